@@ -1,0 +1,51 @@
+# One library target per subsystem folder: every *.cpp of the folder, and one
+# test program from tests/*.cpp whose cases ctest lists one by one.
+#
+#   orv_subsystem(<target> [DEPS <targets and libraries>...])
+
+set(ORV_TEST_ENV_ROOT ${CMAKE_BINARY_DIR}/testenv)
+file(MAKE_DIRECTORY ${ORV_TEST_ENV_ROOT}/home ${ORV_TEST_ENV_ROOT}/config ${ORV_TEST_ENV_ROOT}/data
+     ${ORV_TEST_ENV_ROOT}/cache ${ORV_TEST_ENV_ROOT}/tmp ${ORV_TEST_ENV_ROOT}/registry)
+
+# Tests never touch the real home folder: every outside location is moved.
+set(ORV_TEST_ENVIRONMENT
+  "HOME=${ORV_TEST_ENV_ROOT}/home"
+  "XDG_CONFIG_HOME=${ORV_TEST_ENV_ROOT}/config"
+  "XDG_DATA_HOME=${ORV_TEST_ENV_ROOT}/data"
+  "XDG_CACHE_HOME=${ORV_TEST_ENV_ROOT}/cache"
+  "TMPDIR=${ORV_TEST_ENV_ROOT}/tmp"
+  "ORV_REGISTRY_DIR=${ORV_TEST_ENV_ROOT}/registry"
+  "ORV_PROGRAM_DIR=${CMAKE_BINARY_DIR}/bin"
+  "ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  "QT_QPA_PLATFORM=offscreen"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+  "UBSAN_OPTIONS=print_stacktrace=1")
+
+function(orv_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  orv_tests(${name} ${name})
+endfunction()
+
+# The test program of a target: tests/*.cpp beside it, linked with GoogleTest.
+function(orv_tests name target)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name}_tests PRIVATE ${target} GTest::gtest_main GTest::gmock Threads::Threads)
+    gtest_discover_tests(${name}_tests
+      DISCOVERY_TIMEOUT 120
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "${ORV_TEST_ENVIRONMENT}" TIMEOUT 300)
+  endif()
+endfunction()

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Checks the include graph against the layers of the system.
+
+Rules:
+  1. A folder includes only its own layer and the layers below it.
+  2. Nothing below the GUI subsystems includes a Qt header.
+  3. A source file includes its own header first.
+  4. Project headers are included by their path from the top folder.
+Prints every violation and exits 1 when there is one.
+"""
+import os
+import re
+import sys
+
+ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+
+HOST_LOW = "host"          # the non-GUI substitute layers (registry, files, processes, ...)
+GUI = ["app", "viewer", "output", "ui", "host/ui"]
+LOW = ["host", "platform", "imaging", "framework", "contentdb", "browser/core", "browser/view"]
+
+# Layer folder -> folders it may include. Longest prefix wins.
+ALLOWED = {
+    "host": [HOST_LOW],
+    "platform": ["platform", HOST_LOW],
+    "imaging": ["platform", "imaging", HOST_LOW],
+    "framework": ["platform", "imaging", "framework", HOST_LOW],
+    "contentdb": ["platform", "imaging", "framework", "contentdb", HOST_LOW],
+    "browser/core": ["platform", "imaging", "framework", "contentdb", "browser/core", HOST_LOW],
+    "browser/view": ["platform", "imaging", "framework", "contentdb", "browser/core", "browser/view", HOST_LOW],
+    "plugins/filters": ["platform", "imaging", "plugins/filters"],
+    "tools/mpthumb": ["platform", "imaging", "tools/mpthumb", HOST_LOW],
+    "libs/mp4probe": ["platform", "libs/mp4probe"],
+    "libs/stgdevinfo": ["platform", "libs/stgdevinfo"],
+    "host/mpffmpeg": ["platform", "imaging", "host/mpffmpeg", HOST_LOW],
+    "testing": ["platform", "testing", HOST_LOW],
+}
+for g in GUI:
+    ALLOWED[g] = LOW + GUI + ["host/mpffmpeg"]
+
+QT_OK = set(GUI)
+KNOWN = sorted(set(ALLOWED) | {"host/ui", "host/mpffmpeg"}, key=len, reverse=True)
+SKIP_DIRS = {"build", "out", ".git", ".ci", "scripts", "cmake", "resources", "third_party"}
+SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def layer_of(rel):
+    """The layer folder of a path relative to ROOT, or None."""
+    for k in KNOWN:
+        if rel == k or rel.startswith(k + "/"):
+            return k
+    return None
+
+
+def main():
+    problems = []
+    for dirpath, dirnames, filenames in os.walk(ROOT):
+        rel_dir = os.path.relpath(dirpath, ROOT)
+        if rel_dir == ".":
+            dirnames[:] = [d for d in dirnames if d not in SKIP_DIRS]
+            continue
+        dirnames[:] = [d for d in dirnames if not d.startswith(".")]
+        layer = layer_of(rel_dir.replace(os.sep, "/"))
+        if layer is None:
+            continue
+        in_tests = "/tests" in "/" + rel_dir.replace(os.sep, "/") + "/"
+        for name in filenames:
+            if not name.endswith(SOURCE_EXT):
+                continue
+            path = os.path.join(dirpath, name)
+            rel = os.path.relpath(path, ROOT).replace(os.sep, "/")
+            allowed = ALLOWED[layer] + (["testing"] if in_tests else [])
+            first = None
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for lineno, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    kind, inc = m.groups()
+                    if first is None:
+                        first = (kind, inc)
+                    if kind == "<":
+                        top = inc.split("/")[0]
+                        if (top.startswith("Q") or top.startswith("qt")) and layer not in QT_OK:
+                            problems.append(f"{rel}:{lineno}: Qt header <{inc}> below the GUI layers")
+                        continue
+                    target = layer_of(inc)
+                    if target is None:
+                        problems.append(f'{rel}:{lineno}: include "{inc}" by its path from the top folder')
+                        continue
+                    if not any(target == a or target.startswith(a + "/") for a in allowed):
+                        problems.append(f'{rel}:{lineno}: {layer} may not include "{inc}" ({target})')
+            stem, ext = os.path.splitext(name)
+            if ext in (".cpp", ".cc", ".c") and not in_tests:
+                own = os.path.join(dirpath, stem + ".h")
+                if os.path.exists(own):
+                    want = os.path.relpath(own, ROOT).replace(os.sep, "/")
+                    if first != ('"', want):
+                        problems.append(f'{rel}: the first include must be its own header "{want}"')
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"layering: {len(problems)} problem(s)")
+        return 1
+    print("layering: clean")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
