@@ -1,0 +1,351 @@
+// Reference-counted shared ownership (XpSharedPtr) and its non-owning companion
+// (XpWeakPtr). Every pointer value, an empty one too, owns a separate counter
+// object that holds the use count and the weak count, so no operation tests the
+// counter for null. The object is deleted as the type it was first owned as,
+// whatever type the pointers that later share it have.
+//
+// Threads: the counts change only atomically, so copies of one pointer may be
+// made, assigned and destroyed on different threads at once, and
+// XpWeakPtr::Lock is safe against a concurrent last release. One pointer object
+// must not be changed by two threads at once; the pointee is not guarded.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+template <typename T>
+class XpSharedPtr;
+template <typename T>
+class XpWeakPtr;
+
+namespace XpSharedPtrDetail {
+
+// Thrown when a shared pointer is made from a weak pointer whose object is
+// gone. It stays inside the platform layer: code that may meet expired weak
+// pointers uses XpWeakPtr::Lock, which never throws.
+struct tagBadWeakPtr {};
+
+// One per owned object and one per empty pointer. The weak count is the number
+// of weak pointers plus one while the use count is above zero; the counter
+// deletes itself when the weak count reaches zero.
+class _XpSharedCounterBase {
+  public:
+    _XpSharedCounterBase(const _XpSharedCounterBase&) = delete;
+    _XpSharedCounterBase& operator=(const _XpSharedCounterBase&) = delete;
+
+    // Drops one use; the last one deletes the object and then drops the weak
+    // reference that the uses held together.
+    virtual void Release() noexcept = 0;
+
+    // Drops one weak reference; the last one deletes the counter.
+    void ReleaseWeak() noexcept {
+        if (m_weak.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete this;
+        }
+    }
+
+    // The caller already holds a use (copying a live pointer).
+    void AddRef() noexcept { m_uses.fetch_add(1, std::memory_order_relaxed); }
+
+    // The caller holds a weak reference or a use.
+    void AddWeak() noexcept { m_weak.fetch_add(1, std::memory_order_relaxed); }
+
+    // Adds a use only while the object lives. A compare-and-exchange loop, so a
+    // concurrent last release either happens before (false) or after (true and
+    // the object is kept alive by the new use).
+    bool TryAddRef() noexcept {
+        int32_t uses = m_uses.load(std::memory_order_relaxed);
+        while (uses != 0) {
+            if (m_uses.compare_exchange_weak(uses, uses + 1, std::memory_order_acq_rel,
+                                             std::memory_order_relaxed)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int32_t UseCount() const noexcept { return m_uses.load(std::memory_order_acquire); }
+
+  protected:
+    _XpSharedCounterBase() noexcept = default;
+    virtual ~_XpSharedCounterBase() = default;
+
+    // True when this call dropped the last use.
+    bool DropUse() noexcept { return m_uses.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+
+  private:
+    std::atomic<int32_t> m_uses{1};
+    std::atomic<int32_t> m_weak{1};
+};
+
+// The counter of an owned object of type T: deletes it as a T.
+template <typename T>
+class _XpSharedCounter final : public _XpSharedCounterBase {
+  public:
+    explicit _XpSharedCounter(T* object) noexcept : m_object(object) {}
+
+    void Release() noexcept override {
+        if (DropUse()) {
+            T* object = m_object;
+            m_object = nullptr;
+            delete object;
+            ReleaseWeak();
+        }
+    }
+
+  private:
+    T* m_object;
+};
+
+// The counter of an empty pointer. It owns nothing, so empty pointers of
+// incomplete types can be made and destroyed.
+class _XpEmptySharedCounter final : public _XpSharedCounterBase {
+  public:
+    void Release() noexcept override {
+        if (DropUse()) {
+            ReleaseWeak();
+        }
+    }
+};
+
+inline _XpSharedCounterBase* NewEmptyCounter() {
+    return new _XpEmptySharedCounter;
+}
+
+}  // namespace XpSharedPtrDetail
+
+template <typename T>
+class XpSharedPtr {
+  public:
+    using element_type = T;
+
+    // Empty, with a fresh counter of its own.
+    XpSharedPtr() : m_ptr(nullptr), m_counter(XpSharedPtrDetail::NewEmptyCounter()) {}
+    XpSharedPtr(std::nullptr_t) : XpSharedPtr() {}
+
+    // Takes ownership of `object` (also a null one) with a new counter that
+    // deletes it as a Y. If the counter cannot be allocated the object is
+    // deleted and the allocation failure propagates.
+    template <typename Y>
+    requires std::is_convertible_v<Y*, T*>
+    explicit XpSharedPtr(Y* object) : m_ptr(object) {
+        static_assert(sizeof(Y) > 0, "XpSharedPtr cannot own an incomplete type");
+        try {
+            m_counter = new XpSharedPtrDetail::_XpSharedCounter<Y>(object);
+        } catch (...) {
+            delete object;
+            throw;
+        }
+    }
+
+    XpSharedPtr(const XpSharedPtr& other) noexcept
+        : m_ptr(other.m_ptr), m_counter(other.m_counter) {
+        m_counter->AddRef();
+    }
+
+    // Conversion to a base type: shares the counter.
+    template <typename Y>
+    requires std::is_convertible_v<Y*, T*> XpSharedPtr(const XpSharedPtr<Y>& other)
+    noexcept : m_ptr(other.m_ptr), m_counter(other.m_counter) { m_counter->AddRef(); }
+
+    // Dynamic cast from a base type: on success shares the counter; on failure
+    // (or from an empty pointer) the result is empty with a fresh counter and
+    // the source's use count is unchanged.
+    template <typename Y>
+    requires(!std::is_convertible_v<Y*, T*> &&
+             std::is_polymorphic_v<Y>) explicit XpSharedPtr(const XpSharedPtr<Y>& other)
+        : m_ptr(dynamic_cast<T*>(other.m_ptr)) {
+        if (m_ptr != nullptr) {
+            m_counter = other.m_counter;
+            m_counter->AddRef();
+        } else {
+            m_counter = XpSharedPtrDetail::NewEmptyCounter();
+        }
+    }
+
+    // From a weak pointer: shares its counter while the object lives; throws
+    // XpSharedPtrDetail::tagBadWeakPtr when it is gone. A weak pointer without
+    // a pointer value gives an empty pointer.
+    template <typename Y>
+    requires std::is_convertible_v<Y*, T*>
+    explicit XpSharedPtr(const XpWeakPtr<Y>& weak);
+
+    ~XpSharedPtr() { m_counter->Release(); }
+
+    // The use is added to the source before the own counter is released, so
+    // self-assignment is harmless.
+    XpSharedPtr& operator=(const XpSharedPtr& other) noexcept {
+        Assign(other.m_ptr, other.m_counter);
+        return *this;
+    }
+
+    template <typename Y>
+    requires std::is_convertible_v<Y*, T*> XpSharedPtr& operator=(
+        const XpSharedPtr<Y>& other) noexcept {
+        Assign(other.m_ptr, other.m_counter);
+        return *this;
+    }
+
+    // Releases the object and becomes empty with a fresh counter.
+    void Reset() {
+        XpSharedPtrDetail::_XpSharedCounterBase* fresh = XpSharedPtrDetail::NewEmptyCounter();
+        XpSharedPtrDetail::_XpSharedCounterBase* old = m_counter;
+        m_ptr = nullptr;
+        m_counter = fresh;
+        old->Release();
+    }
+
+    T* get() const noexcept { return m_ptr; }
+    T* operator->() const noexcept { return m_ptr; }
+    template <typename U = T>
+    requires(!std::is_void_v<U>) U& operator*() const noexcept { return *m_ptr; }
+    explicit operator bool() const noexcept { return m_ptr != nullptr; }
+
+    // Number of shared pointers on this counter; an empty pointer counts its
+    // own fresh counter, so it is 1 and not 0.
+    int32_t use_count() const noexcept { return m_counter->UseCount(); }
+
+  private:
+    template <typename>
+    friend class XpSharedPtr;
+    template <typename>
+    friend class XpWeakPtr;
+
+    // Adopts a use that the caller has already added to `counter`.
+    XpSharedPtr(T* ptr, XpSharedPtrDetail::_XpSharedCounterBase* counter) noexcept
+        : m_ptr(ptr), m_counter(counter) {}
+
+    void Assign(T* ptr, XpSharedPtrDetail::_XpSharedCounterBase* counter) noexcept {
+        counter->AddRef();
+        XpSharedPtrDetail::_XpSharedCounterBase* old = m_counter;
+        m_ptr = ptr;
+        m_counter = counter;
+        old->Release();
+    }
+
+    T* m_ptr;
+    XpSharedPtrDetail::_XpSharedCounterBase* m_counter;
+};
+
+template <typename T>
+class XpWeakPtr {
+  public:
+    using element_type = T;
+
+    // No pointer value, with a fresh counter of its own.
+    XpWeakPtr() : m_ptr(nullptr), m_counter(XpSharedPtrDetail::NewEmptyCounter()) {}
+
+    XpWeakPtr(const XpWeakPtr& other) : m_ptr(nullptr), m_counter(nullptr) {
+        Adopt(other.m_ptr, other.m_counter);
+    }
+
+    template <typename Y>
+    requires std::is_convertible_v<Y*, T*> XpWeakPtr(const XpSharedPtr<Y>& shared)
+        : m_ptr(nullptr), m_counter(nullptr) {
+        Adopt(shared.m_ptr, shared.m_counter);
+    }
+
+    // From a weak pointer of a derived type: the source is locked first, since
+    // converting the pointer needs the object. An expired source gives a weak
+    // pointer without a pointer value.
+    template <typename Y>
+    requires(std::is_convertible_v<Y*, T*> && !std::is_same_v<Y, T>)
+        XpWeakPtr(const XpWeakPtr<Y>& other)
+        : m_ptr(nullptr), m_counter(nullptr) {
+        XpSharedPtr<Y> locked = other.Lock();
+        Adopt(locked.m_ptr, locked.m_counter);
+    }
+
+    ~XpWeakPtr() { m_counter->ReleaseWeak(); }
+
+    XpWeakPtr& operator=(const XpWeakPtr& other) {
+        Adopt(other.m_ptr, other.m_counter);
+        return *this;
+    }
+
+    template <typename Y>
+    requires std::is_convertible_v<Y*, T*> XpWeakPtr& operator=(const XpSharedPtr<Y>& shared) {
+        Adopt(shared.m_ptr, shared.m_counter);
+        return *this;
+    }
+
+    template <typename Y>
+    requires(std::is_convertible_v<Y*, T*> && !std::is_same_v<Y, T>) XpWeakPtr& operator=(
+        const XpWeakPtr<Y>& other) {
+        XpSharedPtr<Y> locked = other.Lock();
+        Adopt(locked.m_ptr, locked.m_counter);
+        return *this;
+    }
+
+    // A shared pointer that keeps the object alive, or an empty one when the
+    // object is gone (also when it dies during the call). Never throws.
+    XpSharedPtr<T> Lock() const {
+        if (m_ptr != nullptr && m_counter->TryAddRef()) {
+            return XpSharedPtr<T>(m_ptr, m_counter);
+        }
+        return XpSharedPtr<T>();
+    }
+
+  private:
+    template <typename>
+    friend class XpSharedPtr;
+    template <typename>
+    friend class XpWeakPtr;
+
+    // Takes `ptr` and a weak reference on `counter`, dropping the own one (if
+    // any) afterwards; a null `ptr` takes a fresh counter instead.
+    void Adopt(T* ptr, XpSharedPtrDetail::_XpSharedCounterBase* counter) {
+        XpSharedPtrDetail::_XpSharedCounterBase* taken;
+        if (ptr != nullptr) {
+            taken = counter;
+            taken->AddWeak();
+        } else {
+            taken = XpSharedPtrDetail::NewEmptyCounter();
+        }
+        XpSharedPtrDetail::_XpSharedCounterBase* old = m_counter;
+        m_ptr = ptr;
+        m_counter = taken;
+        if (old != nullptr) {
+            old->ReleaseWeak();
+        }
+    }
+
+    // Kept after the object is gone; the weak pointer is then expired.
+    T* m_ptr;
+    XpSharedPtrDetail::_XpSharedCounterBase* m_counter;
+};
+
+template <typename T>
+template <typename Y>
+requires std::is_convertible_v<Y*, T*> XpSharedPtr<T>::XpSharedPtr(const XpWeakPtr<Y>& weak)
+    : m_ptr(nullptr), m_counter(nullptr) {
+    if (weak.m_ptr == nullptr) {
+        m_counter = XpSharedPtrDetail::NewEmptyCounter();
+    } else if (weak.m_counter->TryAddRef()) {
+        // Converted only now: a conversion may need the object to be alive.
+        m_ptr = weak.m_ptr;
+        m_counter = weak.m_counter;
+    } else {
+        throw XpSharedPtrDetail::tagBadWeakPtr();
+    }
+}
+
+// The dynamic cast written as a function: shares the counter on success, an
+// empty pointer with a fresh counter on failure. An upcast is a plain
+// conversion.
+template <typename T, typename Y>
+XpSharedPtr<T> XpDynamicPointerCast(const XpSharedPtr<Y>& source) {
+    return XpSharedPtr<T>(source);
+}
+
+template <typename T, typename U>
+bool operator==(const XpSharedPtr<T>& a, const XpSharedPtr<U>& b) noexcept {
+    return a.get() == b.get();
+}
+
+template <typename T>
+bool operator==(const XpSharedPtr<T>& a, std::nullptr_t) noexcept {
+    return a.get() == nullptr;
+}
