@@ -1,0 +1,31 @@
+#include "platform/XpManualEvent.h"
+
+#include "platform/XpSingleLock.h"
+
+XpManualEvent::XpManualEvent(bool initiallySignaled) : signaled_(initiallySignaled) {}
+
+XpResult XpManualEvent::LockWithTimeout(int seconds) {
+    const XpSyncDeadline deadline = XpSyncDeadlineFromSeconds(seconds);
+    XpSingleLock lock(&Guard());
+    XpResult waited = kXpOk;
+    while (!signaled_) {
+        if (waited != kXpOk) {
+            return waited;
+        }
+        waited = WaitForSignal(deadline);
+    }
+    return kXpOk;
+}
+
+XpResult XpManualEvent::Unlock() {
+    SetSignaled(true);
+    return kXpOk;
+}
+
+void XpManualEvent::SetSignaled(bool signaled) {
+    XpSingleLock lock(&Guard());
+    signaled_ = signaled;
+    if (signaled) {
+        Signal();
+    }
+}

@@ -1,0 +1,21 @@
+#include "platform/XpSingleLock.h"
+
+#include "platform/XpComboSyncObject.h"
+
+XpSingleLock::XpSingleLock(XpSyncObject* object) : object_(object) {
+    if (object_ != nullptr) {
+        result_ = object_->Lock();
+    }
+}
+
+XpSingleLock::XpSingleLock(XpComboSyncObject* object, int seconds) : object_(object) {
+    if (object != nullptr) {
+        result_ = object->LockWithTimeout(seconds);
+    }
+}
+
+XpSingleLock::~XpSingleLock() {
+    if (object_ != nullptr && result_ == kXpOk) {
+        object_->Unlock();
+    }
+}

@@ -1,0 +1,27 @@
+// The scope lock through which nearly all locking is done: takes an object in its constructor
+// and gives it back in its destructor, but only when the lock succeeded. Code that locks with a
+// time-out tests GetResult before it touches the guarded data. Lives on one thread.
+#pragma once
+
+#include "platform/XpSyncObject.h"
+
+class XpComboSyncObject;
+
+class XpSingleLock {
+  public:
+    // Locks the object without limit; a null object is not locked and gives result 0.
+    explicit XpSingleLock(XpSyncObject* object);
+    // Locks the waitable object, waiting at most that many seconds.
+    XpSingleLock(XpComboSyncObject* object, int seconds);
+    virtual ~XpSingleLock();
+
+    XpSingleLock(const XpSingleLock&) = delete;
+    XpSingleLock& operator=(const XpSingleLock&) = delete;
+
+    // The result of the lock: 0 when it was taken (or the object is null).
+    XpResult GetResult() const { return result_; }
+
+  private:
+    XpSyncObject* object_;
+    XpResult result_ = kXpOk;
+};
