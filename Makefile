@@ -25,14 +25,15 @@ run: release
 	fi
 
 testtree: deps
-	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON >/dev/null
+	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
 test: testtree
 	@cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: release
-	@for b in build/release/bench/*; do [ -x "$$b" ] && "$$b"; done; true
+	@found=0; for b in build/release/bench/*; do [ -x "$$b" ] || continue; found=1; echo "== $$b"; ORV_PROGRAM_DIR=$(CURDIR)/build/release/bin "$$b" || exit 1; done; \
+	[ $$found -eq 1 ] || echo "no benchmarks built yet"
 
 clean:
 	rm -rf build
