@@ -4,22 +4,15 @@
 #   orv_subsystem(<target> [DEPS <targets and libraries>...])
 
 set(ORV_TEST_ENV_ROOT ${CMAKE_BINARY_DIR}/testenv)
-file(MAKE_DIRECTORY ${ORV_TEST_ENV_ROOT}/home ${ORV_TEST_ENV_ROOT}/config ${ORV_TEST_ENV_ROOT}/data
-     ${ORV_TEST_ENV_ROOT}/cache ${ORV_TEST_ENV_ROOT}/tmp ${ORV_TEST_ENV_ROOT}/registry)
 
-# Tests never touch the real home folder: every outside location is moved.
-set(ORV_TEST_ENVIRONMENT
-  "HOME=${ORV_TEST_ENV_ROOT}/home"
-  "XDG_CONFIG_HOME=${ORV_TEST_ENV_ROOT}/config"
-  "XDG_DATA_HOME=${ORV_TEST_ENV_ROOT}/data"
-  "XDG_CACHE_HOME=${ORV_TEST_ENV_ROOT}/cache"
-  "TMPDIR=${ORV_TEST_ENV_ROOT}/tmp"
-  "ORV_REGISTRY_DIR=${ORV_TEST_ENV_ROOT}/registry"
-  "ORV_PROGRAM_DIR=${CMAKE_BINARY_DIR}/bin"
-  "ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-  "QT_QPA_PLATFORM=offscreen"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
-  "UBSAN_OPTIONS=print_stacktrace=1")
+# The shared main of every test program: it moves HOME, XDG_*, TMPDIR,
+# ORV_REGISTRY_DIR and ORV_PROGRAM_DIR into the build tree before tests run.
+add_library(orv_test_main STATIC ${PROJECT_SOURCE_DIR}/testing/OrvTestMain.cpp)
+target_link_libraries(orv_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
+target_compile_definitions(orv_test_main PRIVATE
+  ORV_TEST_ENV_ROOT="${ORV_TEST_ENV_ROOT}"
+  ORV_TEST_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
+  ORV_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 function(orv_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -42,11 +35,11 @@ function(orv_tests name target)
   if(tests)
     add_executable(${name}_tests ${tests})
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${name}_tests PRIVATE ${target} GTest::gtest_main GTest::gmock Threads::Threads)
+    target_link_libraries(${name}_tests PRIVATE ${target} orv_test_main)
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "${ORV_TEST_ENVIRONMENT}" TIMEOUT 300)
+      PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
 
