@@ -1,0 +1,363 @@
+#include "imaging/XpPixmapResample.h"
+
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <type_traits>
+#include <vector>
+
+#include "imaging/XpPixmapAccess.h"
+
+// Every pass works on whole rows: the horizontal pass maps each row on its own, the
+// vertical pass combines whole input rows into each output row. Both use one plan
+// per axis, so the two directions give the same integers for the same sizes.
+namespace {
+
+// How one axis of n input samples becomes m output samples.
+struct AxisPlan {
+    enum class Kind { Copy, Pair, Area, Repeat, Cubic } kind = Kind::Copy;
+
+    // Area average: output o sums taps [tapStart[o], tapStart[o + 1]).
+    std::vector<int> tapStart;
+    std::vector<int> tapIndex;
+    std::vector<uint32_t> tapWeight;
+    uint64_t reciprocal = 0;  // floor(2^32 / c)
+
+    // Cubic: per output, the mode and its sample index k, fraction t and weights.
+    enum class Mode : uint8_t { Last, Linear, Cubic };
+    std::vector<Mode> mode;
+    std::vector<int> index;
+    std::vector<double> fraction;
+    std::vector<int32_t> weights;  // 4 per output
+};
+
+// Area weights: each input weighs m/g, each output covers c = n/g units; a carried
+// weight e tells how much of the current input the previous output took.
+void PlanArea(AxisPlan& plan, int n, int m) {
+    const int64_t g = std::gcd(n, m);
+    const int64_t unit = m / g;
+    const int64_t c = n / g;
+    plan.reciprocal = (uint64_t{1} << 32) / static_cast<uint64_t>(c);
+    plan.tapStart.reserve(static_cast<size_t>(m) + 1);
+    int64_t e = 0;
+    int idx = 0;
+    auto tap = [&plan](int i, int64_t w) {
+        plan.tapIndex.push_back(i);
+        plan.tapWeight.push_back(static_cast<uint32_t>(w));
+    };
+    for (int o = 0; o < m; ++o) {
+        plan.tapStart.push_back(static_cast<int>(plan.tapIndex.size()));
+        if (e >= 1) {
+            tap(idx, e);
+            ++idx;
+        }
+        while (e + unit <= c) {
+            tap(idx, unit);
+            e += unit;
+            ++idx;
+        }
+        if (e < c) {
+            tap(idx, c - e);
+            e += unit;
+        }
+        e -= c;
+    }
+    plan.tapStart.push_back(static_cast<int>(plan.tapIndex.size()));
+}
+
+// Cubic Lagrange weights over the samples k-1..k+2 at position k + t, in 16.16 fixed
+// point; the first and last intervals interpolate linearly, the last sample is copied.
+void PlanCubic(AxisPlan& plan, int n, int m) {
+    plan.mode.resize(static_cast<size_t>(m));
+    plan.index.resize(static_cast<size_t>(m));
+    plan.fraction.resize(static_cast<size_t>(m));
+    plan.weights.resize(static_cast<size_t>(m) * 4);
+    for (int i = 0; i < m; ++i) {
+        const double p = static_cast<double>(i) * (n - 1) / (m - 1);
+        const int k = static_cast<int>(std::floor(p));
+        const double t = p - k;
+        plan.index[i] = k;
+        plan.fraction[i] = t;
+        if (k >= n - 1) {
+            plan.mode[i] = AxisPlan::Mode::Last;
+        } else if (k == 0 || k == n - 2) {
+            plan.mode[i] = AxisPlan::Mode::Linear;
+        } else {
+            plan.mode[i] = AxisPlan::Mode::Cubic;
+            const double u = t + 1;
+            const double w[4] = {-(u - 1) * (u - 2) * (u - 3) / 6, u * (u - 2) * (u - 3) / 2,
+                                 -u * (u - 1) * (u - 3) / 2, u * (u - 1) * (u - 2) / 6};
+            for (int j = 0; j < 4; ++j) {
+                // Plus one half, then truncated toward zero.
+                plan.weights[static_cast<size_t>(i) * 4 + j] =
+                    static_cast<int32_t>(w[j] * 65536 + 0.5);
+            }
+        }
+    }
+}
+
+AxisPlan PlanAxis(int n, int m) {
+    AxisPlan plan;
+    if (m == n) {
+        plan.kind = AxisPlan::Kind::Copy;
+    } else if (m * 2 == n) {
+        plan.kind = AxisPlan::Kind::Pair;
+    } else if (m < n) {
+        plan.kind = AxisPlan::Kind::Area;
+        PlanArea(plan, n, m);
+    } else if (n == 1) {
+        plan.kind = AxisPlan::Kind::Repeat;
+    } else {
+        plan.kind = AxisPlan::Kind::Cubic;
+        PlanCubic(plan, n, m);
+    }
+    return plan;
+}
+
+inline uint8_t LinearSample(int a, int b, double t) {
+    return static_cast<uint8_t>(static_cast<int>(a * (1 - t) + b * t + 0.5));
+}
+
+inline uint8_t CubicSample(int p0, int p1, int p2, int p3, const int32_t* w) {
+    int32_t sum = w[0] * p0 + w[1] * p1 + w[2] * p2 + w[3] * p3 + 0x8000;
+    sum = sum < 0 ? 0 : (sum > 0xFF0000 ? 0xFF0000 : sum);
+    return static_cast<uint8_t>(sum >> 16);
+}
+
+// One row along the horizontal axis: n pixels of C bytes to m pixels.
+template <int C>
+void HorizontalRow(const AxisPlan& plan, const uint8_t* in, int n, uint8_t* out, int m) {
+    switch (plan.kind) {
+        case AxisPlan::Kind::Copy:
+            std::memcpy(out, in, static_cast<size_t>(n) * C);
+            break;
+        case AxisPlan::Kind::Pair:
+            for (int o = 0; o < m; ++o) {
+                for (int c = 0; c < C; ++c) {
+                    out[o * C + c] =
+                        static_cast<uint8_t>((in[o * 2 * C + c] + in[o * 2 * C + C + c]) >> 1);
+                }
+            }
+            break;
+        case AxisPlan::Kind::Area:
+            for (int o = 0; o < m; ++o) {
+                uint64_t sum[C] = {};
+                for (int t = plan.tapStart[o]; t < plan.tapStart[o + 1]; ++t) {
+                    const uint8_t* px = in + static_cast<int64_t>(plan.tapIndex[t]) * C;
+                    for (int c = 0; c < C; ++c) {
+                        sum[c] += uint64_t{plan.tapWeight[t]} * px[c];
+                    }
+                }
+                for (int c = 0; c < C; ++c) {
+                    out[o * C + c] = static_cast<uint8_t>((sum[c] * plan.reciprocal) >> 32);
+                }
+            }
+            break;
+        case AxisPlan::Kind::Repeat:
+            for (int o = 0; o < m; ++o) {
+                std::memcpy(out + static_cast<int64_t>(o) * C, in, C);
+            }
+            break;
+        case AxisPlan::Kind::Cubic:
+            for (int o = 0; o < m; ++o) {
+                const int k = plan.index[o];
+                uint8_t* px = out + static_cast<int64_t>(o) * C;
+                switch (plan.mode[o]) {
+                    case AxisPlan::Mode::Last:
+                        std::memcpy(px, in + static_cast<int64_t>(n - 1) * C, C);
+                        break;
+                    case AxisPlan::Mode::Linear:
+                        for (int c = 0; c < C; ++c) {
+                            px[c] =
+                                LinearSample(in[k * C + c], in[(k + 1) * C + c], plan.fraction[o]);
+                        }
+                        break;
+                    case AxisPlan::Mode::Cubic: {
+                        const int32_t* w = &plan.weights[static_cast<size_t>(o) * 4];
+                        for (int c = 0; c < C; ++c) {
+                            px[c] = CubicSample(in[(k - 1) * C + c], in[k * C + c],
+                                                in[(k + 1) * C + c], in[(k + 2) * C + c], w);
+                        }
+                        break;
+                    }
+                }
+            }
+            break;
+    }
+}
+
+// The vertical axis: rows of `bytes` bytes of the input plane to the output plane.
+void VerticalPass(const AxisPlan& plan, const XpPlaneBase& in, XpPlaneBase& out, int bytes) {
+    const int n = in.height;
+    const int m = out.height;
+    std::vector<uint64_t> sums;
+    for (int o = 0; o < m; ++o) {
+        uint8_t* dst = out.Row(o);
+        switch (plan.kind) {
+            case AxisPlan::Kind::Copy:
+                std::memcpy(dst, in.Row(o), static_cast<size_t>(bytes));
+                break;
+            case AxisPlan::Kind::Pair: {
+                const uint8_t* a = in.Row(o * 2);
+                const uint8_t* b = in.Row(o * 2 + 1);
+                for (int i = 0; i < bytes; ++i) {
+                    dst[i] = static_cast<uint8_t>((a[i] + b[i]) >> 1);
+                }
+                break;
+            }
+            case AxisPlan::Kind::Area:
+                sums.assign(static_cast<size_t>(bytes), 0);
+                for (int t = plan.tapStart[o]; t < plan.tapStart[o + 1]; ++t) {
+                    const uint8_t* row = in.Row(plan.tapIndex[t]);
+                    const uint64_t w = plan.tapWeight[t];
+                    for (int i = 0; i < bytes; ++i) {
+                        sums[i] += w * row[i];
+                    }
+                }
+                for (int i = 0; i < bytes; ++i) {
+                    dst[i] = static_cast<uint8_t>((sums[i] * plan.reciprocal) >> 32);
+                }
+                break;
+            case AxisPlan::Kind::Repeat:
+                std::memcpy(dst, in.Row(0), static_cast<size_t>(bytes));
+                break;
+            case AxisPlan::Kind::Cubic: {
+                const int k = plan.index[o];
+                switch (plan.mode[o]) {
+                    case AxisPlan::Mode::Last:
+                        std::memcpy(dst, in.Row(n - 1), static_cast<size_t>(bytes));
+                        break;
+                    case AxisPlan::Mode::Linear: {
+                        const uint8_t* a = in.Row(k);
+                        const uint8_t* b = in.Row(k + 1);
+                        for (int i = 0; i < bytes; ++i) {
+                            dst[i] = LinearSample(a[i], b[i], plan.fraction[o]);
+                        }
+                        break;
+                    }
+                    case AxisPlan::Mode::Cubic: {
+                        const int32_t* w = &plan.weights[static_cast<size_t>(o) * 4];
+                        const uint8_t* r0 = in.Row(k - 1);
+                        const uint8_t* r1 = in.Row(k);
+                        const uint8_t* r2 = in.Row(k + 1);
+                        const uint8_t* r3 = in.Row(k + 2);
+                        for (int i = 0; i < bytes; ++i) {
+                            dst[i] = CubicSample(r0[i], r1[i], r2[i], r3[i], w);
+                        }
+                        break;
+                    }
+                }
+                break;
+            }
+        }
+    }
+}
+
+// Exact 2:1 (sum >> 2) and 3:1 (sum / 9) reductions in one pass.
+template <int C>
+void ReduceExact(const XpPlaneBase& in, XpPlaneBase& out, int factor) {
+    for (int y = 0; y < out.height; ++y) {
+        uint8_t* dst = out.Row(y);
+        for (int x = 0; x < out.width; ++x) {
+            for (int c = 0; c < C; ++c) {
+                int sum = 0;
+                for (int j = 0; j < factor; ++j) {
+                    const uint8_t* row = in.Row(y * factor + j);
+                    for (int i = 0; i < factor; ++i) {
+                        sum += row[(x * factor + i) * C + c];
+                    }
+                }
+                dst[x * C + c] = static_cast<uint8_t>(factor == 2 ? sum >> 2 : sum / 9);
+            }
+        }
+    }
+}
+
+void CopyRows(const XpPlaneBase& in, XpPlaneBase& out, int bytes) {
+    for (int y = 0; y < out.height; ++y) {
+        std::memcpy(out.Row(y), in.Row(y), static_cast<size_t>(bytes));
+    }
+}
+
+// The pixmap class used for temporaries of each depth.
+template <int C>
+using Temporary = std::conditional_t<C == 3, XpPixmapBgr24NoHandle, XpPixmapBgra32>;
+
+// Scales `in` into `out` (both created, sizes taken from them).
+template <int C>
+XpResult ScaleInto(const XpPlaneBase& in, XpPlaneBase& out) {
+    const int W = in.width, H = in.height, w = out.width, h = out.height;
+    if ((w * 2 == W && h * 2 == H) || (w * 3 == W && h * 3 == H)) {
+        ReduceExact<C>(in, out, w * 2 == W ? 2 : 3);
+        return kXpOk;
+    }
+    Temporary<C> temp;
+    if (temp.Create(w, H) != kXpOk) {
+        return kXpErrOutOfMemory;
+    }
+    XpPlaneBase& t = *temp.GetPlane(0);
+    const AxisPlan horizontal = PlanAxis(W, w);
+    for (int y = 0; y < H; ++y) {
+        HorizontalRow<C>(horizontal, in.Row(y), W, t.Row(y), w);
+    }
+    VerticalPass(PlanAxis(H, h), t, out, w * C);
+    return kXpOk;
+}
+
+template <int C>
+XpResult Resize(XpPixmapBase& pixmap, int width, int height) {
+    const XpPlaneBase* in = XpPixmapPlane0(pixmap, C * 8);
+    if (in == nullptr || width <= 0 || height <= 0) {
+        return kXpErrGeneral;
+    }
+    if (width == in->width && height == in->height) {
+        return kXpOk;
+    }
+    // The picture is built beside the pixmap, which is re-created only at the end.
+    Temporary<C> result;
+    if (result.Create(width, height) != kXpOk) {
+        return kXpErrOutOfMemory;
+    }
+    XpResult rc = ScaleInto<C>(*in, *result.GetPlane(0));
+    if (rc != kXpOk) {
+        return rc;
+    }
+    rc = pixmap.Create(width, height);
+    if (rc != kXpOk) {
+        return rc;
+    }
+    CopyRows(*result.GetPlane(0), *pixmap.GetPlane(0), width * C);
+    return kXpOk;
+}
+
+template <int C>
+XpResult ResampleInto(XpPixmapBase& dst, const XpPixmapBase& src) {
+    const XpPlaneBase* in = XpPixmapPlane0(src, C * 8);
+    XpPlaneBase* out = XpPixmapPlane0(dst, C * 8);
+    if (in == nullptr || out == nullptr) {
+        return kXpErrGeneral;
+    }
+    if (in->width == out->width && in->height == out->height) {
+        CopyRows(*in, *out, in->width * C);
+        return kXpOk;
+    }
+    return ScaleInto<C>(*in, *out);
+}
+
+}  // namespace
+
+XpResult XpPixmapResize(XpPixmapBase& pixmap, int width, int height) {
+    return Resize<3>(pixmap, width, height);
+}
+
+XpResult XpPixmapResizeBgra(XpPixmapBase& pixmap, int width, int height) {
+    return Resize<4>(pixmap, width, height);
+}
+
+XpResult XpPixmapResampleInto(XpPixmapBase& dst, const XpPixmapBase& src) {
+    return ResampleInto<3>(dst, src);
+}
+
+XpResult XpPixmapResampleIntoBgra(XpPixmapBase& dst, const XpPixmapBase& src) {
+    return ResampleInto<4>(dst, src);
+}
