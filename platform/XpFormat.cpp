@@ -171,7 +171,7 @@ void PutPadded(Output<C>& out, const Spec& spec, const C* text, size_t n) {
 template <typename C>
 size_t BoundedLength(const C* text, int64_t precision) {
     size_t n = 0;
-    while (text[n] != 0 && (precision < 0 || static_cast<int64_t>(n) < precision)) {
+    while ((precision < 0 || static_cast<int64_t>(n) < precision) && text[n] != 0) {
         ++n;
     }
     return n;

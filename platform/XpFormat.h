@@ -1,12 +1,13 @@
-// The system's one text formatter: printf-style formats with the wide-printf meanings of the
-// original platform, checked against the types of the arguments. In a wide (char16_t) format %s
+// The system's one text formatter: printf-style formats with the meanings of the Windows wide
+// printf family, checked against the types of the arguments. In a wide (char16_t) format %s
 // and %c take wide strings and characters and %S and %C byte ones; in a byte (char) format it is
 // the other way round; h and l/w force the byte or the wide form. An l on an integer is 32 bits,
 // %I64d / %lld and their u, x, X, o forms are 64 bits. Numbers are written in the C locale. A
 // format that does not fit its arguments (wrong type, too few or too many, an unknown conversion,
 // %n) gives the empty result; it never reads past the arguments. Byte strings are UTF-8; a byte
 // string in a wide result and a wide string in a byte result are converted as by ToWide and
-// ToMultiByte. Safe from any thread.
+// ToMultiByte. %p writes every hexadecimal digit of the pointer in upper case. Safe from any
+// thread.
 #pragma once
 
 #include <array>

@@ -508,6 +508,8 @@ void XpStringTemplate<T>::FormatPacked(const T* format, const XpFormatArg* args,
 template class XpStringTemplate<char16_t>;
 template class XpStringTemplate<char>;
 
+static_assert(sizeof(XpStringT) == 2 * sizeof(void*), "a string is two words");
+
 namespace {
 
 template <typename T>

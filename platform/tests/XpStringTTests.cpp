@@ -1,8 +1,10 @@
 #include "platform/XpStringT.h"
 
 #include <gtest/gtest.h>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <ostream>
 
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +15,14 @@
 #include <thread>
 #include <unordered_set>
 #include <vector>
+
+// Readable failure messages.
+static void PrintTo(const XpStringT& s, std::ostream* os) {
+    *os << '"' << XpToUtf8(s) << '"';
+}
+static void PrintTo(const XpStringA& s, std::ostream* os) {
+    *os << '"' << s.GetCStr() << '"';
+}
 
 namespace {
 
