@@ -14,64 +14,15 @@
 
 #include "platform/XpDateTime.h"
 #include "platform/XpStringT.h"
+#include "platform/tests/XpTestEnvironment.h"
 
 namespace {
 
-// Sets an environment variable for the life of the object; the zone is read
-// again at once.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        if (old != nullptr) {
-            old_ = old;
-        }
-        setenv(name, value, 1);
-        tzset();
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-        tzset();
-    }
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-// The standard output of a shell command.
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    return out;
-}
-
 // Runs a Python program given as text and returns what it prints.
 std::string RunPython(const std::string& program) {
-    const char* tmp = getenv("TMPDIR");
-    std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/datetime-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd < 0) {
-        return std::string();
-    }
-    close(fd);
-    std::ofstream(path) << program;
-    std::string out = RunCommand("python3 '" + path + "'");
-    unlink(path.c_str());
-    return out;
+    TempFolder folder;
+    std::ofstream(folder / "program.py") << program;
+    return RunCommand("python3 '" + folder / "program.py" + "'");
 }
 
 std::string Utf8(const XpStringT& text) {

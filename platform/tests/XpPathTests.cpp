@@ -16,6 +16,7 @@
 #include "platform/XpMountTable.h"
 #include "platform/XpPath.h"
 #include "platform/XpStringT.h"
+#include "platform/tests/XpTestEnvironment.h"
 
 namespace {
 
@@ -155,36 +156,16 @@ TEST(XpPathTest, TrimLeadingSpace) {
     EXPECT_EQ(Utf8(XpStringTrimLeadingSpace(u"x ")), "x ");
 }
 
-// A mount table file for $ORV_MOUNTINFO, removed with its folder.
+// A mount table file for $ORV_MOUNTINFO.
 class MountTableFile {
   public:
     explicit MountTableFile(const std::string& text) {
-        const char* tmp = getenv("TMPDIR");
-        std::string folder = std::string(tmp != nullptr ? tmp : "/tmp") + "/mounts-XXXXXX";
-        if (mkdtemp(folder.data()) != nullptr) {
-            folder_ = folder;
-            path_ = folder + "/mountinfo";
-            std::ofstream(path_) << text;
-        }
-        const char* old = getenv("ORV_MOUNTINFO");
-        if (old != nullptr) {
-            old_ = old;
-        }
-        setenv("ORV_MOUNTINFO", path_.c_str(), 1);
-    }
-    ~MountTableFile() {
-        if (old_) {
-            setenv("ORV_MOUNTINFO", old_->c_str(), 1);
-        } else {
-            unsetenv("ORV_MOUNTINFO");
-        }
-        unlink(path_.c_str());
-        rmdir(folder_.c_str());
+        std::ofstream(folder_ / "mountinfo") << text;
     }
 
   private:
-    std::string folder_, path_;
-    std::optional<std::string> old_;
+    TempFolder folder_;
+    ScopedEnv env_{"ORV_MOUNTINFO", (folder_ / "mountinfo").c_str()};
 };
 
 constexpr const char* kMounts =
