@@ -155,6 +155,7 @@ Mp4SampleTable::Mp4SampleTable(const Mp4Track& track, FILE* file,
     }
     sampleCount_ = track.sampleSizes.count;
     commonSize_ = track.sampleSizes.commonSize;
+    sizesListed_ = commonSize_ == 0;
     chunkOpen_ = false;
 }
 
@@ -356,7 +357,7 @@ Mp4Result Mp4SampleTable::SampleSize(uint32_t sample, uint32_t& size) {
     if (const Mp4Result r = CheckSample(sample); r != kMp4Ok) {
         return r;
     }
-    if (commonSize_ != 0) {
+    if (!sizesListed_) {
         size = commonSize_;
         return kMp4Ok;
     }
@@ -379,7 +380,7 @@ Mp4Result Mp4SampleTable::SampleOffset(uint32_t sample, uint64_t& offset) {
         return r;
     }
     offset = row[0];
-    if (commonSize_ != 0) {
+    if (!sizesListed_) {
         offset += uint64_t{commonSize_} * (sample - first);
         return kMp4Ok;
     }
@@ -473,7 +474,7 @@ Mp4Result Mp4SampleTable::GetSample(uint32_t sample, Mp4SampleExtent extent,
         const uint64_t end = std::min<uint64_t>(uint64_t{chunkFirst} + chunkCount, sampleCount_);
         out.restCount = static_cast<uint32_t>(end - sample);
         uint32_t row[4];
-        if (commonSize_ != 0) {
+        if (!sizesListed_) {
             out.restBytes = uint64_t{commonSize_} * out.restCount;
         } else {
             for (uint64_t s = sample; s < end; ++s) {
@@ -535,7 +536,7 @@ Mp4Result Mp4SampleTable::AddSamples(const Mp4SampleRun& run) {
     Mp4RowBlocks& sizes = sampleSizes_->Rows();
     if (sampleCount_ == 0) {
         commonSize_ = run.size;
-        sizesListed_ = run.size == 0;
+        sizesListed_ = false;
     } else if (!sizesListed_ && run.size != commonSize_) {
         const uint32_t earlier[1] = {commonSize_};
         for (uint32_t s = 0; s < sampleCount_; ++s) {
@@ -693,7 +694,7 @@ uint64_t Mp4SampleTable::RunFrom(uint32_t sample, uint64_t end, const Mp4SampleR
             limit = std::min<uint64_t>(limit, row[0] - 1);
         }
     }
-    if (commonSize_ == 0) {
+    if (sizesListed_) {
         uint64_t s = uint64_t{sample} + 1;
         while (s < limit && sampleSizes_->Get(s, row) == kMp4Ok && row[0] == first.size) {
             ++s;

@@ -154,9 +154,9 @@ class Mp4SampleTable {
     std::unique_ptr<Table> sampleSizes_;
     std::unique_ptr<Table> chunkOffsets_;
     uint32_t sampleCount_ = 0;
-    uint32_t commonSize_ = 0;  // 0 when sizes are listed
-    bool sizesListed_ = false;
-    bool growable_ = false;  // built by AddSamples
+    uint32_t commonSize_ = 0;
+    bool sizesListed_ = false;  // else every sample has the common size
+    bool growable_ = false;     // built by AddSamples
     uint64_t totalDuration_ = 0;
     bool chunkOpen_ = false;
     RunCursor timeCursor_;

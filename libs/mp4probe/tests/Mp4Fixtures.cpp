@@ -68,11 +68,10 @@ ToolResult RunTool(const std::vector<std::string>& argv) {
 
 void MakeMovie(const std::string& path, const std::vector<std::string>& extra,
                const std::string& frames) {
-    std::vector<std::string> argv = {"ffmpeg",    "-v",    "error", "-y",
-                                     "-f",        "lavfi", "-i",    "testsrc=s=64x48:r=10",
-                                     "-frames:v", frames};
+    std::vector<std::string> argv = {"ffmpeg", "-v",    "error", "-y",
+                                     "-f",     "lavfi", "-i",    "testsrc=s=64x48:r=10"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    argv.push_back(path);
+    argv.insert(argv.end(), {"-frames:v", frames, path});
     const ToolResult r = RunTool(argv);
     ASSERT_EQ(r.status, 0) << "ffmpeg could not make " << path;
 }

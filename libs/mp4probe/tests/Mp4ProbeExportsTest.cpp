@@ -171,6 +171,29 @@ TEST_F(Mp4ProbeLibrary, DateIsTheMovieHeadersCreationTime) {
     }
 }
 
+// MJPEG with a colour box: its sample description carries four children the
+// reader does not know. Unknown boxes alone never cost a movie its date.
+TEST_F(Mp4ProbeLibrary, DescriptionWithFourUnknownChildrenKeepsItsDate) {
+    const std::string path = dir_.File("colr.mov");
+    MakeMovie(path, {"-c:v", "mjpeg", "-color_primaries", "bt709", "-color_trc", "bt709",
+                     "-colorspace", "bt709", "-movflags", "+write_colr", "-brand", "VIVU",
+                     "-metadata", "creation_time=2007-07-07T07:07:07Z", "-f", "mp4"});
+    const Bytes file = ReadFile(path);
+    const size_t stsd = FindBox(file, "moov/trak/mdia/minf/stbl/stsd");
+    ASSERT_NE(stsd, std::string::npos);
+    const size_t entry = stsd + 16;
+    const size_t end = entry + Get32(file, entry);
+    int children = 0;
+    for (size_t at = entry + 86; at + 8 <= end; at += Get32(file, at)) {
+        ASSERT_GE(Get32(file, at), 8u);
+        ++children;
+    }
+    ASSERT_GE(children, 4) << "ffmpeg wrote fewer children than this case needs";
+    DateFields d;
+    ASSERT_TRUE(Date(path, d));
+    EXPECT_EQ(d, ProbedCreationTime(path));
+}
+
 // Writers store 0 when they know no date; that is no recording date.
 TEST_F(Mp4ProbeLibrary, ZeroCreationTimeIsNoDate) {
     const std::string path = dir_.File("undated.mp4");
