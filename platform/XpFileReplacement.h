@@ -1,0 +1,36 @@
+// Replacing a file without a moment in which neither the old nor the new version is complete:
+// the new version is written to a temporary file beside the target, flushed to the medium and
+// renamed over the target. On any failure, and when the object goes without Commit, the
+// temporary file is removed and the target is left as it was. The one way the system replaces a
+// file. One object is used by one thread.
+#pragma once
+
+#include "platform/XpFile.h"
+
+class XpFileReplacement {
+  public:
+    explicit XpFileReplacement(const XpStringT& target);
+    ~XpFileReplacement();
+    XpFileReplacement(const XpFileReplacement&) = delete;
+    XpFileReplacement& operator=(const XpFileReplacement&) = delete;
+
+    // Creates the temporary file exclusively in the target's folder (with the target's
+    // permissions when it exists) and opens it for writing.
+    [[nodiscard]] XpResult Begin();
+    // The temporary file, open after Begin; it may be closed and filled by path instead.
+    XpFile& GetFile() { return file_; }
+    const XpStringT& GetTemporaryPath() const { return temporary_; }
+    // Flushes the temporary file to the medium, closes it and renames it over the target.
+    [[nodiscard]] XpResult Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Abandon();
+
+  private:
+    XpStringT target_;
+    XpStringT temporary_;
+    XpFile file_;
+};
+
+// Replaces the file at `target` with `size` bytes by way of XpFileReplacement.
+[[nodiscard]] XpResult XpFileReplaceAtomically(const XpStringT& target, const void* bytes,
+                                               int64_t size);

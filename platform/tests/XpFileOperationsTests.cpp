@@ -1,0 +1,362 @@
+// Copies, moves, deletions, the Trash, replacement through a temporary file and concatenation,
+// checked against what cmp, stat, ls and gio see.
+#include "platform/XpFileOperations.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/XpFile.h"
+#include "platform/XpFileReplacement.h"
+#include "platform/XpFileSystemCalls.h"
+#include "platform/XpMemoryFile.h"
+#include "platform/tests/XpTestEnvironment.h"
+#include "platform/tests/XpTestFolder.h"
+
+namespace {
+
+// Records every report and cancels at the report with the given number (1-based; 0 never).
+class RecordingObserver : public IXpFileOpProgressObserver {
+  public:
+    explicit RecordingObserver(int cancelAt = 0) : cancelAt_(cancelAt) {}
+    bool OnProgress(double value) override {
+        percents.push_back(value);
+        sources.push_back(XpToUtf8(sourcePath));
+        return cancelAt_ != 0 && static_cast<int>(percents.size()) == cancelAt_;
+    }
+    std::vector<double> percents;
+    std::vector<std::string> sources;
+
+  private:
+    int cancelAt_;
+};
+
+std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    }
+    return bytes;
+}
+
+std::string Shell(const std::string& commandLine) {
+    std::string out = XpRunForOutput(commandLine);
+    while (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::string Q(const std::string& path) {
+    return XpShellQuote(path);
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+    int status = -1;
+    XpRunForOutput("cmp -s " + Q(a) + " " + Q(b), &status);
+    return status == 0;
+}
+
+class FileOperationsTest : public testing::Test {
+  protected:
+    XpTestFolder folder_;
+};
+
+TEST_F(FileOperationsTest, CopyOf300KiBReportsEachBlockAndKeepsTheTime) {
+    folder_.WriteFile("src.bin", Pattern(300 * 1024));
+    Shell("touch -m -d '2008-07-01 12:00:00' " + Q(folder_.Path("src.bin")));
+    RecordingObserver observer;
+    ASSERT_EQ(XpFileCopy(folder_.Wide("src.bin"), folder_.Wide("dst.bin"), &observer), kXpOk);
+    ASSERT_EQ(observer.percents.size(), 3u);
+    EXPECT_DOUBLE_EQ(observer.percents[0], 0.0);
+    EXPECT_NEAR(observer.percents[1], 85.333, 0.001);
+    EXPECT_DOUBLE_EQ(observer.percents[2], 100.0);
+    EXPECT_TRUE(SameBytes(folder_.Path("src.bin"), folder_.Path("dst.bin")));
+    EXPECT_EQ(Shell("stat -c %Y " + Q(folder_.Path("dst.bin"))),
+              Shell("stat -c %Y " + Q(folder_.Path("src.bin"))));
+}
+
+TEST_F(FileOperationsTest, CancelledCopyLeavesNoTarget) {
+    folder_.WriteFile("src.bin", Pattern(300 * 1024));
+    for (int cancelAt : {1, 2}) {
+        RecordingObserver observer(cancelAt);
+        EXPECT_EQ(XpFileCopy(folder_.Wide("src.bin"), folder_.Wide("dst.bin"), &observer),
+                  kXpErrCancelled);
+        EXPECT_FALSE(XpFileExists(folder_.Wide("dst.bin"))) << cancelAt;
+        EXPECT_EQ(observer.cancel, 1);
+    }
+}
+
+TEST_F(FileOperationsTest, EmptyFileReportsZeroAndHundred) {
+    folder_.WriteFile("empty", "");
+    RecordingObserver observer;
+    ASSERT_EQ(XpFileCopy(folder_.Wide("empty"), folder_.Wide("copy"), &observer), kXpOk);
+    EXPECT_EQ(observer.percents, (std::vector<double>{0.0, 100.0}));
+    EXPECT_TRUE(XpFileExists(folder_.Wide("copy")));
+}
+
+TEST_F(FileOperationsTest, CopyReplacesATargetButNeverCopiesAFileOntoItself) {
+    folder_.WriteFile("a", "new");
+    folder_.WriteFile("b", "old contents");
+    ASSERT_EQ(XpFileCopy(folder_.Wide("a"), folder_.Wide("b"), nullptr), kXpOk);
+    EXPECT_EQ(folder_.ReadFile("b"), "new");
+    ASSERT_EQ(::symlink(folder_.Path("a").c_str(), folder_.Path("link").c_str()), 0);
+    EXPECT_NE(XpFileCopy(folder_.Wide("a"), folder_.Wide("link"), nullptr), kXpOk);
+    EXPECT_EQ(folder_.ReadFile("a"), "new");
+    EXPECT_EQ(XpFileCopy(folder_.Wide("missing"), folder_.Wide("c"), nullptr), kXpErrFileNotFound);
+}
+
+TEST_F(FileOperationsTest, MoveRenamesInOneFolderAndCopiesAcrossFolders) {
+    folder_.WriteFile("a", "payload");
+    const std::string inode = Shell("stat -c %i " + Q(folder_.Path("a")));
+    RecordingObserver observer;
+    ASSERT_EQ(XpFileMove(folder_.Wide("a"), folder_.Wide("b"), &observer), kXpOk);
+    EXPECT_EQ(Shell("stat -c %i " + Q(folder_.Path("b"))), inode);
+    EXPECT_EQ(observer.percents, (std::vector<double>{0.0, 100.0}));
+    EXPECT_FALSE(XpFileExists(folder_.Wide("a")));
+
+    ASSERT_EQ(::mkdir(folder_.Path("sub").c_str(), 0777), 0);
+    ASSERT_EQ(XpFileMove(folder_.Wide("b"), folder_.Wide("sub/c"), nullptr), kXpOk);
+    EXPECT_EQ(folder_.ReadFile("sub/c"), "payload");
+    EXPECT_FALSE(XpFileExists(folder_.Wide("b")));
+}
+
+TEST_F(FileOperationsTest, CopyWithTimesCarriesTimesAndReadOnlyState) {
+    folder_.WriteFile("src.bin", Pattern(300 * 1024));
+    Shell("touch -m -d '2008-07-01 12:00:00' " + Q(folder_.Path("src.bin")));
+    ::chmod(folder_.Path("src.bin").c_str(), 0444);
+    XpFile source(folder_.Wide("src.bin"));
+    RecordingObserver observer;
+    ASSERT_EQ(XpFileCopyWithTimes(&source, folder_.Wide("dst.bin"), &observer), kXpOk);
+    ASSERT_EQ(observer.percents.size(), 3u);
+    EXPECT_NEAR(observer.percents[1], 85.333, 0.001);
+    EXPECT_DOUBLE_EQ(observer.percents[2], 100.0);
+    EXPECT_TRUE(SameBytes(folder_.Path("src.bin"), folder_.Path("dst.bin")));
+    EXPECT_EQ(Shell("stat -c %Y " + Q(folder_.Path("dst.bin"))),
+              Shell("date -d '2008-07-01 12:00:00' +%s"));
+    EXPECT_TRUE(XpFileIsReadOnly(folder_.Wide("dst.bin")));
+
+    RecordingObserver stop(2);
+    EXPECT_EQ(XpFileCopyWithTimes(&source, folder_.Wide("cancelled"), &stop), kXpErrCancelled);
+    EXPECT_FALSE(XpFileExists(folder_.Wide("cancelled")));
+    EXPECT_EQ(XpFileCopyWithTimes(nullptr, folder_.Wide("x"), nullptr), kXpErrFileInvalidArg);
+}
+
+TEST_F(FileOperationsTest, CopyUnderAUniqueName) {
+    ASSERT_EQ(::mkdir(folder_.Path("in").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(folder_.Path("out").c_str(), 0777), 0);
+    folder_.WriteFile("in/photo.jpg", "jpeg");
+    folder_.WriteFile("out/photo.jpg", "other");
+    XpFile source(folder_.Wide("in/photo.jpg"));
+    XpStringT target;
+    EXPECT_EQ(XpFileCopyUniqueName(&source, folder_.Wide("out"), false, nullptr, &target),
+              kXpErrAlreadyExists);
+    ASSERT_EQ(XpFileCopyUniqueName(&source, folder_.Wide("out"), true, nullptr, &target), kXpOk);
+    EXPECT_EQ(target, folder_.Wide("out/photo (2).jpg"));
+    EXPECT_EQ(folder_.ReadFile("out/photo (2).jpg"), "jpeg");
+    EXPECT_EQ(folder_.ReadFile("out/photo.jpg"), "other");
+}
+
+TEST_F(FileOperationsTest, CopyViaTempReplacesWholeOrNotAtAll) {
+    folder_.WriteFile("src", "fresh");
+    folder_.WriteFile("dst", "previous");
+    ASSERT_EQ(XpFileCopyViaTemp(folder_.Wide("src"), folder_.Wide("dst"), false, nullptr), kXpOk);
+    EXPECT_EQ(folder_.ReadFile("dst"), "fresh");
+    EXPECT_NE(XpFileCopyViaTemp(folder_.Wide("missing"), folder_.Wide("dst"), false, nullptr),
+              kXpOk);
+    EXPECT_EQ(folder_.ReadFile("dst"), "fresh");
+    RecordingObserver stop(1);
+    EXPECT_EQ(XpFileCopyViaTemp(folder_.Wide("src"), folder_.Wide("new"), false, &stop),
+              kXpErrCancelled);
+    EXPECT_EQ(Shell("ls -A " + Q(folder_.Path())), "dst\nsrc");
+}
+
+// Replacement with system calls that fail the way a full disk, a failing medium or a process
+// killed before its rename do: the old file is always complete and nothing is left beside it.
+int FailWithNoSpace(int, const void*, size_t) {
+    return errno = ENOSPC, -1;
+}
+ssize_t WriteNoSpace(int fd, const void* buffer, size_t count) {
+    return FailWithNoSpace(fd, buffer, count);
+}
+int FsyncFails(int) {
+    return errno = EIO, -1;
+}
+int RenameNeverHappens(const char*, const char*) {
+    return errno = EINTR, -1;
+}
+
+TEST_F(FileOperationsTest, FailedReplacementLeavesTheOldFile) {
+    struct Case {
+        const char* name;
+        XpFileSystemCalls calls;
+        XpResult result;
+    };
+    const XpFileSystemCalls real = XpGetFileSystemCalls();
+    const Case cases[] = {
+        {"disk full", {WriteNoSpace, real.fsync, real.rename}, kXpErrDiskFull},
+        {"flush fails", {real.write, FsyncFails, real.rename}, kXpErrDeviceNotReady},
+        {"no rename", {real.write, real.fsync, RenameNeverHappens}, kXpErrFile},
+    };
+    for (const Case& c : cases) {
+        XpTestFolder folder;
+        folder.WriteFile("settings.xml", "old and complete");
+        {
+            XpFileSystemCallsOverrideForTesting override(c.calls);
+            EXPECT_EQ(XpFileReplaceAtomically(folder.Wide("settings.xml"), "new", 3), c.result)
+                << c.name;
+        }
+        EXPECT_EQ(folder.ReadFile("settings.xml"), "old and complete") << c.name;
+        EXPECT_EQ(Shell("ls -A " + Q(folder.Path())), "settings.xml") << c.name;
+    }
+    XpTestFolder folder;
+    ::umask(022);
+    folder.WriteFile("f", "1");
+    ::chmod(folder.Path("f").c_str(), 0640);
+    ASSERT_EQ(XpFileReplaceAtomically(folder.Wide("f"), "2", 1), kXpOk);
+    EXPECT_EQ(folder.ReadFile("f"), "2");
+    EXPECT_EQ(Shell("stat -c %a " + Q(folder.Path("f"))), "640");
+}
+
+// A stream that claims more bytes than it has, as a file that shrank while being read.
+class ShrunkFile : public XpMemoryFile {
+  public:
+    using XpMemoryFile::XpMemoryFile;
+    int64_t GetSize() const override { return XpMemoryFile::GetSize() + 1000; }
+};
+
+TEST_F(FileOperationsTest, ConcatenationJoinsInOrderAndStopsAtAnEarlyEnd) {
+    folder_.WriteFile("1", "alpha-");
+    folder_.WriteFile("2", Pattern(300 * 1024));
+    folder_.WriteFile("3", "-omega");
+    RecordingObserver observer;
+    ASSERT_EQ(XpFileConcatenateViaTemp({folder_.Wide("1"), folder_.Wide("2"), folder_.Wide("3")},
+                                       folder_.Wide("all"), &observer),
+              kXpOk);
+    EXPECT_EQ(folder_.ReadFile("all"), "alpha-" + Pattern(300 * 1024) + "-omega");
+    EXPECT_EQ(observer.itemIndex, 3);
+    EXPECT_DOUBLE_EQ(observer.percents.back(), 100.0);
+
+    XpFileList sources;
+    char bytes[] = "short";
+    sources.push_back(
+        XpSharedPtr<XpAbstractFile>(new ShrunkFile(bytes, 5, XpBufferOwnership::kBorrowed)));
+    XpFile target(folder_.Wide("partial"));
+    EXPECT_EQ(XpFileConcatenate(sources, &target, nullptr), kXpErrFileEof);
+    EXPECT_NE(XpFileConcatenateViaTemp({folder_.Wide("1"), folder_.Wide("missing")},
+                                       folder_.Wide("all"), nullptr),
+              kXpOk);
+    EXPECT_EQ(folder_.ReadFile("all").substr(0, 6), "alpha-");  // the old file stays
+}
+
+TEST_F(FileOperationsTest, DeletingATreeNeverFollowsLinks) {
+    XpTestFolder outside;
+    outside.WriteFile("keep.jpg", "precious");
+    const std::string tree = folder_.Path("tree");
+    ASSERT_EQ(::mkdir(tree.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((tree + "/sub").c_str(), 0777), 0);
+    folder_.WriteFile("tree/a", "1");
+    folder_.WriteFile("tree/b", "2");
+    folder_.WriteFile("tree/sub/c", "3");
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (tree + "/sub/link").c_str()), 0);
+    RecordingObserver observer;
+    ASSERT_EQ(XpDirectoryDeleteTree(folder_.Wide("tree"), true, &observer), kXpOk);
+    EXPECT_EQ(observer.itemCount, 6);  // five entries and the folder itself
+    EXPECT_EQ(observer.itemIndex, 6);
+    EXPECT_FALSE(XpFileExistsGetIsDir(folder_.Wide("tree")));
+    EXPECT_EQ(outside.ReadFile("keep.jpg"), "precious");
+
+    ASSERT_EQ(::mkdir(folder_.Path("full").c_str(), 0777), 0);
+    folder_.WriteFile("full/x", "");
+    EXPECT_EQ(XpDirectoryDeleteTree(folder_.Wide("full"), false, nullptr), kXpErrDirNotEmpty);
+}
+
+TEST_F(FileOperationsTest, DeleteListStopsAtTheFirstFailure) {
+    folder_.WriteFile("a", "");
+    folder_.WriteFile("c", "");
+    EXPECT_EQ(XpFileDeleteList({folder_.Wide("a"), folder_.Wide("b"), folder_.Wide("c")}, false),
+              kXpErrFileNotFound);
+    EXPECT_FALSE(XpFileExists(folder_.Wide("a")));
+    EXPECT_TRUE(XpFileExists(folder_.Wide("c")));
+}
+
+TEST_F(FileOperationsTest, TrashedFilesAreListedByGio) {
+    XpTestFolder dataHome;
+    ScopedEnv trashHome("XDG_DATA_HOME", dataHome.Path().c_str());
+    folder_.WriteFile("Photo 1 é.jpg", "one");
+    ASSERT_EQ(XpFileDeleteToRecycleBin(folder_.Wide("Photo 1 é.jpg")), kXpOk);
+    folder_.WriteFile("Photo 1 é.jpg", "two");
+    ASSERT_EQ(XpFileDelete(folder_.Wide("Photo 1 é.jpg"), true), kXpOk);
+    ASSERT_EQ(::mkdir(folder_.Path("album").c_str(), 0777), 0);
+    folder_.WriteFile("album/in.jpg", "");
+    ASSERT_EQ(XpFileDeleteToRecycleBin(folder_.Wide("album")), kXpOk);
+    EXPECT_EQ(XpFileDeleteToRecycleBin(folder_.Wide("missing")), kXpErrDeleteFailed);
+
+    const std::string listing =
+        Shell("LC_ALL=C.UTF-8 XDG_DATA_HOME=" + Q(dataHome.Path()) +
+              " dbus-run-session -- gio trash --list 2>/dev/null | cut -f2 | sort");
+    // gio shows bytes above ASCII as \x escapes.
+    const std::string shown = folder_.Path("Photo 1 \\xc3\\xa9.jpg");
+    EXPECT_EQ(listing, shown + "\n" + shown + "\n" + folder_.Path("album"));
+    EXPECT_EQ(Shell("cat " + Q(dataHome.Path("Trash/files/Photo 1 é.jpg"))), "one");
+}
+
+TEST_F(FileOperationsTest, CopyIntoAFolderThroughTheShellNeverOverwrites) {
+    ASSERT_EQ(::mkdir(folder_.Path("to").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(folder_.Path("album").c_str(), 0777), 0);
+    folder_.WriteFile("album/p.jpg", "p");
+    ASSERT_EQ(::symlink("p.jpg", folder_.Path("album/alias").c_str()), 0);
+    folder_.WriteFile("a.jpg", "a");
+    folder_.WriteFile("b.jpg", "b");
+    folder_.WriteFile("to/b.jpg", "mine");
+    ASSERT_EQ(XpCopyFilesToFolder({folder_.Wide("a.jpg"), folder_.Wide("album")},
+                                  folder_.Wide("to"), true, nullptr),
+              kXpOk);
+    EXPECT_EQ(folder_.ReadFile("to/a.jpg"), "a");
+    EXPECT_EQ(folder_.ReadFile("to/album/p.jpg"), "p");
+    EXPECT_EQ(Shell("readlink " + Q(folder_.Path("to/album/alias"))), "p.jpg");
+    EXPECT_EQ(XpCopyFilesToFolder({folder_.Wide("b.jpg")}, folder_.Wide("to"), true, nullptr),
+              kXpErrCopyFailed);
+    EXPECT_EQ(folder_.ReadFile("to/b.jpg"), "mine");
+    // Without the shell each file is copied and replaces what is there.
+    ASSERT_EQ(XpCopyFilesToFolder({folder_.Wide("b.jpg")}, folder_.Wide("to"), false, nullptr),
+              kXpOk);
+    EXPECT_EQ(folder_.ReadFile("to/b.jpg"), "b");
+    // A move through the shell onto another name.
+    ASSERT_EQ(XpFileMoveUi(folder_.Wide("a.jpg"), folder_.Wide("to/renamed.jpg"), true, nullptr),
+              kXpErrMoveFailed);  // "to/a.jpg" is taken
+    EXPECT_EQ(folder_.ReadFile("a.jpg"), "a");
+    ASSERT_EQ(XpFileCopyUi(folder_.Wide("a.jpg"), folder_.Wide("album/copy.jpg"), true, nullptr),
+              kXpOk);
+    EXPECT_EQ(folder_.ReadFile("album/copy.jpg"), "a");
+    EXPECT_FALSE(XpFileExists(folder_.Wide("album/a.jpg")));
+}
+
+TEST_F(FileOperationsTest, AttributesAndTests) {
+    folder_.WriteFile("f.jpg", "");
+    folder_.WriteFile(".hidden", "");
+    ASSERT_EQ(XpFileSetReadOnly(folder_.Wide("f.jpg"), true), kXpOk);
+    EXPECT_EQ(Shell("stat -c %A " + Q(folder_.Path("f.jpg"))).substr(0, 4), "-r--");
+    EXPECT_TRUE(XpFileIsReadOnly(folder_.Wide("f.jpg")));
+    ASSERT_EQ(XpFileSetReadOnly(folder_.Wide("f.jpg"), false), kXpOk);
+    EXPECT_FALSE(XpFileIsReadOnly(folder_.Wide("f.jpg")));
+    EXPECT_EQ(XpFileSetReadOnly(folder_.Wide("none"), true), kXpErrFileNotFound);
+    EXPECT_EQ(XpFileSetHidden(folder_.Wide(".hidden"), true), kXpOk);
+    EXPECT_EQ(XpFileSetHidden(folder_.Wide("f.jpg"), true), kXpErrNotSupported);
+    EXPECT_TRUE(XpFileIsHidden(folder_.Wide(".hidden")));
+    EXPECT_FALSE(XpFileIsHidden(folder_.Wide("f.jpg")));
+    EXPECT_TRUE(XpFileExistsWithAnyExtension(folder_.Wide("f.png")));
+    EXPECT_FALSE(XpFileExistsWithAnyExtension(folder_.Wide("g.jpg")));
+    bool isDirectory = false;
+    EXPECT_TRUE(XpFileExistsGetIsDir(folder_.Wide(), &isDirectory));
+    EXPECT_TRUE(isDirectory);
+    EXPECT_FALSE(XpFileExists(folder_.Wide()));
+}
+
+}  // namespace
