@@ -63,6 +63,25 @@ void XpHistogram::FromBytes(const uint8_t* bytes) {
     }
 }
 
+XpResult XpHistogram::Write(XpAbstractFile& file) const {
+    const auto bytes = ToBytes();
+    return file.Write(bytes.data(), kSerializedBytes, nullptr);
+}
+
+XpResult XpHistogram::Read(XpAbstractFile& file) {
+    std::array<uint8_t, kSerializedBytes> bytes{};
+    int64_t got = 0;
+    const XpResult rc = file.Read(bytes.data(), kSerializedBytes, &got);
+    if (rc != kXpOk) {
+        return rc;
+    }
+    if (got != kSerializedBytes) {
+        return kXpErrFileEof;
+    }
+    FromBytes(bytes.data());
+    return kXpOk;
+}
+
 XpResult XpHistogramFromPixmap(const XpPixmapBase& pixmap, XpHistogram* histogram) {
     const XpPlaneBase* plane = XpPixmapPlane0(pixmap, 24);
     if (plane == nullptr) {

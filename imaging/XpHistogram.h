@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "imaging/XpPixmap.h"
+#include "platform/XpAbstractFile.h"
 #include "platform/XpResult.h"
 
 // The result of XpHistogramFromPixmap when no histogram is given.
@@ -40,6 +41,10 @@ class XpHistogram {
     // The 1024-byte stored form, and back.
     std::array<uint8_t, kSerializedBytes> ToBytes() const;
     void FromBytes(const uint8_t* bytes);
+    // The stored form written to or read from a stream; a short read is kXpErrFileEof
+    // and leaves the bins unchanged.
+    [[nodiscard]] XpResult Write(XpAbstractFile& file) const;
+    [[nodiscard]] XpResult Read(XpAbstractFile& file);
 
   private:
     std::array<uint32_t, kBins> bins_{};

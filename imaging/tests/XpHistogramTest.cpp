@@ -9,6 +9,7 @@
 #include "imaging/XpGammaTables.h"
 #include "imaging/XpPixmapBlit.h"
 #include "imaging/tests/PixmapTestUtil.h"
+#include "platform/XpMemoryFile.h"
 
 namespace {
 
@@ -82,6 +83,21 @@ TEST(Histogram, RangesSumsAndStoredForm) {
         ASSERT_EQ(back.GetBin(i), h.GetBin(i));
     back.Clear();
     EXPECT_EQ(back.Sum(0, 256), 0);
+
+    // Through a stream: the disk cache keeps four in a row.
+    XpMemoryFile stream;
+    ASSERT_EQ(stream.Open(kXpFileReadWrite), kXpOk);
+    ASSERT_EQ(back.Write(stream), kXpOk);
+    ASSERT_EQ(h.Write(stream), kXpOk);
+    EXPECT_EQ(stream.GetSize(), 2048);
+    ASSERT_EQ(stream.Seek(1024, kXpSeekBegin), kXpOk);
+    XpHistogram read;
+    ASSERT_EQ(read.Read(stream), kXpOk);
+    EXPECT_EQ(read.GetBin(1), 0x01020304u);
+    EXPECT_EQ(read.GetBin(100), 0xFFFFFFF0u);
+    ASSERT_EQ(stream.Seek(1500, kXpSeekBegin), kXpOk);
+    EXPECT_NE(read.Read(stream), kXpOk);  // only 548 bytes left
+    EXPECT_EQ(read.GetBin(1), 0x01020304u);
 }
 
 // Bars from the worked formula: with bins 0..254 summing to 12, the scale is
