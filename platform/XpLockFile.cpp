@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/XpFileError.h"
+
 namespace {
 
 constexpr std::u16string_view kGlobalPrefix = u"Global\\";
@@ -72,10 +74,10 @@ std::string NameBytes(const XpStringT& name) {
     return XpToUtf8(XpStringT(view));
 }
 
-XpResult ResultOfErrno(int error) {
-    return error == EACCES || error == EPERM || error == ELOOP || error == ENOTDIR
-               ? kXpErrAccessDenied
-               : kXpErrOpenFailed;
+// A link planted where the folder or a name's file should be is refused;
+// every other failure goes through the file layer's table.
+XpResult ResultOfOpen(int error) {
+    return error == ELOOP || error == ENOTDIR ? kXpErrAccessDenied : XpResultFromErrno(error);
 }
 
 class Fd {
@@ -106,22 +108,22 @@ XpResult OpenFolder(bool global, int* dirFd) {
     const std::string folder = FolderOf(global);
     const mode_t mode = global ? 01777 : 0700;
     if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) {
-        return ResultOfErrno(errno);
+        return XpResultFromErrno(errno);
     }
     Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.Get() < 0) {
-        return ResultOfErrno(errno);
+        return ResultOfOpen(errno);
     }
     struct stat st {};
     if (fstat(fd.Get(), &st) != 0) {
-        return ResultOfErrno(errno);
+        return XpResultFromErrno(errno);
     }
     const bool ours = st.st_uid == geteuid();
     if (!global && !ours) {
         return kXpErrAccessDenied;
     }
     if (ours && (st.st_mode & 07777) != mode && fchmod(fd.Get(), mode) != 0) {
-        return ResultOfErrno(errno);
+        return XpResultFromErrno(errno);
     }
     *dirFd = fd.Release();
     return kXpOk;
@@ -186,7 +188,7 @@ XpResult XpLockFile::Open(const XpStringT& name, bool* firstHolder) {
     Fd fd(openat(dirFd.Get(), fileName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
                  global ? 0666 : 0600));
     if (fd.Get() < 0) {
-        return ResultOfErrno(errno);
+        return ResultOfOpen(errno);
     }
     struct stat st {};
     if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -199,8 +201,7 @@ XpResult XpLockFile::Open(const XpStringT& name, bool* firstHolder) {
     }
     // The first holder is the one that can take the presence byte exclusively;
     // it then turns that into a shared lock in one step. A later holder waits
-    // for the shared lock only while a first holder or a prober is between
-    // those two steps.
+    // for the shared lock only while a first holder is between those two steps.
     bool first = false;
     int error = SetLock(fd.Get(), F_WRLCK, kPresenceByte, false);
     if (error == 0) {
@@ -210,7 +211,7 @@ XpResult XpLockFile::Open(const XpStringT& name, bool* firstHolder) {
         error = SetLock(fd.Get(), F_RDLCK, kPresenceByte, true);
     }
     if (error != 0) {
-        return ResultOfErrno(error);
+        return XpResultFromErrno(error);
     }
     m_fd = fd.Release();
     if (firstHolder != nullptr) {

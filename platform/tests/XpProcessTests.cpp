@@ -113,9 +113,10 @@ TEST_F(InstanceMutexTest, GlobalFormIsInTheMachinesNamespace) {
 TEST(XpProcessTest, MachineFacts) {
     EXPECT_EQ(XpGetProcessorCount(), std::stoi(RunCommand("getconf _NPROCESSORS_ONLN")));
 
-    std::istringstream free(RunCommand("free -b | awk '/^Mem:/ {print $2}'"));
-    uint64_t total = 0;
-    free >> total;
+    std::istringstream meminfo(RunCommand("awk '/^MemTotal:/ {print $2}' /proc/meminfo"));
+    uint64_t kilobytes = 0;
+    meminfo >> kilobytes;
+    const uint64_t total = kilobytes * 1024;
     XpPhysicalMemory memory;
     XpGetPhysicalMemory(&memory);
     EXPECT_EQ(memory.total, total);
