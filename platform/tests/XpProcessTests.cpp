@@ -99,15 +99,20 @@ TEST_F(InstanceMutexTest, CrashedInstanceDoesNotBlockANewStart) {
 }
 
 TEST_F(InstanceMutexTest, GlobalFormIsInTheMachinesNamespace) {
-    XpSingleInstanceMutex local(false);
-    XpSingleInstanceMutex global(true);
-    EXPECT_EQ(XpToUtf8(global.GetName()), "Global\\" + XpToUtf8(local.GetName()));
-    EXPECT_TRUE(global.IsFirstInstance());  // another namespace than the session's
-    EXPECT_EQ(RunInChild([] {
-                  setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
-                  return XpSingleInstanceMutex(true).IsFirstInstance() ? 1 : 0;
-              }),
-              0);
+    std::string path;
+    {
+        XpSingleInstanceMutex local(false);
+        XpSingleInstanceMutex global(true);
+        EXPECT_EQ(XpToUtf8(global.GetName()), "Global\\" + XpToUtf8(local.GetName()));
+        EXPECT_TRUE(global.IsFirstInstance());  // another namespace than the session's
+        EXPECT_EQ(RunInChild([] {
+                      setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+                      return XpSingleInstanceMutex(true).IsFirstInstance() ? 1 : 0;
+                  }),
+                  0);
+        path = XpLockFile::PathForName(global.GetName());
+    }
+    unlink(path.c_str());
 }
 
 TEST(XpProcessTest, MachineFacts) {
