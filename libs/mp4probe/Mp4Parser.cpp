@@ -16,7 +16,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <set>
 
 #include "libs/mp4probe/Mp4BoxWalker.h"
 #include "libs/mp4probe/Mp4MakerBoxes.h"
@@ -101,7 +100,7 @@ class TreeReader {
   private:
     bool ReadExtendedType(const Mp4BoxHeader& box, uint8_t extendedType[16]);
     void ReadFileType(const Mp4BoxHeader& box);
-    void ReadProfile(const Mp4BoxHeader& box, uint8_t extendedType[16], bool quick);
+    void ReadProfile(const Mp4BoxHeader& box, bool quick);
     void ReadMovie(const Mp4BoxHeader& box);
     void ReadMovieHeader(const Mp4BoxHeader& box);
     void ReadTrack(const Mp4BoxHeader& box);
@@ -169,8 +168,7 @@ void TreeReader::ReadFileType(const Mp4BoxHeader& box) {
     }
 }
 
-void TreeReader::ReadProfile(const Mp4BoxHeader& box, uint8_t extendedType[16], bool quick) {
-    (void)extendedType;
+void TreeReader::ReadProfile(const Mp4BoxHeader& box, bool quick) {
     if (profileRead_) {
         w_.Flag(kMp4FlagDuplicate);
         w_.Skip(box);
@@ -209,7 +207,7 @@ void TreeReader::QuickWalk(uint64_t fileSize) {
             }
             if (Mp4ClassifyExtendedType(extendedType) == Mp4MakerBox::kProfile) {
                 if (wantProfile) {
-                    ReadProfile(box, extendedType, true);
+                    ReadProfile(box, true);
                     wantProfile = false;
                 } else {
                     w_.Flag(kMp4FlagDuplicate);
@@ -245,7 +243,7 @@ void TreeReader::FullWalk(uint64_t fileSize, bool firstPass, Mp4ReadMode mode, b
                     return false;
                 }
                 if (Mp4ClassifyExtendedType(extendedType) == Mp4MakerBox::kProfile) {
-                    ReadProfile(box, extendedType, false);
+                    ReadProfile(box, false);
                 } else {
                     w_.Flag(kMp4FlagUnknown);
                 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,23 @@ class Mp4ProbeLibrary : public ::testing::Test {
     static inline Mp4GetFormatTypeFunction getFormatType_ = nullptr;
     static inline Mp4GetOriginalDateTimeFunction getOriginalDateTime_ = nullptr;
 };
+
+// The browser binds these two by name; nothing else leaves the library.
+TEST_F(Mp4ProbeLibrary, ExportsExactlyTheTwoFunctions) {
+    const ToolResult r = RunTool({"nm", "-D", "--defined-only",
+                                  std::string(std::getenv("ORV_PROGRAM_DIR")) + "/Mp4Probe.so"});
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> functions;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string address, kind, name;
+        if (fields >> address >> kind >> name && (kind == "T" || kind == "W" || kind == "i")) {
+            functions.push_back(name);
+        }
+    }
+    EXPECT_EQ(functions, (std::vector<std::string>{"GetFormatType", "GetOriginalDateTime"}));
+}
 
 // The profile box names the coding that ffprobe reports for the stream, and
 // the export maps it to the browser's type.
