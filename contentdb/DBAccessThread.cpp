@@ -1,0 +1,154 @@
+// States of the worker:
+//
+//   not started --(XpThread::Create failed)--> requests fail at once, Stop does nothing
+//   serving     --(Stop: exit record at the front)--> stopping
+//   stopping    --(worker ran the exit record and ended; joined)--> stopped
+//   stopped     : records posted afterwards, and those left behind the exit record, are done with
+//                 result false without running.
+//
+// While serving, the worker waits on the semaphore, takes the front record under the queue lock,
+// and runs it without the lock. A record whose Run returns true (only the exit record) ends it.
+#include "contentdb/DBAccessThread.h"
+
+#include <utility>
+
+#include "platform/XpSingleLock.h"
+
+namespace {
+
+// The DBAccessThread whose worker is the calling thread, if any.
+thread_local const DBAccessThread* t_workerOf = nullptr;
+
+std::atomic<bool> g_failNextStart{false};
+
+}  // namespace
+
+DBAccessThread::DBAccessThread(XpSharedPtr<DBAccessCore> core) : core_(std::move(core)) {
+    XpSingleLock lock(&queueLock_);
+    if (!g_failNextStart.exchange(false)) {
+        worker_ = XpThread::Create(&DBAccessThread::ThreadProc, this);
+    }
+    accepting_ = worker_ != nullptr;
+}
+
+DBAccessThread::~DBAccessThread() {
+    Stop();
+}
+
+bool DBAccessThread::IsRunning() const {
+    XpSingleLock lock(&queueLock_);
+    return accepting_;
+}
+
+bool DBAccessThread::ExecuteSync(HxDBSqlCommand* command) {
+    XpSharedPtr<DBAccessCommandRec> record(new DBAccessCommandRecDBQuery(command));
+    return PostRecordAndWait(record, -1);
+}
+
+bool DBAccessThread::ExecuteAsync(HxDBSqlCommand* command) {
+    XpSharedPtr<DBAccessCommandRec> record(new DBAccessCommandRecDBQuery(command));
+    return PostRecord(record, true);
+}
+
+bool DBAccessThread::PostRecord(const XpSharedPtr<DBAccessCommandRec>& record, bool toBack) {
+    if (!record) {
+        return false;
+    }
+    {
+        XpSingleLock lock(&queueLock_);
+        if (accepting_) {
+            if (toBack) {
+                queue_.push_back(record);
+            } else {
+                queue_.push_front(record);
+            }
+            pending_.Unlock();
+            return true;
+        }
+    }
+    record->SignalDone();
+    return false;
+}
+
+bool DBAccessThread::PostRecordAndWait(const XpSharedPtr<DBAccessCommandRec>& record, int seconds) {
+    if (t_workerOf == this || !PostRecord(record, false)) {
+        return false;
+    }
+    return record->WaitForResult(seconds);
+}
+
+bool DBAccessThread::Stop() {
+    XpThread* worker = nullptr;
+    {
+        XpSingleLock lock(&queueLock_);
+        if (worker_ == nullptr || t_workerOf == this) {
+            return true;
+        }
+        accepting_ = false;
+        queue_.push_front(XpSharedPtr<DBAccessCommandRec>(new DBAccessComandRecExit));
+        pending_.Unlock();
+        worker = std::exchange(worker_, nullptr);
+    }
+    XpThread::Join(worker);
+
+    std::deque<XpSharedPtr<DBAccessCommandRec>> left;
+    {
+        XpSingleLock lock(&queueLock_);
+        left.swap(queue_);
+    }
+    for (const XpSharedPtr<DBAccessCommandRec>& record : left) {
+        record->SignalDone();  // never run: its waiter gets false
+    }
+    return true;
+}
+
+void DBAccessThread::FailNextStartForTesting() {
+    g_failNextStart.store(true);
+}
+
+size_t DBAccessThread::GetQueuedCount() const {
+    XpSingleLock lock(&queueLock_);
+    return queue_.size();
+}
+
+bool DBAccessThread::IsBusy() const {
+    return busy_.load(std::memory_order_acquire);
+}
+
+XpSharedPtr<DBAccessCommandRec> DBAccessThread::Pop() {
+    while (pending_.LockWithTimeout(-1) == kXpOk) {
+        XpSingleLock lock(&queueLock_);
+        if (!queue_.empty()) {
+            XpSharedPtr<DBAccessCommandRec> record = queue_.front();
+            queue_.pop_front();
+            return record;
+        }
+    }
+    return XpSharedPtr<DBAccessCommandRec>();
+}
+
+uint32_t DBAccessThread::ThreadProc(void* argument) {
+    auto* self = static_cast<DBAccessThread*>(argument);
+    t_workerOf = self;
+    for (;;) {
+        XpSharedPtr<DBAccessCommandRec> record = self->Pop();
+        if (!record) {
+            continue;
+        }
+        self->busy_.store(true, std::memory_order_release);
+        bool stop = false;
+        try {
+            stop = record->Run(*self->core_);
+        } catch (...) {
+            stop = false;  // no exception leaves a record; its waiter gets its result
+        }
+        record->SignalDone();
+        record.Reset();
+        self->busy_.store(false, std::memory_order_release);
+        if (stop) {
+            break;
+        }
+    }
+    t_workerOf = nullptr;
+    return 0;
+}

@@ -1,0 +1,48 @@
+#include "contentdb/HxDBSqlCommands.h"
+
+#include <string>
+
+#include "contentdb/HxPathConverter.h"
+#include "contentdb/HxSqlComposer.h"
+
+namespace {
+
+const HxSqlColumn& ContentColumn(int position) {
+    return HxSqlSchemaColumn(HxSqlTableId::kContent, position);
+}
+
+}  // namespace
+
+HxDBSqlCommandGetKeywordIDByContentID::HxDBSqlCommandGetKeywordIDByContentID(int32_t contentId)
+    : HxDBProcessorGetTheColumnAsLongOfRecord(-1),
+      HxDBProcessorSetTheParameterAsLongOfRecord(contentId) {}
+
+const char* HxDBSqlCommandGetKeywordIDByContentID::GetSQLText() {
+    static const std::string text = [] {
+        const HxSqlTable& relation = HxSqlSchemaTable(HxSqlTableId::kContentKeywordRelation);
+        return "SELECT " + relation.columns[2].text + " FROM " + relation.name.from + " WHERE " +
+               HxSqlEqual(relation.columns[1].text, HxSqlParameter(1).text);
+    }();
+    return text.c_str();
+}
+
+HxDBSqlCommandGetContentCount::HxDBSqlCommandGetContentCount()
+    : HxDBProcessorGetTheColumnAsLongOfRecord(0) {}
+
+const char* HxDBSqlCommandGetContentCount::GetSQLText() {
+    static const std::string text = "SELECT " + HxSqlCall(kHxSqlCount, "*") + " FROM " +
+                                    HxSqlSchemaTable(HxSqlTableId::kContent).name.from;
+    return text.c_str();
+}
+
+HxDBSqlCommandGetContentsID::HxDBSqlCommandGetContentsID(const XpStringT& path)
+    : HxDBProcessorGetTheColumnAsLongOfRecord(-1),
+      HxDBProcessorSetTheParameterAsStringOfRecord(HxToStoredPath(path)) {}
+
+const char* HxDBSqlCommandGetContentsID::GetSQLText() {
+    static const std::string text =
+        "SELECT " + ContentColumn(0).text + " FROM " +
+        HxSqlSchemaTable(HxSqlTableId::kContent).name.from + " WHERE " +
+        HxSqlCall(kHxSqlStricmp, ContentColumn(2).text + "," + HxSqlParameter(1).text);
+    return text.c_str();
+}
