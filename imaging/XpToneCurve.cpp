@@ -241,6 +241,71 @@ bool XpToneCurve::HitTest(const Point& point) {
     return false;
 }
 
+namespace {
+
+XpStringT ControlPointKey(int index) {
+    XpStringT key;
+    key.Format(u"ControlPoint%d", index);
+    return key;
+}
+
+}  // namespace
+
+bool XpToneCurve::WriteControlPoint(XpIniElement& dictionary, const XpStringT& key,
+                                    const Point& point) {
+    if (dictionary.AddElement(key, kXpIniDict) != kXpOk) {
+        return false;
+    }
+    XpIniElement* child = dictionary.GetElement(key);
+    return child != nullptr && WriteReal(*child, u"X", point.x) && WriteReal(*child, u"Y", point.y);
+}
+
+bool XpToneCurve::ReadControlPoint(const XpIniElement& dictionary, const XpStringT& key,
+                                   Point* point) {
+    const XpIniElement* child = dictionary.GetElement(key);
+    if (child == nullptr || child->GetType() != kXpIniDict) {
+        return false;
+    }
+    return ReadReal(*child, u"X", &point->x) && ReadReal(*child, u"Y", &point->y);
+}
+
+XpResult XpToneCurve::Write(XpIniElement& dictionary) {
+    if (dictionary.AddElement(u"ToneCurve", kXpIniDict) != kXpOk) {
+        return kXpErrGeneral;
+    }
+    XpIniElement* curve = dictionary.GetElement(u"ToneCurve");
+    if (curve == nullptr || !WriteInt(*curve, u"ControlPointCount", GetPointCount())) {
+        return kXpErrGeneral;
+    }
+    for (int i = 0; i < GetPointCount(); ++i) {
+        if (!WriteControlPoint(*curve, ControlPointKey(i), points_[static_cast<size_t>(i)])) {
+            return kXpErrGeneral;
+        }
+    }
+    return kXpOk;
+}
+
+XpResult XpToneCurve::Read(XpIniElement& dictionary) {
+    const XpIniElement* curve = dictionary.GetElement(u"ToneCurve");
+    int32_t count = 0;
+    if (curve == nullptr || !ReadInt(*curve, u"ControlPointCount", &count) || count < 0) {
+        return kXpErrGeneral;
+    }
+    // The points are collected one by one (no space is reserved for the stored count),
+    // and the curve changes only when all of them were read.
+    std::vector<Point> points;
+    for (int i = 0; i < count; ++i) {
+        Point p;
+        if (!ReadControlPoint(*curve, ControlPointKey(i), &p)) {
+            return kXpErrGeneral;
+        }
+        points.push_back(p);
+    }
+    points_ = std::move(points);
+    Changed();
+    return kXpOk;
+}
+
 const unsigned char* XpToneCurve::GetTable8(int count) {
     return static_cast<const unsigned char*>(BuildTable(count, 8));
 }

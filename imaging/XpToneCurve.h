@@ -3,7 +3,8 @@
 // and a cached lookup table sampled from it (8 or 16 bits per entry, any size).
 // Threads: building and reading out the table run under the curve's lock, so one
 // curve may serve a painting thread and a worker; the point-editing operations take
-// no lock and belong to the thread that owns the curve.
+// no lock and belong to the thread that owns the curve. The curve is stored in a value
+// tree under the key "ToneCurve".
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 
 #include "platform/XpCriticalSection.h"
 #include "platform/XpPointTemplate.h"
+#include "platform/XpSerialize.h"
 
-class XpToneCurve {
+class XpToneCurve : public XpSerialize {
   public:
     using Point = XpPointTemplate<double>;  // input level x, output level y, 0..1
 
@@ -22,7 +24,7 @@ class XpToneCurve {
     XpToneCurve(const XpToneCurve& other);
     XpToneCurve& operator=(const XpToneCurve& other);
     void Assign(const XpToneCurve& other);
-    virtual ~XpToneCurve();
+    ~XpToneCurve() override;
 
     int GetPointCount() const { return static_cast<int>(points_.size()); }
     // The control point at a valid index.
@@ -51,6 +53,20 @@ class XpToneCurve {
     // (null when none was built).
     const unsigned char* GetTable8(int count);
     const unsigned short* GetTable16(int count);
+
+    // "ToneCurve": a dictionary of "ControlPointCount" and one dictionary "ControlPoint%d"
+    // of the reals "X" and "Y" per point. 0x8000 when a write fails. Read replaces the
+    // points (in the order read) only when every one was read; else 0x8000 and the curve
+    // is unchanged.
+    [[nodiscard]] XpResult Read(XpIniElement& dictionary) override;
+    [[nodiscard]] XpResult Write(XpIniElement& dictionary) override;
+    // A dictionary under the key holding "X" and "Y"; true when both were written.
+    static bool WriteControlPoint(XpIniElement& dictionary, const XpStringT& key,
+                                  const Point& point);
+    // True when the key holds a dictionary with the reals "X" and "Y" (x may have been
+    // written when y then fails).
+    static bool ReadControlPoint(const XpIniElement& dictionary, const XpStringT& key,
+                                 Point* point);
 
   private:
     void Changed();

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "platform/XpIniDict.h"
+#include "platform/tests/XpTestFolder.h"
 
 namespace {
 
@@ -153,6 +157,102 @@ TEST(ToneCurve, HitTestIsTrueWithinATenthOfTheCurve) {
     curve.AddPoint({0.5, 0.9});
     EXPECT_TRUE(curve.HitTest({0.5, 0.9}));
     EXPECT_FALSE(curve.HitTest({0.5, 0.5}));
+}
+
+// Written documents are read by Python's plistlib with the right kinds, and a document
+// that plistlib writes reads back in its stored order.
+TEST(ToneCurve, StoredFormRoundTripsThroughPlistlib) {
+    XpTestFolder folder;
+    XpToneCurve curve;
+    curve.AddPoint({0.25, 0.125});
+    curve.AddPoint({0.6, 0.9});
+    XpIniDict document;
+    ASSERT_EQ(curve.Write(document), kXpOk);
+    EXPECT_EQ(curve.Write(document), kXpErrGeneral);  // "ToneCurve" is already there
+    ASSERT_EQ(document.SaveFile(folder.Wide("curve.plist")), kXpOk);
+
+    const std::string check =
+        "python3 -c 'import plistlib,sys\n"
+        "d=plistlib.load(open(sys.argv[1],\"rb\"))[\"ToneCurve\"]\n"
+        "assert type(d[\"ControlPointCount\"]) is int\n"
+        "print(d[\"ControlPointCount\"], *[repr((d[\"ControlPoint%d\"%i][\"X\"], "
+        "d[\"ControlPoint%d\"%i][\"Y\"])) for i in range(d[\"ControlPointCount\"])])' '" +
+        folder.Path("curve.plist") + "'";
+    int status = -1;
+    EXPECT_EQ(XpRunForOutput(check, &status), "4 (0.0, 0.0) (0.25, 0.125) (0.6, 0.9) (1.0, 1.0)\n");
+    EXPECT_EQ(status, 0);
+
+    XpIniDict loaded;
+    ASSERT_EQ(loaded.LoadFile(folder.Wide("curve.plist")), kXpOk);
+    XpToneCurve back;
+    ASSERT_EQ(back.Read(loaded), kXpOk);
+    EXPECT_EQ(back.GetControlPoints(), curve.GetControlPoints());
+
+    // Stored out of order by another writer: read as stored, not sorted.
+    const std::string write =
+        "python3 -c 'import plistlib,sys\n"
+        "pts=[(0.0,0.0),(0.7,0.2),(0.3,0.8),(1.0,1.0)]\n"
+        "d={\"ControlPointCount\":len(pts)}\n"
+        "d.update({\"ControlPoint%d\"%i:{\"X\":x,\"Y\":y} for i,(x,y) in enumerate(pts)})\n"
+        "plistlib.dump({\"ToneCurve\":d},open(sys.argv[1],\"wb\"))' '" +
+        folder.Path("other.plist") + "'";
+    XpRunForOutput(write, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(loaded.LoadFile(folder.Wide("other.plist")), kXpOk);
+    ASSERT_EQ(back.Read(loaded), kXpOk);
+    EXPECT_EQ(back.GetControlPoints(),
+              (std::vector<Point>{{0, 0}, {0.7, 0.2}, {0.3, 0.8}, {1, 1}}));
+    EXPECT_EQ(back.GetBezierPoints().size(), 10u);
+}
+
+TEST(ToneCurve, ReadOfABrokenStoredFormChangesNothing) {
+    auto document = [](int count, int points, bool yMissing, bool xInteger) {
+        auto d = std::make_unique<XpIniDict>();
+        EXPECT_EQ(d->AddElement(u"ToneCurve", kXpIniDict), kXpOk);
+        XpIniElement* c = d->GetElement(u"ToneCurve");
+        if (count >= -1) {
+            EXPECT_TRUE(XpSerialize::WriteInt(*c, u"ControlPointCount", count));
+        }
+        for (int i = 0; i < points; ++i) {
+            XpStringT key;
+            key.Format(u"ControlPoint%d", i);
+            EXPECT_EQ(c->AddElement(key, kXpIniDict), kXpOk);
+            XpIniElement* p = c->GetElement(key);
+            if (xInteger && i == 1) {
+                EXPECT_TRUE(XpSerialize::WriteInt(*p, u"X", 1));
+            } else {
+                EXPECT_TRUE(XpSerialize::WriteReal(*p, u"X", i * 0.5));
+            }
+            if (!(yMissing && i == points - 1)) {
+                EXPECT_TRUE(XpSerialize::WriteReal(*p, u"Y", i * 0.5));
+            }
+        }
+        return d;
+    };
+    const struct {
+        const char* what;
+        std::unique_ptr<XpIniDict> doc;
+    } broken[] = {
+        {"no count", document(-2, 3, false, false)},
+        {"negative count", document(-1, 3, false, false)},
+        {"count beyond the points", document(4, 3, false, false)},
+        {"a point without Y", document(3, 3, true, false)},
+        {"an integer X", document(3, 3, false, true)},
+        {"no ToneCurve", std::make_unique<XpIniDict>()},
+    };
+    for (const auto& b : broken) {
+        XpToneCurve curve;
+        curve.AddPoint({0.5, 0.6});
+        const std::vector<Point> before = curve.GetControlPoints();
+        EXPECT_EQ(curve.Read(*b.doc), kXpErrGeneral) << b.what;
+        EXPECT_EQ(curve.GetControlPoints(), before) << b.what;
+    }
+    XpToneCurve curve;
+    EXPECT_EQ(curve.Read(*document(3, 3, false, false)), kXpOk);
+    EXPECT_EQ(curve.GetPointCount(), 3);
+    EXPECT_EQ(curve.Read(*document(0, 0, false, false)), kXpOk);
+    EXPECT_EQ(curve.GetPointCount(), 0);
+    EXPECT_EQ(curve.GetTable16(256), nullptr);
 }
 
 }  // namespace
