@@ -1,0 +1,201 @@
+// The notifications of the bus: reports (progress, information, warnings, errors), questions to
+// the user that the posting thread may wait on, and internal events with an id and a payload.
+// A notification is shared, never copied: poster, queue and observers see the same object. The
+// flags and the answer may be read and set from any thread. The texts and the style of a prompt
+// are set by the poster before it posts and only read afterwards (the check-flag calls read or
+// write the program's registry key on the calling thread).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "framework/XfObject.h"
+#include "platform/XpResult.h"
+#include "platform/XpSemaphore.h"
+#include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
+
+// Kinds (XfNotification::GetKind). Kind 5 belongs to no class.
+constexpr int32_t kXfKindInternal = 0;
+constexpr int32_t kXfKindInformation = 1;
+constexpr int32_t kXfKindProgress = 2;
+constexpr int32_t kXfKindWarning = 3;
+constexpr int32_t kXfKindError = 4;
+constexpr int32_t kXfKindConfirmAnalysis = 6;
+
+// The style word of a prompt: bits 0-11 the buttons, bits 12-15 the icon. An answer is one
+// button value.
+constexpr int32_t kXfButtonOk = 0x01;
+constexpr int32_t kXfButtonCancel = 0x02;
+constexpr int32_t kXfButtonYes = 0x04;
+constexpr int32_t kXfButtonNo = 0x08;
+constexpr int32_t kXfButtonExtra1 = 0x10;
+constexpr int32_t kXfButtonExtra2 = 0x20;
+constexpr int32_t kXfButtonExtra3 = 0x40;
+constexpr int32_t kXfButtonMask = 0x0FFF;
+constexpr int32_t kXfIconMask = 0xF000;
+constexpr int32_t kXfIconInformation = 0x1000;
+constexpr int32_t kXfIconWarning = 0x2000;
+constexpr int32_t kXfIconError = 0x3000;
+
+class XfNotification : public XfObject {
+  public:
+    // Copies the three shared pointers. A waitable notification owns its answer semaphore.
+    XfNotification(XpSharedPtr<XfDocument> document, XpSharedPtr<XfObject> sender, int32_t id,
+                   XpSharedPtr<XfObject> data, bool waitable, bool broadcast);
+    ~XfNotification() override;
+
+    virtual int32_t GetKind() const = 0;
+
+    int32_t GetId() const { return m_id; }
+    // An empty document means: for every view.
+    XpSharedPtr<XfDocument> GetDocument() const { return m_document; }
+    XpSharedPtr<XfObject> GetSender() const { return m_sender; }
+    XpSharedPtr<XfObject> GetData() const { return m_data; }
+    bool IsWaitable() const { return m_waitable; }
+    // A broadcast notification goes on to every observer even after one has handled it.
+    bool IsBroadcast() const { return m_broadcast; }
+
+    // An observer that consumed the notification marks it handled; always 0.
+    int32_t SetHandled(bool handled);
+    bool IsHandled() const { return m_handled.load(std::memory_order_acquire); }
+    // An observer that takes the notification over keeps the application from showing it.
+    int32_t Suppress();
+    bool IsSuppressed() const { return m_suppressed.load(std::memory_order_acquire); }
+
+    // Stores the answer and wakes the waiter (one unit of the answer semaphore); always 0.
+    int32_t SetAnswer(int32_t answer);
+    bool IsAnswered() const { return m_answered.load(std::memory_order_acquire); }
+    int32_t GetAnswer() const { return m_answer.load(std::memory_order_acquire); }
+
+    // Waits for the answer: kXpErrFile (0x8100) at once when not waitable; with a time-out in
+    // seconds 0 or kXpErrTimeout, without pumping; with -1 until answered, pumping one private
+    // message of the calling thread between tries (so the UI thread may wait on its own
+    // question). An answer given before the wait is taken at once.
+    [[nodiscard]] XpResult WaitForAnswer(int timeoutSeconds);
+
+    // A question is taken when a window's callback accepted it (XfUIPlug::SendToUI) or an
+    // observer keeps it to answer later. A waitable notification that no observer answered and
+    // nobody took by the end of its delivery is answered at once with its default answer, so
+    // that its poster never waits for an answer nobody will give.
+    void SetTaken();
+    bool IsTaken() const { return m_taken.load(std::memory_order_acquire); }
+    // Cancel; a prompt's own rule is in XfNotificationWithPrompt::GetDefaultAnswer.
+    virtual int32_t GetDefaultAnswer() const;
+
+  private:
+    XpSharedPtr<XfDocument> m_document;
+    XpSharedPtr<XfObject> m_sender;
+    int32_t m_id;
+    XpSharedPtr<XfObject> m_data;
+    bool m_waitable;
+    bool m_broadcast;
+    std::atomic<bool> m_handled{false};
+    std::atomic<bool> m_suppressed{false};
+    std::atomic<bool> m_answered{false};
+    std::atomic<bool> m_taken{false};
+    std::atomic<int32_t> m_answer{0};
+    std::unique_ptr<XpSemaphore> m_answerSemaphore;
+};
+
+class XfNotificationInternal : public XfNotification {
+  public:
+    XfNotificationInternal(XpSharedPtr<XfDocument> document, XpSharedPtr<XfObject> sender,
+                           int32_t id, XpSharedPtr<XfObject> data, bool waitable, bool broadcast);
+    int32_t GetKind() const override { return kXfKindInternal; }
+};
+
+// A progress report: broadcast, not waitable.
+class XfNotificationProgress : public XfNotification {
+  public:
+    XfNotificationProgress(XpSharedPtr<XfDocument> document, XpSharedPtr<XfObject> sender,
+                           int32_t id, XpSharedPtr<XfObject> data);
+    int32_t GetKind() const override { return kXfKindProgress; }
+
+    int32_t GetPercent() const { return m_percent.load(std::memory_order_relaxed); }
+    void SetPercent(int32_t percent) { m_percent.store(percent, std::memory_order_relaxed); }
+    // Seconds since construction.
+    int64_t GetElapsedSeconds() const;
+    // -1 while the percent is 0, else (100 - percent) x elapsed / percent, truncated.
+    int64_t GetRemainingSeconds() const;
+
+    void SetStartTimeForTesting(int64_t secondsSince1970) { m_startTime = secondsSince1970; }
+
+  private:
+    std::atomic<int32_t> m_percent{0};
+    int64_t m_startTime;
+};
+
+// A question to the user: waitable, not broadcast. The title starts as the application's name.
+class XfNotificationWithPrompt : public XfNotification {
+  public:
+    XfNotificationWithPrompt(XpSharedPtr<XfDocument> document, XpSharedPtr<XfObject> sender,
+                             int32_t id, XpSharedPtr<XfObject> data);
+
+    int32_t GetStyle() const { return m_style; }
+    const XpStringT& GetTitle() const { return m_title; }
+    const XpStringT& GetMessage() const { return m_message; }
+    // The caption of a check box that silences this question; empty for none.
+    const XpStringT& GetCheckText() const { return m_checkText; }
+    // The registry value under "CheckFlags" that remembers the check box; empty for none.
+    const XpStringT& GetCheckFlagName() const { return m_checkFlagName; }
+    void SetTitle(const XpStringT& title) { m_title = title; }
+    void SetMessage(const XpStringT& message) { m_message = message; }
+    void SetCheckText(const XpStringT& text) { m_checkText = text; }
+    void SetCheckFlagName(const XpStringT& name) { m_checkFlagName = name; }
+    // The style becomes `value` except for the icon bits 12-15, which stay.
+    void SetButtons(int32_t value);
+
+    // Whether the user silenced this question: false without a check-flag name or when the
+    // program's "CheckFlags" key cannot be opened.
+    bool IsCheckFlagSet() const;
+    // Remembers the choice (DWORD 0 or 1); nothing without a check-flag name or key.
+    void SetCheckFlag(bool set);
+
+    // The answer given when nobody can be asked: Cancel or No when the style has it, else the
+    // first of OK, Yes and the additional buttons, and Cancel for a style without buttons.
+    int32_t GetDefaultAnswer() const override;
+
+  protected:
+    void AddIcon(int32_t iconBits) { m_style |= iconBits; }
+
+  private:
+    int32_t m_style = kXfButtonOk;
+    XpStringT m_title;
+    XpStringT m_message;
+    XpStringT m_checkText;
+    XpStringT m_checkFlagName;
+};
+
+class XfNotificationInformation : public XfNotificationWithPrompt {
+  public:
+    XfNotificationInformation(XpSharedPtr<XfDocument> document, XpSharedPtr<XfObject> sender,
+                              int32_t id, XpSharedPtr<XfObject> data);
+    int32_t GetKind() const override { return kXfKindInformation; }
+};
+
+class XfNotificationWarning : public XfNotificationWithPrompt {
+  public:
+    XfNotificationWarning(XpSharedPtr<XfDocument> document, XpSharedPtr<XfObject> sender,
+                          int32_t id, XpSharedPtr<XfObject> data);
+    int32_t GetKind() const override { return kXfKindWarning; }
+};
+
+class XfNotificationError : public XfNotificationWithPrompt {
+  public:
+    XfNotificationError(XpSharedPtr<XfDocument> document, XpSharedPtr<XfObject> sender, int32_t id,
+                        XpSharedPtr<XfObject> data);
+    int32_t GetKind() const override { return kXfKindError; }
+};
+
+// The question whether to start the content analysis; no icon.
+class XfNotificationConfirmAnalysis : public XfNotificationWithPrompt {
+  public:
+    XfNotificationConfirmAnalysis(XpSharedPtr<XfDocument> document, XpSharedPtr<XfObject> sender,
+                                  int32_t id, XpSharedPtr<XfObject> data);
+    int32_t GetKind() const override { return kXfKindConfirmAnalysis; }
+};
+
+// Posts on the application's bus; nothing happens when there is no application.
+void XfPostNotification(XpSharedPtr<XfNotification> notification);

@@ -1,0 +1,5 @@
+#include "framework/XfTransactionManager.h"
+
+XfTransaction::~XfTransaction() = default;
+
+XfTransactionManager::~XfTransactionManager() = default;

@@ -1,0 +1,37 @@
+// The application's transaction manager and its transaction record. Nothing in the system opens
+// a transaction; the manager exists as a member of the application and is built and destroyed
+// with it. Safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/XfObject.h"
+#include "platform/XpCriticalSection.h"
+#include "platform/XpSharedPtr.h"
+
+class XfTransaction : public XfObject {
+  public:
+    explicit XfTransaction(int32_t id) : m_id(id) {}
+    ~XfTransaction() override;
+
+    int32_t GetId() const { return m_id; }
+
+  private:
+    int32_t m_id;
+    std::vector<XpSharedPtr<XfObject>> m_objects;
+};
+
+class XfTransactionManager {
+  public:
+    XfTransactionManager() = default;
+    virtual ~XfTransactionManager();
+
+    XfTransactionManager(const XfTransactionManager&) = delete;
+    XfTransactionManager& operator=(const XfTransactionManager&) = delete;
+
+  private:
+    XpCriticalSection m_lock;
+    std::vector<XpSharedPtr<XfTransaction>> m_transactions;
+    int32_t m_nextId = 0;
+};

@@ -1,0 +1,43 @@
+// The base of every controller that listens to the bus for one document and hands what concerns
+// it to its window through its plug. A view registers itself on the application's bus when it
+// is constructed and is deleted only through XfReleaseView. OnNotify runs on the dispatcher
+// threads; the document may be set and read from any thread.
+#pragma once
+
+#include "framework/IXfNotificationObserver.h"
+#include "framework/XfObject.h"
+#include "framework/XfUIPlug.h"
+#include "platform/XpCriticalSection.h"
+#include "platform/XpSharedPtr.h"
+
+class XfNotificationManager;
+
+class XfView : public IXfNotificationObserver, public XfUIPlug {
+  public:
+    // Registers on the application's bus (nothing when there is no application).
+    XfView();
+    // Unregisters, then releases the document.
+    ~XfView() override;
+
+    void SetDocument(XpSharedPtr<XfDocument> document);
+    XpSharedPtr<XfDocument> GetDocument() const;
+
+    // Hands a notification of the view's document, or of none, to the window and marks it
+    // handled when the window consumed it.
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override;
+
+  protected:
+    // The bus the view registered on; null without an application.
+    XfNotificationManager* GetManager() const { return m_manager; }
+
+  private:
+    friend void XfReleaseView(XfView* view);
+
+    XfNotificationManager* m_manager;
+    mutable XpCriticalSection m_documentLock;
+    XpSharedPtr<XfDocument> m_document;
+};
+
+// Unbinds the view's window and deletes the view now or, while a delivery runs, right after it.
+// Windows release their controllers only this way. Any thread, also inside a callback.
+void XfReleaseView(XfView* view);

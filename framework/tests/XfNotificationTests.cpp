@@ -1,0 +1,404 @@
+#include "framework/XfNotification.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/XfData.h"
+#include "framework/XfMessagePump.h"
+#include "framework/XfRegistryKeys.h"
+#include "framework/XfView.h"
+#include "framework/tests/XfTestSupport.h"
+#include "platform/XpProcess.h"
+#include "platform/XpRegistry.h"
+#include "platform/XpThread.h"
+
+namespace {
+
+using xftest::Internal;
+
+XpSharedPtr<XfNotificationWithPrompt> Warning(int32_t id = 1) {
+    return XpSharedPtr<XfNotificationWithPrompt>(
+        new XfNotificationWarning(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id, {}));
+}
+
+TEST(XfNotificationTest, KindsFlagsAndIcons) {
+    const XpSharedPtr<XfDocument> none;
+    const XpSharedPtr<XfObject> nobody;
+    struct Case {
+        XpSharedPtr<XfNotification> notification;
+        int32_t kind;
+        bool waitable;
+        bool broadcast;
+    };
+    const Case cases[] = {
+        {Internal(1, true, false), kXfKindInternal, true, false},
+        {Internal(1, false, true), kXfKindInternal, false, true},
+        {XpSharedPtr<XfNotification>(new XfNotificationProgress(none, nobody, 1, {})),
+         kXfKindProgress, false, true},
+        {XpSharedPtr<XfNotification>(new XfNotificationInformation(none, nobody, 1, {})),
+         kXfKindInformation, true, false},
+        {XpSharedPtr<XfNotification>(new XfNotificationWarning(none, nobody, 1, {})),
+         kXfKindWarning, true, false},
+        {XpSharedPtr<XfNotification>(new XfNotificationError(none, nobody, 1, {})), kXfKindError,
+         true, false},
+        {XpSharedPtr<XfNotification>(new XfNotificationConfirmAnalysis(none, nobody, 1, {})),
+         kXfKindConfirmAnalysis, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.notification->GetKind(), c.kind);
+        EXPECT_EQ(c.notification->IsWaitable(), c.waitable) << c.kind;
+        EXPECT_EQ(c.notification->IsBroadcast(), c.broadcast) << c.kind;
+    }
+    const std::pair<int32_t, int32_t> styles[] = {{kXfKindInformation, 0x1001},
+                                                  {kXfKindWarning, 0x2001},
+                                                  {kXfKindError, 0x3001},
+                                                  {kXfKindConfirmAnalysis, 0x0001}};
+    for (const Case& c : cases) {
+        auto prompt = XpSharedPtr<XfNotificationWithPrompt>(c.notification);
+        for (const auto& [kind, style] : styles) {
+            if (prompt && kind == c.kind) {
+                EXPECT_EQ(prompt->GetStyle(), style) << kind;
+            }
+        }
+    }
+}
+
+TEST(XfNotificationTest, SetButtonsKeepsOnlyTheIconBitsOfTheOldStyle) {
+    auto warning = Warning();
+    warning->SetButtons(kXfButtonYes | kXfButtonNo);
+    EXPECT_EQ(warning->GetStyle(), 0x2000 | 0x0C);
+    warning->SetButtons(0x10000 | 0x3000 | kXfButtonOk);
+    EXPECT_EQ(warning->GetStyle(), 0x10000 | 0x2000 | kXfButtonOk);
+}
+
+TEST(XfNotificationTest, WaitForAnswer) {
+    auto ordinary = Internal(1, false, false);
+    EXPECT_EQ(ordinary->WaitForAnswer(-1), kXpErrFile);
+    EXPECT_EQ(ordinary->WaitForAnswer(0), kXpErrFile);
+
+    auto before = Warning();
+    EXPECT_EQ(before->WaitForAnswer(0), kXpErrTimeout);
+    before->SetAnswer(kXfButtonNo);
+    EXPECT_EQ(before->WaitForAnswer(-1), kXpOk);
+    EXPECT_TRUE(before->IsAnswered());
+    EXPECT_EQ(before->GetAnswer(), kXfButtonNo);
+
+    auto later = Warning();
+    XpThread* answerer = XpThread::Create([later]() -> uint32_t {
+        later->SetAnswer(kXfButtonYes);
+        return 0;
+    });
+    ASSERT_NE(answerer, nullptr);
+    EXPECT_EQ(later->WaitForAnswer(-1), kXpOk);
+    EXPECT_EQ(later->GetAnswer(), kXfButtonYes);
+    XpThread::Join(answerer);
+}
+
+TEST(XfNotificationTest, DefaultAnswerPrefersCancelThenNo) {
+    const std::pair<int32_t, int32_t> cases[] = {
+        {kXfButtonOk, kXfButtonOk},
+        {kXfButtonOk | kXfButtonCancel, kXfButtonCancel},
+        {kXfButtonYes | kXfButtonNo, kXfButtonNo},
+        {kXfButtonYes | kXfButtonNo | kXfButtonCancel, kXfButtonCancel},
+        {kXfButtonYes, kXfButtonYes},
+        {kXfButtonExtra2 | kXfButtonExtra3, kXfButtonExtra2},
+        {0, kXfButtonCancel},
+    };
+    for (const auto& [buttons, answer] : cases) {
+        auto prompt = Warning();
+        prompt->SetButtons(buttons);
+        EXPECT_EQ(prompt->GetDefaultAnswer(), answer) << buttons;
+    }
+    EXPECT_EQ(Internal(1, true, false)->GetDefaultAnswer(), kXfButtonCancel);
+}
+
+TEST(XfNotificationTest, RemainingSecondsOfAProgressReport) {
+    XfNotificationProgress progress(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 1, {});
+    EXPECT_EQ(progress.GetRemainingSeconds(), -1);
+    progress.SetStartTimeForTesting(XpGetTime64() - 30);
+    progress.SetPercent(40);
+    const int64_t elapsed = progress.GetElapsedSeconds();
+    EXPECT_GE(elapsed, 30);
+    EXPECT_EQ(progress.GetRemainingSeconds(), (100 - 40) * elapsed / 40);
+}
+
+TEST(XfNotificationTest, QuestionPostedWithoutApplicationGetsItsDefaultAnswer) {
+    auto question = Warning();
+    question->SetButtons(kXfButtonYes | kXfButtonNo);
+    XfPostNotification(question);
+    EXPECT_EQ(question->WaitForAnswer(0), kXpOk);
+    EXPECT_EQ(question->GetAnswer(), kXfButtonNo);
+}
+
+class PromptTest : public xftest::ApplicationTest {};
+
+TEST_F(PromptTest, QuestionThatNobodyTakesIsAnsweredAfterItsDelivery) {
+    xftest::Journal journal;
+    xftest::Recorder listener("L", &journal, true);
+    Bus()->AddObserver(&listener);
+    auto question = Warning(3);
+    question->SetButtons(kXfButtonYes | kXfButtonNo);
+    XfPostNotification(question);
+    EXPECT_EQ(question->WaitForAnswer(xftest::kWaitSeconds), kXpOk);
+    EXPECT_EQ(question->GetAnswer(), kXfButtonNo);
+    EXPECT_EQ(journal.ObserversOf(3), (std::vector<std::string>{"L"}));
+    Bus()->RemoveObserver(&listener);
+}
+
+TEST_F(PromptTest, CheckFlagsLiveUnderTheProgramKey) {
+    auto silent = Warning();
+    silent->SetCheckFlag(true);
+    EXPECT_FALSE(silent->IsCheckFlagSet());
+
+    // Without a program key nothing is read or written.
+    auto named = Warning();
+    named->SetCheckFlagName(u"AskBeforeDelete");
+    named->SetCheckFlag(true);
+    EXPECT_FALSE(named->IsCheckFlagSet());
+
+    ASSERT_EQ(App()->OpenRegistry(u"Software/Kivo Corporation/Orvanta", u"Browser/1.0"), kXpOk);
+    silent->SetCheckFlag(true);
+    EXPECT_EQ(XfOpenRegistryKeyForRead(u"CheckFlags"), nullptr);
+
+    EXPECT_FALSE(named->IsCheckFlagSet());
+    named->SetCheckFlag(true);
+    EXPECT_TRUE(named->IsCheckFlagSet());
+    XpRegistry* key = XpRegistry::Open(u"Software/Kivo Corporation/Orvanta/Browser/1.0/CheckFlags",
+                                       kXpRegistryRootUser, kXpRegistryRead);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetDword(u"AskBeforeDelete", 7), 1u);
+    XpRegistry::Close(key);
+    named->SetCheckFlag(false);
+    EXPECT_FALSE(named->IsCheckFlagSet());
+}
+
+// The user interface thread of the busy-bus test: a queue of prompts that its window's callback
+// fills on the dispatcher thread and that the thread serves, also through the pump hook while it
+// waits for its own questions.
+class FakeUiThread {
+  public:
+    static int32_t AnswerFor(const XfNotification& n) {
+        auto origin = XpSharedPtr<XfData<std::pair<int, int>>>(n.GetData());
+        return origin && (origin->value.first + origin->value.second) % 2 == 0 ? kXfButtonYes
+                                                                               : kXfButtonNo;
+    }
+
+    void Push(const XpSharedPtr<XfNotification>& n) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_prompts.push_back(n);
+        m_changed.notify_all();
+    }
+
+    // The pump hook: serves one prompt, on the UI thread only.
+    bool PumpOne() {
+        if (!m_started || pthread_equal(pthread_self(), m_thread) == 0) {
+            return false;
+        }
+        XpSharedPtr<XfNotification> n;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_prompts.empty()) {
+                return false;
+            }
+            n = m_prompts.front();
+            m_prompts.pop_front();
+        }
+        ++pumped;
+        n->SetAnswer(AnswerFor(*n));
+        return true;
+    }
+
+    // The thread's loop: ask `ownQuestions` questions of its own, then serve until stopped.
+    void Run(int ownQuestions, std::atomic<int>* wrongAnswers) {
+        m_thread = pthread_self();
+        m_started = true;
+        for (int i = 0; i < ownQuestions; ++i) {
+            auto question = XpSharedPtr<XfNotification>(new XfNotificationWarning(
+                XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 102,
+                XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({8, i}))));
+            XfPostNotification(question);
+            if (question->WaitForAnswer(-1) != kXpOk ||
+                question->GetAnswer() != AnswerFor(*question)) {
+                ++*wrongAnswers;
+            }
+        }
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait_for(lock, std::chrono::seconds(xftest::kWaitSeconds),
+                                   [this] { return m_stop || !m_prompts.empty(); });
+                if (m_stop && m_prompts.empty()) {
+                    return;
+                }
+            }
+            PumpOne();
+        }
+    }
+
+    void Stop() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_changed.notify_all();
+    }
+
+    std::atomic<int> pumped{0};
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<XpSharedPtr<XfNotification>> m_prompts;
+    bool m_stop = false;
+    std::atomic<bool> m_started{false};
+    pthread_t m_thread{};
+};
+
+constexpr int kMarkerPoster = 100;
+
+// Records, per poster thread, the sequence numbers it receives of each notification id.
+class SequenceRecorder : public IXfNotificationObserver {
+  public:
+    explicit SequenceRecorder(bool handles) : m_handles(handles) {}
+
+    int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
+        auto origin = XpSharedPtr<XfData<std::pair<int, int>>>(n->GetData());
+        if (origin) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_seen[n->GetId()][origin->value.first].push_back(origin->value.second);
+        }
+        if (origin && origin->value.first == kMarkerPoster) {
+            markerSeen.Raise();
+        }
+        if (m_handles) {
+            n->SetHandled(true);
+        }
+        return 0;
+    }
+
+    xftest::Signal markerSeen;
+
+    std::map<int, std::vector<int>> Seen(int32_t id) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen[id];
+    }
+
+  private:
+    bool m_handles;
+    std::mutex m_mutex;
+    std::map<int32_t, std::map<int, std::vector<int>>> m_seen;
+};
+
+// The window of the busy-bus test: hands prompts to the UI thread, consumes nothing else.
+class PromptWindow : public XfView {
+  public:
+    PromptWindow(FakeUiThread* ui, SequenceRecorder* recorder) : m_recorder(recorder) {
+        SetCallbacks(&PromptWindow::OnControllerNotify, nullptr, ui);
+    }
+    int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
+        m_recorder->OnNotify(n);
+        return XfView::OnNotify(n);
+    }
+
+  private:
+    static bool OnControllerNotify(XpSharedPtr<XfNotification> n, void* userData) {
+        if (!n->IsWaitable()) {
+            return false;
+        }
+        static_cast<FakeUiThread*>(userData)->Push(n);
+        return true;
+    }
+    SequenceRecorder* m_recorder;
+};
+
+TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
+    constexpr int kPosters = 8;
+    constexpr int kEach = 60;
+    constexpr int kOwnQuestions = 5;
+    constexpr int32_t kOrdinary = 100;
+    constexpr int32_t kBroadcast = 101;
+    constexpr int32_t kQuestion = 102;
+
+    SequenceRecorder first(false);  // registered first: called last but for the application
+    SequenceRecorder second(true);  // consumes what it gets
+    SequenceRecorder windowSeen(false);
+    Bus()->AddObserver(&first);
+    Bus()->AddObserver(&second);
+    FakeUiThread ui;
+    auto* window = new PromptWindow(&ui, &windowSeen);  // most recent: called first
+    XfPumpHook previous = XfSetPumpHook([&ui] { return ui.PumpOne(); });
+
+    std::atomic<int> wrongAnswers{0};
+    XpThread* uiThread = XpThread::Create([&]() -> uint32_t {
+        ui.Run(kOwnQuestions, &wrongAnswers);
+        return 0;
+    });
+    ASSERT_NE(uiThread, nullptr);
+    std::vector<XpThread*> posters;
+    for (int p = 0; p < kPosters; ++p) {
+        posters.push_back(XpThread::Create([&, p]() -> uint32_t {
+            for (int i = 0; i < kEach; ++i) {
+                auto origin = XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({p, i}));
+                if (i % 3 == 2) {
+                    auto question = XpSharedPtr<XfNotification>(new XfNotificationWarning(
+                        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kQuestion, origin));
+                    XfPostNotification(question);
+                    if (question->WaitForAnswer(-1) != kXpOk ||
+                        question->GetAnswer() != FakeUiThread::AnswerFor(*question)) {
+                        ++wrongAnswers;
+                    }
+                } else {
+                    const bool broadcast = i % 3 == 1;
+                    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+                        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                        broadcast ? kBroadcast : kOrdinary, origin, false, broadcast)));
+                }
+            }
+            return 0;
+        }));
+        ASSERT_NE(posters.back(), nullptr);
+    }
+    for (XpThread* poster : posters) {
+        XpThread::Join(poster);
+    }
+    ui.Stop();
+    XpThread::Join(uiThread);
+
+    // Everything ordinary posted so far is delivered once a last broadcast has reached `first`.
+    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kBroadcast,
+        XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({kMarkerPoster, 0})), false, true)));
+    ASSERT_TRUE(first.markerSeen.Wait());
+
+    EXPECT_EQ(wrongAnswers.load(), 0);
+    EXPECT_EQ(ui.pumped.load(), kPosters * (kEach / 3) + kOwnQuestions);
+    for (int p = 0; p < kPosters; ++p) {
+        std::vector<int> ordinary, broadcast, questions;
+        for (int i = 0; i < kEach; ++i) {
+            (i % 3 == 0 ? ordinary : i % 3 == 1 ? broadcast : questions).push_back(i);
+        }
+        // The window consumes nothing but questions, so ordinary notifications reach the
+        // consuming observer and stop there; broadcasts and questions reach everyone.
+        EXPECT_EQ(windowSeen.Seen(kOrdinary)[p], ordinary) << p;
+        EXPECT_EQ(second.Seen(kOrdinary)[p], ordinary) << p;
+        EXPECT_TRUE(first.Seen(kOrdinary)[p].empty()) << p;
+        for (SequenceRecorder* r : {&windowSeen, &second, &first}) {
+            EXPECT_EQ(r->Seen(kBroadcast)[p], broadcast) << p;
+            EXPECT_EQ(r->Seen(kQuestion)[p], questions) << p;
+        }
+    }
+    XfSetPumpHook(previous);
+    XfReleaseView(window);
+    Bus()->RemoveObserver(&second);
+    Bus()->RemoveObserver(&first);
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+#include "framework/XfView.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/XfData.h"
+#include "framework/XfMessagePump.h"
+#include "framework/XfNotification.h"
+#include "framework/XfUIPlug.h"
+#include "framework/XfViewProgress.h"
+#include "framework/tests/XfTestSupport.h"
+#include "platform/XpProcess.h"
+#include "platform/XpThread.h"
+
+namespace {
+
+using xftest::Internal;
+using xftest::Signal;
+
+// A window as the views see it: records what reaches it and answers with `consume`.
+struct FakeWindow {
+    static bool Notify(XpSharedPtr<XfNotification> n, void* self) {
+        auto* window = static_cast<FakeWindow*>(self);
+        std::lock_guard<std::mutex> lock(window->mutex);
+        window->received.push_back(n);
+        return window->consume;
+    }
+    static int32_t Update(void* self) {
+        auto* window = static_cast<FakeWindow*>(self);
+        std::lock_guard<std::mutex> lock(window->mutex);
+        return ++window->updates;
+    }
+    std::vector<int32_t> Ids() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<int32_t> ids;
+        for (const auto& n : received) {
+            ids.push_back(n->GetId());
+        }
+        return ids;
+    }
+
+    std::mutex mutex;
+    std::vector<XpSharedPtr<XfNotification>> received;
+    bool consume = true;
+    int32_t updates = 0;
+};
+
+TEST(XfUIPlugTest, UnboundPlugDropsNotificationsAndUpdates) {
+    XfUIPlug plug;
+    auto n = Internal(1, true, false);
+    EXPECT_FALSE(plug.SendToUI(n));
+    EXPECT_FALSE(n->IsTaken());
+    EXPECT_EQ(plug.RequestUpdate(), 0);
+
+    FakeWindow window;
+    plug.SetCallbacks(&FakeWindow::Notify, &FakeWindow::Update, &window);
+    EXPECT_TRUE(plug.SendToUI(n));
+    EXPECT_TRUE(n->IsTaken());
+    EXPECT_EQ(plug.RequestUpdate(), 1);
+    plug.SetCallbacks(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(plug.SendToUI(n));
+    EXPECT_EQ(window.received.size(), 1u);
+}
+
+// A callback that rebinds its own plug does not deadlock on the plug's lock.
+bool Rebind(XpSharedPtr<XfNotification>, void* plug) {
+    static_cast<XfUIPlug*>(plug)->SetCallbacks(nullptr, nullptr, nullptr);
+    return true;
+}
+
+TEST(XfUIPlugTest, CallbackMayRebindThePlug) {
+    XfUIPlug plug;
+    plug.SetCallbacks(&Rebind, nullptr, &plug);
+    EXPECT_TRUE(plug.SendToUI(Internal(1, false, false)));
+    EXPECT_FALSE(plug.SendToUI(Internal(2, false, false)));
+}
+
+struct BlockingWindow {
+    static bool Notify(XpSharedPtr<XfNotification>, void* self) {
+        auto* window = static_cast<BlockingWindow*>(self);
+        window->entered.Raise();
+        EXPECT_TRUE(window->release.Wait());
+        window->callbackEnded = true;
+        return true;
+    }
+    Signal entered;
+    Signal release;
+    std::atomic<bool> callbackEnded{false};
+};
+
+TEST(XfUIPlugTest, UnbindingWaitsForACallbackRunningOnAnotherThread) {
+    XfUIPlug plug;
+    BlockingWindow window;
+    plug.SetCallbacks(&BlockingWindow::Notify, nullptr, &window);
+    XpThread* dispatcher = XpThread::Create([&]() -> uint32_t {
+        plug.SendToUI(Internal(1, false, false));
+        return 0;
+    });
+    ASSERT_NE(dispatcher, nullptr);
+    ASSERT_TRUE(window.entered.Wait());
+
+    // The unbinding thread serves its prompts while it waits; its first pump shows it waits.
+    Signal unbinderWaits;
+    XfPumpHook previous = XfSetPumpHook([&] {
+        unbinderWaits.Raise();
+        return false;
+    });
+    std::atomic<bool> endedBeforeReturn{false};
+    XpThread* unbinder = XpThread::Create([&]() -> uint32_t {
+        plug.SetCallbacks(nullptr, nullptr, nullptr);
+        endedBeforeReturn = window.callbackEnded.load();
+        return 0;
+    });
+    ASSERT_NE(unbinder, nullptr);
+    EXPECT_TRUE(unbinderWaits.Wait());
+    window.release.Raise();
+    XpThread::Join(unbinder);
+    XpThread::Join(dispatcher);
+    XfSetPumpHook(previous);
+    EXPECT_TRUE(endedBeforeReturn);
+}
+
+class XfViewTest : public xftest::ApplicationTest {};
+
+TEST_F(XfViewTest, ViewPassesOnOnlyNotificationsOfItsDocumentOrOfNone) {
+    XpSharedPtr<XfDocument> mine(new XfDocument());
+    XpSharedPtr<XfDocument> other(new XfDocument());
+    struct Case {
+        XpSharedPtr<XfDocument> viewDocument;
+        XpSharedPtr<XfDocument> notificationDocument;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {{}, {}, true},     {{}, mine, false},    {mine, {}, true},
+        {mine, mine, true}, {mine, other, false},
+    };
+    for (const Case& c : cases) {
+        auto* view = new XfView();
+        FakeWindow window;
+        view->SetCallbacks(&FakeWindow::Notify, nullptr, &window);
+        view->SetDocument(c.viewDocument);
+        auto n = Internal(1, false, false, c.notificationDocument);
+        view->OnNotify(n);
+        EXPECT_EQ(window.received.size(), c.reaches ? 1u : 0u);
+        EXPECT_EQ(n->IsHandled(), c.reaches);
+        window.consume = false;
+        auto unconsumed = Internal(2, false, false, c.notificationDocument);
+        view->OnNotify(unconsumed);
+        EXPECT_FALSE(unconsumed->IsHandled());
+        XfReleaseView(view);
+    }
+}
+
+TEST_F(XfViewTest, PayloadIsReadBackOnlyAsItsOwnType) {
+    auto n = XpSharedPtr<XfNotification>(new XfNotificationInternal(
+        {}, {}, 1, XpSharedPtr<XfObject>(new XfData<int32_t>(42)), false, false));
+    auto number = XpSharedPtr<XfData<int32_t>>(n->GetData());
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->value, 42);
+    EXPECT_FALSE(XpSharedPtr<XfData<double>>(n->GetData()));
+}
+
+// The progress view of a dialog, with its window.
+class XfViewProgressTest : public xftest::ApplicationTest {
+  protected:
+    void SetUp() override {
+        xftest::ApplicationTest::SetUp();
+        m_view = new XfViewProgress();
+        m_view->SetCallbacks(&FakeWindow::Notify, &FakeWindow::Update, &m_window);
+        const XfProgressStep steps[] = {{1, 2, 1.0}, {3, 4, 3.0}};
+        m_view->SetSteps(steps, 2);
+    }
+    void TearDown() override {
+        XfReleaseView(m_view);
+        xftest::ApplicationTest::TearDown();
+    }
+
+    XpSharedPtr<XfNotificationProgress> Progress(int32_t id, int32_t percent) {
+        XpSharedPtr<XfNotificationProgress> n(new XfNotificationProgress({}, {}, id, {}));
+        n->SetPercent(percent);
+        return n;
+    }
+
+    XfViewProgress* m_view = nullptr;
+    FakeWindow m_window;
+};
+
+TEST_F(XfViewProgressTest, WeightedStepsGiveTheirShareOfThePercent) {
+    m_view->Start(false);
+    auto half = Progress(1, 50);
+    m_view->OnNotify(half);
+    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 12.5);
+    EXPECT_TRUE(half->IsHandled());
+    EXPECT_EQ(m_window.updates, 1);
+
+    auto endOfFirst = Internal(2, false, true);
+    m_view->OnNotify(endOfFirst);
+    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 25.0);
+    EXPECT_TRUE(endOfFirst->IsHandled());
+    EXPECT_EQ(m_window.Ids(), (std::vector<int32_t>{kXfIdStepFinished}));
+    EXPECT_EQ(m_view->WaitForEvent(0), kXpErrTimeout);
+
+    m_view->OnNotify(Progress(3, 50));
+    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 62.5);
+    m_view->OnNotify(Internal(4, false, true));
+    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 100.0);
+    EXPECT_EQ(m_window.Ids(), (std::vector<int32_t>{kXfIdStepFinished, kXfIdJobFinished}));
+    EXPECT_EQ(m_view->WaitForEvent(0), kXpOk);
+    EXPECT_FALSE(m_view->IsRunning());
+}
+
+TEST_F(XfViewProgressTest, CyclesRunTheStepListAgain) {
+    m_view->SetCycleCount(2);
+    m_view->Start(false);
+    m_view->OnNotify(Internal(2, false, true));
+    m_view->OnNotify(Internal(4, false, true));
+    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 50.0);
+    m_view->OnNotify(Progress(1, 50));
+    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 56.25);
+    m_view->OnNotify(Internal(4, false, true));  // the last completion id ends the cycle early
+    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 100.0);
+    EXPECT_EQ(m_window.Ids(),
+              (std::vector<int32_t>{kXfIdStepFinished, kXfIdCycleFinished, kXfIdJobFinished}));
+}
+
+TEST_F(XfViewProgressTest, ErrorsAndWarningsOfTheJobGoToTheWindowWrapped) {
+    m_view->SetJobId(77);
+    m_view->Start(false);
+    auto error = XpSharedPtr<XfNotification>(new XfNotificationError({}, {}, 77, {}));
+    m_view->OnNotify(error);
+    EXPECT_TRUE(m_view->HasFailed());
+    EXPECT_FALSE(error->IsHandled());
+    auto warning = XpSharedPtr<XfNotification>(new XfNotificationWarning({}, {}, 77, {}));
+    m_view->OnNotify(warning);
+    auto otherJob = XpSharedPtr<XfNotification>(new XfNotificationError({}, {}, 78, {}));
+    m_view->OnNotify(otherJob);
+
+    ASSERT_EQ(m_window.Ids(), (std::vector<int32_t>{kXfIdJobError, kXfIdJobWarning}));
+    EXPECT_EQ(m_window.received[0]->GetData().get(), error.get());
+    EXPECT_EQ(m_window.received[1]->GetData().get(), warning.get());
+    auto sender = XpSharedPtr<XfPointer>(m_window.received[0]->GetSender());
+    ASSERT_TRUE(sender);
+    EXPECT_EQ(sender->GetPointer(), m_view);
+    EXPECT_TRUE(m_window.received[0]->IsBroadcast());
+    EXPECT_FALSE(m_window.received[0]->IsWaitable());
+}
+
+TEST_F(XfViewProgressTest, CancelIsPostedOnceAndLaterProgressIsOnlySwallowed) {
+    xftest::Journal journal;
+    std::vector<int32_t> cancelledJobs;
+    std::mutex cancelledMutex;
+    xftest::Recorder listener("L", &journal);
+    listener.action = [&](const XpSharedPtr<XfNotification>& n) {
+        auto job = XpSharedPtr<XfData<int32_t>>(n->GetData());
+        if (n->GetId() == kXfIdCancelRequest && job) {
+            std::lock_guard<std::mutex> lock(cancelledMutex);
+            cancelledJobs.push_back(job->value);
+        }
+    };
+    Bus()->AddObserver(&listener);
+    m_view->SetJobId(5);
+    m_view->Start(false);
+    m_view->OnNotify(Progress(1, 50));
+    m_view->RequestCancel();
+    m_view->RequestCancel();
+    EXPECT_TRUE(m_view->IsCancelRequested());
+    auto ignored = Progress(1, 90);
+    m_view->OnNotify(ignored);
+    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 12.5);
+    EXPECT_TRUE(ignored->IsHandled());
+    EXPECT_FALSE(ignored->IsSuppressed());
+
+    m_view->Start(false);
+    auto counted = Progress(1, 100);
+    m_view->OnNotify(counted);
+    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 25.0);
+    EXPECT_TRUE(counted->IsSuppressed());
+
+    Bus()->Post(Internal(kXfIdCancelRequest + 1000, false, true));
+    ASSERT_TRUE(journal.WaitFor("L", kXfIdCancelRequest + 1000));
+    std::lock_guard<std::mutex> lock(cancelledMutex);
+    EXPECT_EQ(cancelledJobs, (std::vector<int32_t>{5}));
+    Bus()->RemoveObserver(&listener);
+}
+
+TEST_F(XfViewProgressTest, RemainingTime) {
+    EXPECT_EQ(m_view->GetRemainingSeconds(), -1);
+    EXPECT_EQ(m_view->GetRemainingMinutes(), -1);
+    const XfProgressStep single[] = {{1, 2, 1.0}};
+    m_view->SetSteps(single, 1);
+    m_view->Start(false);
+    // Half done after 61 seconds: 61 more seconds (62 when the clock ticks meanwhile), which
+    // are two minutes.
+    m_view->SetStartTimeForTesting(XpGetTime64() - 61);
+    m_view->OnNotify(Progress(1, 50));
+    const int64_t seconds = m_view->GetRemainingSeconds();
+    EXPECT_GE(seconds, 61);
+    EXPECT_LE(seconds, 62);
+    EXPECT_EQ(m_view->GetRemainingMinutes(), 2);
+    m_view->OnNotify(Internal(2, false, true));
+    EXPECT_EQ(m_view->GetRemainingSeconds(), 1);
+    EXPECT_EQ(m_view->GetRemainingMinutes(), 1);
+}
+
+TEST_F(XfViewProgressTest, ActiveViewFollowsTheJobDocumentAndForcedCycleEnds) {
+    xftest::Journal journal;
+    xftest::Recorder listener("L", &journal);
+    Bus()->AddObserver(&listener);
+    m_view->Start(true);
+    ASSERT_TRUE(journal.WaitFor("L", kXfIdProgressStart));
+
+    XpSharedPtr<XfDocument> job(new XfDocument());
+    m_view->OnNotify(Internal(kXfIdJobDocument, false, true, job));
+    EXPECT_EQ(m_view->GetDocument().get(), job.get());
+    auto elsewhere = Progress(1, 50);  // of no document: not the view's any more
+    m_view->OnNotify(elsewhere);
+    EXPECT_FALSE(elsewhere->IsHandled());
+
+    m_view->OnNotify(Internal(kXfIdForceCycleEnd, false, true, job));
+    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 100.0);
+    EXPECT_EQ(m_view->WaitForEvent(0), kXpOk);
+    EXPECT_EQ(m_window.Ids(), (std::vector<int32_t>{kXfIdJobDocument, kXfIdJobFinished}));
+    Bus()->RemoveObserver(&listener);
+}
+
+}  // namespace
