@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/XfApplication.h"
+#include "platform/XpIniDict.h"
 
 namespace {
 
@@ -22,25 +23,35 @@ std::vector<XpSharedPtr<XfStringsManager>> Tables() {
     return application->GetStringTables();
 }
 
+// The text of a string element; empty for none or any other kind.
+XpStringT TextOf(const XpIniElement* element) {
+    XpStringT text;
+    if (element != nullptr && element->GetType() == kXpIniString) {
+        (void)element->GetString(&text);
+    }
+    return text;
+}
+
 }  // namespace
 
-// Tables are read once the property-list documents exist; until then every table is empty.
-struct XfStringsManager::Tree {};
-
-XfStringsManager::XfStringsManager() : m_tree(std::make_unique<Tree>()) {}
+XfStringsManager::XfStringsManager() : m_tree(std::make_unique<XpIniDict>()) {}
 
 XfStringsManager::~XfStringsManager() = default;
 
-XpResult XfStringsManager::Load(const XpStringT&) {
-    return kXpErrIniNoDocument;
+XpResult XfStringsManager::Load(const XpStringT& path) {
+    return m_tree->LoadFile(path);
 }
 
-bool XfStringsManager::Contains(const XpStringT&) const {
-    return false;
+bool XfStringsManager::Contains(const XpStringT& key) const {
+    return m_tree->GetElement(key) != nullptr;
 }
 
-XpStringT XfStringsManager::GetRawText(const XpStringT&) const {
-    return XpStringT();
+XpStringT XfStringsManager::GetRawText(const XpStringT& key) const {
+    const XpIniElement* element = m_tree->GetElement(key);
+    if (element != nullptr && element->GetType() == kXpIniDict) {
+        element = element->GetElement(u"Name");
+    }
+    return TextOf(element);
 }
 
 XpStringT XfStringsManager::GetString(const XpStringT& key) const {
@@ -71,7 +82,15 @@ XpStringT XfStringsManager::GetStringOrOther(const XpStringT& folder, const XpSt
 
 XpStringT XfStringsManager::GetStringOrOther(const XpStringT& folder, const XpStringT& name,
                                              int depth) const {
-    const XpStringT text = GetRawText(folder + u"/" + name);
+    const XpIniElement* dictionary = m_tree->GetElement(folder);
+    if (dictionary == nullptr || dictionary->GetType() != kXpIniDict) {
+        return XpStringT();
+    }
+    const XpIniElement* entry = dictionary->GetElement(name);
+    if (entry == nullptr || entry->GetType() != kXpIniString) {
+        entry = dictionary->GetElement(u"Other");
+    }
+    const XpStringT text = TextOf(entry);
     if (StartsWith(text, u"::/")) {
         return depth < kMaxLinkDepth ? GetString(text.Right(text.GetLength() - 3), depth + 1)
                                      : XpStringT();
@@ -90,9 +109,13 @@ XpStringT XfStringsManager::FormatV(const XpStringT& key, const XpFormatArg* arg
     if (format.IsEmpty()) {
         return format;
     }
+    // A text may use fewer of the caller's arguments than it is given, as a C format may: the
+    // arguments left over are ignored. Too few or mistyped arguments still give the empty text.
     char16_t buffer[kXfFormatBufferLength] = {};
-    const int32_t length =
-        XpFormatToBuffer(buffer, kXfFormatBufferLength, format.GetCStr(), args, count);
+    int32_t length = -1;
+    for (int32_t used = count; used >= 0 && length < 0; --used) {
+        length = XpFormatToBuffer(buffer, kXfFormatBufferLength, format.GetCStr(), args, used);
+    }
     if (length < 0) {
         return XpStringT();
     }

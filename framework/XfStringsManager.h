@@ -15,6 +15,8 @@
 #include "platform/XpResult.h"
 #include "platform/XpStringT.h"
 
+class XpIniDict;
+
 // Formatted texts are cut to this many characters, terminator included.
 constexpr int32_t kXfFormatBufferLength = 1024;
 
@@ -59,9 +61,7 @@ class XfStringsManager {
     XpStringT GetString(const XpStringT& key, int depth) const;
     XpStringT GetStringOrOther(const XpStringT& folder, const XpStringT& name, int depth) const;
 
-    // The value tree of the table document.
-    struct Tree;
-    std::unique_ptr<Tree> m_tree;
+    std::unique_ptr<XpIniDict> m_tree;
 };
 
 // The category folder of a result code under "Errors/", empty for a code without one.
