@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
 
 namespace {
@@ -88,6 +89,33 @@ std::vector<XpStringT> XfResetList::GetItems(const XpStringT& list,
     std::vector<XpStringT> items = key->GetStringList(valueName, {});
     XpRegistry::Close(key);
     return items;
+}
+
+XpResult XfResetList::ProcessRenameAndDelete(const XpStringT& list) const {
+    XpResult result = kXpOk;
+    auto keep = [&result](XpResult step) {
+        if (result == kXpOk) {
+            result = step;
+        }
+    };
+    const std::vector<XpStringT> renamed = GetItems(list, u"Rename");
+    for (size_t i = renamed.size(); i-- > 0;) {
+        const XpStringT target =
+            XfAppendNumberBeforeExtension(renamed[i], static_cast<int32_t>(i + 1));
+        XpResult copied = XpFileCopy(renamed[i], target, nullptr);
+        if (copied != kXpOk) {
+            (void)XpFileDeletePermanently(target);
+            copied = XpFileCopy(renamed[i], target, nullptr);
+        }
+        keep(copied);
+    }
+    const std::vector<XpStringT> deleted = GetItems(list, u"Delete");
+    for (size_t i = deleted.size(); i-- > 0;) {
+        keep(XpFileDeletePermanently(deleted[i]));
+    }
+    keep(XpRegistry::DeleteKey(XpRegistry::ToNativePath(GetResetKeyPath() + u"/" + list),
+                               kXpRegistryRootUser));
+    return result;
 }
 
 XpResult XfResetList::ResetSuiteRegistry(bool keepUserData) const {

@@ -32,6 +32,12 @@ class XfResetList {
     // The items of the value's list; empty when there are none.
     std::vector<XpStringT> GetItems(const XpStringT& list, const XpStringT& valueName) const;
 
+    // For the reset tool: copies each file of the list's "Rename" items, from the last to the
+    // first, to its name with "_<n>" before the extension (n from the item count down to 1),
+    // deletes each file of its "Delete" items from the last to the first, then deletes the
+    // list's key. Every step is tried; the result is the first failure or 0.
+    [[nodiscard]] XpResult ProcessRenameAndDelete(const XpStringT& list) const;
+
     // Deletes every key and value under the application's key except the keys "ResetKit",
     // "TuneCarry" and "TerraLink" and, when keeping the user's data, the registered folders of
     // the browser and the destination folder of the camera importer.

@@ -1,5 +1,7 @@
 #include "framework/XfApplication.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -247,6 +249,32 @@ TEST_F(XfApplicationTest, SuiteResetKeepsTheResetListsAndTheChosenUserData) {
     EXPECT_FALSE(exists(u"/Browser/1.0/RegisteredFolders"));
     EXPECT_FALSE(exists(u"/Importer"));
     EXPECT_TRUE(exists(u"/ResetKit/1.0/Cache"));
+}
+
+TEST_F(XfApplicationTest, ResetToolRenamesAndDeletesTheListedFiles) {
+    xftest::TempFolder folder;
+    auto write = [&](const std::string& name, const std::string& content) {
+        std::ofstream(folder.Path() + "/" + name) << content;
+        return XpFromUtf8(folder.Path() + "/" + name);
+    };
+    auto read = [&](const std::string& name) {
+        std::ifstream file(folder.Path() + "/" + name);
+        return file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string("-");
+    };
+    XfResetList reset(kXfResetApplication);
+    ASSERT_EQ(reset.AddItem(u"DataBase", u"Rename", write("hxdb.sd3", "first")), kXpOk);
+    ASSERT_EQ(reset.AddItem(u"DataBase", u"Rename", write("old.sd3", "second")), kXpOk);
+    write("old_2.sd3", "stale");
+    ASSERT_EQ(reset.AddItem(u"DataBase", u"Delete", write("cache.idx", "x")), kXpOk);
+
+    EXPECT_EQ(reset.ProcessRenameAndDelete(u"DataBase"), kXpOk);
+    EXPECT_EQ(read("hxdb_1.sd3"), "first");
+    EXPECT_EQ(read("old_2.sd3"), "second");
+    EXPECT_EQ(read("hxdb.sd3"), "first");  // copied, not moved
+    EXPECT_EQ(read("cache.idx"), "-");
+    EXPECT_EQ(Key(XpRegistry::Open(reset.GetResetKeyPath() + u"/DataBase", kXpRegistryRootUser,
+                                   kXpRegistryRead)),
+              nullptr);
 }
 
 TEST(XfResetListTest, PathAndNumberHelpers) {
