@@ -17,10 +17,16 @@ namespace {
 struct AxisPlan {
     enum class Kind { Copy, Pair, Area, Repeat, Cubic } kind = Kind::Copy;
 
-    // Area average: output o sums taps [tapStart[o], tapStart[o + 1]).
-    std::vector<int> tapStart;
-    std::vector<int> tapIndex;
-    std::vector<uint32_t> tapWeight;
+    // Area average: per output, the input `first` with weight `head` (when not 0), then
+    // `middle` inputs of weight `unit` each, then one of weight `tail` (when not 0).
+    struct AreaSpan {
+        int first;
+        uint32_t head;
+        int middle;
+        uint32_t tail;
+    };
+    std::vector<AreaSpan> spans;
+    uint32_t unit = 0;
     uint64_t reciprocal = 0;  // floor(2^32 / c)
 
     // Cubic: per output, the mode and its sample index k, fraction t and weights.
@@ -37,32 +43,29 @@ void PlanArea(AxisPlan& plan, int n, int m) {
     const int64_t g = std::gcd(n, m);
     const int64_t unit = m / g;
     const int64_t c = n / g;
+    plan.unit = static_cast<uint32_t>(unit);
     plan.reciprocal = (uint64_t{1} << 32) / static_cast<uint64_t>(c);
-    plan.tapStart.reserve(static_cast<size_t>(m) + 1);
+    plan.spans.reserve(static_cast<size_t>(m));
     int64_t e = 0;
     int idx = 0;
-    auto tap = [&plan](int i, int64_t w) {
-        plan.tapIndex.push_back(i);
-        plan.tapWeight.push_back(static_cast<uint32_t>(w));
-    };
     for (int o = 0; o < m; ++o) {
-        plan.tapStart.push_back(static_cast<int>(plan.tapIndex.size()));
+        AxisPlan::AreaSpan span{idx, 0, 0, 0};
         if (e >= 1) {
-            tap(idx, e);
+            span.head = static_cast<uint32_t>(e);
             ++idx;
         }
         while (e + unit <= c) {
-            tap(idx, unit);
+            ++span.middle;
             e += unit;
             ++idx;
         }
         if (e < c) {
-            tap(idx, c - e);
+            span.tail = static_cast<uint32_t>(c - e);
             e += unit;
         }
         e -= c;
+        plan.spans.push_back(span);
     }
-    plan.tapStart.push_back(static_cast<int>(plan.tapIndex.size()));
 }
 
 // Cubic Lagrange weights over the samples k-1..k+2 at position k + t, in 16.16 fixed
@@ -141,11 +144,27 @@ void HorizontalRow(const AxisPlan& plan, const uint8_t* in, int n, uint8_t* out,
             break;
         case AxisPlan::Kind::Area:
             for (int o = 0; o < m; ++o) {
+                const AxisPlan::AreaSpan& span = plan.spans[o];
+                const uint8_t* px = in + static_cast<int64_t>(span.first) * C;
                 uint64_t sum[C] = {};
-                for (int t = plan.tapStart[o]; t < plan.tapStart[o + 1]; ++t) {
-                    const uint8_t* px = in + static_cast<int64_t>(plan.tapIndex[t]) * C;
+                uint32_t middle[C] = {};
+                if (span.head != 0) {
                     for (int c = 0; c < C; ++c) {
-                        sum[c] += uint64_t{plan.tapWeight[t]} * px[c];
+                        sum[c] = uint64_t{span.head} * px[c];
+                    }
+                    px += C;
+                }
+                for (int k = 0; k < span.middle; ++k, px += C) {
+                    for (int c = 0; c < C; ++c) {
+                        middle[c] += px[c];
+                    }
+                }
+                for (int c = 0; c < C; ++c) {
+                    sum[c] += uint64_t{plan.unit} * middle[c];
+                }
+                if (span.tail != 0) {  // the tail input is the last one the output touches
+                    for (int c = 0; c < C; ++c) {
+                        sum[c] += uint64_t{span.tail} * px[c];
                     }
                 }
                 for (int c = 0; c < C; ++c) {
@@ -191,6 +210,7 @@ void VerticalPass(const AxisPlan& plan, const XpPlaneBase& in, XpPlaneBase& out,
     const int n = in.height;
     const int m = out.height;
     std::vector<uint64_t> sums;
+    std::vector<uint32_t> middle;
     for (int o = 0; o < m; ++o) {
         uint8_t* dst = out.Row(o);
         switch (plan.kind) {
@@ -205,19 +225,33 @@ void VerticalPass(const AxisPlan& plan, const XpPlaneBase& in, XpPlaneBase& out,
                 }
                 break;
             }
-            case AxisPlan::Kind::Area:
+            case AxisPlan::Kind::Area: {
+                const AxisPlan::AreaSpan& span = plan.spans[o];
+                int row = span.first;
                 sums.assign(static_cast<size_t>(bytes), 0);
-                for (int t = plan.tapStart[o]; t < plan.tapStart[o + 1]; ++t) {
-                    const uint8_t* row = in.Row(plan.tapIndex[t]);
-                    const uint64_t w = plan.tapWeight[t];
+                middle.assign(static_cast<size_t>(bytes), 0);
+                if (span.head != 0) {
+                    const uint8_t* r = in.Row(row++);
                     for (int i = 0; i < bytes; ++i) {
-                        sums[i] += w * row[i];
+                        sums[i] = uint64_t{span.head} * r[i];
                     }
                 }
+                for (int k = 0; k < span.middle; ++k) {
+                    const uint8_t* r = in.Row(row++);
+                    for (int i = 0; i < bytes; ++i) {
+                        middle[i] += r[i];
+                    }
+                }
+                const uint8_t* tail = span.tail != 0 ? in.Row(row) : nullptr;
                 for (int i = 0; i < bytes; ++i) {
-                    dst[i] = static_cast<uint8_t>((sums[i] * plan.reciprocal) >> 32);
+                    uint64_t sum = sums[i] + uint64_t{plan.unit} * middle[i];
+                    if (tail != nullptr) {
+                        sum += uint64_t{span.tail} * tail[i];
+                    }
+                    dst[i] = static_cast<uint8_t>((sum * plan.reciprocal) >> 32);
                 }
                 break;
+            }
             case AxisPlan::Kind::Repeat:
                 std::memcpy(dst, in.Row(0), static_cast<size_t>(bytes));
                 break;
