@@ -1,7 +1,21 @@
 #include "contentdb/HxSqlComposer.h"
 
 #include <initializer_list>
+#include <string_view>
 #include <utility>
+
+namespace {
+
+// The pieces one after another (appending avoids a false -Wrestrict of GCC 12 on "text" + string).
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (std::string_view piece : pieces) {
+        text.append(piece);
+    }
+    return text;
+}
+
+}  // namespace
 
 const char* const kHxSqlMax = "MAX";
 const char* const kHxSqlMin = "MIN";
@@ -12,16 +26,22 @@ const char* const kHxSqlIsSubdir = "is_subdir";
 HxSqlName::HxSqlName(std::string table) : name(std::move(table)), qualifier(name), from(name) {}
 
 HxSqlName::HxSqlName(std::string table, std::string alias)
-    : name(std::move(table)), qualifier(std::move(alias)), from(name + " AS " + qualifier) {}
+    : name(std::move(table)),
+      qualifier(std::move(alias)),
+      from(Concat({name, " AS ", qualifier})) {}
 
 HxSqlColumn HxSqlQualifiedColumn(const HxSqlName& table, const HxSqlColumn& column) {
-    return HxSqlColumn{table.qualifier + "." + column.text, column.position};
+    return HxSqlColumn{Concat({table.qualifier, ".", column.text}), column.position};
 }
 
 HxSqlParameter::HxSqlParameter(int n) : text(HxSqlParameterText(n)), number(n) {}
 
+std::string HxSqlAssignment::ToText() const {
+    return Concat({column, "=", value});
+}
+
 std::string HxSqlParameterText(int number) {
-    return "?" + std::to_string(number);
+    return Concat({"?", std::to_string(number)});
 }
 
 namespace {
@@ -117,42 +137,42 @@ std::string HxSqlIntegerList(const std::vector<int32_t>& values) {
 }
 
 std::string HxSqlCall(const std::string& function, const std::string& arguments) {
-    return function + "(" + arguments + ")";
+    return Concat({function, "(", arguments, ")"});
 }
 
 std::string HxSqlAnd(const std::string& a, const std::string& b) {
-    return a + " AND " + b;
+    return Concat({a, " AND ", b});
 }
 
 std::string HxSqlEqual(const std::string& a, const std::string& b) {
-    return a + "==" + b;
+    return Concat({a, "==", b});
 }
 
 std::string HxSqlNot(const std::string& a) {
-    return "NOT " + a;
+    return Concat({"NOT ", a});
 }
 
 std::string HxSqlAs(const std::string& a, const std::string& b) {
-    return a + " AS " + b;
+    return Concat({a, " AS ", b});
 }
 
 std::string HxSqlIn(const std::string& a, const std::string& list, bool negated) {
-    return a + (negated ? " NOT IN (" : " IN (") + list + ")";
+    return Concat({a, negated ? " NOT IN (" : " IN (", list, ")"});
 }
 
 std::string HxSqlInSelect(const std::string& a, const std::string& b, bool negated) {
-    return a + (negated ? " NOT IN " : " IN ") + b;
+    return Concat({a, negated ? " NOT IN " : " IN ", b});
 }
 
 std::string HxSqlDeleteFrom(const std::string& table, const std::string& condition) {
-    return "DELETE FROM " + table + " WHERE " + condition;
+    return Concat({"DELETE FROM ", table, " WHERE ", condition});
 }
 
 std::string HxSqlDropTable(const std::string& table) {
-    return "DROP TABLE " + table;
+    return Concat({"DROP TABLE ", table});
 }
 
 std::string HxSqlCreateTableAs(const std::string& table, const std::string& select,
                                bool temporary) {
-    return (temporary ? "CREATE TEMP TABLE " : "CREATE TABLE ") + table + " AS " + select;
+    return Concat({temporary ? "CREATE TEMP TABLE " : "CREATE TABLE ", table, " AS ", select});
 }

@@ -47,7 +47,7 @@ struct HxSqlListItem {
 struct HxSqlAssignment {
     std::string column;
     std::string value;
-    std::string ToText() const { return column + "=" + value; }
+    std::string ToText() const;
 };
 
 extern const char* const kHxSqlMax;       // "MAX"

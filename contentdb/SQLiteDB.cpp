@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -38,9 +39,96 @@ SQLiteRef<SQLiteHandleBase> SQLiteAliasHandle::Create(sqlite3* db) {
     return SQLiteRef<SQLiteHandleBase>(new SQLiteAliasHandle(db));
 }
 
+// Idle prepared statements by their SQL text, one per text. Counted: the connection and every
+// statement it lent hold it. Statements may come back on any thread.
+class SQLiteStatementCache {
+  public:
+    static constexpr size_t kMaximumTexts = 128;
+
+    void AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void Release() {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete this;
+        }
+    }
+
+    // An idle statement of the text (and the offset of the text after it), or null.
+    sqlite3_stmt* Take(std::string_view key, int* tailOffset) {
+        std::lock_guard<std::mutex> lock(lock_);
+        const auto found = idle_.find(key);
+        if (found == idle_.end() || found->second.statement == nullptr) {
+            return nullptr;
+        }
+        *tailOffset = found->second.tailOffset;
+        return std::exchange(found->second.statement, nullptr);
+    }
+
+    // Keeps a statement that is done with; false when the cache is closed or full, or already
+    // holds one for the text: the caller finalizes it then.
+    bool Give(const std::string& key, sqlite3_stmt* statement, int tailOffset) {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (closed_) {
+            return false;
+        }
+        auto found = idle_.find(key);
+        if (found == idle_.end()) {
+            if (idle_.size() >= kMaximumTexts) {
+                return false;
+            }
+            found = idle_.emplace(key, Entry{}).first;
+        }
+        if (found->second.statement != nullptr) {
+            return false;
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        found->second = Entry{statement, tailOffset};
+        return true;
+    }
+
+    // Finalizes every idle statement; statements that come back later are finalized by their
+    // handles.
+    void Close() {
+        std::map<std::string, Entry, std::less<>> idle;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            closed_ = true;
+            idle.swap(idle_);
+        }
+        for (auto& [key, entry] : idle) {
+            sqlite3_finalize(entry.statement);
+        }
+    }
+
+  private:
+    struct Entry {
+        sqlite3_stmt* statement = nullptr;
+        int tailOffset = 0;
+    };
+
+    std::atomic<int> refs_{1};
+    std::mutex lock_;
+    std::map<std::string, Entry, std::less<>> idle_;
+    bool closed_ = false;
+};
+
+SQLiteStatementHandle::SQLiteStatementHandle(sqlite3_stmt* statement, SQLiteStatementCache* cache,
+                                             std::string key, int tailOffset)
+    : SQLiteStatementHandleBase(statement),
+      cache_(cache),
+      key_(std::move(key)),
+      tailOffset_(tailOffset) {
+    cache_->AddRef();
+}
+
 SQLiteStatementHandle::~SQLiteStatementHandle() {
-    if (handle_ != nullptr) {
+    const bool kept =
+        handle_ != nullptr && cache_ != nullptr && cache_->Give(key_, handle_, tailOffset_);
+    if (!kept && handle_ != nullptr) {
         sqlite3_finalize(handle_);
+    }
+    if (cache_ != nullptr) {
+        cache_->Release();
     }
 }
 
@@ -183,18 +271,26 @@ void ThrowIfFailed(int result, sqlite3* db) {
 
 // ---- connection ----
 
-SQLiteConnection::SQLiteConnection(const char* utf8FileName) {
+SQLiteConnection::SQLiteConnection(const char* utf8FileName) : cache_(new SQLiteStatementCache) {
     sqlite3* db = nullptr;
     const int result = sqlite3_open(utf8FileName, &db);
     // The handle owns whatever SQLite returned, also after a failed open.
     handle_ = SQLiteConnectionRef(new SQLiteHandle(db));
-    if (result != SQLITE_OK) {
-        throw SQLiteException(result, handle_);
+    try {
+        if (result != SQLITE_OK) {
+            throw SQLiteException(result, handle_);
+        }
+        InstallRegistry();
+    } catch (...) {
+        cache_->Release();
+        throw;
     }
-    InstallRegistry();
 }
 
-SQLiteConnection::~SQLiteConnection() = default;
+SQLiteConnection::~SQLiteConnection() {
+    cache_->Close();
+    cache_->Release();
+}
 
 void SQLiteConnection::InstallRegistry() {
     std::vector<std::pair<std::pair<std::string, int>, FunctionEntry>> entries;
@@ -214,6 +310,16 @@ void SQLiteConnection::InstallRegistry() {
 }
 
 SQLiteStatementRef SQLiteConnection::Prepare(const char* sql, const char** rest, int length) {
+    const std::string_view key =
+        length < 0 ? std::string_view(sql) : std::string_view(sql, static_cast<size_t>(length));
+    int tailOffset = 0;
+    if (sqlite3_stmt* idle = cache_->Take(key, &tailOffset)) {
+        if (rest != nullptr) {
+            *rest = sql + tailOffset;
+        }
+        return SQLiteStatementRef(
+            new SQLiteStatementHandle(idle, cache_, std::string(key), tailOffset));
+    }
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
     const int result = sqlite3_prepare_v2(GetHandle(), sql, length, &statement, &tail);
@@ -227,7 +333,8 @@ SQLiteStatementRef SQLiteConnection::Prepare(const char* sql, const char** rest,
     if (statement == nullptr) {
         return SQLiteStatementRef();
     }
-    return SQLiteStatementRef(new SQLiteStatementHandle(statement));
+    return SQLiteStatementRef(new SQLiteStatementHandle(statement, cache_, std::string(key),
+                                                        static_cast<int>(tail - sql)));
 }
 
 SQLiteStatementRef SQLiteConnection::Prepare16(const char16_t* sql, const char16_t** rest,

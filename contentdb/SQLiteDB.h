@@ -119,11 +119,22 @@ class SQLiteStatementHandleBase : public SQLiteRefCountedObj<sqlite3_stmt> {
     void Check(int result) const;
 };
 
+class SQLiteStatementCache;
+
+// A statement owned by its handle. A statement that its connection's cache lent goes back to the
+// cache (reset, bindings cleared) instead of being finalized, as long as the connection lives.
 class SQLiteStatementHandle final : public SQLiteStatementHandleBase {
   public:
     explicit SQLiteStatementHandle(sqlite3_stmt* statement)
         : SQLiteStatementHandleBase(statement) {}
+    SQLiteStatementHandle(sqlite3_stmt* statement, SQLiteStatementCache* cache, std::string key,
+                          int tailOffset);
     ~SQLiteStatementHandle() override;
+
+  private:
+    SQLiteStatementCache* cache_ = nullptr;  // counted
+    std::string key_;
+    int tailOffset_ = 0;
 };
 
 using SQLiteConnectionRef = SQLiteRef<SQLiteHandleBase>;
@@ -194,6 +205,9 @@ class SQLiteConnection {
     void InstallRegistry();
 
     SQLiteConnectionRef handle_;
+    // Prepared statements of the UTF-8 texts, kept for the next Prepare of the same text:
+    // preparing costs far more than running most statements.
+    SQLiteStatementCache* cache_;  // counted
 };
 
 // A statement being stepped. Copies share the statement. A recordset made from a statement

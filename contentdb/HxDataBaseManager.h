@@ -1,0 +1,91 @@
+// The content database as the rest of the system sees it: opens or creates the database file,
+// checks and repairs it, starts the database thread over its connection, migrates the schema on
+// request, caches the version stored in the file, and runs SQL command objects on the worker,
+// waiting for them or not. Open, IsSchemaUpdateNeeded and UpdateSchema run on the opening thread
+// at start-up, before other threads submit work; ExecuteCommand, ReadVersion, GetVersion and
+// Compact are safe from any thread but the database thread itself. The destructor stops the
+// worker (an exit record at the front of the queue), joins it and closes the connection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "contentdb/DBAccessCore.h"
+#include "contentdb/DBAccessThread.h"
+#include "contentdb/HxPathConverter.h"
+#include "platform/XpCriticalSection.h"
+#include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
+
+class HxDBSqlCommand;
+
+struct HxDBVersion {
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t revision = 0;
+    int32_t release = 0;
+};
+
+// Why the last Open failed.
+enum class HxDBOpenFailure {
+    kNone,
+    kReadOnly,          // the file exists and its owner may not write it
+    kCannotOpen,        // SQLite could not open or create the file
+    kNotADatabase,      // the file is no SQLite database, or holds none of our tables
+    kNewerVersion,      // made by a newer program: left untouched
+    kSchemaNotWritten,  // a new or empty file whose tables could not be written (removed if new)
+    kRepairFailed,      // a half-created file that could not be completed
+    kWorkerNotStarted,  // the database thread could not be started
+};
+
+class HxDataBaseManager {
+  public:
+    HxDataBaseManager();
+    virtual ~HxDataBaseManager();
+    HxDataBaseManager(const HxDataBaseManager&) = delete;
+    HxDataBaseManager& operator=(const HxDataBaseManager&) = delete;
+
+    // Sets the process-wide path converter, then opens the database file at `path` (creating it
+    // with the schema when it is missing or empty, completing it when it was left half created),
+    // starts the worker and reads the version. `created` (may be null) tells whether a new
+    // schema was written. False, with the file as it was, on any failure (GetOpenFailure says
+    // which); a file that is read-only, no database, or newer than this program is not changed.
+    [[nodiscard]] bool Open(const XpSharedPtr<IHxPathConverter>& converter, const XpStringT& path,
+                            bool* created);
+    HxDBOpenFailure GetOpenFailure() const { return openFailure_; }
+
+    // Creates the worker over the core when there is none yet.
+    void StartThread(const XpSharedPtr<DBAccessCore>& core);
+
+    // Asynchronous: queued at the back, true at once (the record holds its own reference).
+    // Synchronous: queued at the front, waits, and gives the record's result: false when a
+    // statement of the tree failed and the tree was rolled back. False without a worker.
+    [[nodiscard]] bool ExecuteCommand(HxDBSqlCommand* command, bool asynchronous);
+
+    // Reads the version row on the worker into the cache (unchanged when that fails).
+    bool ReadVersion();
+    HxDBVersion GetVersion() const;
+
+    // Whether the file's version is below the program's, read directly on the connection.
+    bool IsSchemaUpdateNeeded();
+    // Migrates the file in one transaction; true when it is at the current version afterwards.
+    // A failed migration leaves the file as it was and returns false.
+    [[nodiscard]] bool UpdateSchema();
+    // Compacts the file ("VACUUM") on the worker; false when that failed.
+    [[nodiscard]] bool Compact();
+
+    // The worker, for the posters of enumerations; null before a successful Open.
+    DBAccessThread* GetAccessThread() const { return thread_.get(); }
+
+  private:
+    // Checks the opened file and creates, repairs or refuses it.
+    HxDBOpenFailure PrepareFile(bool* created);
+    bool Fail(HxDBOpenFailure failure);
+    void Shutdown();
+
+    std::unique_ptr<DBAccessThread> thread_;
+    XpSharedPtr<DBAccessCore> core_;
+    mutable XpCriticalSection versionLock_;  // guards version_
+    HxDBVersion version_;
+    HxDBOpenFailure openFailure_ = HxDBOpenFailure::kNone;
+};
