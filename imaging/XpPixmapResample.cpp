@@ -1,5 +1,6 @@
 #include "imaging/XpPixmapResample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -378,6 +379,122 @@ XpResult ResampleInto(XpPixmapBase& dst, const XpPixmapBase& src) {
     return ScaleInto<C>(*in, *out);
 }
 
+// The windowed-sinc (Lanczos, three lobes) resampler: per output a run of taps with
+// weights normalised to 65536.
+struct SincTaps {
+    int count = 0;                // taps per output
+    std::vector<int> index;       // count per output, clamped to the input
+    std::vector<int32_t> weight;  // count per output
+};
+
+double SincKernel(double x) {
+    constexpr double kPi = 3.14159265358979323846;
+    if (std::fabs(x) < 2.220446e-16) {
+        return 1;
+    }
+    if (std::fabs(x) >= 3) {
+        return 0;
+    }
+    return std::sin(kPi * x / 3) * std::sin(kPi * x) / (kPi * kPi * x * x / 3);
+}
+
+// Shrinking (distances in output samples, (m + 6n - 1) / m taps) or enlarging
+// (distances in input samples, 6 taps).
+SincTaps PlanSinc(int n, int m, bool shrinking) {
+    SincTaps taps;
+    taps.count = shrinking ? static_cast<int>((int64_t{m} + 6 * int64_t{n} - 1) / m) : 6;
+    taps.index.resize(static_cast<size_t>(m) * taps.count);
+    taps.weight.resize(static_cast<size_t>(m) * taps.count);
+    std::vector<double> raw(static_cast<size_t>(taps.count));
+    for (int i = 0; i < m; ++i) {
+        const double centre = (i + 0.5) * n / m;
+        const int64_t first = shrinking ? static_cast<int64_t>(std::floor((i - 2.5) * n / m + 0.5))
+                                        : static_cast<int64_t>(std::floor(centre - 2.5));
+        double sum = 0;
+        for (int j = 0; j < taps.count; ++j) {
+            const double at = static_cast<double>(first + j) + 0.5;
+            raw[j] = shrinking ? SincKernel(at * m / n - (i + 0.5)) : SincKernel(at - centre);
+            sum += raw[j];
+            taps.index[static_cast<size_t>(i) * taps.count + j] =
+                static_cast<int>(std::clamp<int64_t>(first + j, 0, n - 1));
+        }
+        for (int j = 0; j < taps.count; ++j) {
+            // Truncated, the rounding the weights were designed with.
+            taps.weight[static_cast<size_t>(i) * taps.count + j] =
+                sum != 0 ? static_cast<int32_t>(raw[j] / sum * 65536) : (j == 0 ? 65536 : 0);
+        }
+    }
+    return taps;
+}
+
+inline uint8_t SincSample(int64_t sum) {
+    sum += 0x8000;
+    if (sum <= 0xFFFF) {
+        return 0;
+    }
+    return sum >= 0xFF0000 ? 255 : static_cast<uint8_t>(sum >> 16);
+}
+
+void SincRows(const SincTaps& taps, const XpPlaneBase& in, XpPlaneBase& out) {
+    const int m = out.width;
+    for (int y = 0; y < out.height; ++y) {
+        const uint8_t* src = in.Row(y);
+        uint8_t* dst = out.Row(y);
+        for (int o = 0; o < m; ++o) {
+            const size_t base = static_cast<size_t>(o) * taps.count;
+            for (int c = 0; c < 3; ++c) {
+                int64_t sum = 0;
+                for (int j = 0; j < taps.count; ++j) {
+                    sum += int64_t{taps.weight[base + j]} * src[taps.index[base + j] * 3 + c];
+                }
+                dst[o * 3 + c] = SincSample(sum);
+            }
+        }
+    }
+}
+
+void SincColumns(const SincTaps& taps, const XpPlaneBase& in, XpPlaneBase& out) {
+    const int bytes = out.width * 3;
+    std::vector<int64_t> sums(static_cast<size_t>(bytes));
+    for (int o = 0; o < out.height; ++o) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const size_t base = static_cast<size_t>(o) * taps.count;
+        for (int j = 0; j < taps.count; ++j) {
+            const uint8_t* row = in.Row(taps.index[base + j]);
+            const int64_t w = taps.weight[base + j];
+            for (int i = 0; i < bytes; ++i) {
+                sums[i] += w * row[i];
+            }
+        }
+        uint8_t* dst = out.Row(o);
+        for (int i = 0; i < bytes; ++i) {
+            dst[i] = SincSample(sums[i]);
+        }
+    }
+}
+
+// Horizontal then vertical. By direction: the table follows each axis, an axis of equal
+// size is copied; otherwise the shrinking table serves both axes.
+XpResult SincInto(const XpPlaneBase& in, XpPlaneBase& out, bool byDirection) {
+    const int W = in.width, H = in.height, w = out.width, h = out.height;
+    XpPixmapBgr24NoHandle temp;
+    if (temp.Create(w, H) != kXpOk) {
+        return kXpErrOutOfMemory;
+    }
+    XpPlaneBase& t = *temp.GetPlane(0);
+    if (byDirection && w == W) {
+        CopyRows(in, t, W * 3);
+    } else {
+        SincRows(PlanSinc(W, w, !byDirection || w <= W), in, t);
+    }
+    if (byDirection && h == H) {
+        CopyRows(t, out, w * 3);
+    } else {
+        SincColumns(PlanSinc(H, h, !byDirection || h <= H), t, out);
+    }
+    return kXpOk;
+}
+
 }  // namespace
 
 XpResult XpPixmapResize(XpPixmapBase& pixmap, int width, int height) {
@@ -394,4 +511,39 @@ XpResult XpPixmapResampleInto(XpPixmapBase& dst, const XpPixmapBase& src) {
 
 XpResult XpPixmapResampleIntoBgra(XpPixmapBase& dst, const XpPixmapBase& src) {
     return ResampleInto<4>(dst, src);
+}
+
+XpResult XpPixmapResizeLanczos(XpPixmapBase& pixmap, int width, int height) {
+    const XpPlaneBase* in = XpPixmapPlane0(pixmap, 24);
+    if (in == nullptr || width <= 0 || height <= 0) {
+        return kXpErrGeneral;
+    }
+    if (width == in->width && height == in->height) {
+        return kXpOk;
+    }
+    XpPixmapBgr24NoHandle result;
+    if (result.Create(width, height) != kXpOk) {
+        return kXpErrOutOfMemory;
+    }
+    XpResult rc = SincInto(*in, *result.GetPlane(0), true);
+    if (rc == kXpOk) {
+        rc = pixmap.Create(width, height);
+    }
+    if (rc == kXpOk) {
+        CopyRows(*result.GetPlane(0), *pixmap.GetPlane(0), width * 3);
+    }
+    return rc;
+}
+
+XpResult XpPixmapResampleLanczosInto(XpPixmapBase& dst, const XpPixmapBase& src) {
+    const XpPlaneBase* in = XpPixmapPlane0(src, 24);
+    XpPlaneBase* out = XpPixmapPlane0(dst, 24);
+    if (in == nullptr || out == nullptr) {
+        return kXpErrGeneral;
+    }
+    if (in->width == out->width && in->height == out->height) {
+        CopyRows(*in, *out, in->width * 3);
+        return kXpOk;
+    }
+    return SincInto(*in, *out, false);
 }

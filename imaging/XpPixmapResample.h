@@ -20,3 +20,9 @@
 // equal sizes copy. 0x8000 for an empty source or destination or a depth mismatch.
 [[nodiscard]] XpResult XpPixmapResampleInto(XpPixmapBase& dst, const XpPixmapBase& src);
 [[nodiscard]] XpResult XpPixmapResampleIntoBgra(XpPixmapBase& dst, const XpPixmapBase& src);
+
+// The same contracts with a windowed-sinc (Lanczos, three lobes) resampler of 24-bit BGR
+// pixmaps: the in-place form picks the shrinking or enlarging table per axis and copies
+// an axis of equal size; the into form uses the shrinking table on both axes.
+[[nodiscard]] XpResult XpPixmapResizeLanczos(XpPixmapBase& pixmap, int width, int height);
+[[nodiscard]] XpResult XpPixmapResampleLanczosInto(XpPixmapBase& dst, const XpPixmapBase& src);

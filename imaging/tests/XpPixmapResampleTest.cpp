@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
 #include <vector>
 
+#include "imaging/XpPixmapBlit.h"
 #include "imaging/tests/PixmapTestUtil.h"
 
 namespace {
@@ -233,6 +235,96 @@ TEST(PixmapResample, ResizeKeepsThePixmapClassAndItsRowPadding) {
     EXPECT_NE(pixmap->GetBitmapHandle(), 0u);
     EXPECT_EQ(pixmap->GetPlane(0)->rowBytes, 16);
     EXPECT_EQ(pixmap->GetBitmapInfo()->biHeight, -3);
+}
+
+// The windowed sinc written per output sample from its definition.
+double Sinc3(double x) {
+    const double pi = 3.14159265358979323846;
+    if (std::fabs(x) < 2.220446e-16)
+        return 1;
+    if (std::fabs(x) >= 3)
+        return 0;
+    return std::sin(pi * x / 3) * std::sin(pi * x) / (pi * pi * x * x / 3);
+}
+
+std::vector<int> SincAxis(const std::vector<int>& in, int m, bool shrinking) {
+    const int n = static_cast<int>(in.size());
+    std::vector<int> out(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) {
+        std::vector<std::pair<int, double>> taps;
+        if (shrinking) {
+            const int count = (m + 6 * n - 1) / m;
+            const int first = static_cast<int>(std::floor((i - 2.5) * n / m + 0.5));
+            for (int j = 0; j < count; ++j)
+                taps.push_back({first + j, Sinc3((first + j + 0.5) * m / n - (i + 0.5))});
+        } else {
+            const double c = (i + 0.5) * n / m;
+            const int first = static_cast<int>(std::floor(c - 2.5));
+            for (int j = 0; j < 6; ++j)
+                taps.push_back({first + j, Sinc3(first + j + 0.5 - c)});
+        }
+        double total = 0;
+        for (const auto& t : taps)
+            total += t.second;
+        int64_t sum = 0x8000;
+        for (const auto& t : taps)
+            sum += static_cast<int64_t>(static_cast<int32_t>(t.second / total * 65536)) *
+                   in[std::clamp(t.first, 0, n - 1)];
+        out[i] = sum <= 0xFFFF ? 0 : (sum >= 0xFF0000 ? 255 : static_cast<int>(sum >> 16));
+    }
+    return out;
+}
+
+Image SincReference(const Image& in, int w, int h, bool byDirection) {
+    const int W = static_cast<int>(in[0].size()), H = static_cast<int>(in.size());
+    Image rows;
+    for (const auto& row : in)
+        rows.push_back(byDirection && w == W ? row : SincAxis(row, w, !byDirection || w <= W));
+    Image out(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w)));
+    for (int x = 0; x < w; ++x) {
+        std::vector<int> column;
+        for (int y = 0; y < H; ++y)
+            column.push_back(rows[y][x]);
+        const std::vector<int> scaled =
+            byDirection && h == H ? column : SincAxis(column, h, !byDirection || h <= H);
+        for (int y = 0; y < h; ++y)
+            out[y][x] = scaled[y];
+    }
+    return out;
+}
+
+TEST(PixmapResample, LanczosFollowsTheWindowedSinc) {
+    const SizeCase sizes[] = {
+        {40, 30, 13, 11}, {7, 5, 19, 12}, {20, 9, 20, 4}, {9, 9, 30, 9}, {3, 2, 8, 5}};
+    for (const SizeCase& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.W << "x" << s.H << " to " << s.w << "x" << s.h);
+        auto pixmap = MakeNoise<XpPixmapBgr24NoHandle>(s.W, s.H, 31);
+        XpPixmapBgr24 into;
+        ASSERT_EQ(into.Create(s.w, s.h), kXpOk);
+        ASSERT_EQ(XpPixmapResampleLanczosInto(into, *pixmap), kXpOk);
+        Image inPlace[3], intoWant[3];
+        for (int c = 0; c < 3; ++c) {
+            inPlace[c] = SincReference(Channel(*pixmap, c), s.w, s.h, true);
+            intoWant[c] = SincReference(Channel(*pixmap, c), s.w, s.h, false);
+        }
+        ASSERT_EQ(XpPixmapResizeLanczos(*pixmap, s.w, s.h), kXpOk);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(Channel(*pixmap, c), inPlace[c]);
+            EXPECT_EQ(Channel(into, c), intoWant[c]);
+        }
+    }
+    // Truncated weights still keep a flat picture flat, white included.
+    for (int level : {0, 200, 255}) {
+        XpPixmapBgr24 flat;
+        ASSERT_EQ(flat.Create(33, 17), kXpOk);
+        XpPixmapFillBgr(flat, level, level, level);
+        ASSERT_EQ(XpPixmapResizeLanczos(flat, 10, 40), kXpOk);
+        for (const auto& row : Channel(flat, 1))
+            for (int v : row)
+                ASSERT_EQ(v, level);
+    }
+    XpPixmapBgr24 empty;
+    EXPECT_EQ(XpPixmapResizeLanczos(empty, 3, 3), kXpErrGeneral);
 }
 
 }  // namespace
