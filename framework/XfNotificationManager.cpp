@@ -27,11 +27,12 @@ void EraseFirst(std::vector<T*>& list, T* item) {
 XfNotificationManager::XfNotificationManager() {
     m_dispatcher = XpThread::Create([this] { return RunDispatcher(); });
     m_waitableDispatcher = XpThread::Create([this] { return RunWaitableDispatcher(); });
-    for (Queue* queue : {&m_ordinary, &m_waitable}) {
-        if ((queue == &m_ordinary ? m_dispatcher : m_waitableDispatcher) == nullptr) {
-            XpSingleLock lock(&queue->lock);
-            queue->stopped = true;
-        }
+    // Nothing would ever take from the queue of a dispatcher that did not start.
+    if (m_dispatcher == nullptr) {
+        m_ordinary.stopped = true;
+    }
+    if (m_waitableDispatcher == nullptr) {
+        m_waitable.stopped = true;
     }
 }
 
