@@ -8,7 +8,9 @@
 #include "platform/XpFile.h"
 #include "platform/XpManualEvent.h"
 #include "platform/XpPath.h"
+#include "platform/XpPathFunctions.h"
 #include "platform/XpSingleLock.h"
+#include "platform/XpSpecialFolder.h"
 #include "platform/XpThread.h"
 
 // States of one check (Check and its thread):
@@ -29,50 +31,6 @@ struct XpFileAvailableChecker::CheckState {
 
 namespace {
 
-// "." and ".." resolved and repeated separators joined, without touching the file system.
-XpStringT Canonicalize(const XpStringT& path) {
-    const std::u16string_view text = path.GetView();
-    if (text.empty()) {
-        return XpStringT();
-    }
-    std::vector<std::u16string_view> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(u'/', start);
-        if (end == std::u16string_view::npos) {
-            end = text.size();
-        }
-        const std::u16string_view part = text.substr(start, end - start);
-        if (part == u"..") {
-            if (!parts.empty() && parts.back() != u"..") {
-                parts.pop_back();
-            } else if (text[0] != u'/') {
-                parts.push_back(part);
-            }
-        } else if (!part.empty() && part != u".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::u16string out = text[0] == u'/' ? u"/" : u"";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        out += parts[i];
-        if (i + 1 < parts.size()) {
-            out += u'/';
-        }
-    }
-    return XpStringT(out.data(), static_cast<int32_t>(out.size()));
-}
-
-XpStringT ApplicationDataFolder() {
-    const char* data = getenv("XDG_DATA_HOME");
-    if (data != nullptr && *data == '/') {
-        return XpFromUtf8(data);
-    }
-    const char* home = getenv("HOME");
-    return XpFromUtf8(std::string(home != nullptr ? home : "") + "/.local/share");
-}
-
 bool IsBelowRemembered(const std::vector<XpStringT>& list, const XpStringT& path) {
     for (const XpStringT& entry : list) {
         const int relation = XpPathCompareHierarchy(entry, path);
@@ -86,7 +44,7 @@ bool IsBelowRemembered(const std::vector<XpStringT>& list, const XpStringT& path
 }  // namespace
 
 XpStringT XpPathGetFileNameOfFullPath(const XpStringT& path) {
-    const XpStringT canonical = Canonicalize(path);
+    const XpStringT canonical = XpPathCanonicalize(path);
     if (canonical.IsEmpty()) {
         return XpStringT();
     }
@@ -96,7 +54,7 @@ XpStringT XpPathGetFileNameOfFullPath(const XpStringT& path) {
 
 XpStringT XpPathMakeInSpecialFolder(const XpStringT& first, const XpStringT& second,
                                     const XpStringT& third, bool create) {
-    XpStringT path = ApplicationDataFolder();
+    XpStringT path = XpGetSpecialFolderPath(kXpSpecialFolderApplicationData, false);
     if (!first.IsEmpty()) {
         path = XpPathCombine(path, first);
     }

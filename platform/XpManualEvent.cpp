@@ -5,7 +5,10 @@
 XpManualEvent::XpManualEvent(bool initiallySignaled) : signaled_(initiallySignaled) {}
 
 XpResult XpManualEvent::LockWithTimeout(int seconds) {
-    const XpSyncDeadline deadline = XpSyncDeadlineFromSeconds(seconds);
+    return LockUntil(XpSyncDeadlineFromSeconds(seconds));
+}
+
+XpResult XpManualEvent::LockUntil(XpSyncDeadline deadline) {
     XpSingleLock lock(&Guard());
     XpResult waited = kXpOk;
     while (!signaled_) {

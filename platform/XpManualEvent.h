@@ -11,6 +11,8 @@ class XpManualEvent : public XpComboSyncObject {
     // 0 as soon as the event is signalled (at once if it is), else kXpErrTimeout after that many
     // seconds. The event stays signalled.
     [[nodiscard]] XpResult LockWithTimeout(int seconds) override;
+    // The same against a deadline, for waits shorter than a second.
+    [[nodiscard]] XpResult LockUntil(XpSyncDeadline deadline);
     // Sets the event; always 0.
     XpResult Unlock() override;
     // Sets (true) or resets (false) the event.

@@ -61,7 +61,9 @@ std::vector<XpMountEntry> XpParseMountInfo(std::string_view text) {
             continue;
         }
         XpMountEntry entry;
+        entry.deviceNumber = std::string(fields[2]);
         entry.root = Unescape(fields[3]);
+        entry.options = std::string(fields[5]);
         entry.mountPoint = Unescape(fields[4]);
         entry.fileSystemType = Unescape(fields[separator + 1]);
         entry.source = Unescape(fields[separator + 2]);

@@ -15,6 +15,8 @@ struct XpMountEntry {
     std::string root;        // the folder of the file system mounted there
     std::string fileSystemType;
     std::string source;
+    std::string deviceNumber;  // "major:minor" of the device the file system is on
+    std::string options;       // the mount's own options ("rw,relatime")
 };
 
 // Reads the mount table in its order (later entries cover earlier ones on the

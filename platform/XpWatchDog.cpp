@@ -1,0 +1,139 @@
+#include "platform/XpWatchDog.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/XpDriveEnumerator.h"
+#include "platform/XpSingleLock.h"
+
+// States of a polling watch-dog:
+//   stopped - no thread; Start takes the first look and starts it.
+//   running - the thread waits an interval on the stop event, then looks again.
+//   stopping- Stop signalled the event; the thread ends at its next wait and is joined.
+
+XpAbstractWatchDog::XpAbstractWatchDog(int32_t lowPriority) : lowPriority_(lowPriority) {}
+
+XpAbstractWatchDog::~XpAbstractWatchDog() {
+    (void)Stop();
+}
+
+XpResult XpAbstractWatchDog::SetInterval(int32_t milliseconds) {
+    interval_ = milliseconds;
+    return kXpOk;
+}
+
+int32_t XpAbstractWatchDog::GetInterval() const {
+    return interval_;
+}
+
+XpResult XpAbstractWatchDog::Start() {
+    if (thread_ != nullptr) {
+        return kXpErrFileNotOpen;
+    }
+    stop_.SetSignaled(false);
+    OnStart();
+    thread_ = XpThread::Create([this]() -> uint32_t { return Run(); });
+    if (thread_ == nullptr) {
+        return kXpErrOutOfMemory;
+    }
+    if (lowPriority_ != 0) {
+        (void)thread_->LowerPriority();
+    }
+    return kXpOk;
+}
+
+XpResult XpAbstractWatchDog::Stop() {
+    if (thread_ == nullptr) {
+        return kXpErrFileNotOpen;
+    }
+    stop_.SetSignaled(true);
+    (void)XpThread::Join(thread_);
+    thread_ = nullptr;
+    return kXpOk;
+}
+
+void XpAbstractWatchDog::Reset() {
+    interval_ = kDefaultInterval;
+    thread_ = nullptr;
+}
+
+bool XpAbstractWatchDog::WaitInterval() {
+    const int32_t milliseconds = std::max<int32_t>(interval_, 1);
+    const XpSyncDeadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    return stop_.LockUntil(deadline) == kXpErrTimeout;
+}
+
+XpVolumeWatchDog::XpVolumeWatchDog(int32_t lowPriority) : XpAbstractWatchDog(lowPriority) {
+    (void)SetInterval(kDefaultVolumeInterval);
+}
+
+XpVolumeWatchDog::~XpVolumeWatchDog() {
+    (void)Stop();
+}
+
+XpResult XpVolumeWatchDog::RegisterCallback(IXpVolumeWatchDogCallback* callback) {
+    if (callback == nullptr) {
+        return kXpErrFileInvalidArg;
+    }
+    XpSingleLock lock(&callbackLock_);
+    callbacks_.push_back(callback);
+    return kXpOk;
+}
+
+XpResult XpVolumeWatchDog::UnregisterCallback(IXpVolumeWatchDogCallback* callback) {
+    XpSingleLock lock(&callbackLock_);
+    std::erase(callbacks_, callback);
+    return kXpOk;
+}
+
+void XpVolumeWatchDog::OnStart() {
+    last_ = GetReadyDrives();
+}
+
+uint32_t XpVolumeWatchDog::Run() {
+    while (WaitInterval()) {
+        CheckForChanges();
+    }
+    return 0;
+}
+
+std::vector<XpStringT> XpVolumeWatchDog::GetReadyDrives() const {
+    std::vector<XpStringT> ready;
+    for (const XpStringT& root : XpGetLogicalDriveRoots()) {
+        if (XpDriveIsReady(root, false)) {
+            ready.push_back(root);
+        }
+    }
+    return ready;
+}
+
+void XpVolumeWatchDog::CheckForChanges() {
+    std::vector<XpStringT> now = GetReadyDrives();
+    std::vector<XpStringT> before = last_;
+    std::sort(now.begin(), now.end());
+    std::sort(before.begin(), before.end());
+    std::vector<XpStringT> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), now.begin(), now.end(),
+                                  std::back_inserter(changed));
+    for (const XpStringT& root : changed) {
+        Report(root, !std::binary_search(before.begin(), before.end(), root));
+    }
+    last_ = std::move(now);
+}
+
+void XpVolumeWatchDog::Report(const XpStringT& root, bool arrived) {
+    XpSingleLock lock(&callbackLock_);
+    // A listener may unregister itself (or another) from its call: each is looked up again.
+    const std::vector<IXpVolumeWatchDogCallback*> pass = callbacks_;
+    for (IXpVolumeWatchDogCallback* callback : pass) {
+        if (std::find(callbacks_.begin(), callbacks_.end(), callback) == callbacks_.end()) {
+            continue;
+        }
+        if (arrived) {
+            callback->OnVolumeArrived(root);
+        } else {
+            callback->OnVolumeRemoved(root);
+        }
+    }
+}
