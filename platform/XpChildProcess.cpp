@@ -80,6 +80,11 @@ XpChildProcess& XpChildProcess::operator=(XpChildProcess&& other) noexcept {
 }
 
 XpResult XpChildProcess::Start(const XpStringT& program, const std::vector<XpStringT>& arguments) {
+    return Start(program, arguments, XpChildStdio{});
+}
+
+XpResult XpChildProcess::Start(const XpStringT& program, const std::vector<XpStringT>& arguments,
+                               const XpChildStdio& stdio) {
     Kill();
     IgnoreBrokenPipes();
     const std::string path = XpToUtf8(program);
@@ -110,6 +115,12 @@ XpResult XpChildProcess::Start(const XpStringT& program, const std::vector<XpStr
     const std::string folder = XpToUtf8(XpPathGetDirectory(program));
     if (!folder.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+    if (stdio.input >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, stdio.input, STDIN_FILENO);
+    }
+    if (stdio.output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, stdio.output, STDOUT_FILENO);
     }
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // Dispositions the parent ignores (SIGPIPE) would be inherited through exec.

@@ -13,6 +13,13 @@
 #include "platform/XpResult.h"
 #include "platform/XpStringT.h"
 
+// Descriptors that become a child's standard input and output (-1: none, the child gets no
+// descriptor there). The parent keeps its copies; they may be close-on-exec.
+struct XpChildStdio {
+    int input = -1;
+    int output = -1;
+};
+
 class XpChildProcess {
   public:
     XpChildProcess() = default;
@@ -27,6 +34,9 @@ class XpChildProcess {
     // argument vector, the arguments follow unchanged). kXpErrFileInvalidArg for an empty or
     // too long path or argument list, kXpErrGeneral when the program cannot be started.
     [[nodiscard]] XpResult Start(const XpStringT& program, const std::vector<XpStringT>& arguments);
+    // The same, with the given descriptors as the child's standard input and output (pipes).
+    [[nodiscard]] XpResult Start(const XpStringT& program, const std::vector<XpStringT>& arguments,
+                                 const XpChildStdio& stdio);
 
     bool IsRunning() const { return pid_ > 0; }
     pid_t GetProcessId() const { return pid_; }

@@ -2,7 +2,9 @@
 // signals, and children that must end.
 #include "platform/XpChildProcess.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,33 @@
 #include "platform/tests/XpTestFolder.h"
 
 namespace {
+
+TEST(XpChildProcessTest, PipesBecomeTheChildsStandardInputAndOutputOnly) {
+    int request[2], reply[2];
+    ASSERT_EQ(pipe2(request, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(reply, O_CLOEXEC), 0);
+    XpChildProcess child;
+    // The child echoes its input and tells whether a descriptor above 2 reached it.
+    ASSERT_EQ(child.Start(
+                  u"/bin/sh",
+                  {u"-c", u"cat; [ -e /proc/self/fd/3 ] || [ -e /proc/self/fd/4 ] && echo leaked"},
+                  XpChildStdio{request[0], reply[1]}),
+              kXpOk);
+    close(request[0]);
+    close(reply[1]);
+    ASSERT_EQ(write(request[1], "ping\n", 5), 5);
+    close(request[1]);
+    std::string echoed;
+    char buffer[64];
+    ssize_t n = 0;
+    while ((n = read(reply[0], buffer, sizeof buffer)) > 0) {
+        echoed.append(buffer, static_cast<size_t>(n));
+    }
+    close(reply[0]);
+    int code = -1;
+    EXPECT_EQ(child.Wait(10, &code), kXpOk);
+    EXPECT_EQ(echoed, "ping\n");
+}
 
 TEST(XpChildProcessTest, ExitCodeComesBack) {
     int code = -1;

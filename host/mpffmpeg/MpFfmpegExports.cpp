@@ -1,0 +1,61 @@
+// The entry points of "MPffmpeg.so".
+#include "host/mpffmpeg/MpFfmpegExports.h"
+
+#include "host/mpffmpeg/MpFfmpegPropertyReader.h"
+#include "imaging/XpMovieFileTypes.h"
+
+namespace {
+
+// Every movie kind of the file-type codes except the GIF animation, which the system reads
+// itself.
+bool IsMovieType(int32_t fileType) {
+    switch (fileType) {
+        case kXpMovieFileTypeMpeg:
+        case kXpMovieFileTypeMpeg1Ps:
+        case kXpMovieFileTypeMpeg2:
+        case kXpMovieFileTypeMpeg2Ps:
+        case kXpMovieFileTypeMpeg2TsTshv:
+        case kXpMovieFileTypeMpeg2TsHdmv:
+        case kXpMovieFileTypeMp4:
+        case kXpMovieFileTypeMp4Mpeg4:
+        case kXpMovieFileTypeMp4Avc:
+        case kXpMovieFileTypeAvi:
+        case kXpMovieFileTypeAviListed:
+        case kXpMovieFileTypeAviDv:
+        case kXpMovieFileTypeAviMjpeg:
+        case kXpMovieFileTypeWmv:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+MPFFMPEG_EXPORT bool IsSupportedType(int32_t fileType) {
+    return IsMovieType(fileType);
+}
+
+MPFFMPEG_EXPORT int32_t GetMeritValue() {
+    return kMpFfmpegMerit;
+}
+
+MPFFMPEG_EXPORT bool IsAnalyzableType(int32_t fileType) {
+    return IsMovieType(fileType);
+}
+
+MPFFMPEG_EXPORT MoviePropertyReader* CreatePropertyReaderInstance() {
+    return new (std::nothrow) MpFfmpegPropertyReader();
+}
+
+MPFFMPEG_EXPORT MoviePlayer* CreatePlayerInstance() {
+    return nullptr;
+}
+
+MPFFMPEG_EXPORT MovieReaderWrapper* CreateVMLibWrapperInstance() {
+    return nullptr;
+}
+
+}  // extern "C"
