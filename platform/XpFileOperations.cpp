@@ -296,7 +296,7 @@ XpResult DeleteTree(const std::string& folder, IXpFileOpProgressObserver* observ
     return result;
 }
 
-// ---- Trash (freedesktop.org trash specification) ----
+// ---- Trash (the freedesktop.org trash layout) ----
 
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* value = ::getenv(name);
