@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "framework/XfNotification.h"
+#include "platform/XpFilePathConverter.h"
 #include "platform/XpProcess.h"
 #include "platform/XpRegistry.h"
 #include "platform/XpSingleLock.h"
@@ -14,7 +15,9 @@ std::atomic<XfApplication*> g_application{nullptr};
 
 }  // namespace
 
-XfApplication::XfApplication() : m_notificationManager(std::make_unique<XfNotificationManager>()) {
+XfApplication::XfApplication()
+    : m_notificationManager(std::make_unique<XfNotificationManager>()),
+      m_pathConverter(new XpFilePathConverter(u"<MYDOCUMENTS>", u"<%08X%08X>")) {
     m_stringTables.push_back(XpSharedPtr<XfStringsManager>(new XfStringsManager()));
     m_notificationManager->AddObserver(this);
 }
@@ -22,6 +25,7 @@ XfApplication::XfApplication() : m_notificationManager(std::make_unique<XfNotifi
 XfApplication::~XfApplication() {
     CloseRegistry();
     m_notificationManager->RemoveObserver(this);
+    m_pathConverter.Reset();
     // The bus goes before the other members: no dispatcher may run while they are destroyed.
     m_notificationManager.reset();
 }

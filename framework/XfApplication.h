@@ -1,9 +1,9 @@
 // The framework's application object: it owns the notification bus, the string tables, the
-// program's open registry key and the manager of thread-priority groups, and it is itself the
-// last observer on its bus, handing the notifications that concern the user to the main window
-// through its plug. One instance exists, reached through XfGetApplication. It is built and
-// destroyed on the UI thread; its getters and OnNotify (on the dispatcher threads) are safe from
-// any thread.
+// program's open registry key, the converter of stored paths and the manager of thread-priority
+// groups, and it is itself the last observer on its bus, handing the notifications that concern
+// the user to the main window through its plug. One instance exists, reached through
+// XfGetApplication. It is built and destroyed on the UI thread; its getters and OnNotify (on the
+// dispatcher threads) are safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 
+class XpFilePathConverter;
 class XpRegistry;
 
 // The suite's key in the user's and the machine's registry.
@@ -54,6 +55,8 @@ class XfApplication : public IXfNotificationObserver, public XfUIPlug {
     // The table of "CommonStrings.xml", which is not searched by the lookup functions.
     XfStringsManager* GetCommonStrings() { return &m_commonStrings; }
     XfPriorityThreadGroupManager* GetThreadGroupManager() { return &m_threadGroupManager; }
+    // The converter between real paths and their stored forms ("<MYDOCUMENTS>", "<%08X%08X>").
+    XpSharedPtr<XpFilePathConverter> GetPathConverter() const { return m_pathConverter; }
 
     // Stores root and subkey and opens root/subkey in the user's registry for reading and
     // writing (created when missing): 0, or kXpErrGeneral with no key open.
@@ -75,6 +78,7 @@ class XfApplication : public IXfNotificationObserver, public XfUIPlug {
     XfStringsManager m_commonStrings;
     XpRegistry* m_registry = nullptr;  // owned; closed with XpRegistry::Close
     XfPriorityThreadGroupManager m_threadGroupManager;
+    XpSharedPtr<XpFilePathConverter> m_pathConverter;
 };
 
 // The singleton, null before the program has made it and after it is gone.

@@ -15,6 +15,7 @@
 #include "framework/XfResetList.h"
 #include "framework/tests/XfTestSupport.h"
 #include "host/registry/HostRegistryStore.h"
+#include "platform/XpFilePathConverter.h"
 #include "platform/XpRegistry.h"
 
 namespace {
@@ -297,6 +298,14 @@ TEST(XfResetListTest, PathAndNumberHelpers) {
     }
     EXPECT_EQ(XfParseNumberBeforeExtension(u"/data/hxdb.sd3"), 0);
     EXPECT_EQ(XfParseNumberBeforeExtension(u"/data/x_99999999999.sd3"), 0);
+}
+
+TEST_F(XfApplicationTest, PathConverterStoresTheDocumentsFolderUnderItsPlaceholder) {
+    XpSharedPtr<XpFilePathConverter> converter = App()->GetPathConverter();
+    ASSERT_TRUE(converter);
+    const XpStringT local = converter->ToLocalPath(u"<MYDOCUMENTS>/2008/a.jpg");
+    EXPECT_NE(local.GetView().substr(0, 1), std::u16string_view(u"<"));
+    EXPECT_EQ(converter->ToStoredPath(local), XpStringT(u"<MYDOCUMENTS>/2008/a.jpg"));
 }
 
 TEST_F(XfApplicationTest, StringTableListFallsBackToOneEmptyTable) {
