@@ -1,0 +1,624 @@
+#include "imaging/XpTiffTagManager.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "imaging/XpGPSInfo.h"
+#include "imaging/XpTiffByteSource.h"
+#include "imaging/XpTiffTagText.h"
+
+const uint8_t kXpMakerNoteHeader[kXpMakerNoteHeaderSize] = {'K', 'I', 'V', 'O', ' ', 'D',
+                                                            'S', 'C', ' ', 0,   0,   0};
+
+namespace {
+
+constexpr uint16_t kTagExposureTime = 33434;
+constexpr uint16_t kTagFNumber = 33437;
+constexpr uint16_t kTagShutterSpeedValue = 37377;
+constexpr uint16_t kTagApertureValue = 37378;
+constexpr uint16_t kTagMakerNoteFlag = 4096;
+constexpr uint16_t kTagImageUniqueId = 42016;
+
+// The state of one block being read.
+struct ReadContext {
+    ReadContext(const XpTiffByteSource& s, uint64_t b, bool big, int m)
+        : source(s), base(b), bigEndian(big), mode(m) {}
+
+    const XpTiffByteSource& source;
+    uint64_t base;
+    bool bigEndian;
+    int mode;
+    int ifdsRead = 0;
+    // Positions of the IFDs from the top of the tree down to the one being read.
+    std::vector<uint64_t> path;
+    // Tags met in the IFD whose entries are being read (one bit per tag number).
+    std::array<uint64_t, 1024> seen{};
+};
+
+bool Seen(const ReadContext& ctx, uint16_t tag) {
+    return (ctx.seen[tag >> 6] >> (tag & 63)) & 1;
+}
+void MarkSeen(ReadContext& ctx, uint16_t tag, bool on) {
+    const uint64_t bit = uint64_t{1} << (tag & 63);
+    ctx.seen[tag >> 6] = on ? (ctx.seen[tag >> 6] | bit) : (ctx.seen[tag >> 6] & ~bit);
+}
+
+// Later entries of a tag replace the first one in its place, as XpTiffTagIFD::SetTag would.
+void KeepLastOfEachTag(std::vector<std::unique_ptr<XpTiffTagDataBase>>& entries) {
+    std::vector<int32_t> position(65536, -1);
+    std::vector<std::unique_ptr<XpTiffTagDataBase>> kept;
+    kept.reserve(entries.size());
+    for (auto& entry : entries) {
+        int32_t& at = position[entry->GetTag()];
+        if (at < 0) {
+            at = static_cast<int32_t>(kept.size());
+            kept.push_back(std::move(entry));
+        } else {
+            kept[static_cast<size_t>(at)] = std::move(entry);
+        }
+    }
+    entries = std::move(kept);
+}
+
+bool OnPath(const ReadContext& ctx, uint64_t position) {
+    return std::find(ctx.path.begin(), ctx.path.end(), position) != ctx.path.end();
+}
+
+// Reads the IFD at `offset` (absolute) into `ifd`. On return `offset` is the absolute position
+// of the next IFD of the chain, or 0. False when the IFD could not be read completely; its
+// sub-IFDs are then not read.
+bool ReadIfd(ReadContext& ctx, XpTiffTagIFD& ifd, uint64_t& offset) {
+    const uint64_t p = offset;
+    offset = 0;
+    const XpTiffByteSource& src = ctx.source;
+    const uint64_t size = src.GetSize();
+    if (p >= size || size - p <= 2) {
+        return false;
+    }
+    ++ctx.ifdsRead;
+    uint16_t n = 0;
+    if (!src.ReadU16(p, ctx.bigEndian, &n)) {
+        return false;
+    }
+
+    std::vector<std::unique_ptr<XpTiffTagDataBase>> entries;
+    entries.reserve(n);
+    bool complete = true;
+    bool duplicates = false;
+    bool makerNoteHeader = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint64_t at = p + 2 + 12 * uint64_t{i};
+        uint16_t tag = 0;
+        uint16_t type = 0;
+        uint32_t count = 0;
+        if (!src.ReadU16(at, ctx.bigEndian, &tag) || !src.ReadU16(at + 2, ctx.bigEndian, &type) ||
+            !src.ReadU32(at + 4, ctx.bigEndian, &count)) {
+            complete = false;
+            break;
+        }
+        const int valueSize = XpTiffTypeValueSize(type);
+        const uint64_t dataSize = uint64_t{count} * static_cast<uint64_t>(valueSize);
+        if (valueSize == 0 || dataSize + ctx.base > size) {
+            complete = false;
+            break;
+        }
+        uint16_t entryType = type;
+        uint32_t entryCount = count;
+        if (tag == kXpTiffTagMakerNote) {
+            if (count == 0) {
+                continue;
+            }
+            if (ctx.mode != kXpMakerNoteBytes) {
+                uint32_t valueOffset = 0;
+                uint8_t head[kXpMakerNoteHeaderSize];
+                if (dataSize >= kXpMakerNoteHeaderSize &&
+                    src.ReadU32(at + 8, ctx.bigEndian, &valueOffset) &&
+                    src.ReadAt(ctx.base + valueOffset, head, sizeof head) &&
+                    std::memcmp(head, kXpMakerNoteHeader, sizeof head) == 0) {
+                    makerNoteHeader = true;
+                }
+                // Only a value stored out of line has an offset at which an IFD can stand.
+                if (makerNoteHeader || (ctx.mode == kXpMakerNoteAlwaysIfd && dataSize > 4)) {
+                    entryType = XpTiffTagTypeLong::kCode;
+                    entryCount = 1;
+                }
+            }
+        }
+        std::unique_ptr<XpTiffTagDataBase> entry =
+            XpTiffTagDataFactory(tag, entryType, entryCount, ctx.base, src, at + 8, ctx.bigEndian);
+        if (!entry) {
+            complete = false;
+            break;
+        }
+        duplicates = duplicates || Seen(ctx, tag);
+        MarkSeen(ctx, tag, true);
+        entries.push_back(std::move(entry));
+    }
+    for (const auto& entry : entries) {
+        MarkSeen(ctx, entry->GetTag(), false);
+    }
+    if (duplicates) {
+        KeepLastOfEachTag(entries);
+    }
+    for (auto& entry : entries) {
+        ifd.AppendEntry(std::move(entry));
+    }
+    if (!complete) {
+        return false;
+    }
+
+    uint32_t next = 0;
+    if (src.ReadU32(p + 2 + 12 * uint64_t{n}, ctx.bigEndian, &next) && next != 0) {
+        offset = ctx.base + next;
+        if (offset == p) {
+            offset = 0;
+        }
+    }
+
+    ctx.path.push_back(p);
+    for (int e = 0; e < ifd.GetEntryCount(); ++e) {
+        XpTiffTagDataBase* entry = ifd.GetEntry(e);
+        if (!entry->IsIfdList()) {
+            continue;
+        }
+        auto& list = static_cast<XpTiffTagDataIFD&>(*entry);
+        const bool isMakerNote = entry->GetTag() == kXpTiffTagMakerNote;
+        const uint32_t* offsets = list.GetValues();
+        for (uint32_t j = 0; j < list.GetCount(); ++j) {
+            if (offsets[j] == 0) {
+                continue;
+            }
+            uint64_t start = ctx.base + offsets[j];
+            if (isMakerNote && makerNoteHeader) {
+                start += kXpMakerNoteHeaderSize;
+            }
+            if (OnPath(ctx, start) || ctx.ifdsRead >= kXpTiffMaxIfdsPerBlock ||
+                static_cast<int>(ctx.path.size()) >= kXpTiffMaxIfdDepth) {
+                break;
+            }
+            std::unique_ptr<XpTiffTagIFD> sub(new (std::nothrow) XpTiffTagIFD);
+            if (!sub) {
+                break;
+            }
+            sub->SetMakerNote(isMakerNote);
+            uint64_t subOffset = start;
+            const bool read = ReadIfd(ctx, *sub, subOffset);
+            if (read || (isMakerNote && ctx.mode != kXpMakerNoteAlwaysIfd)) {
+                list.AddIfd(std::move(sub));
+            }
+        }
+    }
+    ctx.path.pop_back();
+    return true;
+}
+
+// Appends values in the block's byte order to a buffer whose first byte is the TIFF header.
+class BlockWriter {
+  public:
+    BlockWriter(std::vector<uint8_t>& out, bool bigEndian)
+        : out_(out), start_(out.size()), bigEndian_(bigEndian) {}
+
+    uint64_t Position() const { return out_.size() - start_; }
+    void U16(uint16_t v) {
+        const uint8_t b[2] = {static_cast<uint8_t>(bigEndian_ ? v >> 8 : v),
+                              static_cast<uint8_t>(bigEndian_ ? v : v >> 8)};
+        out_.insert(out_.end(), b, b + 2);
+    }
+    void U32(uint32_t v) {
+        uint8_t b[4];
+        for (int i = 0; i < 4; ++i) {
+            b[bigEndian_ ? 3 - i : i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+        out_.insert(out_.end(), b, b + 4);
+    }
+    void Bytes(const uint8_t* data, size_t n) { out_.insert(out_.end(), data, data + n); }
+    bool BigEndian() const { return bigEndian_; }
+
+  private:
+    std::vector<uint8_t>& out_;
+    size_t start_;
+    bool bigEndian_;
+};
+
+// Writes the IFD at `at` (relative to the TIFF header) with its values and its sub-IFD trees;
+// returns the bytes written.
+uint64_t WriteIfd(BlockWriter& w, XpTiffTagIFD& ifd, uint64_t at, uint32_t next) {
+    const uint64_t base = ifd.IsMakerNote() && ifd.GetMakerNoteVersion() >= 2 ? 0 : at;
+    const uint64_t start = w.Position();
+    uint16_t n = 0;
+    for (int e = 0; e < ifd.GetEntryCount(); ++e) {
+        n += XpTiffIsWrittenEntry(*ifd.GetEntry(e)) ? 1 : 0;
+    }
+    uint64_t dataOffset = base + 12 * uint64_t{n} + 6;
+    uint64_t subOffset = base + static_cast<uint64_t>(ifd.GetWriteSize(false));
+    std::vector<uint8_t> data;
+    std::vector<XpTiffTagIFD*> subs;
+    std::vector<uint8_t> value;
+
+    if (ifd.IsMakerNote()) {
+        uint8_t header[kXpMakerNoteHeaderSize];
+        std::memcpy(header, kXpMakerNoteHeader, sizeof header);
+        header[10] = ifd.GetMakerNoteVersion();
+        w.Bytes(header, sizeof header);
+        dataOffset += kXpMakerNoteHeaderSize;
+    }
+    w.U16(n);
+    for (int e = 0; e < ifd.GetEntryCount(); ++e) {
+        XpTiffTagDataBase& entry = *ifd.GetEntry(e);
+        if (!XpTiffIsWrittenEntry(entry)) {
+            continue;
+        }
+        w.U16(entry.GetTag());
+        if (entry.IsIfdList()) {
+            auto& list = static_cast<XpTiffTagDataIFD&>(entry);
+            if (entry.GetTag() == kXpTiffTagMakerNote) {
+                XpTiffTagIFD* sub = list.GetIfd(0);
+                w.U16(XpTiffTagTypeUndefined::kCode);
+                w.U32(static_cast<uint32_t>(sub->GetWriteSize(true)));
+                w.U32(static_cast<uint32_t>(subOffset));
+                sub->SortEntries();
+                subOffset += static_cast<uint64_t>(sub->GetWriteSize(true));
+                subs.push_back(sub);
+                continue;
+            }
+            const int k = list.GetIfdCount();
+            w.U16(XpTiffTagTypeLong::kCode);
+            w.U32(static_cast<uint32_t>(k));
+            if (k == 1) {
+                w.U32(static_cast<uint32_t>(subOffset));
+            } else {
+                w.U32(static_cast<uint32_t>(dataOffset));
+            }
+            for (int i = 0; i < k; ++i) {
+                XpTiffTagIFD* sub = list.GetIfd(i);
+                if (k != 1) {
+                    BlockWriter(data, w.BigEndian()).U32(static_cast<uint32_t>(subOffset));
+                    dataOffset += 4;
+                }
+                sub->SortEntries();
+                subOffset += static_cast<uint64_t>(sub->GetWriteSize(true));
+                subs.push_back(sub);
+            }
+            continue;
+        }
+        w.U16(static_cast<uint16_t>(entry.GetType() & 0x7FFF));
+        w.U32(entry.GetCount());
+        const auto dataSize = static_cast<size_t>(entry.GetDataSize());
+        const size_t even = (dataSize + 1) & ~size_t{1};
+        // The spare zero value after the last one supplies the pad byte.
+        value.assign(static_cast<const uint8_t*>(entry.GetData()),
+                     static_cast<const uint8_t*>(entry.GetData()) + even);
+        XpSwapElementBytes(w.BigEndian(), value.data(), value.data() + dataSize,
+                           entry.GetComponentSize());
+        if (even > 4) {
+            w.U32(static_cast<uint32_t>(dataOffset));
+            data.insert(data.end(), value.begin(), value.end());
+            dataOffset += even;
+        } else {
+            value.resize(4, 0);
+            w.Bytes(value.data(), 4);
+        }
+    }
+    w.U32(next);
+    w.Bytes(data.data(), data.size());
+
+    uint64_t m = base + (w.Position() - start);
+    for (XpTiffTagIFD* sub : subs) {
+        m += WriteIfd(w, *sub, m, 0);
+    }
+    return m - base;
+}
+
+// The first numerator and denominator of any entry (bytes beyond its data read as 0).
+bool FirstPair(const XpTiffTagDataBase* entry, uint32_t* numerator, uint32_t* denominator) {
+    if (!entry) {
+        return false;
+    }
+    uint32_t pair[2] = {0, 0};
+    const auto dataSize = static_cast<size_t>(entry->GetDataSize());
+    std::memcpy(pair, entry->GetData(), std::min(dataSize, sizeof pair));
+    *numerator = pair[0];
+    *denominator = pair[1];
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// One coordinate in degrees from a reference letter and degrees, minutes and seconds; each part
+// is its own rational. A part stored as 0/0 counts as 0; any other zero denominator, an absent
+// part or another reference letter leave the coordinate unknown.
+double Coordinate(const XpGPSRef& ref, const XpGPSRational3& dms, char positive, char negative) {
+    if (!ref.present || !dms.present || (ref.value != positive && ref.value != negative)) {
+        return XpGeoPosition::kUnknown;
+    }
+    static constexpr double kScale[3] = {1.0, 60.0, 3600.0};
+    double degrees = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t num = dms.numerators[i];
+        const uint32_t den = dms.denominators[i];
+        if (den == 0) {
+            if (num != 0) {
+                return XpGeoPosition::kUnknown;
+            }
+            continue;
+        }
+        degrees += static_cast<double>(num) / static_cast<double>(den) / kScale[i];
+    }
+    return ref.value == negative ? -degrees : degrees;
+}
+
+}  // namespace
+
+XpTiffTagManager::XpTiffTagManager() = default;
+
+XpTiffTagManager::~XpTiffTagManager() = default;
+
+bool XpTiffTagManager::CreateEmpty() {
+    Clear();
+    root_.reset(new (std::nothrow) XpTiffTagDataIFD(0));
+    return true;
+}
+
+void XpTiffTagManager::Clear() {
+    root_.reset();
+}
+
+std::unique_ptr<XpTiffTagManager> XpTiffTagManager::Clone() const {
+    std::unique_ptr<XpTiffTagManager> copy(new (std::nothrow) XpTiffTagManager);
+    if (!copy) {
+        return nullptr;
+    }
+    copy->bigEndian_ = bigEndian_;
+    if (root_) {
+        std::unique_ptr<XpTiffTagDataBase> root = root_->Clone();
+        if (!root) {
+            return nullptr;
+        }
+        copy->root_.reset(static_cast<XpTiffTagDataIFD*>(root.release()));
+    }
+    return copy;
+}
+
+bool XpTiffTagManager::HasTags() const {
+    return root_ && root_->GetIfdCount() > 0;
+}
+
+bool XpTiffTagManager::ReadBlock(const XpTiffByteSource& source, uint64_t base, int makerNoteMode) {
+    Clear();
+    uint8_t header[8];
+    if (!source.ReadAt(base, header, sizeof header)) {
+        return false;
+    }
+    bool bigEndian;
+    if (header[0] == 'I' && header[1] == 'I') {
+        bigEndian = false;
+    } else if (header[0] == 'M' && header[1] == 'M') {
+        bigEndian = true;
+    } else {
+        return false;
+    }
+    uint16_t magic = 0;
+    uint32_t ifd0 = 0;
+    if (!source.ReadU16(base + 2, bigEndian, &magic) || magic != 42 ||
+        !source.ReadU32(base + 4, bigEndian, &ifd0) || base + ifd0 >= source.GetSize()) {
+        return false;
+    }
+    bigEndian_ = bigEndian;
+    root_.reset(new (std::nothrow) XpTiffTagDataIFD(0));
+    if (!root_) {
+        return false;
+    }
+
+    ReadContext ctx(source, base, bigEndian, makerNoteMode);
+    std::vector<uint64_t> chain;
+    uint64_t position = base + ifd0;
+    while (ctx.ifdsRead < kXpTiffMaxIfdsPerBlock) {
+        std::unique_ptr<XpTiffTagIFD> ifd(new (std::nothrow) XpTiffTagIFD);
+        if (!ifd) {
+            break;
+        }
+        XpTiffTagIFD& target = *ifd;
+        root_->AddIfd(std::move(ifd));
+        chain.push_back(position);
+        uint64_t next = position;
+        if (!ReadIfd(ctx, target, next) || next == 0 ||
+            std::find(chain.begin(), chain.end(), next) != chain.end()) {
+            break;
+        }
+        position = next;
+    }
+    return true;
+}
+
+bool XpTiffTagManager::ReadMemory(const void* data, size_t size, int makerNoteMode) {
+    return ReadBlock(XpTiffMemorySource(data, size), 0, makerNoteMode);
+}
+
+int64_t XpTiffTagManager::WriteToBuffer(std::vector<uint8_t>& out) {
+    if (!root_) {
+        return 0;
+    }
+    const int count = root_->GetIfdCount();
+    uint64_t total = 8;
+    for (int i = 0; i < count; ++i) {
+        root_->GetIfd(i)->SortEntries();
+        total += static_cast<uint64_t>(root_->GetIfd(i)->GetWriteSize(true));
+    }
+    if (total > UINT32_MAX) {
+        return 0;
+    }
+    const size_t before = out.size();
+    out.reserve(before + total);
+    BlockWriter w(out, bigEndian_);
+    w.Bytes(reinterpret_cast<const uint8_t*>(bigEndian_ ? "MM" : "II"), 2);
+    w.U16(42);
+    w.U32(8);
+    uint64_t at = 8;
+    for (int i = 0; i < count; ++i) {
+        XpTiffTagIFD& ifd = *root_->GetIfd(i);
+        const uint64_t next =
+            i + 1 < count ? at + static_cast<uint64_t>(ifd.GetWriteSize(true)) : 0;
+        at += WriteIfd(w, ifd, at, static_cast<uint32_t>(next));
+    }
+    return static_cast<int64_t>(out.size() - before);
+}
+
+int XpTiffTagManager::GetIfdCount() const {
+    return root_ ? root_->GetIfdCount() : 0;
+}
+
+XpTiffTagIFD* XpTiffTagManager::GetIfd(int index) const {
+    return root_ ? root_->GetIfd(index) : nullptr;
+}
+
+XpTiffTagDataBase* XpTiffTagManager::FindTag(uint16_t tag, bool recursive) const {
+    return root_ ? root_->FindTag(tag, recursive) : nullptr;
+}
+
+namespace {
+
+XpTiffTagIFD* FirstSubIfd(const XpTiffTagIFD* ifd, uint16_t tag) {
+    if (!ifd) {
+        return nullptr;
+    }
+    XpTiffTagDataBase* entry = ifd->FindTag(tag, false);
+    if (!entry || !entry->IsIfdList()) {
+        return nullptr;
+    }
+    return static_cast<XpTiffTagDataIFD*>(entry)->GetIfd(0);
+}
+
+}  // namespace
+
+XpTiffTagIFD* XpTiffTagManager::GetExifIfd() const {
+    return FirstSubIfd(GetIfd(0), kXpTiffTagExifIfd);
+}
+
+XpTiffTagIFD* XpTiffTagManager::GetGpsIfd() const {
+    return FirstSubIfd(GetIfd(0), kXpTiffTagGpsIfd);
+}
+
+XpTiffTagIFD* XpTiffTagManager::GetMakerNoteIfd() const {
+    return FirstSubIfd(GetExifIfd(), kXpTiffTagMakerNote);
+}
+
+XpTiffTagIFD* XpTiffTagManager::GetMakerNoteSubIfd() const {
+    return FirstSubIfd(GetMakerNoteIfd(), kXpTiffTagMakerNoteSubIfd);
+}
+
+bool XpTiffTagManager::IsMakerNoteFlagSet() const {
+    const XpTiffTagIFD* makerNote = GetMakerNoteIfd();
+    return makerNote && makerNote->FindUndefined(kTagMakerNoteFlag, true, 0) != 0;
+}
+
+XpResult XpTiffTagManager::GetImageUniqueId(uint64_t* high, uint64_t* low) const {
+    const XpTiffTagIFD* exif = GetExifIfd();
+    if (!exif) {
+        return kXpErrMarkerNotFound;
+    }
+    const XpTiffTagDataBase* entry = exif->FindTag(kTagImageUniqueId, false);
+    if (!entry || entry->GetType() != XpTiffTagTypeAscii::kCode) {
+        return kXpErrMarkerNotFound;
+    }
+    const char* text = static_cast<const char*>(entry->GetData());
+    const size_t length = std::strlen(text);
+    if (length == 0) {
+        return kXpErrMarkerNotFound;
+    }
+    if (length != 32) {
+        return kXpErrUnsupportedLayout;
+    }
+    uint64_t halves[2] = {0, 0};
+    for (size_t i = 0; i < 32; ++i) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0) {
+            return kXpErrUnsupportedLayout;
+        }
+        halves[i / 16] = halves[i / 16] << 4 | static_cast<uint64_t>(digit);
+    }
+    *high = halves[0];
+    *low = halves[1];
+    return kXpOk;
+}
+
+bool XpTiffTagManager::GetExposureTime(uint32_t* numerator, uint32_t* denominator) const {
+    const XpTiffTagIFD* exif = GetExifIfd();
+    if (!exif) {
+        return false;
+    }
+    const XpTiffTagDataBase* time = exif->FindTag(kTagExposureTime, false);
+    if (time && time->GetType() == XpTiffTagTypeRational::kCode && time->GetCount() >= 1) {
+        const XpTiffRational& r =
+            static_cast<const XpTiffTagData<XpTiffTagTypeRational>*>(time)->GetValues()[0];
+        *numerator = r.numerator;
+        *denominator = r.denominator;
+        return true;
+    }
+    const XpTiffTagDataBase* speed = exif->FindTag(kTagShutterSpeedValue, false);
+    if (speed && speed->GetType() == XpTiffTagTypeSRational::kCode && speed->GetCount() >= 1) {
+        const XpTiffSRational& r =
+            static_cast<const XpTiffTagData<XpTiffTagTypeSRational>*>(speed)->GetValues()[0];
+        if (r.denominator != 0) {
+            // Rounded half up by truncation toward zero, as the nominal speeds are indexed.
+            const double index = static_cast<double>(r.numerator) / r.denominator + 0.5;
+            if (index > -100.0 && index < 100.0) {
+                return XpTiffShutterTable(static_cast<int>(std::trunc(index)), numerator,
+                                          denominator);
+            }
+        }
+    }
+    return false;
+}
+
+bool XpTiffTagManager::GetFNumber(double* fNumber) const {
+    uint32_t num = 0;
+    uint32_t den = 0;
+    if (FirstPair(FindTag(kTagFNumber, true), &num, &den) && den != 0) {
+        *fNumber = static_cast<double>(num) / static_cast<double>(den);
+        return true;
+    }
+    if (FirstPair(FindTag(kTagApertureValue, true), &num, &den) && den != 0) {
+        // F-number = sqrt(2) ^ APEX value.
+        *fNumber = std::exp2(static_cast<double>(num) / static_cast<double>(den) / 2.0);
+        return true;
+    }
+    return false;
+}
+
+XpStringT XpTiffTagManager::FormatExposureText() const {
+    uint32_t num = 0;
+    uint32_t den = 0;
+    if (!GetExposureTime(&num, &den)) {
+        return XpStringT();
+    }
+    return XpExifFormatExposureTime(num, den);
+}
+
+bool XpTiffTagManager::GetGeoPosition(XpGeoPosition* position) const {
+    XpGeoPosition found;
+    if (const XpTiffTagIFD* gps = GetGpsIfd()) {
+        XpGPSInfo info;
+        gps->ReadGpsData(info);
+        found.Set(Coordinate(info.latitudeRef, info.latitude, 'N', 'S'),
+                  Coordinate(info.longitudeRef, info.longitude, 'E', 'W'));
+    }
+    if (!found.IsValid()) {
+        return false;
+    }
+    *position = found;
+    return true;
+}
