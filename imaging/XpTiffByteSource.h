@@ -1,11 +1,14 @@
 // The bytes a TIFF block is read from: a bounded view with reads at absolute positions that fail,
-// rather than read past the end, when the asked bytes do not all lie inside. The tag reader and
-// the entry factory read every count, offset and value through it. One thread at a time.
+// rather than read past the end, when the asked bytes do not all lie inside; over memory or over
+// a stream. The tag reader and the entry factory read every count, offset and value through it.
+// One thread at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+class XpAbstractFile;
 
 class XpTiffByteSource {
   public:
@@ -65,4 +68,18 @@ class XpTiffMemorySource final : public XpTiffByteSource {
   private:
     const uint8_t* data_;
     size_t size_;
+};
+
+// A source over a stream: its whole length, read by seeking. A memory file is read in place.
+class XpTiffStreamSource final : public XpTiffByteSource {
+  public:
+    explicit XpTiffStreamSource(XpAbstractFile& stream);
+
+    uint64_t GetSize() const override { return size_; }
+    bool ReadAt(uint64_t pos, void* out, size_t n) const override;
+
+  private:
+    XpAbstractFile& stream_;
+    const uint8_t* memory_ = nullptr;
+    uint64_t size_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "imaging/XpTiffByteSource.h"
 #include "imaging/XpTiffTagIFD.h"
+#include "platform/XpAbstractFile.h"
 #include "platform/XpFormat.h"
 
 namespace {
@@ -316,4 +317,15 @@ std::unique_ptr<XpTiffTagDataBase> XpTiffTagDataFactory(uint16_t tag, uint16_t t
         XpSwapElementBytes(true, data, data + dataSize, entry->GetComponentSize());
     }
     return entry;
+}
+
+std::unique_ptr<XpTiffTagDataBase> XpTiffTagDataFactory(uint16_t tag, uint16_t type, uint32_t count,
+                                                        uint64_t base, XpAbstractFile& stream,
+                                                        bool bigEndian) {
+    const int64_t valueField = stream.Tell();
+    if (valueField < 0) {
+        return nullptr;
+    }
+    return XpTiffTagDataFactory(tag, type, count, base, XpTiffStreamSource(stream),
+                                static_cast<uint64_t>(valueField), bigEndian);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/XpStringT.h"
 
+class XpAbstractFile;
 class XpTiffTagIFD;
 class XpTiffByteSource;
 
@@ -210,6 +211,11 @@ std::unique_ptr<XpTiffTagDataBase> XpTiffTagDataFactory(uint16_t tag, uint16_t t
                                                         uint64_t base,
                                                         const XpTiffByteSource& source,
                                                         uint64_t valueField, bool bigEndian);
+
+// The same, with the stream standing at the entry's value field.
+std::unique_ptr<XpTiffTagDataBase> XpTiffTagDataFactory(uint16_t tag, uint16_t type, uint32_t count,
+                                                        uint64_t base, XpAbstractFile& stream,
+                                                        bool bigEndian);
 
 // Bytes of one value of a type code (13 counts as LONG); 0 for an unknown code.
 int XpTiffTypeValueSize(uint16_t type);

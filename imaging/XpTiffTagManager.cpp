@@ -7,8 +7,10 @@
 #include <new>
 
 #include "imaging/XpGPSInfo.h"
+#include "imaging/XpIccProfile.h"
 #include "imaging/XpTiffByteSource.h"
 #include "imaging/XpTiffTagText.h"
+#include "platform/XpMemoryFile.h"
 
 const uint8_t kXpMakerNoteHeader[kXpMakerNoteHeaderSize] = {'K', 'I', 'V', 'O', ' ', 'D',
                                                             'S', 'C', ' ', 0,   0,   0};
@@ -21,6 +23,8 @@ constexpr uint16_t kTagShutterSpeedValue = 37377;
 constexpr uint16_t kTagApertureValue = 37378;
 constexpr uint16_t kTagMakerNoteFlag = 4096;
 constexpr uint16_t kTagImageUniqueId = 42016;
+constexpr uint16_t kTagInterColorProfile = 34675;
+constexpr uint16_t kTagColorSpace = 40961;
 
 // The state of one block being read.
 struct ReadContext {
@@ -444,6 +448,28 @@ bool XpTiffTagManager::ReadBlock(const XpTiffByteSource& source, uint64_t base, 
     return true;
 }
 
+bool XpTiffTagManager::Read(XpAbstractFile& stream, int makerNoteMode) {
+    const int64_t base = stream.Tell();
+    if (base < 0) {
+        Clear();
+        return false;
+    }
+    return ReadBlock(XpTiffStreamSource(stream), static_cast<uint64_t>(base), makerNoteMode);
+}
+
+int64_t XpTiffTagManager::Write(XpAbstractFile& stream) {
+    std::vector<uint8_t> block;
+    const int64_t size = WriteToBuffer(block);
+    if (size == 0) {
+        return 0;
+    }
+    int64_t written = 0;
+    if (stream.Write(block.data(), size, &written) != kXpOk) {
+        return 0;
+    }
+    return written;
+}
+
 bool XpTiffTagManager::ReadMemory(const void* data, size_t size, int makerNoteMode) {
     return ReadBlock(XpTiffMemorySource(data, size), 0, makerNoteMode);
 }
@@ -523,6 +549,26 @@ XpTiffTagIFD* XpTiffTagManager::GetMakerNoteSubIfd() const {
 bool XpTiffTagManager::IsMakerNoteFlagSet() const {
     const XpTiffTagIFD* makerNote = GetMakerNoteIfd();
     return makerNote && makerNote->FindUndefined(kTagMakerNoteFlag, true, 0) != 0;
+}
+
+bool XpTiffTagManager::GetIccDescription() const {
+    const XpTiffTagIFD* exif = GetExifIfd();
+    if (!exif || exif->FindShort(kTagColorSpace, false, 0) != 0xFFFF) {
+        return false;
+    }
+    const XpTiffTagDataBase* profile = GetIfd(0)->FindTag(kTagInterColorProfile, false);
+    if (!profile) {
+        return true;
+    }
+    // The profile is read in place from the entry's bytes.
+    XpMemoryFile stream(const_cast<void*>(profile->GetData()), profile->GetDataSize(),
+                        XpBufferOwnership::kBorrowed);
+    icc_profile icc;
+    if (icc.Read(stream) != kXpOk) {
+        return true;
+    }
+    return icc.FindTag("desc").GetDescription().GetText().CompareNoCase(
+               kXpIccAdobeRgbDescription) == 0;
 }
 
 XpResult XpTiffTagManager::GetImageUniqueId(uint64_t* high, uint64_t* low) const {

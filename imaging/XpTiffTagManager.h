@@ -17,6 +17,7 @@
 #include "platform/XpResult.h"
 #include "platform/XpStringT.h"
 
+class XpAbstractFile;
 class XpTiffByteSource;
 
 // How a maker note (37500) is read.
@@ -49,6 +50,13 @@ class XpTiffTagManager {
     // A root with at least one IFD.
     virtual bool HasTags() const;
 
+    // Reads the block whose header stands at the stream's position (offsets are relative to it;
+    // the whole stream is the block's extent).
+    virtual bool Read(XpAbstractFile& stream, int makerNoteMode);
+    // Writes the block at the stream's position (WriteToBuffer); the bytes written, 0 when
+    // nothing could be written.
+    virtual int64_t Write(XpAbstractFile& stream);
+
     // Reads the block whose header stands at `base` in `source` (offsets are relative to it).
     // False only for a bad header (no root is kept); damaged entries end the IFD they are in,
     // and the chain, and what was read stays.
@@ -77,6 +85,11 @@ class XpTiffTagManager {
     XpTiffTagIFD* GetMakerNoteSubIfd() const;
     // Tag 4096 of the maker note (searched through its sub-IFDs) with a nonzero first byte.
     bool IsMakerNoteFlagSet() const;
+
+    // The Adobe RGB test: the EXIF ColorSpace is 0xFFFF (uncalibrated) and IFD0 carries no
+    // InterColorProfile, or one that cannot be read, or one whose description is the maker's
+    // Adobe RGB profile (ignoring case).
+    bool GetIccDescription() const;
 
     // ImageUniqueID (42016) of the EXIF IFD as two 64-bit halves: 0x8601 without an EXIF IFD or
     // with an empty text, 0x8603 unless it is exactly 32 hexadecimal digits.

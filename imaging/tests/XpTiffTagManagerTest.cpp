@@ -11,8 +11,11 @@
 #include <sstream>
 
 #include "imaging/XpGPSInfo.h"
+#include "imaging/XpIccProfileMaker.h"
 #include "imaging/XpTiffTagManager.h"
 #include "imaging/tests/TiffTestUtil.h"
+#include "platform/XpFile.h"
+#include "platform/XpMemoryFile.h"
 
 using tiff_test::Run;
 using tiff_test::TempDir;
@@ -830,6 +833,98 @@ TEST_P(ExiftoolBlockTest, BlockCutAnywhereReadsWhatFitsAndWritesConsistently) {
             ASSERT_EQ(again.GetIfd(i)->GetEntryCount(), written) << size;
         }
     }
+}
+
+TEST(XpTiffTagManagerLookups, AdobeRgbTest) {
+    const std::vector<uint8_t> adobe = XpIccMakeStockProfile(XpIccStockProfile::kAdobeRgb);
+    const std::vector<uint8_t> srgb = XpIccMakeStockProfile(XpIccStockProfile::kSrgb);
+    ASSERT_FALSE(adobe.empty());
+    ASSERT_FALSE(srgb.empty());
+    std::vector<uint8_t> lowerCase = adobe;
+    const std::string name = "Adobe RGB 1998 (Kivo Corporation)";
+    const auto at = std::search(lowerCase.begin(), lowerCase.end(), name.begin(), name.end());
+    ASSERT_NE(at, lowerCase.end());
+    for (size_t i = 0; i < name.size(); ++i) {
+        at[static_cast<long>(i)] = static_cast<uint8_t>(std::tolower(name[i]));
+    }
+    const std::vector<uint8_t> broken(adobe.begin(), adobe.begin() + 100);
+
+    struct Case {
+        const char* name;
+        int colorSpace;  // -1: no EXIF IFD
+        const std::vector<uint8_t>* profile;
+        bool adobeRgb;
+        const char* exiftoolDescription;  // what exiftool reads from the block, or null
+    } cases[] = {
+        {"Adobe RGB profile", 0xFFFF, &adobe, true, "Adobe RGB 1998 (Kivo Corporation)"},
+        {"sRGB profile", 0xFFFF, &srgb, false, "sRGB IEC61966-2.1"},
+        {"no profile", 0xFFFF, nullptr, true, nullptr},
+        {"unreadable profile", 0xFFFF, &broken, true, nullptr},
+        {"description in lower case", 0xFFFF, &lowerCase, true,
+         "adobe rgb 1998 (kivo corporation)"},
+        {"sRGB colour space", 1, &adobe, false, nullptr},
+        {"no EXIF IFD", -1, &adobe, false, nullptr},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        TiffBuilder b(false);
+        const int ifd0 = b.AddIfd();
+        b.AddValues<uint16_t>(ifd0, 274, 3, {1});
+        if (c.profile) {
+            b.Add(ifd0, 34675, 7, static_cast<uint32_t>(c.profile->size()), *c.profile, 1);
+        }
+        if (c.colorSpace >= 0) {
+            const int exif = b.AddIfd();
+            b.AddPointer(ifd0, kXpTiffTagExifIfd, exif);
+            b.AddValues<uint16_t>(exif, 40961, 3, {static_cast<uint16_t>(c.colorSpace)});
+        }
+        const std::vector<uint8_t> block = b.Build();
+        if (c.exiftoolDescription) {
+            const std::string path = dir.File("icc.tif");
+            tiff_test::WriteBytes(path, block);
+            std::string description =
+                tiff_test::Run("exiftool -q -s3 -ProfileDescription '" + path + "'");
+            description.erase(description.find_last_not_of('\n') + 1);
+            EXPECT_EQ(description, c.exiftoolDescription) << c.name;
+        }
+        XpTiffTagManager manager;
+        ASSERT_TRUE(manager.ReadMemory(block.data(), block.size(), 0));
+        EXPECT_EQ(manager.GetIccDescription(), c.adobeRgb) << c.name;
+    }
+    EXPECT_FALSE(XpTiffTagManager().GetIccDescription());
+}
+
+TEST_P(ExiftoolBlockTest, StreamsReadAndWriteTheSameBlock) {
+    XpTiffTagManager fromMemory;
+    ASSERT_TRUE(fromMemory.ReadMemory(block_.data(), block_.size(), 0));
+    std::vector<uint8_t> expected;
+    ASSERT_GT(fromMemory.WriteToBuffer(expected), 0);
+
+    // The block inside the JPEG file, read through a disk file standing at its header.
+    size_t length = 0;
+    const size_t base = tiff_test::FindExif(tiff_test::ReadBytes(jpeg_), &length);
+    ASSERT_GT(base, 0u);
+    XpFile file(XpFromUtf8(jpeg_));
+    ASSERT_EQ(file.Open(kXpFileRead), kXpOk);
+    ASSERT_EQ(file.Seek(static_cast<int64_t>(base), kXpSeekBegin), kXpOk);
+    XpTiffTagManager fromFile;
+    ASSERT_TRUE(fromFile.Read(file, 0));
+    EXPECT_EQ(fromFile.IsBigEndian(), GetParam());
+
+    XpMemoryFile out;
+    ASSERT_EQ(out.Open(kXpFileWrite), kXpOk);
+    ASSERT_EQ(out.Write("Exif\0\0", 6, nullptr), kXpOk);
+    ASSERT_EQ(fromFile.Write(out), static_cast<int64_t>(expected.size()));
+    ASSERT_EQ(out.GetSize(), static_cast<int64_t>(expected.size()) + 6);
+    EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer() + 6, out.GetBuffer() + out.GetSize()), expected);
+
+    // And read back from the memory stream, its header 6 bytes in.
+    ASSERT_EQ(out.Seek(6, kXpSeekBegin), kXpOk);
+    XpTiffTagManager fromStream;
+    ASSERT_TRUE(fromStream.Read(out, 0));
+    std::vector<uint8_t> again;
+    ASSERT_GT(fromStream.WriteToBuffer(again), 0);
+    EXPECT_EQ(again, expected);
 }
 
 }  // namespace
