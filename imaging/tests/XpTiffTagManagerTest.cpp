@@ -13,6 +13,7 @@
 #include "imaging/XpGPSInfo.h"
 #include "imaging/XpIccProfileMaker.h"
 #include "imaging/XpTiffTagManager.h"
+#include "imaging/XpTiffTagRewrite.h"
 #include "imaging/tests/TiffTestUtil.h"
 #include "platform/XpFile.h"
 #include "platform/XpMemoryFile.h"
@@ -453,6 +454,15 @@ TEST(XpTiffTagManagerMakerNote, EmptyMakerNoteDisappears) {
     EXPECT_EQ(manager.GetExifIfd()->FindShort(40961, false, 0), 1);
 }
 
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at, bool big) {
+    return big ? static_cast<uint16_t>(b[at] << 8 | b[at + 1])
+               : static_cast<uint16_t>(b[at + 1] << 8 | b[at]);
+}
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at, bool big) {
+    return big ? (uint32_t{Get16(b, at, true)} << 16 | Get16(b, at + 2, true))
+               : (uint32_t{Get16(b, at + 2, false)} << 16 | Get16(b, at, false));
+}
+
 TEST(XpTiffTagManagerMakerNote, WrittenAsUndefinedWithItsSizeAndReadBack) {
     const MakerNoteBlock block = BuildMakerNoteBlock(0);
     XpTiffTagManager manager;
@@ -478,13 +488,65 @@ TEST(XpTiffTagManagerMakerNote, WrittenAsUndefinedWithItsSizeAndReadBack) {
     EXPECT_TRUE(again.IsMakerNoteFlagSet());
 }
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at, bool big) {
-    return big ? static_cast<uint16_t>(b[at] << 8 | b[at + 1])
-               : static_cast<uint16_t>(b[at + 1] << 8 | b[at]);
+// The value field of the first entry with `tag` in the IFD at `ifd` of a little-endian block.
+size_t ValueFieldOf(const std::vector<uint8_t>& b, size_t ifd, uint16_t tag) {
+    const uint16_t n = Get16(b, ifd, false);
+    for (uint16_t i = 0; i < n; ++i) {
+        if (Get16(b, ifd + 2 + 12 * i, false) == tag) {
+            return ifd + 2 + 12 * i + 8;
+        }
+    }
+    ADD_FAILURE() << "no tag " << tag;
+    return 0;
 }
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at, bool big) {
-    return big ? (uint32_t{Get16(b, at, true)} << 16 | Get16(b, at + 2, true))
-               : (uint32_t{Get16(b, at + 2, false)} << 16 | Get16(b, at, false));
+
+TEST(XpTiffTagManagerMakerNote, VersionTwoCountsOffsetsFromTheMakerNote) {
+    XpTiffTagManager manager;
+    ASSERT_TRUE(manager.CreateEmpty());
+    manager.GetRoot()->AddIfd(std::make_unique<XpTiffTagIFD>());
+    auto exifList = std::make_unique<XpTiffTagDataIFD>(kXpTiffTagExifIfd);
+    auto exif = std::make_unique<XpTiffTagIFD>();
+    ASSERT_EQ(exif->SetShort(40961, 1), kXpOk);
+    auto makerList = std::make_unique<XpTiffTagDataIFD>(kXpTiffTagMakerNote);
+    auto maker = std::make_unique<XpTiffTagIFD>();
+    maker->SetMakerNote(true);
+    maker->SetMakerNoteVersion(2);
+    ASSERT_EQ(maker->SetLong(8194, 7), kXpOk);
+    ASSERT_EQ(maker->SetAscii(4097, "abcdefgh", -1), kXpOk);
+    auto previewList = std::make_unique<XpTiffTagDataIFD>(kXpTiffTagMakerNoteSubIfd);
+    auto preview = std::make_unique<XpTiffTagIFD>();
+    ASSERT_EQ(preview->SetLong(136, 0), kXpOk);
+    ASSERT_EQ(preview->SetAscii(137, "xyz12345", -1), kXpOk);
+    previewList->AddIfd(std::move(preview));
+    maker->SetTag(std::move(previewList));
+    const int64_t makerSize = maker->GetWriteSize(true);
+    makerList->AddIfd(std::move(maker));
+    exif->SetTag(std::move(makerList));
+    exifList->AddIfd(std::move(exif));
+    manager.GetIfd(0)->SetTag(std::move(exifList));
+    std::vector<uint8_t> w;
+    ASSERT_GT(manager.WriteToBuffer(w), 0);
+
+    const size_t exifPos = Get32(w, ValueFieldOf(w, 8, kXpTiffTagExifIfd), false);
+    const size_t makerField = ValueFieldOf(w, exifPos, kXpTiffTagMakerNote);
+    EXPECT_EQ(Get16(w, makerField - 6, false), 7);  // UNDEFINED
+    EXPECT_EQ(Get32(w, makerField - 4, false), static_cast<uint32_t>(makerSize));
+    const size_t makerPos = Get32(w, makerField, false);
+    ASSERT_EQ(std::memcmp(&w[makerPos], "KIVO DSC \0\x02\0", 12), 0);
+    const size_t makerIfd = makerPos + 12;
+    EXPECT_EQ(
+        std::memcmp(&w[makerPos + Get32(w, ValueFieldOf(w, makerIfd, 4097), false)], "abcdefgh", 9),
+        0);
+    const size_t previewPos = makerPos + Get32(w, ValueFieldOf(w, makerIfd, 45096), false);
+    EXPECT_EQ(std::memcmp(&w[makerPos + Get32(w, ValueFieldOf(w, previewPos, 137), false)],
+                          "xyz12345", 9),
+              0);
+    EXPECT_LE(previewPos + 6, makerPos + static_cast<size_t>(makerSize));
+
+    // The in-place writer finds the preview offset the same way and stores it relative too.
+    XpMemoryFile stream(w.data(), static_cast<int64_t>(w.size()), XpBufferOwnership::kBorrowed);
+    ASSERT_EQ(XpImageIoSetMakerNotePreviewOffset(stream, 0, 5000), kXpOk);
+    EXPECT_EQ(Get32(w, ValueFieldOf(w, previewPos, 136), false), 5000 - makerPos);
 }
 
 TEST(XpTiffTagManagerWrite, LayoutIsSortedPaddedAndEven) {
