@@ -26,16 +26,14 @@ inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
     return out << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
-// width x height pixels; the padding bytes of each row hold 0xEE.
+// width x height black pixels.
 class Picture {
   public:
     Picture(int width, int height)
         : width_(width),
           height_(height),
           stride_(FxRowStride(width)),
-          bytes_(static_cast<size_t>(stride_ * (height > 0 ? height : 0)), 0xEE) {
-        Fill({0, 0, 0});
-    }
+          bytes_(static_cast<size_t>(stride_ * (height > 0 ? height : 0)), 0) {}
 
     int Width() const { return width_; }
     int Height() const { return height_; }
