@@ -163,19 +163,27 @@ TEST(FxRedEyeRepair, WithoutARoundBlobTheDiscAroundThePointIsRepaired) {
     struct Case {
         const char* name;
         int width, height, px, py;
+        int red[4];  // the red rectangle (left, top, right, bottom) on skin; all 0: all red
         int radius;  // of the disc taken; 0 when the case does not fix it
     } cases[] = {
         // Uniform red: the blob reaches the region's frame and is dropped; every disc is about
         // 0.75 red, so the discs grow to the largest.
-        {"uniform red", 200, 200, 100, 100, 29},
-        {"near a corner", 200, 200, 5, 3, 0},
-        {"region narrower than 8", 6, 6, 3, 3, 0},
-        {"one row", 40, 1, 20, 0, 0},
+        {"uniform red", 200, 200, 100, 100, {}, 29},
+        {"near a corner", 200, 200, 5, 3, {}, 0},
+        {"region narrower than 8", 6, 6, 3, 3, {}, 0},
+        {"one row", 40, 1, 20, 0, {}, 0},
+        // Round enough to pass, but it reaches three pixels inside the region's left edge.
+        {"blob on the frame", 200, 200, 100, 100, {52, 80, 110, 120}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Picture src(c.width, c.height);
-        src.Fill(kPupil);
+        if (c.red[2] == 0) {
+            src.Fill(kPupil);
+        } else {
+            src.Fill(kSkin);
+            src.FillRect(c.red[0], c.red[1], c.red[2], c.red[3], kPupil);
+        }
         FxRedEye filter;
         filter.ParseParameterText(PointText(src, c.px, c.py).c_str());
         bool result = false;
