@@ -35,7 +35,7 @@ ALLOWED = {
     "testing": ["platform", "testing", HOST_LOW],
 }
 for g in GUI:
-    ALLOWED[g] = LOW + GUI + ["host/mpffmpeg"]
+    ALLOWED[g] = LOW + GUI + ["host/mpffmpeg", "plugins/filters"]
 
 QT_OK = set(GUI)
 KNOWN = sorted(set(ALLOWED) | {"host/ui", "host/mpffmpeg"}, key=len, reverse=True)
