@@ -120,6 +120,7 @@ class TreeReader {
     void ReadTable(const Mp4BoxHeader& box, Mp4TableBox& table, bool& seen, uint32_t entrySize,
                    bool sizes);
     void ReadMovieExtends(const Mp4BoxHeader& box);
+    void ReadMetadataExtension(const Mp4BoxHeader& box, bool& seen, Mp4MetadataBox& metadata);
     void ReadFragment(const Mp4BoxHeader& box);
     void ReadTrackFragment(const Mp4BoxHeader& box, Mp4TrackFragment& fragment);
     void ReadTrackFragmentHeader(const Mp4BoxHeader& box, Mp4TrackFragment& fragment);
@@ -304,24 +305,9 @@ void TreeReader::ReadMovie(const Mp4BoxHeader& box) {
                     ReadMovieExtends(child);
                 }
                 break;
-            case Mp4FourCc("uuid"): {
-                if (child.size < 24) {
-                    w_.Flag(kMp4FlagInconsistent);
-                    w_.Skip(child);
-                    break;
-                }
-                uint8_t extendedType[16];
-                stream_.Read(extendedType, 16);
-                if (Mp4ClassifyExtendedType(extendedType) == Mp4MakerBox::kMetadata) {
-                    if (w_.Once(child, movieMetadataSeen_)) {
-                        Mp4ReadMetadataBox(w_, child, movie.metadata);
-                    }
-                } else {
-                    w_.Flag(kMp4FlagUnknown);
-                    w_.Skip(child);
-                }
+            case Mp4FourCc("uuid"):
+                ReadMetadataExtension(child, movieMetadataSeen_, movie.metadata);
                 break;
-            }
             default:
                 w_.Flag(kMp4FlagUnknown);
                 w_.Skip(child);
@@ -400,24 +386,9 @@ void TreeReader::ReadTrack(const Mp4BoxHeader& box) {
                     ReadMedia(child, track);
                 }
                 break;
-            case Mp4FourCc("uuid"): {
-                if (child.size < 24) {
-                    w_.Flag(kMp4FlagInconsistent);
-                    w_.Skip(child);
-                    break;
-                }
-                uint8_t extendedType[16];
-                stream_.Read(extendedType, 16);
-                if (Mp4ClassifyExtendedType(extendedType) == Mp4MakerBox::kMetadata) {
-                    if (w_.Once(child, metadataSeen)) {
-                        Mp4ReadMetadataBox(w_, child, track.metadata);
-                    }
-                } else {
-                    w_.Flag(kMp4FlagUnknown);
-                    w_.Skip(child);
-                }
+            case Mp4FourCc("uuid"):
+                ReadMetadataExtension(child, metadataSeen, track.metadata);
                 break;
-            }
             default:
                 w_.Flag(kMp4FlagUnknown);
                 w_.Skip(child);
@@ -956,6 +927,26 @@ void TreeReader::ReadAvcConfiguration(const Mp4BoxHeader& box, Mp4SampleDescript
     }
     c.size = box.size;
     w_.Skip(box);  // extensions after the parameter sets are not read
+}
+
+// A "uuid" child of a movie or track box: the maker's metadata box once, anything else unknown.
+void TreeReader::ReadMetadataExtension(const Mp4BoxHeader& box, bool& seen,
+                                       Mp4MetadataBox& metadata) {
+    if (box.size < 24) {
+        w_.Flag(kMp4FlagInconsistent);
+        w_.Skip(box);
+        return;
+    }
+    uint8_t extendedType[16];
+    stream_.Read(extendedType, 16);
+    if (Mp4ClassifyExtendedType(extendedType) == Mp4MakerBox::kMetadata) {
+        if (w_.Once(box, seen)) {
+            Mp4ReadMetadataBox(w_, box, metadata);
+        }
+    } else {
+        w_.Flag(kMp4FlagUnknown);
+        w_.Skip(box);
+    }
 }
 
 void TreeReader::ReadMovieExtends(const Mp4BoxHeader& box) {
