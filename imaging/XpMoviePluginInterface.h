@@ -74,13 +74,75 @@ class MoviePropertyReader {
     ~MoviePropertyReader() = default;
 };
 
-// A movie player: opened with a path and three arguments of its caller.
+// What a player draws into: the caller's surface, called on the player's own thread with each
+// frame that falls due, scaled to the video rectangle: `height` rows of `stride` bytes (the
+// width times 3 rounded up to 4), blue-green-red, top row first, to be placed at left, top.
+class MoviePlayerSurface {
+  public:
+    virtual void PresentFrame(int32_t left, int32_t top, int32_t width, int32_t height,
+                              int32_t stride, const uint8_t* pixels) = 0;
+
+  protected:
+    ~MoviePlayerSurface() = default;
+};
+
+// Told on the player's own thread each time the player queued an event, with the message the
+// player was opened with; the receiver then takes the events with MoviePlayer::GetEvent, as a
+// rule on its own thread after posting the message to itself.
+class MoviePlayerEventSink {
+  public:
+    virtual void EventQueued(intptr_t message) = 0;
+
+  protected:
+    ~MoviePlayerEventSink() = default;
+};
+
+// Player states (WaitForState) and event codes (GetEvent).
+constexpr int32_t kXpMoviePlayerStopped = 0;
+constexpr int32_t kXpMoviePlayerPaused = 1;
+constexpr int32_t kXpMoviePlayerRunning = 2;
+constexpr int32_t kXpMoviePlayerEventComplete = 1;  // playback reached the end
+constexpr int32_t kXpMoviePlayerEventAborted = 3;   // playback ended by a decoding failure
+constexpr int32_t kXpMoviePlayerEventPaused = 14;   // a pause took effect
+// The option that SetOption knows.
+constexpr int32_t kXpMoviePlayerOptionFlag = 256;
+
+// A movie player. Open takes the path, the surface (a MoviePlayerSurface*, may be null), the
+// event sink (a MoviePlayerEventSink*, may be null) and the message handed to the sink. The
+// player decodes and presents on a thread of its own; its operations are called from one
+// thread at a time; Close and Release join every thread the player started. The slots marked
+// reserved keep the positions of the table and answer false.
 class MoviePlayer {
   public:
-    virtual void Release() = 0;
-    virtual int32_t GetInterfaceVersion() = 0;
+    virtual void Release() = 0;                 // 0
+    virtual int32_t GetInterfaceVersion() = 0;  // 1
     virtual int32_t Open(const char16_t* path, intptr_t argument1, intptr_t argument2,
-                         intptr_t argument3) = 0;
+                         intptr_t argument3) = 0;            // 2
+    virtual bool Reserved3() = 0;                            // 3
+    virtual bool SetOption(int32_t option, bool value) = 0;  // 4
+    virtual bool Reserved5() = 0;                            // 5
+    virtual bool Run() = 0;                                  // 6
+    // Halt stops where playback is; Stop stops and returns to the movie's start.
+    virtual bool Halt() = 0;   // 7
+    virtual bool Stop() = 0;   // 8
+    virtual bool Pause() = 0;  // 9
+    // Positions and the duration in 100-nanosecond units from the first frame.
+    virtual bool SetPosition(int64_t position) = 0;   // 10
+    virtual bool GetPosition(int64_t* position) = 0;  // 11
+    virtual bool GetDuration(int64_t* duration) = 0;  // 12
+    // Waits up to `timeoutMs` until the requests made so far took effect; `state` receives the
+    // state. False when the time ran out first.
+    virtual bool WaitForState(int32_t timeoutMs, int32_t* state) = 0;  // 13
+    // Takes the oldest event, waiting up to `timeoutMs` for one; false when there is none.
+    virtual bool GetEvent(int32_t* code, intptr_t* parameter1, intptr_t* parameter2,
+                          int32_t timeoutMs) = 0;                                              // 14
+    virtual bool FreeEventParams(int32_t code, intptr_t parameter1, intptr_t parameter2) = 0;  // 15
+    virtual bool GetAspectRatio(int32_t* x, int32_t* y) = 0;                                   // 16
+    virtual bool GetVideoSize(int32_t* width, int32_t* height) = 0;                            // 17
+    virtual bool Reserved18() = 0;                                                             // 18
+    virtual bool SetVideoRect(int32_t left, int32_t top, int32_t width, int32_t height) = 0;   // 19
+    virtual bool Reserved20() = 0;                                                             // 20
+    virtual void Close() = 0;                                                                  // 21
 
   protected:
     ~MoviePlayer() = default;

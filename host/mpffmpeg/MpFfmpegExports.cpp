@@ -1,6 +1,7 @@
 // The entry points of "MPffmpeg.so".
 #include "host/mpffmpeg/MpFfmpegExports.h"
 
+#include "host/mpffmpeg/MpFfmpegPlayer.h"
 #include "host/mpffmpeg/MpFfmpegPropertyReader.h"
 #include "imaging/XpMovieFileTypes.h"
 
@@ -51,7 +52,7 @@ MPFFMPEG_EXPORT MoviePropertyReader* CreatePropertyReaderInstance() {
 }
 
 MPFFMPEG_EXPORT MoviePlayer* CreatePlayerInstance() {
-    return nullptr;
+    return new (std::nothrow) MpFfmpegPlayer();
 }
 
 MPFFMPEG_EXPORT MovieReaderWrapper* CreateVMLibWrapperInstance() {

@@ -17,7 +17,7 @@ MPFFMPEG_EXPORT bool IsSupportedType(int32_t fileType);
 MPFFMPEG_EXPORT int32_t GetMeritValue();
 MPFFMPEG_EXPORT bool IsAnalyzableType(int32_t fileType);
 MPFFMPEG_EXPORT MoviePropertyReader* CreatePropertyReaderInstance();
-// Players and analysis readers are not offered yet: both answer null.
 MPFFMPEG_EXPORT MoviePlayer* CreatePlayerInstance();
+// Analysis readers are not offered: the entry point answers null.
 MPFFMPEG_EXPORT MovieReaderWrapper* CreateVMLibWrapperInstance();
 }

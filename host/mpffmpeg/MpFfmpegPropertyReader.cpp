@@ -1,41 +1,15 @@
 #include "host/mpffmpeg/MpFfmpegPropertyReader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "platform/XpStringT.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "host/mpffmpeg/MpFfmpegMovieFile.h"
 
 namespace {
 
-constexpr AVRational kHundredNanoseconds{1, 10000000};
 constexpr int32_t kPropertyMissing = 1;
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
 
 int32_t CodecCode(AVCodecID id) {
     switch (id) {
@@ -82,14 +56,8 @@ uint32_t Clip32(int64_t value) {
 
 }  // namespace
 
-struct MpFfmpegPropertyReader::Movie {
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecCloser> decoder;
-    std::unique_ptr<SwsContext, ScalerFreer> scaler;
-    AVStream* video = nullptr;
-    AVStream* audio = nullptr;
-    AVRational sampleAspect{1, 1};
-    int64_t startTime = 0;  // the container's start, AV_TIME_BASE units
+struct MpFfmpegPropertyReader::Movie : MpFfmpegMovieFile {
+    MpFfmpegScaler scaler;
 
     // The frame at or after `target` (stream time base); the last frame when the movie ends
     // before it; with `fast` the first frame after the seek.
@@ -125,8 +93,8 @@ bool MpFfmpegPropertyReader::Movie::DecodeAt(int64_t seekTo, int64_t target, boo
 
 bool MpFfmpegPropertyReader::Movie::DecodeFromSeek(int64_t target, bool fast, AVFrame* out,
                                                    bool* late) {
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    MpFfmpegPacket packet(av_packet_alloc());
+    MpFfmpegFrame frame(av_frame_alloc());
     if (!packet || !frame) {
         return false;
     }
@@ -181,60 +149,12 @@ int32_t MpFfmpegPropertyReader::GetInterfaceVersion() {
 
 int32_t MpFfmpegPropertyReader::Open(const char16_t* path) {
     Close();
-    if (path == nullptr) {
-        return kXpMovieOpenFailed;
-    }
-    const std::string file = XpToUtf8(XpStringT(path));
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return kXpMovieOpenFailed;
-    }
     auto movie = std::make_unique<Movie>();
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) {
-        return kXpMovieOpenNotHandled;
+    const int32_t result = movie->Open(path, MpFfmpegAudio::kSkip);
+    if (result == kXpMovieOpenOk) {
+        movie_ = std::move(movie);
     }
-    movie->format.reset(format);
-    if (avformat_find_stream_info(format, nullptr) < 0) {
-        return kXpMovieOpenNotHandled;
-    }
-    const AVCodec* codec = nullptr;
-    const int videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (videoIndex == AVERROR_STREAM_NOT_FOUND) {
-        return kXpMovieOpenNotHandled;
-    }
-    if (videoIndex < 0 || codec == nullptr) {
-        return kXpMovieOpenUnsupported;
-    }
-    movie->video = format->streams[videoIndex];
-    if (movie->video->codecpar->width <= 0 || movie->video->codecpar->height <= 0) {
-        return kXpMovieOpenUnsupported;
-    }
-    const int audioIndex =
-        av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
-    if (audioIndex >= 0) {
-        movie->audio = format->streams[audioIndex];
-    }
-    movie->decoder.reset(avcodec_alloc_context3(codec));
-    if (!movie->decoder ||
-        avcodec_parameters_to_context(movie->decoder.get(), movie->video->codecpar) < 0) {
-        return kXpMovieOpenUnsupported;
-    }
-    movie->decoder->thread_count = 0;  // as many decoder threads as processors
-    if (avcodec_open2(movie->decoder.get(), codec, nullptr) < 0) {
-        return kXpMovieOpenUnsupported;
-    }
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        format->streams[i]->discard =
-            (static_cast<int>(i) == videoIndex) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
-    const AVRational sar = av_guess_sample_aspect_ratio(format, movie->video, nullptr);
-    if (sar.num > 0 && sar.den > 0) {
-        movie->sampleAspect = sar;
-    }
-    movie->startTime = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
-    movie_ = std::move(movie);
-    return kXpMovieOpenOk;
+    return result;
 }
 
 bool MpFfmpegPropertyReader::SelectFrameMode(int32_t mode, int32_t fast) {
@@ -257,12 +177,12 @@ bool MpFfmpegPropertyReader::DecodeFrame(int64_t position, int32_t byteCount, ui
     Movie& movie = *movie_;
     const int64_t offset = position < 0 ? 0 : position;
     const int64_t seekTo =
-        movie.startTime + av_rescale_q(offset, kHundredNanoseconds, AV_TIME_BASE_Q);
+        movie.startTime + av_rescale_q(offset, kMpFfmpegHundredNanoseconds, AV_TIME_BASE_Q);
     // The first picture at or after the time: round the target up to the stream's ticks.
     const int64_t target =
         av_rescale_q_rnd(movie.startTime, AV_TIME_BASE_Q, movie.video->time_base, AV_ROUND_UP) +
-        av_rescale_q_rnd(offset, kHundredNanoseconds, movie.video->time_base, AV_ROUND_UP);
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+        av_rescale_q_rnd(offset, kMpFfmpegHundredNanoseconds, movie.video->time_base, AV_ROUND_UP);
+    MpFfmpegFrame frame(av_frame_alloc());
     if (!frame || !movie.DecodeAt(seekTo, target, fast_, frame.get())) {
         return false;
     }
@@ -291,16 +211,7 @@ bool MpFfmpegPropertyReader::GetAspectRatio(uint32_t* x, uint32_t* y) {
     if (!movie_ || x == nullptr || y == nullptr) {
         return false;
     }
-    const AVCodecParameters* video = movie_->video->codecpar;
-    int num = 0, den = 0;
-    av_reduce(&num, &den, static_cast<int64_t>(video->width) * movie_->sampleAspect.num,
-              static_cast<int64_t>(video->height) * movie_->sampleAspect.den, 1 << 30);
-    if (num <= 0 || den <= 0) {
-        return false;
-    }
-    *x = static_cast<uint32_t>(num);
-    *y = static_cast<uint32_t>(den);
-    return true;
+    return movie_->DisplayAspect(x, y);
 }
 
 bool MpFfmpegPropertyReader::GetDisplaySize(int32_t* width, int32_t* height) {
@@ -345,11 +256,11 @@ int32_t MpFfmpegPropertyReader::GetProperty(int32_t stream, int32_t id, int32_t 
                 kind = kXpMoviePropertyInt32;
                 result = format->bit_rate > INT32_MAX ? INT32_MAX : format->bit_rate;
             } else if (id == 0x10002) {
-                if (format->duration == AV_NOPTS_VALUE || format->duration < 0) {
+                result = movie_->Duration();
+                if (result < 0) {
                     return kPropertyMissing;
                 }
                 kind = kXpMoviePropertyUInt64;
-                result = av_rescale_q(format->duration, AV_TIME_BASE_Q, kHundredNanoseconds);
             } else {
                 return kPropertyMissing;
             }
