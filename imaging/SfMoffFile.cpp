@@ -1,0 +1,674 @@
+// States of a side file object:
+//   closed (0)  - no file, an empty tree.
+//   reading (1) - Open read the header part of a side file into the tree; frames are read from
+//                 it on request.
+//   writing (2) - Create made the (empty) ".moff" file and a temporary data file that collects
+//                 the pixel records of added frames; groups and frames live in the tree.
+// Close leaves every state for closed: when writing, it either writes the side file (header
+// part, then the data file's bytes, into a temporary file renamed over the ".moff" file) or
+// deletes the empty ".moff" file that Create made; the temporary files never stay behind.
+#include "imaging/SfMoffFile.h"
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "imaging/XpPixmapResample.h"
+#include "platform/XpDateTime.h"
+#include "platform/XpFileAvailableChecker.h"
+#include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
+#include "platform/XpRectTemplate.h"
+
+namespace {
+
+constexpr int32_t kModeClosed = 0;
+constexpr int32_t kModeReading = 1;
+constexpr int32_t kModeWriting = 2;
+constexpr int64_t kCopyPiece = 1 << 20;
+// No thumbnail frame is larger; a bigger record is taken as broken.
+constexpr int64_t kMaxJpegBytes = 64 << 20;
+constexpr int kMaxTempCounter = 100000;
+
+// JPEG encoding and decoding of the frames, in memory.
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr, int) {}
+
+// Encodes 24-bit BGR or 32-bit BGRA pixels at `quality` into `out`.
+XpResult EncodeJpeg(const XpPixmapBase& pixmap, int quality, std::vector<uint8_t>* out) {
+    const XpPlaneBase* plane = pixmap.GetPlane(0);
+    if (plane == nullptr || (plane->GetBitsPerPixel() != 24 && plane->GetBitsPerPixel() != 32)) {
+        return kXpErrFrameNotAdded;
+    }
+    const int bytesPerPixel = plane->GetBitsPerPixel() / 8;
+    jpeg_compress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegFail;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<uint8_t> row(static_cast<size_t>(plane->width) * 3);
+    if (setjmp(error.jump) != 0) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return kXpErrImageEncode;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(plane->width);
+    info.image_height = static_cast<JDIMENSION>(plane->height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const uint8_t* source = plane->Row(static_cast<int>(info.next_scanline));
+        for (int x = 0; x < plane->width; ++x) {
+            row[static_cast<size_t>(x) * 3] = source[x * bytesPerPixel + 2];
+            row[static_cast<size_t>(x) * 3 + 1] = source[x * bytesPerPixel + 1];
+            row[static_cast<size_t>(x) * 3 + 2] = source[x * bytesPerPixel];
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    out->assign(buffer, buffer + size);
+    std::free(buffer);
+    return kXpOk;
+}
+
+// A new 24-bit BGR pixmap of the JPEG stream; null when it cannot be decoded.
+std::unique_ptr<XpPixmapBase> DecodeJpeg(const std::vector<uint8_t>& bytes) {
+    jpeg_decompress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegFail;
+    error.manager.emit_message = JpegQuiet;
+    auto pixmap = std::make_unique<XpPixmapBgr24NoHandle>();
+    std::vector<uint8_t> row;
+    if (setjmp(error.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (info.output_components != 3 ||
+        pixmap->Create(static_cast<int>(info.output_width), static_cast<int>(info.output_height)) !=
+            kXpOk) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    row.resize(static_cast<size_t>(info.output_width) * 3);
+    const XpPlaneBase* plane = pixmap->GetPlane(0);
+    while (info.output_scanline < info.output_height) {
+        uint8_t* target = plane->Row(static_cast<int>(info.output_scanline));
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        for (JDIMENSION x = 0; x < info.output_width; ++x) {
+            target[x * 3] = row[x * 3 + 2];
+            target[x * 3 + 1] = row[x * 3 + 1];
+            target[x * 3 + 2] = row[x * 3];
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return pixmap;
+}
+
+uint32_t LoadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void StoreU32(uint8_t* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+int64_t LoadI64(const uint8_t* p) {
+    return static_cast<int64_t>(static_cast<uint64_t>(LoadU32(p)) |
+                                static_cast<uint64_t>(LoadU32(p + 4)) << 32);
+}
+
+void StoreI64(uint8_t* p, int64_t value) {
+    StoreU32(p, static_cast<uint32_t>(static_cast<uint64_t>(value)));
+    StoreU32(p + 4, static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32));
+}
+
+// A UTF-16 field of `fieldUnits` code units holding at most `units` of the text, zero-filled.
+void StoreText(FileHeaderFields& fields, size_t offset, size_t fieldUnits, size_t units,
+               const XpStringT& text) {
+    const size_t length = std::min(static_cast<size_t>(text.GetLength()), units);
+    uint8_t* field = fields.bytes.data() + offset;
+    std::memset(field, 0, fieldUnits * 2);
+    for (size_t i = 0; i < length; ++i) {
+        const char16_t unit = text.GetCStr()[i];
+        field[i * 2] = static_cast<uint8_t>(unit);
+        field[i * 2 + 1] = static_cast<uint8_t>(unit >> 8);
+    }
+}
+
+XpStringT LoadText(const FileHeaderFields& fields, size_t offset, size_t units) {
+    const uint8_t* field = fields.bytes.data() + offset;
+    std::u16string text;
+    for (size_t i = 0; i < units; ++i) {
+        const char16_t unit = static_cast<char16_t>(field[i * 2] | field[i * 2 + 1] << 8);
+        if (unit == 0) {
+            break;
+        }
+        text.push_back(unit);
+    }
+    return XpStringT(text.c_str());
+}
+
+XpResult ReadExact(XpAbstractFile& stream, void* bytes, int64_t count) {
+    int64_t read = 0;
+    const XpResult result = stream.Read(bytes, count, &read);
+    return result != kXpOk ? result : read == count ? kXpOk : kXpErrFileEof;
+}
+
+XpResult WriteExact(XpAbstractFile& stream, const void* bytes, int64_t count) {
+    int64_t written = 0;
+    return stream.Write(bytes, count, &written);
+}
+
+// Deletes the file when it exists and holds nothing.
+void DeleteIfEmpty(const XpStringT& path) {
+    if (!path.IsEmpty() && XpGetFileSize64(path) == 0) {
+        (void)XpFileDeletePermanently(path);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<XpPixmapBase> SfMoffGroup::GetPixmap(int frameIndex) const {
+    return file_ != nullptr ? file_->ReadFrame(position_, frameIndex) : nullptr;
+}
+
+int SfMoffGroup::GetFrameCount() const {
+    return file_ != nullptr ? file_->GetFrameCount(position_) : 0;
+}
+
+XpResult SfMoffGroup::AddFrame(const XpPixmapBase& pixmap, int* frameIndex) {
+    if (file_ == nullptr) {
+        if (frameIndex != nullptr) {
+            *frameIndex = -1;
+        }
+        return kXpErrMissingBuffer;
+    }
+    return file_->AddFrame(position_, pixmap, frameIndex);
+}
+
+SfMoffFile::SfMoffFile() {
+    ResetTree();
+}
+
+SfMoffFile::~SfMoffFile() {
+    (void)Close(SfMoffClose::kDiscard);
+}
+
+void SfMoffFile::ResetTree() {
+    tree_ = std::make_unique<FileHeader>();
+    tree_->child = XpSharedPtr<GroupDataHeader>(new GroupDataHeader());
+}
+
+void SfMoffFile::DetachHandles() {
+    for (const XpWeakPtr<SfMoffGroup>& weak : handles_) {
+        XpSharedPtr<SfMoffGroup> handle = weak.Lock();
+        if (handle) {
+            handle->file_ = nullptr;
+        }
+    }
+    handles_.clear();
+}
+
+GroupData* SfMoffFile::Group(int position) const {
+    const auto& groups = tree_->child->children;
+    if (position < 0 || static_cast<size_t>(position) >= groups.size()) {
+        return nullptr;
+    }
+    return groups[static_cast<size_t>(position)].get();
+}
+
+XpSharedPtr<SfMoffGroup> SfMoffFile::Handle(int position) {
+    const GroupData* group = Group(position);
+    if (group == nullptr) {
+        return XpSharedPtr<SfMoffGroup>();
+    }
+    XpSharedPtr<SfMoffGroup> handle(new SfMoffGroup());
+    handle->file_ = this;
+    handle->position_ = position;
+    handle->key_ = group->data.key;
+    handle->maxWidth_ = group->data.maxWidth;
+    handle->maxHeight_ = group->data.maxHeight;
+    handle->attribute1_ = group->data.attribute1;
+    handle->attribute2_ = group->data.attribute2;
+    std::erase_if(handles_, [](const XpWeakPtr<SfMoffGroup>& weak) { return !weak.Lock(); });
+    handles_.push_back(XpWeakPtr<SfMoffGroup>(handle));
+    return handle;
+}
+
+XpResult SfMoffFile::Open(const XpStringT& sideFilePath) {
+    XpResult result = Close(SfMoffClose::kDiscard);
+    if (result != kXpOk) {
+        return result;
+    }
+    XpSharedPtr<XpFile> file(new XpFile(sideFilePath));
+    result = file->Open(kXpFileRead);
+    if (result != kXpOk) {
+        return result;
+    }
+    ReadHeaderVisitor reader(*file);
+    result = tree_->Accept(reader);
+    if (result != kXpOk) {
+        ResetTree();
+        return result;
+    }
+    // The movie must be the one beside the side file: a plain name, present, of that size.
+    const XpStringT name =
+        LoadText(tree_->data, FileHeaderFields::kName, FileHeaderFields::kNameUnits);
+    const XpStringT movie = XpPathCombine(XpPathGetDirectory(sideFilePath), name);
+    if (!XpPathIsValidFileName(name) ||
+        XpGetFileSize64(movie) !=
+            LoadI64(tree_->data.bytes.data() + FileHeaderFields::kMovieSize)) {
+        ResetTree();
+        return kXpErrFileNotFound;
+    }
+    mode_ = kModeReading;
+    moviePath_ = movie;
+    sideFilePath_ = sideFilePath;
+    dataFile_ = file;
+    return kXpOk;
+}
+
+XpStringT SfMoffFile::MakeTempPath(const XpStringT& path) {
+    XpStringT folder, title;
+    XpPathSplit(path, &folder, &title, nullptr);
+    for (int counter = -1; counter < kMaxTempCounter; ++counter) {
+        XpStringT extension(u".mofb");
+        if (counter >= 0) {
+            extension.Format(u".mof%d", counter);
+        }
+        const XpStringT candidate = XpPathCombine(folder, title + extension);
+        const XpResult result = XpFileCreateNew(candidate);
+        if (result == kXpOk) {
+            return candidate;
+        }
+        if (result != kXpErrAlreadyExists) {
+            break;
+        }
+    }
+    return XpStringT();
+}
+
+XpResult SfMoffFile::Create(const XpStringT& moviePath, int32_t maxFrameBytes, int32_t quality) {
+    XpResult result = Close(SfMoffClose::kDiscard);
+    if (result != kXpOk) {
+        return result;
+    }
+    XpStringT folder, title;
+    XpPathSplit(moviePath, &folder, &title, nullptr);
+    const XpStringT sidePath = XpPathCombine(folder, title + u".moff");
+    result = XpFileCreateNew(sidePath);
+    if (result == kXpErrAlreadyExists) {
+        result = kXpOk;
+    }
+    XpStringT dataPath;
+    XpSharedPtr<XpFile> data;
+    XpDateTime created, modified;
+    if (result == kXpOk) {
+        result = XpFile(moviePath).GetTimes(&created, &modified, nullptr);
+    }
+    const int64_t movieSize = XpGetFileSize64(moviePath);
+    if (result == kXpOk && movieSize < 0) {
+        result = kXpErrFileNotFound;
+    }
+    if (result == kXpOk) {
+        dataPath = MakeTempPath(sidePath);
+        result = dataPath.IsEmpty() ? kXpErrOpenFailed : kXpOk;
+    }
+    if (result == kXpOk) {
+        data = XpSharedPtr<XpFile>(new XpFile(dataPath));
+        result = data->Open(kXpFileReadWrite);
+    }
+    if (result != kXpOk) {
+        if (!dataPath.IsEmpty()) {
+            (void)XpFileDeletePermanently(dataPath);
+        }
+        DeleteIfEmpty(sidePath);
+        return result;
+    }
+    mode_ = kModeWriting;
+    moviePath_ = moviePath;
+    sideFilePath_ = sidePath;
+    dataFilePath_ = dataPath;
+    dataFile_ = data;
+    quality_ = quality;
+    maxFrameBytes_ = maxFrameBytes;
+    FileHeaderFields& header = tree_->data;
+    StoreU32(header.bytes.data() + FileHeaderFields::kVersion, 0x10000);
+    StoreText(header, FileHeaderFields::kName, FileHeaderFields::kNameUnits,
+              FileHeaderFields::kNameUnits, XpPathGetFileName(moviePath));
+    StoreI64(header.bytes.data() + FileHeaderFields::kCreated, created.ToTime64());
+    StoreI64(header.bytes.data() + FileHeaderFields::kModified, modified.ToTime64());
+    StoreI64(header.bytes.data() + FileHeaderFields::kMovieSize, movieSize);
+    return kXpOk;
+}
+
+XpResult SfMoffFile::WriteSideFile() {
+    const XpStringT tempPath = MakeTempPath(sideFilePath_);
+    if (tempPath.IsEmpty()) {
+        return kXpErrOpenFailed;
+    }
+    XpFile out(tempPath);
+    XpResult result = out.Open(kXpFileWrite);
+    if (result == kXpOk) {
+        HeaderSizeCounter counter;
+        result = tree_->Accept(counter);
+        if (result == kXpOk) {
+            WriteHeaderVisitor writer(out, counter.total);
+            result = tree_->Accept(writer);
+        }
+    }
+    if (result == kXpOk) {
+        result = dataFile_->Seek(0, kXpSeekBegin);
+    }
+    std::vector<uint8_t> piece(static_cast<size_t>(kCopyPiece));
+    while (result == kXpOk) {
+        int64_t read = 0;
+        const XpResult status = dataFile_->Read(piece.data(), kCopyPiece, &read);
+        if (status != kXpOk && status != kXpErrFileEof) {
+            result = status;
+            break;
+        }
+        if (read <= 0) {
+            break;
+        }
+        result = WriteExact(out, piece.data(), read);
+    }
+    if (result == kXpOk) {
+        result = out.SyncToDisk();
+    }
+    const XpResult closed = out.IsOpen() ? out.Close() : kXpOk;
+    if (result == kXpOk) {
+        result = closed;
+    }
+    if (result == kXpOk) {
+        result = XpFileMoveUi(tempPath, sideFilePath_, false, nullptr);
+    }
+    if (XpGetFileSize64(tempPath) >= 0) {
+        (void)XpFileDeletePermanently(tempPath);
+    }
+    return result;
+}
+
+XpResult SfMoffFile::Close(SfMoffClose how) {
+    XpResult result = kXpOk;
+    if (mode_ == kModeWriting) {
+        if (how == SfMoffClose::kWrite) {
+            result = WriteSideFile();
+        }
+        // A side file that was never written is not left behind empty.
+        DeleteIfEmpty(sideFilePath_);
+        if (dataFile_) {
+            (void)dataFile_->Close();
+        }
+        if (!dataFilePath_.IsEmpty()) {
+            (void)XpFileDeletePermanently(dataFilePath_);
+        }
+    } else if (mode_ == kModeReading && dataFile_) {
+        (void)dataFile_->Close();
+    }
+    DetachHandles();
+    ResetTree();
+    mode_ = kModeClosed;
+    moviePath_ = XpStringT();
+    sideFilePath_ = XpStringT();
+    dataFilePath_ = XpStringT();
+    dataFile_.Reset();
+    quality_ = kDefaultQuality;
+    maxFrameBytes_ = -1;
+    return result;
+}
+
+int SfMoffFile::GetGroupCount() const {
+    return static_cast<int>(tree_->child->children.size());
+}
+
+int SfMoffFile::GetFrameCount(int groupPosition) const {
+    const GroupData* group = Group(groupPosition);
+    return group != nullptr ? static_cast<int>(group->child->children.size()) : 0;
+}
+
+XpSharedPtr<SfMoffGroup> SfMoffFile::GetGroup(int position) {
+    return Handle(position);
+}
+
+XpSharedPtr<SfMoffGroup> SfMoffFile::FindGroup(int32_t key) {
+    for (int i = 0; i < GetGroupCount(); ++i) {
+        if (Group(i)->data.key == key) {
+            return Handle(i);
+        }
+    }
+    return XpSharedPtr<SfMoffGroup>();
+}
+
+XpSharedPtr<SfMoffGroup> SfMoffFile::AddGroup(int32_t key, int32_t maxWidth, int32_t maxHeight,
+                                              int32_t attribute1, int32_t attribute2) {
+    for (int i = 0; i < GetGroupCount(); ++i) {
+        if (Group(i)->data.key == key) {
+            return XpSharedPtr<SfMoffGroup>();
+        }
+    }
+    XpSharedPtr<GroupData> group(new GroupData());
+    group->data.key = key;
+    group->data.maxWidth = maxWidth;
+    group->data.maxHeight = maxHeight;
+    group->data.attribute1 = attribute1;
+    group->data.attribute2 = attribute2;
+    group->child = XpSharedPtr<IndexDataHeader>(new IndexDataHeader());
+    tree_->child->children.push_back(group);
+    return Handle(GetGroupCount() - 1);
+}
+
+bool SfMoffFile::RemoveGroupAt(int position) {
+    if (Group(position) == nullptr) {
+        return false;
+    }
+    auto& groups = tree_->child->children;
+    groups.erase(groups.begin() + position);
+    // Handles follow their groups: the removed one loses its file, later ones move up.
+    for (const XpWeakPtr<SfMoffGroup>& weak : handles_) {
+        XpSharedPtr<SfMoffGroup> handle = weak.Lock();
+        if (!handle || handle->file_ != this) {
+            continue;
+        }
+        if (handle->position_ == position) {
+            handle->file_ = nullptr;
+        } else if (handle->position_ > position) {
+            --handle->position_;
+        }
+    }
+    return true;
+}
+
+bool SfMoffFile::RemoveGroup(int32_t key) {
+    for (int i = 0; i < GetGroupCount(); ++i) {
+        if (Group(i)->data.key == key) {
+            return RemoveGroupAt(i);
+        }
+    }
+    return false;
+}
+
+bool SfMoffFile::RemoveAllGroups() {
+    while (GetGroupCount() > 0) {
+        (void)RemoveGroupAt(GetGroupCount() - 1);
+    }
+    return true;
+}
+
+std::unique_ptr<XpPixmapBase> SfMoffFile::ReadFrame(int groupPosition, int frameIndex) {
+    const GroupData* group = Group(groupPosition);
+    if (mode_ != kModeReading || group == nullptr || frameIndex < 0 ||
+        static_cast<size_t>(frameIndex) >= group->child->children.size()) {
+        return nullptr;
+    }
+    const int64_t position =
+        static_cast<int64_t>(group->child->children[static_cast<size_t>(frameIndex)]->data.offset) +
+        group->child->filePosition;
+    uint8_t start[8];
+    if (dataFile_->Seek(position, kXpSeekBegin) != kXpOk ||
+        ReadExact(*dataFile_, start, sizeof(start)) != kXpOk ||
+        LoadU32(start) != XpMoffTag('J', 'P', 'E', 'G')) {
+        return nullptr;
+    }
+    const int64_t length = static_cast<int64_t>(LoadU32(start + 4)) - 8;
+    if (length <= 0 || length > kMaxJpegBytes || length > dataFile_->GetSize() - position - 8) {
+        return nullptr;
+    }
+    std::vector<uint8_t> jpeg(static_cast<size_t>(length));
+    if (ReadExact(*dataFile_, jpeg.data(), length) != kXpOk) {
+        return nullptr;
+    }
+    return DecodeJpeg(jpeg);
+}
+
+XpResult SfMoffFile::AddFrame(int groupPosition, const XpPixmapBase& pixmap, int* frameIndex) {
+    if (frameIndex != nullptr) {
+        *frameIndex = -1;
+    }
+    GroupData* group = Group(groupPosition);
+    if (mode_ != kModeWriting || pixmap.IsEmpty() || group == nullptr) {
+        return kXpErrFrameNotAdded;
+    }
+    // A frame larger than the group's size is stored fitted inside it.
+    const XpPixmapBase* source = &pixmap;
+    std::unique_ptr<XpPixmapBase> fitted;
+    if (pixmap.GetWidth() > group->data.maxWidth || pixmap.GetHeight() > group->data.maxHeight) {
+        int32_t width = 0, height = 0;
+        XpFitSizeInside(pixmap.GetWidth(), pixmap.GetHeight(), group->data.maxWidth,
+                        group->data.maxHeight, width, height);
+        fitted = std::make_unique<XpPixmapBgr24NoHandle>();
+        if (width < 1 || height < 1 || fitted->Create(width, height) != kXpOk) {
+            return kXpErrFrameNotAdded;
+        }
+        const XpResult resampled = XpPixmapResampleInto(*fitted, pixmap);
+        if (resampled != kXpOk) {
+            return resampled;
+        }
+        source = fitted.get();
+    }
+    int32_t quality = quality_;
+    std::vector<uint8_t> jpeg;
+    for (;;) {
+        jpeg.clear();
+        const XpResult encoded = EncodeJpeg(*source, quality, &jpeg);
+        if (encoded != kXpOk) {
+            return encoded;
+        }
+        if (maxFrameBytes_ < 1 || static_cast<int64_t>(jpeg.size()) <= maxFrameBytes_) {
+            break;
+        }
+        if (quality <= 10) {
+            return kXpErrFrameNotAdded;
+        }
+        quality -= 5;
+    }
+    const int64_t end = dataFile_->GetSize();
+    if (end < 0 || end + 8 + static_cast<int64_t>(jpeg.size()) > UINT32_MAX) {
+        return kXpErrFrameNotAdded;  // the offsets of the file are 32 bits
+    }
+    uint8_t start[8];
+    StoreU32(start, XpMoffTag('J', 'P', 'E', 'G'));
+    StoreU32(start + 4, static_cast<uint32_t>(8 + jpeg.size()));
+    XpResult result = dataFile_->Seek(end, kXpSeekBegin);
+    if (result == kXpOk) {
+        result = WriteExact(*dataFile_, start, sizeof(start));
+    }
+    if (result == kXpOk) {
+        result = WriteExact(*dataFile_, jpeg.data(), static_cast<int64_t>(jpeg.size()));
+    }
+    if (result != kXpOk) {
+        (void)dataFile_->SetSize(end);
+        return result;
+    }
+    XpSharedPtr<IndexData> index(new IndexData());
+    index->data.offset = static_cast<uint32_t>(end);
+    group->child->children.push_back(index);
+    if (frameIndex != nullptr) {
+        *frameIndex = static_cast<int>(group->child->children.size()) - 1;
+    }
+    return kXpOk;
+}
+
+bool SfMoffFile::SetHeaderTexts(const XpStringT* first, const XpStringT* second) {
+    if (mode_ != kModeWriting) {
+        return false;
+    }
+    if (first != nullptr) {
+        StoreText(tree_->data, FileHeaderFields::kText1, 64, FileHeaderFields::kText1Units, *first);
+    }
+    if (second != nullptr) {
+        StoreText(tree_->data, FileHeaderFields::kText2, 32, FileHeaderFields::kText2Units,
+                  *second);
+    }
+    return true;
+}
+
+bool SfMoffFile::SetHeaderText3(const XpStringT* third) {
+    if (mode_ != kModeWriting) {
+        return false;
+    }
+    if (third != nullptr) {
+        StoreText(tree_->data, FileHeaderFields::kText3, 32, FileHeaderFields::kText3Units, *third);
+    }
+    return true;
+}
+
+XpStringT SfMoffFile::GetHeaderText1() const {
+    return LoadText(tree_->data, FileHeaderFields::kText1, FileHeaderFields::kText1Units);
+}
+
+XpStringT SfMoffFile::GetHeaderText2() const {
+    return LoadText(tree_->data, FileHeaderFields::kText2, FileHeaderFields::kText2Units);
+}
+
+XpStringT SfMoffFile::GetHeaderText3() const {
+    return LoadText(tree_->data, FileHeaderFields::kText3, FileHeaderFields::kText3Units);
+}
+
+std::unique_ptr<XpPixmapBase> SfMoffReadFrame(const XpStringT& moviePath, int32_t key) {
+    XpStringT folder, title;
+    XpPathSplit(moviePath, &folder, &title, nullptr);
+    SfMoffFile file;
+    if (file.Open(XpPathCombine(folder, title + u".moff")) != kXpOk) {
+        return nullptr;
+    }
+    std::unique_ptr<XpPixmapBase> frame;
+    if (const XpSharedPtr<SfMoffGroup> group = file.FindGroup(key)) {
+        frame = group->GetPixmap(0);
+    }
+    (void)file.Commit();
+    return frame;
+}
