@@ -44,3 +44,7 @@ XpResult XpImageIo::GetStoredImageSize(XpAbstractFile& stream, int64_t offset,
 XpResult XpImageIo::GetImageSizeCore(XpAbstractFile&, int64_t, XpPointTemplate<int32_t>*, bool) {
     return kXpErrNotPossible;
 }
+
+XpResult XpImageIo::LocateExif(XpAbstractFile&, int64_t) {
+    return kXpErrImageDecode;
+}

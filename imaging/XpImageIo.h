@@ -45,6 +45,10 @@ class XpImageIo {
     [[nodiscard]] virtual XpResult GetStoredImageSize(XpAbstractFile& stream, int64_t offset,
                                                       XpPointTemplate<int32_t>* size);
 
+    // Positions the stream on the TIFF header of the picture's EXIF block; the base reports
+    // kXpErrImageDecode.
+    [[nodiscard]] virtual XpResult LocateExif(XpAbstractFile& stream, int64_t offset);
+
     XpResult GetResult() const { return result_; }
 
   protected:

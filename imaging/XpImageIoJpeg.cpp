@@ -311,3 +311,45 @@ XpResult XpImageIoJpeg::GetImageSizeCore(XpAbstractFile& stream, int64_t offset,
     }
     return kXpOk;
 }
+
+XpResult XpImageIoJpeg::LocateExif(XpAbstractFile& stream, int64_t offset) {
+    XpResult result = stream.Seek(offset, kXpSeekBegin);
+    if (result != kXpOk) {
+        return result;
+    }
+    result = XpJpegValidateHeader(stream);
+    if (result != kXpOk) {
+        return result;
+    }
+    result = stream.Seek(offset + 2, kXpSeekBegin);
+    while (result == kXpOk) {
+        uint8_t marker[4];
+        result = ReadExact(stream, marker, 2);
+        if (result != kXpOk) {
+            return result;
+        }
+        if (marker[0] != 0xFF || marker[1] < JPEG_APP0 || marker[1] > JPEG_APP0 + 15) {
+            return kXpErrMarkerNotFound;
+        }
+        result = ReadExact(stream, marker + 2, 2);
+        if (result != kXpOk) {
+            return result;
+        }
+        // The header check has made sure that every leading length is at least 2.
+        const int32_t segment = (marker[2] << 8) | marker[3];
+        if (marker[1] == JPEG_APP0 + 1) {
+            uint8_t identifier[6];
+            result = ReadExact(stream, identifier, 6);
+            if (result != kXpOk) {
+                return result;
+            }
+            if (std::memcmp(identifier, "Exif", 4) == 0) {
+                return kXpOk;
+            }
+            result = stream.Seek(segment - 8, kXpSeekCurrent);
+        } else {
+            result = stream.Seek(segment - 2, kXpSeekCurrent);
+        }
+    }
+    return result;
+}

@@ -20,6 +20,10 @@ class XpImageIoJpeg : public XpImageIo {
                                                     bool convertToSrgb,
                                                     bool applyOrientation) override;
 
+    // Finds EXIF only in an APP1 among the leading APPn segments, without the library;
+    // kXpErrMarkerNotFound when none is there.
+    [[nodiscard]] XpResult LocateExif(XpAbstractFile& stream, int64_t offset) override;
+
   protected:
     // Only the stored size so far; the shown size reports kXpErrNotPossible.
     [[nodiscard]] XpResult GetImageSizeCore(XpAbstractFile& stream, int64_t offset,

@@ -239,6 +239,51 @@ TEST_F(JpegFixture, TruncatedAndCorruptFilesNeverCrash) {
     }
 }
 
+TEST_F(JpegFixture, LocatesExifOnlyAmongTheLeadingSegments) {
+    const std::string plain = Encode("plain.jpg", "-quality 80");
+    Run("exiftool -q -o " + Quoted("exif.jpg") + " -Orientation=6 -n " + Quoted("plain.jpg"));
+    const std::string exif = folder_.ReadFile("exif.jpg");
+    ASSERT_FALSE(exif.empty());
+    // The same EXIF segment moved behind the first quantisation table.
+    const size_t app1 = exif.find("\xFF\xE1");
+    ASSERT_NE(app1, std::string::npos);
+    const size_t app1Length = (uint8_t(exif[app1 + 2]) << 8 | uint8_t(exif[app1 + 3])) + 2;
+    std::string late = exif.substr(0, app1) + exif.substr(app1 + app1Length);
+    const size_t dqt = late.find("\xFF\xDB");
+    ASSERT_NE(dqt, std::string::npos);
+    const size_t dqtEnd = dqt + 2 + (uint8_t(late[dqt + 2]) << 8 | uint8_t(late[dqt + 3]));
+    late.insert(dqtEnd, exif.substr(app1, app1Length));
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        XpResult expected;
+    };
+    const Case cases[] = {
+        {"no EXIF", plain, kXpErrMarkerNotFound},
+        {"EXIF", exif, kXpOk},
+        {"EXIF behind a table", late, kXpErrMarkerNotFound},
+        {"not a JPEG", "GIF89a", kXpErrImageDecode},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> copy(c.bytes.begin(), c.bytes.end());
+        XpMemoryFile stream(copy.data(), static_cast<int64_t>(copy.size()),
+                            XpBufferOwnership::kBorrowed);
+        XpImageIoJpeg reader;
+        EXPECT_EQ(reader.LocateExif(stream, 0), c.expected) << c.what;
+        if (c.expected == kXpOk) {
+            char tiff[4] = {};
+            int64_t got = 0;
+            ASSERT_EQ(stream.Read(tiff, 4, &got), kXpOk);
+            const std::string header(tiff, 4);
+            EXPECT_TRUE(header == std::string("II*\0", 4) || header == std::string("MM\0*", 4))
+                << c.what;
+        }
+    }
+    // The moved segment still decodes.
+    EXPECT_EQ(DecodeBytes(late), kXpOk);
+}
+
 class RecordingProgress : public XpImageIoProgressCallback {
   public:
     explicit RecordingProgress(int cancelAtCall) : cancelAtCall_(cancelAtCall) {}
