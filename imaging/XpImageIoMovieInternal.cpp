@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "imaging/XpMovieFileTypes.h"
+#include "imaging/XpFileType.h"
 #include "imaging/XpMoviePipe.h"
 #include "platform/XpPath.h"
 
@@ -50,17 +50,17 @@ int32_t MovieTypeByExtension(const XpStringT& path) {
     static const struct {
         const char* extension;
         int32_t type;
-    } kinds[] = {{".mp4", kXpMovieFileTypeMp4},    {".mpg", kXpMovieFileTypeMpeg},
-                 {".mpeg", kXpMovieFileTypeMpeg},  {".m2p", kXpMovieFileTypeMpeg2},
-                 {".m2t", kXpMovieFileTypeMpeg2},  {".mts", kXpMovieFileTypeMpeg2},
-                 {".m2ts", kXpMovieFileTypeMpeg2}, {".avi", kXpMovieFileTypeAvi},
-                 {".wmv", kXpMovieFileTypeWmv},    {".qmv", kXpMovieFileTypeQmv}};
+    } kinds[] = {{".mp4", kXpFileTypeMp4},    {".mpg", kXpFileTypeMpeg},
+                 {".mpeg", kXpFileTypeMpeg},  {".m2p", kXpFileTypeMpeg2},
+                 {".m2t", kXpFileTypeMpeg2},  {".mts", kXpFileTypeMpeg2},
+                 {".m2ts", kXpFileTypeMpeg2}, {".avi", kXpFileTypeAvi},
+                 {".wmv", kXpFileTypeWmv},    {".qmv", kXpFileTypeQmv}};
     for (const auto& kind : kinds) {
         if (::strcasecmp(extension.c_str(), kind.extension) == 0) {
             return kind.type;
         }
     }
-    return kXpMovieFileTypeUnknown;
+    return kXpFileTypeUnknown;
 }
 
 bool IsValidPath(const XpStringT& path) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "imaging/XpMovieFileTypes.h"
+#include "imaging/XpFileType.h"
 #include "platform/XpPath.h"
 
 namespace {
@@ -24,7 +24,7 @@ template <typename Object, typename Accepts, typename Open>
 int32_t OpenThrough(std::vector<XpMoviePluginManager::Plugin>& plugins, int32_t fileType,
                     Object* XpMoviePluginManager::Plugin::*member, Accepts accepts, Open open,
                     Object** out) {
-    if (fileType != kXpMovieFileTypeUnknown) {
+    if (fileType != kXpFileTypeUnknown) {
         for (XpMoviePluginManager::Plugin& plugin : plugins) {
             Object* object = plugin.*member;
             if (object == nullptr || !accepts(plugin, fileType)) {

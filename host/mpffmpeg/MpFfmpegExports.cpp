@@ -3,7 +3,7 @@
 
 #include "host/mpffmpeg/MpFfmpegPlayer.h"
 #include "host/mpffmpeg/MpFfmpegPropertyReader.h"
-#include "imaging/XpMovieFileTypes.h"
+#include "imaging/XpFileType.h"
 
 namespace {
 
@@ -11,20 +11,20 @@ namespace {
 // itself.
 bool IsMovieType(int32_t fileType) {
     switch (fileType) {
-        case kXpMovieFileTypeMpeg:
-        case kXpMovieFileTypeMpeg1Ps:
-        case kXpMovieFileTypeMpeg2:
-        case kXpMovieFileTypeMpeg2Ps:
-        case kXpMovieFileTypeMpeg2TsTshv:
-        case kXpMovieFileTypeMpeg2TsHdmv:
-        case kXpMovieFileTypeMp4:
-        case kXpMovieFileTypeMp4Mpeg4:
-        case kXpMovieFileTypeMp4Avc:
-        case kXpMovieFileTypeAvi:
-        case kXpMovieFileTypeAviListed:
-        case kXpMovieFileTypeAviDv:
-        case kXpMovieFileTypeAviMjpeg:
-        case kXpMovieFileTypeWmv:
+        case kXpFileTypeMpeg:
+        case kXpFileTypeMpeg1Ps:
+        case kXpFileTypeMpeg2:
+        case kXpFileTypeMpeg2Ps:
+        case kXpFileTypeMpeg2TsTshv:
+        case kXpFileTypeMpeg2TsHdmv:
+        case kXpFileTypeMp4:
+        case kXpFileTypeMp4Mpeg4:
+        case kXpFileTypeMp4Avc:
+        case kXpFileTypeAvi:
+        case kXpFileTypeAviListed:
+        case kXpFileTypeAviDv:
+        case kXpFileTypeAviMjpeg:
+        case kXpFileTypeWmv:
             return true;
         default:
             return false;

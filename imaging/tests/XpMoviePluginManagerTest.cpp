@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "imaging/XpMovieFileTypes.h"
+#include "imaging/XpFileType.h"
 
 namespace {
 
@@ -26,44 +26,44 @@ TEST(XpMoviePluginManagerTest, EmptyOrMissingFolderHasNoPlugins) {
     for (const XpStringT& folder : {PluginFolder("none-such"), XpStringT(u"")}) {
         XpMoviePluginManager manager(folder);
         MoviePropertyReader* reader = nullptr;
-        EXPECT_EQ(manager.OpenPropertyReader(u"/x.mp4", kXpMovieFileTypeMp4, &reader),
+        EXPECT_EQ(manager.OpenPropertyReader(u"/x.mp4", kXpFileTypeMp4, &reader),
                   kXpMovieOpenNotHandled);
         MovieReaderWrapper* wrapper = nullptr;
-        EXPECT_EQ(manager.OpenAnalyzer(u"/x.mp4", kXpMovieFileTypeMp4, 0, &wrapper),
+        EXPECT_EQ(manager.OpenAnalyzer(u"/x.mp4", kXpFileTypeMp4, 0, &wrapper),
                   kXpMovieOpenNotHandled);
-        EXPECT_FALSE(manager.IsSupportedByAny(kXpMovieFileTypeMp4));
-        EXPECT_FALSE(manager.IsAnalyzableByAny(kXpMovieFileTypeMp4));
+        EXPECT_FALSE(manager.IsSupportedByAny(kXpFileTypeMp4));
+        EXPECT_FALSE(manager.IsAnalyzableByAny(kXpFileTypeMp4));
         EXPECT_EQ(manager.GetPluginCount(), 0);
     }
 }
 
 TEST(XpMoviePluginManagerTest, HigherMeritIsAskedFirstAndIncompleteLibrariesAreLeftOut) {
     XpMoviePluginManager manager(PluginFolder("order"));
-    EXPECT_EQ(OpenedBy(manager, kXpMovieFileTypeUnknown), 2);  // MPb, merit 20, over MPa
-    EXPECT_EQ(manager.GetPluginCount(), 2);                    // MPbroken has no merit
+    EXPECT_EQ(OpenedBy(manager, kXpFileTypeUnknown), 2);  // MPb, merit 20, over MPa
+    EXPECT_EQ(manager.GetPluginCount(), 2);               // MPbroken has no merit
 }
 
 TEST(XpMoviePluginManagerTest, EqualMeritsKeepTheListingOrder) {
     XpMoviePluginManager manager(PluginFolder("equal"));
-    EXPECT_EQ(OpenedBy(manager, kXpMovieFileTypeMp4), 3);
+    EXPECT_EQ(OpenedBy(manager, kXpFileTypeMp4), 3);
 }
 
 TEST(XpMoviePluginManagerTest, ClaimedTypeIsTriedFirstThenEveryPluginAsGeneric) {
     XpMoviePluginManager manager(PluginFolder("types"));
-    EXPECT_TRUE(manager.IsSupportedByAny(kXpMovieFileTypeMp4));
-    EXPECT_FALSE(manager.IsSupportedByAny(kXpMovieFileTypeAvi));
+    EXPECT_TRUE(manager.IsSupportedByAny(kXpFileTypeMp4));
+    EXPECT_FALSE(manager.IsSupportedByAny(kXpFileTypeAvi));
     // MPg claims MP4 and wins over the higher merit; an unclaimed type goes by merit.
-    EXPECT_EQ(OpenedBy(manager, kXpMovieFileTypeMp4), 7);
-    EXPECT_EQ(OpenedBy(manager, kXpMovieFileTypeAvi), 8);
+    EXPECT_EQ(OpenedBy(manager, kXpFileTypeMp4), 7);
+    EXPECT_EQ(OpenedBy(manager, kXpFileTypeAvi), 8);
     MovieReaderWrapper* wrapper = nullptr;
-    ASSERT_EQ(manager.OpenAnalyzer(u"/x.mp4", kXpMovieFileTypeMp4, 0, &wrapper), kXpMovieOpenOk);
+    ASSERT_EQ(manager.OpenAnalyzer(u"/x.mp4", kXpFileTypeMp4, 0, &wrapper), kXpMovieOpenOk);
     EXPECT_EQ(wrapper->GetInterfaceVersion(), 7);
 }
 
 TEST(XpMoviePluginManagerTest, FailureOtherThanNotHandledIsReported) {
     XpMoviePluginManager manager(PluginFolder("errors"));
     MoviePropertyReader* reader = nullptr;
-    EXPECT_EQ(manager.OpenPropertyReader(u"/x.avi", kXpMovieFileTypeAvi, &reader),
+    EXPECT_EQ(manager.OpenPropertyReader(u"/x.avi", kXpFileTypeAvi, &reader),
               kXpMovieOpenUnsupported);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/mpffmpeg/tests/MpTestMovies.h"
-#include "imaging/XpMovieFileTypes.h"
+#include "imaging/XpFileType.h"
 #include "imaging/XpMoviePluginManager.h"
 
 namespace {
@@ -66,7 +66,7 @@ TEST_F(MpFfmpegPluginTest, PropertiesAgreeWithFfprobe) {
         const std::string as = "streams.stream." + std::to_string(a) + ".";
 
         MoviePropertyReader* reader = nullptr;
-        ASSERT_EQ(manager.OpenPropertyReader(XpFromUtf8(path), kXpMovieFileTypeUnknown, &reader),
+        ASSERT_EQ(manager.OpenPropertyReader(XpFromUtf8(path), kXpFileTypeUnknown, &reader),
                   kXpMovieOpenOk);
         EXPECT_EQ(reader->GetStreamCount(), 2);
         const uint64_t duration = Property<uint64_t>(reader, -1, 0x10002, kXpMoviePropertyUInt64);
@@ -113,7 +113,7 @@ TEST_F(MpFfmpegPluginTest, FrameAtATimeMatchesFfmpeg) {
         const std::string path = MpMakeTestMovie(folder_, movie);
         ASSERT_FALSE(path.empty());
         MoviePropertyReader* reader = nullptr;
-        ASSERT_EQ(manager.OpenPropertyReader(XpFromUtf8(path), kXpMovieFileTypeUnknown, &reader),
+        ASSERT_EQ(manager.OpenPropertyReader(XpFromUtf8(path), kXpFileTypeUnknown, &reader),
                   kXpMovieOpenOk);
         ASSERT_TRUE(reader->SelectFrameMode(kXpMovieFrameModeThumbnail, 0));
         int32_t width = 0, height = 0;
@@ -143,18 +143,18 @@ TEST_F(MpFfmpegPluginTest, OpenResultsAndClaimedTypes) {
     XpMoviePluginManager manager(ProgramFolder());
     folder_.WriteFile("notes.avi", "not a movie at all, just some words in a file\n");
     MoviePropertyReader* reader = nullptr;
-    EXPECT_EQ(manager.OpenPropertyReader(folder_.Wide("notes.avi"), kXpMovieFileTypeAvi, &reader),
+    EXPECT_EQ(manager.OpenPropertyReader(folder_.Wide("notes.avi"), kXpFileTypeAvi, &reader),
               kXpMovieOpenNotHandled);
-    EXPECT_EQ(manager.OpenPropertyReader(folder_.Wide("missing.mp4"), kXpMovieFileTypeMp4, &reader),
+    EXPECT_EQ(manager.OpenPropertyReader(folder_.Wide("missing.mp4"), kXpFileTypeMp4, &reader),
               kXpMovieOpenFailed);
-    for (int32_t type : {kXpMovieFileTypeMp4Avc, kXpMovieFileTypeMpeg2Ps, kXpMovieFileTypeAviDv,
-                         kXpMovieFileTypeMpeg2TsHdmv, kXpMovieFileTypeWmv}) {
+    for (int32_t type : {kXpFileTypeMp4Avc, kXpFileTypeMpeg2Ps, kXpFileTypeAviDv,
+                         kXpFileTypeMpeg2TsHdmv, kXpFileTypeWmv}) {
         EXPECT_TRUE(manager.IsSupportedByAny(type)) << std::hex << type;
         EXPECT_TRUE(manager.IsAnalyzableByAny(type)) << std::hex << type;
     }
     EXPECT_FALSE(manager.IsSupportedByAny(0x10000101));  // a JPEG picture
     EXPECT_FALSE(manager.IsSupportedByAny(0x20000301));  // a GIF animation
-    EXPECT_FALSE(manager.IsSupportedByAny(kXpMovieFileTypeUnknown));
+    EXPECT_FALSE(manager.IsSupportedByAny(kXpFileTypeUnknown));
 }
 
 TEST_F(MpFfmpegPluginTest, NoThreadOutlivesTheManager) {
@@ -164,7 +164,7 @@ TEST_F(MpFfmpegPluginTest, NoThreadOutlivesTheManager) {
     {
         XpMoviePluginManager manager(ProgramFolder());
         MoviePropertyReader* reader = nullptr;
-        ASSERT_EQ(manager.OpenPropertyReader(XpFromUtf8(path), kXpMovieFileTypeMp4, &reader),
+        ASSERT_EQ(manager.OpenPropertyReader(XpFromUtf8(path), kXpFileTypeMp4, &reader),
                   kXpMovieOpenOk);
         int32_t width = 0, height = 0;
         ASSERT_TRUE(reader->GetFrameSize(&width, &height));

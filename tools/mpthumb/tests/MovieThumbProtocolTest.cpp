@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/mpffmpeg/tests/MpTestMovies.h"
-#include "imaging/XpMovieFileTypes.h"
+#include "imaging/XpFileType.h"
 #include "imaging/XpMoviePipe.h"
 #include "platform/XpChildProcess.h"
 
@@ -86,7 +86,7 @@ std::string Tag(char letter) {
     return std::string(reinterpret_cast<const char*>(&tag), sizeof(tag));
 }
 
-std::string OpenRecord(const std::string& path, int32_t fileType = kXpMovieFileTypeUnknown) {
+std::string OpenRecord(const std::string& path, int32_t fileType = kXpFileTypeUnknown) {
     const std::u16string wide(XpFromUtf8(path).GetView());
     XpMovieOpenRequest request;
     request.fileType = fileType;
@@ -184,7 +184,7 @@ TEST_F(MovieThumbProtocolTest, PropertiesRecordAgreesWithFfprobe) {
     const int v = MpProbeStream(probe, "video"), a = MpProbeStream(probe, "audio");
     RawHelper helper;
     ASSERT_TRUE(helper.Started());
-    helper.Send(OpenRecord(path, kXpMovieFileTypeMp4) + Tag('P'));
+    helper.Send(OpenRecord(path, kXpFileTypeMp4) + Tag('P'));
     ASSERT_EQ(helper.Receive(6), Tag('P'));
     const std::string reply = helper.Receive(168);
     ASSERT_EQ(reply.size(), 168u);

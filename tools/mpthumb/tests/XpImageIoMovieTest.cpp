@@ -13,7 +13,7 @@
 #include <string>
 
 #include "host/mpffmpeg/tests/MpTestMovies.h"
-#include "imaging/XpMovieFileTypes.h"
+#include "imaging/XpFileType.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST_F(XpImageIoMovieTest, FrameComesTopDownAtTheFittedSize) {
     XpImageIoMovie reader(XpMovieHelperPriority::kLow);
     XpMovieAspect aspect;
     std::unique_ptr<XpPixmapBase> frame = reader.ReadFrame(
-        XpFromUtf8(ts_), kXpMovieFileTypeMpeg2, 12300000, XpMovieSize{160, 120}, true, &aspect);
+        XpFromUtf8(ts_), kXpFileTypeMpeg2, 12300000, XpMovieSize{160, 120}, true, &aspect);
     ASSERT_NE(frame, nullptr) << std::hex << reader.GetResult();
     EXPECT_EQ(reader.GetResult(), kXpOk);
     EXPECT_EQ(frame->GetWidth(), 160);
@@ -65,8 +65,8 @@ TEST_F(XpImageIoMovieTest, FrameComesTopDownAtTheFittedSize) {
         MpPsnr(MpFfmpegFrame(ts_, 1.23, 160, 90), plane->data, 90, 160 * 3, plane->rowBytes, false),
         22.0);
     // Own size: 0 x 0.
-    frame = reader.ReadFrame(XpFromUtf8(mp4_), kXpMovieFileTypeMp4, 0, XpMovieSize{0, 0}, false,
-                             nullptr);
+    frame =
+        reader.ReadFrame(XpFromUtf8(mp4_), kXpFileTypeMp4, 0, XpMovieSize{0, 0}, false, nullptr);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetWidth(), 320);
     plane = frame->GetPlane(0);
@@ -99,7 +99,7 @@ TEST_F(XpImageIoMovieTest, FramesOfOneOpenAndTheProgressThatStops) {
     XpImageIoMovie reader(XpMovieHelperPriority::kNormal);
     std::vector<XpSharedPtr<XpPixmapBase>> frames;
     int calls = 0;
-    ASSERT_EQ(reader.ReadFrames(XpFromUtf8(mp4_), kXpMovieFileTypeMp4, XpMovieSize{80, 60},
+    ASSERT_EQ(reader.ReadFrames(XpFromUtf8(mp4_), kXpFileTypeMp4, XpMovieSize{80, 60},
                                 {0, 5000000, 15000000}, &frames,
                                 [&calls](int number, int count, const XpSharedPtr<XpPixmapBase>&) {
                                     EXPECT_EQ(number, ++calls);
@@ -114,23 +114,23 @@ TEST_F(XpImageIoMovieTest, FramesOfOneOpenAndTheProgressThatStops) {
     }
     frames.clear();
     EXPECT_EQ(
-        reader.ReadFrames(XpFromUtf8(mp4_), kXpMovieFileTypeMp4, XpMovieSize{80, 60}, {0, 5000000},
+        reader.ReadFrames(XpFromUtf8(mp4_), kXpFileTypeMp4, XpMovieSize{80, 60}, {0, 5000000},
                           &frames, [](int, int, const XpSharedPtr<XpPixmapBase>&) { return 1; }),
         kXpErrImageCancelled);
     EXPECT_EQ(frames.size(), 1u);
     // The helper is still in step after the stop.
-    EXPECT_NE(reader.ReadFrame(XpFromUtf8(mp4_), kXpMovieFileTypeMp4, 0, XpMovieSize{80, 60}, true,
-                               nullptr),
-              nullptr);
+    EXPECT_NE(
+        reader.ReadFrame(XpFromUtf8(mp4_), kXpFileTypeMp4, 0, XpMovieSize{80, 60}, true, nullptr),
+        nullptr);
 }
 
 TEST_F(XpImageIoMovieTest, FailuresGiveTheirCodes) {
     folder_.WriteFile("words.avi", "not a movie\n");
     XpImageIoMovie reader(XpMovieHelperPriority::kNormal);
     const XpStringT missing = folder_.Wide("missing.mp4");
-    EXPECT_EQ(reader.ReadFrame(missing, kXpMovieFileTypeMp4, 0, {}, true, nullptr), nullptr);
+    EXPECT_EQ(reader.ReadFrame(missing, kXpFileTypeMp4, 0, {}, true, nullptr), nullptr);
     EXPECT_EQ(reader.GetResult(), kXpErrNotPossible);
-    EXPECT_EQ(reader.ReadFrames(missing, kXpMovieFileTypeMp4, {}, {0}, nullptr, nullptr),
+    EXPECT_EQ(reader.ReadFrames(missing, kXpFileTypeMp4, {}, {0}, nullptr, nullptr),
               kXpErrRequestNotMet);
     XpMovieSize size;
     EXPECT_EQ(reader.GetImageSize(folder_.Wide("words.avi"), &size), kXpErrNotPossible);
@@ -138,22 +138,21 @@ TEST_F(XpImageIoMovieTest, FailuresGiveTheirCodes) {
     // "<E>" to a frame request drops the helper; the next request has a new one.
     const pid_t first = reader.GetHelperProcessIdForTesting();
     ASSERT_GT(first, 0);
-    EXPECT_EQ(
-        reader.ReadFrame(folder_.Wide("words.avi"), kXpMovieFileTypeAvi, 0, {}, true, nullptr),
-        nullptr);
+    EXPECT_EQ(reader.ReadFrame(folder_.Wide("words.avi"), kXpFileTypeAvi, 0, {}, true, nullptr),
+              nullptr);
     EXPECT_EQ(reader.GetResult(), kXpErrMovieHelper);
     EXPECT_EQ(reader.GetHelperProcessIdForTesting(), -1);
-    EXPECT_NE(reader.ReadFrame(XpFromUtf8(mp4_), kXpMovieFileTypeMp4, 0, {64, 48}, true, nullptr),
+    EXPECT_NE(reader.ReadFrame(XpFromUtf8(mp4_), kXpFileTypeMp4, 0, {64, 48}, true, nullptr),
               nullptr);
 }
 
 TEST_F(XpImageIoMovieTest, KilledHelperIsStartedAgainAtTheNextRequest) {
     XpImageIoMovie reader(XpMovieHelperPriority::kNormal);
-    ASSERT_NE(reader.ReadFrame(XpFromUtf8(mp4_), kXpMovieFileTypeMp4, 0, {64, 48}, true, nullptr),
+    ASSERT_NE(reader.ReadFrame(XpFromUtf8(mp4_), kXpFileTypeMp4, 0, {64, 48}, true, nullptr),
               nullptr);
     const pid_t first = reader.GetHelperProcessIdForTesting();
     ASSERT_TRUE(KillAndAwait(first));
-    ASSERT_NE(reader.ReadFrame(XpFromUtf8(mp4_), kXpMovieFileTypeMp4, 0, {64, 48}, true, nullptr),
+    ASSERT_NE(reader.ReadFrame(XpFromUtf8(mp4_), kXpFileTypeMp4, 0, {64, 48}, true, nullptr),
               nullptr)
         << std::hex << reader.GetResult();
     EXPECT_NE(reader.GetHelperProcessIdForTesting(), first);
@@ -161,7 +160,7 @@ TEST_F(XpImageIoMovieTest, KilledHelperIsStartedAgainAtTheNextRequest) {
 
 TEST_F(XpImageIoMovieTest, HelperThatNeverAnswersTimesOut) {
     XpImageIoMovie reader(XpMovieHelperPriority::kNormal, SilentHelper(), 300);
-    EXPECT_EQ(reader.ReadFrame(XpFromUtf8(mp4_), kXpMovieFileTypeMp4, 0, {64, 48}, true, nullptr),
+    EXPECT_EQ(reader.ReadFrame(XpFromUtf8(mp4_), kXpFileTypeMp4, 0, {64, 48}, true, nullptr),
               nullptr);
     EXPECT_EQ(reader.GetResult(), kXpErrMovieHelper);
     EXPECT_EQ(reader.GetHelperProcessIdForTesting(), -1);  // dropped, killed and reaped
@@ -172,7 +171,7 @@ TEST_F(XpImageIoMovieTest, HelperThatNeverAnswersTimesOut) {
 TEST_F(XpImageIoMovieTest, HelperThatCannotStartIsNotTriedAgain) {
     XpImageIoMovie reader(XpMovieHelperPriority::kNormal, folder_.Wide("no-such-helper"));
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(reader.ReadFrame(XpFromUtf8(mp4_), kXpMovieFileTypeMp4, 0, {}, true, nullptr),
+        EXPECT_EQ(reader.ReadFrame(XpFromUtf8(mp4_), kXpFileTypeMp4, 0, {}, true, nullptr),
                   nullptr);
         EXPECT_EQ(reader.GetResult(), kXpErrImageEncode);
     }
