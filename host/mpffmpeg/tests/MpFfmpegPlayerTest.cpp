@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/mpffmpeg/tests/MpTestMovies.h"
-#include "imaging/XpMovieFileTypes.h"
+#include "imaging/XpFileType.h"
 #include "imaging/XpMoviePluginManager.h"
 
 namespace {
@@ -134,12 +134,11 @@ TEST_F(MpFfmpegPlayerTest, PauseSeekAndPlayToTheEnd) {
         XpMoviePluginManager manager(ProgramFolder());
         TestSurface surface;
         MoviePlayer* player = nullptr;
-        ASSERT_EQ(
-            manager.OpenPlayer(
-                XpFromUtf8(path), kXpMovieFileTypeUnknown, reinterpret_cast<intptr_t>(&surface),
-                reinterpret_cast<intptr_t>(static_cast<MoviePlayerEventSink*>(&surface)), kMessage,
-                &player),
-            kXpMovieOpenOk);
+        ASSERT_EQ(manager.OpenPlayer(
+                      XpFromUtf8(path), kXpFileTypeUnknown, reinterpret_cast<intptr_t>(&surface),
+                      reinterpret_cast<intptr_t>(static_cast<MoviePlayerEventSink*>(&surface)),
+                      kMessage, &player),
+                  kXpMovieOpenOk);
         EXPECT_TRUE(player->SetOption(kXpMoviePlayerOptionFlag, true));
         int32_t w = 0, h = 0;
         ASSERT_TRUE(player->GetVideoSize(&w, &h));
@@ -228,7 +227,7 @@ TEST_F(MpFfmpegPlayerTest, TheSoundTrackThatOutlastsThePicturesSetsTheEnd) {
 
     XpMoviePluginManager manager(ProgramFolder());
     MoviePlayer* player = nullptr;
-    ASSERT_EQ(manager.OpenPlayer(XpFromUtf8(path), kXpMovieFileTypeMp4Avc, 0, 0, 0, &player),
+    ASSERT_EQ(manager.OpenPlayer(XpFromUtf8(path), kXpFileTypeMp4Avc, 0, 0, 0, &player),
               kXpMovieOpenOk);
     ASSERT_TRUE(player->Run());
     ASSERT_TRUE(WaitForEvent(player, kXpMoviePlayerEventComplete));
@@ -242,9 +241,9 @@ TEST(MpFfmpegPlayerOpenTest, RefusesWhatItCannotPlay) {
     folder.WriteFile("notes.mp4", "words, not a movie\n");
     XpMoviePluginManager manager(ProgramFolder());
     MoviePlayer* player = nullptr;
-    EXPECT_EQ(manager.OpenPlayer(folder.Wide("notes.mp4"), kXpMovieFileTypeMp4, 0, 0, 0, &player),
+    EXPECT_EQ(manager.OpenPlayer(folder.Wide("notes.mp4"), kXpFileTypeMp4, 0, 0, 0, &player),
               kXpMovieOpenNotHandled);
-    EXPECT_EQ(manager.OpenPlayer(folder.Wide("gone.mp4"), kXpMovieFileTypeMp4, 0, 0, 0, &player),
+    EXPECT_EQ(manager.OpenPlayer(folder.Wide("gone.mp4"), kXpFileTypeMp4, 0, 0, 0, &player),
               kXpMovieOpenFailed);
 }
 
