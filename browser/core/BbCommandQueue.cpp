@@ -1,0 +1,134 @@
+#include "browser/core/BbCommandQueue.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/XpSingleLock.h"
+
+// Commands taken out of a queue are deleted after the queue lock is released: their
+// destructors release contents, whose own locks must not be taken under the queue's lock.
+
+BbCommandQueue::~BbCommandQueue() {
+    for (Queue& queue : m_queues) {
+        queue.clear();
+    }
+}
+
+int BbCommandQueue::QueueOf(int32_t type) {
+    switch (type & 0xFF00) {
+        case 0x500:
+            return 0;
+        case 0x400:
+            return 1;
+        case 0x300:
+            return 2;
+        case 0x200:
+            return 3;
+        default:
+            return 4;
+    }
+}
+
+void BbCommandQueue::PushBack(std::unique_ptr<BbCommand> command) {
+    if (!command) {
+        return;
+    }
+    std::unique_ptr<BbCommand> dropped;
+    {
+        XpSingleLock lock(&m_lock);
+        Queue& queue = m_queues[QueueOf(command->GetType())];
+        if (!queue.empty() && command->IsSameAs(*queue.back())) {
+            dropped = std::move(command);
+        } else {
+            queue.push_back(std::move(command));
+        }
+    }
+    m_semaphore.Unlock();
+}
+
+void BbCommandQueue::PushFront(std::unique_ptr<BbCommand> command) {
+    if (!command) {
+        return;
+    }
+    {
+        XpSingleLock lock(&m_lock);
+        m_queues[QueueOf(command->GetType())].push_front(std::move(command));
+    }
+    m_semaphore.Unlock();
+}
+
+std::unique_ptr<BbCommand> BbCommandQueue::Pop() {
+    XpSingleLock lock(&m_lock);
+    for (Queue& queue : m_queues) {
+        if (!queue.empty()) {
+            std::unique_ptr<BbCommand> command = std::move(queue.front());
+            queue.pop_front();
+            return command;
+        }
+    }
+    return nullptr;
+}
+
+bool BbCommandQueue::HasClassCommands(int queue) {
+    if (queue < 0 || queue >= kQueueCount) {
+        return false;
+    }
+    XpSingleLock lock(&m_lock);
+    return !m_queues[queue].empty();
+}
+
+std::unique_ptr<BbCommand> BbCommandQueue::PopFromClass(int queue) {
+    if (queue < 0 || queue >= kQueueCount) {
+        return nullptr;
+    }
+    XpSingleLock lock(&m_lock);
+    if (m_queues[queue].empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<BbCommand> command = std::move(m_queues[queue].front());
+    m_queues[queue].pop_front();
+    return command;
+}
+
+void BbCommandQueue::ClearReadCommands() {
+    Queue dropped;
+    {
+        XpSingleLock lock(&m_lock);
+        dropped.swap(m_queues[kReadQueue]);
+    }
+}
+
+void BbCommandQueue::RemoveReadCommandsIf(int32_t type) {
+    XpSingleLock lock(&m_lock);
+    Queue& queue = m_queues[kReadQueue];
+    std::stable_partition(queue.begin(), queue.end(), [type](const std::unique_ptr<BbCommand>& c) {
+        return c->GetType() == type;
+    });
+}
+
+void BbCommandQueue::DeleteReadCommandsIf(int32_t type) {
+    Queue dropped;
+    {
+        XpSingleLock lock(&m_lock);
+        Queue kept;
+        for (std::unique_ptr<BbCommand>& command : m_queues[kReadQueue]) {
+            (command->GetType() == type ? dropped : kept).push_back(std::move(command));
+        }
+        m_queues[kReadQueue].swap(kept);
+    }
+}
+
+size_t BbCommandQueue::GetCountForTesting(int queue) {
+    XpSingleLock lock(&m_lock);
+    return m_queues[queue].size();
+}
+
+std::deque<int32_t> BbCommandQueue::GetTypesForTesting(int queue) {
+    XpSingleLock lock(&m_lock);
+    std::deque<int32_t> types;
+    for (const std::unique_ptr<BbCommand>& command : m_queues[queue]) {
+        types.push_back(command->GetType());
+    }
+    return types;
+}

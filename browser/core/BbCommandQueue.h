@@ -1,0 +1,64 @@
+// The waiting browser commands in five priority classes, served top to bottom: 0x500, 0x400,
+// 0x300 (the read queue), 0x200 and every other class; first in, first out within a class. A
+// semaphore counts submissions for the worker. Every operation is safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "browser/core/BbCommand.h"
+#include "platform/XpCriticalSection.h"
+#include "platform/XpSemaphore.h"
+#include "platform/XpSharedPtr.h"
+
+class BbCommandQueue {
+  public:
+    static constexpr int kQueueCount = 5;
+    static constexpr int kReadQueue = 2;
+    static constexpr int kDiskCacheQueue = 4;
+
+    BbCommandQueue() = default;
+    virtual ~BbCommandQueue();
+
+    BbCommandQueue(const BbCommandQueue&) = delete;
+    BbCommandQueue& operator=(const BbCommandQueue&) = delete;
+
+    // The queue number (0 to 4) of a type code.
+    static int QueueOf(int32_t type);
+
+    // Appends the command to its class, or deletes it when it IsSameAs the last command queued
+    // there; counts the submission in both cases. A null command is ignored.
+    void PushBack(std::unique_ptr<BbCommand> command);
+    // Puts the command at the front of its class, without a duplicate test, and counts it.
+    void PushFront(std::unique_ptr<BbCommand> command);
+    // The front command of the first non-empty class; null when all are empty.
+    std::unique_ptr<BbCommand> Pop();
+    // Whether that queue (0 to 4) holds a command.
+    bool HasClassCommands(int queue);
+    // The front command of that queue (0 to 4), or null.
+    std::unique_ptr<BbCommand> PopFromClass(int queue);
+
+    // Deletes every command of the read queue.
+    void ClearReadCommands();
+    // Moves the read commands of that type to the front of the read queue, keeping the order
+    // within the moved ones and within the rest.
+    void RemoveReadCommandsIf(int32_t type);
+    // Deletes the read commands of that type.
+    void DeleteReadCommandsIf(int32_t type);
+
+    // The number of commands in that queue (0 to 4).
+    size_t GetCountForTesting(int queue);
+    // The type codes of that queue, front first.
+    std::deque<int32_t> GetTypesForTesting(int queue);
+
+    // The submission count that the scheduler's worker waits on.
+    XpSemaphore& GetSemaphore() { return m_semaphore; }
+
+  private:
+    using Queue = std::deque<std::unique_ptr<BbCommand>>;
+
+    XpCriticalSection m_lock;  // guards the five queues
+    XpSemaphore m_semaphore{0, XpSemaphore::kNoMaximum};
+    Queue m_queues[kQueueCount];
+};

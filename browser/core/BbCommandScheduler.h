@@ -1,0 +1,57 @@
+// The one worker thread of the browser commands: it takes the next command of the queue, waits
+// while the scheduler is paused, executes it and deletes it, one at a time, one priority step
+// below normal. Submit, Pause and Resume are safe from any thread, also from within a running
+// command; Stop and the destructor belong to the owner (the browser core).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "browser/core/BbCommand.h"
+#include "browser/core/BbCommandQueue.h"
+#include "framework/XfPriorityThreadGroup.h"
+#include "platform/XpCriticalSection.h"
+#include "platform/XpManualEvent.h"
+
+class XpThread;
+
+class BbCommandScheduler : public XfPriorityThreadGroup {
+  public:
+    // The group type by which a thread-group manager tells scheduler groups apart.
+    static constexpr int32_t kGroupType = 0x42624353;
+
+    // Starts the worker and registers with the application's thread-group manager when there
+    // is an application.
+    BbCommandScheduler();
+    ~BbCommandScheduler() override;
+
+    int32_t GetType() const override { return kGroupType; }
+
+    // Queues the command: at the front of its class when urgent, else at the back (where a
+    // duplicate of the last command of its class is deleted). 0xC002 for a null command, else
+    // 0 also when the command was dropped.
+    int32_t Submit(std::unique_ptr<BbCommand> command, bool urgent);
+
+    // Holds the next command before it runs. With waitForRunning it returns only after a
+    // command that is executing has finished; it never waits for a command that is only
+    // popped and held by an earlier pause. From within a running command it returns at once.
+    void Pause(bool waitForRunning);
+    void Resume();
+    // Ends the worker: a command held by a pause runs first, queued commands stay queued (and
+    // are deleted with the scheduler). Safe to call twice.
+    void Stop();
+
+    BbCommandQueue& GetQueue() { return m_queue; }
+
+  private:
+    uint32_t WorkerLoop();
+    void RunHeld(std::unique_ptr<BbCommand> command);
+
+    BbCommandQueue m_queue;
+    std::atomic<bool> m_stop{false};
+    XpManualEvent m_runEvent{true};  // signalled while running, reset while paused
+    XpCriticalSection m_execLock;    // held by the worker while a command executes
+    XpThread* m_thread = nullptr;
+    XfPriorityThreadGroupManager* m_manager = nullptr;  // not owned
+};

@@ -1,0 +1,121 @@
+// Contents notifications: what happened to which contents of the model (kind, stage, contents,
+// list, parameter, location text), the interface of their observers, and the sender that delivers
+// them in posting order on a thread of its own. Post may be called from any thread; observers
+// are called only on the sender's delivery thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/XpCriticalSection.h"
+#include "platform/XpManualEvent.h"
+#include "platform/XpSemaphore.h"
+#include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
+
+class BbContents;
+class BbContentsVector;
+class XpThread;
+
+// What a notification is about (its kind).
+enum BbNotificationKind : int32_t {
+    kBbNotifyEnumeration = 1,
+    kBbNotifyRemoved = 3,
+    kBbNotifyAdded = 5,
+    kBbNotifyLocationChanged = 6,
+    kBbNotifyRotated = 7,
+    kBbNotifyDatesChanged = 8,
+    kBbNotifyUpdated = 9,
+    kBbNotifyPictureRead = 10,
+    kBbNotifyProgress = 12,
+};
+
+// The stage of the event (its code).
+enum BbNotificationCode : int32_t {
+    kBbCodeDone = 1,
+    kBbCodeBegin = 2,
+    kBbCodeProgress = 3,
+    kBbCodeEnd = 4,
+    kBbCodeFailed = 5,
+    kBbCodeCancelled = 6,
+};
+
+// Immutable once made; safe to read from any thread.
+class BbContentsNotification {
+  public:
+    BbContentsNotification(int32_t kind, int32_t code, XpSharedPtr<BbContents> contents,
+                           XpSharedPtr<BbContentsVector> list, int32_t param, XpStringT text);
+    // With an empty list pointer of its own.
+    BbContentsNotification(int32_t kind, int32_t code, XpSharedPtr<BbContents> contents,
+                           int32_t param, XpStringT text);
+    virtual ~BbContentsNotification();
+
+    int32_t GetKind() const { return m_kind; }
+    int32_t GetCode() const { return m_code; }
+    int32_t GetParam() const { return m_param; }
+    const XpStringT& GetText() const { return m_text; }
+    XpSharedPtr<BbContents> GetContents() const { return m_contents; }
+    XpSharedPtr<BbContentsVector> GetContentsList() const { return m_list; }
+
+  private:
+    int32_t m_kind;
+    int32_t m_code;
+    XpSharedPtr<BbContents> m_contents;
+    XpSharedPtr<BbContentsVector> m_list;
+    int32_t m_param;
+    XpStringT m_text;
+};
+
+class BbContentsObserver {
+  public:
+    virtual ~BbContentsObserver() = default;
+    // Called on the delivery thread; the notification is valid only during the call.
+    virtual void OnContentsNotification(const BbContentsNotification* notification) = 0;
+};
+
+class BbContentsNotificationSender {
+  public:
+    // Starts the delivery thread.
+    BbContentsNotificationSender();
+    // Stops the thread and deletes what was never delivered.
+    virtual ~BbContentsNotificationSender();
+
+    BbContentsNotificationSender(const BbContentsNotificationSender&) = delete;
+    BbContentsNotificationSender& operator=(const BbContentsNotificationSender&) = delete;
+
+    // Queues the notification for delivery after every one posted before it; never waits for
+    // observers. After Stop it stays queued and is deleted with the sender.
+    void Post(std::unique_ptr<BbContentsNotification> notification);
+
+    // Registers the observer at the end; one added twice is called twice.
+    void AddObserver(BbContentsObserver* observer);
+    // Removes its first registration. Called from another thread it waits until a delivery in
+    // progress has finished, so the observer is never called after it returns; called from a
+    // callback it returns at once and the observer is skipped for the rest of that delivery.
+    void RemoveObserver(BbContentsObserver* observer);
+
+    // Calls every registered observer in registration order, one delivery at a time. Observers
+    // added or removed by a callback take effect at once without disturbing the walk.
+    void Dispatch(const BbContentsNotification* notification);
+
+    // Signals the thread to end and joins it; queued notifications are not delivered.
+    void Stop();
+
+    // The number of notifications still queued.
+    size_t GetQueuedCountForTesting();
+
+  private:
+    uint32_t DeliveryLoop();
+    bool IsRegistered(BbContentsObserver* observer);
+
+    XpCriticalSection m_observerLock;              // guards m_observers
+    std::vector<BbContentsObserver*> m_observers;  // not owned, registration order
+    XpCriticalSection m_dispatchLock;  // held by the delivery thread during one delivery
+    XpCriticalSection m_queueLock;     // guards m_queue
+    std::deque<std::unique_ptr<BbContentsNotification>> m_queue;  // oldest first
+    XpManualEvent m_stopEvent{false};
+    XpSemaphore m_queueSemaphore{0, XpSemaphore::kNoMaximum};
+    XpThread* m_thread = nullptr;  // joined (and so deleted) by Stop
+};

@@ -1,0 +1,265 @@
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "browser/core/BbCommandQueue.h"
+#include "browser/core/BbCommandScheduler.h"
+#include "browser/core/tests/BbCoreTestSupport.h"
+
+using bbcore_test::Gate;
+using bbcore_test::SpinUntil;
+using bbcore_test::Watched;
+
+namespace {
+
+using Log = Watched<std::vector<int32_t>>;
+
+// Logs its id when it runs; may wait on a gate while running, and counts its deletion.
+class TestCommand : public BbCommand {
+  public:
+    TestCommand(int32_t type, int32_t id, Log* log) : BbCommand(type), m_id(id), m_log(log) {}
+    ~TestCommand() override {
+        if (deleted != nullptr) {
+            ++*deleted;
+        }
+    }
+    void Execute() override {
+        if (entered != nullptr) {
+            entered->Open();
+        }
+        if (hold != nullptr) {
+            EXPECT_TRUE(hold->Wait());
+        }
+        if (body) {
+            body();
+        }
+        m_log->Change([this](std::vector<int32_t>& v) { v.push_back(m_id); });
+    }
+    bool IsSameAs(const BbCommand& last) const override {
+        return sameAsLastOfType && last.GetType() == GetType();
+    }
+
+    Gate* entered = nullptr;
+    Gate* hold = nullptr;
+    std::atomic<int>* deleted = nullptr;
+    std::function<void()> body;
+    bool sameAsLastOfType = false;
+
+  private:
+    int32_t m_id;
+    Log* m_log;
+};
+
+std::unique_ptr<TestCommand> Make(int32_t type, int32_t id, Log* log) {
+    return std::make_unique<TestCommand>(type, id, log);
+}
+
+auto SizeIs(size_t n) {
+    return [n](const std::vector<int32_t>& v) { return v.size() >= n; };
+}
+
+std::vector<int32_t> PopAllIds(BbCommandQueue& queue, Log& log) {
+    while (std::unique_ptr<BbCommand> command = queue.Pop()) {
+        command->Execute();
+    }
+    return log.Get();
+}
+
+// Keeps the worker busy in a first command until the gate opens.
+struct BusyWorker {
+    Gate entered;
+    Gate hold;
+    void Start(BbCommandScheduler& scheduler, Log* log) {
+        auto blocker = Make(0x301, -1, log);
+        blocker->entered = &entered;
+        blocker->hold = &hold;
+        ASSERT_EQ(scheduler.Submit(std::move(blocker), false), 0);
+        ASSERT_TRUE(entered.Wait());
+    }
+};
+
+}  // namespace
+
+TEST(BbCommandQueueTest, ServesTheClassesTopDownAndUrgentOnlyWithinItsClass) {
+    Log log;
+    BbCommandQueue queue;
+    // (type, id, urgent)
+    const struct {
+        int32_t type;
+        int32_t id;
+        bool urgent;
+    } pushes[] = {
+        {0x101, 1, false}, {0x201, 2, false},  {0x304, 3, false}, {0x401, 4, false},
+        {0x501, 5, false}, {0x600, 6, false},  {0x302, 7, false}, {0x305, 8, true},
+        {0x001, 9, true},  {0x202, 10, false},
+    };
+    for (const auto& push : pushes) {
+        if (push.urgent) {
+            queue.PushFront(Make(push.type, push.id, &log));
+        } else {
+            queue.PushBack(Make(push.type, push.id, &log));
+        }
+    }
+    EXPECT_TRUE(queue.HasClassCommands(4));
+    EXPECT_FALSE(queue.HasClassCommands(7));
+    EXPECT_EQ(PopAllIds(queue, log), (std::vector<int32_t>{5, 4, 8, 3, 7, 2, 10, 9, 1, 6}));
+    EXPECT_EQ(queue.Pop(), nullptr);
+    EXPECT_EQ(queue.PopFromClass(4), nullptr);
+}
+
+TEST(BbCommandQueueTest, ReordersAndPrunesTheReadQueueStably) {
+    Log log;
+    BbCommandQueue queue;
+    auto fill = [&] {
+        queue.PushBack(Make(0x304, 1, &log));
+        queue.PushBack(Make(0x305, 2, &log));
+        queue.PushBack(Make(0x304, 3, &log));
+        queue.PushBack(Make(0x307, 4, &log));
+    };
+    fill();
+    queue.RemoveReadCommandsIf(0x304);
+    EXPECT_EQ(PopAllIds(queue, log), (std::vector<int32_t>{1, 3, 2, 4}));
+
+    log.Change([](std::vector<int32_t>& v) { v.clear(); });
+    fill();
+    queue.DeleteReadCommandsIf(0x304);
+    EXPECT_EQ(queue.GetTypesForTesting(BbCommandQueue::kReadQueue),
+              (std::deque<int32_t>{0x305, 0x307}));
+    queue.PushBack(Make(0x201, 5, &log));
+    queue.ClearReadCommands();
+    EXPECT_EQ(queue.GetCountForTesting(BbCommandQueue::kReadQueue), 0u);
+    EXPECT_EQ(queue.GetCountForTesting(3), 1u);
+}
+
+TEST(BbCommandQueueTest, DropsADuplicateOnlyOfTheLastCommandOfItsClass) {
+    Log log;
+    std::atomic<int> deleted{0};
+    BbCommandQueue queue;
+    auto same = [&](int32_t type, int32_t id) {
+        auto command = Make(type, id, &log);
+        command->sameAsLastOfType = true;
+        command->deleted = &deleted;
+        return command;
+    };
+    queue.PushBack(same(0x302, 1));
+    queue.PushBack(same(0x302, 2));  // dropped: the last of the read queue is the same
+    EXPECT_EQ(deleted.load(), 1);
+    queue.PushBack(Make(0x304, 3, &log));
+    queue.PushBack(same(0x302, 4));   // kept: a read is queued behind the first
+    queue.PushFront(same(0x302, 5));  // urgent: never tested
+    EXPECT_EQ(deleted.load(), 1);
+    EXPECT_EQ(PopAllIds(queue, log), (std::vector<int32_t>{5, 1, 3, 4}));
+}
+
+TEST(BbCommandSchedulerTest, AnUrgentReadRunsAfterTheQueuedRotations) {
+    Log log;
+    BbCommandScheduler scheduler;
+    BusyWorker busy;
+    busy.Start(scheduler, &log);
+    scheduler.Submit(Make(0x401, 1, &log), false);
+    scheduler.Submit(Make(0x401, 2, &log), false);
+    scheduler.Submit(Make(0x304, 3, &log), false);
+    scheduler.Submit(Make(0x304, 4, &log), true);
+    scheduler.Submit(Make(0x101, 5, &log), false);
+    busy.hold.Open();
+    ASSERT_TRUE(log.WaitFor(SizeIs(6)));
+    EXPECT_EQ(log.Get(), (std::vector<int32_t>{-1, 1, 2, 4, 3, 5}));
+    EXPECT_EQ(scheduler.Submit(nullptr, false), 0xC002);
+}
+
+// A pause from another thread lets the running command finish and holds the next; a second,
+// waiting pause while a command is held returns at once (it used to wait for the held command
+// forever), and Stop while paused runs the held command and returns.
+TEST(BbCommandSchedulerTest, PausingTwiceAndStoppingWhilePausedNeverHang) {
+    Log log;
+    std::atomic<int> deleted{0};
+    auto scheduler = std::make_unique<BbCommandScheduler>();
+    BusyWorker busy;
+    busy.Start(*scheduler, &log);
+    scheduler->Pause(false);
+    scheduler->Submit(Make(0x304, 1, &log), false);
+    busy.hold.Open();
+    ASSERT_TRUE(log.WaitFor(SizeIs(1)));
+    // The worker takes the read and holds it.
+    ASSERT_TRUE(SpinUntil([&] { return scheduler->GetQueue().GetCountForTesting(2) == 0; }));
+    scheduler->Pause(true);
+    scheduler->Pause(true);
+    EXPECT_EQ(log.Get(), (std::vector<int32_t>{-1}));
+    scheduler->Resume();
+    ASSERT_TRUE(log.WaitFor(SizeIs(2)));
+
+    scheduler->Pause(false);
+    scheduler->Submit(Make(0x304, 2, &log), false);
+    ASSERT_TRUE(SpinUntil([&] { return scheduler->GetQueue().GetCountForTesting(2) == 0; }));
+    auto queued = Make(0x304, 3, &log);
+    queued->deleted = &deleted;
+    scheduler->Submit(std::move(queued), false);
+    scheduler->Stop();
+    EXPECT_EQ(log.Get(), (std::vector<int32_t>{-1, 1, 2}));
+    EXPECT_EQ(deleted.load(), 0);
+    scheduler.reset();
+    EXPECT_EQ(deleted.load(), 1);
+    EXPECT_EQ(log.Get().size(), 3u);
+}
+
+TEST(BbCommandSchedulerTest, ACommandMayPauseAndResumeItsOwnScheduler) {
+    Log log;
+    BbCommandScheduler scheduler;
+    auto rotate = Make(0x401, 1, &log);
+    rotate->body = [&] {
+        scheduler.Pause(true);
+        scheduler.GetQueue().DeleteReadCommandsIf(0x304);
+        scheduler.Resume();
+    };
+    scheduler.Submit(std::move(rotate), false);
+    scheduler.Submit(Make(0x305, 2, &log), false);
+    ASSERT_TRUE(log.WaitFor(SizeIs(2)));
+    EXPECT_EQ(log.Get(), (std::vector<int32_t>{1, 2}));
+}
+
+// Eight threads submit while two others pause and resume; every command runs exactly once.
+TEST(BbCommandSchedulerTest, EightSubmittersWithPausesRunEveryCommandOnce) {
+    Log log;
+    BbCommandScheduler scheduler;
+    constexpr int kThreads = 8;
+    constexpr int kEach = 200;
+    const int32_t types[] = {0x501, 0x401, 0x304, 0x201, 0x101};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> pausers;
+    for (int p = 0; p < 2; ++p) {
+        pausers.emplace_back([&, p] {
+            while (!done) {
+                scheduler.Pause(p == 0);
+                std::this_thread::yield();
+                scheduler.Resume();
+            }
+        });
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                scheduler.Submit(Make(types[i % 5], t * kEach + i, &log), i % 3 == 0);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    done = true;
+    for (std::thread& thread : pausers) {
+        thread.join();
+    }
+    scheduler.Resume();
+    ASSERT_TRUE(log.WaitFor(SizeIs(kThreads * kEach)));
+    std::vector<int32_t> ran = log.Get();
+    std::sort(ran.begin(), ran.end());
+    for (int32_t i = 0; i < kThreads * kEach; ++i) {
+        ASSERT_EQ(ran[i], i);
+    }
+}
