@@ -97,6 +97,9 @@ void BbContentsNotificationSender::Stop() {
         return;
     }
     m_stopEvent.SetSignaled(true);
+    if (m_thread->IsCurrentThread()) {
+        return;  // called from a callback: the loop ends after it, a later Stop joins
+    }
     XpThread::Join(m_thread);
     m_thread = nullptr;
 }
