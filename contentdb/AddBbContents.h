@@ -1,15 +1,15 @@
-// The main window's contents loader: the sink of an enumeration of every Content row
-// (HxDBSqlCommandGetAllContentsEnumerator through DBAccessThread::RunManualQuery). It runs on the
-// database thread inside the enumeration's transaction and hands each row, as a record, to the
-// parent node it fills. The node's side (making a contents item named after the ContentID with
-// its path, type, size, dates, ranking and image size, and appending it) belongs to the browser
-// model, which implements IHxContentsParent; the parent is called on the database thread.
+// The contents loader: the sink of an enumeration of contents (all contents, the calendar or a
+// keyword, through DBAccessThread::RunManualQuery). It runs on the database thread inside the
+// enumeration's transaction and hands each row, as a record, to the parent node it fills. The
+// node's side (making a contents item named after the ContentID with its path, type, size, dates,
+// ranking and image size, and appending it) belongs to the browser model, which implements
+// IHxContentsParent; the parent is called on the database thread.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
-#include "contentdb/HxDBContentData.h"
+#include "contentdb/HxDBContentQueries.h"
 #include "platform/XpSharedPtr.h"
 
 // The node that the loader fills.
@@ -29,7 +29,16 @@ class AddBbContents {
     // Reads every row of the command's kept recordset into the parent and then drops the
     // recordset. True when all rows were read; false when anything failed on the way (a failed
     // step, a conversion, the parent), so that a broken enumeration never looks complete.
-    bool operator()(HxDBSqlCommandGetAllContentsEnumerator& command) const;
+    template <typename Enumerator>
+    bool operator()(Enumerator& command) const {
+        if (!parent_) {
+            command.DropRecordset();
+            return false;
+        }
+        return HxDBStreamContents(
+            command, [this](int32_t count) { parent_->ReserveChildren(count); },
+            [this](const HxDBContentData& content) { parent_->AppendContent(content); });
+    }
 
   private:
     XpSharedPtr<IHxContentsParent> parent_;

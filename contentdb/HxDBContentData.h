@@ -1,13 +1,17 @@
 // HxDBContentData: one row of the Content table, the record of a picture or movie that travels
-// through the whole system, with its fields in the order of the table's columns. Also its
-// positional row reader (HxDBTagGetAllContents) and the enumeration of all contents that streams
-// the rows to a sink on the database thread. A record is a plain copyable value used by one
-// thread at a time.
+// through the whole system, with its fields in the order of the table's columns. Also the column
+// lists of the content commands, and how a record's fields are read from a row and bound to a
+// statement by column code (the position of the column in the table). Only the path columns
+// (FullPath, SubFilePath1 to 5) go through the stored-path converter, both ways; Make, Model and
+// Comment are stored and read as they are. A record is a plain copyable value used by one thread
+// at a time; the column lists are process-wide constants, safe from any thread.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "contentdb/HxDBProcessor.h"
+#include "contentdb/HxSqlComposer.h"
 #include "platform/XpDateTime.h"
 #include "platform/XpGeoPosition.h"
 #include "platform/XpStringT.h"
@@ -16,6 +20,21 @@
 constexpr int32_t kHxFileTypeUnknown = 0x01000000;
 
 struct HxDBContentData {
+    HxDBContentData() = default;
+    // Every field in the order of the table's columns.
+    HxDBContentData(int32_t contentId, int32_t contentType, const XpStringT& fullPath,
+                    int64_t fileSize, const XpDateTime& date, const XpDateTime& createDate,
+                    const XpDateTime& updateDate, double latitude, double longitude,
+                    int32_t ranking, int32_t width, int32_t height, int32_t exposureTimeNumerator,
+                    int32_t exposureTimeDenominator, int32_t iso, int32_t flash, double focalLength,
+                    double fNumber, const XpStringT& make, const XpStringT& model,
+                    const XpStringT& subFilePath1, int32_t subFileType1,
+                    const XpStringT& subFilePath2, int32_t subFileType2,
+                    const XpStringT& subFilePath3, int32_t subFileType3, const XpStringT& comment,
+                    int32_t statusFlag, int32_t mark, double duration,
+                    const XpStringT& subFilePath4, int32_t subFileType4,
+                    const XpStringT& subFilePath5, int32_t subFileType5);
+
     int32_t ContentID = -1;
     int32_t ContentType = kHxFileTypeUnknown;
     XpStringT FullPath;
@@ -57,32 +76,45 @@ struct HxDBContentData {
     void ClearSubFiles();
 };
 
-// The positional full-row reader: columns 0 to 33 in table order into a record with the
-// defaults. The paths (FullPath, SubFilePath1 to 5) come back through the path converter; Make,
-// Model and Comment are returned as stored.
+// Column lists of the content commands; each entry carries its column's position as its code.
+// All 34 columns in table order.
+const std::vector<HxSqlColumn>& HxDBContentAllColumnList();
+// The 25 columns the calendar reads: Width and Height before Ranking; no EXIF values, Make,
+// Model or Comment.
+const std::vector<HxSqlColumn>& HxDBContentCalendarColumnList();
+// The 33 columns without ContentID (an insert), and without FullPath (a full update).
+const std::vector<HxSqlColumn>& HxDBContentInsertColumnList();
+const std::vector<HxSqlColumn>& HxDBContentUpdateColumnList();
+// The first two lists joined with "," and no blank (the select lists).
+const std::string& HxDBContentAllColumns();
+const std::string& HxDBContentCalendarColumns();
+
+// Reads column k of the current row into the field whose position is entry k of the list, for
+// every entry, stopping at the end of the list or of the row's columns.
+void HxDBReadContentColumns(const SQLiteDB::SQLiteRecordset& row,
+                            const std::vector<HxSqlColumn>& columns, HxDBContentData& content);
+// Binds entry k of the list to parameter first + k, stopping after the statement's last
+// parameter. Integers as 32 bits, FileSize as 64 bits, dates as day values, texts as UTF-8.
+// Throws SQLiteException.
+void HxDBBindContentColumns(SQLiteDB::SQLiteStatementHandleBase& statement, int first,
+                            const std::vector<HxSqlColumn>& columns,
+                            const HxDBContentData& content);
+
+// The full-row reader: columns 0 to 33 in table order into the record.
 struct HxDBTagGetAllContents {};
+// The calendar reader: the 25 columns of the calendar list; every other field keeps its default.
+struct HxDBTagGetAllContentsForCalendar {};
 
 template <>
 struct HxDBRowReader<HxDBContentData, HxDBTagGetAllContents> {
-    static void Read(const SQLiteDB::SQLiteRecordset& row, HxDBContentData& content);
+    static void Read(const SQLiteDB::SQLiteRecordset& row, HxDBContentData& content) {
+        HxDBReadContentColumns(row, HxDBContentAllColumnList(), content);
+    }
 };
 
-// The 34 Content columns in table order, joined with "," (the select list of every full read).
-const std::string& HxDBContentAllColumns();
-
-// Every Content row, streamed: Execute counts the rows ("SELECT COUNT(ContentID) FROM Content")
-// and keeps the recordset of "SELECT ALLCOLS FROM Content" for a sink that reads it inside the
-// same transaction (DBAccessThread::RunManualQuery).
-class HxDBSqlCommandGetAllContentsEnumerator
-    : public HxDBUTF8SqlCommand,
-      public HxDBProcessorGetObjectEnumerator<HxDBContentData, HxDBTagGetAllContents> {
-  public:
-    const char16_t* GetName() const override { return u"GetAllContentsEnumerator"; }
-    const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
-    // The row count taken before the enumeration; 0 before the run.
-    int32_t GetRowCount() const { return rowCount_; }
-
-  private:
-    int32_t rowCount_ = 0;
+template <>
+struct HxDBRowReader<HxDBContentData, HxDBTagGetAllContentsForCalendar> {
+    static void Read(const SQLiteDB::SQLiteRecordset& row, HxDBContentData& content) {
+        HxDBReadContentColumns(row, HxDBContentCalendarColumnList(), content);
+    }
 };

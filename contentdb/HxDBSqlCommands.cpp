@@ -46,3 +46,33 @@ const char* HxDBSqlCommandGetContentsID::GetSQLText() {
         HxSqlCall(kHxSqlStricmp, ContentColumn(2).text + "," + HxSqlParameter(1).text);
     return text.c_str();
 }
+
+namespace {
+
+int32_t FirstInteger(const SQLiteDB::SQLiteRecordset& recordset) {
+    return recordset.IsAtEnd() ? 0 : recordset.At(0).GetInt();
+}
+
+}  // namespace
+
+int32_t HxDBQueryCount(SQLiteDB::SQLiteConnection& connection, const std::string& sql) {
+    return FirstInteger(connection.Execute(sql.c_str()));
+}
+
+int32_t HxDBQueryCount(SQLiteDB::SQLiteConnection& connection, const std::string& sql,
+                       int32_t parameter) {
+    const SQLiteDB::SQLiteStatementRef statement = connection.Prepare(sql.c_str());
+    statement->BindInt(1, parameter);
+    return FirstInteger(SQLiteDB::SQLiteRecordset::Open(statement));
+}
+
+void HxDBRunWithText(SQLiteDB::SQLiteConnection& connection, const std::string& sql,
+                     const std::string& utf8Parameter) {
+    const SQLiteDB::SQLiteStatementRef statement = connection.Prepare(sql.c_str());
+    statement->BindText(1, utf8Parameter.data(), static_cast<int>(utf8Parameter.size()));
+    SQLiteDB::SQLiteRecordset::Open(statement);
+}
+
+void HxDBRun(SQLiteDB::SQLiteConnection& connection, const std::string& sql) {
+    connection.Execute(sql.c_str());
+}

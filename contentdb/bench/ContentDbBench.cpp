@@ -1,22 +1,78 @@
 // Content rows through the command objects and the database thread, beside a plain loop over the
 // SQLite C interface doing the same inserts and the same select in the same run: 100,000 rows
-// inserted in transactions of 1,000, then every row enumerated back into records.
+// inserted in transactions of 1,000, then every row enumerated back into records. The
+// enumerations report their peak memory (the heap of the program and SQLite's own) beside the
+// query that reads all rows into one vector: a streamed enumeration stays flat however many
+// rows there are.
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "contentdb/AddBbContents.h"
-#include "contentdb/HxDBContentData.h"
+#include "contentdb/HxDBContentQueries.h"
+#include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "contentdb/HxSqlComposer.h"
 
+// The heap in use and its peak, counted by the program's operator new and delete.
+std::atomic<int64_t> g_heapInUse{0};
+std::atomic<int64_t> g_heapPeak{0};
+
+void* operator new(size_t size) {
+    void* block = std::malloc(size != 0 ? size : 1);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    const int64_t now = g_heapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(block))) +
+                        static_cast<int64_t>(malloc_usable_size(block));
+    int64_t peak = g_heapPeak.load();
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return block;
+}
+
+void operator delete(void* block) noexcept {
+    if (block != nullptr) {
+        g_heapInUse.fetch_sub(static_cast<int64_t>(malloc_usable_size(block)));
+        std::free(block);
+    }
+}
+
+void operator delete(void* block, size_t) noexcept {
+    operator delete(block);
+}
+
 namespace {
+
+// The peak of the program's heap and of SQLite's memory above their levels at its start.
+class PeakMemory {
+  public:
+    PeakMemory() : heapStart_(g_heapInUse.load()), sqliteStart_(sqlite3_memory_used()) {
+        g_heapPeak.store(heapStart_);
+        sqlite3_memory_highwater(1);
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["peak_heap_MiB"] =
+            static_cast<double>(g_heapPeak.load() - heapStart_) / (1024.0 * 1024.0);
+        state.counters["peak_sqlite_MiB"] =
+            static_cast<double>(sqlite3_memory_highwater(0) - sqliteStart_) / (1024.0 * 1024.0);
+    }
+
+  private:
+    int64_t heapStart_;
+    int64_t sqliteStart_;
+};
 
 constexpr int kRows = 100000;
 constexpr int kBatch = 1000;
@@ -124,19 +180,6 @@ void BindContent(SQLiteDB::SQLiteStatementHandleBase& s, int n, const HxDBConten
     s.BindInt(n + 33, c.SubFileType5);
 }
 
-// One content record written by the command pipeline.
-class InsertContent
-    : public HxDBUTF8SqlCommand,
-      public HxDBProcessorSetObject<HxDBContentData, HxDBTagFieldsDefined<InsertContent>> {
-  public:
-    explicit InsertContent(HxDBContentData content) : HxDBProcessorSetObject(std::move(content)) {}
-    const char16_t* GetName() const override { return u"BenchInsertContent"; }
-    const char* GetSQLText() override { return InsertSql().c_str(); }
-    static void BindFields(SQLiteDB::SQLiteStatementHandle& s, int n, const HxDBContentData& c) {
-        BindContent(s, n, c);
-    }
-};
-
 // Counts the rows the loader hands over.
 class CountingParent : public IHxContentsParent {
   public:
@@ -162,7 +205,7 @@ void BM_CommandObjects_Insert(benchmark::State& state) {
         for (int first = 0; first < kRows; first += kBatch) {
             auto batch = HxDBMakeCommand<HxDBSqlCommand>();
             for (int i = first; i < first + kBatch; ++i) {
-                auto insert = HxDBMakeCommand<InsertContent>(MakeContent(i + 1));
+                auto insert = HxDBMakeCommand<HxDBSqlCommandSetContents>(MakeContent(i + 1));
                 batch->AddSubCommand(insert.Get());
             }
             if (!manager->ExecuteCommand(batch.Get(), false)) {
@@ -226,7 +269,7 @@ class FilledDatabase {
         for (int first = 0; first < kRows; first += kBatch) {
             auto batch = HxDBMakeCommand<HxDBSqlCommand>();
             for (int i = first; i < first + kBatch; ++i) {
-                auto insert = HxDBMakeCommand<InsertContent>(MakeContent(i + 1));
+                auto insert = HxDBMakeCommand<HxDBSqlCommandSetContents>(MakeContent(i + 1));
                 batch->AddSubCommand(insert.Get());
             }
             ok_ = maker.ExecuteCommand(batch.Get(), false);
@@ -255,6 +298,7 @@ void BM_CommandObjects_Enumerate(benchmark::State& state) {
         state.SkipWithError("open failed");
         return;
     }
+    const PeakMemory peak;
     for (auto _ : state) {
         XpSharedPtr<CountingParent> parent(new CountingParent);
         auto command = HxDBMakeCommand<HxDBSqlCommandGetAllContentsEnumerator>();
@@ -264,6 +308,31 @@ void BM_CommandObjects_Enumerate(benchmark::State& state) {
             return;
         }
     }
+    peak.Report(state);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The same rows read into one vector of records by the list query, for the memory beside it.
+void BM_CommandObjects_AllContentsVector(benchmark::State& state) {
+    if (!Filled().IsOk()) {
+        state.SkipWithError("the file was not filled");
+        return;
+    }
+    HxDataBaseManager manager;
+    if (!manager.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(Filled().File()), nullptr)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const PeakMemory peak;
+    for (auto _ : state) {
+        auto command = HxDBMakeCommand<HxDBSqlCommandGetAllContents>();
+        if (!manager.ExecuteCommand(command.Get(), false) ||
+            command->GetCollection().size() != static_cast<size_t>(kRows)) {
+            state.SkipWithError("query failed");
+            return;
+        }
+    }
+    peak.Report(state);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -276,6 +345,7 @@ void BM_PlainSqlite_Enumerate(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(Filled().File().c_str(), &db);
     const std::string select = "SELECT " + HxDBContentAllColumns() + " FROM Content";
+    const PeakMemory peak;
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
         sqlite3_stmt* statement = nullptr;
@@ -332,6 +402,7 @@ void BM_PlainSqlite_Enumerate(benchmark::State& state) {
             break;
         }
     }
+    peak.Report(state);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -340,6 +411,10 @@ BENCHMARK(BM_PlainSqlite_Insert)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_CommandObjects_Insert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainSqlite_Enumerate)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_CommandObjects_Enumerate)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CommandObjects_AllContentsVector)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 }  // namespace
 

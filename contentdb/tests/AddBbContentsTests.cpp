@@ -9,6 +9,7 @@
 #include "contentdb/HxDataBaseManager.h"
 #include "contentdb/tests/ContentDbTestSupport.h"
 
+using contentdb_test::CardConverter;
 using contentdb_test::Sqlite3;
 using contentdb_test::TempDir;
 
@@ -27,26 +28,6 @@ class RecordingParent : public IHxContentsParent {
     std::vector<int32_t> reserved;
     std::vector<HxDBContentData> contents;
     int failAt = -1;
-};
-
-// Stores "/media/card" as a volume form.
-class CardConverter : public IHxPathConverter {
-  public:
-    XpStringT ToStoredPath(const XpStringT& path) const override {
-        return Swap(path, u"/media/card", u"<0000ABCD00000001>");
-    }
-    XpStringT ToLocalPath(const XpStringT& text) const override {
-        return Swap(text, u"<0000ABCD00000001>", u"/media/card");
-    }
-
-  private:
-    static XpStringT Swap(const XpStringT& text, const char16_t* from, const char16_t* to) {
-        const XpStringT prefix(from);
-        if (text.Left(prefix.GetLength()) != prefix) {
-            return text;
-        }
-        return XpStringT(to) + text.Right(text.GetLength() - prefix.GetLength());
-    }
 };
 
 class AddBbContentsTest : public ::testing::Test {
@@ -96,7 +77,7 @@ TEST_F(AddBbContentsTest, EveryRowReachesTheParentWithItsColumns) {
     const HxDBContentData& a = parent->contents[0];
     EXPECT_EQ(a.ContentID, 7);
     EXPECT_EQ(a.ContentType, 0x10000101);
-    EXPECT_EQ(a.FullPath, XpStringT(u"/media/card/DCIM/100KIVO/A.JPG"));
+    EXPECT_EQ(a.FullPath, XpStringT(u"/mnt/card/DCIM/100KIVO/A.JPG"));
     EXPECT_EQ(a.FileSize, 6442450945LL);
     EXPECT_EQ(a.Date.GetValue(), 39569.5);
     EXPECT_EQ(a.Date.GetYear(), 2008);  // 39569.5 is 2008-05-01 12:00
@@ -117,7 +98,7 @@ TEST_F(AddBbContentsTest, EveryRowReachesTheParentWithItsColumns) {
     EXPECT_EQ(a.Make, XpStringT(u"<0000ABCD00000001>Make"));
     EXPECT_EQ(a.Model, XpStringT(u"Model \u00C4"));
     EXPECT_EQ(a.Comment, XpStringT(u"<0000ABCD00000001> comment"));
-    EXPECT_EQ(a.SubFilePath1, XpStringT(u"/media/card/DCIM/100KIVO/A.THM"));
+    EXPECT_EQ(a.SubFilePath1, XpStringT(u"/mnt/card/DCIM/100KIVO/A.THM"));
     EXPECT_EQ(a.SubFileType1, 0x10000105);
     EXPECT_TRUE(a.SubFilePath2.IsEmpty());
     EXPECT_EQ(a.StatusFlag, 1);

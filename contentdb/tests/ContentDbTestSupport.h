@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "contentdb/HxDataBaseManager.h"
+#include "contentdb/HxPathConverter.h"
+#include "platform/XpStringT.h"
+
 extern char** environ;
 
 namespace contentdb_test {
@@ -131,5 +135,58 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// Stores the memory card mounted at "/mnt/card" as the volume form "<0000ABCD00000001>".
+class CardConverter : public IHxPathConverter {
+  public:
+    static constexpr const char16_t* kMount = u"/mnt/card";
+    static constexpr const char16_t* kStored = u"<0000ABCD00000001>";
+
+    XpStringT ToStoredPath(const XpStringT& path) const override {
+        return Swap(path, kMount, kStored);
+    }
+    XpStringT ToLocalPath(const XpStringT& text) const override {
+        return Swap(text, kStored, kMount);
+    }
+
+  private:
+    static XpStringT Swap(const XpStringT& text, const char16_t* from, const char16_t* to) {
+        const XpStringT prefix(from);
+        if (text.Left(prefix.GetLength()) != prefix) {
+            return text;
+        }
+        return XpStringT(to) + text.Right(text.GetLength() - prefix.GetLength());
+    }
+};
+
+// A new database file with the card converter, opened through the database manager; commands
+// run synchronously on its database thread and the file is read with the sqlite3 shell.
+class DatabaseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(manager_.Open(XpSharedPtr<IHxPathConverter>(new CardConverter),
+                                  XpFromUtf8(File()), nullptr));
+    }
+    void TearDown() override { HxSetPathConverter(XpSharedPtr<IHxPathConverter>()); }
+
+    std::string File() const { return dir_.File("hxdb.sd3"); }
+    std::string Shell(const std::string& script) const { return Sqlite3(File(), script); }
+    // Runs the command tree on the database thread and waits: its record's result.
+    template <typename Command>
+    bool Run(const Command& command) {
+        return manager_.ExecuteCommand(command.Get(), false);
+    }
+    // The row counts of Content, ContentKeywordRelation, KeywordList, RegisteredFolders and
+    // VideoThumbnail, as the shell prints them ("c|r|k|f|v").
+    std::string Counts() const {
+        return Shell(
+            "SELECT (SELECT COUNT(*) FROM Content),(SELECT COUNT(*) FROM "
+            "ContentKeywordRelation),(SELECT COUNT(*) FROM KeywordList),(SELECT COUNT(*) FROM "
+            "RegisteredFolders),(SELECT COUNT(*) FROM VideoThumbnail);");
+    }
+
+    TempDir dir_;
+    HxDataBaseManager manager_;
+};
 
 }  // namespace contentdb_test

@@ -1,0 +1,179 @@
+#include "contentdb/HxDBContentQueries.h"
+
+#include <algorithm>
+#include <string>
+
+#include "contentdb/HxDBSqlCommands.h"
+#include "contentdb/HxPathConverter.h"
+#include "contentdb/HxSqlComposer.h"
+
+namespace {
+
+const std::string& ContentTable() {
+    return HxSqlSchemaTable(HxSqlTableId::kContent).name.from;
+}
+
+const std::string& ContentIdColumn() {
+    return HxSqlSchemaColumn(HxSqlTableId::kContent, 0).text;
+}
+
+const HxSqlTable& RelationTable() {
+    return HxSqlSchemaTable(HxSqlTableId::kContentKeywordRelation);
+}
+
+// "SELECT ContentID FROM ContentKeywordRelation WHERE KeywordID==?1"
+std::string ContentIdsOfKeyword() {
+    const HxSqlTable& relation = RelationTable();
+    return "(SELECT " + relation.columns[1].text + " FROM " + relation.name.from + " WHERE " +
+           HxSqlEqual(relation.columns[2].text, HxSqlParameter(1).text) + ")";
+}
+
+// "SELECT COUNT(ContentID) FROM Content"
+const std::string& CountContents() {
+    static const std::string text =
+        "SELECT " + HxSqlCall(kHxSqlCount, ContentIdColumn()) + " FROM " + ContentTable();
+    return text;
+}
+
+}  // namespace
+
+HxDBSqlCommandGetContent::HxDBSqlCommandGetContent(int32_t contentId)
+    : HxDBProcessorSetTheParameterAsLongOfRecord(contentId) {}
+
+const char* HxDBSqlCommandGetContent::GetSQLText() {
+    static const std::string text = "SELECT " + HxDBContentAllColumns() + " FROM " +
+                                    ContentTable() + " WHERE " +
+                                    HxSqlEqual(ContentIdColumn(), HxSqlParameter(1).text);
+    return text.c_str();
+}
+
+void HxDBSqlCommandGetContent::ReadRow(const SQLiteDB::SQLiteRecordset& row,
+                                       HxDBContentData& content) {
+    HxDBReadContentColumns(row, HxDBContentAllColumnList(), content);
+}
+
+HxDBSqlCommandGetContentListInFolder::HxDBSqlCommandGetContentListInFolder(
+    const XpStringT& folderPath, std::vector<HxDBContentData>* contents)
+    : HxDBProcessorGetObjectCollectionRef(contents),
+      HxDBProcessorSetTheParameterAsStringOfRecord(HxToStoredPath(folderPath)) {}
+
+bool HxDBSqlCommandGetContentListInFolder::Execute(SQLiteDB::SQLiteConnection& connection) {
+    static const std::string kTemp = "temp_contents";
+    static const std::string create = [] {
+        const HxSqlTable& folders = HxSqlSchemaTable(HxSqlTableId::kRegisteredFolders);
+        const HxSqlTable& relation = RelationTable();
+        const std::string keywords =
+            "(SELECT " + folders.columns[2].text + " FROM " + folders.name.from + " WHERE " +
+            HxSqlCall(kHxSqlStricmp, folders.columns[1].text + "," + HxSqlParameter(1).text) + ")";
+        return HxSqlCreateTableAs(kTemp,
+                                  "SELECT " + relation.columns[1].text + " FROM " +
+                                      relation.name.from + " WHERE " +
+                                      HxSqlInSelect(relation.columns[2].text, keywords, false),
+                                  true);
+    }();
+    static const std::string count =
+        "SELECT " + HxSqlCall(kHxSqlCount, ContentIdColumn()) + " FROM " + kTemp;
+    static const std::string select = "SELECT " + HxDBContentAllColumns() + " FROM " +
+                                      ContentTable() + " WHERE " +
+                                      HxSqlInSelect(ContentIdColumn(), kTemp, false);
+    static const std::string drop = HxSqlDropTable(kTemp);
+    static const std::string dropLeftOver = "DROP TABLE IF EXISTS temp." + kTemp;
+
+    // A run that failed outside a transaction may have left the table behind.
+    HxDBRun(connection, dropLeftOver);
+    HxDBRunWithText(connection, create, HxToUtf8(GetParameter()));
+    collection_->reserve(collection_->size() +
+                         static_cast<size_t>(std::max(0, HxDBQueryCount(connection, count))));
+    {
+        SQLiteDB::SQLiteRecordset rows = connection.Execute(select.c_str());
+        GetTheColumns(rows);
+    }
+    HxDBRun(connection, drop);
+    return true;
+}
+
+const char* HxDBSqlCommandGetAllContents::GetSQLText() {
+    static const std::string text = "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable();
+    return text.c_str();
+}
+
+bool HxDBSqlCommandGetAllContents::Execute(SQLiteDB::SQLiteConnection& connection) {
+    collection_.reserve(
+        static_cast<size_t>(std::max(0, HxDBQueryCount(connection, CountContents()))));
+    return HxDBUTF8SqlCommand::Execute(connection);
+}
+
+const char* HxDBSqlCommandGetAllContentsEnumerator::GetSQLText() {
+    static const std::string text = "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable();
+    return text.c_str();
+}
+
+bool HxDBSqlCommandGetAllContentsEnumerator::Execute(SQLiteDB::SQLiteConnection& connection) {
+    rowCount_ = HxDBQueryCount(connection, CountContents());
+    return HxDBUTF8SqlCommand::Execute(connection);
+}
+
+const char* HxDBSqlCommandGetAllContentsEnumeratorForCalendar::GetSQLText() {
+    static const std::string text =
+        "SELECT " + HxDBContentCalendarColumns() + " FROM " + ContentTable();
+    return text.c_str();
+}
+
+bool HxDBSqlCommandGetAllContentsEnumeratorForCalendar::Execute(
+    SQLiteDB::SQLiteConnection& connection) {
+    rowCount_ = HxDBQueryCount(connection, CountContents());
+    return HxDBUTF8SqlCommand::Execute(connection);
+}
+
+HxDBSqlCommandGetContentsEnumeratorByKeyword::HxDBSqlCommandGetContentsEnumeratorByKeyword(
+    int32_t keywordId)
+    : HxDBProcessorSetTheParameterAsLongOfRecord(keywordId) {}
+
+const char* HxDBSqlCommandGetContentsEnumeratorByKeyword::GetSQLText() {
+    static const std::string text = "SELECT " + HxDBContentAllColumns() + " FROM " +
+                                    ContentTable() + " WHERE " +
+                                    HxSqlInSelect(ContentIdColumn(), ContentIdsOfKeyword(), false);
+    return text.c_str();
+}
+
+bool HxDBSqlCommandGetContentsEnumeratorByKeyword::Execute(SQLiteDB::SQLiteConnection& connection) {
+    static const std::string count = [] {
+        const HxSqlTable& relation = RelationTable();
+        return "SELECT " + HxSqlCall(kHxSqlCount, relation.columns[1].text) + " FROM " +
+               relation.name.from + " WHERE " +
+               HxSqlEqual(relation.columns[2].text, HxSqlParameter(1).text);
+    }();
+    rowCount_ = HxDBQueryCount(connection, count, GetParameter());
+    return HxDBUTF8SqlCommand::Execute(connection);
+}
+
+HxDBSqlCommandGetContentTypeAndRankingListbyKeyword::
+    HxDBSqlCommandGetContentTypeAndRankingListbyKeyword(int32_t keywordId)
+    : HxDBProcessorSetTheParameterAsLongOfRecord(keywordId) {}
+
+const char* HxDBSqlCommandGetContentTypeAndRankingListbyKeyword::GetSQLText() {
+    static const std::string text = "SELECT " + HxSqlSchemaColumn(HxSqlTableId::kContent, 1).text +
+                                    "," + HxSqlSchemaColumn(HxSqlTableId::kContent, 9).text +
+                                    " FROM " + ContentTable() + " WHERE " +
+                                    HxSqlInSelect(ContentIdColumn(), ContentIdsOfKeyword(), false);
+    return text.c_str();
+}
+
+const char* HxDBSqlCommandGetContentTypeAndRankingMapForKeyword::GetSQLText() {
+    static const std::string text = [] {
+        const HxSqlName relation("ContentKeywordRelation", "Relation");
+        const HxSqlName content("Content", "Cont");
+        const HxSqlTable& relationTable = RelationTable();
+        const HxSqlTable& contentTable = HxSqlSchemaTable(HxSqlTableId::kContent);
+        auto column = [](const HxSqlName& table, const HxSqlColumn& c) {
+            return HxSqlQualifiedColumn(table, c).text;
+        };
+        return "SELECT " + column(relation, relationTable.columns[2]) + "," +
+               column(content, contentTable.columns[1]) + "," +
+               column(content, contentTable.columns[9]) + " FROM " + relation.from + "," +
+               content.from + " WHERE " +
+               HxSqlEqual(column(content, contentTable.columns[0]),
+                          column(relation, relationTable.columns[1]));
+    }();
+    return text.c_str();
+}

@@ -1,0 +1,151 @@
+// The queries on the Content table: one record by id, the contents of a registered folder, all
+// contents as a list, the streamed enumerations of all contents, of the calendar and of a
+// keyword, and the (ContentType, Ranking) pairs of a keyword or of every keyword. Each command is
+// built on the caller's thread, run on the database thread inside a transaction and read by the
+// caller after a synchronous run. An enumeration keeps its recordset for a sink that reads the
+// rows on the database thread while the transaction is open (DBAccessThread::RunManualQuery);
+// HxDBStreamContents is the loop such a sink runs.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "contentdb/HxDBContentData.h"
+#include "contentdb/HxDBProcessor.h"
+
+// One record by ContentID; all defaults (ContentID -1), and Execute false, when no row matched.
+class HxDBSqlCommandGetContent
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObject<HxDBContentData,
+                                    HxDBTagFieldsDefined<HxDBSqlCommandGetContent>>,
+      public HxDBProcessorSetTheParameterAsLongOfRecord {
+  public:
+    explicit HxDBSqlCommandGetContent(int32_t contentId);
+    const char16_t* GetName() const override { return u"GetContent"; }
+    const char* GetSQLText() override;
+    const HxDBContentData& GetContent() const { return GetObject(); }
+
+    // Every column of the row by its code in the full column list.
+    static void ReadRow(const SQLiteDB::SQLiteRecordset& row, HxDBContentData& content);
+};
+
+// The contents related to the keyword of the registered folder whose path equals the given one
+// (letter case folded), appended to the caller's vector, which must outlive the run. Contents of
+// folders below it belong to their own registered folders and are not included.
+class HxDBSqlCommandGetContentListInFolder
+    : public HxDBSqlCommand,
+      public HxDBProcessorGetObjectCollectionRef<std::vector<HxDBContentData>,
+                                                 HxDBTagGetAllContents>,
+      public HxDBProcessorSetTheParameterAsStringOfRecord {
+  public:
+    HxDBSqlCommandGetContentListInFolder(const XpStringT& folderPath,
+                                         std::vector<HxDBContentData>* contents);
+    const char16_t* GetName() const override { return u"GetContentListInFolder"; }
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+};
+
+// Every Content row as a vector, sized by a count first.
+class HxDBSqlCommandGetAllContents
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObjectCollection<std::vector<HxDBContentData>, HxDBTagGetAllContents> {
+  public:
+    const char16_t* GetName() const override { return u"GetAllContents"; }
+    const char* GetSQLText() override;
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+};
+
+// The base of the three enumerations: Execute counts first, then keeps the recordset of the
+// select, read with the reader of Tag.
+template <typename Tag>
+class HxDBContentsEnumeratorCommand
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObjectEnumerator<HxDBContentData, Tag> {
+  public:
+    // The count taken before the enumeration; 0 before the run.
+    int32_t GetRowCount() const { return rowCount_; }
+
+  protected:
+    int32_t rowCount_ = 0;
+};
+
+// Every Content row with all 34 columns; the count is that of the Content rows.
+class HxDBSqlCommandGetAllContentsEnumerator
+    : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents> {
+  public:
+    const char16_t* GetName() const override { return u"GetAllContentsEnumerator"; }
+    const char* GetSQLText() override;
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+};
+
+// Every Content row with the 25 calendar columns.
+class HxDBSqlCommandGetAllContentsEnumeratorForCalendar
+    : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContentsForCalendar> {
+  public:
+    const char16_t* GetName() const override { return u"GetAllContentsEnumeratorForCalendar"; }
+    const char* GetSQLText() override;
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+};
+
+// The contents related to a keyword, all 34 columns. The count is that of the keyword's relation
+// rows, so a relation whose content is gone is counted but yields no row.
+class HxDBSqlCommandGetContentsEnumeratorByKeyword
+    : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents>,
+      public HxDBProcessorSetTheParameterAsLongOfRecord {
+  public:
+    explicit HxDBSqlCommandGetContentsEnumeratorByKeyword(int32_t keywordId);
+    const char16_t* GetName() const override { return u"GetContentsEnumeratorByKeyword"; }
+    const char* GetSQLText() override;
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+};
+
+// (ContentType, Ranking) of every content related to the keyword, in row order.
+class HxDBSqlCommandGetContentTypeAndRankingListbyKeyword
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObjectCollection<std::list<std::pair<int32_t, int32_t>>>,
+      public HxDBProcessorSetTheParameterAsLongOfRecord {
+  public:
+    explicit HxDBSqlCommandGetContentTypeAndRankingListbyKeyword(int32_t keywordId);
+    const char16_t* GetName() const override { return u"GetContentTypeAndRankingListbyKeyword"; }
+    const char* GetSQLText() override;
+};
+
+// KeywordID -> (ContentType, Ranking), one entry for every relation row whose content exists.
+class HxDBSqlCommandGetContentTypeAndRankingMapForKeyword
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObjectCollection<std::multimap<int32_t, std::pair<int32_t, int32_t>>> {
+  public:
+    const char16_t* GetName() const override { return u"GetContentTypeAndRankingMapForKeyword"; }
+    const char* GetSQLText() override;
+};
+
+// The loop of an enumeration's sink, on the database thread inside the enumeration's
+// transaction: calls onFirst(row count) once before the first row, then onRow(record) for every
+// row read with the enumerator's reader, and drops the recordset at the end so that the
+// statement is finalized before the transaction ends. True when every row was read; false when
+// anything failed on the way (a step, a conversion, a callback that threw), so that a broken
+// enumeration never looks complete. Enumerator: one of the three enumerations above.
+template <typename Enumerator, typename OnFirst, typename OnRow>
+bool HxDBStreamContents(Enumerator& command, OnFirst&& onFirst, OnRow&& onRow) {
+    bool complete = false;
+    try {
+        const XpSharedPtr<SQLiteDB::SQLiteRecordset> recordset = command.GetRecordset();
+        if (recordset) {
+            if (!recordset->IsAtEnd()) {
+                onFirst(command.GetRowCount());
+                do {
+                    HxDBContentData content;
+                    Enumerator::ReadRecord(*recordset, content);
+                    onRow(content);
+                } while (recordset->MoveNext());
+            }
+            complete = true;
+        }
+    } catch (...) {
+        complete = false;  // every exception ends here: the sink reports the failure
+    }
+    command.DropRecordset();
+    return complete;
+}

@@ -1,0 +1,180 @@
+// HxDBRegisteredFolderData, one row of the RegisteredFolders table, and the commands on it: the
+// registered folders (all, at or below a folder, by keyword), storing a folder and its dates and
+// keyword, and removing a folder, or a whole folder tree, with everything that hangs on it (its
+// keyword, the relations of its contents, the contents and their video thumbnails). A record in
+// memory holds the local path; the table holds the stored form. Each command tree runs in one
+// transaction, so a removal happens whole or not at all. Commands are built on the caller's
+// thread, run on the database thread and read by the caller after a synchronous run.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "contentdb/HxDBProcessor.h"
+#include "platform/XpDateTime.h"
+#include "platform/XpStringT.h"
+
+struct HxDBRegisteredFolderData {
+    HxDBRegisteredFolderData() = default;
+    // KeywordID -1 and both dates 0.0.
+    HxDBRegisteredFolderData(int32_t folderId, const XpStringT& folderPath, bool except);
+    HxDBRegisteredFolderData(int32_t folderId, const XpStringT& folderPath, int32_t keywordId,
+                             bool except, bool auxFlag, double createDate, double updateDate);
+
+    int32_t FolderID = -1;  // -1: not stored
+    XpStringT FolderPath;   // local form
+    int32_t KeywordID = -1;
+    bool bExcept = false;   // stored and returned, never interpreted here
+    bool bAuxFlag = false;  // carried with the record; never stored
+    XpDateTime CreateDate{0.0};
+    XpDateTime UpdateDate{0.0};
+};
+
+// Every registered folder, in SQLite's order.
+class HxDBSqlCommandGetRegisteredFolders
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObjectCollection<
+          std::vector<HxDBRegisteredFolderData>,
+          HxDBTagFieldsDefined<HxDBSqlCommandGetRegisteredFolders>> {
+  public:
+    const char16_t* GetName() const override { return u"GetRegisteredFolders"; }
+    const char* GetSQLText() override;
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    const std::vector<HxDBRegisteredFolderData>& GetFolders() const { return GetCollection(); }
+
+    // The full column list by field ids; FolderPath back in its local form.
+    static void ReadRow(const SQLiteDB::SQLiteRecordset& row, HxDBRegisteredFolderData& folder);
+};
+
+// The folders whose path is the given folder or lies below it, appended to the caller's vector,
+// which must outlive the run and is not touched before it returned.
+class HxDBSqlCommandGetRegisteredFoldersBelowFolder
+    : public HxDBSqlCommand,
+      public HxDBProcessorGetObjectCollectionRef<
+          std::vector<HxDBRegisteredFolderData>,
+          HxDBTagFieldsDefined<HxDBSqlCommandGetRegisteredFolders>>,
+      public HxDBProcessorSetTheParameterAsStringOfRecord {
+  public:
+    HxDBSqlCommandGetRegisteredFoldersBelowFolder(const XpStringT& folderPath,
+                                                  std::vector<HxDBRegisteredFolderData>* folders);
+    const char16_t* GetName() const override { return u"GetRegisteredFoldersBelowFolder"; }
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+};
+
+// The folder of a keyword; FolderID -1, and Execute false, when there is none.
+class HxDBSqlCommandGetRegisteredFolderByKeywordID
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObject<HxDBRegisteredFolderData,
+                                    HxDBTagFieldsDefined<HxDBSqlCommandGetRegisteredFolders>>,
+      public HxDBProcessorSetTheParameterAsLongOfRecord {
+  public:
+    explicit HxDBSqlCommandGetRegisteredFolderByKeywordID(int32_t keywordId);
+    const char16_t* GetName() const override { return u"GetRegisteredFolderByKeywordID"; }
+    const char* GetSQLText() override;
+    const HxDBRegisteredFolderData& GetFolder() const { return GetObject(); }
+};
+
+// Inserts a folder row (FolderPath in the stored form); FolderID is the new row's id.
+class HxDBSqlCommandSetRegisteredFolder
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorSetObject<HxDBRegisteredFolderData,
+                                    HxDBTagFieldsDefined<HxDBSqlCommandSetRegisteredFolder>> {
+  public:
+    explicit HxDBSqlCommandSetRegisteredFolder(const HxDBRegisteredFolderData& folder);
+    const char16_t* GetName() const override { return u"SetRegisteredFolder"; }
+    const char* GetSQLText() override;
+    void OnExecuted(SQLiteDB::SQLiteConnection& connection) override;
+    // The FolderID of the new row; -1 until the insert ran.
+    int32_t GetFolderID() const { return folderId_; }
+
+    static void BindFields(SQLiteDB::SQLiteStatementHandle& statement, int first,
+                           const HxDBRegisteredFolderData& folder);
+
+  private:
+    int32_t folderId_ = -1;
+};
+
+// The creation and last-write times of a folder row.
+class HxDBSqlCommandUpdateFolderDate : public HxDBUTF8SqlCommand {
+  public:
+    HxDBSqlCommandUpdateFolderDate(int32_t folderId, const XpDateTime& createDate,
+                                   const XpDateTime& updateDate);
+    const char16_t* GetName() const override { return u"UpdateFolderDate"; }
+    const char* GetSQLText() override;
+    SQLiteDB::SQLiteStatementRef SetTheParameters(
+        const SQLiteDB::SQLiteStatementRef& statement) override;
+
+  private:
+    int32_t folderId_;
+    double createDate_;
+    double updateDate_;
+};
+
+// Writes the keyword into every row whose path equals the folder's (letter case folded).
+class HxDBSqlCommandUpdateKeywordIDForRGF : public HxDBUTF8SqlCommand {
+  public:
+    HxDBSqlCommandUpdateKeywordIDForRGF(int32_t keywordId, const XpStringT& folderPath);
+    const char16_t* GetName() const override { return u"UpdateKeywordIDForRGF"; }
+    const char* GetSQLText() override;
+    SQLiteDB::SQLiteStatementRef SetTheParameters(
+        const SQLiteDB::SQLiteStatementRef& statement) override;
+
+  private:
+    int32_t keywordId_;
+    XpStringT folderPath_;
+};
+
+// The deletion steps of one folder, each given the stored folder path: the video thumbnails of
+// its contents, its keyword row, the relation rows of its keyword, its row.
+class DeleteVideoThumbnailInFolder : public HxDBUTF8SqlCommand,
+                                     public HxDBProcessorSetTheParameterAsStringOfRecord {
+  public:
+    explicit DeleteVideoThumbnailInFolder(const XpStringT& storedFolderPath)
+        : HxDBProcessorSetTheParameterAsStringOfRecord(storedFolderPath) {}
+    const char* GetSQLText() override;
+};
+
+class DeleteKeywordInFolder : public HxDBUTF8SqlCommand,
+                              public HxDBProcessorSetTheParameterAsStringOfRecord {
+  public:
+    explicit DeleteKeywordInFolder(const XpStringT& storedFolderPath)
+        : HxDBProcessorSetTheParameterAsStringOfRecord(storedFolderPath) {}
+    const char* GetSQLText() override;
+};
+
+class DeleteRelationInFolder : public HxDBUTF8SqlCommand,
+                               public HxDBProcessorSetTheParameterAsStringOfRecord {
+  public:
+    explicit DeleteRelationInFolder(const XpStringT& storedFolderPath)
+        : HxDBProcessorSetTheParameterAsStringOfRecord(storedFolderPath) {}
+    const char* GetSQLText() override;
+};
+
+class DeleteFolder : public HxDBUTF8SqlCommand,
+                     public HxDBProcessorSetTheParameterAsStringOfRecord {
+  public:
+    explicit DeleteFolder(const XpStringT& storedFolderPath)
+        : HxDBProcessorSetTheParameterAsStringOfRecord(storedFolderPath) {}
+    const char* GetSQLText() override;
+};
+
+// Removes the one folder whose path equals the given one (letter case folded) with its video
+// thumbnails, contents, keyword and relations; folders below it keep theirs. All or nothing.
+class HxDBSqlCommandDeleteRegisteredFolder : public HxDBSqlCommand {
+  public:
+    explicit HxDBSqlCommandDeleteRegisteredFolder(const XpStringT& folderPath);
+    const char16_t* GetName() const override { return u"DeleteRegisteredFolder"; }
+};
+
+// Removes every folder at or below the path with its keyword, relations, contents and video
+// thumbnails. The subtree is found once; a failing statement throws, so that the transaction
+// leaves every table as it was.
+class HxDBSqlCommandDeleteAllBelowFolder : public HxDBSqlCommand {
+  public:
+    explicit HxDBSqlCommandDeleteAllBelowFolder(const XpStringT& folderPath);
+    const char16_t* GetName() const override { return u"DeleteAllBelowFolder"; }
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+
+  private:
+    XpStringT folderPath_;
+};
