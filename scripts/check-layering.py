@@ -15,7 +15,7 @@ import sys
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
 
 HOST_LOW = "host"          # the non-GUI substitute layers (registry, files, processes, ...)
-GUI = ["app", "viewer", "output", "ui", "host/ui"]
+GUI = ["app", "viewer", "output", "ui", "host/ui", "host/qtdraw"]
 LOW = ["host", "platform", "imaging", "framework", "contentdb", "browser/core", "browser/view"]
 
 # Layer folder -> folders it may include. Longest prefix wins.
