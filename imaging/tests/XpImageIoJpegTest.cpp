@@ -1,100 +1,38 @@
 #include "imaging/XpImageIoJpeg.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "imaging/XpIccProfile.h"
+#include "imaging/XpTiffTagIFD.h"
+#include "imaging/XpTiffTagManager.h"
+#include "imaging/tests/JpegTestUtil.h"
 #include "platform/XpFile.h"
 #include "platform/XpMemoryFile.h"
-#include "platform/tests/XpTestFolder.h"
 
 namespace {
 
-// An RGB picture as a reference reader wrote it (binary PPM, maxval 255).
-struct Ppm {
-    int width = 0;
-    int height = 0;
-    std::string rgb;
-};
+using jpeg_test::BytesStream;
+using jpeg_test::ExpectSamePixels;
+using jpeg_test::Ppm;
 
-Ppm ParsePpm(const std::string& bytes) {
-    Ppm ppm;
-    size_t pos = 0;
-    auto token = [&]() {
-        while (pos < bytes.size() && isspace(static_cast<unsigned char>(bytes[pos]))) {
-            ++pos;
-        }
-        const size_t start = pos;
-        while (pos < bytes.size() && !isspace(static_cast<unsigned char>(bytes[pos]))) {
-            ++pos;
-        }
-        return bytes.substr(start, pos - start);
-    };
-    if (token() != "P6") {
-        return ppm;
-    }
-    ppm.width = std::stoi(token());
-    ppm.height = std::stoi(token());
-    if (token() != "255") {
-        return Ppm();
-    }
-    ppm.rgb = bytes.substr(pos + 1);
-    return ppm;
-}
-
-// Compares a BGR pixmap with an RGB reference; reports the first differing pixel.
-void ExpectSamePixels(const XpPixmapBase& pixmap, const Ppm& reference, const std::string& what) {
-    ASSERT_EQ(pixmap.GetWidth(), reference.width) << what;
-    ASSERT_EQ(pixmap.GetHeight(), reference.height) << what;
-    ASSERT_EQ(reference.rgb.size(), static_cast<size_t>(reference.width) * reference.height * 3);
-    const XpPlaneBase* plane = pixmap.GetPlane(0);
-    for (int y = 0; y < reference.height; ++y) {
-        const uint8_t* row = plane->Row(y);
-        for (int x = 0; x < reference.width; ++x) {
-            const auto* rgb = reinterpret_cast<const uint8_t*>(reference.rgb.data()) +
-                              (static_cast<size_t>(y) * reference.width + x) * 3;
-            const uint8_t* bgr = row + x * 3;
-            if (bgr[0] != rgb[2] || bgr[1] != rgb[1] || bgr[2] != rgb[0]) {
-                FAIL() << what << ": pixel (" << x << ", " << y << ") is BGR " << int(bgr[0]) << ","
-                       << int(bgr[1]) << "," << int(bgr[2]) << ", the reference RGB " << int(rgb[0])
-                       << "," << int(rgb[1]) << "," << int(rgb[2]);
-            }
-        }
-    }
-}
-
-class JpegFixture : public ::testing::Test {
+class JpegRead : public jpeg_test::JpegTest {
   protected:
     // A test pattern of odd size, so that the reduced sizes round up.
     void SetUp() override {
-        ASSERT_FALSE(folder_.Path().empty());
-        Run("ffmpeg -v error -f lavfi -i testsrc2=size=204x158 -vf scale=203:157 -pix_fmt rgb24 "
-            "-frames:v 1 -y " +
-            Quoted("pattern.ppm"));
+        JpegTest::SetUp();
+        Pattern("pattern.ppm", 203, 157);
     }
-
-    static std::string Quote(const std::string& s) { return XpShellQuote(s); }
-    std::string Quoted(const std::string& name) const { return Quote(folder_.Path(name)); }
-    void Run(const std::string& command) const {
-        int status = -1;
-        XpRunForOutput(command, &status);
-        ASSERT_EQ(status, 0) << command;
+    std::string EncodePattern(const std::string& name, const std::string& options) const {
+        return Encode(name, "pattern.ppm", options);
     }
-    // Encodes the pattern with cjpeg and the given options.
-    std::string Encode(const std::string& name, const std::string& options) const {
-        Run("cjpeg " + options + " -outfile " + Quoted(name) + " " + Quoted("pattern.ppm"));
-        return folder_.ReadFile(name);
-    }
-    Ppm Reference(const std::string& name, const std::string& options) const {
-        return ParsePpm(XpRunForOutput("djpeg -rgb -ppm " + options + " " + Quoted(name)));
-    }
-
-    XpTestFolder folder_;
 };
 
-TEST_F(JpegFixture, DecodesLikeTheReferenceDecoderAtEveryScale) {
+TEST_F(JpegRead, DecodesLikeTheReferenceDecoderAtEveryScale) {
     struct Encoding {
         const char* name;
         const char* cjpegOptions;
@@ -108,7 +46,7 @@ TEST_F(JpegFixture, DecodesLikeTheReferenceDecoderAtEveryScale) {
         {"progressive.jpg", "-progressive -sample 2x2", true},
     };
     for (const Encoding& e : encodings) {
-        Encode(e.name, e.cjpegOptions);
+        EncodePattern(e.name, e.cjpegOptions);
         for (int scale : {1, 2, 4, 8}) {
             // The reference applies block smoothing to progressive pictures and cannot switch
             // it off; the reduced reads switch it off, so those are compared at full size only.
@@ -116,7 +54,7 @@ TEST_F(JpegFixture, DecodesLikeTheReferenceDecoderAtEveryScale) {
                 continue;
             }
             const std::string options =
-                scale == 1 ? "" : "-nosmooth -scale 1/" + std::to_string(scale);
+                scale == 1 ? "-dct int" : "-dct int -nosmooth -scale 1/" + std::to_string(scale);
             const Ppm reference = Reference(e.name, options);
             XpImageIoJpeg reader;
             auto pixmap = reader.ReadReducedPixmapFromPath(folder_.Wide(e.name), scale, nullptr,
@@ -129,8 +67,26 @@ TEST_F(JpegFixture, DecodesLikeTheReferenceDecoderAtEveryScale) {
     }
 }
 
-TEST_F(JpegFixture, StoredSizeAndScaleChecks) {
+TEST_F(JpegRead, FourComponentPicturesAreNotDecoded) {
+    // tjbench writes its compressed test pictures; with -cmyk they are four-component (YCCK).
+    Run("cd " + Quoted("") +
+        " && tjbench pattern.ppm 90 -cmyk -componly -subsamp 444 "
+        "-benchtime 0.01 -warmup 0 -quiet >/dev/null");
+    const std::string ycck = folder_.ReadFile("pattern_444_Q90.jpg");
+    ASSERT_FALSE(ycck.empty());
+    ASSERT_NE(XpRunForOutput("djpeg -ppm " + Quoted("pattern_444_Q90.jpg") + " | head -c 2"), "");
+    BytesStream stream(ycck);
+    XpImageIoJpeg reader;
+    EXPECT_EQ(reader.ReadReducedPixmap(*stream, 0, 8, nullptr, false, false), nullptr);
+    EXPECT_EQ(reader.GetResult(), kXpErrImageDecode);
+    XpPointTemplate<int32_t> size;
+    EXPECT_EQ(reader.GetImageSize(*stream, 0, &size), kXpOk);
+    EXPECT_EQ(size, XpPointTemplate<int32_t>(203, 157));
+}
+
+TEST_F(JpegRead, SizesScalesAndFittedReads) {
     Run("ffmpeg -v error -f lavfi -i color=c=gray:s=4000x3000 -frames:v 1 -y " + Quoted("big.jpg"));
+    Run("ffmpeg -v error -f lavfi -i testsrc2=size=100x50 -frames:v 1 -y " + Quoted("small.jpg"));
     XpImageIoJpeg reader;
     XpPointTemplate<int32_t> size;
     ASSERT_EQ(reader.GetStoredImageSizeFromPath(folder_.Wide("big.jpg"), &size), kXpOk);
@@ -141,13 +97,34 @@ TEST_F(JpegFixture, StoredSizeAndScaleChecks) {
     ASSERT_NE(pixmap, nullptr);
     EXPECT_EQ(pixmap->GetWidth(), 500);
     EXPECT_EQ(pixmap->GetHeight(), 375);
-
     for (int scale : {0, 3, 16, -2}) {
         EXPECT_EQ(
             reader.ReadReducedPixmapFromPath(folder_.Wide("big.jpg"), scale, nullptr, false, false),
             nullptr);
         EXPECT_EQ(reader.GetResult(), kXpErrRequestNotMet) << scale;
     }
+
+    struct Fit {
+        const char* name;
+        XpPointTemplate<int32_t> box;
+        XpPointTemplate<int32_t> expected;
+    };
+    const Fit fits[] = {
+        {"big.jpg", {112, 112}, {112, 84}},    // 1/8 (500 x 375), then resampled
+        {"small.jpg", {112, 112}, {112, 56}},  // full size, enlarged
+        {"big.jpg", {4000, 3000}, {4000, 3000}},
+    };
+    for (const Fit& f : fits) {
+        auto fitted =
+            reader.ReadFittedPixmapFromPath(folder_.Wide(f.name), f.box, nullptr, false, false);
+        ASSERT_NE(fitted, nullptr) << f.name << " " << reader.GetResult();
+        EXPECT_EQ(XpPointTemplate<int32_t>(fitted->GetWidth(), fitted->GetHeight()), f.expected)
+            << f.name;
+    }
+    EXPECT_EQ(
+        reader.ReadFittedPixmapFromPath(folder_.Wide("big.jpg"), {0, 112}, nullptr, false, false),
+        nullptr);
+    EXPECT_EQ(reader.GetResult(), kXpErrRequestNotMet);
 
     EXPECT_EQ(
         reader.ReadReducedPixmapFromPath(folder_.Wide("missing.jpg"), 1, nullptr, false, false),
@@ -157,8 +134,36 @@ TEST_F(JpegFixture, StoredSizeAndScaleChecks) {
               kXpErrFileNotFound);
 }
 
-TEST_F(JpegFixture, ReadsAtAnOffsetInsideALargerFile) {
-    const std::string jpeg = Encode("plain.jpg", "-quality 80");
+TEST_F(JpegRead, OrientationSixIsShownUpright) {
+    EncodePattern("plain.jpg", "-quality 85 -sample 1x1");
+    Run("exiftool -q -o " + Quoted("turned.jpg") + " -Orientation=6 -n " + Quoted("plain.jpg"));
+    const XpStringT path = folder_.Wide("turned.jpg");
+    XpImageIoJpeg reader;
+    XpPointTemplate<int32_t> size;
+    ASSERT_EQ(reader.GetImageSizeFromPath(path, &size), kXpOk);
+    EXPECT_EQ(size, XpPointTemplate<int32_t>(157, 203));
+    ASSERT_EQ(reader.GetStoredImageSizeFromPath(path, &size), kXpOk);
+    EXPECT_EQ(size, XpPointTemplate<int32_t>(203, 157));
+
+    auto upright = reader.ReadReducedPixmapFromPath(path, 2, nullptr, false, true);
+    ASSERT_NE(upright, nullptr) << reader.GetResult();
+    EXPECT_EQ(reader.GetLastOrientation(), 6);
+    ExpectSamePixels(*upright,
+                     jpeg_test::TurnRight(Reference("turned.jpg", "-nosmooth -scale 1/2")),
+                     "turned at 1/2");
+    auto stored = reader.ReadReducedPixmapFromPath(path, 1, nullptr, false, false);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->GetWidth(), 203);
+
+    // The scale comes from the shown size: 157 x 203 into 40 x 40 is 1/4 (40 x 51), then 31 x 40.
+    auto fitted = reader.ReadFittedPixmapFromPath(path, {40, 40}, nullptr, false, true);
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_EQ(XpPointTemplate<int32_t>(fitted->GetWidth(), fitted->GetHeight()),
+              XpPointTemplate<int32_t>(31, 40));
+}
+
+TEST_F(JpegRead, ReadsAtAnOffsetInsideALargerFile) {
+    const std::string jpeg = EncodePattern("plain.jpg", "-quality 80");
     folder_.WriteFile("wrapped.bin", std::string(777, 'x') + jpeg + "trailing");
     XpFile file(folder_.Wide("wrapped.bin"));
     ASSERT_EQ(file.Open(kXpFileRead), kXpOk);
@@ -174,11 +179,9 @@ TEST_F(JpegFixture, ReadsAtAnOffsetInsideALargerFile) {
 
 XpResult DecodeBytes(const std::string& bytes, std::unique_ptr<XpPixmapBase>* out = nullptr,
                      int scale = 1) {
-    std::vector<char> copy(bytes.begin(), bytes.end());
-    XpMemoryFile stream(copy.data(), static_cast<int64_t>(copy.size()),
-                        XpBufferOwnership::kBorrowed);
+    BytesStream stream(bytes);
     XpImageIoJpeg reader;
-    auto pixmap = reader.ReadReducedPixmap(stream, 0, scale, nullptr, false, false);
+    auto pixmap = reader.ReadReducedPixmap(*stream, 0, scale, nullptr, false, false);
     EXPECT_EQ(pixmap == nullptr, reader.GetResult() != kXpOk);
     if (out != nullptr) {
         *out = std::move(pixmap);
@@ -199,6 +202,10 @@ TEST(XpImageIoJpeg, BrokenStartsGiveCodes) {
         {"not a JPEG", "GIF89a..."s, kXpErrImageDecode},
         {"APP0 of length 0 would loop", "\xFF\xD8\xFF\xE0\x00\x00\xFF\xD9"s, kXpErrImageDecode},
         {"APP0 of length 1", "\xFF\xD8\xFF\xE0\x00\x01\xFF\xD9"s, kXpErrImageDecode},
+        {"APP1 shorter than its header",
+         "\xFF\xD8\xFF\xE1\x00\x04"
+         "Ex\xFF\xD9"s,
+         kXpErrImageDecode},
         {"ends inside an APP0 length", "\xFF\xD8\xFF\xE0\x00"s, kXpErrFileEof},
         {"ends behind an APP0", "\xFF\xD8\xFF\xE0\x00\x10JFIF"s, kXpErrFileEof},
         {"no marker after SOI", "\xFF\xD8\x12\x34"s, kXpErrImageDecode},
@@ -207,12 +214,16 @@ TEST(XpImageIoJpeg, BrokenStartsGiveCodes) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecodeBytes(c.bytes), c.expected) << c.what;
+        BytesStream stream(c.bytes);
+        XpImageIoJpeg reader;
+        EXPECT_EQ(reader.ReadThumbnail(*stream, 0), nullptr) << c.what;
+        EXPECT_EQ(reader.GetResult(), c.expected) << c.what;
     }
 }
 
-TEST_F(JpegFixture, TruncatedAndCorruptFilesNeverCrash) {
-    const std::string jpeg = Encode("t.jpg", "-quality 85 -sample 2x2");
-    const std::string progressive = Encode("p.jpg", "-progressive");
+TEST_F(JpegRead, TruncatedAndCorruptFilesNeverCrash) {
+    const std::string jpeg = EncodePattern("t.jpg", "-quality 85 -sample 2x2");
+    const std::string progressive = EncodePattern("p.jpg", "-progressive");
 
     // Cut in the scan data: the missing end is filled by the library and the size is whole.
     {
@@ -239,8 +250,8 @@ TEST_F(JpegFixture, TruncatedAndCorruptFilesNeverCrash) {
     }
 }
 
-TEST_F(JpegFixture, LocatesExifOnlyAmongTheLeadingSegments) {
-    const std::string plain = Encode("plain.jpg", "-quality 80");
+TEST_F(JpegRead, LocatesExifOnlyAmongTheLeadingSegments) {
+    const std::string plain = EncodePattern("plain.jpg", "-quality 80");
     Run("exiftool -q -o " + Quoted("exif.jpg") + " -Orientation=6 -n " + Quoted("plain.jpg"));
     const std::string exif = folder_.ReadFile("exif.jpg");
     ASSERT_FALSE(exif.empty());
@@ -266,22 +277,158 @@ TEST_F(JpegFixture, LocatesExifOnlyAmongTheLeadingSegments) {
         {"not a JPEG", "GIF89a", kXpErrImageDecode},
     };
     for (const Case& c : cases) {
-        std::vector<char> copy(c.bytes.begin(), c.bytes.end());
-        XpMemoryFile stream(copy.data(), static_cast<int64_t>(copy.size()),
-                            XpBufferOwnership::kBorrowed);
+        BytesStream stream(c.bytes);
         XpImageIoJpeg reader;
-        EXPECT_EQ(reader.LocateExif(stream, 0), c.expected) << c.what;
+        EXPECT_EQ(reader.LocateExif(*stream, 0), c.expected) << c.what;
         if (c.expected == kXpOk) {
             char tiff[4] = {};
             int64_t got = 0;
-            ASSERT_EQ(stream.Read(tiff, 4, &got), kXpOk);
+            ASSERT_EQ((*stream).Read(tiff, 4, &got), kXpOk);
             const std::string header(tiff, 4);
             EXPECT_TRUE(header == std::string("II*\0", 4) || header == std::string("MM\0*", 4))
                 << c.what;
         }
+        EXPECT_EQ(static_cast<bool>(reader.ReadExifTags(*stream, 0)), c.expected == kXpOk)
+            << c.what;
     }
-    // The moved segment still decodes.
-    EXPECT_EQ(DecodeBytes(late), kXpOk);
+    // The moved segment: no tags and no orientation for the decode, but the size still turns,
+    // since it parses the saved segment itself.
+    BytesStream stream(late);
+    XpImageIoJpeg reader;
+    auto pixmap = reader.ReadReducedPixmap(*stream, 0, 1, nullptr, false, true);
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(pixmap->GetWidth(), 203);
+    XpPointTemplate<int32_t> size;
+    ASSERT_EQ(reader.GetImageSize(*stream, 0, &size), kXpOk);
+    EXPECT_EQ(size, XpPointTemplate<int32_t>(157, 203));
+}
+
+TEST_F(JpegRead, EmbeddedThumbnails) {
+    // A 3:2 picture with a letterboxed 160 x 120 EXIF thumbnail (black bars of 7 rows above and
+    // below a 160 x 106 picture), and a 4:3 one whose thumbnail fills the frame.
+    Pattern("wide.ppm", 300, 200);
+    Encode("wide.jpg", "wide.ppm", "-quality 90");
+    Run("ffmpeg -v error -f lavfi -i testsrc2=size=160x106 -vf pad=160:120:0:7:black "
+        "-frames:v 1 -q:v 2 -y " +
+        Quoted("letterbox.jpg"));
+    Run("exiftool -q -o " + Quoted("wide-thumb.jpg") + " -Orientation=1 -n " +
+        "'-ThumbnailImage<=" + folder_.Path("letterbox.jpg") + "' " + Quoted("wide.jpg"));
+    Pattern("square.ppm", 400, 300);
+    Encode("square.jpg", "square.ppm", "-quality 90");
+    Run("ffmpeg -v error -f lavfi -i testsrc2=size=160x120 -frames:v 1 -q:v 2 -y " +
+        Quoted("full.jpg"));
+    Run("exiftool -q -o " + Quoted("square-thumb.jpg") + " -Orientation=1 -n " +
+        "'-ThumbnailImage<=" + folder_.Path("full.jpg") + "' " + Quoted("square.jpg"));
+    // Both kinds: the Photoshop one wins.
+    Run("ffmpeg -v error -f lavfi -i color=c=red:s=64x48 -frames:v 1 -y " + Quoted("ps.jpg"));
+    Run("exiftool -q -o " + Quoted("both.jpg") +
+        " '-PhotoshopThumbnail<=" + folder_.Path("ps.jpg") + "' " + Quoted("square-thumb.jpg"));
+
+    struct Case {
+        const char* name;
+        const char* thumbnail;  // the embedded file, or null for none
+        int cropTop;            // rows cropped from the embedded one
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"wide-thumb.jpg", "letterbox.jpg", 7, 160, 106},
+        {"square-thumb.jpg", "full.jpg", 0, 160, 120},
+        {"both.jpg", "ps.jpg", 0, 64, 48},
+        {"square.jpg", nullptr, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        XpImageIoJpeg reader;
+        auto thumb = reader.ReadThumbnailFromPath(folder_.Wide(c.name));
+        EXPECT_EQ(reader.GetResult(), kXpOk) << c.name;
+        if (c.thumbnail == nullptr) {
+            EXPECT_EQ(thumb, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(thumb, nullptr) << c.name;
+        Ppm reference = Reference(c.thumbnail, "");
+        Ppm cropped;
+        cropped.width = c.width;
+        cropped.height = c.height;
+        for (int y = 0; y < c.height; ++y) {
+            cropped.rgb.append(reinterpret_cast<const char*>(reference.At(0, y + c.cropTop)),
+                               static_cast<size_t>(c.width) * 3);
+        }
+        ExpectSamePixels(*thumb, cropped, c.name);
+    }
+}
+
+// A profile of about 150000 bytes: three tabulated curves of 25000 entries each.
+std::string LargeProfile(const std::string& path) {
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigXYZData);
+    std::vector<cmsUInt16Number> table(25000);
+    const cmsTagSignature curves[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (int c = 0; c < 3; ++c) {
+        for (size_t i = 0; i < table.size(); ++i) {
+            table[i] = static_cast<cmsUInt16Number>((i * 65535 / (table.size() - 1) + c) & 0xFFFF);
+        }
+        cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(
+            nullptr, static_cast<cmsUInt32Number>(table.size()), table.data());
+        cmsWriteTag(profile, curves[c], curve);
+        cmsFreeToneCurve(curve);
+    }
+    cmsSaveProfileToFile(profile, path.c_str());
+    cmsCloseProfile(profile);
+    return XpTestFolder::ReadPath(path);
+}
+
+TEST_F(JpegRead, IccChunksAreJoinedInFileOrder) {
+    const std::string icc = LargeProfile(folder_.Path("big.icc"));
+    ASSERT_GT(icc.size(), 2 * 65519u);
+    EncodePattern("plain.jpg", "-quality 80");
+    Run("exiftool -q -o " + Quoted("icc.jpg") + " -Orientation=1 -n '-ICC_Profile<=" +
+        folder_.Path("big.icc") + "' " + Quoted("plain.jpg"));
+    const std::string withIcc = folder_.ReadFile("icc.jpg");
+    ASSERT_EQ(Run("exiftool -b -ICC_Profile " + Quoted("icc.jpg")), icc);
+
+    // The same file with its first two chunks exchanged.
+    std::vector<std::pair<size_t, size_t>> chunks;
+    for (size_t at = withIcc.find("\xFF\xE2"); at != std::string::npos;
+         at = withIcc.find("\xFF\xE2", at + 2)) {
+        if (withIcc.compare(at + 4, 12, std::string("ICC_PROFILE\0", 12)) == 0) {
+            chunks.emplace_back(at, (uint8_t(withIcc[at + 2]) << 8 | uint8_t(withIcc[at + 3])) + 2);
+        }
+    }
+    ASSERT_EQ(chunks.size(), 3u);
+    const std::string first = withIcc.substr(chunks[0].first, chunks[0].second);
+    const std::string second = withIcc.substr(chunks[1].first, chunks[1].second);
+    const std::string swapped = withIcc.substr(0, chunks[0].first) + second + first +
+                                withIcc.substr(chunks[1].first + chunks[1].second);
+    const std::string swappedIcc =
+        second.substr(18) + first.substr(18) + icc.substr(first.size() - 18 + second.size() - 18);
+
+    for (const auto& [bytes, expected] :
+         {std::pair{withIcc, icc}, std::pair{swapped, swappedIcc}}) {
+        BytesStream stream(bytes);
+        XpImageIoJpeg reader;
+        std::unique_ptr<XpMemoryFile> joined = reader.CollectIccChunks(*stream, 0);
+        ASSERT_NE(joined, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(joined->GetBuffer()),
+                              static_cast<size_t>(joined->GetSize())),
+                  expected);
+        XpSharedPtr<XpTiffTagManager> tags = reader.ReadExifTags(*stream, 0);
+        ASSERT_TRUE(tags);
+        const XpTiffTagDataBase* entry = tags->GetIfd(0)->FindTag(34675, false);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->GetType(), 7);
+        EXPECT_EQ(std::string(static_cast<const char*>(entry->GetData()),
+                              static_cast<size_t>(entry->GetDataSize())),
+                  expected);
+    }
+    XpImageIoJpeg reader;
+    EXPECT_NE(reader.ReadIccProfileFromPath(folder_.Wide("icc.jpg")), nullptr);
+    EXPECT_EQ(reader.GetResult(), kXpOk);
+    EXPECT_EQ(reader.ReadIccProfileFromPath(folder_.Wide("plain.jpg")), nullptr);
+    EXPECT_EQ(reader.GetResult(), kXpErrMarkerNotFound);
 }
 
 class RecordingProgress : public XpImageIoProgressCallback {
@@ -289,7 +436,7 @@ class RecordingProgress : public XpImageIoProgressCallback {
     explicit RecordingProgress(int cancelAtCall) : cancelAtCall_(cancelAtCall) {}
     int OnProgress(int percent) override {
         calls.push_back(percent);
-        return static_cast<int>(calls.size()) == cancelAtCall_ ? 1 : 0;
+        return static_cast<int>(calls.size()) == cancelAtCall_ ? kXpErrImageCancelled : 0;
     }
     std::vector<int> calls;
 
@@ -297,7 +444,7 @@ class RecordingProgress : public XpImageIoProgressCallback {
     int cancelAtCall_;
 };
 
-TEST_F(JpegFixture, ProgressEvery256RowsAndCancel) {
+TEST_F(JpegRead, ProgressEvery256RowsAndCancel) {
     Run("ffmpeg -v error -f lavfi -i testsrc2=size=64x600 -frames:v 1 -y " + Quoted("tall.jpg"));
     struct Case {
         int cancelAtCall;

@@ -1,0 +1,28 @@
+#include "imaging/XpImageIoFactory.h"
+
+#include <new>
+
+#include "imaging/XpImageIoJpeg.h"
+#include "imaging/XpTiffTagManager.h"
+
+XpSharedPtr<XpImageIo> XpImageIoCreateForType(XpFileType type) {
+    // The JPEG kinds 0x10000100-0x10000105.
+    if (((type >> 8) & 0xFF) == 1) {
+        return XpSharedPtr<XpImageIo>(new (std::nothrow) XpImageIoJpeg());
+    }
+    // Movies, TIFF, GIF and the raw kinds get their readers as those readers join the factory;
+    // MRW never has one here.
+    return XpSharedPtr<XpImageIo>();
+}
+
+XpSharedPtr<XpImageIo> XpImageIoCreateForPath(const XpStringT& path) {
+    return XpImageIoCreateForType(XpFormatCheckerGetTypeByExtension(path));
+}
+
+XpSharedPtr<XpTiffTagManager> XpImageIoReadExifTagsForPath(const XpStringT& path) {
+    XpSharedPtr<XpImageIo> reader = XpImageIoCreateForPath(path);
+    if (!reader) {
+        return XpSharedPtr<XpTiffTagManager>();
+    }
+    return reader->ReadExifTagsFromPath(path);
+}

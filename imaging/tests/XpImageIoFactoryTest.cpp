@@ -1,0 +1,61 @@
+#include "imaging/XpImageIoFactory.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "imaging/XpImageIoJpeg.h"
+#include "imaging/XpTiffTagManager.h"
+#include "platform/tests/XpTestFolder.h"
+
+namespace {
+
+bool IsJpegReader(const XpSharedPtr<XpImageIo>& reader) {
+    return reader && dynamic_cast<XpImageIoJpeg*>(reader.get()) != nullptr;
+}
+
+TEST(XpImageIoFactory, JpegKindsGetTheJpegReader) {
+    for (XpFileType type : {kXpFileTypeJpeg, kXpFileTypeJpegPicture, kXpFileTypeJpegBurst,
+                            kXpFileTypeJpegTwinRec, kXpFileTypeJpegVoice, kXpFileTypeThm}) {
+        EXPECT_TRUE(IsJpegReader(XpImageIoCreateForType(type))) << std::hex << type;
+    }
+    for (XpFileType type : {kXpFileTypeMrw, kXpFileTypeUnknown, kXpFileTypeFolder}) {
+        EXPECT_FALSE(XpImageIoCreateForType(type)) << std::hex << type;
+    }
+    // Each call makes its own reader.
+    EXPECT_NE(XpImageIoCreateForType(kXpFileTypeJpeg).get(),
+              XpImageIoCreateForType(kXpFileTypeJpeg).get());
+}
+
+TEST(XpImageIoFactory, ByPath) {
+    XpTestFolder folder;
+    ASSERT_EQ(mkdir(folder.Path("album.jpg").c_str(), 0700), 0);
+    struct Case {
+        std::string path;
+        bool jpeg;
+    };
+    const Case cases[] = {
+        {"/m/IMG_0001.JPG", true}, {"/m/MOV001.thm", true}, {"/m/a.jpe", true},
+        {"/m/a.mrw", false},       {"/m/a.txt", false},     {folder.Path("album.jpg"), false},
+    };
+    for (const Case& c : cases) {
+        const XpSharedPtr<XpImageIo> reader = XpImageIoCreateForPath(XpFromUtf8(c.path));
+        EXPECT_EQ(IsJpegReader(reader), c.jpeg) << c.path;
+        if (!c.jpeg) {
+            EXPECT_FALSE(reader) << c.path;
+        }
+    }
+
+    int status = -1;
+    XpRunForOutput("ffmpeg -v error -f lavfi -i testsrc2=size=32x24 -frames:v 1 -y " +
+                       XpShellQuote(folder.Path("a.jpg")) + " && exiftool -q -overwrite_original " +
+                       "-Make=Cam " + XpShellQuote(folder.Path("a.jpg")),
+                   &status);
+    ASSERT_EQ(status, 0);
+    XpSharedPtr<XpTiffTagManager> tags = XpImageIoReadExifTagsForPath(folder.Wide("a.jpg"));
+    ASSERT_TRUE(tags);
+    EXPECT_NE(tags->FindTag(271, false), nullptr);
+    EXPECT_FALSE(XpImageIoReadExifTagsForPath(folder.Wide("a.txt")));
+}
+
+}  // namespace
