@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -169,10 +168,11 @@ void BM_TurboJpegScale8(benchmark::State& state) {
     tjhandle handle = tjInitDecompress();
     std::vector<unsigned char> pixels;
     Measure(state, [&] {
-        // The file is read as the reader reads it, so both sides pay the same input.
-        std::ifstream in(path, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+        // The file is read whole, as a caller of the library would hand it over.
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         int width = 0;
         int height = 0;
         int subsampling = 0;

@@ -69,6 +69,14 @@ class JpegWrite : public jpeg_test::JpegTest {
         return folder_.ReadFile(name);
     }
 
+    // A 64 x 1000 picture, so that progress moves in steps of a tenth of a per cent.
+    std::unique_ptr<XpPixmapBase> TallPicture() const {
+        Pattern("tall.ppm", 64, 1000);
+        Encode("tall.jpg", "tall.ppm", "-quality 80");
+        return XpImageIoJpeg().ReadReducedPixmapFromPath(folder_.Wide("tall.jpg"), 1, nullptr,
+                                                         false, false);
+    }
+
     std::unique_ptr<XpPixmapBase> source_;
 };
 
@@ -219,10 +227,7 @@ class SaveObserver : public XpImageIoProgressCallback {
 };
 
 TEST_F(JpegWrite, SavesThroughAnExclusiveTemporaryFile) {
-    Pattern("tall.ppm", 64, 1000);
-    Encode("tall.jpg", "tall.ppm", "-quality 80");
-    auto tall = XpImageIoJpeg().ReadReducedPixmapFromPath(folder_.Wide("tall.jpg"), 1, nullptr,
-                                                          false, false);
+    auto tall = TallPicture();
     ASSERT_NE(tall, nullptr);
     folder_.WriteFile("target.jpg", "the old picture");
     folder_.WriteFile("0.temp", "someone else's");
@@ -289,10 +294,7 @@ class Stall : public XpImageIoProgressCallback {
 };
 
 TEST_F(JpegWrite, KillingTheSaverLeavesTheTargetIntact) {
-    Pattern("tall.ppm", 64, 1000);
-    Encode("tall.jpg", "tall.ppm", "-quality 80");
-    auto tall = XpImageIoJpeg().ReadReducedPixmapFromPath(folder_.Wide("tall.jpg"), 1, nullptr,
-                                                          false, false);
+    auto tall = TallPicture();
     ASSERT_NE(tall, nullptr);
     const std::string original = Encode("target.jpg", "source.ppm", "-quality 70");
     int pipeFds[2];
