@@ -48,11 +48,6 @@ TEST_F(JpegRead, DecodesLikeTheReferenceDecoderAtEveryScale) {
     for (const Encoding& e : encodings) {
         EncodePattern(e.name, e.cjpegOptions);
         for (int scale : {1, 2, 4, 8}) {
-            // The reference applies block smoothing to progressive pictures and cannot switch
-            // it off; the reduced reads switch it off, so those are compared at full size only.
-            if (e.progressive && scale != 1) {
-                continue;
-            }
             const std::string options =
                 scale == 1 ? "-dct int" : "-dct int -nosmooth -scale 1/" + std::to_string(scale);
             const Ppm reference = Reference(e.name, options);
@@ -62,7 +57,13 @@ TEST_F(JpegRead, DecodesLikeTheReferenceDecoderAtEveryScale) {
             const std::string what = std::string(e.name) + " at 1/" + std::to_string(scale);
             ASSERT_NE(pixmap, nullptr) << what << " result " << reader.GetResult();
             EXPECT_EQ(reader.GetResult(), kXpOk) << what;
-            ExpectSamePixels(*pixmap, reference, what);
+            // The reference applies block smoothing to progressive pictures and cannot switch
+            // it off; the reduced reads switch it off, so those are only close.
+            if (e.progressive && scale != 1) {
+                EXPECT_LT(jpeg_test::MeanDifference(*pixmap, reference), 2.0) << what;
+            } else {
+                ExpectSamePixels(*pixmap, reference, what);
+            }
         }
     }
 }
