@@ -46,15 +46,8 @@ HxDBSqlCommandSetContents::HxDBSqlCommandSetContents(const HxDBContentData& cont
     : HxDBProcessorSetObject(content) {}
 
 const char* HxDBSqlCommandSetContents::GetSQLText() {
-    static const std::string text = [] {
-        const std::vector<HxSqlColumn>& columns = HxDBContentInsertColumnList();
-        std::string values;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            values += (i > 0 ? "," : "") + HxSqlParameter(static_cast<int>(i) + 1).text;
-        }
-        return "INSERT INTO " + ContentTable().name.from + "(" + HxSqlColumnList(columns) +
-               ") VALUES (" + values + ")";
-    }();
+    static const std::string text =
+        HxSqlInsertInto(ContentTable().name.from, HxDBContentInsertColumnList());
     return text.c_str();
 }
 
@@ -78,14 +71,10 @@ HxDBSubFiles HxDBGetSubFiles(const HxDBContentData& c) {
 HxDBSqlCommandUpdateContentsForFile::HxDBSqlCommandUpdateContentsForFile(
     int32_t contentId, int64_t fileSize, const XpDateTime& updateDate, const XpDateTime& date,
     int32_t width, int32_t height)
-    : contentId_(contentId),
-      fileSize_(fileSize),
-      updateDate_(updateDate.GetValue()),
-      date_(date.GetValue()),
-      width_(width),
-      height_(height),
-      withSubFiles_(false),
-      subFiles_(HxDBGetSubFiles(HxDBContentData())) {}
+    : HxDBSqlCommandUpdateContentsForFile(contentId, fileSize, updateDate, date, width, height,
+                                          HxDBGetSubFiles(HxDBContentData())) {
+    withSubFiles_ = false;
+}
 
 HxDBSqlCommandUpdateContentsForFile::HxDBSqlCommandUpdateContentsForFile(
     int32_t contentId, int64_t fileSize, const XpDateTime& updateDate, const XpDateTime& date,

@@ -176,16 +176,9 @@ HxDBSqlCommandSetKeyword::HxDBSqlCommandSetKeyword(const HxDBKeywordData& keywor
 }
 
 const char* HxDBSqlCommandSetKeyword::GetSQLText() {
-    static const std::string text = [] {
-        std::vector<HxSqlColumn> columns(KeywordTable().columns.begin() + 1,
-                                         KeywordTable().columns.end());
-        std::string values;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            values += (i > 0 ? "," : "") + HxSqlParameter(static_cast<int>(i) + 1).text;
-        }
-        return "INSERT INTO " + KeywordTable().name.from + "(" + HxSqlColumnList(columns) +
-               ") VALUES (" + values + ")";
-    }();
+    static const std::string text = HxSqlInsertInto(
+        KeywordTable().name.from,
+        std::vector<HxSqlColumn>(KeywordTable().columns.begin() + 1, KeywordTable().columns.end()));
     return text.c_str();
 }
 

@@ -165,16 +165,9 @@ HxDBSqlCommandSetRegisteredFolder::HxDBSqlCommandSetRegisteredFolder(
     : HxDBProcessorSetObject(folder) {}
 
 const char* HxDBSqlCommandSetRegisteredFolder::GetSQLText() {
-    static const std::string text = [] {
-        const std::vector<HxSqlColumn> columns(FolderTable().columns.begin() + 1,
-                                               FolderTable().columns.end());
-        std::string values;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            values += (i > 0 ? "," : "") + HxSqlParameter(static_cast<int>(i) + 1).text;
-        }
-        return "INSERT INTO " + FolderTable().name.from + "(" + HxSqlColumnList(columns) +
-               ") VALUES (" + values + ")";
-    }();
+    static const std::string text = HxSqlInsertInto(
+        FolderTable().name.from,
+        std::vector<HxSqlColumn>(FolderTable().columns.begin() + 1, FolderTable().columns.end()));
     return text.c_str();
 }
 

@@ -80,16 +80,9 @@ HxDBSqlCommandSetVideoThumbnail::HxDBSqlCommandSetVideoThumbnail(
     : HxDBProcessorSetObject(scene) {}
 
 const char* HxDBSqlCommandSetVideoThumbnail::GetSQLText() {
-    static const std::string text = [] {
-        const std::vector<HxSqlColumn> columns(SceneTable().columns.begin() + 1,
-                                               SceneTable().columns.end());
-        std::string values;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            values += (i > 0 ? "," : "") + HxSqlParameter(static_cast<int>(i) + 1).text;
-        }
-        return "INSERT INTO " + SceneTable().name.from + "(" + HxSqlColumnList(columns) +
-               ") VALUES (" + values + ")";
-    }();
+    static const std::string text = HxSqlInsertInto(
+        SceneTable().name.from,
+        std::vector<HxSqlColumn>(SceneTable().columns.begin() + 1, SceneTable().columns.end()));
     return text.c_str();
 }
 

@@ -172,6 +172,15 @@ std::string HxSqlDropTable(const std::string& table) {
     return Concat({"DROP TABLE ", table});
 }
 
+std::string HxSqlInsertInto(const std::string& table, const std::vector<HxSqlColumn>& columns) {
+    std::string values;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        values += Concat({i > 0 ? "," : "", HxSqlParameterText(static_cast<int>(i) + 1)});
+    }
+    return Concat(
+        {"INSERT INTO ", table, "(", HxSqlColumnList(columns), ") VALUES (", values, ")"});
+}
+
 std::string HxSqlCreateTableAs(const std::string& table, const std::string& select,
                                bool temporary) {
     return Concat({temporary ? "CREATE TEMP TABLE " : "CREATE TABLE ", table, " AS ", select});

@@ -91,4 +91,6 @@ std::string HxSqlIn(const std::string& a, const std::string& list, bool negated)
 std::string HxSqlInSelect(const std::string& a, const std::string& b, bool negated);
 std::string HxSqlDeleteFrom(const std::string& table, const std::string& condition);
 std::string HxSqlDropTable(const std::string& table);
+// "INSERT INTO table(c1,c2,...) VALUES (?1,?2,...)": one parameter per column, in list order.
+std::string HxSqlInsertInto(const std::string& table, const std::vector<HxSqlColumn>& columns);
 std::string HxSqlCreateTableAs(const std::string& table, const std::string& select, bool temporary);

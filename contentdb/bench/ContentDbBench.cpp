@@ -29,7 +29,7 @@
 std::atomic<int64_t> g_heapInUse{0};
 std::atomic<int64_t> g_heapPeak{0};
 
-void* operator new(size_t size) {
+[[gnu::noinline]] void* operator new(size_t size) {
     void* block = std::malloc(size != 0 ? size : 1);
     if (block == nullptr) {
         throw std::bad_alloc();
@@ -42,7 +42,7 @@ void* operator new(size_t size) {
     return block;
 }
 
-void operator delete(void* block) noexcept {
+[[gnu::noinline]] void operator delete(void* block) noexcept {
     if (block != nullptr) {
         g_heapInUse.fetch_sub(static_cast<int64_t>(malloc_usable_size(block)));
         std::free(block);
