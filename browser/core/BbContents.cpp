@@ -1,0 +1,805 @@
+#include "browser/core/BbContents.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "browser/core/BbContentsVisitor.h"
+#include "browser/core/BbPixmapKeeper.h"
+#include "browser/core/BbResult.h"
+#include "browser/core/InfoPanelExifReader.h"
+#include "framework/XfStringsManager.h"
+#include "imaging/XpTiffTagManager.h"
+#include "platform/XpFileAvailableChecker.h"
+#include "platform/XpSingleLock.h"
+
+// Locking: every value of a node is guarded by the node's lock. A composite holds its lock while
+// it reads its children (names, dates), so the order is a composite before its children; a node
+// never holds its own lock while it calls its parent (GetSelf, Accept and UpdateLocation let go
+// first), which keeps that order free of cycles. The pixmap keeper is called under the node's
+// lock and calls nothing back.
+
+namespace {
+
+bool IndexIn(int32_t index, size_t size) {
+    return index >= 0 && static_cast<size_t>(index) < size;
+}
+
+}  // namespace
+
+// ---- BbContentsVector ------------------------------------------------------------------------
+
+BbContentsVector::iterator BbContentsVector::FindByName(const XpSharedPtr<BbContents>& contents) {
+    return contents ? FindByName(contents->GetName()) : end();
+}
+
+BbContentsVector::iterator BbContentsVector::FindByName(const XpStringT& name) {
+    return std::find_if(begin(), end(), [&name](const XpSharedPtr<BbContents>& child) {
+        return child && child->GetName() == name;
+    });
+}
+
+bool BbContentsCompareBinary::operator()(const XpSharedPtr<BbContents>& a,
+                                         const XpSharedPtr<BbContents>& b) const {
+    if (key_ != kBbPropertyCreatedDateTime || !a || !b) {
+        return false;
+    }
+    const XpDateTime first = a->GetCreatedDateTime();
+    const XpDateTime second = b->GetCreatedDateTime();
+    return ascending_ ? first < second : first > second;
+}
+
+// ---- BbContents: tree ------------------------------------------------------------------------
+
+BbContents::BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent)
+    : BbContents(name, parent, XpStringT()) {}
+
+BbContents::BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent,
+                       const XpStringT& path)
+    : parent_(parent), location_(parent ? parent->GetLocation() + name : name), name_(name) {
+    data_.filePaths.push_back(path);
+    data_.fileTypes.push_back(0);
+}
+
+BbContents::~BbContents() = default;
+
+void BbContents::SetName(const XpStringT& name) {
+    {
+        XpSingleLock lock(&lock_);
+        name_ = name;
+    }
+    UpdateLocation();
+}
+
+XpSharedPtr<BbContents> BbContents::GetParent() const {
+    XpSingleLock lock(&lock_);
+    return parent_.Lock();
+}
+
+XpSharedPtr<BbContents> BbContents::GetSelf() {
+    const XpSharedPtr<BbContents> parent = GetParent();
+    return parent ? parent->FindChild(GetName()) : XpSharedPtr<BbContents>();
+}
+
+XpSharedPtr<BbContents> BbContents::FindChild(const XpStringT&) {
+    return XpSharedPtr<BbContents>();
+}
+
+XpSharedPtr<BbContentsVector> BbContents::GetChildren() {
+    return XpSharedPtr<BbContentsVector>();
+}
+
+int32_t BbContents::AddChild(const XpSharedPtr<BbContents>&) {
+    return kBbFailed;
+}
+
+int32_t BbContents::RemoveChild(const XpSharedPtr<BbContents>&) {
+    return kBbFailed;
+}
+
+int32_t BbContents::AppendChild(const XpSharedPtr<BbContents>&) {
+    return kBbFailed;
+}
+
+void BbContents::SortChildrenByName() {}
+
+void BbContents::SortChildren(const BbSortSpec&) {}
+
+int32_t BbContents::RemoveAllChildren() {
+    return kBbFailed;
+}
+
+void BbContents::ReserveChildren(int32_t) {}
+
+XpStringT BbContents::GetName() const {
+    XpSingleLock lock(&lock_);
+    return name_;
+}
+
+XpStringT BbContents::GetLocation() const {
+    XpSingleLock lock(&lock_);
+    return location_;
+}
+
+void BbContents::SetParent(const XpSharedPtr<BbContents>& parent) {
+    {
+        XpSingleLock lock(&lock_);
+        parent_ = parent;
+    }
+    UpdateLocation();
+}
+
+void BbContents::UpdateLocation() {
+    XpStringT prefix;
+    for (XpSharedPtr<BbContents> ancestor = GetParent(); ancestor;
+         ancestor = ancestor->GetParent()) {
+        prefix = ancestor->GetName() + prefix;
+    }
+    XpSingleLock lock(&lock_);
+    location_ = prefix + name_;
+}
+
+int32_t BbContents::GetContentId() const {
+    XpSingleLock lock(&lock_);
+    return contentId_;
+}
+
+void BbContents::SetContentId(int32_t id) {
+    XpSingleLock lock(&lock_);
+    contentId_ = id;
+}
+
+// ---- files -----------------------------------------------------------------------------------
+
+int32_t BbContents::GetFileCount() const {
+    XpSingleLock lock(&lock_);
+    return static_cast<int32_t>(data_.filePaths.size());
+}
+
+XpStringT BbContents::GetFilePath() const {
+    return GetFilePathAt(0);
+}
+
+XpStringT BbContents::GetFilePathAt(int32_t index) const {
+    XpSingleLock lock(&lock_);
+    return IndexIn(index, data_.filePaths.size()) ? data_.filePaths[index] : XpStringT();
+}
+
+BbFileTypeCode BbContents::GetFileType() const {
+    return GetFileTypeAt(0);
+}
+
+BbFileTypeCode BbContents::GetFileTypeAt(int32_t index) const {
+    XpSingleLock lock(&lock_);
+    return IndexIn(index, data_.fileTypes.size()) ? data_.fileTypes[index] : 0;
+}
+
+void BbContents::SetFilePathAt(const XpStringT& path, int32_t index) {
+    XpSingleLock lock(&lock_);
+    if (IndexIn(index, data_.filePaths.size())) {
+        data_.filePaths[index] = path;
+    }
+}
+
+void BbContents::SetFileTypeAt(BbFileTypeCode type, int32_t index) {
+    XpSingleLock lock(&lock_);
+    if (IndexIn(index, data_.fileTypes.size())) {
+        data_.fileTypes[index] = type;
+    }
+}
+
+void BbContents::AddFile(const XpStringT& path, BbFileTypeCode type) {
+    XpSingleLock lock(&lock_);
+    data_.filePaths.push_back(path);
+    data_.fileTypes.push_back(type);
+}
+
+XpStringT BbContents::GetFileName() {
+    XpSingleLock lock(&lock_);
+    if (data_.fileName.IsEmpty()) {
+        data_.fileName = XpPathGetFileNameOfFullPath(data_.filePaths[0]);
+    }
+    return data_.fileName;
+}
+
+void BbContents::SetFileName(const XpStringT& name) {
+    XpSingleLock lock(&lock_);
+    data_.fileName = name;
+}
+
+int64_t BbContents::GetFileSize() const {
+    XpSingleLock lock(&lock_);
+    return data_.fileSize;
+}
+
+void BbContents::SetFileSize(int64_t size) {
+    XpSingleLock lock(&lock_);
+    data_.fileSize = size;
+}
+
+// ---- dates -----------------------------------------------------------------------------------
+
+XpDateTime BbContents::GetCreatedDateTime() const {
+    XpSingleLock lock(&lock_);
+    return data_.created;
+}
+
+void BbContents::SetCreatedDateTime(const XpDateTime& dateTime) {
+    XpSingleLock lock(&lock_);
+    data_.created = dateTime;
+}
+
+XpDateTime BbContents::GetModifiedDateTime() const {
+    XpSingleLock lock(&lock_);
+    return data_.modified;
+}
+
+void BbContents::SetModifiedDateTime(const XpDateTime& dateTime) {
+    XpSingleLock lock(&lock_);
+    data_.modified = dateTime;
+}
+
+XpDateTime BbContents::GetOriginalDateTime() const {
+    XpSingleLock lock(&lock_);
+    return data_.shooting;
+}
+
+void BbContents::SetOriginalDateTime(const XpDateTime& dateTime) {
+    XpSingleLock lock(&lock_);
+    data_.shooting = dateTime;
+}
+
+// ---- camera values ---------------------------------------------------------------------------
+
+XpStringT BbContents::GetMake() const {
+    XpSingleLock lock(&lock_);
+    return data_.make;
+}
+
+void BbContents::SetMake(const XpStringT& make) {
+    XpSingleLock lock(&lock_);
+    data_.make = make;
+}
+
+XpStringT BbContents::GetModel() const {
+    XpSingleLock lock(&lock_);
+    return data_.model;
+}
+
+void BbContents::SetModel(const XpStringT& model) {
+    XpSingleLock lock(&lock_);
+    data_.model = model;
+}
+
+double BbContents::GetFocalLength() const {
+    XpSingleLock lock(&lock_);
+    return data_.focalLength;
+}
+
+void BbContents::SetFocalLength(double millimetres) {
+    XpSingleLock lock(&lock_);
+    data_.focalLength = millimetres;
+    data_.focalLengthText = XpStringT();
+}
+
+double BbContents::GetExposureTime() const {
+    XpSingleLock lock(&lock_);
+    if (data_.exposureNumerator < 0) {
+        return -1.0;
+    }
+    return static_cast<double>(data_.exposureNumerator) /
+           static_cast<double>(data_.exposureDenominator);
+}
+
+void BbContents::GetExposureTimeFraction(int32_t* numerator, int32_t* denominator) const {
+    XpSingleLock lock(&lock_);
+    if (numerator != nullptr) {
+        *numerator = data_.exposureNumerator;
+    }
+    if (denominator != nullptr) {
+        *denominator = data_.exposureDenominator;
+    }
+}
+
+void BbContents::SetExposureTime(int32_t numerator, int32_t denominator) {
+    XpSingleLock lock(&lock_);
+    data_.exposureNumerator = numerator;
+    data_.exposureDenominator = denominator;
+    data_.exposureText = XpStringT();
+}
+
+double BbContents::GetFNumber() const {
+    XpSingleLock lock(&lock_);
+    return data_.fNumber;
+}
+
+void BbContents::SetFNumber(double fNumber) {
+    XpSingleLock lock(&lock_);
+    data_.fNumber = fNumber;
+    data_.fNumberText = XpStringT();
+}
+
+XpStringT BbContents::GetFocalLengthText() {
+    XpSingleLock lock(&lock_);
+    if (data_.focalLength >= 0.0 && data_.focalLengthText.IsEmpty()) {
+        data_.focalLengthText = InfoTextFocalLength(data_.focalLength);
+    }
+    return data_.focalLengthText;
+}
+
+XpStringT BbContents::GetExposureTimeText() {
+    XpSingleLock lock(&lock_);
+    if (data_.exposureDenominator >= 0 && data_.exposureText.IsEmpty()) {
+        data_.exposureText =
+            InfoTextExposureTime(data_.exposureNumerator, data_.exposureDenominator);
+    }
+    return data_.exposureText;
+}
+
+XpStringT BbContents::GetFNumberText() {
+    XpSingleLock lock(&lock_);
+    if (data_.fNumber >= 0.0 && data_.fNumberText.IsEmpty()) {
+        data_.fNumberText = InfoTextFNumber(data_.fNumber);
+    }
+    return data_.fNumberText;
+}
+
+int32_t BbContents::GetIsoSpeed() const {
+    XpSingleLock lock(&lock_);
+    return data_.isoSpeed;
+}
+
+void BbContents::SetIsoSpeed(int32_t iso) {
+    XpSingleLock lock(&lock_);
+    data_.isoSpeed = iso;
+}
+
+int32_t BbContents::GetFlash() const {
+    XpSingleLock lock(&lock_);
+    return data_.flash;
+}
+
+void BbContents::SetFlash(int32_t flash) {
+    XpSingleLock lock(&lock_);
+    data_.flash = flash;
+}
+
+XpGeoPosition BbContents::GetGpsPosition() const {
+    XpSingleLock lock(&lock_);
+    return data_.gpsPosition;
+}
+
+void BbContents::SetGpsPosition(const XpGeoPosition& position) {
+    XpSingleLock lock(&lock_);
+    data_.gpsPosition = position;
+}
+
+bool BbContents::GetImageSize(XpPointTemplate<int32_t>* size) const {
+    XpSingleLock lock(&lock_);
+    if (data_.imageSize.x < 1 || data_.imageSize.y < 1) {
+        return false;
+    }
+    if (size != nullptr) {
+        *size = data_.imageSize;
+    }
+    return true;
+}
+
+void BbContents::SetImageSize(const XpPointTemplate<int32_t>& size) {
+    XpSingleLock lock(&lock_);
+    data_.imageSize = size;
+}
+
+// ---- user and database values ----------------------------------------------------------------
+
+BbRanking BbContents::GetRanking() const {
+    XpSingleLock lock(&lock_);
+    return data_.ranking;
+}
+
+void BbContents::SetRanking(BbRanking ranking) {
+    XpSingleLock lock(&lock_);
+    data_.ranking = ranking;
+}
+
+XpStringT BbContents::GetComment() const {
+    XpSingleLock lock(&lock_);
+    return data_.comment;
+}
+
+void BbContents::SetComment(const XpStringT& comment) {
+    XpSingleLock lock(&lock_);
+    data_.comment = comment;
+}
+
+int32_t BbContents::GetStatusFlag() const {
+    XpSingleLock lock(&lock_);
+    return data_.statusFlag;
+}
+
+void BbContents::SetStatusFlag(int32_t flag) {
+    XpSingleLock lock(&lock_);
+    data_.statusFlag = flag;
+}
+
+int32_t BbContents::GetMark() const {
+    XpSingleLock lock(&lock_);
+    return data_.mark;
+}
+
+void BbContents::SetMark(int32_t mark) {
+    XpSingleLock lock(&lock_);
+    data_.mark = mark;
+}
+
+double BbContents::GetDuration() const {
+    XpSingleLock lock(&lock_);
+    return data_.duration;
+}
+
+void BbContents::SetDuration(double seconds) {
+    XpSingleLock lock(&lock_);
+    data_.duration = seconds;
+}
+
+// ---- pixmaps ---------------------------------------------------------------------------------
+
+void BbContents::SetThumbnail(const XpSharedPtr<XpPixmapBase>& pixmap) {
+    XpSingleLock lock(&lock_);
+    if (keeper_) {
+        if (pixmap) {
+            keeper_->AddThumbnail(contentId_, pixmap);
+        } else {
+            keeper_->RemoveThumbnail(contentId_);
+        }
+    }
+    thumbnail_ = pixmap;
+}
+
+void BbContents::SetFineThumbnail(const XpSharedPtr<XpPixmapBase>& pixmap) {
+    XpSingleLock lock(&lock_);
+    if (keeper_) {
+        if (pixmap) {
+            keeper_->AddFineThumbnail(contentId_, pixmap);
+        } else {
+            keeper_->RemoveFineThumbnail(contentId_);
+        }
+    }
+    fineThumbnail_ = pixmap;
+}
+
+void BbContents::SetLargeImage(const XpSharedPtr<XpPixmapBase>& pixmap) {
+    XpSingleLock lock(&lock_);
+    if (keeper_) {
+        if (pixmap) {
+            keeper_->AddLargeImage(contentId_, pixmap);
+        } else {
+            keeper_->RemoveLargeImage(contentId_);
+        }
+    }
+    largeImage_ = pixmap;
+}
+
+XpSharedPtr<XpPixmapBase> BbContents::GetThumbnail() {
+    XpSingleLock lock(&lock_);
+    XpSharedPtr<XpPixmapBase> pixmap = thumbnail_.Lock();
+    if (pixmap) {
+        if (keeper_) {
+            keeper_->TouchThumbnail(contentId_);
+        }
+    } else if (thumbnailState_ > 0) {
+        thumbnailState_ = 0;
+    }
+    return pixmap;
+}
+
+XpSharedPtr<XpPixmapBase> BbContents::GetFineThumbnail() {
+    XpSingleLock lock(&lock_);
+    XpSharedPtr<XpPixmapBase> pixmap = fineThumbnail_.Lock();
+    if (pixmap && keeper_) {
+        keeper_->TouchFineThumbnail(contentId_);
+    }
+    return pixmap;
+}
+
+XpSharedPtr<XpPixmapBase> BbContents::GetLargeImage() {
+    XpSingleLock lock(&lock_);
+    XpSharedPtr<XpPixmapBase> pixmap = largeImage_.Lock();
+    if (pixmap && keeper_) {
+        keeper_->TouchLargeImage(contentId_);
+    }
+    return pixmap;
+}
+
+int32_t BbContents::GetThumbnailState() {
+    XpSingleLock lock(&lock_);
+    if (thumbnailState_ > 0 && !thumbnail_.Lock()) {
+        thumbnailState_ = 0;
+    }
+    return thumbnailState_;
+}
+
+void BbContents::SetThumbnailState(int32_t state) {
+    XpSingleLock lock(&lock_);
+    thumbnailState_ = state;
+}
+
+bool BbContents::IsThumbnailDecoded() const {
+    XpSingleLock lock(&lock_);
+    return thumbnailDecoded_;
+}
+
+void BbContents::SetThumbnailDecoded(bool decoded) {
+    XpSingleLock lock(&lock_);
+    thumbnailDecoded_ = decoded;
+}
+
+void BbContents::ReleasePixmaps() {
+    XpSingleLock lock(&lock_);
+    SetThumbnail(XpSharedPtr<XpPixmapBase>());
+    SetFineThumbnail(XpSharedPtr<XpPixmapBase>());
+    SetLargeImage(XpSharedPtr<XpPixmapBase>());
+    thumbnailState_ = 0;
+    thumbnailDecoded_ = false;
+}
+
+XpSharedPtr<BbPixmapKeeper> BbContents::GetPixmapKeeper() const {
+    XpSingleLock lock(&lock_);
+    return keeper_;
+}
+
+void BbContents::SetPixmapKeeper(const XpSharedPtr<BbPixmapKeeper>& keeper) {
+    XpSingleLock lock(&lock_);
+    keeper_ = keeper;
+}
+
+XpSharedPtr<BbContentsVideoThumbnailVector> BbContents::GetVideoThumbnails() const {
+    XpSingleLock lock(&lock_);
+    return data_.videoThumbnails;
+}
+
+void BbContents::SetVideoThumbnails(const XpSharedPtr<BbContentsVideoThumbnailVector>& thumbnails) {
+    XpSingleLock lock(&lock_);
+    data_.videoThumbnails = thumbnails;
+}
+
+void BbContents::CopyFrom(const XpSharedPtr<BbContents>& other) {
+    if (!other || other.get() == this) {
+        return;
+    }
+    // Taken from the other node under its lock, then stored under this one: never both at once.
+    ContentData copy;
+    {
+        XpSingleLock lock(&other->lock_);
+        copy = other->data_;
+    }
+    XpSingleLock lock(&lock_);
+    data_ = std::move(copy);
+}
+
+// ---- typed properties ------------------------------------------------------------------------
+
+XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
+    XpSingleLock lock(&lock_);
+    switch (id) {
+        case kBbPropertyMake:
+            return XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(data_.make, 0.0));
+        case kBbPropertyModel:
+            return XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(data_.model, 0.0));
+        case kBbPropertyFNumber:
+            return XpSharedPtr<BbPropertyBase>(
+                new BbPropertyTiffTag(GetFNumberText(), data_.fNumber));
+        case kBbPropertyIsoSpeed: {
+            XpStringT text;
+            if (data_.isoSpeed >= 0) {
+                text.Format(u"%d", data_.isoSpeed);
+            }
+            return XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(text, data_.isoSpeed));
+        }
+        case kBbPropertyDateTaken:
+            return XpSharedPtr<BbPropertyBase>(new BbPropertyDateTime(data_.shooting));
+        case kBbPropertyExposureTime:
+            return XpSharedPtr<BbPropertyBase>(
+                new BbPropertyTiffTagFraction(GetExposureTimeText(), GetExposureTime(),
+                                              data_.exposureNumerator, data_.exposureDenominator));
+        case kBbPropertyFocalLength:
+            return XpSharedPtr<BbPropertyBase>(
+                new BbPropertyTiffTag(GetFocalLengthText(), data_.focalLength));
+        case kBbPropertyFileName:
+            return XpSharedPtr<BbPropertyBase>(new BbPropertyString(data_.fileName));
+        case kBbPropertyFileType:
+            return XpSharedPtr<BbPropertyBase>(
+                new BbPropertyInt32(static_cast<int32_t>(data_.fileTypes[0])));
+        case kBbPropertyModifiedDateTime:
+            return XpSharedPtr<BbPropertyBase>(new BbPropertyDateTime(data_.modified));
+        case kBbPropertyFileSize:
+            return XpSharedPtr<BbPropertyBase>(new BbPropertySize(data_.fileSize));
+        case kBbPropertyImageSize: {
+            const int32_t width = data_.imageSize.x;
+            const int32_t height = data_.imageSize.y;
+            const XpStringT text =
+                width > 0 ? XfFormatString(u"StringFormat/SizeTimesSize", width, height)
+                          : XpStringT();
+            // A 32-bit product, as the sorters compare it; the unset size (-1, -1) gives 1.
+            const int32_t area =
+                static_cast<int32_t>(static_cast<uint32_t>(width) * static_cast<uint32_t>(height));
+            return XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(text, area));
+        }
+        case kBbPropertyFlash: {
+            XpStringT text;
+            if (data_.flash >= 0) {
+                text = XfGetString((data_.flash & 1) != 0 ? u"InformationPanel/Flash/Used"
+                                                          : u"InformationPanel/Flash/NotUsed");
+            }
+            return XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(text, data_.flash));
+        }
+        case kBbPropertyRanking:
+            return XpSharedPtr<BbPropertyBase>(new BbPropertyInt32(data_.ranking));
+        case kBbPropertyComment:
+            return XpSharedPtr<BbPropertyBase>(new BbPropertyString(data_.comment));
+        default: {
+            const auto found = data_.properties.find(id);
+            return found == data_.properties.end() ? XpSharedPtr<BbPropertyBase>() : found->second;
+        }
+    }
+}
+
+void BbContents::SetProperty(int32_t id, const XpSharedPtr<BbPropertyBase>& property) {
+    XpSingleLock lock(&lock_);
+    data_.properties[id] = property;
+}
+
+bool BbContents::HasProperty(int32_t id) const {
+    XpSingleLock lock(&lock_);
+    return data_.properties.count(id) != 0;
+}
+
+void BbContents::SetFromTiffTags(const XpSharedPtr<XpTiffTagManager>& tags) {
+    if (!tags) {
+        return;
+    }
+    XpSingleLock lock(&lock_);
+    constexpr uint16_t kExposureTimeTag = 0x829A;
+    constexpr uint16_t kFlashTag = 0x9209;
+    if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyDateTaken, true)) {
+        XpDateTime shooting;
+        if (shooting.Parse(tag->FormatValue(0), u"%04d:%02d:%02d %02d:%02d:%02d")) {
+            data_.shooting = shooting;
+        }
+    }
+    if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyMake, true)) {
+        data_.make = tag->FormatValue(0);
+    }
+    if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyModel, true)) {
+        data_.model = tag->FormatValue(0);
+    }
+    if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyFocalLength, true)) {
+        SetFocalLength(InfoPanelTagNumber(*tag));
+    }
+    const XpTiffTagDataBase* exposure = tags->FindTag(kExposureTimeTag, true);
+    if (exposure != nullptr && exposure->GetType() == XpTiffTagTypeRational::kCode &&
+        exposure->GetCount() > 0 &&
+        static_cast<const XpTiffTagData<XpTiffTagTypeRational>*>(exposure)
+                ->GetValues()[0]
+                .denominator != 0) {
+        const XpTiffRational value =
+            static_cast<const XpTiffTagData<XpTiffTagTypeRational>*>(exposure)->GetValues()[0];
+        SetExposureTime(static_cast<int32_t>(value.numerator),
+                        static_cast<int32_t>(value.denominator));
+    } else {
+        SetExposureTime(-1, -1);
+    }
+    if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyFNumber, true)) {
+        SetFNumber(InfoPanelTagNumber(*tag));
+    }
+    if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyIsoSpeed, true)) {
+        data_.isoSpeed = static_cast<int32_t>(InfoPanelTagNumber(*tag));
+    }
+    if (const XpTiffTagDataBase* tag = tags->FindTag(kFlashTag, true)) {
+        data_.flash = static_cast<int32_t>(InfoPanelTagNumber(*tag));
+    }
+    XpGeoPosition position;
+    if (tags->GetGeoPosition(&position)) {
+        data_.gpsPosition = position;
+    }
+}
+
+// ---- BbContentsItem --------------------------------------------------------------------------
+
+BbContentsItem::~BbContentsItem() = default;
+
+void BbContentsItem::Accept(BbContentsVisitor& visitor) {
+    visitor.Visit(GetSelf());
+}
+
+// ---- BbContentsComposite ---------------------------------------------------------------------
+
+BbContentsComposite::BbContentsComposite(const XpStringT& name,
+                                         const XpSharedPtr<BbContents>& parent)
+    : BbContents(name, parent), children_(new BbContentsVector) {}
+
+BbContentsComposite::~BbContentsComposite() = default;
+
+XpSharedPtr<BbContents> BbContentsComposite::FindChild(const XpStringT& name) {
+    XpSingleLock lock(&GetLock());
+    const auto found = children_->FindByName(name);
+    return found == children_->end() ? XpSharedPtr<BbContents>() : *found;
+}
+
+XpSharedPtr<BbContentsVector> BbContentsComposite::GetChildren() {
+    XpSingleLock lock(&GetLock());
+    return children_;
+}
+
+int32_t BbContentsComposite::AddChild(const XpSharedPtr<BbContents>& child) {
+    if (!child) {
+        return kBbInvalidArgument;
+    }
+    XpSingleLock lock(&GetLock());
+    if (children_->FindByName(child) != children_->end()) {
+        return kBbChildExists;
+    }
+    children_->push_back(child);
+    return kBbOk;
+}
+
+int32_t BbContentsComposite::RemoveChild(const XpSharedPtr<BbContents>& child) {
+    XpSingleLock lock(&GetLock());
+    const auto found = children_->FindByName(child);
+    if (found == children_->end()) {
+        return kBbNoSuchNode;
+    }
+    children_->erase(found);
+    return kBbOk;
+}
+
+int32_t BbContentsComposite::AppendChild(const XpSharedPtr<BbContents>& child) {
+    if (!child) {
+        return kBbInvalidArgument;
+    }
+    XpSingleLock lock(&GetLock());
+    children_->push_back(child);
+    return kBbOk;
+}
+
+void BbContentsComposite::SortChildrenByName() {
+    XpSingleLock lock(&GetLock());
+    // Names are read once, so the sort does not lock every child at every comparison.
+    std::vector<std::pair<XpStringT, XpSharedPtr<BbContents>>> named;
+    named.reserve(children_->size());
+    for (const XpSharedPtr<BbContents>& child : *children_) {
+        named.emplace_back(child ? child->GetName() : XpStringT(), child);
+    }
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto last = std::unique(named.begin(), named.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; });
+    named.erase(last, named.end());
+    children_->clear();
+    for (auto& entry : named) {
+        children_->push_back(std::move(entry.second));
+    }
+}
+
+void BbContentsComposite::SortChildren(const BbSortSpec& spec) {
+    XpSingleLock lock(&GetLock());
+    std::sort(children_->begin(), children_->end(),
+              BbContentsCompareBinary(spec.key, spec.ascending));
+}
+
+int32_t BbContentsComposite::RemoveAllChildren() {
+    XpSharedPtr<BbContentsVector> fresh(new BbContentsVector);
+    XpSingleLock lock(&GetLock());
+    children_ = fresh;
+    return kBbOk;
+}
+
+void BbContentsComposite::ReserveChildren(int32_t count) {
+    XpSingleLock lock(&GetLock());
+    if (count > 0) {
+        children_->reserve(static_cast<size_t>(count));
+    }
+}
+
+void BbContentsComposite::Accept(BbContentsVisitor& visitor) {
+    visitor.Visit(GetSelf());
+}

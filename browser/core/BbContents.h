@@ -1,0 +1,283 @@
+// The node of the browser's contents model: one picture or movie file (BbContentsItem) or one
+// container such as the tree root, a registered folder, a calendar span or a keyword
+// (BbContentsComposite). A node carries what the database or the disk knows of its content: the
+// main file and its side files with their type codes, dates, camera values, ranking, comment,
+// weak references to its decoded pixmaps (the pixmap keeper owns them), the scenes of a movie
+// and an open map of typed properties.
+//
+// Threads: nodes are read and written from the UI thread, the command scheduler's worker, the
+// database thread and the notification sender. Every accessor of a value takes the node's
+// recursive lock, ranking and comment included; only the node's own name list of children is
+// changed under the composite's lock too. Lock order: a node's lock before its parent's, and
+// before the pixmap keeper's.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "browser/core/BbProperty.h"
+#include "imaging/XpPixmap.h"
+#include "platform/XpCriticalSection.h"
+#include "platform/XpDateTime.h"
+#include "platform/XpGeoPosition.h"
+#include "platform/XpPointTemplate.h"
+#include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
+
+class BbContents;
+class BbContentsVideoThumbnail;
+class BbContentsVisitor;
+class BbPixmapKeeper;
+class XpTiffTagManager;
+
+using BbRanking = int32_t;
+// A file-type code of the imaging layer (picture, movie, folder, side-file kinds).
+using BbFileTypeCode = uint32_t;
+
+// The children of a composite, in their order.
+class BbContentsVector : public std::vector<XpSharedPtr<BbContents>> {
+  public:
+    using std::vector<XpSharedPtr<BbContents>>::vector;
+    // The first element whose name equals the name of `contents` exactly; end() when none.
+    iterator FindByName(const XpSharedPtr<BbContents>& contents);
+    iterator FindByName(const XpStringT& name);
+};
+
+using BbContentsVideoThumbnailVector = std::vector<XpSharedPtr<BbContentsVideoThumbnail>>;
+
+// How children are sorted: a property id and the direction.
+struct BbSortSpec {
+    int32_t key = 0;
+    bool ascending = true;
+};
+
+// The order of BbContents::SortChildren: by created date for key 0x10004, every pair unordered
+// for any other key.
+class BbContentsCompareBinary {
+  public:
+    BbContentsCompareBinary(int32_t key, bool ascending) : key_(key), ascending_(ascending) {}
+    bool operator()(const XpSharedPtr<BbContents>& a, const XpSharedPtr<BbContents>& b) const;
+
+  private:
+    int32_t key_;
+    bool ascending_;
+};
+
+class BbContents {
+  public:
+    BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent);
+    BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent, const XpStringT& path);
+    virtual ~BbContents();
+    BbContents(const BbContents&) = delete;
+    BbContents& operator=(const BbContents&) = delete;
+
+    // ---- tree (overridden by the composite; results are browser-core codes) ----
+    virtual void SetName(const XpStringT& name);
+    virtual XpSharedPtr<BbContents> GetParent() const;
+    // The parent's child of this node's name; empty without a parent.
+    virtual XpSharedPtr<BbContents> GetSelf();
+    virtual XpSharedPtr<BbContents> FindChild(const XpStringT& name);
+    virtual XpSharedPtr<BbContentsVector> GetChildren();
+    virtual int32_t AddChild(const XpSharedPtr<BbContents>& child);
+    virtual int32_t RemoveChild(const XpSharedPtr<BbContents>& child);
+    virtual int32_t AppendChild(const XpSharedPtr<BbContents>& child);
+    virtual void SortChildrenByName();
+    virtual void SortChildren(const BbSortSpec& spec);
+    virtual int32_t RemoveAllChildren();
+    virtual void ReserveChildren(int32_t count);
+    virtual void Accept(BbContentsVisitor& visitor) = 0;
+
+    XpStringT GetName() const;
+    XpStringT GetLocation() const;
+    void SetParent(const XpSharedPtr<BbContents>& parent);
+    // location = the names of all ancestors from the root down, then the node's own.
+    void UpdateLocation();
+
+    int32_t GetContentId() const;
+    void SetContentId(int32_t id);
+
+    // ---- files: entry 0 is the main file, further entries side files ----
+    int32_t GetFileCount() const;
+    XpStringT GetFilePath() const;
+    // An index outside the list gives an empty path and type 0; setting it changes nothing.
+    XpStringT GetFilePathAt(int32_t index) const;
+    BbFileTypeCode GetFileType() const;
+    BbFileTypeCode GetFileTypeAt(int32_t index) const;
+    void SetFilePathAt(const XpStringT& path, int32_t index);
+    void SetFileTypeAt(BbFileTypeCode type, int32_t index);
+    void AddFile(const XpStringT& path, BbFileTypeCode type);
+    // The display name; taken from the main path on first request when none was set.
+    XpStringT GetFileName();
+    void SetFileName(const XpStringT& name);
+    int64_t GetFileSize() const;
+    void SetFileSize(int64_t size);
+
+    // ---- dates ----
+    XpDateTime GetCreatedDateTime() const;
+    void SetCreatedDateTime(const XpDateTime& dateTime);
+    XpDateTime GetModifiedDateTime() const;
+    void SetModifiedDateTime(const XpDateTime& dateTime);
+    // The shooting date-time (EXIF DateTimeOriginal), the main date of sorting and the calendar.
+    XpDateTime GetOriginalDateTime() const;
+    void SetOriginalDateTime(const XpDateTime& dateTime);
+
+    // ---- camera values; negative numbers mean not set ----
+    XpStringT GetMake() const;
+    void SetMake(const XpStringT& make);
+    XpStringT GetModel() const;
+    void SetModel(const XpStringT& model);
+    double GetFocalLength() const;
+    void SetFocalLength(double millimetres);
+    // numerator / denominator; -1.0 while the numerator is negative.
+    double GetExposureTime() const;
+    void GetExposureTimeFraction(int32_t* numerator, int32_t* denominator) const;
+    void SetExposureTime(int32_t numerator, int32_t denominator);
+    double GetFNumber() const;
+    void SetFNumber(double fNumber);
+    // Texts formatted once per value and cached; empty while the value is not set.
+    XpStringT GetFocalLengthText();
+    XpStringT GetExposureTimeText();
+    XpStringT GetFNumberText();
+    int32_t GetIsoSpeed() const;
+    void SetIsoSpeed(int32_t iso);
+    int32_t GetFlash() const;
+    void SetFlash(int32_t flash);
+    XpGeoPosition GetGpsPosition() const;
+    void SetGpsPosition(const XpGeoPosition& position);
+    // False, and `size` untouched, while the width or height is below 1.
+    bool GetImageSize(XpPointTemplate<int32_t>* size) const;
+    void SetImageSize(const XpPointTemplate<int32_t>& size);
+
+    // ---- user and database values ----
+    BbRanking GetRanking() const;
+    void SetRanking(BbRanking ranking);
+    XpStringT GetComment() const;
+    void SetComment(const XpStringT& comment);
+    int32_t GetStatusFlag() const;
+    void SetStatusFlag(int32_t flag);
+    int32_t GetMark() const;
+    void SetMark(int32_t mark);
+    double GetDuration() const;
+    void SetDuration(double seconds);
+
+    // ---- pixmaps, held weakly; the keeper holds the strong reference ----
+    // A pixmap is registered with the keeper under the ContentID; an empty one drops the entry.
+    void SetThumbnail(const XpSharedPtr<XpPixmapBase>& pixmap);
+    void SetFineThumbnail(const XpSharedPtr<XpPixmapBase>& pixmap);
+    void SetLargeImage(const XpSharedPtr<XpPixmapBase>& pixmap);
+    // The pixmap while it lives (the keeper is told it was used); empty once dropped.
+    XpSharedPtr<XpPixmapBase> GetThumbnail();
+    XpSharedPtr<XpPixmapBase> GetFineThumbnail();
+    XpSharedPtr<XpPixmapBase> GetLargeImage();
+    // 0 no thumbnail, 1 loaded; falls back to 0 once the keeper has dropped the thumbnail.
+    int32_t GetThumbnailState();
+    void SetThumbnailState(int32_t state);
+    // Whether the thumbnail was scaled from the picture itself (not an embedded one).
+    bool IsThumbnailDecoded() const;
+    void SetThumbnailDecoded(bool decoded);
+    void ReleasePixmaps();
+    XpSharedPtr<BbPixmapKeeper> GetPixmapKeeper() const;
+    void SetPixmapKeeper(const XpSharedPtr<BbPixmapKeeper>& keeper);
+
+    XpSharedPtr<BbContentsVideoThumbnailVector> GetVideoThumbnails() const;
+    void SetVideoThumbnails(const XpSharedPtr<BbContentsVideoThumbnailVector>& thumbnails);
+
+    // Copies the content data of another node; the ContentID, name, location, parent, pixmaps,
+    // keeper, thumbnail state and decoded flag stay. The property objects and the scene list are
+    // shared, not copied.
+    void CopyFrom(const XpSharedPtr<BbContents>& other);
+
+    // ---- typed properties ----
+    // The fixed ids are built from the current fields; any other id is the map's entry.
+    XpSharedPtr<BbPropertyBase> GetProperty(int32_t id);
+    void SetProperty(int32_t id, const XpSharedPtr<BbPropertyBase>& property);
+    bool HasProperty(int32_t id) const;
+    // Fills the camera values, the shooting date and the position from a picture's tags; absent
+    // tags leave their values as they are, an empty pointer changes nothing.
+    void SetFromTiffTags(const XpSharedPtr<XpTiffTagManager>& tags);
+
+  protected:
+    // The node's lock, for the composite's child vector.
+    XpCriticalSection& GetLock() const { return lock_; }
+
+  private:
+    // Everything CopyFrom carries from one node to another.
+    struct ContentData {
+        std::map<int32_t, XpSharedPtr<BbPropertyBase>> properties;
+        std::vector<XpStringT> filePaths;
+        std::vector<BbFileTypeCode> fileTypes;
+        XpStringT fileName;
+        int64_t fileSize = 0;
+        XpDateTime created;
+        XpDateTime modified;
+        XpDateTime shooting;
+        XpStringT make;
+        XpStringT model;
+        double focalLength = -1.0;
+        XpStringT focalLengthText;
+        int32_t exposureNumerator = -1;
+        int32_t exposureDenominator = -1;
+        XpStringT exposureText;
+        double fNumber = -1.0;
+        XpStringT fNumberText;
+        int32_t isoSpeed = -1;
+        int32_t flash = -1;
+        XpGeoPosition gpsPosition;
+        BbRanking ranking = 0;
+        XpStringT comment;
+        int32_t statusFlag = 0;
+        int32_t mark = 0;
+        double duration = -1.0;
+        XpPointTemplate<int32_t> imageSize{-1, -1};
+        XpSharedPtr<BbContentsVideoThumbnailVector> videoThumbnails;
+    };
+
+    mutable XpCriticalSection lock_;
+    XpWeakPtr<BbContents> parent_;
+    XpStringT location_;
+    XpStringT name_;
+    int32_t contentId_ = -1;
+    ContentData data_;
+    XpWeakPtr<XpPixmapBase> thumbnail_;
+    int32_t thumbnailState_ = 0;
+    XpWeakPtr<XpPixmapBase> fineThumbnail_;
+    XpWeakPtr<XpPixmapBase> largeImage_;
+    XpSharedPtr<BbPixmapKeeper> keeper_;
+    bool thumbnailDecoded_ = false;
+};
+
+// One picture or movie file.
+class BbContentsItem : public BbContents {
+  public:
+    using BbContents::BbContents;
+    ~BbContentsItem() override;
+    // Hands GetSelf to the visitor.
+    void Accept(BbContentsVisitor& visitor) override;
+};
+
+// A container of contents: the tree's root, a folder, a calendar span, a keyword.
+class BbContentsComposite : public BbContents {
+  public:
+    BbContentsComposite(const XpStringT& name, const XpSharedPtr<BbContents>& parent);
+    ~BbContentsComposite() override;
+
+    XpSharedPtr<BbContents> FindChild(const XpStringT& name) override;
+    // The child vector itself, shared: RemoveAllChildren installs a new one, so holders of the
+    // old vector keep seeing the old children.
+    XpSharedPtr<BbContentsVector> GetChildren() override;
+    // 0xC204, and nothing added, when a child of that name exists.
+    int32_t AddChild(const XpSharedPtr<BbContents>& child) override;
+    // Removes the first child of the argument's name; 0xC202 when there is none.
+    int32_t RemoveChild(const XpSharedPtr<BbContents>& child) override;
+    int32_t AppendChild(const XpSharedPtr<BbContents>& child) override;
+    // Sorts by name in code-unit order and keeps one child of every name.
+    void SortChildrenByName() override;
+    void SortChildren(const BbSortSpec& spec) override;
+    int32_t RemoveAllChildren() override;
+    void ReserveChildren(int32_t count) override;
+    void Accept(BbContentsVisitor& visitor) override;
+
+  private:
+    XpSharedPtr<BbContentsVector> children_;
+};

@@ -1,0 +1,363 @@
+#include "browser/core/BbFileIo.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+
+#include "browser/core/BbResult.h"
+#include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
+
+namespace {
+
+constexpr uint16_t kColorSpaceTag = 0xA001;
+constexpr uint16_t kColorSpaceUncalibrated = 0xFFFF;
+
+bool IsJpegGroup(BbFileTypeCode type) {
+    return (type & 0xFF00) == 0x0100;
+}
+
+// ".jpg", ".jpeg", ".jpe" and ".thm", without regard to case.
+bool HasJpegExtension(const XpStringT& path) {
+    const XpStringT extension = XpPathGetExtension(path);
+    for (const char16_t* known : {u".jpg", u".jpeg", u".jpe", u".thm"}) {
+        if (extension.CompareNoCase(known) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int TransformationOf(int rotation) {
+    switch (rotation) {
+        case 1:
+            return 7;
+        case 2:
+            return 6;
+        case 3:
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+// Flushes a file or folder to the disk; false when it cannot be opened or flushed.
+bool SyncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+XpResult ResultOfErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return kXpErrFileNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kXpErrAccessDenied;
+        case ENOSPC:
+        case EDQUOT:
+            return kXpErrDiskFull;
+        default:
+            return kXpErrGeneral;
+    }
+}
+
+}  // namespace
+
+BbFileIoServices BbFileIoDefaultServices() {
+    BbFileIoServices services;
+    services.createReader = [](BbReaderSlot) { return std::unique_ptr<IBbPictureReader>(); };
+    return services;
+}
+
+BbFileIo::BbFileIo() : BbFileIo(BbFileIoDefaultServices()) {}
+
+BbFileIo::BbFileIo(BbFileIoServices services) : services_(std::move(services)) {}
+
+BbFileIo::~BbFileIo() = default;
+
+bool BbFileIo::GetSlot(BbFileTypeCode type, BbReaderSlot* slot) {
+    BbReaderSlot found;
+    if (IsJpegGroup(type)) {
+        found = BbReaderSlot::kJpeg;
+    } else if (type == 0x10010401 || type == 0x10010402 ||
+               (type >= 0x10030400 && type <= 0x10030402)) {
+        found = BbReaderSlot::kRaw;
+    } else if (type == 0x10000201) {
+        found = BbReaderSlot::kTiff;
+    } else if (type == 0x10000301 || type == 0x20000301) {
+        found = BbReaderSlot::kGif;
+    } else if ((type & 0x20000000) != 0) {
+        found = BbReaderSlot::kMovie;
+    } else {
+        return false;
+    }
+    if (slot != nullptr) {
+        *slot = found;
+    }
+    return true;
+}
+
+IBbPictureReader* BbFileIo::GetImageIo(BbFileTypeCode type) {
+    BbReaderSlot slot;
+    if (!GetSlot(type, &slot)) {
+        return nullptr;
+    }
+    std::unique_ptr<IBbPictureReader>& reader = readers_[static_cast<size_t>(slot)];
+    if (!reader && services_.createReader) {
+        reader = services_.createReader(slot);
+    }
+    return reader.get();
+}
+
+IBbPictureReader* BbFileIo::ReaderForPath(const XpStringT& path) {
+    const BbFileTypeCode type =
+        services_.typeByExtension ? services_.typeByExtension(path) : 0x01000000;
+    return GetImageIo(type);
+}
+
+BbFileTypeCode BbFileIo::ReadFileInfo(const XpStringT& path) {
+    return services_.typeByContent ? services_.typeByContent(path) : 0x01000000;
+}
+
+bool BbFileIo::ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size) {
+    IBbPictureReader* reader = ReaderForPath(path);
+    return reader != nullptr && reader->GetImageSizeFromPath(path, size);
+}
+
+bool BbFileIo::ReadImageSize(const XpSharedPtr<BbContents>& contents,
+                             XpPointTemplate<int32_t>* size) {
+    if (!contents) {
+        return false;
+    }
+    if (contents->GetImageSize(size)) {
+        return true;
+    }
+    IBbPictureReader* reader = GetImageIo(contents->GetFileType());
+    return reader != nullptr && reader->GetImageSizeFromPath(contents->GetFilePath(), size);
+}
+
+bool BbFileIo::WriteImage(const XpSharedPtr<BbContents>& contents, XpPointTemplate<int32_t>* size) {
+    if (!contents) {
+        return false;
+    }
+    IBbPictureReader* reader = GetImageIo(contents->GetFileType());
+    return reader != nullptr && reader->GetPreviewSizeFromPath(contents->GetFilePath(), size);
+}
+
+int32_t BbFileIo::GetColorSpace(const XpStringT& path) {
+    const XpSharedPtr<XpTiffTagManager> tags = ReadTiffTagsFromPath(path);
+    const XpTiffTagDataBase* tag = tags ? tags->FindTag(kColorSpaceTag, true) : nullptr;
+    if (tag != nullptr && tag->GetType() == XpTiffTagTypeShort::kCode && tag->GetCount() > 0 &&
+        static_cast<const XpTiffTagData<XpTiffTagTypeShort>*>(tag)->GetValues()[0] ==
+            kColorSpaceUncalibrated) {
+        return 2;
+    }
+    return 1;
+}
+
+XpSharedPtr<XpTiffTagManager> BbFileIo::ReadTiffTagsFromPath(const XpStringT& path) {
+    IBbPictureReader* reader = ReaderForPath(path);
+    return reader != nullptr ? reader->ReadExifTagsFromPath(path) : XpSharedPtr<XpTiffTagManager>();
+}
+
+XpSharedPtr<XpTiffTagManager> BbFileIo::ReadTiffTags(const XpSharedPtr<BbContents>& contents,
+                                                     int32_t fileIndex) {
+    if (!contents || fileIndex < 0 || fileIndex >= contents->GetFileCount()) {
+        return XpSharedPtr<XpTiffTagManager>();
+    }
+    const BbFileTypeCode type = contents->GetFileTypeAt(fileIndex);
+    const bool tagged = IsJpegGroup(type) || type == 0x10000201 || type == 0x10030401 ||
+                        type == 0x10030402 || type == 0x10020401 || type == 0x10010402 ||
+                        type == 0x10010401;
+    return tagged ? ReadTiffTagsFromPath(contents->GetFilePathAt(fileIndex))
+                  : XpSharedPtr<XpTiffTagManager>();
+}
+
+XpSharedPtr<XpPixmapBase> BbFileIo::ReadEmbeddedThumbnail(const XpStringT& path) {
+    if (services_.readCachedThumbnail) {
+        XpSharedPtr<XpPixmapBase> cached = services_.readCachedThumbnail(path);
+        if (cached) {
+            return cached;
+        }
+    }
+    IBbPictureReader* reader = ReaderForPath(path);
+    if (reader == nullptr) {
+        return XpSharedPtr<XpPixmapBase>();
+    }
+    XpSharedPtr<XpPixmapBase> embedded = reader->DecodeFromPath(path);
+    if (embedded) {
+        return embedded;
+    }
+    return reader->ReadFittedPixmapFromPath(path, {kThumbnailSize, kThumbnailSize});
+}
+
+XpSharedPtr<XpPixmapBase> BbFileIo::ReadThumbnail(const XpSharedPtr<BbContents>& contents,
+                                                  int32_t fileIndex) {
+    if (!contents) {
+        return XpSharedPtr<XpPixmapBase>();
+    }
+    XpSharedPtr<XpPixmapBase> held = contents->GetThumbnail();
+    if (held && contents->IsThumbnailDecoded()) {
+        return held;
+    }
+    if (fileIndex < 0 || fileIndex >= contents->GetFileCount()) {
+        return XpSharedPtr<XpPixmapBase>();
+    }
+    IBbPictureReader* reader = GetImageIo(contents->GetFileTypeAt(fileIndex));
+    if (reader == nullptr) {
+        return XpSharedPtr<XpPixmapBase>();
+    }
+    const XpStringT path = contents->GetFilePathAt(fileIndex);
+    bool decoded = false;
+    XpSharedPtr<XpPixmapBase> thumbnail = reader->DecodeFromPath(path);
+    if (!thumbnail) {
+        thumbnail = reader->ReadFittedPixmapFromPath(path, {kThumbnailSize, kThumbnailSize});
+        decoded = true;
+    }
+    if (thumbnail) {
+        contents->SetThumbnail(thumbnail);
+        contents->SetThumbnailDecoded(decoded);
+        contents->SetThumbnailState(1);
+    }
+    return thumbnail;
+}
+
+XpSharedPtr<XpPixmapBase> BbFileIo::ReadScaledImage(const XpStringT& path,
+                                                    XpPointTemplate<int32_t> box) {
+    IBbPictureReader* reader = ReaderForPath(path);
+    return reader != nullptr ? reader->ReadFittedPixmapFromPath(path, box)
+                             : XpSharedPtr<XpPixmapBase>();
+}
+
+XpSharedPtr<XpPixmapBase> BbFileIo::ReadLargeImage(const XpSharedPtr<BbContents>& contents,
+                                                   XpPointTemplate<int32_t> box,
+                                                   int32_t fileIndex) {
+    if (!contents || fileIndex < 0 || fileIndex >= contents->GetFileCount()) {
+        return XpSharedPtr<XpPixmapBase>();
+    }
+    IBbPictureReader* reader = GetImageIo(contents->GetFileTypeAt(fileIndex));
+    return reader != nullptr
+               ? reader->ReadFittedPixmapFromPath(contents->GetFilePathAt(fileIndex), box)
+               : XpSharedPtr<XpPixmapBase>();
+}
+
+XpSharedPtr<XpPixmapBase> BbFileIo::ReadFullImage(const XpStringT& path, bool flag) {
+    IBbPictureReader* reader = ReaderForPath(path);
+    return reader != nullptr ? reader->ReadReducedPixmapFromPath(path, 1, flag)
+                             : XpSharedPtr<XpPixmapBase>();
+}
+
+int32_t BbFileIo::SetDateTime(const XpStringT& path, const XpDateTime& dateTime) {
+    IBbPictureReader* reader = ReaderForPath(path);
+    if (reader == nullptr) {
+        return kBbNotPossible;
+    }
+    return MapResult(reader->SetDateTimeInPath(path, dateTime), path);
+}
+
+int32_t BbFileIo::SetDateTimeOriginal(const XpStringT& path, const XpDateTime& dateTime) {
+    IBbPictureReader* reader = ReaderForPath(path);
+    if (reader == nullptr) {
+        return kBbNotPossible;
+    }
+    return MapResult(reader->SetDateTimeOriginalInPath(path, dateTime), path);
+}
+
+int32_t BbFileIo::RotateImage(const XpStringT& path, int rotation) {
+    IBbPictureReader* reader = ReaderForPath(path);
+    if (reader == nullptr) {
+        return kBbNotPossible;
+    }
+    const int32_t result = MapResult(reader->SetOrientationInPath(path, rotation), path);
+    if (result == kBbNoExifData && HasJpegExtension(path)) {
+        return RotateFileLosslessly(path, rotation);
+    }
+    return result;
+}
+
+// The rotated picture is written into a folder created exclusively beside the picture, so no
+// other process can have placed or linked the name, then flushed and renamed over the picture:
+// at every moment the picture's path holds either the old or the complete new picture.
+int32_t BbFileIo::RotateFileLosslessly(const XpStringT& path, int rotation) {
+    IBbPictureReader* reader = ReaderForPath(path);
+    if (reader == nullptr) {
+        return kBbNotPossible;
+    }
+    const std::string picture = XpToUtf8(path);
+    struct stat original {};
+    if (::stat(picture.c_str(), &original) != 0) {
+        return MapResult(ResultOfErrno(errno), path);
+    }
+    XpStringT folder;
+    constexpr int32_t kMaxTemporaryNames = 100000;
+    for (int32_t n = 0; folder.IsEmpty(); ++n) {
+        XpStringT candidate;
+        candidate.Format(u"%s-%d", path, n);
+        if (candidate.IsEmpty() || n >= kMaxTemporaryNames) {
+            return kBbFileWriteFailed;
+        }
+        if (XpFileExists(candidate) || XpDirectoryExists(candidate)) {
+            continue;
+        }
+        if (::mkdir(XpToUtf8(candidate).c_str(), 0700) == 0) {
+            folder = candidate;
+            continue;
+        }
+        if (errno != EEXIST) {
+            return MapResult(ResultOfErrno(errno), path);
+        }
+    }
+    const std::string folderBytes = XpToUtf8(folder);
+    const XpStringT target = folder + u"/rotated";
+    const std::string targetBytes = XpToUtf8(target);
+    auto cleanUp = [&] {
+        ::unlink(targetBytes.c_str());
+        ::rmdir(folderBytes.c_str());
+    };
+
+    XpResult result = reader->RotateFileTo(path, target, TransformationOf(rotation));
+    if (result == kXpOk) {
+        // The new file gets the picture's permissions; it must be on the disk before it takes
+        // the picture's name.
+        if (::chmod(targetBytes.c_str(), original.st_mode & 07777) != 0 ||
+            !SyncPath(targetBytes, O_RDONLY) ||
+            ::rename(targetBytes.c_str(), picture.c_str()) != 0) {
+            result = ResultOfErrno(errno);
+        }
+    }
+    cleanUp();
+    if (result != kXpOk) {
+        return MapResult(result, path);
+    }
+    const XpStringT parent = XpPathGetDirectory(path);
+    (void)SyncPath(XpToUtf8(parent.IsEmpty() ? XpStringT(u".") : parent), O_RDONLY | O_DIRECTORY);
+    return kBbOk;
+}
+
+int32_t BbFileIo::MapResult(XpResult result, const XpStringT& path) {
+    switch (result) {
+        case kXpOk:
+            return kBbOk;
+        case kXpErrFileNotFound:
+            return kBbLocationUnavailable;
+        case kXpErrAccessDenied:
+            return XpFileIsReadOnly(path) ? kBbFileReadOnly : kBbFileNotWritable;
+        case kXpErrMarkerNotFound:
+            return kBbNoExifData;
+        case kXpErrNotPossible:
+            return kBbNotPossible;
+        default:
+            return kBbFileWriteFailed;
+    }
+}

@@ -1,0 +1,42 @@
+// Helpers of the browser-core tests: running the outside tools that make and read fixtures, and
+// small pixmaps. Used on the test's own thread.
+#pragma once
+
+#include <stdio.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "imaging/XpPixmap.h"
+#include "platform/XpSharedPtr.h"
+
+namespace bbtest {
+
+// Runs a command line of fixed words made by the test (no outside input) through the shell and
+// gives its standard output without the final line break.
+inline std::string RunTool(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return out;
+    }
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, n);
+    }
+    pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+inline XpSharedPtr<XpPixmapBase> SmallPixmap() {
+    XpSharedPtr<XpPixmapBase> pixmap(new XpPixmapBgraHeap);
+    EXPECT_EQ(pixmap->Create(2, 2), kXpOk);
+    return pixmap;
+}
+
+}  // namespace bbtest
