@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,13 +199,30 @@ TEST_F(BbContentsPropertyTest, TagsOfAPictureAgreeWithExiftool) {
               "ok");
     ASSERT_EQ(RunTool("exiftool -q -overwrite_original -Make=KIVO '-Model=KV 100' "
                       "'-DateTimeOriginal=2008:05:01 12:34:56' -FNumber=2.8 -ExposureTime=1/250 "
-                      "-ISO=200 -FocalLength=6.3 -Flash#=25 -GPSLatitude=35.6666666 "
+                      "-ISO=200 -FocalLength=6.3 -ExifIFD:Flash#=25 -GPSLatitude=35.6666666 "
                       "-GPSLatitudeRef=N -GPSLongitude=139.75 -GPSLongitudeRef=W '" +
                       path + "' && echo ok"),
               "ok");
+    // One exiftool run for the numbers, one for the texts: "Tag: value" lines.
+    auto read = [&](const std::string& options) {
+        std::map<std::string, std::string> values;
+        std::istringstream lines(
+            RunTool("exiftool -s " + options +
+                    " -Make -Model -DateTimeOriginal -FNumber -ExposureTime -ISO -FocalLength "
+                    "-ExifIFD:Flash -GPSLatitude -GPSLongitude '" +
+                    path + "'"));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t colon = line.find(": ");
+            if (colon != std::string::npos) {
+                values[line.substr(0, line.find(' '))] = line.substr(colon + 2);
+            }
+        }
+        return values;
+    };
+    std::map<std::string, std::string> numbers = read("-n");
+    std::map<std::string, std::string> texts = read("");
     auto tool = [&](const std::string& tag, bool numeric = true) {
-        return RunTool(std::string("exiftool -s3 ") + (numeric ? "-n " : "") + "-" + tag + " '" +
-                       path + "'");
+        return numeric ? numbers[tag] : texts[tag];
     };
 
     XpSharedPtr<BbContents> node = Item();

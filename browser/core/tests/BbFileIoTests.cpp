@@ -357,8 +357,7 @@ namespace {
 
 TEST(BbDiskCacheTest, TheDataFileIsNamedAfterTheCacheAndItsParts) {
     xftest::TempFolder folder;
-    BbDiskCache cache(XpFromUtf8(folder.Path()), u"Thumb", u"112", u"BrowserDiskCache",
-                      {112, 112});
+    BbDiskCache cache(XpFromUtf8(folder.Path()), u"Thumb", u"112", u"BrowserDiskCache", {112, 112});
     EXPECT_EQ(XpToUtf8(cache.GetCachePath()), folder.Path() + "/.BrowserDiskCache_Thumb_112");
     EXPECT_EQ(cache.GetThumbnailSize(), (XpPointTemplate<int32_t>{112, 112}));
 }

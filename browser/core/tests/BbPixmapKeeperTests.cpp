@@ -17,8 +17,8 @@ using bbtest::SmallPixmap;
 // A machine whose memory figures the test sets.
 struct FakeMachine {
     XpPhysicalMemory memory{8 * kGiB, 300 * kMiB};
-    BbPixmapKeeper::MemoryProbe Probe() {
-        return [this] { return memory; };
+    BbPixmapKeeper::MemoryProbe Probe() const {
+        return [figures = memory] { return figures; };
     }
 };
 
