@@ -164,11 +164,11 @@ XpStringT BbContents::GetFilePathAt(int32_t index) const {
     return IndexIn(index, data_.filePaths.size()) ? data_.filePaths[index] : XpStringT();
 }
 
-BbFileTypeCode BbContents::GetFileType() const {
+XpFileType BbContents::GetFileType() const {
     return GetFileTypeAt(0);
 }
 
-BbFileTypeCode BbContents::GetFileTypeAt(int32_t index) const {
+XpFileType BbContents::GetFileTypeAt(int32_t index) const {
     XpSingleLock lock(&lock_);
     return IndexIn(index, data_.fileTypes.size()) ? data_.fileTypes[index] : 0;
 }
@@ -180,14 +180,14 @@ void BbContents::SetFilePathAt(const XpStringT& path, int32_t index) {
     }
 }
 
-void BbContents::SetFileTypeAt(BbFileTypeCode type, int32_t index) {
+void BbContents::SetFileTypeAt(XpFileType type, int32_t index) {
     XpSingleLock lock(&lock_);
     if (IndexIn(index, data_.fileTypes.size())) {
         data_.fileTypes[index] = type;
     }
 }
 
-void BbContents::AddFile(const XpStringT& path, BbFileTypeCode type) {
+void BbContents::AddFile(const XpStringT& path, XpFileType type) {
     XpSingleLock lock(&lock_);
     data_.filePaths.push_back(path);
     data_.fileTypes.push_back(type);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "browser/core/BbProperty.h"
+#include "imaging/XpFileType.h"
 #include "imaging/XpPixmap.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpDateTime.h"
@@ -32,8 +33,6 @@ class BbPixmapKeeper;
 class XpTiffTagManager;
 
 using BbRanking = int32_t;
-// A file-type code of the imaging layer (picture, movie, folder, side-file kinds).
-using BbFileTypeCode = uint32_t;
 
 // The children of a composite, in their order.
 class BbContentsVector : public std::vector<XpSharedPtr<BbContents>> {
@@ -102,11 +101,11 @@ class BbContents {
     XpStringT GetFilePath() const;
     // An index outside the list gives an empty path and type 0; setting it changes nothing.
     XpStringT GetFilePathAt(int32_t index) const;
-    BbFileTypeCode GetFileType() const;
-    BbFileTypeCode GetFileTypeAt(int32_t index) const;
+    XpFileType GetFileType() const;
+    XpFileType GetFileTypeAt(int32_t index) const;
     void SetFilePathAt(const XpStringT& path, int32_t index);
-    void SetFileTypeAt(BbFileTypeCode type, int32_t index);
-    void AddFile(const XpStringT& path, BbFileTypeCode type);
+    void SetFileTypeAt(XpFileType type, int32_t index);
+    void AddFile(const XpStringT& path, XpFileType type);
     // The display name; taken from the main path on first request when none was set.
     XpStringT GetFileName();
     void SetFileName(const XpStringT& name);
@@ -206,7 +205,7 @@ class BbContents {
     struct ContentData {
         std::map<int32_t, XpSharedPtr<BbPropertyBase>> properties;
         std::vector<XpStringT> filePaths;
-        std::vector<BbFileTypeCode> fileTypes;
+        std::vector<XpFileType> fileTypes;
         XpStringT fileName;
         int64_t fileSize = 0;
         XpDateTime created;

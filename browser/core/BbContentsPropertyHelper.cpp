@@ -43,7 +43,7 @@ XpStringT CachedText(const char16_t* key) {
 
 // The entry of the type code's decimal text in the common table's "FileType" folder, else that
 // folder's "Other" entry.
-XpStringT CommonFileTypeText(BbFileTypeCode type) {
+XpStringT CommonFileTypeText(XpFileType type) {
     XfApplication* application = XfGetApplication();
     if (application == nullptr) {
         return XpStringT();
@@ -70,7 +70,7 @@ XpStringT BbContentsPropertyHelper::GetPropertyText(const XpSharedPtr<BbContents
     return property ? property->GetText() : XpStringT();
 }
 
-XpStringT BbContentsPropertyHelper::GetFileTypeName(BbFileTypeCode type, const XpStringT& path) {
+XpStringT BbContentsPropertyHelper::GetFileTypeName(XpFileType type, const XpStringT& path) {
     switch (type) {
         case 0x10000101:
             return CachedText(u"Strings/FileFilter/Jpeg/Type");
@@ -97,8 +97,7 @@ XpStringT BbContentsPropertyHelper::GetFileTypeName(BbFileTypeCode type, const X
     }
 }
 
-XpStringT BbContentsPropertyHelper::GetOtherFileTypeName(BbFileTypeCode type,
-                                                         const XpStringT& path) {
+XpStringT BbContentsPropertyHelper::GetOtherFileTypeName(XpFileType type, const XpStringT& path) {
     XpStringT name;
     if ((type & 0x20000000) != 0 || type == 0x10030402) {
         name = CommonFileTypeText(type);

@@ -18,10 +18,10 @@ class BbContentsPropertyHelper {
     static XpStringT GetPropertyText(const XpSharedPtr<BbContents>& contents, int32_t id);
     // The name of a file type: the string table's name of the known kinds, else that of
     // GetOtherFileTypeName.
-    static XpStringT GetFileTypeName(BbFileTypeCode type, const XpStringT& path);
+    static XpStringT GetFileTypeName(XpFileType type, const XpStringT& path);
     // "<name> file" for other kinds: movies (and one raw kind) by their entry in the common
     // table's "FileType" folder, everything else by the path's extension.
-    static XpStringT GetOtherFileTypeName(BbFileTypeCode type, const XpStringT& path);
+    static XpStringT GetOtherFileTypeName(XpFileType type, const XpStringT& path);
 
     // Forgets the texts looked up so far (for tests that load other tables).
     static void ClearCacheForTesting();

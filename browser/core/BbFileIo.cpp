@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "browser/core/BbResult.h"
+#include "imaging/XpFileType.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
 
@@ -17,19 +18,8 @@ namespace {
 constexpr uint16_t kColorSpaceTag = 0xA001;
 constexpr uint16_t kColorSpaceUncalibrated = 0xFFFF;
 
-bool IsJpegGroup(BbFileTypeCode type) {
+bool IsJpegGroup(XpFileType type) {
     return (type & 0xFF00) == 0x0100;
-}
-
-// ".jpg", ".jpeg", ".jpe" and ".thm", without regard to case.
-bool HasJpegExtension(const XpStringT& path) {
-    const XpStringT extension = XpPathGetExtension(path);
-    for (const char16_t* known : {u".jpg", u".jpeg", u".jpe", u".thm"}) {
-        if (extension.CompareNoCase(known) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 int TransformationOf(int rotation) {
@@ -77,6 +67,9 @@ XpResult ResultOfErrno(int error) {
 BbFileIoServices BbFileIoDefaultServices() {
     BbFileIoServices services;
     services.createReader = [](BbReaderSlot) { return std::unique_ptr<IBbPictureReader>(); };
+    services.typeByExtension = [](const XpStringT& path) -> XpFileType {
+        return XpFormatCheckerGetTypeByExtension(path);
+    };
     return services;
 }
 
@@ -86,7 +79,7 @@ BbFileIo::BbFileIo(BbFileIoServices services) : services_(std::move(services)) {
 
 BbFileIo::~BbFileIo() = default;
 
-bool BbFileIo::GetSlot(BbFileTypeCode type, BbReaderSlot* slot) {
+bool BbFileIo::GetSlot(XpFileType type, BbReaderSlot* slot) {
     BbReaderSlot found;
     if (IsJpegGroup(type)) {
         found = BbReaderSlot::kJpeg;
@@ -108,7 +101,7 @@ bool BbFileIo::GetSlot(BbFileTypeCode type, BbReaderSlot* slot) {
     return true;
 }
 
-IBbPictureReader* BbFileIo::GetImageIo(BbFileTypeCode type) {
+IBbPictureReader* BbFileIo::GetImageIo(XpFileType type) {
     BbReaderSlot slot;
     if (!GetSlot(type, &slot)) {
         return nullptr;
@@ -121,12 +114,12 @@ IBbPictureReader* BbFileIo::GetImageIo(BbFileTypeCode type) {
 }
 
 IBbPictureReader* BbFileIo::ReaderForPath(const XpStringT& path) {
-    const BbFileTypeCode type =
+    const XpFileType type =
         services_.typeByExtension ? services_.typeByExtension(path) : 0x01000000;
     return GetImageIo(type);
 }
 
-BbFileTypeCode BbFileIo::ReadFileInfo(const XpStringT& path) {
+XpFileType BbFileIo::ReadFileInfo(const XpStringT& path) {
     return services_.typeByContent ? services_.typeByContent(path) : 0x01000000;
 }
 
@@ -176,7 +169,7 @@ XpSharedPtr<XpTiffTagManager> BbFileIo::ReadTiffTags(const XpSharedPtr<BbContent
     if (!contents || fileIndex < 0 || fileIndex >= contents->GetFileCount()) {
         return XpSharedPtr<XpTiffTagManager>();
     }
-    const BbFileTypeCode type = contents->GetFileTypeAt(fileIndex);
+    const XpFileType type = contents->GetFileTypeAt(fileIndex);
     const bool tagged = IsJpegGroup(type) || type == 0x10000201 || type == 0x10030401 ||
                         type == 0x10030402 || type == 0x10020401 || type == 0x10010402 ||
                         type == 0x10010401;
@@ -280,7 +273,7 @@ int32_t BbFileIo::RotateImage(const XpStringT& path, int rotation) {
         return kBbNotPossible;
     }
     const int32_t result = MapResult(reader->SetOrientationInPath(path, rotation), path);
-    if (result == kBbNoExifData && HasJpegExtension(path)) {
+    if (result == kBbNoExifData && XpFormatCheckerIsJpegExtension(path)) {
         return RotateFileLosslessly(path, rotation);
     }
     return result;

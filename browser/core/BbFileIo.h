@@ -27,8 +27,8 @@ enum class BbReaderSlot : int { kJpeg = 0, kRaw, kTiff, kGif, kMovie };
 struct BbFileIoServices {
     // A new reader for a slot; null when that kind cannot be read.
     std::function<std::unique_ptr<IBbPictureReader>(BbReaderSlot)> createReader;
-    std::function<BbFileTypeCode(const XpStringT&)> typeByExtension;
-    std::function<BbFileTypeCode(const XpStringT&)> typeByContent;
+    std::function<XpFileType(const XpStringT&)> typeByExtension;
+    std::function<XpFileType(const XpStringT&)> typeByContent;
     // The thumbnail of the application's disk cache; empty when it has none.
     std::function<XpSharedPtr<XpPixmapBase>(const XpStringT&)> readCachedThumbnail;
 };
@@ -45,11 +45,11 @@ class BbFileIo {
     BbFileIo& operator=(const BbFileIo&) = delete;
 
     // The slot of a file type, false for a type that no reader serves.
-    static bool GetSlot(BbFileTypeCode type, BbReaderSlot* slot);
+    static bool GetSlot(XpFileType type, BbReaderSlot* slot);
     // The reader of the type, created on first use and kept; null when there is none.
-    IBbPictureReader* GetImageIo(BbFileTypeCode type);
+    IBbPictureReader* GetImageIo(XpFileType type);
     // The type judged by the file's content.
-    BbFileTypeCode ReadFileInfo(const XpStringT& path);
+    XpFileType ReadFileInfo(const XpStringT& path);
 
     bool ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size);
     // The stored size when the contents has one, else the main file's.

@@ -167,7 +167,7 @@ TEST_F(BbContentsPropertyTest, ValueObjectsConvertAsTheirKindSays) {
 
 TEST_F(BbContentsPropertyTest, FileTypeNames) {
     struct Case {
-        BbFileTypeCode type;
+        XpFileType type;
         const char16_t* path;
         const char16_t* name;
     } const cases[] = {

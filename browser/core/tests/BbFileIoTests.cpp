@@ -109,7 +109,7 @@ class BbFileIoTest : public ::testing::Test {
             }
             return nullptr;
         };
-        services.typeByExtension = [](const XpStringT& path) -> BbFileTypeCode {
+        services.typeByExtension = [](const XpStringT& path) -> XpFileType {
             const std::string bytes = XpToUtf8(path);
             const std::string extension = bytes.substr(bytes.find_last_of('.') + 1);
             if (extension == "jpg" || extension == "JPG")
@@ -140,7 +140,7 @@ class BbFileIoTest : public ::testing::Test {
 
 TEST(BbFileIoSlotTest, EachFileTypeHasItsReaderOrNone) {
     struct Case {
-        BbFileTypeCode type;
+        XpFileType type;
         bool served;
         BbReaderSlot slot;
     } const cases[] = {
