@@ -8,8 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "browser/core/BbPictureReaderImageIo.h"
 #include "browser/core/BbResult.h"
 #include "imaging/XpFileType.h"
+#include "imaging/XpImageIoFactory.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
 
@@ -66,7 +68,17 @@ XpResult ResultOfErrno(int error) {
 
 BbFileIoServices BbFileIoDefaultServices() {
     BbFileIoServices services;
-    services.createReader = [](BbReaderSlot) { return std::unique_ptr<IBbPictureReader>(); };
+    services.createReader = [](BbReaderSlot slot) -> std::unique_ptr<IBbPictureReader> {
+        // One file type of each slot picks the imaging layer's reader for the slot.
+        static constexpr XpFileType kSlotTypes[] = {0x10000101, 0x10010401, 0x10000201, 0x10000301,
+                                                    0x20031101};
+        const XpSharedPtr<XpImageIo> reader =
+            XpImageIoCreateForType(kSlotTypes[static_cast<int>(slot)]);
+        if (!reader) {
+            return nullptr;
+        }
+        return std::make_unique<BbPictureReaderImageIo>(reader, slot == BbReaderSlot::kJpeg);
+    };
     services.typeByExtension = [](const XpStringT& path) -> XpFileType {
         return XpFormatCheckerGetTypeByExtension(path);
     };

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "browser/core/BbFileIo.h"
+#include "browser/core/BbResult.h"
+#include "browser/core/tests/BbTestSupport.h"
+#include "framework/tests/XfTestSupport.h"
+
+namespace {
+
+using bbtest::RunTool;
+
+// Camera-like JPEG files made by ffmpeg and exiftool in the test's folder, read through the
+// system's own file access.
+class BbFileIoJpegTest : public ::testing::Test {
+  protected:
+    std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }
+
+    // A 640 x 480 test picture without any EXIF block.
+    std::string MakePicture(const std::string& name) {
+        const std::string path = Path(name);
+        EXPECT_EQ(RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 -frames:v 1 "
+                          "-q:v 3 '" +
+                          path + "' && echo ok"),
+                  "ok");
+        return path;
+    }
+    // The same with camera tags, and with an EXIF thumbnail of 160 x 120 when asked.
+    std::string MakeCameraPicture(const std::string& name, int orientation, bool thumbnail) {
+        const std::string path = MakePicture(name);
+        std::string command =
+            "exiftool -q -overwrite_original -Make=KIVO -ColorSpace#=65535 "
+            "-Orientation#=" +
+            std::to_string(orientation);
+        if (thumbnail) {
+            const std::string small = Path(name + ".thumb.jpg");
+            EXPECT_EQ(RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=160x120 "
+                              "-frames:v 1 '" +
+                              small + "' && echo ok"),
+                      "ok");
+            command += " '-ThumbnailImage<=" + small + "'";
+        }
+        EXPECT_EQ(RunTool(command + " '" + path + "' && echo ok"), "ok");
+        return path;
+    }
+    XpSharedPtr<BbContents> Contents(const std::string& path) {
+        XpSharedPtr<BbContents> contents(new BbContentsItem(u"1", {}, XpFromUtf8(path)));
+        contents->SetFileTypeAt(0x10000101, 0);
+        return contents;
+    }
+
+    xftest::TempFolder folder;
+    BbFileIo io;
+};
+
+TEST_F(BbFileIoJpegTest, ThumbnailsAreTheEmbeddedOneOrAnUprightFittedDecode) {
+    struct Case {
+        const char* name;
+        int orientation;  // 0: no EXIF block at all
+        bool embedded;
+        int32_t width;
+        int32_t height;
+        bool decoded;
+    } const cases[] = {
+        {"plain.jpg", 0, false, 112, 84, true},
+        {"camera.jpg", 1, false, 112, 84, true},
+        {"upright.jpg", 6, false, 84, 112, true},
+        {"thumb.jpg", 1, true, 160, 120, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.orientation == 0
+                                     ? MakePicture(c.name)
+                                     : MakeCameraPicture(c.name, c.orientation, c.embedded);
+        XpSharedPtr<BbContents> contents = Contents(path);
+        const XpSharedPtr<XpPixmapBase> thumbnail = io.ReadThumbnail(contents, 0);
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(thumbnail->GetWidth(), c.width);
+        EXPECT_EQ(thumbnail->GetHeight(), c.height);
+        EXPECT_EQ(contents->IsThumbnailDecoded(), c.decoded);
+        EXPECT_EQ(contents->GetThumbnailState(), 1);
+    }
+    XpPointTemplate<int32_t> size;
+    ASSERT_TRUE(io.ReadImageSizeFromPath(XpFromUtf8(Path("upright.jpg")), &size));
+    EXPECT_EQ(size, (XpPointTemplate<int32_t>{480, 640}));
+}
+
+TEST_F(BbFileIoJpegTest, TagsAndColourSpaceAgreeWithExiftool) {
+    const std::string path = MakeCameraPicture("camera.jpg", 1, false);
+    const XpSharedPtr<XpTiffTagManager> tags = io.ReadTiffTagsFromPath(XpFromUtf8(path));
+    ASSERT_TRUE(tags);
+    ASSERT_NE(tags->GetIfd(0), nullptr);
+    EXPECT_EQ(XpToUtf8(tags->GetIfd(0)->GetAsciiText(0x010F, false)),
+              RunTool("exiftool -s3 -Make '" + path + "'"));
+    EXPECT_EQ(RunTool("exiftool -s3 -n -ColorSpace '" + path + "'"), "65535");
+    EXPECT_EQ(io.GetColorSpace(XpFromUtf8(path)), 2);
+    EXPECT_EQ(io.GetColorSpace(XpFromUtf8(MakePicture("plain.jpg"))), 1);
+}
+
+// A JPEG without EXIF data is turned in its pixels: the result decodes to what jpegtran's
+// lossless rotation of the same file decodes to.
+TEST_F(BbFileIoJpegTest, APictureWithoutExifIsRotatedLikeJpegtran) {
+    const std::string path = MakePicture("plain.jpg");
+    const std::string expected = Path("expected.jpg");
+    ASSERT_EQ(
+        RunTool("jpegtran -rotate 270 -trim -outfile '" + expected + "' '" + path + "' && echo ok"),
+        "ok");
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(path), 1), kBbOk);
+    EXPECT_EQ(RunTool("djpeg -ppm '" + path + "' | md5sum"),
+              RunTool("djpeg -ppm '" + expected + "' | md5sum"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-0"));
+
+    // With EXIF data only the orientation changes.
+    const std::string camera = MakeCameraPicture("camera.jpg", 1, false);
+    const std::string before = RunTool("djpeg -ppm '" + camera + "' | md5sum");
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(camera), 1), kBbOk);
+    EXPECT_EQ(RunTool("exiftool -s3 -n -Orientation '" + camera + "'"), "8");
+    EXPECT_EQ(RunTool("djpeg -ppm '" + camera + "' | md5sum"), before);
+}
+
+TEST_F(BbFileIoJpegTest, DatesAreWrittenIntoTheExifBlock) {
+    const std::string path = MakeCameraPicture("camera.jpg", 1, false);
+    ASSERT_EQ(RunTool("exiftool -q -overwrite_original '-DateTimeOriginal=2001:01:01 00:00:00' "
+                      "'-ModifyDate=2001:01:01 00:00:00' '" +
+                      path + "' && echo ok"),
+              "ok");
+    const XpDateTime date(2008, 5, 1, 12, 34, 56);
+    EXPECT_EQ(io.SetDateTimeOriginal(XpFromUtf8(path), date), kBbOk);
+    EXPECT_EQ(io.SetDateTime(XpFromUtf8(path), date), kBbOk);
+    EXPECT_EQ(RunTool("exiftool -s3 -DateTimeOriginal '" + path + "'"), "2008:05:01 12:34:56");
+    EXPECT_EQ(RunTool("exiftool -s3 -ModifyDate '" + path + "'"), "2008:05:01 12:34:56");
+
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(io.SetDateTime(XpFromUtf8(path), date), kBbFileReadOnly);
+    EXPECT_EQ(io.SetDateTime(XpFromUtf8(Path("missing.jpg")), date), kBbLocationUnavailable);
+    EXPECT_EQ(io.SetDateTime(XpFromUtf8(MakePicture("plain.jpg")), date), kBbNoExifData);
+}
+
+}  // namespace
