@@ -12,6 +12,7 @@
 #include "browser/core/BbResult.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpImageIoFactory.h"
+#include "platform/XpFileError.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
 
@@ -46,22 +47,6 @@ bool SyncPath(const std::string& path, int flags) {
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
-}
-
-XpResult ResultOfErrno(int error) {
-    switch (error) {
-        case ENOENT:
-            return kXpErrFileNotFound;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return kXpErrAccessDenied;
-        case ENOSPC:
-        case EDQUOT:
-            return kXpErrDiskFull;
-        default:
-            return kXpErrGeneral;
-    }
 }
 
 }  // namespace
@@ -302,7 +287,7 @@ int32_t BbFileIo::RotateFileLosslessly(const XpStringT& path, int rotation) {
     const std::string picture = XpToUtf8(path);
     struct stat original {};
     if (::stat(picture.c_str(), &original) != 0) {
-        return MapResult(ResultOfErrno(errno), path);
+        return MapResult(XpResultFromErrno(errno), path);
     }
     XpStringT folder;
     constexpr int32_t kMaxTemporaryNames = 100000;
@@ -320,7 +305,7 @@ int32_t BbFileIo::RotateFileLosslessly(const XpStringT& path, int rotation) {
             continue;
         }
         if (errno != EEXIST) {
-            return MapResult(ResultOfErrno(errno), path);
+            return MapResult(XpResultFromErrno(errno), path);
         }
     }
     const std::string folderBytes = XpToUtf8(folder);
@@ -338,7 +323,7 @@ int32_t BbFileIo::RotateFileLosslessly(const XpStringT& path, int rotation) {
         if (::chmod(targetBytes.c_str(), original.st_mode & 07777) != 0 ||
             !SyncPath(targetBytes, O_RDONLY) ||
             ::rename(targetBytes.c_str(), picture.c_str()) != 0) {
-            result = ResultOfErrno(errno);
+            result = XpResultFromErrno(errno);
         }
     }
     cleanUp();

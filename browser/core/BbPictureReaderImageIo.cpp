@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/XpFileError.h"
 #include "platform/XpFileOperations.h"
 
 namespace {
@@ -20,24 +21,6 @@ XpResult CheckWritable(const XpStringT& path) {
         return kXpErrFileNotFound;
     }
     return XpFileIsReadOnly(path) ? kXpErrAccessDenied : kXpOk;
-}
-
-XpResult ResultOfErrno(int error) {
-    switch (error) {
-        case EEXIST:
-            return kXpErrAlreadyExists;
-        case ENOENT:
-            return kXpErrFileNotFound;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return kXpErrAccessDenied;
-        case ENOSPC:
-        case EDQUOT:
-            return kXpErrDiskFull;
-        default:
-            return kXpErrGeneral;
-    }
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes) {
@@ -143,19 +126,19 @@ XpResult BbPictureReaderImageIo::RotateFileTo(const XpStringT& source, const XpS
     const std::unique_ptr<unsigned char, TjFree> owned(output);
     const int fd = ::open(XpToUtf8(target).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return ResultOfErrno(errno);
+        return XpResultFromErrno(errno);
     }
     XpResult result = kXpOk;
     for (unsigned long written = 0; written < outputSize && result == kXpOk;) {
         const ssize_t n = ::write(fd, output + written, outputSize - written);
         if (n < 0) {
-            result = errno == EINTR ? kXpOk : ResultOfErrno(errno);
+            result = errno == EINTR ? kXpOk : XpResultFromErrno(errno);
         } else {
             written += static_cast<unsigned long>(n);
         }
     }
     if (::close(fd) != 0 && result == kXpOk) {
-        result = ResultOfErrno(errno);
+        result = XpResultFromErrno(errno);
     }
     return result;
 }
