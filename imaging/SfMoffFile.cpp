@@ -134,25 +134,14 @@ std::unique_ptr<XpPixmapBase> DecodeJpeg(const std::vector<uint8_t>& bytes) {
     return pixmap;
 }
 
-uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void StoreU32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
 int64_t LoadI64(const uint8_t* p) {
-    return static_cast<int64_t>(static_cast<uint64_t>(LoadU32(p)) |
-                                static_cast<uint64_t>(LoadU32(p + 4)) << 32);
+    return static_cast<int64_t>(static_cast<uint64_t>(XpMoffLoadU32(p)) |
+                                static_cast<uint64_t>(XpMoffLoadU32(p + 4)) << 32);
 }
 
 void StoreI64(uint8_t* p, int64_t value) {
-    StoreU32(p, static_cast<uint32_t>(static_cast<uint64_t>(value)));
-    StoreU32(p + 4, static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32));
+    XpMoffStoreU32(p, static_cast<uint32_t>(static_cast<uint64_t>(value)));
+    XpMoffStoreU32(p + 4, static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32));
 }
 
 // A UTF-16 field of `fieldUnits` code units holding at most `units` of the text, zero-filled.
@@ -366,7 +355,7 @@ XpResult SfMoffFile::Create(const XpStringT& moviePath, int32_t maxFrameBytes, i
     quality_ = quality;
     maxFrameBytes_ = maxFrameBytes;
     FileHeaderFields& header = tree_->data;
-    StoreU32(header.bytes.data() + FileHeaderFields::kVersion, 0x10000);
+    XpMoffStoreU32(header.bytes.data() + FileHeaderFields::kVersion, 0x10000);
     StoreText(header, FileHeaderFields::kName, FileHeaderFields::kNameUnits,
               FileHeaderFields::kNameUnits, XpPathGetFileName(moviePath));
     StoreI64(header.bytes.data() + FileHeaderFields::kCreated, created.ToTime64());
@@ -540,10 +529,10 @@ std::unique_ptr<XpPixmapBase> SfMoffFile::ReadFrame(int groupPosition, int frame
     uint8_t start[8];
     if (dataFile_->Seek(position, kXpSeekBegin) != kXpOk ||
         ReadExact(*dataFile_, start, sizeof(start)) != kXpOk ||
-        LoadU32(start) != XpMoffTag('J', 'P', 'E', 'G')) {
+        XpMoffLoadU32(start) != XpMoffTag('J', 'P', 'E', 'G')) {
         return nullptr;
     }
-    const int64_t length = static_cast<int64_t>(LoadU32(start + 4)) - 8;
+    const int64_t length = static_cast<int64_t>(XpMoffLoadU32(start + 4)) - 8;
     if (length <= 0 || length > kMaxJpegBytes || length > dataFile_->GetSize() - position - 8) {
         return nullptr;
     }
@@ -600,8 +589,8 @@ XpResult SfMoffFile::AddFrame(int groupPosition, const XpPixmapBase& pixmap, int
         return kXpErrFrameNotAdded;  // the offsets of the file are 32 bits
     }
     uint8_t start[8];
-    StoreU32(start, XpMoffTag('J', 'P', 'E', 'G'));
-    StoreU32(start + 4, static_cast<uint32_t>(8 + jpeg.size()));
+    XpMoffStoreU32(start, XpMoffTag('J', 'P', 'E', 'G'));
+    XpMoffStoreU32(start + 4, static_cast<uint32_t>(8 + jpeg.size()));
     XpResult result = dataFile_->Seek(end, kXpSeekBegin);
     if (result == kXpOk) {
         result = WriteExact(*dataFile_, start, sizeof(start));

@@ -4,18 +4,6 @@
 
 namespace {
 
-uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void StoreU32(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
-}
-
 XpResult WriteAll(XpAbstractFile& stream, const void* bytes, int64_t count) {
     int64_t written = 0;
     return stream.Write(bytes, count, &written);
@@ -32,9 +20,9 @@ XpResult ReadAll(XpAbstractFile& stream, void* bytes, int64_t count) {
 
 XpResult WriteListHeader(XpAbstractFile& stream, uint32_t tag, size_t count) {
     uint8_t header[TagCompositeBase::kHeaderSize] = {};
-    StoreU32(header, tag);
-    StoreU32(header + 4, TagCompositeBase::kHeaderSize);
-    StoreU32(header + 8, static_cast<uint32_t>(count));
+    XpMoffStoreU32(header, tag);
+    XpMoffStoreU32(header + 4, TagCompositeBase::kHeaderSize);
+    XpMoffStoreU32(header + 8, static_cast<uint32_t>(count));
     return WriteAll(stream, header, sizeof(header));
 }
 
@@ -85,8 +73,8 @@ XpResult HeaderSizeCounter::VisitNode(TagBase& node) {
 
 XpResult WriteHeaderVisitor::VisitFileHeader(FileHeader& node) {
     uint8_t start[8];
-    StoreU32(start, FileHeader::kTag);
-    StoreU32(start + 4, FileHeader::kSize);
+    XpMoffStoreU32(start, FileHeader::kTag);
+    XpMoffStoreU32(start + 4, FileHeader::kSize);
     const XpResult result = WriteAll(stream_, start, sizeof(start));
     return result != kXpOk ? result
                            : WriteAll(stream_, node.data.bytes.data(), FileHeaderFields::kBytes);
@@ -104,12 +92,12 @@ XpResult WriteHeaderVisitor::VisitGroupList(GroupDataHeader& node) {
         group->data.dataOffset = static_cast<uint32_t>(total_ - firstGroup);
         uint8_t record[GroupData::kSize] = {};
         const GroupFields& f = group->data;
-        StoreU32(record, static_cast<uint32_t>(f.key));
-        StoreU32(record + 8, f.dataOffset);
-        StoreU32(record + 12, static_cast<uint32_t>(f.maxWidth));
-        StoreU32(record + 16, static_cast<uint32_t>(f.maxHeight));
-        StoreU32(record + 20, static_cast<uint32_t>(f.attribute1));
-        StoreU32(record + 24, static_cast<uint32_t>(f.attribute2));
+        XpMoffStoreU32(record, static_cast<uint32_t>(f.key));
+        XpMoffStoreU32(record + 8, f.dataOffset);
+        XpMoffStoreU32(record + 12, static_cast<uint32_t>(f.maxWidth));
+        XpMoffStoreU32(record + 16, static_cast<uint32_t>(f.maxHeight));
+        XpMoffStoreU32(record + 20, static_cast<uint32_t>(f.attribute1));
+        XpMoffStoreU32(record + 24, static_cast<uint32_t>(f.attribute2));
         result = WriteAll(stream_, record, sizeof(record));
     }
     return result;
@@ -127,7 +115,8 @@ XpResult WriteHeaderVisitor::VisitIndexList(IndexDataHeader& node) {
             break;
         }
         uint8_t record[IndexData::kSize] = {};
-        StoreU32(record, static_cast<uint32_t>(index->data.offset + total_ - node.filePosition));
+        XpMoffStoreU32(record,
+                       static_cast<uint32_t>(index->data.offset + total_ - node.filePosition));
         result = WriteAll(stream_, record, sizeof(record));
     }
     return result;
@@ -142,8 +131,8 @@ XpResult ReadHeaderVisitor::ReadRecordStart(uint32_t tag, uint32_t* size) {
     if (result != kXpOk) {
         return result;
     }
-    *size = LoadU32(start + 4);
-    return LoadU32(start) == tag && *size >= 8 ? kXpOk : kXpErrInvalidRecord;
+    *size = XpMoffLoadU32(start + 4);
+    return XpMoffLoadU32(start) == tag && *size >= 8 ? kXpOk : kXpErrInvalidRecord;
 }
 
 XpResult ReadHeaderVisitor::Skip(int64_t bytes) {
@@ -162,7 +151,8 @@ XpResult ReadHeaderVisitor::VisitFileHeader(FileHeader& node) {
     return result != kXpOk ? result : Skip(static_cast<int64_t>(size) - FileHeader::kSize);
 }
 
-XpResult ReadHeaderVisitor::ReadListHeader(uint32_t tag, uint32_t recordBytes, uint32_t* count) {
+XpResult ReadHeaderVisitor::ReadList(uint32_t tag, uint32_t recordBytes, uint32_t* count,
+                                     std::vector<uint8_t>* records) {
     uint32_t size = 0;
     XpResult result = ReadRecordStart(tag, &size);
     if (result != kXpOk) {
@@ -176,24 +166,21 @@ XpResult ReadHeaderVisitor::ReadListHeader(uint32_t tag, uint32_t recordBytes, u
     if (result != kXpOk) {
         return result;
     }
-    *count = LoadU32(rest);
+    *count = XpMoffLoadU32(rest);
     // A count the rest of the file cannot hold is a broken record, not an allocation.
     const int64_t left = streamSize_ - stream_.Tell();
     if (streamSize_ < 0 || static_cast<int64_t>(*count) * recordBytes > left) {
         return kXpErrInvalidRecord;
     }
-    return kXpOk;
+    records->resize(static_cast<size_t>(*count) * recordBytes);
+    return ReadAll(stream_, records->data(), static_cast<int64_t>(records->size()));
 }
 
 XpResult ReadHeaderVisitor::VisitGroupList(GroupDataHeader& node) {
     node.filePosition = stream_.Tell();
     uint32_t count = 0;
-    XpResult result = ReadListHeader(GroupDataHeader::kTag, GroupData::kSize, &count);
-    if (result != kXpOk) {
-        return result;
-    }
-    std::vector<uint8_t> records(static_cast<size_t>(count) * GroupData::kSize);
-    result = ReadAll(stream_, records.data(), static_cast<int64_t>(records.size()));
+    std::vector<uint8_t> records;
+    const XpResult result = ReadList(GroupDataHeader::kTag, GroupData::kSize, &count, &records);
     if (result != kXpOk) {
         return result;
     }
@@ -202,12 +189,12 @@ XpResult ReadHeaderVisitor::VisitGroupList(GroupDataHeader& node) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* record = records.data() + static_cast<size_t>(i) * GroupData::kSize;
         auto group = XpSharedPtr<GroupData>(new GroupData());
-        group->data.key = static_cast<int32_t>(LoadU32(record));
-        group->data.dataOffset = LoadU32(record + 8);
-        group->data.maxWidth = static_cast<int32_t>(LoadU32(record + 12));
-        group->data.maxHeight = static_cast<int32_t>(LoadU32(record + 16));
-        group->data.attribute1 = static_cast<int32_t>(LoadU32(record + 20));
-        group->data.attribute2 = static_cast<int32_t>(LoadU32(record + 24));
+        group->data.key = static_cast<int32_t>(XpMoffLoadU32(record));
+        group->data.dataOffset = XpMoffLoadU32(record + 8);
+        group->data.maxWidth = static_cast<int32_t>(XpMoffLoadU32(record + 12));
+        group->data.maxHeight = static_cast<int32_t>(XpMoffLoadU32(record + 16));
+        group->data.attribute1 = static_cast<int32_t>(XpMoffLoadU32(record + 20));
+        group->data.attribute2 = static_cast<int32_t>(XpMoffLoadU32(record + 24));
         group->child = XpSharedPtr<IndexDataHeader>(new IndexDataHeader());
         node.children.push_back(group);
     }
@@ -221,12 +208,8 @@ XpResult ReadHeaderVisitor::VisitGroup(GroupData&) {
 XpResult ReadHeaderVisitor::VisitIndexList(IndexDataHeader& node) {
     node.filePosition = stream_.Tell();
     uint32_t count = 0;
-    XpResult result = ReadListHeader(IndexDataHeader::kTag, IndexData::kSize, &count);
-    if (result != kXpOk) {
-        return result;
-    }
-    std::vector<uint8_t> records(static_cast<size_t>(count) * IndexData::kSize);
-    result = ReadAll(stream_, records.data(), static_cast<int64_t>(records.size()));
+    std::vector<uint8_t> records;
+    const XpResult result = ReadList(IndexDataHeader::kTag, IndexData::kSize, &count, &records);
     if (result != kXpOk) {
         return result;
     }
@@ -234,7 +217,8 @@ XpResult ReadHeaderVisitor::VisitIndexList(IndexDataHeader& node) {
     node.children.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         auto index = XpSharedPtr<IndexData>(new IndexData());
-        index->data.offset = LoadU32(records.data() + static_cast<size_t>(i) * IndexData::kSize);
+        index->data.offset =
+            XpMoffLoadU32(records.data() + static_cast<size_t>(i) * IndexData::kSize);
         node.children.push_back(index);
     }
     return kXpOk;

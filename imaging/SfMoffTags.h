@@ -82,6 +82,17 @@ constexpr uint32_t XpMoffTag(char a, char b, char c, char d) {
            static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
 }
 
+// Little-endian 32-bit values of the file.
+inline uint32_t XpMoffLoadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline void XpMoffStoreU32(uint8_t* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
 // One frame: the offset of its pixel record (from the start of its "INDX" header when in the
 // file; from the start of the temporary data file while writing). 16 bytes in the file.
 struct IndexFields {
@@ -197,8 +208,10 @@ class ReadHeaderVisitor final : public TagVisitor {
   private:
     // Reads a record's tag and size and checks both; `size` is the record's size.
     [[nodiscard]] XpResult ReadRecordStart(uint32_t tag, uint32_t* size);
-    // Reads the rest of a list header and returns its count, bounded by `recordBytes` each.
-    [[nodiscard]] XpResult ReadListHeader(uint32_t tag, uint32_t recordBytes, uint32_t* count);
+    // Reads a list header and its `count` records of `recordBytes` each; the count is bounded
+    // by what the stream has left.
+    [[nodiscard]] XpResult ReadList(uint32_t tag, uint32_t recordBytes, uint32_t* count,
+                                    std::vector<uint8_t>* records);
     [[nodiscard]] XpResult Skip(int64_t bytes);
 
     XpAbstractFile& stream_;
