@@ -4,9 +4,11 @@
 //   paused   - the frame at the position was presented; the clock stands. A pause that took
 //              effect queues the event "paused".
 //   running  - the clock runs from the position; each frame is presented when the clock
-//              reaches its time; once both tracks are decoded to their ends and the clock
-//              reached the later end, "complete" is queued once and the clock stands at the
-//              end (still running, as far as the caller is concerned).
+//              reaches its time, and the sound decoded along with it goes to the sound output
+//              (what is queued there is discarded when playing stops or seeks); once both tracks
+//              are decoded to their ends and the clock reached the later end, "complete" is queued
+//              once and the clock stands at the end (still running, as far as the caller is
+//              concerned).
 // A decoding failure while running ends playback like the end of the movie, with "aborted"
 // instead of "complete". Requests (state changes and seeks) are carried out by the thread in
 // the order they were made; WaitForState waits until the last one was.
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "host/mpffmpeg/MpFfmpegMovieFile.h"
+#include "host/mpffmpeg/MpFfmpegSoundOutput.h"
 
 struct MpFfmpegPlayer::Decoding {
     MpFfmpegMovieFile movie;
@@ -35,6 +38,8 @@ struct MpFfmpegPlayer::Decoding {
     int64_t frameDuration = 0;
     MpFfmpegScaler scaler;
     std::vector<uint8_t> pixels;
+    MpFfmpegSoundOutput sound;
+    bool sounding = false;  // decoded sound goes to the output (only while playing)
 
     bool Allocated() const { return packet && scratch && next; }
     // Decodes the next picture into `next`; false at the end of the video or on failure.
@@ -53,13 +58,16 @@ struct MpFfmpegPlayer::Decoding {
 };
 
 void MpFfmpegPlayer::Decoding::DrainAudio() {
-    AVCodecContext* sound = movie.audioDecoder.get();
-    while (avcodec_receive_frame(sound, scratch.get()) == 0) {
+    AVCodecContext* decoder = movie.audioDecoder.get();
+    while (avcodec_receive_frame(decoder, scratch.get()) == 0) {
         const int64_t time = scratch->best_effort_timestamp;
         if (time != AV_NOPTS_VALUE && scratch->sample_rate > 0) {
             const int64_t start = movie.ToPosition(time, movie.audio->time_base);
             audioEnd = std::max(
                 audioEnd, start + av_rescale(scratch->nb_samples, 10000000, scratch->sample_rate));
+        }
+        if (sounding) {
+            sound.Play(*scratch);
         }
         av_frame_unref(scratch.get());
     }
@@ -221,6 +229,10 @@ int32_t MpFfmpegPlayer::Open(const char16_t* path, intptr_t surface, intptr_t ev
                                 : video->r_frame_rate;
     decoding->frameDuration =
         rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 400000;
+    if (decoding->movie.audioDecoder) {
+        // Without a sound device the movie plays silently.
+        (void)decoding->sound.Open(decoding->movie.audioDecoder->sample_rate);
+    }
     surface_ = reinterpret_cast<MoviePlayerSurface*>(surface);
     sink_ = reinterpret_cast<MoviePlayerEventSink*>(eventSink);
     message_ = message;
@@ -438,6 +450,9 @@ void MpFfmpegPlayer::ThreadMain() {
             const int32_t was = state_;
             if (was == kXpMoviePlayerRunning) {
                 position_ = ClockLocked();
+                if (wanted != kXpMoviePlayerRunning || seekTo >= 0) {
+                    decoding.sound.Discard();
+                }
             }
             if (seekTo >= 0) {
                 const Rect rect = rect_;
@@ -475,7 +490,9 @@ void MpFfmpegPlayer::ThreadMain() {
         }
         if (!decoding.haveNext && !decoding.videoEnded) {
             lock.unlock();
+            decoding.sounding = true;
             (void)decoding.DecodeNext();
+            decoding.sounding = false;
             lock.lock();
             continue;
         }

@@ -1,8 +1,9 @@
 // The FFmpeg movie plug-in's player: plays one movie on a thread of its own, presenting each
 // video frame into the caller's surface when its time comes by the player's clock (a steady
-// clock that runs while playing) and decoding the sound track along with it, whose end counts
-// for the end of playback. Its operations are called from one thread at a time; the surface
-// and the event sink are called on the player's thread. Close and Release join that thread.
+// clock that runs while playing) and decoding the sound track along with it, which goes to the
+// sound output (silent without a sound device) and whose end counts for the end of playback. Its
+// operations are called from one thread at a time; the surface and the event sink are called on the
+// player's thread. Close and Release join that thread.
 #pragma once
 
 #include <chrono>

@@ -1,12 +1,13 @@
 // The FFmpeg plug-in's player on movies made by ffmpeg: pausing, seeking and playing to the
 // end, with the frames it presents compared with the frames ffmpeg extracts. Every wait is on
 // the player's events or the test surface's frames, with a bounded timeout.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,22 +20,6 @@ namespace {
 
 constexpr int32_t kWaitMs = 10000;
 constexpr intptr_t kMessage = 0x8123;
-
-XpStringT ProgramFolder() {
-    const char* dir = std::getenv("ORV_PROGRAM_DIR");
-    return XpFromUtf8(dir != nullptr ? dir : "");
-}
-
-int ThreadCount() {
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks)) {
-            count += entry->d_name[0] != '.';
-        }
-        closedir(tasks);
-    }
-    return count;
-}
 
 // Keeps the last frame presented and counts frames and event notices.
 class TestSurface final : public MoviePlayerSurface, public MoviePlayerEventSink {
@@ -120,7 +105,7 @@ class MpFfmpegPlayerTest : public ::testing::Test {
 };
 
 TEST_F(MpFfmpegPlayerTest, PauseSeekAndPlayToTheEnd) {
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = MpThreadCount();
     for (const size_t index : {size_t{0}, size_t{2}}) {  // H.264 MP4, MPEG-2 transport stream
         const MpTestMovie& movie = MpTestMovies()[index];
         SCOPED_TRACE(movie.name);
@@ -131,7 +116,7 @@ TEST_F(MpFfmpegPlayerTest, PauseSeekAndPlayToTheEnd) {
         const int width = std::stoi(probe.at("streams.stream." + std::to_string(v) + ".width"));
         const int height = std::stoi(probe.at("streams.stream." + std::to_string(v) + ".height"));
 
-        XpMoviePluginManager manager(ProgramFolder());
+        XpMoviePluginManager manager(MpProgramFolder());
         TestSurface surface;
         MoviePlayer* player = nullptr;
         ASSERT_EQ(manager.OpenPlayer(
@@ -206,7 +191,7 @@ TEST_F(MpFfmpegPlayerTest, PauseSeekAndPlayToTheEnd) {
         EXPECT_FALSE(player->SetPosition(duration + 10000000));
         player->Close();
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(MpThreadCount(), threadsBefore);
 }
 
 TEST_F(MpFfmpegPlayerTest, TheSoundTrackThatOutlastsThePicturesSetsTheEnd) {
@@ -225,7 +210,7 @@ TEST_F(MpFfmpegPlayerTest, TheSoundTrackThatOutlastsThePicturesSetsTheEnd) {
                        XpShellQuote(path)));
     ASSERT_GT(soundEnd, 1.4);
 
-    XpMoviePluginManager manager(ProgramFolder());
+    XpMoviePluginManager manager(MpProgramFolder());
     MoviePlayer* player = nullptr;
     ASSERT_EQ(manager.OpenPlayer(XpFromUtf8(path), kXpFileTypeMp4Avc, 0, 0, 0, &player),
               kXpMovieOpenOk);
@@ -236,10 +221,43 @@ TEST_F(MpFfmpegPlayerTest, TheSoundTrackThatOutlastsThePicturesSetsTheEnd) {
     EXPECT_NEAR(position / 1e7, soundEnd, 0.1);
 }
 
+// With a sound device the sound track is played: here ALSA's file device, which keeps what it
+// was given.
+TEST_F(MpFfmpegPlayerTest, SoundTrackGoesToTheSoundDevice) {
+    const std::string path = MpMakeTestMovie(folder_, MpTestMovies()[0]);  // 2 s at 48 kHz
+    ASSERT_FALSE(path.empty());
+    const std::string played = folder_.Path("played.raw");
+    folder_.WriteFile("asound.conf",
+                      "pcm.!default { type file slave { pcm { type null } } file \"" + played +
+                          "\" format raw }\n");
+    ASSERT_EQ(setenv("ALSA_CONFIG_PATH", folder_.Path("asound.conf").c_str(), 1), 0);
+    {
+        XpMoviePluginManager manager(MpProgramFolder());
+        MoviePlayer* player = nullptr;
+        ASSERT_EQ(manager.OpenPlayer(XpFromUtf8(path), kXpFileTypeMp4Avc, 0, 0, 0, &player),
+                  kXpMovieOpenOk);
+        ASSERT_TRUE(player->Run());
+        ASSERT_TRUE(WaitForEvent(player, kXpMoviePlayerEventComplete));
+        player->Close();
+    }
+    unsetenv("ALSA_CONFIG_PATH");
+    const std::string bytes = folder_.ReadFile("played.raw");
+    // 16-bit stereo at 48000 samples a second for 2 s, and a tone rather than silence.
+    EXPECT_NEAR(static_cast<double>(bytes.size()), 2 * 48000 * 4, 0.2 * 48000 * 4);
+    double sum = 0;
+    const size_t samples = bytes.size() / 2;
+    for (size_t i = 0; i < samples; ++i) {
+        int16_t sample = 0;
+        std::memcpy(&sample, bytes.data() + i * 2, 2);
+        sum += static_cast<double>(sample) * sample;
+    }
+    EXPECT_GT(samples > 0 ? std::sqrt(sum / samples) : 0.0, 1000.0);
+}
+
 TEST(MpFfmpegPlayerOpenTest, RefusesWhatItCannotPlay) {
     XpTestFolder folder;
     folder.WriteFile("notes.mp4", "words, not a movie\n");
-    XpMoviePluginManager manager(ProgramFolder());
+    XpMoviePluginManager manager(MpProgramFolder());
     MoviePlayer* player = nullptr;
     EXPECT_EQ(manager.OpenPlayer(folder.Wide("notes.mp4"), kXpFileTypeMp4, 0, 0, 0, &player),
               kXpMovieOpenNotHandled);

@@ -1,6 +1,5 @@
 // The FFmpeg movie plug-in, loaded from the program folder through the plug-in manager, on
 // movies made by ffmpeg and compared with what ffprobe and ffmpeg say of them.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,22 +11,6 @@
 #include "imaging/XpMoviePluginManager.h"
 
 namespace {
-
-XpStringT ProgramFolder() {
-    const char* dir = std::getenv("ORV_PROGRAM_DIR");
-    return XpFromUtf8(dir != nullptr ? dir : "");
-}
-
-int ThreadCount() {
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks)) {
-            count += entry->d_name[0] != '.';
-        }
-        closedir(tasks);
-    }
-    return count;
-}
 
 int32_t CodecCodeOf(const std::string& ffprobeName) {
     static const std::map<std::string, int32_t> codes = {
@@ -52,7 +35,7 @@ class MpFfmpegPluginTest : public ::testing::Test {
 };
 
 TEST_F(MpFfmpegPluginTest, PropertiesAgreeWithFfprobe) {
-    XpMoviePluginManager manager(ProgramFolder());
+    XpMoviePluginManager manager(MpProgramFolder());
     for (const MpTestMovie& movie : MpTestMovies()) {
         SCOPED_TRACE(movie.name);
         const std::string path = MpMakeTestMovie(folder_, movie);
@@ -107,7 +90,7 @@ TEST_F(MpFfmpegPluginTest, PropertiesAgreeWithFfprobe) {
 }
 
 TEST_F(MpFfmpegPluginTest, FrameAtATimeMatchesFfmpeg) {
-    XpMoviePluginManager manager(ProgramFolder());
+    XpMoviePluginManager manager(MpProgramFolder());
     for (const MpTestMovie& movie : MpTestMovies()) {
         SCOPED_TRACE(movie.name);
         const std::string path = MpMakeTestMovie(folder_, movie);
@@ -140,7 +123,7 @@ TEST_F(MpFfmpegPluginTest, FrameAtATimeMatchesFfmpeg) {
 }
 
 TEST_F(MpFfmpegPluginTest, OpenResultsAndClaimedTypes) {
-    XpMoviePluginManager manager(ProgramFolder());
+    XpMoviePluginManager manager(MpProgramFolder());
     folder_.WriteFile("notes.avi", "not a movie at all, just some words in a file\n");
     MoviePropertyReader* reader = nullptr;
     EXPECT_EQ(manager.OpenPropertyReader(folder_.Wide("notes.avi"), kXpFileTypeAvi, &reader),
@@ -160,9 +143,9 @@ TEST_F(MpFfmpegPluginTest, OpenResultsAndClaimedTypes) {
 TEST_F(MpFfmpegPluginTest, NoThreadOutlivesTheManager) {
     const std::string path = MpMakeTestMovie(folder_, MpTestMovies()[0]);
     ASSERT_FALSE(path.empty());
-    const int before = ThreadCount();
+    const int before = MpThreadCount();
     {
-        XpMoviePluginManager manager(ProgramFolder());
+        XpMoviePluginManager manager(MpProgramFolder());
         MoviePropertyReader* reader = nullptr;
         ASSERT_EQ(manager.OpenPropertyReader(XpFromUtf8(path), kXpFileTypeMp4, &reader),
                   kXpMovieOpenOk);
@@ -171,9 +154,9 @@ TEST_F(MpFfmpegPluginTest, NoThreadOutlivesTheManager) {
         std::vector<uint8_t> frame(static_cast<size_t>((width * 3 + 3) & ~3) * height);
         ASSERT_TRUE(
             reader->DecodeFrame(10000000, static_cast<int32_t>(frame.size()), frame.data()));
-        EXPECT_GT(ThreadCount(), before);  // the decoder works with threads
+        EXPECT_GT(MpThreadCount(), before);  // the decoder works with threads
     }
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(MpThreadCount(), before);
 }
 
 }  // namespace
