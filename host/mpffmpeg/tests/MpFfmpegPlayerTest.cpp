@@ -39,6 +39,7 @@ class TestSurface final : public MoviePlayerSurface, public MoviePlayerEventSink
     void EventQueued(intptr_t message) override {
         std::lock_guard lock(mutex_);
         notices_ += message == kMessage;
+        changed_.notify_all();
     }
     // Waits until `count` frames were presented in all.
     bool WaitForFrames(int count) {
@@ -50,9 +51,12 @@ class TestSurface final : public MoviePlayerSurface, public MoviePlayerEventSink
         std::lock_guard lock(mutex_);
         return frames_;
     }
-    int Notices() {
-        std::lock_guard lock(mutex_);
-        return notices_;
+    // Waits until the sink was told of `count` events in all (it is told after the event is
+    // queued, so it may lag behind GetEvent).
+    bool WaitForNotices(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                                 [&] { return notices_ >= count; });
     }
     // The last frame's likeness to ffmpeg's rows of the same size.
     double Psnr(const std::string& expected) {
@@ -176,7 +180,7 @@ TEST_F(MpFfmpegPlayerTest, PauseSeekAndPlayToTheEnd) {
         ASSERT_TRUE(WaitForEvent(player, kXpMoviePlayerEventComplete));
         ASSERT_TRUE(player->GetPosition(&position));
         EXPECT_NEAR(position / 1e7, duration / 1e7, 0.05);
-        EXPECT_GE(surface.Notices(), 3);
+        EXPECT_TRUE(surface.WaitForNotices(3));  // two pauses and the end
 
         // Halted, a seek moves the position only; Stop returns to the start.
         ASSERT_TRUE(player->Halt());
