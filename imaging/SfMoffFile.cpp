@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "imaging/XpImageIoJpeg.h"
 #include "imaging/XpPixmapResample.h"
 #include "platform/XpDateTime.h"
 #include "platform/XpFileAvailableChecker.h"
@@ -29,11 +30,9 @@ constexpr int32_t kModeClosed = 0;
 constexpr int32_t kModeReading = 1;
 constexpr int32_t kModeWriting = 2;
 constexpr int64_t kCopyPiece = 1 << 20;
-// No thumbnail frame is larger; a bigger record is taken as broken.
-constexpr int64_t kMaxJpegBytes = 64 << 20;
 constexpr int kMaxTempCounter = 100000;
 
-// JPEG encoding and decoding of the frames, in memory.
+// JPEG encoding of the frames, in memory.
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -42,8 +41,6 @@ struct JpegError {
 void JpegFail(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
-
-void JpegQuiet(j_common_ptr, int) {}
 
 // Encodes 24-bit BGR or 32-bit BGRA pixels at `quality` into `out`.
 XpResult EncodeJpeg(const XpPixmapBase& pixmap, int quality, std::vector<uint8_t>* out) {
@@ -88,50 +85,6 @@ XpResult EncodeJpeg(const XpPixmapBase& pixmap, int quality, std::vector<uint8_t
     out->assign(buffer, buffer + size);
     std::free(buffer);
     return kXpOk;
-}
-
-// A new 24-bit BGR pixmap of the JPEG stream; null when it cannot be decoded.
-std::unique_ptr<XpPixmapBase> DecodeJpeg(const std::vector<uint8_t>& bytes) {
-    jpeg_decompress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegFail;
-    error.manager.emit_message = JpegQuiet;
-    auto pixmap = std::make_unique<XpPixmapBgr24NoHandle>();
-    std::vector<uint8_t> row;
-    if (setjmp(error.jump) != 0) {
-        jpeg_destroy_decompress(&info);
-        return nullptr;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-        jpeg_destroy_decompress(&info);
-        return nullptr;
-    }
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    if (info.output_components != 3 ||
-        pixmap->Create(static_cast<int>(info.output_width), static_cast<int>(info.output_height)) !=
-            kXpOk) {
-        jpeg_destroy_decompress(&info);
-        return nullptr;
-    }
-    row.resize(static_cast<size_t>(info.output_width) * 3);
-    const XpPlaneBase* plane = pixmap->GetPlane(0);
-    while (info.output_scanline < info.output_height) {
-        uint8_t* target = plane->Row(static_cast<int>(info.output_scanline));
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&info, rows, 1);
-        for (JDIMENSION x = 0; x < info.output_width; ++x) {
-            target[x * 3] = row[x * 3 + 2];
-            target[x * 3 + 1] = row[x * 3 + 1];
-            target[x * 3 + 2] = row[x * 3];
-        }
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return pixmap;
 }
 
 int64_t LoadI64(const uint8_t* p) {
@@ -533,14 +486,14 @@ std::unique_ptr<XpPixmapBase> SfMoffFile::ReadFrame(int groupPosition, int frame
         return nullptr;
     }
     const int64_t length = static_cast<int64_t>(XpMoffLoadU32(start + 4)) - 8;
-    if (length <= 0 || length > kMaxJpegBytes || length > dataFile_->GetSize() - position - 8) {
+    if (length <= 0 || length > dataFile_->GetSize() - position - 8) {
         return nullptr;
     }
-    std::vector<uint8_t> jpeg(static_cast<size_t>(length));
-    if (ReadExact(*dataFile_, jpeg.data(), length) != kXpOk) {
-        return nullptr;
-    }
-    return DecodeJpeg(jpeg);
+    XpImageIoJpeg jpeg;
+    std::unique_ptr<XpPixmapBase> frame =
+        jpeg.ReadReducedPixmap(*dataFile_, position + 8, 1, nullptr, false, false);
+    const XpPlaneBase* plane = frame ? frame->GetPlane(0) : nullptr;
+    return plane != nullptr && plane->GetBitsPerPixel() == 24 ? std::move(frame) : nullptr;
 }
 
 XpResult SfMoffFile::AddFrame(int groupPosition, const XpPixmapBase& pixmap, int* frameIndex) {

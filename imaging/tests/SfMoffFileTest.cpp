@@ -13,6 +13,7 @@
 #include <string>
 
 #include "imaging/SfImageIoMovie.h"
+#include "imaging/XpFileType.h"
 #include "platform/tests/XpTestFolder.h"
 
 namespace {
@@ -342,7 +343,7 @@ TEST_F(SfMoffFileTest, ReaderAnswersThumbnailBoxesFromTheSideFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         XpMovieAspect aspect;
-        auto frame = reader.ReadFrame(movie_, 0x20031102, c.position, {c.width, c.height},
+        auto frame = reader.ReadFrame(movie_, kXpFileTypeMp4Avc, c.position, {c.width, c.height},
                                       c.keepAspect, &aspect);
         if (c.gotWidth == 0) {
             EXPECT_FALSE(frame);
@@ -357,7 +358,7 @@ TEST_F(SfMoffFileTest, ReaderAnswersThumbnailBoxesFromTheSideFile) {
     EXPECT_LE(reader.GetHelperProcessIdForTesting(), 0);
     // A movie that changed since its side file was written gets its frames from the helper.
     folder_.WriteFile("clip.mp4", std::string(4322, 'm'));
-    EXPECT_FALSE(reader.ReadFrame(movie_, 0x20031102, 0, {112, 112}, true, nullptr));
+    EXPECT_FALSE(reader.ReadFrame(movie_, kXpFileTypeMp4Avc, 0, {112, 112}, true, nullptr));
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <string>
 
+#include "imaging/XpFileType.h"
 #include "imaging/XpImageIoMovie.h"
 
 namespace {
 
-constexpr int32_t kMp4Avc = 0x20031102;
 // Times spread over the movie, in seconds.
 constexpr double kTimes[] = {0.5, 3.7, 1.9, 7.3, 5.1, 8.8, 2.6, 6.2};
 
@@ -64,8 +64,8 @@ void BM_HelperThumbnailFrames(benchmark::State& state) {
     int64_t frames = 0;
     for (auto _ : state) {
         const double seconds = kTimes[next++ % std::size(kTimes)];
-        auto frame = reader.ReadFrame(path, kMp4Avc, static_cast<int64_t>(seconds * 1e7), {160, 90},
-                                      true, nullptr);
+        auto frame = reader.ReadFrame(path, kXpFileTypeMp4Avc, static_cast<int64_t>(seconds * 1e7),
+                                      {160, 90}, true, nullptr);
         if (!frame) {
             state.SkipWithError("no frame");
             return;
