@@ -9,10 +9,7 @@
 // deletes the empty ".moff" file that Create made; the temporary files never stay behind.
 #include "imaging/SfMoffFile.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +18,7 @@
 #include "platform/XpDateTime.h"
 #include "platform/XpFileAvailableChecker.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpMemoryFile.h"
 #include "platform/XpPath.h"
 #include "platform/XpRectTemplate.h"
 
@@ -32,58 +30,34 @@ constexpr int32_t kModeWriting = 2;
 constexpr int64_t kCopyPiece = 1 << 20;
 constexpr int kMaxTempCounter = 100000;
 
-// JPEG encoding of the frames, in memory.
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void JpegFail(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
-// Encodes 24-bit BGR or 32-bit BGRA pixels at `quality` into `out`.
+// Encodes the frame at `quality` into `out` with the JPEG writer; 32-bit pixels are taken as
+// their blue, green and red.
 XpResult EncodeJpeg(const XpPixmapBase& pixmap, int quality, std::vector<uint8_t>* out) {
     const XpPlaneBase* plane = pixmap.GetPlane(0);
     if (plane == nullptr || (plane->GetBitsPerPixel() != 24 && plane->GetBitsPerPixel() != 32)) {
         return kXpErrFrameNotAdded;
     }
-    const int bytesPerPixel = plane->GetBitsPerPixel() / 8;
-    jpeg_compress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegFail;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    std::vector<uint8_t> row(static_cast<size_t>(plane->width) * 3);
-    if (setjmp(error.jump) != 0) {
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-        return kXpErrImageEncode;
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(plane->width);
-    info.image_height = static_cast<JDIMENSION>(plane->height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        const uint8_t* source = plane->Row(static_cast<int>(info.next_scanline));
-        for (int x = 0; x < plane->width; ++x) {
-            row[static_cast<size_t>(x) * 3] = source[x * bytesPerPixel + 2];
-            row[static_cast<size_t>(x) * 3 + 1] = source[x * bytesPerPixel + 1];
-            row[static_cast<size_t>(x) * 3 + 2] = source[x * bytesPerPixel];
+    const XpPixmapBase* source = &pixmap;
+    XpPixmapBgr24NoHandle copy;
+    if (plane->GetBitsPerPixel() == 32) {
+        if (copy.Create(plane->width, plane->height) != kXpOk) {
+            return kXpErrOutOfMemory;
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
+        for (int y = 0; y < plane->height; ++y) {
+            const uint8_t* from = plane->Row(y);
+            uint8_t* to = copy.GetPlane(0)->Row(y);
+            for (int x = 0; x < plane->width; ++x) {
+                std::memcpy(to + x * 3, from + x * 4, 3);
+            }
+        }
+        source = &copy;
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    out->assign(buffer, buffer + size);
-    std::free(buffer);
+    XpMemoryFile memory;
+    const XpResult result = XpImageIoJpegEncode(*source, memory, quality);
+    if (result != kXpOk) {
+        return result;
+    }
+    out->assign(memory.GetBuffer(), memory.GetBuffer() + memory.GetSize());
     return kXpOk;
 }
 

@@ -285,10 +285,19 @@ TEST_F(SfMoffFileTest, QualityStepsDownUntilTheFrameFits) {
         }
     }
     folder_.WriteFile("frame.ppm", ppm);
+    // Lengths without a JFIF segment, which one writer adds and another leaves out.
+    auto withoutJfif = [](const std::string& jpeg) {
+        if (jpeg.size() > 6 && static_cast<uint8_t>(jpeg[2]) == 0xFF &&
+            static_cast<uint8_t>(jpeg[3]) == 0xE0) {
+            return jpeg.size() - 2 -
+                   (static_cast<size_t>(static_cast<uint8_t>(jpeg[4])) << 8 |
+                    static_cast<uint8_t>(jpeg[5]));
+        }
+        return jpeg.size();
+    };
     auto cjpegLength = [&](int quality) {
-        return XpRunForOutput("cjpeg -quality " + std::to_string(quality) + " " +
-                              XpShellQuote(folder_.Path("frame.ppm")))
-            .size();
+        return withoutJfif(XpRunForOutput("cjpeg -quality " + std::to_string(quality) + " " +
+                                          XpShellQuote(folder_.Path("frame.ppm"))));
     };
     const size_t at85 = cjpegLength(85);
     const size_t at60 = cjpegLength(60);
@@ -316,7 +325,7 @@ TEST_F(SfMoffFileTest, QualityStepsDownUntilTheFrameFits) {
             const std::string bytes = folder_.ReadFile("clip.moff");
             // 824 + 16 + 28 + 16 + 16: the one record follows at 900.
             ASSERT_EQ(bytes.substr(900, 4), "JPEG");
-            EXPECT_EQ(U32(bytes, 904) - 8, c.stored);
+            EXPECT_EQ(withoutJfif(bytes.substr(908, U32(bytes, 904) - 8)), c.stored);
         }
     }
 }
