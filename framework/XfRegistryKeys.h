@@ -5,10 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/XpRegistry.h"
 #include "platform/XpStringT.h"
+
+// Owns an open key: closes it with XpRegistry::Close.
+struct XfRegistryKeyCloser {
+    void operator()(XpRegistry* key) const { XpRegistry::Close(key); }
+};
+using XfRegistryKeyPtr = std::unique_ptr<XpRegistry, XfRegistryKeyCloser>;
 
 // A subkey of the program's key, for reading, or for reading and writing (created when
 // missing); null when the program's key is not open or the subkey cannot be opened.

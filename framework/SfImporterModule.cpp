@@ -1,0 +1,329 @@
+#include "framework/SfImporterModule.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "framework/XfRegistryKeys.h"
+#include "imaging/XpPixmapDib.h"
+#include "platform/XpFileOperations.h"
+#include "platform/XpIniDict.h"
+#include "platform/XpPath.h"
+#include "platform/XpSingleLock.h"
+
+namespace {
+
+using Key = XfRegistryKeyPtr;
+
+constexpr int32_t kSettingsMenuStringId = 300;
+constexpr int32_t kVisibleNameStringId = 301;
+constexpr int32_t kCommentStringId = 302;
+
+std::atomic<ISfModalLoopHost*> g_modalLoopHost{nullptr};
+
+// The blank-separated words of a text that the program or a description supplies (an option
+// prefix, extra switches); paths are never passed through here.
+std::vector<XpStringT> Words(const XpStringT& text) {
+    std::vector<XpStringT> words;
+    int32_t start = 0;
+    const int32_t length = text.GetLength();
+    while (start < length) {
+        int32_t end = text.FindChar(u' ', start);
+        if (end < 0) {
+            end = length;
+        }
+        if (end > start) {
+            words.push_back(text.Mid(start, end - start));
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+void Append(std::vector<XpStringT>& to, const std::vector<XpStringT>& items) {
+    to.insert(to.end(), items.begin(), items.end());
+}
+
+}  // namespace
+
+ISfImporterExitCallback::~ISfImporterExitCallback() = default;
+ISfModalLoopHost::~ISfModalLoopHost() = default;
+
+void SfSetModalLoopHost(ISfModalLoopHost* host) {
+    g_modalLoopHost.store(host);
+}
+
+SfImporterModule::SfImporterModule(const char16_t* keyPath, const XpStringT& keyName) {
+    const XpStringT path = keyPath != nullptr ? XpStringT(keyPath) : XpStringT(kSfImporterKey);
+    m_settingsMenuText = keyName;
+    m_visibleName = keyName;
+    const Key parent(XpRegistry::Open(path, kXpRegistryRootMachine, kXpRegistryRead));
+    if (parent) {
+        (void)LoadFromRegistry(parent.get(), keyName);
+        SetNames(path, keyName);
+    }
+}
+
+SfImporterModule::SfImporterModule(const SfExtProgramEntry& entry) {
+    SetFromEntry(entry);
+    SetNames(entry.InstallSettingName, XpStringT());
+}
+
+SfImporterModule::~SfImporterModule() {
+    if (m_workerThread != nullptr) {
+        XpThread::Join(m_workerThread);
+    }
+}
+
+XpResult SfImporterModule::LoadFromRegistry(const XpRegistry* parent, const XpStringT& keyName) {
+    Key ownParent;
+    if (parent == nullptr) {
+        ownParent.reset(XpRegistry::Open(kSfImporterKey, kXpRegistryRootMachine, kXpRegistryRead));
+        parent = ownParent.get();
+    }
+    const Key moduleKey(XpRegistry::OpenSubKey(parent, keyName, kXpRegistryRead));
+    if (!moduleKey) {
+        return kXpErrGeneral;
+    }
+    const XpStringT version = moduleKey->GetString(u"CurrentVersion", XpStringT());
+    const Key key(XpRegistry::OpenSubKey(moduleKey.get(), version, kXpRegistryRead));
+    if (!key || version.IsEmpty()) {
+        return kXpErrGeneral;
+    }
+    m_keyName = keyName;
+    m_settingsMenuText = keyName;
+    m_visibleName = keyName;
+    const XpStringT folder = key->GetString(u"InstalledLocation", XpStringT());
+    const XpStringT exeName = key->GetString(u"ExeName", XpStringT());
+    m_programPath = XpPathCombine(folder, exeName);
+    m_hasSettingsDialog = key->GetDword(u"HasSettingsDialog", 1) != 0;
+    m_supportedDevice = static_cast<int32_t>(key->GetDword(u"SupportedDevice", 1));
+    XpStringT resource = key->GetString(u"ResourceName", XpStringT());
+    if (resource.IsEmpty()) {
+        resource = XpPathGetTitle(exeName) + u"Loc.xml";
+    }
+    m_resourceLibraryPath =
+        XpPathIsValidFileName(resource) ? XpPathCombine(folder, resource) : XpStringT();
+    XpIniDict library;
+    if (!m_resourceLibraryPath.IsEmpty() && library.LoadFile(m_resourceLibraryPath) == kXpOk) {
+        auto text = [&](const char16_t* idName, int32_t defaultId) {
+            const int32_t id = static_cast<int32_t>(key->GetDword(idName, 0));
+            XpStringT value = id != 0 ? ResourceString(id) : XpStringT();
+            return value.IsEmpty() ? ResourceString(defaultId) : value;
+        };
+        m_settingsMenuText = text(u"SettingsMenuStrId", kSettingsMenuStringId);
+        m_comment = text(u"CommentStrId", kCommentStringId);
+        m_visibleName = text(u"VisibleNameStrId", kVisibleNameStringId);
+        m_imageBitmapId = static_cast<int32_t>(key->GetDword(u"ImageBitmapId", 400));
+    }
+    return kXpOk;
+}
+
+XpStringT SfImporterModule::ResourceString(int32_t id) const {
+    XpIniDict library;
+    if (m_resourceLibraryPath.IsEmpty() || library.LoadFile(m_resourceLibraryPath) != kXpOk) {
+        return XpStringT();
+    }
+    XpStringT key;
+    key.Format(u"%d", id);
+    XpStringT value;
+    const XpIniElement* element = library.GetElement(key);
+    if (element == nullptr || element->GetString(&value) != kXpOk) {
+        return XpStringT();
+    }
+    return value.GetLength() < 1024 ? value : value.Left(1023);
+}
+
+void SfImporterModule::SetFromEntry(const SfExtProgramEntry& entry) {
+    m_programPath = entry.ProgramPath;
+    m_hasSettingsDialog = !entry.SettingDescription.IsEmpty();
+    m_supportedDevice = entry.SupportedDeviceMask;
+    m_settingsMenuText = entry.SettingDescription;
+    m_visibleName = entry.Description;
+    m_imageBitmapPath = entry.ImageBitmapPath;
+    m_comment = entry.SummaryString;
+    m_optionPrefix = entry.Option;
+}
+
+void SfImporterModule::SetNames(const XpStringT& keyPath, const XpStringT& keyName) {
+    XpStringT joined = keyPath + u"/" + keyName;
+    if (joined.GetLength() > 0 && *joined.GetAt(joined.GetLength() - 1) == u'/') {
+        joined = joined.Left(joined.GetLength() - 1);
+    }
+    joined.Replace(u"\\", u"/");
+    while (joined.Find(u"//") >= 0) {
+        joined.Replace(u"//", u"/");
+    }
+    const int32_t last = joined.ReverseFindChar(u'/');
+    m_keyName = last < 0 ? joined : joined.Mid(last + 1, joined.GetLength() - last - 1);
+    if (last > 0) {
+        const int32_t second = joined.Left(last).ReverseFindChar(u'/');
+        m_qualifiedName =
+            second < 0 ? joined : joined.Mid(second + 1, joined.GetLength() - second - 1);
+    } else {
+        m_qualifiedName = joined;
+    }
+}
+
+SfWindowHandle SfImporterModule::SetParentWindow(SfWindowHandle window) {
+    const SfWindowHandle previous = m_parentWindow;
+    m_parentWindow = window;
+    return previous;
+}
+
+bool SfImporterModule::IsInstalled() const {
+    return !m_programPath.IsEmpty() && XpFileExists(m_programPath);
+}
+
+XpResult SfImporterModule::Run(const std::vector<XpStringT>& arguments, bool wait,
+                               int32_t* exitCode, XpChildProcess* process) {
+    std::vector<XpStringT> argv = Words(m_optionPrefix);
+    Append(argv, arguments);
+    int code = 0;
+    const bool waits = wait || exitCode != nullptr;
+    const XpResult result = XpRunProcessAndWait(m_programPath, argv, waits ? &code : nullptr,
+                                                waits ? nullptr : process);
+    if (result == kXpOk && exitCode != nullptr) {
+        *exitCode = code;
+    }
+    return result;
+}
+
+std::vector<XpStringT> SfImporterModule::GetParentWindowArgument() const {
+    if (m_parentWindow == 0) {
+        return {};
+    }
+    XpStringT number;
+    number.Format(u"%p", reinterpret_cast<const void*>(m_parentWindow));
+    return {XpStringT(u"/parentwindow"), number};
+}
+
+int32_t SfImporterModule::GetImportScore(const XpStringT& path) {
+    int32_t score = -1;
+    if (Run({XpStringT(u"/importscore"), path}, true, &score, nullptr) != kXpOk) {
+        return -1;
+    }
+    return score;
+}
+
+XpResult SfImporterModule::RunImport(const XpStringT& path, const XpStringT& extra, bool wait,
+                                     XpChildProcess* process) {
+    std::vector<XpStringT> argv;
+    if (!path.IsEmpty()) {
+        argv = {XpStringT(u"/import"), path};
+    }
+    Append(argv, GetParentWindowArgument());
+    Append(argv, Words(extra));
+    return Run(argv, wait, nullptr, process);
+}
+
+XpResult SfImporterModule::RunConfig(bool wait) {
+    std::vector<XpStringT> argv{XpStringT(u"/config")};
+    Append(argv, GetParentWindowArgument());
+    return Run(argv, wait, nullptr, nullptr);
+}
+
+XpResult SfImporterModule::RunDestDirSettings(XpChildProcess* process, int32_t* exitCode) {
+    std::vector<XpStringT> argv{XpStringT(u"/destdir")};
+    Append(argv, GetParentWindowArgument());
+    if (process != nullptr) {
+        return Run(argv, false, nullptr, process);
+    }
+    int32_t code = 0;
+    const XpResult result = Run(argv, true, &code, nullptr);
+    if (result == kXpOk && exitCode != nullptr) {
+        *exitCode = code;
+    }
+    return result;
+}
+
+XpResult SfImporterModule::Launch(ISfImporterExitCallback* callback, bool modal) {
+    if (!modal) {
+        if (m_workerRunning.load()) {
+            return kXpErrGeneral;
+        }
+        if (m_workerThread != nullptr) {
+            XpThread::Join(m_workerThread);
+            m_workerThread = nullptr;
+        }
+        m_exitCallback = callback;
+        m_workerRunning.store(true);
+        m_workerThread = XpThread::Create([this]() -> uint32_t {
+            int32_t code = 0;
+            if (RunDestDirSettings(nullptr, &code) == kXpOk && m_exitCallback != nullptr) {
+                m_exitCallback->OnExit(code);
+            }
+            m_workerRunning.store(false);
+            return 0;
+        });
+        if (m_workerThread == nullptr) {
+            m_workerRunning.store(false);
+            return kXpErrThread;
+        }
+        return kXpOk;
+    }
+
+    XpChildProcess process;
+    const XpResult started = RunDestDirSettings(&process, nullptr);
+    if (started != kXpOk) {
+        return started;
+    }
+    ISfModalLoopHost* host = g_modalLoopHost.load();
+    const SfWindowHandle focus = host != nullptr ? host->GetFocusWindow() : 0;
+    if (host != nullptr && m_parentWindow != 0) {
+        host->EnableWindow(m_parentWindow, false);
+    }
+    int code = 1;
+    if (host == nullptr) {
+        if (process.Wait(-1, &code) != kXpOk) {
+            code = 1;
+        }
+    } else {
+        // The program is awaited on its own thread, which ends the modal loop when it is done.
+        XpThread* waiter = XpThread::Create([&]() -> uint32_t {
+            if (process.Wait(-1, &code) != kXpOk) {
+                code = 1;
+            }
+            host->QuitModalLoop();
+            return 0;
+        });
+        if (waiter != nullptr) {
+            host->RunModalLoop(m_parentWindow);
+            XpThread::Join(waiter);
+        } else if (process.Wait(-1, &code) != kXpOk) {
+            code = 1;
+        }
+    }
+    if (callback != nullptr) {
+        callback->OnExit(code);
+    }
+    if (host != nullptr) {
+        if (m_parentWindow != 0) {
+            host->EnableWindow(m_parentWindow, true);
+        }
+        host->SetFocusWindow(focus);
+    }
+    return kXpOk;
+}
+
+XpSharedPtr<XpPixmapBase> SfImporterModule::GetImage() {
+    XpSingleLock lock(&m_lock);
+    if (!m_imageLoaded) {
+        m_imageLoaded = true;
+        XpStringT file = m_imageBitmapPath;
+        if (file.IsEmpty()) {
+            // The resource document names the picture's BMP file under the bitmap's id.
+            XpStringT name = ResourceString(m_imageBitmapId);
+            if (!name.IsEmpty() && XpPathIsValidFileName(name)) {
+                file = XpPathCombine(XpPathGetDirectory(m_resourceLibraryPath), name);
+            }
+        }
+        if (!file.IsEmpty()) {
+            m_image = XpSharedPtr<XpPixmapBase>(XpPixmapLoadFromFile(file).release());
+        }
+    }
+    return m_image;
+}
+
+XpStringT SfGetStringCopy(const SfImporterModule& module) {
+    return module.GetKeyName();
+}
