@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/core/BbContents.h"
 #include "platform/XpSingleLock.h"
 
 // Commands taken out of a queue are deleted after the queue lock is released: their
@@ -114,6 +115,28 @@ void BbCommandQueue::DeleteReadCommandsIf(int32_t type) {
         Queue kept;
         for (std::unique_ptr<BbCommand>& command : m_queues[kReadQueue]) {
             (command->GetType() == type ? dropped : kept).push_back(std::move(command));
+        }
+        m_queues[kReadQueue].swap(kept);
+    }
+}
+
+void BbCommandQueue::DeleteReadCommandsFor(const XpSharedPtr<BbContentsVector>& contents,
+                                           int32_t type) {
+    if (!contents || contents->empty()) {
+        return;
+    }
+    Queue dropped;
+    {
+        XpSingleLock lock(&m_lock);
+        Queue kept;
+        for (std::unique_ptr<BbCommand>& command : m_queues[kReadQueue]) {
+            const XpSharedPtr<BbContents> target = command->GetTargetContents();
+            const bool typeMatches = type == 0 || command->GetType() == type;
+            const bool targetMatches = target && std::any_of(contents->begin(), contents->end(),
+                                                             [&](const XpSharedPtr<BbContents>& c) {
+                                                                 return c.get() == target.get();
+                                                             });
+            (typeMatches && targetMatches ? dropped : kept).push_back(std::move(command));
         }
         m_queues[kReadQueue].swap(kept);
     }

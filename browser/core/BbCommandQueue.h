@@ -12,6 +12,8 @@
 #include "platform/XpSemaphore.h"
 #include "platform/XpSharedPtr.h"
 
+class BbContentsVector;
+
 class BbCommandQueue {
   public:
     static constexpr int kQueueCount = 5;
@@ -44,6 +46,9 @@ class BbCommandQueue {
     // Moves the read commands of that type to the front of the read queue, keeping the order
     // within the moved ones and within the rest.
     void RemoveReadCommandsIf(int32_t type);
+    // Deletes the read commands whose target is one of the given contents objects (by
+    // identity) and whose type is `type`, or any type when `type` is 0.
+    void DeleteReadCommandsFor(const XpSharedPtr<BbContentsVector>& contents, int32_t type);
     // Deletes the read commands of that type.
     void DeleteReadCommandsIf(int32_t type);
 

@@ -1,0 +1,267 @@
+// The browser commands: thin units of work that call one operation of the accessor serving
+// their contents or location and tell the observers through contents notifications, plus the
+// enumeration and comparison of a location, the ranking loop with its progress and stop
+// request, and the disk-cache chain that fills the thumbnail disk cache while the browser is
+// otherwise idle. Made on any thread; executed and deleted on the scheduler's worker.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "browser/core/BbCommand.h"
+#include "browser/core/BbDatabaseAccessor.h"
+#include "imaging/XpPixmap.h"
+#include "platform/XpDateTime.h"
+#include "platform/XpRectTemplate.h"
+#include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
+
+class BbCommandScheduler;
+
+// The base of the commands that work on one contents.
+class BbCommandAboutContents : public BbCommand {
+  public:
+    BbCommandAboutContents(int32_t type, XpSharedPtr<BbContents> contents)
+        : BbCommand(type), m_contents(std::move(contents)) {}
+    XpSharedPtr<BbContents> GetTargetContents() const override { return m_contents; }
+
+  protected:
+    XpSharedPtr<BbContents> m_contents;
+};
+
+class BbCommandRotateImages : public BbCommand {
+  public:
+    BbCommandRotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation,
+                          BbDatabaseAccessor* accessor);
+    void Execute() override;
+
+  private:
+    XpSharedPtr<BbContentsVector> m_list;
+    int32_t m_rotation;
+    BbDatabaseAccessor* m_accessor;
+};
+
+class BbCommandModifyDateTimes : public BbCommand {
+  public:
+    BbCommandModifyDateTimes(XpSharedPtr<BbContentsVector> contents,
+                             XpSharedPtr<BbDateTimeList> dates, int32_t mode,
+                             BbDatabaseAccessor* accessor);
+    void Execute() override;
+
+  private:
+    XpSharedPtr<BbContentsVector> m_list;
+    XpSharedPtr<BbDateTimeList> m_dates;
+    int32_t m_mode;
+    BbDatabaseAccessor* m_accessor;
+};
+
+// Ranks the contents one by one with progress in percent; a stop request seen before a
+// contents cuts the shared list to the contents already ranked.
+class BbCommandChangeRankings : public BbCommand {
+  public:
+    BbCommandChangeRankings(XpSharedPtr<BbContentsVector> contents, int32_t ranking,
+                            BbDatabaseAccessor* accessor);
+    void Execute() override;
+
+  private:
+    XpSharedPtr<BbContentsVector> m_list;
+    int32_t m_ranking;
+    BbDatabaseAccessor* m_accessor;
+};
+
+class BbCommandSavePhotoContents : public BbCommandAboutContents {
+  public:
+    BbCommandSavePhotoContents(XpSharedPtr<BbContents> contents, XpSharedPtr<XpPixmapBase> pixmap,
+                               XpSharedPtr<BbCreateContentsInfo> info, BbDatabaseAccessor* accessor,
+                               XpRectTemplate<int32_t> rect);
+    void Execute() override;
+
+  private:
+    XpSharedPtr<XpPixmapBase> m_pixmap;
+    XpSharedPtr<BbCreateContentsInfo> m_info;
+    BbDatabaseAccessor* m_accessor;
+    XpRectTemplate<int32_t> m_rect;
+};
+
+class BbCommandCreatePhotoContents : public BbCommand {
+  public:
+    BbCommandCreatePhotoContents(XpSharedPtr<XpPixmapBase> pixmap, XpStringT path,
+                                 XpSharedPtr<BbContents> edited,
+                                 XpSharedPtr<BbCreateContentsInfo> info,
+                                 BbDatabaseAccessor* accessor, XpRectTemplate<int32_t> rect);
+    void Execute() override;
+
+  private:
+    XpSharedPtr<XpPixmapBase> m_pixmap;
+    XpStringT m_path;
+    XpSharedPtr<BbContents> m_edited;
+    XpSharedPtr<BbCreateContentsInfo> m_info;
+    BbDatabaseAccessor* m_accessor;
+    XpRectTemplate<int32_t> m_rect;
+};
+
+class BbCommandDeleteContents : public BbCommand {
+  public:
+    BbCommandDeleteContents(XpSharedPtr<BbContentsVector> contents, BbDatabaseAccessor* accessor);
+    void Execute() override;
+
+  private:
+    XpSharedPtr<BbContentsVector> m_list;
+    BbDatabaseAccessor* m_accessor;
+};
+
+// Fills the node of a container location (one ending with "/" once the query is removed) and
+// reports the children; the end notification carries the location with its query.
+class BbCommandEnumContents : public BbCommand {
+  public:
+    BbCommandEnumContents(XpStringT location, bool tiffTags, BbDatabaseAccessor* accessor);
+    void Execute() override;
+
+  private:
+    XpStringT m_location;
+    bool m_tiffTags;
+    BbDatabaseAccessor* m_accessor;
+};
+
+// Compares a container's node with the database and reports what changed, was removed and
+// was added. A second comparison of the same location (ignoring case) right behind the first
+// is dropped.
+class BbCommandCheckChildrenDifference : public BbCommand {
+  public:
+    BbCommandCheckChildrenDifference(XpStringT location, bool tiffTags,
+                                     BbDatabaseAccessor* accessor);
+    void Execute() override;
+    bool IsSameAs(const BbCommand& last) const override;
+    const XpStringT& GetLocation() const { return m_location; }
+
+  private:
+    XpStringT m_location;
+    bool m_tiffTags;
+    BbDatabaseAccessor* m_accessor;
+};
+
+// The reads of one contents; each reports success and some their failure (kind 10 or 9).
+class BbCommandReadFileInfo : public BbCommandAboutContents {
+  public:
+    BbCommandReadFileInfo(XpSharedPtr<BbContents> contents, BbDatabaseAccessor* accessor);
+    void Execute() override;
+
+  private:
+    BbDatabaseAccessor* m_accessor;
+};
+
+class BbCommandReadThumbnail : public BbCommandAboutContents {
+  public:
+    BbCommandReadThumbnail(XpSharedPtr<BbContents> contents, BbDatabaseAccessor* accessor,
+                           bool reload);
+    void Execute() override;
+
+  private:
+    BbDatabaseAccessor* m_accessor;
+    bool m_reload;
+};
+
+class BbCommandReadFineThumbnail : public BbCommandAboutContents {
+  public:
+    BbCommandReadFineThumbnail(XpSharedPtr<BbContents> contents, BbDatabaseAccessor* accessor,
+                               bool reload);
+    void Execute() override;
+
+  private:
+    BbDatabaseAccessor* m_accessor;
+    bool m_reload;
+};
+
+class BbCommandReadTiffTag : public BbCommandAboutContents {
+  public:
+    BbCommandReadTiffTag(XpSharedPtr<BbContents> contents, BbDatabaseAccessor* accessor);
+    void Execute() override;
+
+  private:
+    BbDatabaseAccessor* m_accessor;
+};
+
+class BbCommandReadLargeImage : public BbCommandAboutContents {
+  public:
+    BbCommandReadLargeImage(XpSharedPtr<BbContents> contents, BbDatabaseAccessor* accessor,
+                            bool reload);
+    void Execute() override;
+
+  private:
+    BbDatabaseAccessor* m_accessor;
+    bool m_reload;
+};
+
+class BbCommandReadFullImage : public BbCommandAboutContents {
+  public:
+    BbCommandReadFullImage(XpSharedPtr<BbContents> contents, BbDatabaseAccessor* accessor,
+                           bool reload);
+    void Execute() override;
+
+  private:
+    BbDatabaseAccessor* m_accessor;
+    bool m_reload;
+};
+
+class BbCommandReadVideoThumbnails : public BbCommandAboutContents {
+  public:
+    BbCommandReadVideoThumbnails(XpSharedPtr<BbContents> movie,
+                                 XpSharedPtr<BbContentsVideoThumbnailVector> scenes,
+                                 BbDatabaseAccessor* accessor);
+    void Execute() override;
+
+  private:
+    XpSharedPtr<BbContentsVideoThumbnailVector> m_scenes;
+    BbDatabaseAccessor* m_accessor;
+};
+
+// The disk-cache chain. A reservation (lowest queue) leads to a thumbnail read for the cache
+// (queue 3), which leads to a save. The create command runs the reservations in batches of at
+// most 50, each batch only while every higher queue is empty.
+class BbCommandSaveDiskCache : public BbCommand {
+  public:
+    BbCommandSaveDiskCache(XpStringT path, XpSharedPtr<XpPixmapBase> thumbnail, XpDateTime created,
+                           XpDateTime modified, BbDatabaseAccessor* accessor);
+    void Execute() override;
+
+  private:
+    XpStringT m_path;
+    XpSharedPtr<XpPixmapBase> m_thumbnail;
+    XpDateTime m_created;
+    XpDateTime m_modified;
+    BbDatabaseAccessor* m_accessor;  // kept, not used
+};
+
+class BbCommandReadThumbForDiskCache : public BbCommandAboutContents {
+  public:
+    BbCommandReadThumbForDiskCache(XpSharedPtr<BbContents> contents, BbDatabaseAccessor* accessor,
+                                   BbCommandScheduler* scheduler);
+    void Execute() override;
+
+  private:
+    BbDatabaseAccessor* m_accessor;
+    BbCommandScheduler* m_scheduler;
+};
+
+class BbCommandReserveDiskCacheCommand : public BbCommandAboutContents {
+  public:
+    // Starts a create command (urgent) when the lowest queue is empty.
+    BbCommandReserveDiskCacheCommand(XpSharedPtr<BbContents> contents, BbDatabaseAccessor* accessor,
+                                     BbCommandScheduler* scheduler);
+    void Execute() override;
+
+  private:
+    BbDatabaseAccessor* m_accessor;
+    BbCommandScheduler* m_scheduler;
+};
+
+class BbCommandCreateDiskCacheCommand : public BbCommand {
+  public:
+    static constexpr int kBatchSize = 50;
+
+    explicit BbCommandCreateDiskCacheCommand(BbCommandScheduler* scheduler);
+    void Execute() override;
+
+  private:
+    BbCommandScheduler* m_scheduler;
+};

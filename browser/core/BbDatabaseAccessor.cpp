@@ -1,0 +1,72 @@
+#include "browser/core/BbDatabaseAccessor.h"
+
+#include <memory>
+
+#include "browser/core/BbCommandScheduler.h"
+#include "browser/core/BbCommands.h"
+#include "browser/core/BbResult.h"
+
+BbDatabaseAccessor::BbDatabaseAccessor(BbCommandScheduler* scheduler) : m_scheduler(scheduler) {}
+
+BbDatabaseAccessor::~BbDatabaseAccessor() = default;
+
+int32_t BbDatabaseAccessor::Initialize() {
+    m_initialized = true;
+    return kBbOk;
+}
+
+int32_t BbDatabaseAccessor::Cancel(const XpStringT&) {
+    if (m_scheduler != nullptr) {
+        m_scheduler->GetQueue().ClearReadCommands();
+    }
+    m_cancelled = true;
+    return kBbOk;
+}
+
+int32_t BbDatabaseAccessor::SetDirty() {
+    m_dirty = true;
+    return kBbOk;
+}
+
+int32_t BbDatabaseAccessor::ClearDirty() {
+    m_dirty = false;
+    return kBbOk;
+}
+
+int32_t BbDatabaseAccessor::RequestImageRead(XpSharedPtr<BbContents> contents, int32_t type,
+                                             bool urgent, bool reload) {
+    std::unique_ptr<BbCommand> command;
+    switch (type) {
+        case kBbCmdReadThumbnail:
+            command = std::make_unique<BbCommandReadThumbnail>(contents, this, reload);
+            break;
+        case kBbCmdReadFineThumbnail:
+            command = std::make_unique<BbCommandReadFineThumbnail>(contents, this, reload);
+            break;
+        case kBbCmdReadTiffTag:
+            command = std::make_unique<BbCommandReadTiffTag>(contents, this);
+            break;
+        case kBbCmdReadLargeImage:
+            command = std::make_unique<BbCommandReadLargeImage>(contents, this, reload);
+            break;
+        default:
+            return kBbInvalidArgument;
+    }
+    if (m_scheduler == nullptr) {
+        return kBbFailed;
+    }
+    return m_scheduler->Submit(std::move(command), urgent);
+}
+
+int32_t BbDatabaseAccessor::RequestVideoThumbnails(
+    XpSharedPtr<BbContents> movie, XpSharedPtr<BbContentsVideoThumbnailVector> scenes, int32_t type,
+    bool urgent) {
+    if (type != kBbCmdReadVideoThumbnails) {
+        return kBbInvalidArgument;
+    }
+    if (m_scheduler == nullptr) {
+        return kBbFailed;
+    }
+    return m_scheduler->Submit(std::make_unique<BbCommandReadVideoThumbnails>(movie, scenes, this),
+                               urgent);
+}
