@@ -34,6 +34,9 @@ bool BbNeedsTiffTags(int32_t viewSortKey) {
 BbCore::BbCore() : m_pixmapKeeper(new BbPixmapKeeper()) {}
 
 BbCore::~BbCore() {
+    // Commands that still run during the shut-down find no core rather than a dying one.
+    BbCore* self = this;
+    g_core.compare_exchange_strong(self, nullptr);
     m_sender.Stop();
     m_scheduler.Stop();
     m_pixmapKeeper.Reset();
