@@ -70,8 +70,9 @@ class TestAccessor : public BbDatabaseAccessor {
         return Read("large", c);
     }
     int32_t ReadFullImage(XpSharedPtr<BbContents> c, bool) override { return Read("full", c); }
-    XpSharedPtr<XpPixmapBase> ReadThumbnailForDiskCache(const XpStringT&, int32_t) override {
-        return XpSharedPtr<XpPixmapBase>();
+    XpSharedPtr<XpPixmapBase> ReadThumbnailForDiskCache(const XpStringT& path, int32_t) override {
+        Record("cache thumbnail " + Utf8(path));
+        return cachePixmap;
     }
     int32_t ReadVideoThumbnails(XpSharedPtr<BbContents> c,
                                 XpSharedPtr<BbContentsVideoThumbnailVector>) override {
@@ -123,6 +124,7 @@ class TestAccessor : public BbDatabaseAccessor {
     std::atomic<int> initializations{0};
     std::atomic<bool> lastTiffTags{false};
     XpPointTemplate<int32_t> lastDisplaySize;
+    XpSharedPtr<XpPixmapBase> cachePixmap;  // what ReadThumbnailForDiskCache gives
     Gate* rotationGate = nullptr;
     Gate rotationEntered;
     std::function<void(const XpSharedPtr<BbContents>&)> onRank;

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -361,6 +362,83 @@ TEST_F(BbCoreTest, NormalizesPlainPathsAndTellsWhenTagsAreNeeded) {
     core_->SetViewSortSource([] { return 0x829D; });
     EXPECT_EQ(core_->Enumerate(u"hxdb:///AllContents/"), 0);
     EXPECT_TRUE(accessor_->lastTiffTags.load());
+}
+
+namespace {
+
+class RecordingDiskCache : public IBbThumbnailDiskCache {
+  public:
+    struct Write {
+        std::string path;
+        XpPixmapBase* pixmap;
+        int modifiedYear;
+    };
+    bool HasThumbnail(const XpStringT& path) override {
+        return TestAccessor::Utf8(path).find("cached") != std::string::npos;
+    }
+    int32_t WriteThumbnail(const XpStringT& path, const XpSharedPtr<XpPixmapBase>& pixmap,
+                           const XpDateTime&, const XpDateTime& modified) override {
+        const Write write{TestAccessor::Utf8(path), pixmap.get(), modified.GetYear()};
+        writes.Change([&](std::vector<Write>& v) { v.push_back(write); });
+        return 0;
+    }
+    Watched<std::vector<Write>> writes;
+};
+
+}  // namespace
+
+// A thumbnail read from a picture reserves a disk-cache entry; the chain stores a thumbnail
+// scaled from the picture: the contents' own when it was decoded, else one the accessor reads
+// for the cache (never an embedded one). Files with an entry or without times end the chain.
+TEST_F(BbCoreTest, TheDiskCacheChainStoresThumbnailsScaledFromThePicture) {
+    std::string dir = std::string(std::getenv("TMPDIR")) + "/bbchain-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string names[] = {"decoded.jpg", "embedded.jpg", "cached.jpg"};
+    for (const std::string& name : names) {
+        const std::string command = "touch -d '2008-05-01 12:00:00' '" + dir + "/" + name + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    RecordingDiskCache cache;
+    core_->SetDiskCache(&cache);
+    accessor_->cachePixmap = XpSharedPtr<XpPixmapBase>(new XpPixmapBgr24);
+    auto contents = [&](const std::string& name) {
+        XpSharedPtr<BbContents> c(
+            new BbContentsItem(XpStringA(name.c_str()).ToWide(), tag_,
+                               XpStringA((dir + "/" + name).c_str()).ToWide()));
+        return c;
+    };
+    const XpSharedPtr<BbContents> decoded = contents("decoded.jpg");
+    const XpSharedPtr<XpPixmapBase> own(new XpPixmapBgr24);
+    decoded->SetThumbnail(own);
+    decoded->SetThumbnailDecoded(true);
+    const XpSharedPtr<BbContents> embedded = contents("embedded.jpg");
+    const XpSharedPtr<XpPixmapBase> exif(new XpPixmapBgr24);
+    embedded->SetThumbnail(exif);
+    BbCommandScheduler& scheduler = core_->GetCommandScheduler();
+    for (const XpSharedPtr<BbContents>& c :
+         {decoded, embedded, contents("cached.jpg"), contents("missing.jpg")}) {
+        scheduler.Submit(
+            std::make_unique<BbCommandReserveDiskCacheCommand>(c, accessor_, &scheduler), false);
+    }
+    ASSERT_TRUE(cache.writes.WaitFor(
+        [](const std::vector<RecordingDiskCache::Write>& v) { return v.size() >= 2; }));
+    Drain();
+    scheduler.Submit(
+        std::make_unique<BbCommandReserveDiskCacheCommand>(decoded, accessor_, &scheduler), false);
+    ASSERT_TRUE(cache.writes.WaitFor(
+        [](const std::vector<RecordingDiskCache::Write>& v) { return v.size() >= 3; }));
+    const std::vector<RecordingDiskCache::Write> writes = cache.writes.Get();
+    EXPECT_EQ(writes[0].path, dir + "/decoded.jpg");
+    EXPECT_EQ(writes[0].pixmap, own.get());
+    EXPECT_EQ(writes[0].modifiedYear, 2008);
+    EXPECT_EQ(writes[1].path, dir + "/embedded.jpg");
+    EXPECT_EQ(writes[1].pixmap, accessor_->cachePixmap.get());
+    EXPECT_EQ(writes[2].pixmap, own.get());
+    EXPECT_EQ(accessor_->calls.Get(),
+              (std::vector<std::string>{"cache thumbnail " + dir + "/embedded.jpg",
+                                        "cache thumbnail " + dir + "/cached.jpg"}));
+    core_->SetDiskCache(nullptr);
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(BbCoreRegistryTest, RegistersEachSchemeOnceAndInitializesOnFirstLookup) {
