@@ -8,7 +8,7 @@ void BbFillContentsFromRow(const HxDBContentData& row, const XpSharedPtr<BbConte
         return;
     }
     contents->SetContentId(row.ContentID);
-    contents->SetFileTypeAt(static_cast<BbFileTypeCode>(row.ContentType), 0);
+    contents->SetFileTypeAt(static_cast<XpFileType>(row.ContentType), 0);
     contents->SetFilePathAt(row.FullPath, 0);
     contents->SetFileSize(row.FileSize);
     contents->SetOriginalDateTime(row.Date);
@@ -44,7 +44,7 @@ void BbFillContentsFromRow(const HxDBContentData& row, const XpSharedPtr<BbConte
                      {row.SubFilePath5, row.SubFileType5}};
     for (const auto& side : sideFiles) {
         if (!side.path.IsEmpty()) {
-            contents->AddFile(side.path, static_cast<BbFileTypeCode>(side.type));
+            contents->AddFile(side.path, static_cast<XpFileType>(side.type));
         }
     }
     contents->SetStatusFlag(row.StatusFlag);

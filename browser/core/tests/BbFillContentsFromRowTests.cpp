@@ -34,9 +34,9 @@ TEST(BbFillContentsFromRowTest, CopiesWhatTheRowHoldsAndKeepsTheDefaultsForTheRe
     EXPECT_EQ(a->GetContentId(), 345);
     ASSERT_EQ(a->GetFileCount(), 3);
     EXPECT_EQ(a->GetFilePathAt(0), full.FullPath);
-    EXPECT_EQ(a->GetFileTypeAt(0), 0x101u);
+    EXPECT_EQ(a->GetFileTypeAt(0), static_cast<XpFileType>(0x101));
     EXPECT_EQ(a->GetFilePathAt(1), full.SubFilePath2);
-    EXPECT_EQ(a->GetFileTypeAt(1), 0x301u);
+    EXPECT_EQ(a->GetFileTypeAt(1), static_cast<XpFileType>(0x301));
     EXPECT_EQ(a->GetFilePathAt(2), full.SubFilePath5);
     EXPECT_EQ(a->GetIsoSpeed(), 200);
     EXPECT_DOUBLE_EQ(a->GetFocalLength(), 6.3);
