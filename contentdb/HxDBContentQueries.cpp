@@ -177,3 +177,77 @@ const char* HxDBSqlCommandGetContentTypeAndRankingMapForKeyword::GetSQLText() {
     }();
     return text.c_str();
 }
+
+HxDBSqlCommandGetContentByFilePath::HxDBSqlCommandGetContentByFilePath(const XpStringT& path)
+    : HxDBProcessorSetTheParameterAsStringOfRecord(HxToStoredPath(path)) {}
+
+const char* HxDBSqlCommandGetContentByFilePath::GetSQLText() {
+    static const std::string text =
+        "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable() + " WHERE " +
+        HxSqlCall(kHxSqlStricmp,
+                  HxSqlSchemaColumn(HxSqlTableId::kContent, 2).text + "," + HxSqlParameter(1).text);
+    return text.c_str();
+}
+
+const char* HxDBSqlCommandGetAllContentsForCalendar::GetSQLText() {
+    static const std::string text =
+        "SELECT " + HxDBContentCalendarColumns() + " FROM " + ContentTable();
+    return text.c_str();
+}
+
+bool HxDBSqlCommandGetAllContentsForCalendar::Execute(SQLiteDB::SQLiteConnection& connection) {
+    collection_.reserve(
+        static_cast<size_t>(std::max(0, HxDBQueryCount(connection, CountContents()))));
+    return HxDBUTF8SqlCommand::Execute(connection);
+}
+
+HxDBSqlCommandGetContentTypeListbyKeyword::HxDBSqlCommandGetContentTypeListbyKeyword(
+    int32_t keywordId)
+    : HxDBProcessorSetTheParameterAsLongOfRecord(keywordId) {}
+
+const char* HxDBSqlCommandGetContentTypeListbyKeyword::GetSQLText() {
+    static const std::string text = "SELECT " + HxSqlSchemaColumn(HxSqlTableId::kContent, 1).text +
+                                    " FROM " + ContentTable() + " WHERE " +
+                                    HxSqlInSelect(ContentIdColumn(), ContentIdsOfKeyword(), false);
+    return text.c_str();
+}
+
+HxDBSqlCommandGetContentsNotBelowFolders::HxDBSqlCommandGetContentsNotBelowFolders(
+    const std::vector<XpStringT>& folderPaths)
+    : HxDBProcessorSetObject(std::vector<XpStringT>()) {
+    // "SELECT <all columns> FROM Content WHERE NOT is_subdir(FullPath,?1) AND ..."; the paths
+    // are bound, never written into the text.
+    std::string text = "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable();
+    std::string condition;
+    int number = 1;
+    for (const XpStringT& path : folderPaths) {
+        parameter_.push_back(HxToStoredPath(path));
+        const std::string notBelow =
+            HxSqlNot(HxSqlCall(kHxSqlIsSubdir, HxSqlSchemaColumn(HxSqlTableId::kContent, 2).text +
+                                                   "," + HxSqlParameter(number++).text));
+        condition = condition.empty() ? notBelow : HxSqlAnd(condition, notBelow);
+    }
+    if (!condition.empty()) {
+        text += " WHERE " + condition;
+    }
+    SetSQLText(std::move(text));
+}
+
+const char* HxDBSqlCommandGetContentsDateRange::GetSQLText() {
+    static const std::string text = [] {
+        const std::string& date = HxSqlSchemaColumn(HxSqlTableId::kContent, 4).text;
+        return "SELECT " + HxSqlCall(kHxSqlMin, date) + "," + HxSqlCall(kHxSqlMax, date) +
+               " FROM " + ContentTable();
+    }();
+    return text.c_str();
+}
+
+bool HxDBSqlCommandGetContentsDateRange::GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) {
+    if (recordset.IsAtEnd()) {
+        return false;
+    }
+    // An empty table gives NULL for both, which reads as 0.0.
+    minDate_ = XpDateTime(recordset.At(0).GetDouble());
+    maxDate_ = XpDateTime(recordset.At(1).GetDouble());
+    return true;
+}

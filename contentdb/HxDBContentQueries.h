@@ -1,9 +1,10 @@
-// The queries on the Content table: one record by id, the contents of a registered folder, all
-// contents as a list, the streamed enumerations of all contents, of the calendar and of a
-// keyword, and the (ContentType, Ranking) pairs of a keyword or of every keyword. Each command is
-// built on the caller's thread, run on the database thread inside a transaction and read by the
-// caller after a synchronous run. An enumeration keeps its recordset for a sink that reads the
-// rows on the database thread while the transaction is open (DBAccessThread::RunManualQuery);
+// The queries on the Content table: one record by id or by path, the contents of a registered
+// folder or outside a list of folders, all contents as a list (all or calendar columns), the
+// streamed enumerations of all contents, of the calendar and of a keyword, the ContentType
+// values or (ContentType, Ranking) pairs of a keyword or of every keyword, and the date range. Each
+// command is built on the caller's thread, run on the database thread inside a transaction and read
+// by the caller after a synchronous run. An enumeration keeps its recordset for a sink that reads
+// the rows on the database thread while the transaction is open (DBAccessThread::RunManualQuery);
 // HxDBStreamContents is the loop such a sink runs.
 #pragma once
 
@@ -119,6 +120,67 @@ class HxDBSqlCommandGetContentTypeAndRankingMapForKeyword
   public:
     const char16_t* GetName() const override { return u"GetContentTypeAndRankingMapForKeyword"; }
     const char* GetSQLText() override;
+};
+
+// One record by file path (stored form, letter case folded); all defaults (ContentID -1), and
+// Execute false, when no row matched.
+class HxDBSqlCommandGetContentByFilePath
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObject<HxDBContentData,
+                                    HxDBTagFieldsDefined<HxDBSqlCommandGetContent>>,
+      public HxDBProcessorSetTheParameterAsStringOfRecord {
+  public:
+    explicit HxDBSqlCommandGetContentByFilePath(const XpStringT& path);
+    const char16_t* GetName() const override { return u"GetContentByFilePath"; }
+    const char* GetSQLText() override;
+    const HxDBContentData& GetContent() const { return GetObject(); }
+};
+
+// Every Content row with the 25 calendar columns as a vector, sized by a count first.
+class HxDBSqlCommandGetAllContentsForCalendar
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObjectCollection<std::vector<HxDBContentData>,
+                                              HxDBTagGetAllContentsForCalendar> {
+  public:
+    const char16_t* GetName() const override { return u"GetAllContentsForCalendar"; }
+    const char* GetSQLText() override;
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+};
+
+// The ContentType of every content related to the keyword, in row order.
+class HxDBSqlCommandGetContentTypeListbyKeyword
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObjectCollection<std::list<int32_t>>,
+      public HxDBProcessorSetTheParameterAsLongOfRecord {
+  public:
+    explicit HxDBSqlCommandGetContentTypeListbyKeyword(int32_t keywordId);
+    const char16_t* GetName() const override { return u"GetContentTypeListbyKeyword"; }
+    const char* GetSQLText() override;
+};
+
+// The contents whose path lies in none of the given folders at any depth (as is_subdir compares
+// paths); every content for an empty list. The folder paths are bound as parameters in stored form.
+class HxDBSqlCommandGetContentsNotBelowFolders
+    : public HxDBCustomSTLSqlCommand,
+      public HxDBProcessorGetObjectCollection<std::vector<HxDBContentData>, HxDBTagGetAllContents>,
+      public HxDBProcessorSetObject<std::vector<XpStringT>> {
+  public:
+    explicit HxDBSqlCommandGetContentsNotBelowFolders(const std::vector<XpStringT>& folderPaths);
+    const char16_t* GetName() const override { return u"GetContentsNotBelowFolders"; }
+};
+
+// The smallest and largest Date of all contents; both 0.0 when the table is empty.
+class HxDBSqlCommandGetContentsDateRange : public HxDBUTF8SqlCommand {
+  public:
+    const char16_t* GetName() const override { return u"GetContentsDateRange"; }
+    const char* GetSQLText() override;
+    bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override;
+    const XpDateTime& GetMinDate() const { return minDate_; }
+    const XpDateTime& GetMaxDate() const { return maxDate_; }
+
+  private:
+    XpDateTime minDate_{0.0};
+    XpDateTime maxDate_{0.0};
 };
 
 // The loop of an enumeration's sink, on the database thread inside the enumeration's

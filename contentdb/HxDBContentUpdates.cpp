@@ -1,5 +1,7 @@
 #include "contentdb/HxDBContentUpdates.h"
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "contentdb/HxDBSqlCommands.h"
@@ -173,6 +175,58 @@ SQLiteDB::SQLiteStatementRef HxDBSqlCommandUpdateContentRanking::SetTheParameter
     return statement;
 }
 
+HxDBSqlCommandUpdateContentsDate::HxDBSqlCommandUpdateContentsDate(const HxDBContentData& content)
+    : contentId_(content.ContentID),
+      fileSize_(content.FileSize),
+      date_(content.Date.GetValue()),
+      updateDate_(content.UpdateDate.GetValue()) {}
+
+const char* HxDBSqlCommandUpdateContentsDate::GetSQLText() {
+    static const std::string text = UpdateText({3, 4, 6});
+    return text.c_str();
+}
+
+SQLiteDB::SQLiteStatementRef HxDBSqlCommandUpdateContentsDate::SetTheParameters(
+    const SQLiteDB::SQLiteStatementRef& statement) {
+    statement->BindInt(1, contentId_);
+    statement->BindInt64(2, fileSize_);
+    statement->BindDouble(3, date_);
+    statement->BindDouble(4, updateDate_);
+    return statement;
+}
+
+HxDBSqlCommandUpdateContentsDataList::HxDBSqlCommandUpdateContentsDataList(
+    const std::list<HxDBContentData>& contents) {
+    for (const HxDBContentData& c : contents) {
+        AddOwned(*this, HxDBMakeCommand<HxDBSqlCommandUpdateContentsDate>(c));
+    }
+}
+
+HxDBSqlCommandUpdateContentResolution::HxDBSqlCommandUpdateContentResolution(int32_t contentId,
+                                                                             int32_t width,
+                                                                             int32_t height)
+    : contentId_(contentId), width_(width), height_(height) {}
+
+const char* HxDBSqlCommandUpdateContentResolution::GetSQLText() {
+    static const std::string text = UpdateText({10, 11});
+    return text.c_str();
+}
+
+SQLiteDB::SQLiteStatementRef HxDBSqlCommandUpdateContentResolution::SetTheParameters(
+    const SQLiteDB::SQLiteStatementRef& statement) {
+    statement->BindInt(1, contentId_);
+    statement->BindInt(2, width_);
+    statement->BindInt(3, height_);
+    return statement;
+}
+
+HxDBSqlCommandUpdateContentsRanking::HxDBSqlCommandUpdateContentsRanking(
+    const std::list<int32_t>& contentIds, int32_t ranking) {
+    for (int32_t contentId : contentIds) {
+        AddOwned(*this, HxDBMakeCommand<HxDBSqlCommandUpdateContentRanking>(contentId, ranking));
+    }
+}
+
 namespace {
 
 // "DELETE FROM <table> WHERE ContentID==?1"
@@ -192,22 +246,96 @@ const std::string* DeleteByContentIdText(HxSqlTableId table) {
     }
 }
 
+// "DELETE FROM <table> WHERE ContentID IN (SELECT DISTINCT ContentID FROM Content WHERE
+// stricmp(FullPath,?1))" for the relation and the video-thumbnail tables, "DELETE FROM Content
+// WHERE stricmp(FullPath,?1)" for the Content table.
+const std::string* DeleteByFilePathText(HxSqlTableId table) {
+    static const std::array<std::string, 3> texts = [] {
+        const std::string pathIsFirstParameter =
+            HxSqlCall(kHxSqlStricmp, ContentColumn(2) + "," + HxSqlParameter(1).text);
+        const std::string contents = "(SELECT DISTINCT " + ContentColumn(0) + " FROM " +
+                                     ContentTable().name.from + " WHERE " + pathIsFirstParameter +
+                                     ")";
+        auto text = [&](HxSqlTableId id) {
+            return HxSqlDeleteFrom(HxSqlSchemaTable(id).name.from,
+                                   HxSqlInSelect(HxSqlSchemaColumn(id, 1).text, contents, false));
+        };
+        return std::array<std::string, 3>{
+            text(HxSqlTableId::kContentKeywordRelation), text(HxSqlTableId::kVideoThumbnail),
+            HxSqlDeleteFrom(ContentTable().name.from, pathIsFirstParameter)};
+    }();
+    switch (table) {
+        case HxSqlTableId::kContentKeywordRelation:
+            return &texts[0];
+        case HxSqlTableId::kVideoThumbnail:
+            return &texts[1];
+        default:
+            return &texts[2];
+    }
+}
+
 }  // namespace
 
 DeleteContent::DeleteContent(int32_t contentId)
-    : HxDBDeleteByContentID(DeleteByContentIdText(HxSqlTableId::kContent), contentId) {}
+    : HxDBDeleteByIdOrText(DeleteByContentIdText(HxSqlTableId::kContent), contentId) {}
+
+HxDBDeleteByIdOrText::HxDBDeleteByIdOrText(const std::string* text, int32_t id)
+    : text_(text), byText_(false), id_(id) {}
+
+HxDBDeleteByIdOrText::HxDBDeleteByIdOrText(const std::string* text, const XpStringT& value)
+    : text_(text), byText_(true), value_(value) {}
+
+SQLiteDB::SQLiteStatementRef HxDBDeleteByIdOrText::SetTheParameters(
+    const SQLiteDB::SQLiteStatementRef& statement) {
+    if (byText_) {
+        const std::string utf8 = HxToUtf8(value_);
+        statement->BindText(1, utf8.data(), static_cast<int>(utf8.size()));
+    } else {
+        statement->BindInt(1, id_);
+    }
+    return statement;
+}
 
 DeleteContentRelation::DeleteContentRelation(int32_t contentId)
-    : HxDBDeleteByContentID(DeleteByContentIdText(HxSqlTableId::kContentKeywordRelation),
-                            contentId) {}
+    : HxDBDeleteByIdOrText(DeleteByContentIdText(HxSqlTableId::kContentKeywordRelation),
+                           contentId) {}
+
+DeleteContentRelation::DeleteContentRelation(const XpStringT& storedFilePath)
+    : HxDBDeleteByIdOrText(DeleteByFilePathText(HxSqlTableId::kContentKeywordRelation),
+                           storedFilePath) {}
 
 DeleteVideoThumbnail::DeleteVideoThumbnail(int32_t contentId)
-    : HxDBDeleteByContentID(DeleteByContentIdText(HxSqlTableId::kVideoThumbnail), contentId) {}
+    : HxDBDeleteByIdOrText(DeleteByContentIdText(HxSqlTableId::kVideoThumbnail), contentId) {}
+
+DeleteVideoThumbnail::DeleteVideoThumbnail(const XpStringT& storedFilePath)
+    : HxDBDeleteByIdOrText(DeleteByFilePathText(HxSqlTableId::kVideoThumbnail), storedFilePath) {}
+
+DeleteContent::DeleteContent(const XpStringT& storedFilePath)
+    : HxDBDeleteByIdOrText(DeleteByFilePathText(HxSqlTableId::kContent), storedFilePath) {}
 
 HxDBSqlCommandDeleteContents::HxDBSqlCommandDeleteContents(int32_t contentId) {
     AddOwned(*this, HxDBMakeCommand<DeleteContentRelation>(contentId));
     AddOwned(*this, HxDBMakeCommand<DeleteVideoThumbnail>(contentId));
     AddOwned(*this, HxDBMakeCommand<DeleteContent>(contentId));
+}
+
+HxDBSqlCommandDeleteContents::HxDBSqlCommandDeleteContents(const XpStringT& filePath) {
+    const XpStringT stored = HxToStoredPath(filePath);
+    // The Content rows lead to the others, so they go last.
+    AddOwned(*this, HxDBMakeCommand<DeleteContentRelation>(stored));
+    AddOwned(*this, HxDBMakeCommand<DeleteVideoThumbnail>(stored));
+    AddOwned(*this, HxDBMakeCommand<DeleteContent>(stored));
+}
+
+HxDBSqlCommandDeleteContentListByContentID::HxDBSqlCommandDeleteContentListByContentID(
+    const std::list<HxDBContentData>& contents) {
+    for (const HxDBContentData& c : contents) {
+        for (HxSqlTableId table : {HxSqlTableId::kContentKeywordRelation,
+                                   HxSqlTableId::kVideoThumbnail, HxSqlTableId::kContent}) {
+            AddOwned(*this,
+                     HxDBMakeCommand<IntParamsCommand>(DeleteByContentIdText(table), c.ContentID));
+        }
+    }
 }
 
 HxDBSqlCommandDeleteContentListByContentIDWithoutCommand::

@@ -1,10 +1,10 @@
 // The writes of the Content table: inserting a record, updating the columns a file change
-// alters, rewriting a whole record, changing a ranking, and deleting contents by id, by a list of
-// ids and by registered folder, together with their keyword relations and video thumbnails. A
-// command that groups others runs no statement itself; its sub-commands run first, in the order
-// of addition, and the whole tree shares one transaction, so a failure anywhere in it leaves
-// every table as it was. Built on the caller's thread, run on the database thread, read by the
-// caller after a synchronous run.
+// alters, the dates or the size of the picture, rewriting a whole record, changing rankings, and
+// deleting contents by id, by file path, by a list of ids and by registered folder, together
+// with their keyword relations and video thumbnails. A command that groups others runs no
+// statement itself; its sub-commands run first, in the order of addition, and the whole tree
+// shares one transaction, so a failure anywhere in it leaves every table as it was. Built on the
+// caller's thread, run on the database thread, read by the caller after a synchronous run.
 #pragma once
 
 #include <array>
@@ -107,39 +107,96 @@ class HxDBSqlCommandUpdateContentRanking : public HxDBUTF8SqlCommand {
     int32_t ranking_;
 };
 
-// A delete of the rows of one ContentID from one table: "DELETE FROM <table> WHERE
-// ContentID==?1".
-class HxDBDeleteByContentID : public HxDBUTF8SqlCommand,
-                              public HxDBProcessorSetTheParameterAsLongOfRecord {
+// FileSize, Date and UpdateDate of the record's content.
+class HxDBSqlCommandUpdateContentsDate : public HxDBUTF8SqlCommand {
   public:
-    HxDBDeleteByContentID(const std::string* text, int32_t contentId)
-        : HxDBProcessorSetTheParameterAsLongOfRecord(contentId), text_(text) {}
+    explicit HxDBSqlCommandUpdateContentsDate(const HxDBContentData& content);
+    const char16_t* GetName() const override { return u"UpdateContentsDate"; }
+    const char* GetSQLText() override;
+    SQLiteDB::SQLiteStatementRef SetTheParameters(
+        const SQLiteDB::SQLiteStatementRef& statement) override;
+
+  private:
+    int32_t contentId_;
+    int64_t fileSize_;
+    double date_;
+    double updateDate_;
+};
+
+// One HxDBSqlCommandUpdateContentsDate per record, front to back, in one transaction.
+class HxDBSqlCommandUpdateContentsDataList : public HxDBSqlCommand {
+  public:
+    explicit HxDBSqlCommandUpdateContentsDataList(const std::list<HxDBContentData>& contents);
+    const char16_t* GetName() const override { return u"UpdateContentsDataList"; }
+};
+
+// Width and Height of one content.
+class HxDBSqlCommandUpdateContentResolution : public HxDBUTF8SqlCommand {
+  public:
+    HxDBSqlCommandUpdateContentResolution(int32_t contentId, int32_t width, int32_t height);
+    const char16_t* GetName() const override { return u"UpdateContentResolution"; }
+    const char* GetSQLText() override;
+    SQLiteDB::SQLiteStatementRef SetTheParameters(
+        const SQLiteDB::SQLiteStatementRef& statement) override;
+
+  private:
+    int32_t contentId_;
+    int32_t width_;
+    int32_t height_;
+};
+
+// One ranking for every content of a list of ids: one bound update per id, in one transaction.
+class HxDBSqlCommandUpdateContentsRanking : public HxDBSqlCommand {
+  public:
+    HxDBSqlCommandUpdateContentsRanking(const std::list<int32_t>& contentIds, int32_t ranking);
+    const char16_t* GetName() const override { return u"UpdateContentsRanking"; }
+};
+
+// A delete with two forms over process-wide texts: an id bound as integer, or a text (a stored
+// path, never converted here) bound as UTF-8 to ?1.
+class HxDBDeleteByIdOrText : public HxDBUTF8SqlCommand {
+  public:
+    HxDBDeleteByIdOrText(const std::string* text, int32_t id);
+    HxDBDeleteByIdOrText(const std::string* text, const XpStringT& value);
     const char* GetSQLText() override { return text_->c_str(); }
+    SQLiteDB::SQLiteStatementRef SetTheParameters(
+        const SQLiteDB::SQLiteStatementRef& statement) override;
 
   private:
     const std::string* text_;  // process-wide
+    bool byText_;
+    int32_t id_ = -1;
+    XpStringT value_;
 };
 
 // The Content row, the relation rows and the video thumbnails of one ContentID.
-class DeleteContent : public HxDBDeleteByContentID {
+class DeleteContent : public HxDBDeleteByIdOrText {
   public:
     explicit DeleteContent(int32_t contentId);
+    // The rows whose FullPath equals the stored file path (letter case folded).
+    explicit DeleteContent(const XpStringT& storedFilePath);
 };
 
-class DeleteContentRelation : public HxDBDeleteByContentID {
+// The relation rows or the video thumbnails of one ContentID, or of the contents whose FullPath
+// equals a stored file path (letter case folded).
+class DeleteContentRelation : public HxDBDeleteByIdOrText {
   public:
     explicit DeleteContentRelation(int32_t contentId);
+    explicit DeleteContentRelation(const XpStringT& storedFilePath);
 };
 
-class DeleteVideoThumbnail : public HxDBDeleteByContentID {
+class DeleteVideoThumbnail : public HxDBDeleteByIdOrText {
   public:
     explicit DeleteVideoThumbnail(int32_t contentId);
+    explicit DeleteVideoThumbnail(const XpStringT& storedFilePath);
 };
 
 // Deletes one content: its relations, its video thumbnails, then its row.
 class HxDBSqlCommandDeleteContents : public HxDBSqlCommand {
   public:
     explicit HxDBSqlCommandDeleteContents(int32_t contentId);
+    // The contents whose FullPath equals the path (stored form, letter case folded).
+    explicit HxDBSqlCommandDeleteContents(const XpStringT& filePath);
     const char16_t* GetName() const override { return u"DeleteContents"; }
 };
 
@@ -165,6 +222,20 @@ class HxDBSqlCommandDeleteContentListByContentIDWithoutCommand : public HxDBSqlC
     std::string relationText_;
     std::string videoThumbnailText_;
     std::string contentText_;
+};
+
+// A statement over a process-wide text with one integer bound to ?1.
+class IntParamsCommand : public HxDBDeleteByIdOrText {
+  public:
+    IntParamsCommand(const std::string* text, int32_t value) : HxDBDeleteByIdOrText(text, value) {}
+};
+
+// Deletes the contents of a list (only their ContentIDs are used) with their relations and
+// video thumbnails through three bound deletes per content, all in one transaction.
+class HxDBSqlCommandDeleteContentListByContentID : public HxDBSqlCommand {
+  public:
+    explicit HxDBSqlCommandDeleteContentListByContentID(const std::list<HxDBContentData>& contents);
+    const char16_t* GetName() const override { return u"DeleteContentListByContentID"; }
 };
 
 // The contents related to the keyword of the registered folder whose path equals the given

@@ -1,5 +1,6 @@
 #include "contentdb/HxDBKeywordData.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
@@ -304,4 +305,110 @@ HxDBSqlCommandSetContentList::HxDBSqlCommandSetContentList(
         auto relation = HxDBMakeCommand<HxDBSqlCommandSetKeywordOntoContents>(content, keywordId);
         AddSubCommand(relation.Get());
     }
+}
+
+HxDBSqlCommandGetKeywordIUOrder::HxDBSqlCommandGetKeywordIUOrder(int32_t keywordId)
+    : byName_(false), keywordId_(keywordId) {}
+
+HxDBSqlCommandGetKeywordIUOrder::HxDBSqlCommandGetKeywordIUOrder(const XpStringT& name)
+    : byName_(true), name_(name) {}
+
+const char* HxDBSqlCommandGetKeywordIUOrder::GetSQLText() {
+    static const std::string select =
+        "SELECT " + KeywordColumn(5) + " FROM " + KeywordTable().name.from + " WHERE ";
+    static const std::string byId = select + HxSqlEqual(KeywordColumn(0), HxSqlParameter(1).text);
+    static const std::string byName =
+        select + HxSqlCall(kHxSqlStricmp, KeywordColumn(1) + "," + HxSqlParameter(1).text);
+    return byName_ ? byName.c_str() : byId.c_str();
+}
+
+SQLiteDB::SQLiteStatementRef HxDBSqlCommandGetKeywordIUOrder::SetTheParameters(
+    const SQLiteDB::SQLiteStatementRef& statement) {
+    if (byName_) {
+        BindText(*statement, 1, name_);
+    } else {
+        statement->BindInt(1, keywordId_);
+    }
+    return statement;
+}
+
+HxDBSqlCommandGetKeywordName::HxDBSqlCommandGetKeywordName(int32_t keywordId)
+    : HxDBProcessorSetTheParameterAsLongOfRecord(keywordId) {}
+
+const char* HxDBSqlCommandGetKeywordName::GetSQLText() {
+    static const std::string text = "SELECT " + KeywordColumn(1) + " FROM " +
+                                    KeywordTable().name.from + " WHERE " +
+                                    HxSqlEqual(KeywordColumn(0), HxSqlParameter(1).text);
+    return text.c_str();
+}
+
+const char* HxDBSqlCommandGetKeywordList::GetSQLText() {
+    static const std::string text =
+        "SELECT " + HxSqlColumnList(KeywordTable().columns) + " FROM " + KeywordTable().name.from;
+    return text.c_str();
+}
+
+bool HxDBSqlCommandGetKeywordList::Execute(SQLiteDB::SQLiteConnection& connection) {
+    static const std::string count =
+        "SELECT " + HxSqlCall(kHxSqlCount, KeywordColumn(0)) + " FROM " + KeywordTable().name.from;
+    collection_.reserve(static_cast<size_t>(std::max(0, HxDBQueryCount(connection, count))));
+    return HxDBUTF8SqlCommand::Execute(connection);
+}
+
+const char* HxDBSqlCommandGetKeywordWithFolderInfoList::GetSQLText() {
+    static const std::string text = [] {
+        const HxSqlName keyword("KeywordList", "Keyword");
+        const HxSqlName folder("RegisteredFolders", "Folder");
+        const HxSqlTable& folders = HxSqlSchemaTable(HxSqlTableId::kRegisteredFolders);
+        std::vector<HxSqlColumn> columns;
+        for (const HxSqlColumn& column : KeywordTable().columns) {
+            columns.push_back(HxSqlQualifiedColumn(keyword, column));
+        }
+        columns.push_back(HxSqlQualifiedColumn(folder, folders.columns[5]));
+        columns.push_back(HxSqlQualifiedColumn(folder, folders.columns[1]));
+        const std::string typeIsFolder =
+            HxSqlEqual(HxSqlQualifiedColumn(keyword, KeywordTable().columns[2]).text,
+                       std::to_string(kHxKeywordTypeFolder));
+        return "SELECT " + HxSqlColumnList(columns) + " FROM " + keyword.from + "," + folder.from +
+               " WHERE " +
+               HxSqlAnd(HxSqlEqual(HxSqlQualifiedColumn(keyword, KeywordTable().columns[0]).text,
+                                   HxSqlQualifiedColumn(folder, folders.columns[2]).text),
+                        typeIsFolder);
+    }();
+    return text.c_str();
+}
+
+bool HxDBSqlCommandGetKeywordWithFolderInfoList::Execute(SQLiteDB::SQLiteConnection& connection) {
+    static const std::string count =
+        "SELECT " + HxSqlCall(kHxSqlCount, KeywordColumn(0)) + " FROM " + KeywordTable().name.from +
+        " WHERE " + HxSqlEqual(KeywordColumn(2), std::to_string(kHxKeywordTypeFolder));
+    collection_.reserve(static_cast<size_t>(std::max(0, HxDBQueryCount(connection, count))));
+    return HxDBUTF8SqlCommand::Execute(connection);
+}
+
+void HxDBSqlCommandGetKeywordWithFolderInfoList::ReadRow(const SQLiteDB::SQLiteRecordset& row,
+                                                         HxDBKeywordDataWithFolderInfo& keyword) {
+    HxDBSqlCommandGetKeywordByID::ReadRow(row, keyword);
+    if (row.GetColumnCount() >= 10) {
+        keyword.FolderUpdateDate = XpDateTime(row.At(8).GetDouble());
+        const XpStringT stored = TextAt(row, 9);
+        keyword.FolderPath = stored.IsEmpty() ? stored : HxToLocalPath(stored);
+    }
+}
+
+HxDBSqlCommandUpdateKeywordHidden::HxDBSqlCommandUpdateKeywordHidden(int32_t keywordId, bool hidden)
+    : keywordId_(keywordId), hidden_(hidden) {}
+
+const char* HxDBSqlCommandUpdateKeywordHidden::GetSQLText() {
+    static const std::string text = "UPDATE " + KeywordTable().name.from + " SET " +
+                                    KeywordColumn(6) + "=" + HxSqlParameter(2).text + " WHERE " +
+                                    HxSqlEqual(KeywordColumn(0), HxSqlParameter(1).text);
+    return text.c_str();
+}
+
+SQLiteDB::SQLiteStatementRef HxDBSqlCommandUpdateKeywordHidden::SetTheParameters(
+    const SQLiteDB::SQLiteStatementRef& statement) {
+    statement->BindInt(1, keywordId_);
+    statement->BindInt(2, hidden_ ? 1 : 0);
+    return statement;
 }

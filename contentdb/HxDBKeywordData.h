@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "contentdb/HxDBContentData.h"
 #include "contentdb/HxDBProcessor.h"
@@ -89,6 +90,85 @@ class HxDBSqlCommandGetKeywordListRelatedToContentsID
     const char16_t* GetName() const override { return u"GetKeywordListRelatedToContentsID"; }
     const char* GetSQLText() override;
     const std::list<HxDBKeywordData>& GetKeywords() const { return GetCollection(); }
+};
+
+// The UIOrder of one keyword, found by id or by name (letter case folded); 0 when there is none.
+class HxDBSqlCommandGetKeywordIUOrder : public HxDBUTF8SqlCommand,
+                                        public HxDBProcessorGetTheColumnAsULongOfRecord {
+  public:
+    explicit HxDBSqlCommandGetKeywordIUOrder(int32_t keywordId);
+    explicit HxDBSqlCommandGetKeywordIUOrder(const XpStringT& name);
+    const char16_t* GetName() const override { return u"GetKeywordUIOrder"; }
+    const char* GetSQLText() override;
+    SQLiteDB::SQLiteStatementRef SetTheParameters(
+        const SQLiteDB::SQLiteStatementRef& statement) override;
+    int32_t GetUIOrder() const { return static_cast<int32_t>(GetObject()); }
+
+  private:
+    bool byName_;
+    int32_t keywordId_ = -1;
+    XpStringT name_;
+};
+
+// The DisplayName of one keyword; empty when there is none.
+class HxDBSqlCommandGetKeywordName : public HxDBUTF8SqlCommand,
+                                     public HxDBProcessorGetTheColumnAsStringOfRecord,
+                                     public HxDBProcessorSetTheParameterAsLongOfRecord {
+  public:
+    explicit HxDBSqlCommandGetKeywordName(int32_t keywordId);
+    const char16_t* GetName() const override { return u"GetKeywordName"; }
+    const char* GetSQLText() override;
+    const XpStringT& GetKeywordName() const { return GetObject(); }
+};
+
+// Every keyword, in SQLite's order, sized by a count first.
+class HxDBSqlCommandGetKeywordList
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObjectCollection<std::vector<HxDBKeywordData>,
+                                              HxDBTagFieldsDefined<HxDBSqlCommandGetKeywordByID>> {
+  public:
+    const char16_t* GetName() const override { return u"GetKeywordList"; }
+    const char* GetSQLText() override;
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    const std::vector<HxDBKeywordData>& GetKeywords() const { return GetCollection(); }
+};
+
+// A folder keyword with the last-write time and the (local) path of its registered folder.
+struct HxDBKeywordDataWithFolderInfo : HxDBKeywordData {
+    XpDateTime FolderUpdateDate{0.0};
+    XpStringT FolderPath;
+};
+
+// Every folder keyword (type 1) that has a registered folder, with that folder's data.
+class HxDBSqlCommandGetKeywordWithFolderInfoList
+    : public HxDBUTF8SqlCommand,
+      public HxDBProcessorGetObjectCollection<
+          std::vector<HxDBKeywordDataWithFolderInfo>,
+          HxDBTagFieldsDefined<HxDBSqlCommandGetKeywordWithFolderInfoList>> {
+  public:
+    const char16_t* GetName() const override { return u"GetKeywordListWithFolderInfo"; }
+    const char* GetSQLText() override;
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    const std::vector<HxDBKeywordDataWithFolderInfo>& GetKeywords() const {
+        return GetCollection();
+    }
+
+    // The eight keyword columns, then UpdateDate and FolderPath of the folder.
+    static void ReadRow(const SQLiteDB::SQLiteRecordset& row,
+                        HxDBKeywordDataWithFolderInfo& keyword);
+};
+
+// Sets or clears the hidden flag of one keyword.
+class HxDBSqlCommandUpdateKeywordHidden : public HxDBUTF8SqlCommand {
+  public:
+    HxDBSqlCommandUpdateKeywordHidden(int32_t keywordId, bool hidden);
+    const char* GetSQLText() override;
+    SQLiteDB::SQLiteStatementRef SetTheParameters(
+        const SQLiteDB::SQLiteStatementRef& statement) override;
+
+  private:
+    int32_t keywordId_;
+    bool hidden_;
 };
 
 // The keyword of the registered folder whose path equals the given one (letter case folded);

@@ -1,6 +1,7 @@
 #include "contentdb/HxDBRegisteredFolderData.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "contentdb/HxDBContentUpdates.h"
@@ -150,6 +151,26 @@ bool HxDBSqlCommandGetRegisteredFoldersBelowFolder::Execute(
     return true;
 }
 
+HxDBSqlCommandGetRegisteredFoldersNotBelowFolders::
+    HxDBSqlCommandGetRegisteredFoldersNotBelowFolders(const std::vector<XpStringT>& folderPaths)
+    : HxDBProcessorSetObject(std::vector<XpStringT>()) {
+    // The select of every folder, with "NOT is_subdir(FolderPath,?n)" per path joined by AND;
+    // the paths are bound, never written into the text.
+    std::string text = SelectFolders();
+    std::string condition;
+    int number = 1;
+    for (const XpStringT& path : folderPaths) {
+        parameter_.push_back(HxToStoredPath(path));
+        const std::string notBelow = HxSqlNot(
+            HxSqlCall(kHxSqlIsSubdir, FolderColumn(1) + "," + HxSqlParameter(number++).text));
+        condition = condition.empty() ? notBelow : HxSqlAnd(condition, notBelow);
+    }
+    if (!condition.empty()) {
+        text += " WHERE " + condition;
+    }
+    SetSQLText(std::move(text));
+}
+
 HxDBSqlCommandGetRegisteredFolderByKeywordID::HxDBSqlCommandGetRegisteredFolderByKeywordID(
     int32_t keywordId)
     : HxDBProcessorSetTheParameterAsLongOfRecord(keywordId) {}
@@ -235,26 +256,57 @@ const char* DeleteVideoThumbnailInFolder::GetSQLText() {
     return text.c_str();
 }
 
-const char* DeleteKeywordInFolder::GetSQLText() {
-    static const std::string text =
-        HxSqlDeleteFrom(HxSqlSchemaTable(HxSqlTableId::kKeywordList).name.from,
-                        HxSqlInSelect(HxSqlSchemaColumn(HxSqlTableId::kKeywordList, 0).text,
-                                      KeywordsOfFolder(true), false));
-    return text.c_str();
+namespace {
+
+// "(SELECT DISTINCT KeywordID FROM RegisteredFolders WHERE FolderID==?1)"
+std::string KeywordsOfFolderId() {
+    return "(SELECT DISTINCT " + FolderColumn(2) + " FROM " + FolderTable().name.from + " WHERE " +
+           HxSqlEqual(FolderColumn(0), HxSqlParameter(1).text) + ")";
 }
 
-const char* DeleteRelationInFolder::GetSQLText() {
-    static const std::string text = HxSqlDeleteFrom(
-        RelationTable().name.from,
-        HxSqlInSelect(RelationTable().columns[2].text, KeywordsOfFolder(true), false));
-    return text.c_str();
+enum class FolderDelete { kKeyword, kRelation, kFolder };
+
+// The path form (stricmp(FolderPath,?1)) or the FolderID form (FolderID==?1) of the deletion of
+// a folder's keyword, relations or row.
+const std::string* FolderDeleteText(FolderDelete what, bool byId) {
+    static const std::array<std::string, 6> texts = [] {
+        const std::string& keywordTable = HxSqlSchemaTable(HxSqlTableId::kKeywordList).name.from;
+        const std::string& keywordId = HxSqlSchemaColumn(HxSqlTableId::kKeywordList, 0).text;
+        const std::string& relationKeyword = RelationTable().columns[2].text;
+        return std::array<std::string, 6>{
+            HxSqlDeleteFrom(keywordTable, HxSqlInSelect(keywordId, KeywordsOfFolder(true), false)),
+            HxSqlDeleteFrom(keywordTable, HxSqlInSelect(keywordId, KeywordsOfFolderId(), false)),
+            HxSqlDeleteFrom(RelationTable().name.from,
+                            HxSqlInSelect(relationKeyword, KeywordsOfFolder(true), false)),
+            HxSqlDeleteFrom(RelationTable().name.from,
+                            HxSqlInSelect(relationKeyword, KeywordsOfFolderId(), false)),
+            HxSqlDeleteFrom(FolderTable().name.from, FolderPathIsFirstParameter()),
+            HxSqlDeleteFrom(FolderTable().name.from,
+                            HxSqlEqual(FolderColumn(0), HxSqlParameter(1).text)),
+        };
+    }();
+    return &texts[static_cast<size_t>(what) * 2 + (byId ? 1 : 0)];
 }
 
-const char* DeleteFolder::GetSQLText() {
-    static const std::string text =
-        HxSqlDeleteFrom(FolderTable().name.from, FolderPathIsFirstParameter());
-    return text.c_str();
-}
+}  // namespace
+
+DeleteKeywordInFolder::DeleteKeywordInFolder(const XpStringT& storedFolderPath)
+    : HxDBDeleteByIdOrText(FolderDeleteText(FolderDelete::kKeyword, false), storedFolderPath) {}
+
+DeleteKeywordInFolder::DeleteKeywordInFolder(int32_t folderId)
+    : HxDBDeleteByIdOrText(FolderDeleteText(FolderDelete::kKeyword, true), folderId) {}
+
+DeleteRelationInFolder::DeleteRelationInFolder(const XpStringT& storedFolderPath)
+    : HxDBDeleteByIdOrText(FolderDeleteText(FolderDelete::kRelation, false), storedFolderPath) {}
+
+DeleteRelationInFolder::DeleteRelationInFolder(int32_t folderId)
+    : HxDBDeleteByIdOrText(FolderDeleteText(FolderDelete::kRelation, true), folderId) {}
+
+DeleteFolder::DeleteFolder(const XpStringT& storedFolderPath)
+    : HxDBDeleteByIdOrText(FolderDeleteText(FolderDelete::kFolder, false), storedFolderPath) {}
+
+DeleteFolder::DeleteFolder(int32_t folderId)
+    : HxDBDeleteByIdOrText(FolderDeleteText(FolderDelete::kFolder, true), folderId) {}
 
 HxDBSqlCommandDeleteRegisteredFolder::HxDBSqlCommandDeleteRegisteredFolder(
     const XpStringT& folderPath) {
@@ -265,6 +317,12 @@ HxDBSqlCommandDeleteRegisteredFolder::HxDBSqlCommandDeleteRegisteredFolder(
     AddSubCommand(HxDBMakeCommand<DeleteKeywordInFolder>(stored).Get());
     AddSubCommand(HxDBMakeCommand<DeleteRelationInFolder>(stored).Get());
     AddSubCommand(HxDBMakeCommand<DeleteFolder>(stored).Get());
+}
+
+HxDBSqlCommandDeleteRegisteredFolder::HxDBSqlCommandDeleteRegisteredFolder(int32_t folderId) {
+    AddSubCommand(HxDBMakeCommand<DeleteKeywordInFolder>(folderId).Get());
+    AddSubCommand(HxDBMakeCommand<DeleteRelationInFolder>(folderId).Get());
+    AddSubCommand(HxDBMakeCommand<DeleteFolder>(folderId).Get());
 }
 
 HxDBSqlCommandDeleteAllBelowFolder::HxDBSqlCommandDeleteAllBelowFolder(const XpStringT& folderPath)

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <vector>
 
+#include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/HxDBProcessor.h"
 #include "platform/XpDateTime.h"
 #include "platform/XpStringT.h"
@@ -59,6 +61,21 @@ class HxDBSqlCommandGetRegisteredFoldersBelowFolder
                                                   std::vector<HxDBRegisteredFolderData>* folders);
     const char16_t* GetName() const override { return u"GetRegisteredFoldersBelowFolder"; }
     bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+};
+
+// The folders that lie below none of the given folders and equal none of them (as is_subdir
+// compares paths); every folder for an empty list. The folder paths are bound in stored form.
+class HxDBSqlCommandGetRegisteredFoldersNotBelowFolders
+    : public HxDBCustomSTLSqlCommand,
+      public HxDBProcessorGetObjectCollection<
+          std::list<HxDBRegisteredFolderData>,
+          HxDBTagFieldsDefined<HxDBSqlCommandGetRegisteredFolders>>,
+      public HxDBProcessorSetObject<std::vector<XpStringT>> {
+  public:
+    explicit HxDBSqlCommandGetRegisteredFoldersNotBelowFolders(
+        const std::vector<XpStringT>& folderPaths);
+    const char16_t* GetName() const override { return u"GetRegisteredFoldersNotBelowFolders"; }
+    const std::list<HxDBRegisteredFolderData>& GetFolders() const { return GetCollection(); }
 };
 
 // The folder of a keyword; FolderID -1, and Execute false, when there is none.
@@ -134,28 +151,23 @@ class DeleteVideoThumbnailInFolder : public HxDBUTF8SqlCommand,
     const char* GetSQLText() override;
 };
 
-class DeleteKeywordInFolder : public HxDBUTF8SqlCommand,
-                              public HxDBProcessorSetTheParameterAsStringOfRecord {
+// The other three take the stored folder path, or a FolderID for the deletion by id.
+class DeleteKeywordInFolder : public HxDBDeleteByIdOrText {
   public:
-    explicit DeleteKeywordInFolder(const XpStringT& storedFolderPath)
-        : HxDBProcessorSetTheParameterAsStringOfRecord(storedFolderPath) {}
-    const char* GetSQLText() override;
+    explicit DeleteKeywordInFolder(const XpStringT& storedFolderPath);
+    explicit DeleteKeywordInFolder(int32_t folderId);
 };
 
-class DeleteRelationInFolder : public HxDBUTF8SqlCommand,
-                               public HxDBProcessorSetTheParameterAsStringOfRecord {
+class DeleteRelationInFolder : public HxDBDeleteByIdOrText {
   public:
-    explicit DeleteRelationInFolder(const XpStringT& storedFolderPath)
-        : HxDBProcessorSetTheParameterAsStringOfRecord(storedFolderPath) {}
-    const char* GetSQLText() override;
+    explicit DeleteRelationInFolder(const XpStringT& storedFolderPath);
+    explicit DeleteRelationInFolder(int32_t folderId);
 };
 
-class DeleteFolder : public HxDBUTF8SqlCommand,
-                     public HxDBProcessorSetTheParameterAsStringOfRecord {
+class DeleteFolder : public HxDBDeleteByIdOrText {
   public:
-    explicit DeleteFolder(const XpStringT& storedFolderPath)
-        : HxDBProcessorSetTheParameterAsStringOfRecord(storedFolderPath) {}
-    const char* GetSQLText() override;
+    explicit DeleteFolder(const XpStringT& storedFolderPath);
+    explicit DeleteFolder(int32_t folderId);
 };
 
 // Removes the one folder whose path equals the given one (letter case folded) with its video
@@ -163,6 +175,9 @@ class DeleteFolder : public HxDBUTF8SqlCommand,
 class HxDBSqlCommandDeleteRegisteredFolder : public HxDBSqlCommand {
   public:
     explicit HxDBSqlCommandDeleteRegisteredFolder(const XpStringT& folderPath);
+    // By FolderID: the folder's keyword, its relations and its row only; its contents and their
+    // video thumbnails stay.
+    explicit HxDBSqlCommandDeleteRegisteredFolder(int32_t folderId);
     const char16_t* GetName() const override { return u"DeleteRegisteredFolder"; }
 };
 

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -306,6 +307,163 @@ TEST_F(ContentCommandsTest, AFailedListDeleteLeavesEveryTableAsBefore) {
         Run(HxDBMakeCommand<HxDBSqlCommandDeleteContentListByContentIDWithoutCommand>(list)));
     EXPECT_FALSE(Run(HxDBMakeCommand<HxDBSqlCommandDeleteContents>(1)));
     EXPECT_EQ(Counts(), "2|2|0|0|2\n");
+}
+
+// The queries by path, by folder list, by keyword and over all dates, on contents in the folders
+// /a, /a/b, /ab and the card's /a; dates and columns compared with what the shell reads.
+TEST_F(ContentCommandsTest, TheQueriesByPathFoldersKeywordAndDateSeeTheStoredRows) {
+    auto emptyRange = HxDBMakeCommand<HxDBSqlCommandGetContentsDateRange>();
+    ASSERT_TRUE(Run(emptyRange));
+    EXPECT_EQ(emptyRange->GetMinDate().GetValue(), 0.0);
+    EXPECT_EQ(emptyRange->GetMaxDate().GetValue(), 0.0);
+
+    Shell(
+        "INSERT INTO Content (ContentID,ContentType,FullPath,Date,Width,Height,Ranking) VALUES "
+        "(1,268435713,'/a/1.jpg',39569.25,640,480,1),(2,-2147471103,'/a/b/2.mts',39600.5,1920,"
+        "1080,2),(3,268435713,'/ab/3.jpg',39400.75,800,600,3),(4,268435714,"
+        "'<0000ABCD00000001>/a/4.jpg',40000.125,1024,768,4);"
+        "INSERT INTO ContentKeywordRelation (ContentID,KeywordID) VALUES (4,7),(2,7),(99,7),"
+        "(1,8);");
+
+    // One record by path, letter case folded, the card's path in its stored form.
+    auto byPath =
+        HxDBMakeCommand<HxDBSqlCommandGetContentByFilePath>(XpStringT(u"/mnt/card/A/4.JPG"));
+    ASSERT_TRUE(Run(byPath));
+    EXPECT_EQ(byPath->GetContent().ContentID, 4);
+    EXPECT_EQ(byPath->GetContent().FullPath, XpStringT(u"/mnt/card/a/4.jpg"));
+    EXPECT_EQ(byPath->GetContent().Width, 1024);
+    auto noPath = HxDBMakeCommand<HxDBSqlCommandGetContentByFilePath>(XpStringT(u"/a/5.jpg"));
+    Run(noPath);
+    EXPECT_EQ(noPath->GetContent().ContentID, -1);
+
+    const struct {
+        std::vector<const char16_t*> folders;
+        std::vector<int32_t> ids;
+    } cases[] = {
+        {{}, {1, 2, 3, 4}},
+        {{u"/a"}, {3, 4}},
+        {{u"/a/b"}, {1, 3, 4}},
+        {{u"/a", u"/ab"}, {4}},
+        {{u"/mnt/card/a"}, {1, 2, 3}},
+        {{u"/a/1.jpg", u"/a/b", u"/mnt/card"}, {3}},
+        {{u"/a/"}, {1, 2, 3, 4}},
+        {{u"/a'); DELETE FROM Content; --"}, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        std::vector<XpStringT> folders;
+        std::string shown;
+        for (const char16_t* folder : c.folders) {
+            folders.emplace_back(folder);
+            shown += XpToUtf8(folders.back()) + " ";
+        }
+        auto notBelow = HxDBMakeCommand<HxDBSqlCommandGetContentsNotBelowFolders>(folders);
+        ASSERT_TRUE(Run(notBelow)) << shown;
+        std::vector<int32_t> ids;
+        for (const HxDBContentData& content : notBelow->GetCollection()) {
+            ids.push_back(content.ContentID);
+        }
+        EXPECT_EQ(ids, c.ids) << shown;
+    }
+    EXPECT_EQ(Shell("SELECT COUNT(*) FROM Content;"), "4\n");
+
+    auto types = HxDBMakeCommand<HxDBSqlCommandGetContentTypeListbyKeyword>(7);
+    ASSERT_TRUE(Run(types));
+    std::string typeText;
+    for (int32_t type : types->GetCollection()) {
+        typeText += std::to_string(type) + "\n";
+    }
+    EXPECT_EQ(typeText, Shell("SELECT ContentType FROM Content WHERE ContentID IN (SELECT "
+                              "ContentID FROM ContentKeywordRelation WHERE KeywordID=7);"));
+
+    auto range = HxDBMakeCommand<HxDBSqlCommandGetContentsDateRange>();
+    ASSERT_TRUE(Run(range));
+    char rangeText[64];
+    std::snprintf(rangeText, sizeof rangeText, "%.3f|%.3f\n", range->GetMinDate().GetValue(),
+                  range->GetMaxDate().GetValue());
+    EXPECT_EQ(rangeText, Shell("SELECT printf('%.3f|%.3f',MIN(Date),MAX(Date)) FROM Content;"));
+
+    // The calendar rows as a vector: Width and Height before Ranking, paths local.
+    auto calendar = HxDBMakeCommand<HxDBSqlCommandGetAllContentsForCalendar>();
+    ASSERT_TRUE(Run(calendar));
+    std::string rows;
+    for (const HxDBContentData& c : calendar->GetCollection()) {
+        rows += std::to_string(c.ContentID) + "|" + XpToUtf8(c.FullPath) + "|" +
+                std::to_string(c.Width) + "|" + std::to_string(c.Height) + "|" +
+                std::to_string(c.Ranking) + "\n";
+    }
+    EXPECT_EQ(rows, Shell("SELECT ContentID,replace(FullPath,'<0000ABCD00000001>','/mnt/card'),"
+                          "Width,Height,Ranking FROM Content;"));
+}
+
+// The single-column updates and their list forms write only their columns, each row its own.
+TEST_F(ContentCommandsTest, TheDateResolutionAndRankingUpdatesWriteTheirColumns) {
+    for (int i = 0; i < 3; ++i) {
+        Insert(FullRecord());
+    }
+    HxDBContentData changed = FullRecord();
+    changed.ContentID = 1;
+    changed.FileSize = 5000000000LL;
+    changed.Date = XpDateTime(40000.5);
+    changed.UpdateDate = XpDateTime(40001.25);
+    changed.Width = 1;  // not written by the date update
+    ASSERT_TRUE(Run(HxDBMakeCommand<HxDBSqlCommandUpdateContentsDate>(changed)));
+    std::list<HxDBContentData> list(2, changed);
+    list.front().ContentID = 2;
+    list.front().FileSize = 7;
+    list.back().ContentID = 3;
+    list.back().Date = XpDateTime(40100.75);
+    ASSERT_TRUE(Run(HxDBMakeCommand<HxDBSqlCommandUpdateContentsDataList>(list)));
+    ASSERT_TRUE(Run(HxDBMakeCommand<HxDBSqlCommandUpdateContentResolution>(2, 320, 240)));
+    ASSERT_TRUE(
+        Run(HxDBMakeCommand<HxDBSqlCommandUpdateContentsRanking>(std::list<int32_t>{1, 3}, 5)));
+    EXPECT_EQ(Shell("SELECT ContentID,FileSize,Date,UpdateDate,Width,Height,Ranking,CreateDate "
+                    "FROM Content;"),
+              "1|5000000000|40000.5|40001.25|4000|3000|5|39568.25\n"
+              "2|7|40000.5|40001.25|320|240|4|39568.25\n"
+              "3|5000000000|40100.75|40001.25|4000|3000|5|39568.25\n");
+}
+
+// The deletes by file path (stored form, letter case folded) and the list delete through one
+// bound delete per table and content take each content with its relations and scenes.
+TEST_F(ContentCommandsTest, DeletesByPathAndByListTakeOnlyTheirContents) {
+    Shell(
+        "INSERT INTO Content (ContentID,FullPath) VALUES (1,'/p/a.jpg'),(2,'/p/b.jpg'),"
+        "(3,'<0000ABCD00000001>/c.jpg'),(4,'/p/d.jpg');"
+        "INSERT INTO ContentKeywordRelation (ContentID,KeywordID) SELECT ContentID,7 FROM Content;"
+        "INSERT INTO VideoThumbnail (ContentID) SELECT ContentID FROM Content;");
+    auto byPath = [this](const char16_t* path) {
+        return Run(HxDBMakeCommand<HxDBSqlCommandDeleteContents>(XpStringT(path)));
+    };
+    auto byList = [this](std::vector<int32_t> ids) {
+        std::list<HxDBContentData> contents;
+        for (int32_t id : ids) {
+            contents.emplace_back();
+            contents.back().ContentID = id;
+        }
+        return Run(HxDBMakeCommand<HxDBSqlCommandDeleteContentListByContentID>(contents));
+    };
+    const struct {
+        std::function<bool()> run;
+        const char* left;  // ContentIDs of Content, ContentKeywordRelation, VideoThumbnail
+    } steps[] = {
+        {[&] { return byPath(u"/P/A.JPG"); }, "2,3,4|2,3,4|2,3,4\n"},
+        {[&] { return byPath(u"/p/b.jpg' OR 1=1 --"); }, "2,3,4|2,3,4|2,3,4\n"},
+        {[&] { return byPath(u"/mnt/card/c.jpg"); }, "2,4|2,4|2,4\n"},
+        {[&] { return byList({}); }, "2,4|2,4|2,4\n"},
+        {[&] {
+             return byList({4, 99});
+         },
+         "2|2|2\n"},
+        {[&] { return byList({2}); }, "||\n"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        ASSERT_TRUE(steps[i].run()) << "step " << i;
+        EXPECT_EQ(Shell("SELECT (SELECT group_concat(ContentID) FROM Content),(SELECT "
+                        "group_concat(ContentID) FROM ContentKeywordRelation),(SELECT "
+                        "group_concat(ContentID) FROM VideoThumbnail);"),
+                  steps[i].left)
+            << "step " << i;
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <list>
 #include <string>
 
@@ -156,6 +157,66 @@ TEST_F(KeywordCommandsTest, AFolderKeywordIsFoundByTheFolderPathOnly) {
         ASSERT_TRUE(Run(lookup));
         EXPECT_EQ(lookup->GetKeywordID(), c.keywordId) << XpToUtf8(XpStringT(c.path));
     }
+}
+
+// The readers of single keywords by id or name, the whole list, the folder keywords with their
+// folders, and the hidden flag, compared with what the shell reads and writes.
+TEST_F(KeywordCommandsTest, KeywordsAreReadByIdNameAndFolderAndHiddenByFlag) {
+    Shell(
+        "INSERT INTO KeywordList (KeywordID,DisplayName,KeywordType,ParentID,CreateDate,UIOrder,"
+        "IsHidden,Comment) VALUES (3,'DCIM',1,0,39569.5,2,0,'c3'),(5,'Pics \u00C4',1,0,39570.25,"
+        "1,1,''),(8,'Tag',2,0,39571.0,7,0,'t'),(9,'Orphan',1,0,0.0,3,0,'');"
+        "INSERT INTO RegisteredFolders (FolderPath,KeywordID,UpdateDate) VALUES "
+        "('<0000ABCD00000001>/DCIM',3,39600.5),('/home/u/Pics',5,39601.75),('/home/u/Tag',8,1.0);");
+
+    const struct {
+        int32_t id;
+        const char16_t* name;
+        int32_t order;  // by id and by name
+        const char* displayName;
+    } cases[] = {
+        {3, u"dcim", 2, "DCIM"},
+        {5, u"PICS \u00C4", 1, "Pics \u00C4"},
+        {8, u"tag", 7, "Tag"},
+        {42, u"none", 0, ""},
+    };
+    for (const auto& c : cases) {
+        auto byId = HxDBMakeCommand<HxDBSqlCommandGetKeywordIUOrder>(c.id);
+        auto byName = HxDBMakeCommand<HxDBSqlCommandGetKeywordIUOrder>(XpStringT(c.name));
+        auto name = HxDBMakeCommand<HxDBSqlCommandGetKeywordName>(c.id);
+        ASSERT_TRUE(Run(byId) && Run(byName) && Run(name));
+        EXPECT_EQ(byId->GetUIOrder(), c.order) << c.id;
+        EXPECT_EQ(byName->GetUIOrder(), c.order) << c.id;
+        EXPECT_EQ(XpToUtf8(name->GetKeywordName()), c.displayName) << c.id;
+    }
+
+    auto list = HxDBMakeCommand<HxDBSqlCommandGetKeywordList>();
+    ASSERT_TRUE(Run(list));
+    std::string rows;
+    for (const HxDBKeywordData& k : list->GetKeywords()) {
+        rows += std::to_string(k.KeywordID) + "|" + XpToUtf8(k.DisplayName) + "|" +
+                std::to_string(k.KeywordType) + "|" + std::to_string(k.UIOrder) + "|" +
+                (k.IsHidden ? "1" : "0") + "|" + XpToUtf8(k.Comment) + "\n";
+    }
+    EXPECT_EQ(rows, Shell("SELECT KeywordID,DisplayName,KeywordType,UIOrder,IsHidden,Comment "
+                          "FROM KeywordList;"));
+
+    // Only folder keywords with a folder row; the folder path back in its local form.
+    auto withFolders = HxDBMakeCommand<HxDBSqlCommandGetKeywordWithFolderInfoList>();
+    ASSERT_TRUE(Run(withFolders));
+    rows.clear();
+    for (const HxDBKeywordDataWithFolderInfo& k : withFolders->GetKeywords()) {
+        char updated[32];
+        std::snprintf(updated, sizeof updated, "%.2f", k.FolderUpdateDate.GetValue());
+        rows += std::to_string(k.KeywordID) + "|" + XpToUtf8(k.DisplayName) + "|" + updated + "|" +
+                XpToUtf8(k.FolderPath) + "\n";
+    }
+    EXPECT_EQ(rows, "3|DCIM|39600.50|/mnt/card/DCIM\n5|Pics \u00C4|39601.75|/home/u/Pics\n");
+
+    ASSERT_TRUE(Run(HxDBMakeCommand<HxDBSqlCommandUpdateKeywordHidden>(3, true)));
+    ASSERT_TRUE(Run(HxDBMakeCommand<HxDBSqlCommandUpdateKeywordHidden>(5, false)));
+    EXPECT_EQ(Shell("SELECT group_concat(KeywordID || '=' || IsHidden, ' ') FROM KeywordList;"),
+              "3=1 5=0 8=0 9=0\n");
 }
 
 }  // namespace

@@ -70,6 +70,41 @@ TEST_F(FolderTreeTest, TheFoldersBelowAFolderAreItAndItsSubfoldersOnly) {
     EXPECT_EQ(card[0].KeywordID, 4);
 }
 
+TEST_F(FolderTreeTest, TheFoldersNotBelowAListAreThoseOutsideEveryOne) {
+    const struct {
+        std::vector<const char16_t*> folders;
+        std::vector<int32_t> ids;
+    } cases[] = {
+        {{}, {1, 2, 3, 4}},
+        {{u"/a"}, {3, 4}},
+        {{u"/a/b"}, {1, 3, 4}},
+        {{u"/a", u"/ab"}, {4}},
+        {{u"/mnt/card"}, {1, 2, 3}},
+        {{u"/a/", u"/A", u"/"}, {1, 2, 3, 4}},
+        {{u"/a/b", u"/ab", u"/mnt/card/a"}, {1}},
+        {{u"/a') OR 1 --"}, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        std::vector<XpStringT> folders;
+        std::string shown;
+        for (const char16_t* folder : c.folders) {
+            folders.emplace_back(folder);
+            shown += XpToUtf8(folders.back()) + " ";
+        }
+        auto notBelow = HxDBMakeCommand<HxDBSqlCommandGetRegisteredFoldersNotBelowFolders>(folders);
+        ASSERT_TRUE(Run(notBelow)) << shown;
+        std::vector<int32_t> ids;
+        for (const HxDBRegisteredFolderData& folder : notBelow->GetFolders()) {
+            ids.push_back(folder.FolderID);
+            if (folder.FolderID == 4) {
+                EXPECT_EQ(folder.FolderPath, XpStringT(u"/mnt/card/a"));
+            }
+        }
+        EXPECT_EQ(ids, c.ids) << shown;
+    }
+    EXPECT_EQ(Counts(), "8|8|4|4|8\n");
+}
+
 TEST_F(FolderTreeTest, DeletingAllBelowAFolderTakesTheWholeSubtreeAndNothingElse) {
     ASSERT_TRUE(Run(HxDBMakeCommand<HxDBSqlCommandDeleteAllBelowFolder>(XpStringT(u"/a"))));
     EXPECT_EQ(Counts(), "4|4|2|2|4\n");
@@ -94,6 +129,18 @@ TEST_F(FolderTreeTest, DeletingOneFolderLeavesTheFoldersBelowIt) {
         Run(HxDBMakeCommand<HxDBSqlCommandDeleteRegisteredFolder>(XpStringT(u"/mnt/card/a"))));
     EXPECT_EQ(Folders(), "/a/b /ab\n");
     EXPECT_EQ(Counts(), "4|4|2|2|4\n");
+}
+
+// By FolderID only the folder row, its keyword and its relations go; its contents and scenes
+// stay, and so do the folders below it. An id without a row deletes nothing.
+TEST_F(FolderTreeTest, DeletingAFolderByIdLeavesItsContents) {
+    ASSERT_TRUE(Run(HxDBMakeCommand<HxDBSqlCommandDeleteRegisteredFolder>(99)));
+    EXPECT_EQ(Counts(), "8|8|4|4|8\n");
+    ASSERT_TRUE(Run(HxDBMakeCommand<HxDBSqlCommandDeleteRegisteredFolder>(1)));
+    EXPECT_EQ(Counts(), "8|6|3|3|8\n");
+    EXPECT_EQ(Folders(), "/a/b /ab <0000ABCD00000001>/a\n");
+    EXPECT_EQ(Shell("SELECT group_concat(KeywordID) FROM KeywordList;"), "2,3,4\n");
+    EXPECT_EQ(Contents(), "1,2,3,4,5,6,7,8|3,4,5,6,7,8|1,2,3,4,5,6,7,8\n");
 }
 
 // A statement that fails in the middle of either cascade (here the keyword delete, after the
