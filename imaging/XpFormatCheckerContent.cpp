@@ -83,23 +83,23 @@ int TwoDigitYear(uint8_t value) {
     return year < 95 ? 2000 + year : 1900 + year;
 }
 
-// The EXIF tags of a JPEG file (through the JPEG reader's EXIF locator) or of a
-// TIFF file.
-std::unique_ptr<XpTiffTagManager> ReadTags(const XpStringT& path, bool jpeg, int makerNoteMode) {
+// The EXIF tags of a JPEG file through the JPEG reader.
+XpSharedPtr<XpTiffTagManager> ReadJpegTags(const XpStringT& path) {
+    XpImageIoJpeg reader;
+    XpSharedPtr<XpTiffTagManager> tags = reader.ReadExifTagsFromPath(path);
+    return tags && tags->HasTags() ? tags : XpSharedPtr<XpTiffTagManager>();
+}
+
+// The tags of a TIFF-structured file read from its first byte.
+XpSharedPtr<XpTiffTagManager> ReadTiffTags(const XpStringT& path, int makerNoteMode) {
     XpFile file(path);
     if (file.Open(kXpFileRead) != kXpOk) {
-        return nullptr;
+        return XpSharedPtr<XpTiffTagManager>();
     }
-    if (jpeg) {
-        XpImageIoJpeg reader;
-        if (reader.LocateExif(file, 0) != kXpOk) {
-            return nullptr;
-        }
-    }
-    auto tags = std::make_unique<XpTiffTagManager>();
+    XpSharedPtr<XpTiffTagManager> tags(new XpTiffTagManager());
     const bool read = tags->Read(file, makerNoteMode);
     (void)file.Close();
-    return read && tags->HasTags() ? std::move(tags) : nullptr;
+    return read && tags->HasTags() ? tags : XpSharedPtr<XpTiffTagManager>();
 }
 
 bool IsStillKind(XpFileType type) {
@@ -158,8 +158,7 @@ XpFileType XpFormatCheckerGetTypeByContent(const XpStringT& path) {
     }
     const XpStringT ext = XpPathGetExtension(path);
     if (HasExtension(ext, {u".jpg"})) {
-        const std::unique_ptr<XpTiffTagManager> tags =
-            ReadTags(path, true, kXpMakerNoteIfdWithHeader);
+        const XpSharedPtr<XpTiffTagManager> tags = ReadJpegTags(path);
         return tags && tags->IsMakerNoteFlagSet() ? kXpFileTypeJpegBurst : kXpFileTypeJpegPicture;
     }
     if (HasExtension(ext, {u".jpeg", u".jpe"})) {
@@ -229,7 +228,7 @@ bool XpFormatCheckerIsKnownKxaModel(const XpStringT& path) {
     if (XpPathGetExtension(path).CompareNoCase(u".kxa") != 0) {
         return false;
     }
-    const std::unique_ptr<XpTiffTagManager> tags = ReadTags(path, false, kXpMakerNoteBytes);
+    const XpSharedPtr<XpTiffTagManager> tags = ReadTiffTags(path, kXpMakerNoteBytes);
     XpTiffTagIFD* ifd0 = tags ? tags->GetIfd(0) : nullptr;
     return ifd0 != nullptr && ifd0->FindAscii(kTagSoftware, false).Left(11) == u"RAWCAM-01 v";
 }
@@ -350,10 +349,11 @@ bool XpFormatCheckerGetExifDate(const XpStringT& path, XpFileType type, uint16_t
     if (date == nullptr || type == kXpFileTypeGifPicture || type == kXpFileTypeGifAnimation) {
         return false;
     }
-    std::unique_ptr<XpTiffTagManager> tags;
+    XpSharedPtr<XpTiffTagManager> tags;
     switch (type) {
         case kXpFileTypeTiff:
-            tags = ReadTags(path, false, kXpMakerNoteIfdWithHeader);
+            // TIFF tags are read from the file's first byte, as the TIFF reader reads them.
+            tags = ReadTiffTags(path, kXpMakerNoteIfdWithHeader);
             break;
         case kXpFileTypeKxr:
         case kXpFileTypeKx2:
@@ -363,7 +363,7 @@ bool XpFormatCheckerGetExifDate(const XpStringT& path, XpFileType type, uint16_t
             // The raw readers are not part of this build; raw files give no EXIF date.
             return false;
         default:
-            tags = ReadTags(path, true, kXpMakerNoteIfdWithHeader);
+            tags = ReadJpegTags(path);
             break;
     }
     XpTiffTagIFD* ifd0 = tags ? tags->GetIfd(0) : nullptr;

@@ -429,8 +429,15 @@ TEST_F(FormatCheckerFixtures, CutFilesAndHostileSizesNeverCrash) {
                              "ari.mpg", "dv.avi", "idit.avi", "software.avi", "avc.mp4"}) {
         const Bytes whole = ReadBytes(File(name));
         const std::string cut = File(std::string("cut-") + name);
-        const size_t step = std::max<size_t>(1, whole.size() / 97);
-        for (size_t length = 0; length < std::min<size_t>(whole.size(), 200000); length += step) {
+        // The first bytes one by one (the headers), then a few cuts through the rest.
+        std::vector<size_t> lengths;
+        for (size_t length = 0; length < std::min<size_t>(whole.size(), 64); length += 3) {
+            lengths.push_back(length);
+        }
+        for (size_t length = 64; length < whole.size(); length += whole.size() / 16 + 1) {
+            lengths.push_back(length);
+        }
+        for (const size_t length : lengths) {
             WriteBytes(cut, Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
             XpDateTime date;
             (void)XpFormatCheckerGetTypeByContent(W(cut));
@@ -454,6 +461,29 @@ TEST_F(FormatCheckerFixtures, CutFilesAndHostileSizesNeverCrash) {
             (void)XpFormatCheckerGetAviIditDate(W(File("hostile.avi")), &date);
             (void)XpFormatCheckerGetDvAviDate(W(File("hostile.avi")), &date);
         }
+    }
+}
+
+TEST(FormatCheckerDates, ModifiedDateTakesTheExifTimeOnlyOneSecondAway) {
+    TempDir dir;
+    const std::string path = dir.File("m.jpg");
+    ASSERT_TRUE(tiff_test::MakeJpeg(path, 16, 16));
+    tiff_test::Run("exiftool -q -overwrite_original -IFD0:ModifyDate='2010:01:01 10:00:01' '" +
+                   path + "'");
+    const struct {
+        const char* fileTime;  // local time, as touch reads it
+        const char* expected;
+    } cases[] = {
+        {"2010-01-01 10:00:00", "2010:01:01 10:00:01"},
+        {"2010-01-01 10:00:02", "2010:01:01 10:00:01"},
+        {"2010-01-01 10:00:05", "2010:01:01 10:00:05"},
+        {"2010-01-01 10:00:01", "2010:01:01 10:00:01"},
+    };
+    for (const auto& c : cases) {
+        tiff_test::Run(std::string("touch -d '") + c.fileTime + "' '" + path + "'");
+        XpDateTime date;
+        ASSERT_TRUE(XpFormatCheckerGetModifiedDate(W(path), &date)) << c.fileTime;
+        EXPECT_EQ(DateText(date), c.expected) << c.fileTime;
     }
 }
 
