@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -450,6 +451,74 @@ TEST(XpDCFObj, FailedCopiesAndDeletionsLeaveWhatTheTableSays) {
     EXPECT_NE(doomed.Delete(), kXpOk);
     EXPECT_FALSE(fs::exists(source.Path("DSC00002.JPG")));
     EXPECT_TRUE(fs::exists(source.Path("DSC00002.THM")));
+}
+
+// mtools reads and writes FAT images without mounting: the card's tree as FAT shows it, and
+// whether FAT keeps the names of a copy apart (it folds case, so case variants would merge).
+std::string Mtools(const std::string& arguments, int* status = nullptr) {
+    return XpRunForOutput("MTOOLS_SKIP_CHECK=1 " + arguments + " 2>&1", status);
+}
+
+TEST(XpDCFFat, CardTreeFromAFatImageAndCopiesThatFatKeepsApart) {
+    XpTestFolder work;
+    const std::string card = XpShellQuote(work.Path("card.img"));
+    int status = -1;
+    XpRunForOutput("mkfs.vfat -C " + card + " 8192 >/dev/null 2>&1", &status);
+    ASSERT_EQ(status, 0) << "mkfs.vfat";
+    for (const char* name : {"DSC00001.JPG", "DSC00001.THM", "DSC00002.JPG"}) {
+        work.WriteFile(name, std::string("data of ") + name);
+    }
+    Mtools("mmd -i " + card + " ::DCIM ::DCIM/100KIVO_ ::DCIM/101KIVO_", &status);
+    ASSERT_EQ(status, 0);
+    Mtools("mcopy -i " + card + " " + XpShellQuote(work.Path("DSC00001.JPG")) + " " +
+               XpShellQuote(work.Path("DSC00001.THM")) + " " +
+               XpShellQuote(work.Path("DSC00002.JPG")) + " ::DCIM/100KIVO_/",
+           &status);
+    ASSERT_EQ(status, 0);
+    fs::create_directories(work.Path("view"));
+    Mtools("mcopy -s -n -i " + card + " ::DCIM " + XpShellQuote(work.Path("view")), &status);
+    ASSERT_EQ(status, 0);
+
+    XpSharedPtr<XpDCFRootDir> root = XpDCFCreateRoots(work.Wide("view"), false);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->StartObjects(), kXpOk);
+    std::vector<std::string> titles;
+    XpSharedPtr<XpDCFObj> first;
+    while (XpSharedPtr<XpDCFObj> object = root->NextObject()) {
+        titles.push_back(U(object->GetTitle()) + "/" + std::to_string(object->GetMembers().size()));
+        if (!first) {
+            first = object;
+        }
+    }
+    (void)root->EndObjects();
+    EXPECT_EQ(titles, (std::vector<std::string>{"100-0001/2", "100-0002/1"}));
+    int folderNumber = 0;
+    int fileNumber = 0;
+    const XpStringT freePart(u"MVDCF");
+    EXPECT_EQ(U(root->GetDestinationFolder(&folderNumber, &fileNumber, true, 4000, &freePart)),
+              work.Path("view/DCIM/101KIVO_"));
+    EXPECT_EQ(fileNumber, 1);
+
+    // Another program left a lower-case name that FAT would take for "DSC00001 (1).JPG".
+    const std::string folder = work.Path("view/DCIM/100KIVO_");
+    std::ofstream(folder + "/dsc00001 (1).jpg") << "someone else's";
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->CopyTo(W(folder), nullptr), kXpOk);
+    EXPECT_TRUE(fs::exists(folder + "/DSC00001 (2).JPG"));
+    EXPECT_TRUE(fs::exists(folder + "/DSC00001 (2).THM"));
+
+    // Written onto a fresh FAT volume, every file of the folder stays a file of its own.
+    const std::string copy = XpShellQuote(work.Path("copy.img"));
+    XpRunForOutput("mkfs.vfat -C " + copy + " 8192 >/dev/null 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    Mtools("mcopy -s -D o -i " + copy + " " + XpShellQuote(work.Path("view/DCIM")) + " ::",
+           &status);
+    ASSERT_EQ(status, 0);
+    const std::string listing = Mtools("mdir -b -i " + copy + " ::DCIM/100KIVO_");
+    const size_t onFat = static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n'));
+    EXPECT_EQ(onFat, Listing(folder).size()) << listing;
+    XpRunForOutput("fsck.vfat -n " + copy + " >/dev/null 2>&1", &status);
+    EXPECT_EQ(status, 0) << "fsck.vfat finds the volume clean";
 }
 
 }  // namespace
