@@ -14,5 +14,5 @@ class SfImageIoMovie : public XpImageIoMovie {
     // `aspectOut` then receives the frame's size.
     std::unique_ptr<XpPixmapBase> ReadFrame(const XpStringT& path, int32_t fileType,
                                             int64_t position, XpMovieSize size, bool keepAspect,
-                                            XpMovieAspect* aspectOut);
+                                            XpMovieAspect* aspectOut) override;
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "imaging/XpImageIoJpeg.h"
+#include "imaging/XpImageIoMovie.h"
 #include "imaging/XpTiffTagManager.h"
 
 XpSharedPtr<XpImageIo> XpImageIoCreateForType(XpFileType type) {
@@ -10,8 +11,13 @@ XpSharedPtr<XpImageIo> XpImageIoCreateForType(XpFileType type) {
     if (((type >> 8) & 0xFF) == 1) {
         return XpSharedPtr<XpImageIo>(new (std::nothrow) XpImageIoJpeg());
     }
-    // Movies, TIFF, GIF and the raw kinds get their readers as those readers join the factory;
-    // MRW never has one here.
+    // Every movie kind, the GIF animation included.
+    if ((type & 0x20000000u) != 0) {
+        return XpSharedPtr<XpImageIo>(new (std::nothrow)
+                                          XpImageIoMovie(XpMovieHelperPriority::kNormal));
+    }
+    // TIFF, GIF and the raw kinds get their readers as those readers join the factory; MRW
+    // never has one here.
     return XpSharedPtr<XpImageIo>();
 }
 

@@ -1,5 +1,7 @@
 #include "imaging/XpImageIoMovie.h"
 
+#include "imaging/XpFileType.h"
+
 XpImageIoMovie::XpImageIoMovie(XpMovieHelperPriority priority, const XpStringT& helperPath,
                                int replyTimeoutMs)
     : priority_(priority), helperPath_(helperPath), replyTimeoutMs_(replyTimeoutMs) {}
@@ -93,4 +95,38 @@ XpSharedPtr<XpMovieProperties> XpImageIoMovie::GetMovieProperties(const XpString
 
 pid_t XpImageIoMovie::GetHelperProcessIdForTesting() const {
     return helper_ ? helper_->GetHelperProcessIdForTesting() : -1;
+}
+
+std::unique_ptr<XpPixmapBase> XpImageIoMovie::ReadReducedPixmap(XpAbstractFile& stream,
+                                                                int64_t /*offset*/, int /*scale*/,
+                                                                XpImageIoProgressCallback*,
+                                                                bool /*convertToSrgb*/,
+                                                                bool /*applyOrientation*/) {
+    const XpStringT path = stream.GetPath();
+    return ReadFrame(path, static_cast<int32_t>(XpFormatCheckerGetTypeByExtension(path)), 0,
+                     XpMovieSize{0, 0}, true, nullptr);
+}
+
+std::unique_ptr<XpPixmapBase> XpImageIoMovie::ReadFittedPixmap(
+    XpAbstractFile& stream, int64_t /*offset*/, int32_t maxWidth, int32_t maxHeight,
+    XpImageIoProgressCallback*, bool /*convertToSrgb*/, bool /*applyOrientation*/) {
+    const XpStringT path = stream.GetPath();
+    return ReadFrame(path, static_cast<int32_t>(XpFormatCheckerGetTypeByExtension(path)), 0,
+                     XpMovieSize{maxWidth, maxHeight}, true, nullptr);
+}
+
+std::unique_ptr<XpPixmapBase> XpImageIoMovie::ReadThumbnail(XpAbstractFile& /*stream*/,
+                                                            int64_t /*offset*/) {
+    result_ = kXpErrNotPossible;
+    return nullptr;
+}
+
+XpResult XpImageIoMovie::GetImageSizeCore(XpAbstractFile& stream, int64_t /*offset*/,
+                                          XpPointTemplate<int32_t>* size, bool /*asStored*/) {
+    XpMovieSize movieSize{0, 0};
+    const XpResult result = GetImageSize(stream.GetPath(), &movieSize);
+    if (result == kXpOk && size != nullptr) {
+        *size = XpPointTemplate<int32_t>(movieSize.width, movieSize.height);
+    }
+    return result;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/XpImageIoJpeg.h"
+#include "imaging/XpImageIoMovie.h"
 #include "imaging/XpTiffTagManager.h"
 #include "platform/tests/XpTestFolder.h"
 
@@ -21,6 +22,12 @@ TEST(XpImageIoFactory, JpegKindsGetTheJpegReader) {
     }
     for (XpFileType type : {kXpFileTypeMrw, kXpFileTypeUnknown, kXpFileTypeFolder}) {
         EXPECT_FALSE(XpImageIoCreateForType(type)) << std::hex << type;
+    }
+    // Every movie kind, the GIF animation too, gets the movie reader (no helper is started yet).
+    for (XpFileType type : {kXpFileTypeGifAnimation, kXpFileTypeMpeg2, kXpFileTypeMp4}) {
+        const XpSharedPtr<XpImageIo> reader = XpImageIoCreateForType(type);
+        EXPECT_TRUE(reader && dynamic_cast<XpImageIoMovie*>(reader.get()) != nullptr)
+            << std::hex << type;
     }
     // Each call makes its own reader.
     EXPECT_NE(XpImageIoCreateForType(kXpFileTypeJpeg).get(),

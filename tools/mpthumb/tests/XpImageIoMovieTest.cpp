@@ -14,6 +14,7 @@
 
 #include "host/mpffmpeg/tests/MpTestMovies.h"
 #include "imaging/XpFileType.h"
+#include "imaging/XpImageIoFactory.h"
 
 namespace {
 
@@ -93,6 +94,26 @@ TEST_F(XpImageIoMovieTest, SizeAndPropertiesComeFromTheHelper) {
     uint32_t width = 0;
     EXPECT_EQ(properties->GetUInt32(0, 0x30000, &width), kXpOk);
     EXPECT_EQ(width, 320u);
+}
+
+TEST_F(XpImageIoMovieTest, AsPictureReaderGivesTheFirstFrameAndTheMovieSize) {
+    XpSharedPtr<XpImageIo> reader = XpImageIoCreateForPath(XpFromUtf8(mp4_));
+    ASSERT_TRUE(reader);
+    std::unique_ptr<XpPixmapBase> frame = reader->ReadFittedPixmapFromPath(
+        XpFromUtf8(mp4_), XpPointTemplate<int32_t>(160, 160), nullptr, false, false);
+    ASSERT_NE(frame, nullptr) << std::hex << reader->GetResult();
+    EXPECT_EQ(frame->GetWidth(), 160);
+    EXPECT_EQ(frame->GetHeight(), 120);
+    const XpPlaneBase* plane = frame->GetPlane(0);
+    EXPECT_GE(
+        MpPsnr(MpFfmpegFrame(mp4_, 0, 160, 120), plane->data, 120, 160 * 3, plane->rowBytes, false),
+        22.0);
+    XpPointTemplate<int32_t> size;
+    ASSERT_EQ(reader->GetImageSizeFromPath(XpFromUtf8(ts_), &size), kXpOk);
+    EXPECT_EQ(size.x, 720);
+    EXPECT_EQ(size.y, 576);
+    EXPECT_EQ(reader->ReadThumbnailFromPath(XpFromUtf8(mp4_)), nullptr);
+    EXPECT_EQ(reader->GetResult(), kXpErrNotPossible);
 }
 
 TEST_F(XpImageIoMovieTest, FramesOfOneOpenAndTheProgressThatStops) {
