@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "imaging/XpImageIoGIF.h"
 #include "imaging/XpImageIoJpeg.h"
 #include "imaging/XpImageIoMovie.h"
+#include "imaging/XpImageIoTiff.h"
 #include "imaging/XpTiffTagManager.h"
 
 XpSharedPtr<XpImageIo> XpImageIoCreateForType(XpFileType type) {
@@ -16,8 +18,13 @@ XpSharedPtr<XpImageIo> XpImageIoCreateForType(XpFileType type) {
         return XpSharedPtr<XpImageIo>(new (std::nothrow)
                                           XpImageIoMovie(XpMovieHelperPriority::kNormal));
     }
-    // TIFF, GIF and the raw kinds get their readers as those readers join the factory; MRW
-    // never has one here.
+    if (type == kXpFileTypeTiff) {
+        return XpSharedPtr<XpImageIo>(new (std::nothrow) XpImageIoTiff());
+    }
+    if (type == kXpFileTypeGifPicture) {
+        return XpSharedPtr<XpImageIo>(new (std::nothrow) XpImageIoGIF());
+    }
+    // The raw kinds get their readers when those readers are built; MRW never has one here.
     return XpSharedPtr<XpImageIo>();
 }
 

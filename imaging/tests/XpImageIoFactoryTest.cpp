@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/XpImageIoGIF.h"
 #include "imaging/XpImageIoJpeg.h"
 #include "imaging/XpImageIoMovie.h"
+#include "imaging/XpImageIoTiff.h"
 #include "imaging/XpTiffTagManager.h"
 #include "platform/tests/XpTestFolder.h"
 
@@ -29,6 +31,8 @@ TEST(XpImageIoFactory, JpegKindsGetTheJpegReader) {
         EXPECT_TRUE(reader && dynamic_cast<XpImageIoMovie*>(reader.get()) != nullptr)
             << std::hex << type;
     }
+    EXPECT_TRUE(dynamic_cast<XpImageIoTiff*>(XpImageIoCreateForType(kXpFileTypeTiff).get()));
+    EXPECT_TRUE(dynamic_cast<XpImageIoGIF*>(XpImageIoCreateForPath(u"/m/ANIM.GIF").get()));
     // Each call makes its own reader.
     EXPECT_NE(XpImageIoCreateForType(kXpFileTypeJpeg).get(),
               XpImageIoCreateForType(kXpFileTypeJpeg).get());
