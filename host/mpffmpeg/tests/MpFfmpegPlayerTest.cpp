@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t kWaitMs = 10000;
+constexpr int32_t kWaitMs = 60000;  // bounded, generous: sanitizer builds on a loaded machine
 constexpr intptr_t kMessage = 0x8123;
 
 // Keeps the last frame presented and counts frames and event notices.

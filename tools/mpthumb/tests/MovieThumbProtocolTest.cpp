@@ -67,10 +67,10 @@ class RawHelper {
         }
         return bytes;
     }
-    // True when the helper ends by itself (within 10 s) with exit code 0 and sent nothing more.
+    // True when the helper ends by itself (within 60 s: a loaded machine starts it slowly) with exit code 0 and sent nothing more.
     bool EndsQuietly() {
         int code = -1;
-        const bool ended = process_.Wait(10, &code) == kXpOk;
+        const bool ended = process_.Wait(60, &code) == kXpOk;
         return ended && code == 0 && Receive(1).empty();
     }
 
