@@ -20,63 +20,9 @@
 #include "framework/XfNotificationManager.h"
 #include "platform/XpStringT.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvShellTools.h"
 
 namespace {
-
-// What a shell command printed.
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return out;
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-// The sqlite3 shell's answer to one query on a settings-store file.
-std::string Sqlite(const std::string& file, const std::string& sql) {
-    return Shell("sqlite3 -batch " + Quoted(file) + " \"" + sql + "\"");
-}
-
-// The text of a hexadecimal UTF-16LE string value as the shell's hex() gives it.
-std::string Utf16HexToAscii(const std::string& hex) {
-    std::string out;
-    for (size_t i = 0; i + 3 < hex.size(); i += 4) {
-        const int c = std::stoi(hex.substr(i, 2), nullptr, 16);
-        if (c == 0 && hex.substr(i + 2, 2) == "00") {
-            break;
-        }
-        out.push_back(static_cast<char>(c));
-    }
-    return out;
-}
-
-// A SQL expression for the id of the key at a "/" path below the user hive's root.
-std::string KeyIdOf(const std::string& path) {
-    std::string sql = "1";
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        std::string name = path.substr(start, end - start);
-        for (char& c : name) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        sql = "(SELECT id FROM key WHERE parent = " + sql + " AND folded = '" + name + "')";
-        start = end + 1;
-    }
-    return sql;
-}
 
 int ThreadCount() {
     int count = 0;
@@ -157,33 +103,30 @@ TEST(FfApplication, BothStagesMakeEveryManagerAndTheDiskCacheInTheConfiguredFold
     // The default cache folder is the user's own, not the shared temporary folder.
     const std::string folder = fixture.CacheFolder() + "/Kivo Corporation/Orvanta";
     EXPECT_EQ(XpToUtf8(app->GetConfiguration()->GetDiskCachePath()), folder);
-    EXPECT_EQ(Shell("stat -c %a " + Quoted(folder)), "700\n");
+    EXPECT_EQ(OrvRunShell("stat -c %a " + OrvShellQuoted(folder)), "700\n");
     fixture.Destroy();
     EXPECT_EQ(FfGetApplication(), nullptr);
 
-    const std::string listing = Shell("ls -A " + Quoted(folder));
+    const std::string listing = OrvRunShell("ls -A " + OrvShellQuoted(folder));
     EXPECT_NE(listing.find(".Kivo_LumivaneBrowser2000_BrowserDiskCache\n"), std::string::npos)
         << listing;
     EXPECT_NE(listing.find(".Kivo_LumivaneBrowser2000_BrowserDiskCache.idx\n"), std::string::npos)
         << listing;
 
     // Both files are on the reset tool's list.
-    const std::string cacheList = KeyIdOf("Software/Kivo Corporation/Orvanta/ResetKit/1.0/Cache");
-    const std::string rows =
-        Sqlite(fixture.UserHive(), "SELECT name, hex(data) FROM value WHERE key = " + cacheList +
-                                       " AND name GLOB 'Delete[0-9]*' ORDER BY name");
+    const std::string cacheList =
+        OrvRegistryKeyIdSql("Software/Kivo Corporation/Orvanta/ResetKit/1.0/Cache");
+    const std::string rows = OrvSqliteShell(
+        fixture.UserHive(), "SELECT name, hex(data) FROM value WHERE key = " + cacheList +
+                                " AND name GLOB 'Delete[0-9]*' ORDER BY name");
     std::vector<std::string> items;
-    size_t start = 0;
-    while (start < rows.size()) {
-        const size_t end = rows.find('\n', start);
-        const std::string line = rows.substr(start, end - start);
-        items.push_back(Utf16HexToAscii(line.substr(line.find('|') + 1)));
-        start = end + 1;
+    for (const std::string& line : OrvLines(rows)) {
+        items.push_back(OrvUtf16HexToAscii(line.substr(line.find('|') + 1)));
     }
     const std::string dataFile = folder + "/.Kivo_LumivaneBrowser2000_BrowserDiskCache";
     EXPECT_EQ(items, (std::vector<std::string>{dataFile, dataFile + ".idx"})) << rows;
-    EXPECT_EQ(Sqlite(fixture.UserHive(), "SELECT hex(data) FROM value WHERE key = " + cacheList +
-                                             " AND name = 'DeleteCount'"),
+    EXPECT_EQ(OrvSqliteShell(fixture.UserHive(), "SELECT hex(data) FROM value WHERE key = " +
+                                                     cacheList + " AND name = 'DeleteCount'"),
               "02000000\n");
 }
 
