@@ -99,6 +99,30 @@ inline std::string OrvRegistrySetValueSql(const std::string& keyPath, const std:
            std::to_string(type) + ", X'" + hexData + "');";
 }
 
+// The settings store's tables, for a hive written by the sqlite3 shell alone.
+inline std::string OrvRegistrySchemaSql() {
+    return "CREATE TABLE key(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+           " parent INTEGER REFERENCES key(id), name TEXT NOT NULL, folded TEXT NOT NULL,"
+           " UNIQUE(parent, folded));"
+           "INSERT INTO key(id, parent, name, folded) VALUES(1, NULL, '', '');"
+           "CREATE TABLE value(key INTEGER NOT NULL REFERENCES key(id) ON DELETE CASCADE,"
+           " name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL,"
+           " data BLOB NOT NULL, UNIQUE(key, folded));"
+           "PRAGMA user_version = 1;";
+}
+
+// The hexadecimal bytes of a NUL-terminated UTF-16LE string of ASCII text.
+inline std::string OrvUtf16Hex(const std::string& text) {
+    std::string hex;
+    char byte[3];
+    for (char c : text) {
+        std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(c));
+        hex += byte;
+        hex += "00";
+    }
+    return hex + "0000";
+}
+
 // The hexadecimal little-endian bytes of a DWORD.
 inline std::string OrvDwordHex(unsigned value) {
     char hex[9];

@@ -17,28 +17,6 @@ namespace {
 const std::string kProgramKey = "Software/Kivo Corporation/Orvanta/Browser/1.0";
 const std::string kSettings = kProgramKey + "/Settings";
 
-// The settings store's tables, for a machine hive written by the sqlite3 shell alone.
-const std::string kStoreSchema =
-    "CREATE TABLE key(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES key(id),"
-    " name TEXT NOT NULL, folded TEXT NOT NULL, UNIQUE(parent, folded));"
-    "INSERT INTO key(id, parent, name, folded) VALUES(1, NULL, '', '');"
-    "CREATE TABLE value(key INTEGER NOT NULL REFERENCES key(id) ON DELETE CASCADE,"
-    " name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
-    " UNIQUE(key, folded));"
-    "PRAGMA user_version = 1;";
-
-// A hexadecimal NUL-terminated UTF-16LE string of ASCII text.
-std::string Utf16Hex(const std::string& text) {
-    std::string hex;
-    char byte[3];
-    for (char c : text) {
-        std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(c));
-        hex += byte;
-        hex += "00";
-    }
-    return hex + "0000";
-}
-
 // The values of one key as "name|type|hex" lines, ordered by name.
 std::vector<std::string> ValuesOf(const std::string& hive, const std::string& key) {
     return OrvLines(OrvSqliteShell(hive, "SELECT name, type, hex(data) FROM value WHERE key = " +
@@ -97,7 +75,7 @@ TEST(FfConfiguration, SaveWritesEveryValueWithItsTypeAndReplacesTheCollapsedFold
         "Configuration_ascengingOrderMonth|4|01000000",
         "Configuration_ascengingOrderYear|4|01000000",
         "Configuration_changingThumbnailAutomaticallyOnMonthView|4|00000000",
-        "Configuration_diskCachePath|1|" + Utf16Hex(path),
+        "Configuration_diskCachePath|1|" + OrvUtf16Hex(path),
         "Configuration_enableEditToolbars|4|00000000",
         "Configuration_firstWeekday|4|00000000",
         "Configuration_folderGroupSortKey|4|09000400",
@@ -127,10 +105,10 @@ TEST(FfConfiguration, SaveWritesEveryValueWithItsTypeAndReplacesTheCollapsedFold
     EXPECT_EQ(OrvSqliteShell(fixture.UserHive(),
                              "SELECT hex(data) FROM value WHERE name = 'Column0' AND key = " +
                                  OrvRegistryKeyIdSql(kProgramKey + "/ViewHeader")),
-              Utf16Hex(std::to_string(0x30001)) + "\n");
+              OrvUtf16Hex(std::to_string(0x30001)) + "\n");
 
     EXPECT_EQ(ValuesOf(fixture.UserHive(), kProgramKey + "/CollapsedFolders"),
-              (std::vector<std::string>{"FolderPath0|1|" + Utf16Hex("/photos/b"),
+              (std::vector<std::string>{"FolderPath0|1|" + OrvUtf16Hex("/photos/b"),
                                         "FolderPathCount|4|01000000"}));
 }
 
@@ -140,7 +118,7 @@ TEST(FfConfiguration, MachineDefaultsYieldToUserValuesAndAnEmptyColumnListStaysE
     ASSERT_EQ(
         OrvSqliteShell(
             fixture.MachineHive(),
-            kStoreSchema + OrvRegistryMakeKeySql(kSettings) +
+            OrvRegistrySchemaSql() + OrvRegistryMakeKeySql(kSettings) +
                 OrvRegistrySetValueSql(kSettings, "Configuration_alignPhotoToGrid", 4,
                                        OrvDwordHex(0)) +
                 OrvRegistrySetValueSql(kSettings, "Configuration_excludedSceneType", 4,
@@ -197,7 +175,7 @@ TEST(FfConfiguration, ColumnItemsAreReadAsDecimalTextsInPairs) {
                                    OrvDwordHex(static_cast<unsigned>(t.items.size())));
         for (size_t i = 0; i < t.items.size(); ++i) {
             sql += OrvRegistrySetValueSql(header, "Column" + std::to_string(i), 1,
-                                          Utf16Hex(t.items[i]));
+                                          OrvUtf16Hex(t.items[i]));
         }
         ASSERT_EQ(OrvSqliteShell(fixture.UserHive(), sql), "");
         ASSERT_EQ(Configuration()->Load(), 0);

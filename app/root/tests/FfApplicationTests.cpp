@@ -201,4 +201,112 @@ TEST(FfApplication, TeardownFollowsTheFixedOrderWithTheBusLastAndLeavesNoThread)
     EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
+TEST(FfApplication, WithoutAnApplicationKeyTheProgramKeyIsNamedAfterTheProgramFile) {
+    struct Case {
+        const char* name;
+        const char* strings;  // null: no string table
+    };
+    const Case cases[] = {
+        {"no string table", nullptr},
+        {"an empty key",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>Strings</key><dict><key>ApplicationKey</key><string></string></dict>"
+         "</dict></plist>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FfTestApplication fixture;
+        if (c.strings != nullptr) {
+            ASSERT_TRUE(fixture.WriteProgramFile("Strings.xml", c.strings));
+        }
+        FfApplication* app = fixture.Create();
+        ASSERT_NE(app, nullptr);
+        EXPECT_EQ(XpToUtf8(app->GetRegistryAppKey()), "approot_tests/1.0");
+        EXPECT_NE(app->GetRegistry(), nullptr);
+        fixture.Destroy();
+        // The settings were saved below that key.
+        EXPECT_EQ(OrvSqliteShell(fixture.UserHive(),
+                                 "SELECT count(*) FROM value WHERE key = " +
+                                     OrvRegistryKeyIdSql("Software/Kivo Corporation/Orvanta/"
+                                                         "approot_tests/1.0/Settings")),
+                  "19\n");
+    }
+}
+
+TEST(FfApplication, TheCacheMovesOnlyIntoAnExistingFolderAndIsRecordedAgain) {
+    FfTestApplication fixture;
+    ASSERT_TRUE(fixture.CopyProgramFile("Strings.xml"));
+    FfApplication* app = fixture.Create();
+    ASSERT_NE(app, nullptr);
+    const XpStringT before = app->GetConfiguration()->GetDiskCachePath();
+    const std::string cacheList =
+        OrvRegistryKeyIdSql("Software/Kivo Corporation/Orvanta/ResetKit/1.0/Cache");
+    auto deleteCount = [&] {
+        return OrvSqliteShell(fixture.UserHive(), "SELECT hex(data) FROM value WHERE key = " +
+                                                      cacheList + " AND name = 'DeleteCount'");
+    };
+
+    const XpStringT missing = XpFromUtf8(fixture.Root() + "/no-such-folder");
+    EXPECT_NE(app->SetDiskCacheFolder(missing), kXpOk);
+    EXPECT_EQ(app->GetConfiguration()->GetDiskCachePath(), before);
+    EXPECT_EQ(deleteCount(), OrvDwordHex(2) + "\n");
+
+    const std::string target = fixture.Root() + "/moved";
+    ASSERT_EQ(OrvRunShell("mkdir " + OrvShellQuoted(target) + " && echo ok"), "ok\n");
+    EXPECT_EQ(app->SetDiskCacheFolder(XpFromUtf8(target)), kXpOk);
+    EXPECT_EQ(XpToUtf8(app->GetConfiguration()->GetDiskCachePath()), target);
+    EXPECT_EQ(deleteCount(), OrvDwordHex(4) + "\n");
+    fixture.Destroy();
+    const std::string listing = OrvRunShell("ls -A " + OrvShellQuoted(target));
+    EXPECT_EQ(listing,
+              ".Kivo_LumivaneBrowser2000_BrowserDiskCache\n"
+              ".Kivo_LumivaneBrowser2000_BrowserDiskCache.idx\n");
+}
+
+TEST(FfApplication, FilterSettingsDependOnTheContentAnalyzer) {
+    const std::string settings = "Software/Kivo Corporation/Orvanta/Browser/1.0/Settings";
+    struct Case {
+        const char* name;
+        bool installed;
+        bool metaBrowseAfterStart;
+        const char* savedFilmrollMode;  // what the shut-down left, "" when nothing was written
+    };
+    const Case cases[] = {
+        {"without the analyzer", false, false, ""},
+        {"with the analyzer", true, true, "0A000200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FfTestApplication fixture;
+        ASSERT_TRUE(fixture.CopyProgramFile("Strings.xml"));
+        std::string machine = OrvRegistrySchemaSql();
+        if (c.installed) {
+            machine += OrvRegistryMakeKeySql("Software/Kivo Corporation/Orvanta/ContentAnalyzer");
+        }
+        ASSERT_EQ(OrvSqliteShell(fixture.MachineHive(), machine), "");
+        ASSERT_EQ(OrvSqliteShell(
+                      fixture.UserHive(),
+                      OrvRegistrySchemaSql() + OrvRegistryMakeKeySql(settings) +
+                          OrvRegistrySetValueSql(settings, "Configuration_enableMetaBrowseMode", 4,
+                                                 OrvDwordHex(1)) +
+                          OrvRegistrySetValueSql(settings, "Configuration_filmrollMetaBrowseMode",
+                                                 4, OrvDwordHex(0x2000A))),
+                  "");
+        FfApplication* app = fixture.Create();
+        ASSERT_NE(app, nullptr);
+        EXPECT_EQ(app->IsContentAnalyzerInstalled(), c.installed);
+        EXPECT_EQ(app->GetContentsFilterManager()->IsMetaBrowseEnabled(), c.metaBrowseAfterStart);
+        // Forget the stored values, so that only the shut-down can bring them back.
+        ASSERT_EQ(OrvSqliteShell(fixture.UserHive(),
+                                 "DELETE FROM value WHERE name LIKE 'Configuration_%MetaBrowse%'"),
+                  "");
+        fixture.Destroy();
+        const std::string saved = OrvSqliteShell(
+            fixture.UserHive(),
+            "SELECT hex(data) FROM value WHERE key = " + OrvRegistryKeyIdSql(settings) +
+                " AND name = 'Configuration_filmrollMetaBrowseMode'");
+        EXPECT_EQ(saved, *c.savedFilmrollMode ? std::string(c.savedFilmrollMode) + "\n" : "");
+    }
+}
+
 }  // namespace
