@@ -3,11 +3,17 @@
 // sees them in the settings store.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
+#include "framework/XfObject.h"
 #include "platform/XpStringT.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShellTools.h"
@@ -245,6 +251,52 @@ TEST(FfConfiguration, SavedSettingsComeBackExceptTheMachineOnlySceneType) {
     ASSERT_NE(fixture.Create(), nullptr);
     EXPECT_EQ(XpToUtf8(Configuration()->GetDiskCachePath()),
               fixture.CacheFolder() + "/Kivo Corporation/Orvanta");
+}
+
+// Two observers both see the change notice: it is a broadcast, even when the first consumes it.
+class ChangeObserver : public IXfNotificationObserver {
+  public:
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        if (notification->GetId() == kFfConfigurationChanged) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_received = notification;
+            notification->SetHandled(true);
+            m_changed.notify_all();
+        }
+        return 0;
+    }
+    XpSharedPtr<XfNotification> Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return bool(m_received); });
+        return m_received;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    XpSharedPtr<XfNotification> m_received;
+};
+
+TEST(FfConfiguration, PostChangedBroadcastsANoticeFromTheConfiguration) {
+    FfTestApplication fixture;
+    ASSERT_NE(fixture.Create(), nullptr);
+    ChangeObserver first;
+    ChangeObserver second;
+    XfNotificationManager* bus = FfGetApplication()->GetNotificationManager();
+    bus->AddObserver(&first);
+    bus->AddObserver(&second);
+    Configuration()->PostChanged();
+    const XpSharedPtr<XfNotification> a = first.Wait();
+    const XpSharedPtr<XfNotification> b = second.Wait();
+    bus->RemoveObserver(&second);
+    bus->RemoveObserver(&first);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetKind(), kXfKindInternal);
+    EXPECT_FALSE(a->IsWaitable());
+    EXPECT_TRUE(a->IsBroadcast());
+    auto* sender = dynamic_cast<XfPointer*>(a->GetSender().get());
+    ASSERT_NE(sender, nullptr);
+    EXPECT_EQ(sender->GetPointer(), Configuration());
 }
 
 }  // namespace
