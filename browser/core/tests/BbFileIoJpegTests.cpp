@@ -114,6 +114,17 @@ TEST_F(BbFileIoJpegTest, APictureWithoutExifIsRotatedLikeJpegtran) {
               RunTool("djpeg -ppm '" + expected + "' | md5sum"));
     EXPECT_FALSE(std::filesystem::exists(path + "-0"));
 
+    // A picture that is not a whole number of MCUs is not turned (nothing is trimmed away).
+    const std::string odd = Path("odd.jpg");
+    ASSERT_EQ(RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=1000x750 -frames:v 1 "
+                      "-pix_fmt yuvj420p '" +
+                      odd + "' && echo ok"),
+              "ok");
+    const std::string oddBefore = RunTool("md5sum < '" + odd + "'");
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(odd), 1), kBbNotPossible);
+    EXPECT_EQ(RunTool("md5sum < '" + odd + "'"), oddBefore);
+    EXPECT_FALSE(std::filesystem::exists(odd + "-0"));
+
     // With EXIF data only the orientation changes.
     const std::string camera = MakeCameraPicture("camera.jpg", 1, false);
     const std::string before = RunTool("djpeg -ppm '" + camera + "' | md5sum");
