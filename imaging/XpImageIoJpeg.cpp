@@ -857,16 +857,6 @@ XpResult SetResolutionGroup(XpTiffTagIFD& ifd, bool resetOrientation) {
     return r;
 }
 
-// ExifVersion is kept when it is "0221" or later, else set to "0221".
-XpResult SetMinimumExifVersion(XpTiffTagIFD& exif) {
-    const XpTiffTagDataBase* version = exif.FindTag(36864, false);
-    if (version != nullptr && version->GetDataSize() >= 4 &&
-        std::memcmp(version->GetData(), "0221", 4) >= 0) {
-        return kXpOk;
-    }
-    return exif.SetUndefined(36864, "0221", 4);
-}
-
 // Removes what must not travel from a source picture into a saved one: its layout and strip
 // tags, its profile (embedded separately), the chromaticities unless the save is Adobe RGB, the
 // source's file and scene kind, the thumbnail's maker and date, maker-note entries that
@@ -971,7 +961,7 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
     }
 
     XpTiffTagIFD& exif = *EnsureSubIfd(ifd0, kXpTiffTagExifIfd);
-    r = SetMinimumExifVersion(exif);
+    r = XpJpegSetMinimumExifVersion(exif);
     if (r == kXpOk && !exif.HasTag(36867, false))
         r = SetAscii(exif, 36867, shotText);
     if (r == kXpOk && !exif.HasTag(36868, false))
@@ -1200,6 +1190,15 @@ XpResult WriteWithExif(const XpPixmapBase& pixmap, const XpSharedPtr<XpTiffTagMa
 }
 
 }  // namespace
+
+XpResult XpJpegSetMinimumExifVersion(XpTiffTagIFD& exif) {
+    const XpTiffTagDataBase* version = exif.FindTag(36864, false);
+    if (version != nullptr && version->GetDataSize() >= 4 &&
+        std::memcmp(version->GetData(), "0221", 4) >= 0) {
+        return kXpOk;
+    }
+    return exif.SetUndefined(36864, "0221", 4);
+}
 
 XpResult XpImageIoJpegEncode(const XpPixmapBase& pixmap, XpAbstractFile& output, int quality) {
     if (!IsBgr24(pixmap)) {
