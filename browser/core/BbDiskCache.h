@@ -36,7 +36,7 @@ class BbDiskCache : public XpDiskCache, public IBbThumbnailDiskCache {
     // False for an excluded path; else whether the entry exists and is up to date.
     bool HasThumbnail(const XpStringT& path) override;
     // The decoded entry; empty for an excluded path or when no valid entry can be read.
-    XpSharedPtr<XpPixmapBase> ReadThumbnail(const XpStringT& path);
+    XpSharedPtr<XpPixmapBase> ReadThumbnail(const XpStringT& path) override;
     // Stores the picture fitted into the thumbnail box as a JPEG, stepping the quality down
     // from 85 by 5 while the encoding does not fit into the entry, down to quality 10; the
     // entry records the given times (the file's current ones when none are given). A rewritten
@@ -47,7 +47,7 @@ class BbDiskCache : public XpDiskCache, public IBbThumbnailDiskCache {
                                           const XpDateTime* created, const XpDateTime* modified);
 
     // Paths compared without regard to case.
-    void ExcludePath(const XpStringT& path);
+    void ExcludePath(const XpStringT& path) override;
     bool HasExcludedPath(const XpStringT& path);
     void RemoveExcludedPath(const XpStringT& path);
 

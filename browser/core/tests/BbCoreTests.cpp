@@ -416,6 +416,8 @@ class RecordingDiskCache : public IBbThumbnailDiskCache {
     bool HasThumbnail(const XpStringT& path) override {
         return TestAccessor::Utf8(path).find("cached") != std::string::npos;
     }
+    XpSharedPtr<XpPixmapBase> ReadThumbnail(const XpStringT&) override { return {}; }
+    void ExcludePath(const XpStringT&) override {}
     int32_t WriteThumbnail(const XpStringT& path, const XpSharedPtr<XpPixmapBase>& pixmap,
                            const XpDateTime&, const XpDateTime& modified) override {
         const Write write{TestAccessor::Utf8(path), pixmap.get(), modified.GetYear()};
