@@ -128,7 +128,6 @@ struct SourceManager {
     jpeg_source_mgr pub;
     XpAbstractFile* stream;
     JOCTET* buffer;
-    bool startOfFile;
 };
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
@@ -145,7 +144,6 @@ void PutEndOfImage(SourceManager* src) {
 void PlainRefill(SourceManager* src) {
     int64_t got = 0;
     (void)src->stream->Read(src->buffer, kSourceBufferSize, &got);
-    src->startOfFile = false;
     if (got <= 0) {
         PutEndOfImage(src);
         return;
@@ -160,31 +158,13 @@ void XpJpegSourceInit(j_decompress_ptr cinfo) {
         reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kSourceBufferSize));
     src->pub.next_input_byte = src->buffer;
     src->pub.bytes_in_buffer = 0;
-    src->startOfFile = true;
 }
 
+// The library asks for more input only once it has used every byte it was given. Its own
+// decoders keep the read position in local copies and do not write it back before they ask, so
+// the counters seen here may still show unread bytes: keeping them would feed used data twice.
 boolean XpJpegSourceFillBuffer(j_decompress_ptr cinfo) {
-    auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
-    if (src->startOfFile || cinfo->progressive_mode) {
-        PlainRefill(src);
-        return TRUE;
-    }
-    // Keep what is not consumed yet and read behind it.
-    const size_t left = src->pub.bytes_in_buffer;
-    if (left > 0 && src->pub.next_input_byte != src->buffer) {
-        std::memmove(src->buffer, src->pub.next_input_byte, left);
-    }
-    int64_t got = 0;
-    if (left < kSourceBufferSize) {
-        (void)src->stream->Read(src->buffer + left, static_cast<int64_t>(kSourceBufferSize - left),
-                                &got);
-    }
-    if (got <= 0 && left == 0) {
-        PutEndOfImage(src);
-        return TRUE;
-    }
-    src->pub.next_input_byte = src->buffer;
-    src->pub.bytes_in_buffer = left + static_cast<size_t>(got > 0 ? got : 0);
+    PlainRefill(reinterpret_cast<SourceManager*>(cinfo->src));
     return TRUE;
 }
 
@@ -263,7 +243,6 @@ struct Decompressor : LibraryCall<jpeg_decompress_struct> {
         src->pub.bytes_in_buffer = 0;
         src->stream = &stream;
         src->buffer = nullptr;
-        src->startOfFile = true;
         cinfo.src = &src->pub;
         return kXpOk;
     }

@@ -83,6 +83,11 @@ class BbDatabaseAccessor {
                                            XpSharedPtr<BbContentsVideoThumbnailVector> scenes,
                                            int32_t type, bool urgent);
 
+    // Submits one command that makes the read commands of those types for every item of the
+    // list (BbCommandCreateCommands); 0xC002 for a null list.
+    virtual int32_t RequestCreateCommands(XpSharedPtr<BbContentsVector> contents,
+                                          const std::vector<uint32_t>& types, bool urgent);
+
     virtual int32_t RotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation) = 0;
     virtual int32_t DeleteContents(XpSharedPtr<BbContentsVector> contents) = 0;
     virtual int32_t ModifyDateTimes(XpSharedPtr<BbContentsVector> contents,
