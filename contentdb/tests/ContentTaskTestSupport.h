@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "contentdb/tests/ContentDbTestSupport.h"
 #include "framework/IXfNotificationObserver.h"
+#include "framework/XfApplication.h"
 #include "framework/XfNotification.h"
 #include "imaging/tests/Mp4TestUtil.h"
 #include "platform/XpDateTime.h"
@@ -162,6 +164,33 @@ class RecordingObserver : public IXfNotificationObserver {
     std::vector<int32_t> answers_;
     bool holdQuestions_ = false;
     std::vector<XpSharedPtr<XfNotification>> held_;
+};
+
+// A database file and the framework's application with its bus and a registry of the test's own:
+// the recording observer sees every notification the tasks post and answers their questions.
+class TaskTest : public DatabaseTest {
+  protected:
+    void SetUp() override {
+        setenv("ORV_REGISTRY_DIR", dir_.File("registry").c_str(), 1);
+        unsetenv("ORV_MACHINE_REGISTRY");
+        application_ = std::make_unique<XfApplication>();
+        XfSetApplication(application_.get());
+        ASSERT_EQ(application_->OpenRegistry(kXfSuiteRegistryRoot, u"Browser/1.0"), kXpOk);
+        application_->GetNotificationManager()->AddObserver(&observer_);
+        DatabaseTest::SetUp();
+    }
+    void TearDown() override {
+        DatabaseTest::TearDown();
+        application_->GetNotificationManager()->RemoveObserver(&observer_);
+        XfSetApplication(nullptr);
+        application_.reset();
+    }
+
+    std::string Tree(const std::string& name) const { return dir_.File("tree/" + name); }
+    static XpStringT Wide(const std::string& path) { return XpFromUtf8(path); }
+
+    RecordingObserver observer_;
+    std::unique_ptr<XfApplication> application_;
 };
 
 }  // namespace contentdb_test
