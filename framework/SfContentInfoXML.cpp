@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "framework/SfSuiteEnvironment.h"
+#include "host/uicore/HostRegisteredNames.h"
 #include "platform/XpPath.h"
 
 namespace {
@@ -348,4 +349,13 @@ bool SfContentInfoWriter::WriteToStream(const std::vector<SfContentInfoRecord>& 
     }
     const int64_t bytes = (static_cast<int64_t>(text.GetLength()) + 1) * 2;
     return file.Write(text.GetCStr(), bytes, nullptr) == kXpOk;
+}
+
+uint32_t SfGetContentInfoClipboardFormat() {
+    static const uint32_t id = HostRegisteredNames::RegisterClipboardFormat(u"ContentInfoXML").id;
+    return id;
+}
+
+std::string SfGetContentInfoMimeType() {
+    return HostRegisteredNames::GetMimeType(SfGetContentInfoClipboardFormat());
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "platform/XpAbstractFile.h"
@@ -93,6 +94,13 @@ class ISfShownContentsProvider {
 };
 // Registered by the browser once it exists; null removes it.
 void SfSetShownContentsProvider(ISfShownContentsProvider* provider);
+
+// The registered clipboard format "ContentInfoXML" under which the document text produced by
+// SfContentInfoWriter::WriteToStream is copied and dragged to other programs; registered on the
+// first call, the same id for every caller.
+uint32_t SfGetContentInfoClipboardFormat();
+// The MIME type that carries that format on the clipboard and in drags.
+std::string SfGetContentInfoMimeType();
 
 class SfContentInfoWriter {
   public:

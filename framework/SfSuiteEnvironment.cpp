@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/FfProcessTables.h"
 #include "framework/XfRegistryKeys.h"
 #include "platform/XpChildProcess.h"
 #include "platform/XpDateTime.h"
@@ -259,7 +260,8 @@ bool SfGetRegisteredFolders(std::vector<XpStringT>& folders) {
     if (!user) {
         return false;
     }
-    const std::vector<XpStringT> stored = user->GetStringList(u"Folder", {});
+    const std::vector<XpStringT> stored =
+        user->GetStringList(FfProcessTables::RegisteredFolderValueName(), {});
     const XpFilePathConverter converter(u"<MYDOCUMENTS>", u"<%08X%08X>");
     folders.clear();
     for (const XpStringT& entry : stored) {

@@ -28,7 +28,11 @@ XpRegistry* XfOpenSuiteKey(const XpStringT& subkey, bool followVersion, int32_t 
     if (application == nullptr) {
         return nullptr;
     }
+    // Before the program key is opened the root is not yet stored: the suite's key is fixed.
     XpStringT path = application->GetRegistryRoot();
+    if (path.IsEmpty()) {
+        path = kXfSuiteRegistryRoot;
+    }
     if (!subkey.IsEmpty()) {
         path += u"/";
         path += subkey;

@@ -5,42 +5,9 @@
 #include "platform/XpDCFName.h"
 #include "platform/XpPath.h"
 
-XpDCFDir::XpDCFDir(const XpSharedPtr<XpAbstractDir>& folder) : folder_(folder) {}
+XpDCFDir::XpDCFDir(const XpSharedPtr<XpAbstractDir>& folder) : XpWrappedDir(folder) {}
 
 XpDCFDir::~XpDCFDir() = default;
-
-XpStringT XpDCFDir::GetPath() const {
-    return folder_ ? folder_->GetPath() : XpStringT();
-}
-
-XpStringT XpDCFDir::GetTitle() const {
-    return folder_ ? folder_->GetTitle() : XpStringT();
-}
-
-XpResult XpDCFDir::GetTimes(XpDateTime* creation, XpDateTime* modification,
-                            XpDateTime* access) const {
-    return folder_ ? folder_->GetTimes(creation, modification, access) : kXpErrFileNotOpen;
-}
-
-bool XpDCFDir::IsReadOnly() const {
-    return folder_ && folder_->IsReadOnly();
-}
-
-bool XpDCFDir::IsHidden() const {
-    return folder_ && folder_->IsHidden();
-}
-
-XpResult XpDCFDir::FindFirst(int32_t flags, const XpStringT& pattern) {
-    return folder_ ? folder_->FindFirst(flags, pattern) : kXpErrFileNotOpen;
-}
-
-XpSharedPtr<XpAbstractFSObj> XpDCFDir::FindNext() {
-    return folder_ ? folder_->FindNext() : XpSharedPtr<XpAbstractFSObj>();
-}
-
-XpResult XpDCFDir::FindClose() {
-    return folder_ ? folder_->FindClose() : kXpErrFileNotOpen;
-}
 
 int XpDCFDir::GetFolderNumber() const {
     return XpDCFGetFolderNumber(XpPathGetFileName(GetPath()));

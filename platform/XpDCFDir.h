@@ -5,26 +5,14 @@
 
 #include <deque>
 
-#include "platform/XpAbstractDir.h"
 #include "platform/XpDCFObj.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpWrappedDir.h"
 
-class XpDCFDir : public XpAbstractDir {
+class XpDCFDir : public XpWrappedDir {
   public:
     explicit XpDCFDir(const XpSharedPtr<XpAbstractDir>& folder);
     ~XpDCFDir() override;
-
-    // Answered by the wrapped folder; without one the empty text, kXpErrFileNotOpen, false or
-    // an empty pointer.
-    XpStringT GetPath() const override;
-    XpStringT GetTitle() const override;
-    [[nodiscard]] XpResult GetTimes(XpDateTime* creation, XpDateTime* modification,
-                                    XpDateTime* access) const override;
-    bool IsReadOnly() const override;
-    bool IsHidden() const override;
-    [[nodiscard]] XpResult FindFirst(int32_t flags, const XpStringT& pattern) override;
-    XpSharedPtr<XpAbstractFSObj> FindNext() override;
-    XpResult FindClose() override;
 
     // The number of the folder's name.
     int GetFolderNumber() const;
@@ -39,6 +27,5 @@ class XpDCFDir : public XpAbstractDir {
     int GetMaxFileNumber();
 
   private:
-    XpSharedPtr<XpAbstractDir> folder_;
     std::deque<XpSharedPtr<XpAbstractFSObj>> candidates_;
 };

@@ -22,42 +22,9 @@ XpStringT NewFolderName(int number, const XpStringT& freePart) {
 
 }  // namespace
 
-XpDCFRootDir::XpDCFRootDir(const XpSharedPtr<XpAbstractDir>& folder) : folder_(folder) {}
+XpDCFRootDir::XpDCFRootDir(const XpSharedPtr<XpAbstractDir>& folder) : XpWrappedDir(folder) {}
 
 XpDCFRootDir::~XpDCFRootDir() = default;
-
-XpStringT XpDCFRootDir::GetPath() const {
-    return folder_ ? folder_->GetPath() : XpStringT();
-}
-
-XpStringT XpDCFRootDir::GetTitle() const {
-    return folder_ ? folder_->GetTitle() : XpStringT();
-}
-
-XpResult XpDCFRootDir::GetTimes(XpDateTime* creation, XpDateTime* modification,
-                                XpDateTime* access) const {
-    return folder_ ? folder_->GetTimes(creation, modification, access) : kXpErrFileNotOpen;
-}
-
-bool XpDCFRootDir::IsReadOnly() const {
-    return folder_ && folder_->IsReadOnly();
-}
-
-bool XpDCFRootDir::IsHidden() const {
-    return folder_ && folder_->IsHidden();
-}
-
-XpResult XpDCFRootDir::FindFirst(int32_t flags, const XpStringT& pattern) {
-    return folder_ ? folder_->FindFirst(flags, pattern) : kXpErrFileNotOpen;
-}
-
-XpSharedPtr<XpAbstractFSObj> XpDCFRootDir::FindNext() {
-    return folder_ ? folder_->FindNext() : XpSharedPtr<XpAbstractFSObj>();
-}
-
-XpResult XpDCFRootDir::FindClose() {
-    return folder_ ? folder_->FindClose() : kXpErrFileNotOpen;
-}
 
 XpResult XpDCFRootDir::ScanFolders() {
     const XpResult started = FindFirst(kXpDirFolders, XpStringT());

@@ -8,26 +8,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/XpAbstractDir.h"
 #include "platform/XpDCFDir.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpWrappedDir.h"
 
-class XpDCFRootDir : public XpAbstractDir {
+class XpDCFRootDir : public XpWrappedDir {
   public:
     explicit XpDCFRootDir(const XpSharedPtr<XpAbstractDir>& folder);
     ~XpDCFRootDir() override;
-
-    // Answered by the wrapped folder; without one the empty text, kXpErrFileNotOpen, false or
-    // an empty pointer.
-    XpStringT GetPath() const override;
-    XpStringT GetTitle() const override;
-    [[nodiscard]] XpResult GetTimes(XpDateTime* creation, XpDateTime* modification,
-                                    XpDateTime* access) const override;
-    bool IsReadOnly() const override;
-    bool IsHidden() const override;
-    [[nodiscard]] XpResult FindFirst(int32_t flags, const XpStringT& pattern) override;
-    XpSharedPtr<XpAbstractFSObj> FindNext() override;
-    XpResult FindClose() override;
 
     // Lists the DCF folders in enumeration order and counts the folders of each number.
     [[nodiscard]] XpResult ScanFolders();
@@ -58,7 +46,6 @@ class XpDCFRootDir : public XpAbstractDir {
     XpResult EndObjects();
 
   private:
-    XpSharedPtr<XpAbstractDir> folder_;
     std::array<int32_t, 1000> useCounts_{};
     std::vector<XpSharedPtr<XpDCFDir>> folders_;
     size_t folderCursor_ = 0;

@@ -37,6 +37,10 @@ ALLOWED = {
 for g in GUI:
     ALLOWED[g] = LOW + GUI + ["host/mpffmpeg", "plugins/filters"]
 
+# Test programs of every layer may include testing/ (their tests/ folders only); the fixture
+# that builds the program's real application includes the application's header.
+TEST_APPLICATION = {"testing/FfTestApplication.cpp", "testing/FfTestApplication.h"}
+
 QT_OK = set(GUI)
 KNOWN = sorted(set(ALLOWED) | {"host/ui", "host/mpffmpeg"}, key=len, reverse=True)
 SKIP_DIRS = {"build", "out", ".git", ".ci", "scripts", "cmake", "resources", "third_party"}
@@ -70,6 +74,9 @@ def main():
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, ROOT).replace(os.sep, "/")
             allowed = ALLOWED[layer] + (["testing"] if in_tests else [])
+            if rel in TEST_APPLICATION:
+                # The fixture that builds the real application for test programs of any layer.
+                allowed = allowed + ["framework"]
             first = None
             with open(path, encoding="utf-8", errors="replace") as f:
                 for lineno, line in enumerate(f, 1):

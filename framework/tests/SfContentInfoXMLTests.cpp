@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/tests/SfTestSupport.h"
+#include "host/uicore/HostRegisteredNames.h"
 #include "platform/XpMemoryFile.h"
 
 namespace {
@@ -206,6 +207,15 @@ TEST_F(SfContentInfoXMLTest, ForeignDocumentsWithPathsOutsideRegisteredFoldersAr
         EXPECT_EQ(document.CheckFiles(), c.accepted ? kXpOk : kXpErrAccessDenied) << c.file;
         EXPECT_EQ(SfIsContentInfoPathAllowed(T(c.file)), c.accepted) << c.file;
     }
+}
+
+TEST(SfContentInfoClipboard, TheFormatIsTheRegisteredDocumentTypeName) {
+    const uint32_t id = SfGetContentInfoClipboardFormat();
+    EXPECT_GE(id, HostRegisteredNames::kFirstId);
+    EXPECT_EQ(SfGetContentInfoClipboardFormat(), id);
+    EXPECT_EQ(HostRegisteredNames::RegisterClipboardFormat(u"ContentInfoXML").id, id);
+    EXPECT_EQ(HostRegisteredNames::GetName(id), u"ContentInfoXML");
+    EXPECT_EQ(SfGetContentInfoMimeType(), "application/x-orv-contentinfoxml");
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "browser/core/BbFilterManagerForContents.h"
+
+#include "framework/XfNotification.h"
+#include "framework/XfObject.h"
+#include "framework/XfRegistryKeys.h"
+#include "platform/XpSingleLock.h"
+
+namespace {
+
+constexpr char16_t kSettingsKey[] = u"Settings";
+constexpr char16_t kSearchPropertyTypeValue[] = u"Configuration_searchPropertyType";
+constexpr char16_t kEnableMetaBrowseModeValue[] = u"Configuration_enableMetaBrowseMode";
+constexpr char16_t kMetaBrowseModeValue[] = u"Configuration_metaBrowseMode";
+
+}  // namespace
+
+BbFilterManager::BbFilterManager() = default;
+
+BbFilterManager::~BbFilterManager() = default;
+
+int32_t BbFilterManager::OnNotify(XpSharedPtr<XfNotification>) {
+    return 0;
+}
+
+int32_t BbFilterManager::LoadSettings() {
+    return 0;
+}
+
+int32_t BbFilterManager::SaveSettings() {
+    return 0;
+}
+
+bool BbFilterManager::IsDirty() const {
+    XpSingleLock lock(&m_lock);
+    return m_dirty;
+}
+
+void BbFilterManager::SetDirty(bool dirty) {
+    XpSingleLock lock(&m_lock);
+    m_dirty = dirty;
+}
+
+BbFilterManagerForContents::BbFilterManagerForContents() = default;
+
+BbFilterManagerForContents::~BbFilterManagerForContents() = default;
+
+int32_t BbFilterManagerForContents::OnNotify(XpSharedPtr<XfNotification> notification) {
+    if (notification && notification->GetId() == kBbVisibleRankingChanged) {
+        SetDirty(true);
+    }
+    return 0;
+}
+
+int32_t BbFilterManagerForContents::LoadSettings() {
+    XfRegistryKeyPtr key(XfOpenRegistryKeyForRead(kSettingsKey));
+    if (key == nullptr) {
+        return 0;
+    }
+    XpSingleLock lock(&m_lock);
+    (void)XfRegistryReadLong(key.get(), kSearchPropertyTypeValue, &m_committed.searchPropertyBits);
+    (void)XfRegistryReadBool(key.get(), kEnableMetaBrowseModeValue, &m_committed.metaBrowseEnabled);
+    (void)XfRegistryReadLong(key.get(), kMetaBrowseModeValue, &m_committed.metaBrowseMode);
+    m_pending = m_committed;
+    return 0;
+}
+
+int32_t BbFilterManagerForContents::SaveSettings() {
+    XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(kSettingsKey));
+    if (key == nullptr) {
+        return 0;
+    }
+    XpSingleLock lock(&m_lock);
+    (void)key->SetDword(kSearchPropertyTypeValue,
+                        static_cast<uint32_t>(m_committed.searchPropertyBits));
+    (void)key->SetDword(kEnableMetaBrowseModeValue, m_committed.metaBrowseEnabled ? 1u : 0u);
+    (void)key->SetDword(kMetaBrowseModeValue, static_cast<uint32_t>(m_committed.metaBrowseMode));
+    return 0;
+}
+
+int32_t BbFilterManagerForContents::GetSearchPropertyBits() const {
+    XpSingleLock lock(&m_lock);
+    return m_committed.searchPropertyBits;
+}
+
+bool BbFilterManagerForContents::IsMetaBrowseEnabled() const {
+    XpSingleLock lock(&m_lock);
+    return m_committed.metaBrowseEnabled;
+}
+
+int32_t BbFilterManagerForContents::GetMetaBrowseMode() const {
+    XpSingleLock lock(&m_lock);
+    return m_committed.metaBrowseMode;
+}
+
+void BbFilterManagerForContents::SetPendingMetaBrowseEnabled(bool enabled) {
+    XpSingleLock lock(&m_lock);
+    m_pending.metaBrowseEnabled = enabled;
+}
+
+void BbFilterManagerForContents::Commit(bool notify) {
+    XpSingleLock lock(&m_lock);
+    const Criteria& p = m_pending;
+    const Criteria& c = m_committed;
+    const bool changed = c.searchText.CompareNoCase(p.searchText.GetCStr()) != 0 ||
+                         c.fileType != p.fileType || c.fileTypeGroup != p.fileTypeGroup ||
+                         c.searchPropertyBits != p.searchPropertyBits ||
+                         c.metaBrowseEnabled != p.metaBrowseEnabled ||
+                         c.metaBrowseMode != p.metaBrowseMode || c.sceneTypes != p.sceneTypes;
+    if (changed) {
+        SetDirty(true);
+    }
+    m_committed = m_pending;
+    if (IsDirty() && notify) {
+        // Addressed to the first browser once browsers are documents of the bus; until then
+        // (and whenever there is no browser) to nobody in particular.
+        XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(new XfPointer(this)), kBbFilterChanged,
+            XpSharedPtr<XfObject>(), false, true)));
+    }
+}

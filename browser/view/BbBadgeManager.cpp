@@ -1,0 +1,5 @@
+#include "browser/view/BbBadgeManager.h"
+
+BbBadgeManager::BbBadgeManager() = default;
+
+BbBadgeManager::~BbBadgeManager() = default;

@@ -1,0 +1,5 @@
+#include "browser/view/BbEdgedNumber.h"
+
+BbEdgedNumber::BbEdgedNumber() = default;
+
+BbEdgedNumber::~BbEdgedNumber() = default;

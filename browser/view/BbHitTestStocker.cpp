@@ -1,0 +1,5 @@
+#include "browser/view/BbHitTestStocker.h"
+
+BbHitTestStocker::BbHitTestStocker() = default;
+
+BbHitTestStocker::~BbHitTestStocker() = default;

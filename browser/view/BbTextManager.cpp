@@ -1,0 +1,5 @@
+#include "browser/view/BbTextManager.h"
+
+BbTextManager::BbTextManager(BbHitTestStocker* stocker) : m_stocker(stocker) {}
+
+BbTextManager::~BbTextManager() = default;

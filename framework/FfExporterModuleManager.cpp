@@ -1,0 +1,5 @@
+#include "framework/FfExporterModuleManager.h"
+
+FfExporterModuleManager::FfExporterModuleManager() = default;
+
+FfExporterModuleManager::~FfExporterModuleManager() = default;

@@ -1,0 +1,5 @@
+#include "output/XpPrinterManager.h"
+
+XpPrinterManager::XpPrinterManager() = default;
+
+XpPrinterManager::~XpPrinterManager() = default;

@@ -1,0 +1,61 @@
+// A test fixture that builds the program's real application object in folders of its own: a
+// fresh temporary folder holds the home, XDG, settings-store and program folders, which the
+// fixture points HOME, XDG_*, ORV_REGISTRY_DIR and ORV_PROGRAM_DIR at (ORV_MACHINE_REGISTRY is
+// unset, so the machine hive is "machine.db" in the store's folder). Create runs
+// FfCreateApplication; Destroy (or the destructor) runs FfDestroyApplication, puts the
+// environment back and removes the folder. Used on the test's main thread.
+//
+//   FfTestApplication app;                  // folders ready, no application yet
+//   app.CopyProgramFile("Strings.xml");     // optional: files beside the program
+//   ASSERT_TRUE(app.Create());
+//   FfGetApplication()->GetConfiguration()...
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class FfApplication;
+
+class FfTestApplication {
+  public:
+    // Makes the folders and moves the environment into them; the program folder is empty.
+    FfTestApplication();
+    // Destroys the application when it still exists, restores the environment, removes the
+    // folders.
+    ~FfTestApplication();
+    FfTestApplication(const FfTestApplication&) = delete;
+    FfTestApplication& operator=(const FfTestApplication&) = delete;
+
+    // FfCreateApplication; the application, or null.
+    FfApplication* Create();
+    // FfDestroyApplication, when the application exists.
+    void Destroy();
+    FfApplication* App() const;
+
+    // Copies a data file of the installed program (string tables, calendar events) from the
+    // build's program folder into the fixture's; false when it is missing there.
+    bool CopyProgramFile(const std::string& name) const;
+    // Writes a file of the given text into the fixture's program folder.
+    bool WriteProgramFile(const std::string& name, const std::string& text) const;
+
+    const std::string& Root() const { return m_root; }
+    std::string HomeFolder() const { return m_root + "/home"; }
+    std::string ConfigFolder() const { return m_root + "/config"; }
+    std::string DataFolder() const { return m_root + "/data"; }
+    std::string CacheFolder() const { return m_root + "/cache"; }
+    std::string ProgramFolder() const { return m_root + "/program"; }
+    std::string RegistryFolder() const { return m_root + "/registry"; }
+    // The settings store's files.
+    std::string UserHive() const { return RegistryFolder() + "/user.db"; }
+    std::string MachineHive() const { return RegistryFolder() + "/machine.db"; }
+
+  private:
+    void Remember(const char* name);
+    void SetVariable(const char* name, const std::string& value);
+
+    std::string m_root;
+    std::string m_installedProgramFolder;
+    // Each variable changed and its earlier value (a null-marked pair when it was unset).
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_saved;
+};

@@ -1,0 +1,5 @@
+#include "viewer/FfImageFilterManager.h"
+
+FfImageFilterManager::FfImageFilterManager() = default;
+
+FfImageFilterManager::~FfImageFilterManager() = default;
