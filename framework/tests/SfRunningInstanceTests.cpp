@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+#include "framework/tests/XfTestSupport.h"
+
 namespace {
 
 // The running instance's window: what the channel told it.
@@ -45,6 +47,23 @@ class RecordingWindow : public ISfInstanceWindow {
     std::vector<SfInstanceData> m_data;
 };
 
+// Each test serves in a runtime folder of its own, so that test programs running side by side
+// (all of them the same program file, so the same instance name) do not meet.
+class SfRunningInstance : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* old = getenv("XDG_RUNTIME_DIR");
+        m_oldRuntime = old != nullptr ? old : "";
+        ASSERT_FALSE(m_runtime.Path().empty());
+        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+    }
+    void TearDown() override { setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1); }
+
+  private:
+    xftest::TempFolder m_runtime;
+    std::string m_oldRuntime;
+};
+
 // Runs a second start in a child process: its exit status is 0 when the instance took it.
 int SecondStart(const SfInstanceData* data) {
     const pid_t child = fork();
@@ -58,7 +77,7 @@ int SecondStart(const SfInstanceData* data) {
     return WEXITSTATUS(status);
 }
 
-TEST(SfRunningInstance, ASecondProcessHandsItsDataToTheMarkedWindow) {
+TEST_F(SfRunningInstance, ASecondProcessHandsItsDataToTheMarkedWindow) {
     RecordingWindow window;
     ASSERT_TRUE(SfSetInstanceWindowProperty(&window));
     const std::string path = SfInstanceSocketPath();
@@ -84,7 +103,7 @@ TEST(SfRunningInstance, ASecondProcessHandsItsDataToTheMarkedWindow) {
     EXPECT_NE(lstat(path.c_str(), &st), 0);
 }
 
-TEST(SfRunningInstance, WithoutAMarkedWindowNothingTakesTheHandOver) {
+TEST_F(SfRunningInstance, WithoutAMarkedWindowNothingTakesTheHandOver) {
     EXPECT_FALSE(SfActivateRunningInstanceForTesting(nullptr, 3));
 
     // A socket file left by an instance that died is replaced by the next one to serve.
@@ -100,7 +119,7 @@ TEST(SfRunningInstance, WithoutAMarkedWindowNothingTakesTheHandOver) {
     SfRemoveInstanceWindowProperty(&window);
 }
 
-TEST(SfRunningInstance, OversizedDataIsRefusedBeforeAnythingIsSent) {
+TEST_F(SfRunningInstance, OversizedDataIsRefusedBeforeAnythingIsSent) {
     RecordingWindow window;
     ASSERT_TRUE(SfSetInstanceWindowProperty(&window));
     SfInstanceData data;
