@@ -786,22 +786,6 @@ void RemoveTag(XpTiffTagIFD* ifd, uint16_t tag) {
     }
 }
 
-// The IFD held by the IFD-list entry `tag` of `parent`, created (entry and IFD) when missing.
-XpTiffTagIFD* EnsureSubIfd(XpTiffTagIFD& parent, uint16_t tag) {
-    XpTiffTagDataBase* entry = parent.FindTag(tag, false);
-    auto* list =
-        entry != nullptr && entry->IsIfdList() ? static_cast<XpTiffTagDataIFD*>(entry) : nullptr;
-    if (list == nullptr) {
-        auto created = std::make_unique<XpTiffTagDataIFD>(tag);
-        list = created.get();
-        parent.SetTag(std::move(created));
-    }
-    if (list->GetIfdCount() == 0) {
-        list->AddIfd(std::make_unique<XpTiffTagIFD>());
-    }
-    return list->GetIfd(0);
-}
-
 XpResult SetRationals(XpTiffTagIFD& ifd, uint16_t tag,
                       std::initializer_list<std::pair<uint32_t, uint32_t>> values) {
     auto entry =
@@ -939,7 +923,7 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
         return r;
     }
 
-    XpTiffTagIFD& exif = *EnsureSubIfd(ifd0, kXpTiffTagExifIfd);
+    XpTiffTagIFD& exif = *XpTiffEnsureSubIfd(ifd0, kXpTiffTagExifIfd);
     r = XpJpegSetMinimumExifVersion(exif);
     if (r == kXpOk && !exif.HasTag(36867, false))
         r = SetAscii(exif, 36867, shotText);
@@ -961,7 +945,7 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
         return r;
     }
 
-    XpTiffTagIFD& interop = *EnsureSubIfd(exif, kXpTiffTagInteropIfd);
+    XpTiffTagIFD& interop = *XpTiffEnsureSubIfd(exif, kXpTiffTagInteropIfd);
     r = SetAscii(interop, 1, XpStringA(thumbnailFile ? "THM" : adobeRgb ? "R03" : "R98"));
     if (r == kXpOk)
         r = interop.SetUndefined(2, "0100", 4);

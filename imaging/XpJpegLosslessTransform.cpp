@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "imaging/XpGPSInfo.h"
 #include "imaging/XpImageIoJpeg.h"
 #include "imaging/XpTiffTagIFD.h"
 #include "imaging/XpTiffTagManager.h"
@@ -16,6 +18,8 @@
 #include "imaging/XpTiffTagText.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpFileReplacement.h"
+#include "platform/XpFormat.h"
 #include "platform/XpMemoryFile.h"
 
 namespace {
@@ -26,6 +30,7 @@ constexpr uint16_t kTagDateTime = 306;
 constexpr uint16_t kTagJpegInterchangeFormat = 513;
 constexpr uint16_t kTagJpegInterchangeFormatLength = 514;
 constexpr uint16_t kTagPixelXDimension = 40962;
+constexpr uint16_t kTagImageUniqueId = 42016;
 constexpr uint16_t kTagPixelYDimension = 40963;
 constexpr uint16_t kTagMakerNotePreview = 2;
 constexpr uint16_t kTagMakerNotePreviewOther = 128;
@@ -49,6 +54,8 @@ enum class SegmentCopy {
     kAllButExif,  // the same without the EXIF APP1 segments
     kAllButApp1,  // beside a new EXIF block: every segment but APP1
 };
+
+using TagEdit = std::function<XpResult(XpTiffTagManager&, XpTiffTagIFD& ifd0)>;
 
 struct TjFree {
     void operator()(unsigned char* bytes) const { tjFree(bytes); }
@@ -222,20 +229,17 @@ void RemoveTag(XpTiffTagIFD& ifd, uint16_t tag) {
     }
 }
 
-// The source's thumbnail, upright, turned with the picture; empty when there is none or it
-// cannot be encoded.
-XpResult EncodeTurnedThumbnail(XpAbstractFile& source, int transform, XpMemoryFile* encoded) {
+// The source's thumbnail (read upright), turned by `turn` (an EXIF orientation: 3, 6 and 8
+// turn, others leave it) and encoded; empty when there is none or it cannot be encoded.
+XpResult EncodeTurnedThumbnail(XpAbstractFile& source, int turn, XpMemoryFile* encoded) {
     XpImageIoJpeg reader;
     std::unique_ptr<XpPixmapBase> thumbnail = reader.ReadThumbnail(source, 0);
     if (thumbnail == nullptr) {
         return kXpErrMarkerNotFound;
     }
-    static constexpr int kTurnOf[8] = {1, 1, 1, 1, 1, 6, 3, 8};
-    if (transform >= 0 && transform < 8 && kTurnOf[transform] != 1) {
-        thumbnail = reader.ApplyOrientation(std::move(thumbnail), kTurnOf[transform]);
-        if (thumbnail == nullptr) {
-            return kXpErrOutOfMemory;
-        }
+    thumbnail = reader.ApplyOrientation(std::move(thumbnail), turn);
+    if (thumbnail == nullptr) {
+        return kXpErrOutOfMemory;
     }
     const XpResult result =
         XpJpegEncodeThumbnail(*encoded, *thumbnail, true, false, XpStringA(), nullptr, 80);
@@ -244,6 +248,35 @@ XpResult EncodeTurnedThumbnail(XpAbstractFile& source, int transform, XpMemoryFi
         (void)encoded->Close();
     }
     return result;
+}
+
+// The turn that the thumbnail of a transformed picture takes: the transform's own for the
+// turns (the thumbnail is read upright).
+int ThumbnailTurnOf(int transform) {
+    switch (transform) {
+        case kXpJpegTransformRotate90:
+            return 6;
+        case kXpJpegTransformRotate180:
+            return 3;
+        case kXpJpegTransformRotate270:
+            return 8;
+        default:
+            return 1;
+    }
+}
+
+// The turn that brings an upright thumbnail back to the stored orientation.
+int ThumbnailTurnBackTo(int orientation) {
+    switch (orientation) {
+        case 3:
+            return 3;
+        case 6:
+            return 8;
+        case 8:
+            return 6;
+        default:
+            return 1;
+    }
 }
 
 // Pixel dimensions exchanged for the transforms that exchange width and height; both must be
@@ -310,6 +343,137 @@ XpResult BuildApp1(XpTiffTagManager& tags, const XpMemoryFile& thumbnail, XpMemo
         r = WriteAll(*app1, thumbnail.GetBuffer(), thumbnail.GetSize());
     (void)app1->Close();
     return r;
+}
+
+// The rewrite behind the rotation and the tag changes: the source's tags (without the colour
+// profile, which travels in its own segments) readied, turned with the picture and changed by
+// `edit`, then the picture transformed with them and the maker-note block appended. With an
+// edit, a picture without tags gets a new tag set.
+XpResult Rewrite(XpAbstractFile& source, XpAbstractFile& target, int transform,
+                 bool composeWithOrientation, const TagEdit* edit) {
+    if (transform < kXpJpegTransformNone || transform > kXpJpegTransformRotate270) {
+        return kXpErrGeneral;
+    }
+    XpImageIoJpeg reader;
+    XpSharedPtr<XpTiffTagManager> tags = reader.XpImageIo::ReadExifTags(source, 0);
+    if (edit != nullptr) {
+        if (!tags) {
+            tags = XpSharedPtr<XpTiffTagManager>(new (std::nothrow) XpTiffTagManager());
+            if (!tags) {
+                return kXpErrOutOfMemory;
+            }
+            tags->CreateEmpty();
+            tags->SetByteOrder(kXpByteOrderLittleEndian);
+        }
+        if (tags->GetRoot() != nullptr && tags->GetRoot()->GetIfdCount() == 0) {
+            std::unique_ptr<XpTiffTagIFD> created(new (std::nothrow) XpTiffTagIFD());
+            if (created == nullptr) {
+                return kXpErrOutOfMemory;
+            }
+            tags->GetRoot()->AddIfd(std::move(created));
+        }
+    }
+    const int stored = tags && tags->GetIfd(0) != nullptr
+                           ? tags->GetIfd(0)->FindShort(kTagOrientation, false, 0)
+                           : 0;
+    // A tag change keeps the stored orientation, and the thumbnail stays stored as it was; a
+    // transform leaves the picture upright (Orientation 1) with its thumbnail turned along.
+    const bool keepOrientation = edit != nullptr;
+    XpMemoryFile thumbnail;
+    (void)EncodeTurnedThumbnail(
+        source, keepOrientation ? ThumbnailTurnBackTo(stored) : ThumbnailTurnOf(transform),
+        &thumbnail);
+
+    uint32_t blockOffset = 0;
+    uint32_t blockLength = 0;
+    XpTiffTagIFD* ifd0 =
+        tags ? XpJpegPrepareExifForRewrite(*tags, false, &blockOffset, &blockLength) : nullptr;
+    XpMemoryFile app1;
+    if (ifd0 != nullptr) {
+        XpResult r = kXpOk;
+        if (!keepOrientation) {
+            if (composeWithOrientation) {
+                transform = XpJpegComposeTransform(transform, stored);
+            }
+            r = ifd0->SetShort(kTagOrientation, 1);
+        }
+        if (r == kXpOk &&
+            (transform == kXpJpegTransformTranspose || transform == kXpJpegTransformTransverse ||
+             transform == kXpJpegTransformRotate90 || transform == kXpJpegTransformRotate270)) {
+            r = ExchangePixelDimensions(*tags);
+        }
+        if (r == kXpOk && edit != nullptr) {
+            r = (*edit)(*tags, *ifd0);
+        }
+        if (r == kXpOk) {
+            r = DescribeThumbnail(*tags, *ifd0, thumbnail.GetSize());
+        }
+        if (r == kXpOk) {
+            r = BuildApp1(*tags, thumbnail, &app1);
+        }
+        if (r != kXpOk) {
+            return r;
+        }
+        // A block that does not fit one segment is dropped: the picture goes without EXIF.
+        if (app1.GetSize() > kXpJpegMaxMarkerData) {
+            (void)app1.Open(kXpFileWrite);
+            (void)app1.Close();
+        }
+    }
+    // Without a new block, the old one (which describes the unturned picture) stays out too.
+    const XpResult result =
+        Transform(app1, source, target, transform,
+                  app1.GetSize() > 0 ? SegmentCopy::kAllButApp1 : SegmentCopy::kAllButExif);
+    if (result != kXpOk || app1.GetSize() == 0 || blockOffset == 0 || blockLength == 0) {
+        return result;
+    }
+    return XpJpegAppendMakerNoteBlock(source, target, blockOffset, blockLength);
+}
+
+// Replaces the picture at `path` with what `body` writes from it: into a temporary file beside
+// it (open for reading and writing), which takes the picture's place only when complete.
+template <typename Body>
+XpResult ReplacePicture(const XpStringT& path, Body body) {
+    XpFile input(path);
+    XpResult result = input.Open(kXpFileRead);
+    if (result != kXpOk) {
+        return result;
+    }
+    XpFileReplacement replacement(path);
+    result = replacement.Begin();
+    XpFile& output = replacement.GetFile();
+    if (result == kXpOk) {
+        (void)output.Close();
+        result = output.Open(kXpFileReadWrite);
+    }
+    if (result == kXpOk) {
+        result = body(input, output);
+    }
+    (void)input.Close();
+    if (result == kXpOk) {
+        result = replacement.Commit();
+    }
+    return result;
+}
+
+// The tags of a picture without its colour profile; the reader's code when it has none.
+XpSharedPtr<XpTiffTagManager> ReadTags(XpAbstractFile& source, XpResult* result) {
+    XpImageIoJpeg reader;
+    XpSharedPtr<XpTiffTagManager> tags = reader.XpImageIo::ReadExifTags(source, 0);
+    *result = tags ? kXpOk : reader.GetResult();
+    return tags;
+}
+
+template <typename Body>
+XpResult WithPictureFile(const XpStringT& path, int32_t flags, Body body) {
+    XpFile file(path);
+    XpResult result = file.Open(flags);
+    if (result != kXpOk) {
+        return result;
+    }
+    result = body(file);
+    const XpResult closed = file.Close();
+    return result == kXpOk ? closed : result;
 }
 
 }  // namespace
@@ -418,54 +582,7 @@ XpResult XpJpegAppendMakerNoteBlock(XpAbstractFile& source, XpAbstractFile& targ
 
 XpResult XpJpegRotateStream(XpAbstractFile& source, XpAbstractFile& target, int transform,
                             bool composeWithOrientation) {
-    if (transform < kXpJpegTransformNone || transform > kXpJpegTransformRotate270) {
-        return kXpErrGeneral;
-    }
-    XpMemoryFile thumbnail;
-    (void)EncodeTurnedThumbnail(source, transform, &thumbnail);
-
-    XpImageIoJpeg reader;
-    // The tags without the colour profile, which travels in its own segments.
-    XpSharedPtr<XpTiffTagManager> tags = reader.XpImageIo::ReadExifTags(source, 0);
-    uint32_t blockOffset = 0;
-    uint32_t blockLength = 0;
-    XpTiffTagIFD* ifd0 =
-        tags ? XpJpegPrepareExifForRewrite(*tags, false, &blockOffset, &blockLength) : nullptr;
-    XpMemoryFile app1;
-    if (ifd0 != nullptr) {
-        if (composeWithOrientation) {
-            transform =
-                XpJpegComposeTransform(transform, ifd0->FindShort(kTagOrientation, false, 0));
-        }
-        XpResult r = ifd0->SetShort(kTagOrientation, 1);
-        if (r == kXpOk &&
-            (transform == kXpJpegTransformTranspose || transform == kXpJpegTransformTransverse ||
-             transform == kXpJpegTransformRotate90 || transform == kXpJpegTransformRotate270)) {
-            r = ExchangePixelDimensions(*tags);
-        }
-        if (r == kXpOk) {
-            r = DescribeThumbnail(*tags, *ifd0, thumbnail.GetSize());
-        }
-        if (r == kXpOk) {
-            r = BuildApp1(*tags, thumbnail, &app1);
-        }
-        if (r != kXpOk) {
-            return r;
-        }
-        // A block that does not fit one segment is dropped: the picture goes without EXIF.
-        if (app1.GetSize() > kXpJpegMaxMarkerData) {
-            (void)app1.Open(kXpFileWrite);
-            (void)app1.Close();
-        }
-    }
-    // Without a new block, the old one (which describes the unturned picture) stays out too.
-    const XpResult result =
-        Transform(app1, source, target, transform,
-                  app1.GetSize() > 0 ? SegmentCopy::kAllButApp1 : SegmentCopy::kAllButExif);
-    if (result != kXpOk || app1.GetSize() == 0 || blockOffset == 0 || blockLength == 0) {
-        return result;
-    }
-    return XpJpegAppendMakerNoteBlock(source, target, blockOffset, blockLength);
+    return Rewrite(source, target, transform, composeWithOrientation, nullptr);
 }
 
 XpResult XpImageIoRotateFileTo(const XpStringT& source, const XpStringT& newPath, int transform,
@@ -503,4 +620,78 @@ XpResult XpImageIoRotateFileTo(const XpStringT& source, const XpStringT& newPath
         (void)XpFileDeletePermanently(newPath);
     }
     return result;
+}
+
+XpResult XpJpegWriteGpsInfo(XpAbstractFile& source, XpAbstractFile& target, const XpGPSInfo& info) {
+    const TagEdit edit = [&info](XpTiffTagManager&, XpTiffTagIFD& ifd0) {
+        XpTiffTagIFD* gps = XpTiffEnsureSubIfd(ifd0, kXpTiffTagGpsIfd);
+        gps->Clear();
+        return gps->WriteGpsData(info);
+    };
+    return Rewrite(source, target, kXpJpegTransformNone, false, &edit);
+}
+
+XpResult XpJpegWriteGpsInfo(const XpStringT& path, const XpGPSInfo& info) {
+    return ReplacePicture(path, [&info](XpAbstractFile& source, XpAbstractFile& target) {
+        return XpJpegWriteGpsInfo(source, target, info);
+    });
+}
+
+XpResult XpJpegReadGpsInfo(XpAbstractFile& source, XpGPSInfo* info) {
+    XpResult result = kXpOk;
+    const XpSharedPtr<XpTiffTagManager> tags = ReadTags(source, &result);
+    if (!tags) {
+        return result;
+    }
+    const XpTiffTagIFD* gps = tags->GetGpsIfd();
+    if (gps == nullptr) {
+        return kXpErrMarkerNotFound;
+    }
+    info->Clear();
+    gps->ReadGpsData(*info);
+    return kXpOk;
+}
+
+XpResult XpJpegReadGpsInfo(const XpStringT& path, XpGPSInfo* info) {
+    return WithPictureFile(path, kXpFileRead,
+                           [info](XpFile& file) { return XpJpegReadGpsInfo(file, info); });
+}
+
+XpResult XpJpegReadImageUniqueId(XpAbstractFile& source, uint64_t* high, uint64_t* low) {
+    XpResult result = kXpOk;
+    const XpSharedPtr<XpTiffTagManager> tags = ReadTags(source, &result);
+    return tags ? tags->GetImageUniqueId(high, low) : result;
+}
+
+XpResult XpJpegReadImageUniqueId(const XpStringT& path, uint64_t* high, uint64_t* low) {
+    return WithPictureFile(path, kXpFileRead, [high, low](XpFile& file) {
+        return XpJpegReadImageUniqueId(file, high, low);
+    });
+}
+
+XpResult XpJpegWriteImageUniqueId(XpAbstractFile& source, XpAbstractFile& target, uint64_t high,
+                                  uint64_t low) {
+    const TagEdit edit = [high, low](XpTiffTagManager&, XpTiffTagIFD& ifd0) {
+        const XpStringA text = XpFormat("%016I64x%016I64x", high, low);
+        XpTiffTagIFD* exif = XpTiffEnsureSubIfd(ifd0, kXpTiffTagExifIfd);
+        return exif->SetAscii(kTagImageUniqueId, text.GetCStr(), 33);
+    };
+    return Rewrite(source, target, kXpJpegTransformNone, false, &edit);
+}
+
+XpResult XpJpegWriteImageUniqueId(const XpStringT& path, uint64_t high, uint64_t low) {
+    return ReplacePicture(path, [high, low](XpAbstractFile& source, XpAbstractFile& target) {
+        return XpJpegWriteImageUniqueId(source, target, high, low);
+    });
+}
+
+XpResult XpJpegRemoveGps(XpAbstractFile& stream) {
+    XpImageIoJpeg reader;
+    const XpResult result = reader.LocateExif(stream, 0);
+    return result != kXpOk ? result : XpImageIoRemoveGpsPointer(stream, stream.Tell());
+}
+
+XpResult XpJpegRemoveGpsInPath(const XpStringT& path) {
+    return WithPictureFile(path, kXpFileReadWrite,
+                           [](XpFile& file) { return XpJpegRemoveGps(file); });
 }

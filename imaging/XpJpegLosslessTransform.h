@@ -2,7 +2,8 @@
 // transformed by libturbojpeg, the EXIF block is rebuilt (orientation reset, pixel dimensions
 // exchanged, a turned 160 x 120 thumbnail, the current date) and written as the new APP1
 // segment, the other application and comment segments are copied, and a maker-note block
-// stored after the image data is carried over. A rotation writes a new file only; the source is
+// stored after the image data is carried over. The same copy with a changed EXIF block writes
+// the GPS record and the image unique id. A rotation writes a new file only; the source is
 // never changed. Free functions without shared state: safe from any thread, one stream used by
 // one thread at a time.
 #pragma once
@@ -13,6 +14,7 @@
 #include "platform/XpStringT.h"
 
 class XpAbstractFile;
+class XpGPSInfo;
 class XpMemoryFile;
 class XpTiffTagIFD;
 class XpTiffTagManager;
@@ -62,3 +64,29 @@ XpTiffTagIFD* XpJpegPrepareExifForRewrite(XpTiffTagManager& tags, bool raiseVers
 // block that does not lie inside the source is not copied.
 [[nodiscard]] XpResult XpJpegAppendMakerNoteBlock(XpAbstractFile& source, XpAbstractFile& target,
                                                   uint32_t offset, uint32_t length);
+
+// The rewrites of single EXIF values by a copy of the picture with the changed block (the
+// maker-note block carried over as by a rotation). The stream forms write into an empty
+// target open for reading and writing; the path forms replace the picture through a temporary
+// file beside it, which takes the picture's place only once complete.
+//
+// The GPS IFD replaced by (or created with) the record; a picture without EXIF gets a block.
+[[nodiscard]] XpResult XpJpegWriteGpsInfo(XpAbstractFile& source, XpAbstractFile& target,
+                                          const XpGPSInfo& info);
+[[nodiscard]] XpResult XpJpegWriteGpsInfo(const XpStringT& path, const XpGPSInfo& info);
+// The GPS IFD as a record: kXpErrMarkerNotFound without one.
+[[nodiscard]] XpResult XpJpegReadGpsInfo(XpAbstractFile& source, XpGPSInfo* info);
+[[nodiscard]] XpResult XpJpegReadGpsInfo(const XpStringT& path, XpGPSInfo* info);
+// ImageUniqueID (42016) as two 64-bit halves (XpTiffTagManager::GetImageUniqueId).
+[[nodiscard]] XpResult XpJpegReadImageUniqueId(XpAbstractFile& source, uint64_t* high,
+                                               uint64_t* low);
+[[nodiscard]] XpResult XpJpegReadImageUniqueId(const XpStringT& path, uint64_t* high,
+                                               uint64_t* low);
+// Writes ImageUniqueID as the 32 lower-case hexadecimal digits of the two halves.
+[[nodiscard]] XpResult XpJpegWriteImageUniqueId(XpAbstractFile& source, XpAbstractFile& target,
+                                                uint64_t high, uint64_t low);
+[[nodiscard]] XpResult XpJpegWriteImageUniqueId(const XpStringT& path, uint64_t high, uint64_t low);
+// Drops the GPS pointer of IFD0 in place (the GPS IFD's bytes stay, unreferenced); the stream
+// must be open for reading and writing.
+[[nodiscard]] XpResult XpJpegRemoveGps(XpAbstractFile& stream);
+[[nodiscard]] XpResult XpJpegRemoveGpsInPath(const XpStringT& path);

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "imaging/XpGPSInfo.h"
 #include "imaging/XpImageIoJpeg.h"
 #include "imaging/XpTiffTagIFD.h"
 #include "imaging/XpTiffTagManager.h"
@@ -199,6 +201,78 @@ TEST_F(LosslessTest, NothingIsOverwrittenOrLeftBehind) {
     EXPECT_EQ(Rotate("text.jpg", "out.jpg", 5, false), kXpErrImageDecode);
     EXPECT_EQ(Rotate("src.jpg", "out.jpg", 8, false), kXpErrGeneral);
     EXPECT_FALSE(std::filesystem::exists(folder_.Path("out.jpg")));
+}
+
+TEST_F(LosslessTest, GpsAndUniqueIdAreWrittenByACopyThatReplacesThePicture) {
+    Pattern("src.ppm", 640, 480);
+    Encode("photo.jpg", "src.ppm", "");
+    Pattern("thumb.ppm", 160, 120);
+    Encode("thumb.jpg", "thumb.ppm", "");
+    Run("exiftool -q -overwrite_original -Make=KIVO -Orientation#=6 '-ThumbnailImage<=" +
+        folder_.Path("thumb.jpg") + "' " + Quoted("photo.jpg"));
+    std::filesystem::remove(folder_.Path("thumb.jpg"));
+    std::filesystem::remove(folder_.Path("thumb.ppm"));
+    const std::string pixels = Pixels("photo.jpg");
+    XpImageIoJpeg reader;
+    const auto thumbnailBefore = reader.ReadThumbnailFromPath(folder_.Wide("photo.jpg"));
+    ASSERT_NE(thumbnailBefore, nullptr);
+
+    XpGPSInfo info;
+    info.versionId.present = true;
+    const uint8_t version[4] = {2, 2, 0, 0};
+    std::copy(version, version + 4, info.versionId.value);
+    info.latitudeRef.present = true;
+    info.latitudeRef.value = 'N';
+    info.latitude.present = true;
+    info.latitude.numerators[0] = 35;
+    info.latitude.numerators[1] = 40;
+    info.latitude.numerators[2] = 3000;
+    info.latitude.denominators[0] = 1;
+    info.latitude.denominators[1] = 1;
+    info.latitude.denominators[2] = 100;
+    ASSERT_EQ(XpJpegWriteGpsInfo(folder_.Wide("photo.jpg"), info), kXpOk);
+    EXPECT_EQ(Tag("photo.jpg", "GPSLatitude"), "35.675");
+    EXPECT_EQ(Tag("photo.jpg", "GPSLatitudeRef", false), "North");
+    EXPECT_EQ(Tag("photo.jpg", "Make"), "KIVO");
+    EXPECT_TRUE(Validates("photo.jpg"));
+    // The picture, its orientation and its thumbnail stay as they were.
+    EXPECT_EQ(Pixels("photo.jpg"), pixels);
+    EXPECT_EQ(Tag("photo.jpg", "Orientation"), "6");
+    const auto thumbnailAfter = reader.ReadThumbnailFromPath(folder_.Wide("photo.jpg"));
+    ASSERT_NE(thumbnailAfter, nullptr);
+    EXPECT_EQ(thumbnailAfter->GetWidth(), thumbnailBefore->GetWidth());
+    EXPECT_EQ(thumbnailAfter->GetHeight(), thumbnailBefore->GetHeight());
+    XpGPSInfo read;
+    ASSERT_EQ(XpJpegReadGpsInfo(folder_.Wide("photo.jpg"), &read), kXpOk);
+    EXPECT_EQ(read.latitude.numerators[2], 3000u);
+    EXPECT_EQ(read.latitudeRef.value, 'N');
+
+    ASSERT_EQ(XpJpegWriteImageUniqueId(folder_.Wide("photo.jpg"), 0x0123456789abcdefULL,
+                                       0xfedcba9876543210ULL),
+              kXpOk);
+    EXPECT_EQ(Tag("photo.jpg", "ImageUniqueID", false), "0123456789abcdeffedcba9876543210");
+    uint64_t high = 0;
+    uint64_t low = 0;
+    ASSERT_EQ(XpJpegReadImageUniqueId(folder_.Wide("photo.jpg"), &high, &low), kXpOk);
+    EXPECT_EQ(high, 0x0123456789abcdefULL);
+    EXPECT_EQ(low, 0xfedcba9876543210ULL);
+    EXPECT_EQ(Tag("photo.jpg", "GPSLatitude"), "35.675");
+
+    ASSERT_EQ(XpJpegRemoveGpsInPath(folder_.Wide("photo.jpg")), kXpOk);
+    EXPECT_EQ(Tag("photo.jpg", "GPSLatitude"), "");
+    EXPECT_EQ(XpJpegReadGpsInfo(folder_.Wide("photo.jpg"), &read), kXpErrMarkerNotFound);
+    EXPECT_EQ(Pixels("photo.jpg"), pixels);
+
+    // A file that is no picture stays as it is, and nothing temporary remains.
+    folder_.WriteFile("text.jpg", "not a picture");
+    EXPECT_NE(XpJpegWriteImageUniqueId(folder_.Wide("text.jpg"), 1, 2), kXpOk);
+    EXPECT_EQ(folder_.ReadFile("text.jpg"), "not a picture");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"photo.jpg", "src.ppm", "text.jpg"}));
 }
 
 TEST(XpJpegComposeTransform, TurnsTheStoredOrientationUprightFirst) {
