@@ -3,15 +3,19 @@
 #include <limits>
 #include <memory>
 
+#include "browser/core/BbCommandQueue.h"
 #include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbCommands.h"
 #include "browser/core/BbContents.h"
+#include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbContentsTree.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbFillContentsFromRow.h"
+#include "browser/core/BbProgressNotifier.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
+#include "browser/core/IBbThumbnailDiskCache.h"
 #include "contentdb/AddBbContents.h"
 #include "contentdb/HxDBContentQueries.h"
 #include "contentdb/HxDBContentUpdates.h"
@@ -19,8 +23,12 @@
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "framework/XfNotification.h"
+#include "framework/XfStringsManager.h"
+#include "imaging/XpTiffTagManager.h"
 #include "platform/XpDir.h"
 #include "platform/XpFileAvailableChecker.h"
+#include "platform/XpFileOperations.h"
 
 namespace {
 
@@ -380,10 +388,6 @@ int32_t BbDatabaseAccessorTrevaneDB::GetChildrenDifference(XpSharedPtr<BbContent
     return kBbNotAvailable;
 }
 
-int32_t BbDatabaseAccessorTrevaneDB::SetComment(XpSharedPtr<BbContents>, const XpStringT&) {
-    return kBbNotAvailable;
-}
-
 int32_t BbDatabaseAccessorTrevaneDB::SavePhotoContents(XpSharedPtr<BbContents>,
                                                        XpSharedPtr<XpPixmapBase>,
                                                        XpSharedPtr<BbCreateContentsInfo>,
@@ -397,4 +401,304 @@ int32_t BbDatabaseAccessorTrevaneDB::CreatePhotoContents(XpSharedPtr<BbContents>
                                                          XpSharedPtr<BbCreateContentsInfo>,
                                                          XpRectTemplate<int32_t>) {
     return kBbNotAvailable;
+}
+
+// Edits.
+
+bool BbDatabaseAccessorTrevaneDB::Ask(const char16_t* key, const char16_t* checkFlag) {
+    XpSharedPtr<XfNotificationInformation> question(new XfNotificationInformation(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    question->SetMessage(XfGetString(key));
+    question->SetButtons(kXfButtonYes | kXfButtonNo);
+    question->SetCheckText(XfGetString(u"Messages/NotDisplayedAgain"));
+    question->SetCheckFlagName(checkFlag);
+    if (question->IsCheckFlagSet()) {
+        return true;  // the user said yes and asked not to be asked again
+    }
+    if (XfGetApplication() == nullptr) {
+        return false;
+    }
+    XfPostNotification(XpSharedPtr<XfNotification>(question));
+    const bool yes = question->WaitForAnswer(-1) == kXpOk && question->GetAnswer() == kXfButtonYes;
+    if (!yes) {
+        question->SetCheckFlag(false);
+    }
+    return yes;
+}
+
+void BbDatabaseAccessorTrevaneDB::Warn(const char16_t* key) {
+    if (XfGetApplication() == nullptr) {
+        return;
+    }
+    XpSharedPtr<XfNotificationWarning> warning(new XfNotificationWarning(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    warning->SetMessage(XfGetString(key));
+    XfPostNotification(XpSharedPtr<XfNotification>(warning));
+    (void)warning->WaitForAnswer(-1);
+}
+
+void BbDatabaseAccessorTrevaneDB::PostUpdated(const XpSharedPtr<BbContents>& item, int32_t param) {
+    GetCore().GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
+        kBbNotifyUpdated, kBbCodeDone, item, XpSharedPtr<BbContentsVector>(), param, XpStringT()));
+}
+
+bool BbDatabaseAccessorTrevaneDB::HasAvailableReadOnlyFile(const XpSharedPtr<BbContents>& item) {
+    const int32_t count = item->GetFileCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const XpStringT path = item->GetFilePathAt(i);
+        if (GetAvailableChecker().IsFileAvailable(path, kWaitSeconds) && XpFileIsReadOnly(path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BbDatabaseAccessorTrevaneDB::FilterRotationTargets(BbContentsVector& items, bool* dropped,
+                                                        bool* rotateReadOnly) {
+    constexpr uint16_t kOrientationTag = 274;
+    bool asked = false;
+    for (auto it = items.begin(); it != items.end();) {
+        const XpSharedPtr<BbContents>& item = *it;
+        bool keep = static_cast<bool>(item);
+        if (keep && item->GetFileType() == 0x10000102) {
+            keep = false;
+        } else if (keep && item->GetFileType() == 0x10000201) {
+            const XpSharedPtr<XpTiffTagManager> tags = GetFileIo().ReadTiffTags(item, 0);
+            keep = tags && tags->FindTag(kOrientationTag, true) != nullptr;
+        } else if (keep) {
+            keep = BbSucceeded(CheckThumbnail(item));
+        }
+        if (!keep) {
+            *dropped = true;
+            it = items.erase(it);
+            continue;
+        }
+        if (HasAvailableReadOnlyFile(item)) {
+            if (!asked) {
+                asked = true;
+                *rotateReadOnly =
+                    Ask(items.size() == 1 ? u"Warnings/Rotate/ConfirmRotateOnCurrentReadOnlyFile"
+                                          : u"Warnings/Rotate/ConfirmRotateOnReadOnlyFile",
+                        u"ConfirmRotateOnReadOnlyFile");
+            }
+            if (!*rotateReadOnly) {
+                it = items.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::RotateContents(const XpSharedPtr<BbContents>& item,
+                                                    int32_t rotation, bool rotateReadOnly) {
+    int32_t mainResult = kBbOk;
+    const int32_t count = item->GetFileCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const XpStringT path = item->GetFilePathAt(i);
+        int32_t result;
+        if (rotateReadOnly && XpFileIsReadOnly(path)) {
+            // The file's own mode comes back whatever the rotation did.
+            (void)XpFileSetReadOnly(path, false);
+            result = GetFileIo().RotateImage(path, rotation);
+            (void)XpFileSetReadOnly(path, true);
+        } else {
+            result = GetFileIo().RotateImage(path, rotation);
+        }
+        if (i == 0) {
+            mainResult = result;
+        }
+    }
+    if (!BbSucceeded(mainResult)) {
+        return mainResult;
+    }
+    (void)ReadFileInfo(item);
+    (void)ReadTiffTag(item);
+    return mainResult;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::RotateImages(XpSharedPtr<BbContentsVector> items,
+                                                  int32_t rotation) {
+    if (!items) {
+        return kBbInvalidArgument;
+    }
+    const int32_t n = static_cast<int32_t>(items->size());
+    bool dropped = false;
+    bool rotateReadOnly = false;
+    FilterRotationTargets(*items, &dropped, &rotateReadOnly);
+    (void)ClearDirty();
+    BbProgressNotifier progress(&GetCore().GetNotificationSender(), n);
+    progress.Begin();
+    bool cannotRotate = dropped;
+    bool cannotWrite = false;
+    bool notFound = false;
+    bool stopped = false;
+    const bool quarterTurn = rotation == 1 || rotation == 3;
+    std::list<HxDBContentData> rows;
+    for (size_t i = 0; i < items->size(); ++i) {
+        if (IsDirty()) {
+            items->erase(items->begin() + static_cast<std::ptrdiff_t>(i), items->end());
+            stopped = true;
+            break;
+        }
+        const XpSharedPtr<BbContents> item = (*items)[i];
+        progress.Step(static_cast<int32_t>(i));
+        const int32_t result = RotateContents(item, rotation, rotateReadOnly);
+        if (BbSucceeded(result)) {
+            if (quarterTurn) {
+                HxDBContentData row;
+                row.ContentID = item->GetContentId();
+                XpPointTemplate<int32_t> size;
+                if (item->GetImageSize(&size)) {
+                    row.Width = size.x;
+                    row.Height = size.y;
+                }
+                row.FileSize = item->GetFileSize();
+                row.Date = item->GetOriginalDateTime();
+                row.UpdateDate = item->GetModifiedDateTime();
+                rows.push_back(row);
+            }
+            BbCommandScheduler* scheduler = GetCommandScheduler();
+            scheduler->Pause(true);
+            XpSharedPtr<BbContentsVector> one(new BbContentsVector{item});
+            scheduler->GetQueue().DeleteReadCommandsFor(one, 0);
+            item->ReleasePixmaps();
+            if (IBbThumbnailDiskCache* cache = GetCore().GetDiskCache()) {
+                cache->ExcludePath(item->GetFilePathAt(0));
+            }
+            scheduler->Resume();
+            PostUpdated(item, kBbCmdRotateImages);
+        } else if (result == kBbFileReadOnly || result == kBbFileNotWritable) {
+            cannotWrite = true;
+        } else if (result == kBbNotPossible || result == kBbFileWriteFailed) {
+            cannotRotate = true;
+        } else if (result == kBbLocationUnavailable) {
+            // Reported whatever failed before, so that no failure hides a later one.
+            item->SetThumbnailState(-2);
+            notFound = true;
+            PostUpdated(item, kBbCmdRotateImages);
+        } else {
+            Warn(u"Errors/File/Other");
+        }
+    }
+    if (!rows.empty()) {
+        HxDataBaseManager* db = DataBase();
+        HxDBCommandRef<HxDBSqlCommandUpdateContentsListForFile> command =
+            HxDBMakeCommand<HxDBSqlCommandUpdateContentsListForFile>(rows);
+        if (db == nullptr || !db->ExecuteCommand(command.Get(), false)) {
+            Warn(u"Errors/File/Other");
+        }
+    }
+    progress.Step(n);
+    if (cannotWrite) {
+        Warn(n == 1 ? u"Warnings/Rotate/CantRotateOnNotWriteOne"
+                    : u"Warnings/Rotate/CantRotateOnNotWrite");
+    }
+    if (cannotRotate) {
+        Warn(n == 1 ? u"Warnings/Rotate/CantRotateOnNotExistTagOne"
+                    : u"Warnings/Rotate/CantRotateOnNotExistTag");
+    }
+    if (notFound && n == 1) {
+        Warn(u"Errors/DocumentRead/NotFound");
+    }
+    if (stopped) {
+        progress.Cancelled();
+        return kBbStoppedByUser;
+    }
+    progress.End();
+    return kBbOk;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::ChangeRankings(XpSharedPtr<BbContents> item, int32_t ranking) {
+    if (!item) {
+        return kBbInvalidArgument;
+    }
+    HxDataBaseManager* db = DataBase();
+    if (db == nullptr) {
+        return kBbFailed;
+    }
+    if (item->GetRanking() != ranking) {
+        HxDBCommandRef<HxDBSqlCommandUpdateContentRanking> command =
+            HxDBMakeCommand<HxDBSqlCommandUpdateContentRanking>(item->GetContentId(), ranking);
+        if (!db->ExecuteCommand(command.Get(), false)) {
+            return kBbFailed;  // memory keeps what the database holds
+        }
+        item->SetRanking(ranking);
+    }
+    XpSharedPtr<BbContents> parent = item->GetParent();
+    if (!parent) {
+        return kBbOk;
+    }
+    int32_t keyword = parent->GetContentId();
+    if (keyword == -1) {
+        HxDBCommandRef<HxDBSqlCommandGetKeywordListRelatedToContentsID> keywords =
+            HxDBMakeCommand<HxDBSqlCommandGetKeywordListRelatedToContentsID>(item->GetContentId());
+        parent = XpSharedPtr<BbContents>();
+        if (db->ExecuteCommand(keywords.Get(), false) && !keywords->GetKeywords().empty()) {
+            keyword = keywords->GetKeywords().front().KeywordID;
+            XpStringT location;
+            location.Format(u"%s%d/", kTag, keyword);
+            parent = GetContentsTree()->Find(location);
+        }
+    }
+    if (parent && !HasVisibleKeywordContents(keyword)) {
+        XpSharedPtr<BbContents> tag = GetContentsTree()->Find(kTag);
+        if (tag && tag->RemoveChild(parent) == kBbOk) {
+            GetCore().GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
+                kBbNotifyRemoved, kBbCodeDone, tag,
+                XpSharedPtr<BbContentsVector>(new BbContentsVector{parent}), 0, XpStringT()));
+        }
+    }
+    return kBbOk;
+}
+
+void BbDatabaseAccessorTrevaneDB::FillContentData(HxDBContentData& row,
+                                                  const XpSharedPtr<BbContents>& item) {
+    row.ContentID = item->GetContentId();
+    row.ContentType = static_cast<int32_t>(item->GetFileType());
+    row.FullPath = item->GetFilePathAt(0);
+    row.FileSize = item->GetFileSize();
+    row.Date = item->GetOriginalDateTime();
+    row.CreateDate = item->GetCreatedDateTime();
+    row.UpdateDate = item->GetModifiedDateTime();
+    row.GeoPosition = item->GetGpsPosition();
+    XpStringT* paths[] = {&row.SubFilePath1, &row.SubFilePath2, &row.SubFilePath3,
+                          &row.SubFilePath4, &row.SubFilePath5};
+    int32_t* types[] = {&row.SubFileType1, &row.SubFileType2, &row.SubFileType3, &row.SubFileType4,
+                        &row.SubFileType5};
+    for (int32_t i = 1; i <= 5 && i < item->GetFileCount(); ++i) {
+        *paths[i - 1] = item->GetFilePathAt(i);
+        *types[i - 1] = static_cast<int32_t>(item->GetFileTypeAt(i));
+    }
+    XpPointTemplate<int32_t> size;
+    if (item->GetImageSize(&size)) {
+        row.Width = size.x;
+        row.Height = size.y;
+    }
+    row.Make = item->GetMake();
+    row.Model = item->GetModel();
+    row.FNumber = item->GetFNumber();
+    row.FocalLength = item->GetFocalLength();
+    row.ISO = item->GetIsoSpeed();
+    row.Flash = item->GetFlash();
+    item->GetExposureTimeFraction(&row.ExposureTimeNumerator, &row.ExposureTimeDenominator);
+    row.Ranking = item->GetRanking();
+    row.Comment = item->GetComment();
+    row.StatusFlag = item->GetStatusFlag();
+    row.Mark = item->GetMark();
+    row.Duration = item->GetDuration();
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::SetComment(XpSharedPtr<BbContents> item,
+                                                const XpStringT& comment) {
+    if (!item) {
+        return kBbInvalidArgument;
+    }
+    item->SetComment(comment);
+    HxDBContentData row;
+    FillContentData(row, item);
+    HxDataBaseManager* db = DataBase();
+    HxDBCommandRef<HxDBSqlCommandUpdateDCFContent> command =
+        HxDBMakeCommand<HxDBSqlCommandUpdateDCFContent>(row);
+    return db != nullptr && db->ExecuteCommand(command.Get(), false) ? kBbOk : kBbFailed;
 }

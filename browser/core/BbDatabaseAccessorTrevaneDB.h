@@ -46,11 +46,23 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     // (a read that ended early is a failure, never a complete enumeration).
     int32_t EnumerateChildren(XpSharedPtr<BbContents> node, bool tiffTags) override;
 
+    // Rotates the items' files (1, 2 or 3 quarter turns), keeps width and height in the
+    // database for quarter turns and drops the items' cached pixels; items that cannot be
+    // rotated are removed from the vector first. 0, or 0xC402 when stopped by the dirty flag.
+    int32_t RotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation) override;
+    // Sets the item's ranking in memory and in the database; a folder under "Tag/" whose last
+    // visible content fell below the visible ranking leaves the tree. 0xC000 when the database
+    // refused the change.
+    int32_t ChangeRankings(XpSharedPtr<BbContents> contents, int32_t ranking) override;
+    // Sets the comment in memory and in the database; 0xC000 when the database refused it.
+    int32_t SetComment(XpSharedPtr<BbContents> contents, const XpStringT& comment) override;
+    // The row of a node: the inverse of FillContents.
+    static void FillContentData(HxDBContentData& row, const XpSharedPtr<BbContents>& item);
+
     // Not carried by this accessor yet.
     int32_t GetChildrenDifference(XpSharedPtr<BbContents> node, XpSharedPtr<BbContentsVector> added,
                                   XpSharedPtr<BbContentsVector> removed,
                                   XpSharedPtr<BbContentsVector> changed) override;
-    int32_t SetComment(XpSharedPtr<BbContents> contents, const XpStringT& comment) override;
     int32_t SavePhotoContents(XpSharedPtr<BbContents> contents, XpSharedPtr<XpPixmapBase> pixmap,
                               XpSharedPtr<BbCreateContentsInfo> info,
                               XpRectTemplate<int32_t> rect) override;
@@ -78,6 +90,18 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     static int32_t ParseKeywordId(const XpStringT& location);
 
   private:
+    // Removes the items that cannot be rotated (the JPEG kind, a TIFF without an orientation,
+    // no reachable file or thumbnail) and those read-only ones the user keeps.
+    void FilterRotationTargets(BbContentsVector& items, bool* dropped, bool* rotateReadOnly);
+    int32_t RotateContents(const XpSharedPtr<BbContents>& item, int32_t rotation,
+                           bool rotateReadOnly);
+    bool HasAvailableReadOnlyFile(const XpSharedPtr<BbContents>& item);
+    // Posts a warning (or a yes/no question with its don't-ask-again flag) and waits for it;
+    // true only for a yes.
+    static bool Ask(const char16_t* key, const char16_t* checkFlag);
+    static void Warn(const char16_t* key);
+    void PostUpdated(const XpSharedPtr<BbContents>& item, int32_t param);
+
     int32_t EnumerateAllContents(const XpSharedPtr<BbContents>& node);
     int32_t EnumerateKeywordContents(const XpSharedPtr<BbContents>& node);
     int32_t EnumerateRegisteredFolders(const XpSharedPtr<BbContents>& node,

@@ -196,3 +196,61 @@ TEST(BbDatabaseAccessorTrevaneDBKeywordTest, ParsesTheKeywordIdOfALocation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quarter turn through the accessor turns the pixels as jpegtran does and swaps the size in
+// the database; a read-only picture that the user does not confirm (nobody answers, so the
+// question's default no) is left alone.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, RotatesPicturesAndKeepsTheDatabaseInStep) {
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 "
+                                  "-frames:v 1 '" +
+                                  folder_ + "/" + name + "' && echo ok"),
+                  "ok");
+    }
+    const std::string a = folder_ + "/a.jpg";
+    const std::string b = folder_ + "/b.jpg";
+    const std::string expected = app_.Root() + "/expected.jpg";
+    ASSERT_EQ(bbtest::RunTool("jpegtran -rotate 90 -perfect -outfile '" + expected + "' '" + a +
+                              "' && chmod 444 '" + b + "' && echo ok"),
+              "ok");
+    const std::string bBefore = bbtest::RunTool("md5sum < '" + b + "'");
+    int32_t result = -1;
+    (void)Children(u"hxdb:///Tag/", &result);
+    (void)Children(u"hxdb:///Tag/5/", &result);
+    XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///Tag/5/1");
+    XpSharedPtr<BbContents> second = core_->FindContents(u"hxdb:///Tag/5/2");
+    ASSERT_TRUE(first && second);
+
+    XpSharedPtr<BbContentsVector> items(new BbContentsVector{first, second});
+    EXPECT_EQ(accessor_->RotateImages(items, 3), kBbOk);
+    EXPECT_EQ(items->size(), 1u);  // the read-only picture was taken out
+    EXPECT_EQ(bbtest::RunTool("djpeg -ppm '" + a + "' | md5sum"),
+              bbtest::RunTool("djpeg -ppm '" + expected + "' | md5sum"));
+    EXPECT_EQ(Shell("SELECT Width, Height FROM Content WHERE ContentID = 1;"), "480|640");
+    EXPECT_EQ(bbtest::RunTool("md5sum < '" + b + "'"), bBefore);
+    EXPECT_EQ(Shell("SELECT Width, Height FROM Content WHERE ContentID = 2;"), "640|480");
+}
+
+TEST_F(BbDatabaseAccessorTrevaneDBTest, RankingsAndCommentsReachTheDatabase) {
+    int32_t result = -1;
+    (void)Children(u"hxdb:///Tag/", &result);
+    (void)Children(u"hxdb:///Tag/5/", &result);
+    XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///Tag/5/1");
+    XpSharedPtr<BbContents> second = core_->FindContents(u"hxdb:///Tag/5/2");
+    ASSERT_TRUE(first && second);
+
+    EXPECT_EQ(accessor_->SetComment(first, u"at the lake \u00E4"), kBbOk);
+    EXPECT_EQ(Shell("SELECT Comment FROM Content WHERE ContentID = 1;"), "at the lake \xC3\xA4");
+
+    EXPECT_EQ(accessor_->ChangeRankings(first, -1), kBbOk);
+    EXPECT_TRUE(core_->FindContents(u"hxdb:///Tag/5/"));  // content 2 is still visible
+    EXPECT_EQ(accessor_->ChangeRankings(second, -1), kBbOk);
+    EXPECT_EQ(Shell("SELECT Ranking FROM Content WHERE ContentID IN (1, 2) ORDER BY ContentID;"),
+              "-1 -1");
+    // The folder's last visible content went below the visible ranking: it leaves "Tag/".
+    EXPECT_FALSE(core_->FindContents(u"hxdb:///Tag/5/"));
+}
+
+}  // namespace
