@@ -55,6 +55,8 @@ class BbDatabaseAccessor {
     // the location is not looked at. 0.
     virtual int32_t Cancel(const XpStringT& location);
     bool IsCancelled() const { return m_cancelled; }
+    // Cleared when an enumeration starts.
+    void ClearCancelled() { m_cancelled = false; }
     // The stop request that long operations and the ranking loop honour.
     int32_t SetDirty();
     int32_t ClearDirty();

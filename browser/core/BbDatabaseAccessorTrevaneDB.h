@@ -1,0 +1,118 @@
+// The accessor of the "hxdb" locations: it shows the content database to the browser as a small
+// tree below "hxdb:///" (registered folders, the calendar, the keyword folders under "Tag/" and
+// all contents) and fills the nodes of the contents tree with content rows, keeping the file
+// reading of the file-system accessor. Requests (Enumerate, IsLocationAvailable) run on the
+// caller's thread and only queue commands or run short synchronous queries; EnumerateChildren
+// runs on the scheduler's worker and blocks on the database thread, which turns each row into a
+// node (AddContentsFromRow) while the worker waits, so one thread at a time touches the node.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "browser/core/BbDatabaseAccessorOnFileSystem.h"
+#include "contentdb/HxDBContentData.h"
+#include "contentdb/HxDBRegisteredFolderData.h"
+
+class HxDataBaseManager;
+
+class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
+  public:
+    // The keyword's (ContentType, Ranking) pairs by KeywordID.
+    using TypeAndRankingMap = std::multimap<int32_t, std::pair<int32_t, int32_t>>;
+
+    // Reaches the database and the configuration through the application object.
+    explicit BbDatabaseAccessorTrevaneDB(BbCore& core);
+    ~BbDatabaseAccessorTrevaneDB() override;
+
+    XpStringT GetScheme() const override { return u"hxdb"; }
+    XpStringT GetRootLocation() const { return u"hxdb:///"; }
+    bool IsAvailable() const override { return true; }
+    // Builds "hxdb:///" with "RegisteredFolder/", "Calendar/", "Tag/" and "AllContents/".
+    int32_t Initialize() override;
+
+    // The calendar (not urgent, without tags), "Tag/" and all contents (urgent) and keyword
+    // folders (not urgent) are queued; 0xC202 for any other location.
+    int32_t Enumerate(const XpStringT& location, bool tiffTags) override;
+    // The roots and what lies below them; a keyword folder only while the keyword exists and
+    // has visible contents.
+    bool IsLocationAvailable(const XpStringT& location) override;
+    // 0xC000 for a null list.
+    int32_t RequestCreateCommands(XpSharedPtr<BbContentsVector> contents,
+                                  const std::vector<uint32_t>& types, bool urgent) override;
+    // Fills the node by its location: 0, 0xC402 when cancelled, 0xC401 for a node without
+    // children or an empty keyword segment, 0xC000 for another location or a failed read
+    // (a read that ended early is a failure, never a complete enumeration).
+    int32_t EnumerateChildren(XpSharedPtr<BbContents> node, bool tiffTags) override;
+
+    // Rotates the items' files (1, 2 or 3 quarter turns), keeps width and height in the
+    // database for quarter turns and drops the items' cached pixels; items that cannot be
+    // rotated are removed from the vector first. 0, or 0xC402 when stopped by the dirty flag.
+    int32_t RotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation) override;
+    // Sets the item's ranking in memory and in the database; a folder under "Tag/" whose last
+    // visible content fell below the visible ranking leaves the tree. 0xC000 when the database
+    // refused the change.
+    int32_t ChangeRankings(XpSharedPtr<BbContents> contents, int32_t ranking) override;
+    // Sets the comment in memory and in the database; 0xC000 when the database refused it.
+    int32_t SetComment(XpSharedPtr<BbContents> contents, const XpStringT& comment) override;
+    // The row of a node: the inverse of FillContents.
+    static void FillContentData(HxDBContentData& row, const XpSharedPtr<BbContents>& item);
+
+    // Not carried by this accessor yet.
+    int32_t GetChildrenDifference(XpSharedPtr<BbContents> node, XpSharedPtr<BbContentsVector> added,
+                                  XpSharedPtr<BbContentsVector> removed,
+                                  XpSharedPtr<BbContentsVector> changed) override;
+    int32_t SavePhotoContents(XpSharedPtr<BbContents> contents, XpSharedPtr<XpPixmapBase> pixmap,
+                              XpSharedPtr<BbCreateContentsInfo> info,
+                              XpRectTemplate<int32_t> rect) override;
+    int32_t CreatePhotoContents(XpSharedPtr<BbContents>& created, XpSharedPtr<XpPixmapBase> pixmap,
+                                const XpStringT& path, XpSharedPtr<BbContents> edited,
+                                XpSharedPtr<BbCreateContentsInfo> info,
+                                XpRectTemplate<int32_t> rect) override;
+
+    // On the database thread: a new item for a row of a supported type, appended to the parent;
+    // 0xC000 (and nothing made) for an unsupported type.
+    int32_t AddContentsFromRow(const HxDBContentData& row, const XpSharedPtr<BbContents>& parent);
+    // The row's values into the item, with the movie-kind remap and the size repair.
+    void FillContents(const HxDBContentData& row, const XpSharedPtr<BbContents>& item);
+    // Writes the item's file facts back to its row, without waiting.
+    void StoreContentsFileInfo(const XpSharedPtr<BbContents>& item,
+                               const XpPointTemplate<int32_t>& size);
+
+    // Whether a folder of that keyword has a content of a supported type at or above the
+    // visible-contents ranking; always for keyword -1.
+    bool IsFolderVisible(int32_t keywordId, const TypeAndRankingMap& map) const;
+    bool HasVisibleKeywordContents(int32_t keywordId);
+
+    // The keyword id of a location's last segment ("hxdb:///Tag/17/" gives 17; without the
+    // final "/" 0); leading digits only, saturated to the int range.
+    static int32_t ParseKeywordId(const XpStringT& location);
+
+  private:
+    // Removes the items that cannot be rotated (the JPEG kind, a TIFF without an orientation,
+    // no reachable file or thumbnail) and those read-only ones the user keeps.
+    void FilterRotationTargets(BbContentsVector& items, bool* dropped, bool* rotateReadOnly);
+    int32_t RotateContents(const XpSharedPtr<BbContents>& item, int32_t rotation,
+                           bool rotateReadOnly);
+    bool HasAvailableReadOnlyFile(const XpSharedPtr<BbContents>& item);
+    // Posts a warning (or a yes/no question with its don't-ask-again flag) and waits for it;
+    // true only for a yes.
+    static bool Ask(const char16_t* key, const char16_t* checkFlag);
+    static void Warn(const char16_t* key);
+    void PostUpdated(const XpSharedPtr<BbContents>& item, int32_t param);
+
+    int32_t EnumerateAllContents(const XpSharedPtr<BbContents>& node);
+    int32_t EnumerateKeywordContents(const XpSharedPtr<BbContents>& node);
+    int32_t EnumerateRegisteredFolders(const XpSharedPtr<BbContents>& node,
+                                       const XpSharedPtr<BbContentsVector>& previous);
+    int32_t AddRegisteredFolderChildren(const XpSharedPtr<BbContents>& node,
+                                        const XpSharedPtr<BbContentsVector>& previous,
+                                        const std::vector<HxDBRegisteredFolderData>& folders,
+                                        const TypeAndRankingMap& map);
+    // Runs the enumeration command on the database thread into the node.
+    template <typename Command>
+    int32_t RunEnumeration(Command* command, const XpSharedPtr<BbContents>& node);
+    int32_t VisibleRanking() const;
+    static HxDataBaseManager* DataBase();
+};

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/core/BbContents.h"
+#include "browser/core/BbCore.h"
+#include "browser/core/BbDatabaseAccessorTrevaneDB.h"
+#include "browser/core/BbResult.h"
+#include "browser/core/tests/BbCoreTestSupport.h"
+#include "browser/core/tests/BbTestSupport.h"
+#include "contentdb/HxDataBaseManager.h"
+#include "contentdb/tests/ContentDbTestSupport.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+#include "testing/FfTestApplication.h"
+
+namespace {
+
+using contentdb_test::Sqlite3;
+
+constexpr int kJpeg = 0x10000101;  // 268435713
+
+// The real application over a content database written by the sqlite3 shell: contents 1 to 4
+// (4 of a kind nobody reads), keyword 5 (a registered folder holding 1 and 2), keyword 6 (a
+// folder whose only content is ranked below the visible ranking) and keyword 7 (no folder).
+class BbDatabaseAccessorTrevaneDBTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(app_.Create(), nullptr);
+        folder_ = app_.Root() + "/Pictures";
+        ASSERT_EQ(bbtest::RunTool("mkdir -p '" + folder_ +
+                                  "' && ffmpeg -loglevel error -f lavfi "
+                                  "-i testsrc=size=64x48 -frames:v 1 '" +
+                                  folder_ + "/c.jpg' && echo ok"),
+                  "ok");
+        {
+            HxDataBaseManager maker;
+            ASSERT_TRUE(maker.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(File()), nullptr));
+        }
+        const std::string jpeg = std::to_string(kJpeg);
+        Sqlite3(
+            File(),
+            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Ranking, Width, "
+            "Height, Make, Comment) VALUES "
+            "(1, " +
+                jpeg + ", '" + folder_ +
+                "/a.jpg', 10, 0, 640, 480, 'KIVO', 'first'),"
+                "(2, " +
+                jpeg + ", '" + folder_ +
+                "/b.jpg', 10, 3, 640, 480, '', ''),"
+                "(3, " +
+                jpeg + ", '" + folder_ +
+                "/c.jpg', 99, -1, 0, 0, '', ''),"
+                "(4, 16777216, '" +
+                folder_ +
+                "/d.xyz', 10, 0, 1, 1, '', '');"
+                "INSERT INTO KeywordList (KeywordID, DisplayName) VALUES (5, 'Pictures'), "
+                "(6, 'Hidden'), (7, 'Loose');"
+                "INSERT INTO ContentKeywordRelation (ContentID, KeywordID) VALUES (1, 5), (2, 5), "
+                "(3, 6);"
+                "INSERT INTO RegisteredFolders (FolderPath, KeywordID) VALUES ('" +
+                folder_ + "', 5), ('" + app_.Root() + "/Hidden', 6);");
+        FfApplication* application = FfGetApplication();
+        application->GetConfiguration()->SetVisibleContentsRanking(0);
+        ASSERT_TRUE(application->GetDataBaseManager()->Open(XpSharedPtr<IHxPathConverter>(),
+                                                            XpFromUtf8(File()), nullptr));
+        core_ = application->GetCore();
+        accessor_ = dynamic_cast<BbDatabaseAccessorTrevaneDB*>(
+            core_->GetAccessorManager().FindAccessor(u"hxdb:///"));
+        ASSERT_NE(accessor_, nullptr);
+    }
+
+    std::string File() const { return app_.Root() + "/hxdb.sd3"; }
+    // The names of the node's children after enumerating it, in order.
+    std::string Children(const char16_t* location, int32_t* result) {
+        XpSharedPtr<BbContents> node = core_->FindContents(location);
+        EXPECT_TRUE(node) << XpToUtf8(location);
+        if (!node) {
+            return {};
+        }
+        *result = accessor_->EnumerateChildren(node, false);
+        std::string names;
+        for (const XpSharedPtr<BbContents>& child : *node->GetChildren()) {
+            names += (names.empty() ? "" : " ") + XpToUtf8(child->GetName());
+        }
+        return names;
+    }
+    // The sqlite3 shell's rows as one line; it waits while the database thread writes.
+    std::string Shell(const std::string& sql) {
+        std::string out = Sqlite3(File(), ".timeout 10000\n" + sql);
+        std::replace(out.begin(), out.end(), '\n', ' ');
+        while (!out.empty() && out.back() == ' ') {
+            out.pop_back();
+        }
+        return out;
+    }
+
+    FfTestApplication app_;
+    std::string folder_;
+    BbCore* core_ = nullptr;
+    BbDatabaseAccessorTrevaneDB* accessor_ = nullptr;
+};
+
+TEST_F(BbDatabaseAccessorTrevaneDBTest, EnumeratesTheLocationsAsTheDatabaseHoldsThem) {
+    const std::string readable =
+        Shell("SELECT ContentID FROM Content WHERE ContentType = " + std::to_string(kJpeg) +
+              " ORDER BY ContentID;");
+    ASSERT_EQ(readable, "1 2 3");
+    int32_t result = -1;
+    EXPECT_EQ(Children(u"hxdb:///AllContents/", &result), readable);
+    EXPECT_EQ(result, kBbOk);
+    EXPECT_EQ(Children(u"hxdb:///Calendar/", &result), readable);
+    EXPECT_EQ(result, kBbOk);
+    // Only the folder with a visible content is listed; it is named by its keyword.
+    EXPECT_EQ(Children(u"hxdb:///Tag/", &result), "5/");
+    EXPECT_EQ(result, kBbOk);
+    EXPECT_EQ(Children(u"hxdb:///Tag/5/", &result),
+              Shell("SELECT ContentID FROM ContentKeywordRelation WHERE KeywordID = 5 "
+                    "ORDER BY ContentID;"));
+    EXPECT_EQ(result, kBbOk);
+    EXPECT_EQ(Children(u"hxdb:///RegisteredFolder/", &result), "");
+    EXPECT_EQ(result, kBbFailed);
+
+    XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///Tag/5/1");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(XpToUtf8(first->GetFilePathAt(0)), folder_ + "/a.jpg");
+    EXPECT_EQ(first->GetContentId(), 1);
+    EXPECT_EQ(first->GetMake(), XpStringT(u"KIVO"));
+    EXPECT_EQ(first->GetComment(), XpStringT(u"first"));
+    XpSharedPtr<BbContents> folder = core_->FindContents(u"hxdb:///Tag/5/");
+    EXPECT_EQ(XpToUtf8(folder->GetFilePathAt(0)), folder_);
+    EXPECT_EQ(XpToUtf8(folder->GetFileName()), "Pictures");
+
+    // A second enumeration of "Tag/" keeps the folder's node.
+    (void)Children(u"hxdb:///Tag/", &result);
+    EXPECT_EQ(core_->FindContents(u"hxdb:///Tag/5/").get(), folder.get());
+}
+
+// A row without a picture size gets the file's, in the node and, without waiting, in the row.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, RepairsAMissingPictureSizeFromTheFile) {
+    int32_t result = -1;
+    (void)Children(u"hxdb:///AllContents/", &result);
+    XpSharedPtr<BbContents> repaired = core_->FindContents(u"hxdb:///AllContents/3");
+    ASSERT_TRUE(repaired);
+    XpPointTemplate<int32_t> size;
+    ASSERT_TRUE(repaired->GetImageSize(&size));
+    EXPECT_EQ(size, (XpPointTemplate<int32_t>{64, 48}));
+    EXPECT_TRUE(bbcore_test::SpinUntil([&] {
+        return Shell("SELECT Width, Height FROM Content WHERE ContentID = 3;") == "64|48";
+    }));
+}
+
+TEST_F(BbDatabaseAccessorTrevaneDBTest, TellsWhichLocationsExistAndQueuesTheirEnumeration) {
+    const struct {
+        const char16_t* location;
+        bool available;
+    } locations[] = {
+        {u"hxdb:///AllContents/", true},
+        {u"hxdb:///Calendar/2008/", true},
+        {u"hxdb:///Tag/5/?userRefresh=1", true},
+        {u"hxdb:///Tag/6/", false},
+        {u"hxdb:///Tag/9/", false},
+        {u"hxdb:///", false},
+        {u"hxdb:///RegisteredFolder/", false},
+        {u"file:///tmp/", false},
+    };
+    for (const auto& l : locations) {
+        EXPECT_EQ(accessor_->IsLocationAvailable(l.location), l.available) << XpToUtf8(l.location);
+    }
+    EXPECT_EQ(accessor_->Enumerate(u"hxdb:///Calendar/2008/", false), kBbNoSuchNode);
+    EXPECT_EQ(accessor_->Enumerate(u"hxdb:///RegisteredFolder/", false), kBbNoSuchNode);
+    EXPECT_EQ(accessor_->Enumerate(u"hxdb:///calendar/", false), kBbOk);
+    EXPECT_EQ(accessor_->RequestCreateCommands(XpSharedPtr<BbContentsVector>(), {0x304}, false),
+              kBbFailed);
+}
+
+TEST(BbDatabaseAccessorTrevaneDBKeywordTest, ParsesTheKeywordIdOfALocation) {
+    const struct {
+        const char16_t* location;
+        int32_t id;
+    } cases[] = {
+        {u"hxdb:///Tag/17/", 17},
+        {u"hxdb:///Tag/17", 0},
+        {u"hxdb:///Tag/12ab/", 12},
+        {u"hxdb:///Tag/x/", 0},
+        {u"hxdb:///Tag/99999999999/", 2147483647},
+        {u"hxdb:///Tag/-3/", -3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BbDatabaseAccessorTrevaneDB::ParseKeywordId(c.location), c.id)
+            << XpToUtf8(c.location);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A quarter turn through the accessor turns the pixels as jpegtran does and swaps the size in
+// the database; a read-only picture that the user does not confirm (nobody answers, so the
+// question's default no) is left alone.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, RotatesPicturesAndKeepsTheDatabaseInStep) {
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 "
+                                  "-frames:v 1 '" +
+                                  folder_ + "/" + name + "' && echo ok"),
+                  "ok");
+    }
+    const std::string a = folder_ + "/a.jpg";
+    const std::string b = folder_ + "/b.jpg";
+    const std::string expected = app_.Root() + "/expected.jpg";
+    ASSERT_EQ(bbtest::RunTool("jpegtran -rotate 90 -perfect -outfile '" + expected + "' '" + a +
+                              "' && chmod 444 '" + b + "' && echo ok"),
+              "ok");
+    const std::string bBefore = bbtest::RunTool("md5sum < '" + b + "'");
+    int32_t result = -1;
+    (void)Children(u"hxdb:///Tag/", &result);
+    (void)Children(u"hxdb:///Tag/5/", &result);
+    XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///Tag/5/1");
+    XpSharedPtr<BbContents> second = core_->FindContents(u"hxdb:///Tag/5/2");
+    ASSERT_TRUE(first && second);
+
+    XpSharedPtr<BbContentsVector> items(new BbContentsVector{first, second});
+    EXPECT_EQ(accessor_->RotateImages(items, 3), kBbOk);
+    EXPECT_EQ(items->size(), 1u);  // the read-only picture was taken out
+    EXPECT_EQ(bbtest::RunTool("djpeg -ppm '" + a + "' | md5sum"),
+              bbtest::RunTool("djpeg -ppm '" + expected + "' | md5sum"));
+    EXPECT_EQ(Shell("SELECT Width, Height FROM Content WHERE ContentID = 1;"), "480|640");
+    EXPECT_EQ(bbtest::RunTool("md5sum < '" + b + "'"), bBefore);
+    EXPECT_EQ(Shell("SELECT Width, Height FROM Content WHERE ContentID = 2;"), "640|480");
+}
+
+TEST_F(BbDatabaseAccessorTrevaneDBTest, RankingsAndCommentsReachTheDatabase) {
+    int32_t result = -1;
+    (void)Children(u"hxdb:///Tag/", &result);
+    (void)Children(u"hxdb:///Tag/5/", &result);
+    XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///Tag/5/1");
+    XpSharedPtr<BbContents> second = core_->FindContents(u"hxdb:///Tag/5/2");
+    ASSERT_TRUE(first && second);
+
+    EXPECT_EQ(accessor_->SetComment(first, u"at the lake \u00E4"), kBbOk);
+    EXPECT_EQ(Shell("SELECT Comment FROM Content WHERE ContentID = 1;"), "at the lake \xC3\xA4");
+
+    EXPECT_EQ(accessor_->ChangeRankings(first, -1), kBbOk);
+    EXPECT_TRUE(core_->FindContents(u"hxdb:///Tag/5/"));  // content 2 is still visible
+    EXPECT_EQ(accessor_->ChangeRankings(second, -1), kBbOk);
+    EXPECT_EQ(Shell("SELECT Ranking FROM Content WHERE ContentID IN (1, 2) ORDER BY ContentID;"),
+              "-1 -1");
+    // The folder's last visible content went below the visible ranking: it leaves "Tag/".
+    EXPECT_FALSE(core_->FindContents(u"hxdb:///Tag/5/"));
+}
+
+}  // namespace
