@@ -188,7 +188,7 @@ TEST_F(CmdThreadTest, AFolderDeletionGoesFirstAndTheInterruptedCommandRunsAgain)
     EXPECT_LT(std::chrono::steady_clock::now() - posted, std::chrono::seconds(5));
     EXPECT_EQ(journal_.Entries(), (std::vector<std::string>{"scan"}));
     journal_.Open();
-    ASSERT_TRUE(journal_.WaitForCount(5));
+    ASSERT_TRUE(journal_.WaitForCount(6));
     EXPECT_EQ(journal_.Entries(), (std::vector<std::string>{"scan", "scan done", "delete", "scan",
                                                             "scan done", "add /data/Other"}));
 }
