@@ -4,11 +4,13 @@
 #include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/HxDBKeywordData.h"
 #include "contentdb/HxDataBaseManager.h"
+#include "framework/FfApplication.h"
 #include "platform/XpDir.h"
 #include "platform/XpPath.h"
 
 HxDataBaseManager* HxContentDataBaseManager() {
-    return nullptr;
+    FfApplication* application = FfGetApplication();
+    return application != nullptr ? application->GetDataBaseManager() : nullptr;
 }
 
 HxContentTaskDB::HxContentTaskDB() : manager_(HxContentDataBaseManager()) {}

@@ -154,6 +154,7 @@ bool HxContentTaskImportFromXML::LoadDocument(std::list<HxDBContentData>& record
     try {
         SfContentInfoXML document;
         if (document.LoadFile(documentPath_) != kXpOk) {
+            refusals_.push_back({documentPath_, HxImportRefusalReason::kUnreadable});
             return false;
         }
         HxContentScanner::LoadRegisteredFolders(registeredFolders_);

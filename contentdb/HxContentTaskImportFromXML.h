@@ -30,6 +30,7 @@ enum class HxImportRefusalReason {
     kMissing,         // no such file or folder
     kVolumeRoot,      // a volume root as the import folder
     kOutsideFolders,  // a file in neither the import folder nor a registered folder
+    kUnreadable,      // the document itself cannot be read as a property list
 };
 
 struct HxImportRefusal {

@@ -16,11 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "contentdb/tests/ContentDbTestSupport.h"
+#include "framework/FfApplication.h"
 #include "framework/IXfNotificationObserver.h"
-#include "framework/XfApplication.h"
 #include "framework/XfNotification.h"
 #include "imaging/tests/Mp4TestUtil.h"
 #include "platform/XpDateTime.h"
+#include "testing/FfTestApplication.h"
 
 namespace contentdb_test {
 
@@ -166,23 +167,23 @@ class RecordingObserver : public IXfNotificationObserver {
     std::vector<XpSharedPtr<XfNotification>> held_;
 };
 
-// A database file and the framework's application with its bus and a registry of the test's own:
-// the recording observer sees every notification the tasks post and answers their questions.
+// The program's real application in folders of the test, its database manager opened on the
+// test's database file: the recording observer sees every notification the tasks post and
+// answers their questions. The MP4 probe is placed beside the program, as it is installed.
 class TaskTest : public DatabaseTest {
   protected:
     void SetUp() override {
-        setenv("ORV_REGISTRY_DIR", dir_.File("registry").c_str(), 1);
-        unsetenv("ORV_MACHINE_REGISTRY");
-        application_ = std::make_unique<XfApplication>();
-        XfSetApplication(application_.get());
-        ASSERT_EQ(application_->OpenRegistry(kXfSuiteRegistryRoot, u"Browser/1.0"), kXpOk);
-        application_->GetNotificationManager()->AddObserver(&observer_);
+        application_ = std::make_unique<FfTestApplication>();
+        application_->CopyProgramFile("Mp4Probe.so");
+        ASSERT_NE(application_->Create(), nullptr);
+        db_ = FfGetApplication()->GetDataBaseManager();
+        ASSERT_NE(db_, nullptr);
+        FfGetApplication()->GetNotificationManager()->AddObserver(&observer_);
         DatabaseTest::SetUp();
     }
     void TearDown() override {
         DatabaseTest::TearDown();
-        application_->GetNotificationManager()->RemoveObserver(&observer_);
-        XfSetApplication(nullptr);
+        FfGetApplication()->GetNotificationManager()->RemoveObserver(&observer_);
         application_.reset();
     }
 
@@ -190,7 +191,7 @@ class TaskTest : public DatabaseTest {
     static XpStringT Wide(const std::string& path) { return XpFromUtf8(path); }
 
     RecordingObserver observer_;
-    std::unique_ptr<XfApplication> application_;
+    std::unique_ptr<FfTestApplication> application_;
 };
 
 }  // namespace contentdb_test

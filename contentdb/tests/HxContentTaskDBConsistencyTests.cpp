@@ -24,7 +24,7 @@ class ConsistencyTest : public TaskTest {
             folders.push_back(Wide(root));
         }
         ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders(folders));
-        HxContentTaskDBConsistency task(2, &manager_);
+        HxContentTaskDBConsistency task(2, db_);
         task.SetKind(1);
         task.SetSteps(kHxStepAddFolders);
         ASSERT_TRUE(task.Prepare());
@@ -32,7 +32,7 @@ class ConsistencyTest : public TaskTest {
     }
     // A whole-database check with the questions (kind 3).
     bool Check() {
-        HxContentTaskDBConsistency task(2, &manager_);
+        HxContentTaskDBConsistency task(2, db_);
         task.SetKind(3);
         task.SetPromptForMissing(true);
         return task.Run();
@@ -202,7 +202,7 @@ TEST_F(ConsistencyTest, RebuildAsksNothingAndRemovesNothing) {
     std::filesystem::remove(Tree("R/b.jpg"));
     std::filesystem::remove_all(Tree("R/sub"));
 
-    HxContentTaskDBConsistency task(2, &manager_);
+    HxContentTaskDBConsistency task(2, db_);
     task.SetKind(3);
     task.SetPromptForMissing(true);
     task.SetRebuild(true);
@@ -228,7 +228,7 @@ TEST_F(ConsistencyTest, FolderRefreshPostsItsEventsInOrder) {
     observer_.Clear();
     observer_.SetAnswers({kHxAnswerRemove});
 
-    HxContentTaskDBConsistencyForFolder task(keywordId, &manager_);
+    HxContentTaskDBConsistencyForFolder task(keywordId, db_);
     task.SetKind(4);
     task.SetPromptForMissing(true);
     EXPECT_TRUE(task.Run());
@@ -261,7 +261,7 @@ TEST_F(ConsistencyTest, RefreshOfAFolderThatIsGoneReportsTheRemovedKeywords) {
     observer_.Clear();
     observer_.SetAnswers({kHxAnswerRemove});
 
-    HxContentTaskDBConsistencyForFolder task(keywordId, &manager_);
+    HxContentTaskDBConsistencyForFolder task(keywordId, db_);
     task.SetKind(4);
     task.SetPromptForMissing(true);
     EXPECT_FALSE(task.Run());
@@ -286,7 +286,7 @@ TEST_F(ConsistencyTest, StopAnswersAWaitingQuestionWithKeep) {
     std::filesystem::remove_all(Tree("Lost"));
     observer_.HoldQuestions();
 
-    HxContentTaskDBConsistency task(2, &manager_);
+    HxContentTaskDBConsistency task(2, db_);
     task.SetKind(3);
     task.SetPromptForMissing(true);
     std::thread runner([&task] { task.Run(); });
