@@ -441,13 +441,8 @@ XpResult ReplacePicture(const XpStringT& path, Body body) {
     }
     XpFileReplacement replacement(path);
     result = replacement.Begin();
-    XpFile& output = replacement.GetFile();
     if (result == kXpOk) {
-        (void)output.Close();
-        result = output.Open(kXpFileReadWrite);
-    }
-    if (result == kXpOk) {
-        result = body(input, output);
+        result = body(input, replacement.GetFile());
     }
     (void)input.Close();
     if (result == kXpOk) {
@@ -585,6 +580,13 @@ XpResult XpJpegRotateStream(XpAbstractFile& source, XpAbstractFile& target, int 
     return Rewrite(source, target, transform, composeWithOrientation, nullptr);
 }
 
+XpResult XpImageIoRotateFileInto(const XpStringT& source, XpAbstractFile& target, int transform,
+                                 bool composeWithOrientation) {
+    return WithPictureFile(source, kXpFileRead, [&](XpFile& input) {
+        return XpJpegRotateStream(input, target, transform, composeWithOrientation);
+    });
+}
+
 XpResult XpImageIoRotateFileTo(const XpStringT& source, const XpStringT& newPath, int transform,
                                bool composeWithOrientation) {
     // The new name is claimed by creating it: whatever is there already stays untouched.
@@ -592,14 +594,10 @@ XpResult XpImageIoRotateFileTo(const XpStringT& source, const XpStringT& newPath
     if (result != kXpOk) {
         return result;
     }
-    XpFile input(source);
     XpFile output(newPath);
-    result = input.Open(kXpFileRead);
+    result = output.Open(kXpFileReadWrite);
     if (result == kXpOk) {
-        result = output.Open(kXpFileReadWrite);
-    }
-    if (result == kXpOk) {
-        result = XpJpegRotateStream(input, output, transform, composeWithOrientation);
+        result = XpImageIoRotateFileInto(source, output, transform, composeWithOrientation);
     }
     if (result == kXpOk) {
         result = output.Flush();
@@ -612,9 +610,6 @@ XpResult XpImageIoRotateFileTo(const XpStringT& source, const XpStringT& newPath
         if (result == kXpOk) {
             result = closed;
         }
-    }
-    if (input.IsOpen()) {
-        (void)input.Close();
     }
     if (result != kXpOk) {
         (void)XpFileDeletePermanently(newPath);

@@ -43,6 +43,10 @@ int XpJpegComposeTransform(int transform, int orientation);
 // (nothing is trimmed), kXpErrImageDecode for a broken picture.
 [[nodiscard]] XpResult XpImageIoRotateFileTo(const XpStringT& source, const XpStringT& newPath,
                                              int transform, bool composeWithOrientation);
+// The same from the picture at `source` into `target`, an empty file open for reading and
+// writing (the maker-note block's offset is rewritten in it); the caller flushes and closes it.
+[[nodiscard]] XpResult XpImageIoRotateFileInto(const XpStringT& source, XpAbstractFile& target,
+                                               int transform, bool composeWithOrientation);
 // The same from stream to stream; `target` must be open for reading and writing (the maker-note
 // block's offset is rewritten in it) and empty.
 [[nodiscard]] XpResult XpJpegRotateStream(XpAbstractFile& source, XpAbstractFile& target,

@@ -70,10 +70,10 @@ XpResult BbPictureReaderImageIo::SetDateTimeOriginalInPath(const XpStringT& path
     return result != kXpOk ? result : reader_->SetDateTimeOriginalInPath(path, dateTime);
 }
 
-XpResult BbPictureReaderImageIo::RotateFileTo(const XpStringT& source, const XpStringT& target,
-                                              int transformation) {
+XpResult BbPictureReaderImageIo::RotateFileInto(const XpStringT& source, XpAbstractFile& target,
+                                                int transformation) {
     if (!jpeg_) {
         return kXpErrNotPossible;
     }
-    return XpImageIoRotateFileTo(source, target, transformation, true);
+    return XpImageIoRotateFileInto(source, target, transformation, true);
 }

@@ -1,6 +1,6 @@
 // The browser's picture reader over a reader of the imaging layer (XpImageIo from the reader
 // factory): fitted and reduced reads upright, the embedded thumbnail, sizes, tags and the in-place
-// tag rewrites, plus the lossless transformation of JPEG files into a new file. One thread uses
+// tag rewrites, plus the lossless transformation of JPEG files into an open file. One thread uses
 // an object at a time.
 #pragma once
 
@@ -29,10 +29,9 @@ class BbPictureReaderImageIo : public IBbPictureReader {
     XpResult SetDateTimeOriginalInPath(const XpStringT& path, const XpDateTime& dateTime) override;
     // 5 a quarter turn clockwise, 6 a half turn, 7 a quarter turn counter-clockwise, applied to
     // the picture as shown (its stored orientation composed in); a picture whose size is not a
-    // whole number of MCUs cannot be turned (kXpErrNotPossible). The target is created
-    // exclusively.
-    XpResult RotateFileTo(const XpStringT& source, const XpStringT& target,
-                          int transformation) override;
+    // whole number of MCUs cannot be turned (kXpErrNotPossible).
+    XpResult RotateFileInto(const XpStringT& source, XpAbstractFile& target,
+                            int transformation) override;
 
   private:
     XpSharedPtr<XpImageIo> reader_;

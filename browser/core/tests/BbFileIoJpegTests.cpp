@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "browser/core/tests/BbTestSupport.h"
 #include "framework/tests/XfTestSupport.h"
 #include "imaging/tests/RawTestUtil.h"
+#include "platform/XpFileSystemCalls.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 class BbFileIoJpegTest : public ::testing::Test {
   protected:
     std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }
+    // The names in the test's folder, as ls lists them.
+    std::string Names() const { return bbtest::RunTool("ls -A '" + folder.Path() + "'"); }
 
     // A 640 x 480 test picture without any EXIF block.
     std::string MakePicture(const std::string& name) {
@@ -123,7 +127,7 @@ TEST_F(BbFileIoJpegTest, APictureWithoutExifIsRotatedLikeJpegtran) {
     EXPECT_EQ(io.RotateImage(XpFromUtf8(path), 1), kBbOk);
     EXPECT_EQ(RunTool("djpeg -ppm '" + path + "' | md5sum"),
               RunTool("djpeg -ppm '" + expected + "' | md5sum"));
-    EXPECT_FALSE(std::filesystem::exists(path + "-0"));
+    EXPECT_EQ(Names(), "expected.jpg\nplain.jpg");
 
     // A picture that is not a whole number of MCUs is not turned (nothing is trimmed away).
     const std::string odd = Path("odd.jpg");
@@ -134,7 +138,7 @@ TEST_F(BbFileIoJpegTest, APictureWithoutExifIsRotatedLikeJpegtran) {
     const std::string oddBefore = RunTool("md5sum < '" + odd + "'");
     EXPECT_EQ(io.RotateImage(XpFromUtf8(odd), 1), kBbNotPossible);
     EXPECT_EQ(RunTool("md5sum < '" + odd + "'"), oddBefore);
-    EXPECT_FALSE(std::filesystem::exists(odd + "-0"));
+    EXPECT_EQ(Names(), "expected.jpg\nodd.jpg\nplain.jpg");
 
     // With EXIF data only the orientation changes.
     const std::string camera = MakeCameraPicture("camera.jpg", 1, false);
@@ -142,6 +146,46 @@ TEST_F(BbFileIoJpegTest, APictureWithoutExifIsRotatedLikeJpegtran) {
     EXPECT_EQ(io.RotateImage(XpFromUtf8(camera), 1), kBbOk);
     EXPECT_EQ(RunTool("exiftool -s3 -n -Orientation '" + camera + "'"), "8");
     EXPECT_EQ(RunTool("djpeg -ppm '" + camera + "' | md5sum"), before);
+}
+
+// System calls that fail as a full disk, a failing medium or a rename that never happens do.
+ssize_t WriteNoSpace(int, const void*, size_t) {
+    return errno = ENOSPC, -1;
+}
+int FsyncFails(int) {
+    return errno = EIO, -1;
+}
+int RenameFails(const char*, const char*) {
+    return errno = EACCES, -1;
+}
+
+TEST_F(BbFileIoJpegTest, ARotationThatCannotBeWrittenLeavesThePictureAsItWas) {
+    const std::string path = MakePicture("plain.jpg");
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    const std::string before = RunTool("md5sum < '" + path + "'");
+    const XpFileSystemCalls real = XpGetFileSystemCalls();
+    const struct {
+        const char* name;
+        XpFileSystemCalls calls;
+        int32_t result;
+    } cases[] = {
+        {"disk full", {WriteNoSpace, real.fsync, real.rename}, kBbFileWriteFailed},
+        {"flush fails", {real.write, FsyncFails, real.rename}, kBbFileWriteFailed},
+        {"rename refused", {real.write, real.fsync, RenameFails}, kBbFileNotWritable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            XpFileSystemCallsOverrideForTesting override(c.calls);
+            EXPECT_EQ(io.RotateImage(XpFromUtf8(path), 1), c.result);
+        }
+        EXPECT_EQ(RunTool("md5sum < '" + path + "'"), before);
+        EXPECT_EQ(Names(), "plain.jpg");
+    }
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(path), 1), kBbOk);
+    EXPECT_NE(RunTool("md5sum < '" + path + "'"), before);
+    EXPECT_EQ(RunTool("stat -c %a '" + path + "'"), "604");
+    EXPECT_EQ(Names(), "plain.jpg");
 }
 
 TEST_F(BbFileIoJpegTest, DatesAreWrittenIntoTheExifBlock) {
