@@ -25,10 +25,12 @@
 #include "framework/FfConfiguration.h"
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
+#include "imaging/SfModdXML.h"
 #include "imaging/XpTiffTagManager.h"
 #include "platform/XpDir.h"
 #include "platform/XpFileAvailableChecker.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
 
 namespace {
 
@@ -701,4 +703,165 @@ int32_t BbDatabaseAccessorTrevaneDB::SetComment(XpSharedPtr<BbContents> item,
     HxDBCommandRef<HxDBSqlCommandUpdateDCFContent> command =
         HxDBMakeCommand<HxDBSqlCommandUpdateDCFContent>(row);
     return db != nullptr && db->ExecuteCommand(command.Get(), false) ? kBbOk : kBbFailed;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::WriteDate(const XpStringT& path, const XpDateTime& date,
+                                               int32_t tag, bool changeReadOnly) {
+    if (changeReadOnly && XpFileIsReadOnly(path)) {
+        (void)XpFileSetReadOnly(path, false);
+        const int32_t result = SetFileDateTime(path, date, tag);
+        (void)XpFileSetReadOnly(path, true);
+        return result;
+    }
+    return SetFileDateTime(path, date, tag);
+}
+
+bool BbDatabaseAccessorTrevaneDB::FilterDateTargets(BbContentsVector& items, BbDateTimeList& dates,
+                                                    bool* changeReadOnly) {
+    bool failed = false;
+    bool asked = false;
+    for (size_t i = 0; i < items.size() && i < dates.size();) {
+        const XpSharedPtr<BbContents>& item = items[i];
+        bool keep = item && BbSucceeded(CheckThumbnail(item));
+        failed = failed || !keep;
+        if (keep && HasAvailableReadOnlyFile(item)) {
+            if (!asked) {
+                asked = true;
+                *changeReadOnly = Ask(u"Warnings/ChangeDateTime/ConfirmChangeOnReadOnlyFile",
+                                      u"ConfirmModifyDateTimeOnReadOnlyFile");
+            }
+            keep = *changeReadOnly;
+        }
+        if (keep) {
+            ++i;
+        } else {
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+            dates.erase(dates.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    return failed;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::ModifyContentsDateTime(const XpSharedPtr<BbContents>& item,
+                                                            const XpDateTime& date, int32_t tag,
+                                                            bool changeReadOnly) {
+    const XpSharedPtr<XpTiffTagManager> tags = GetFileIo().ReadTiffTags(item, 0);
+    if (!tags || tags->FindTag(static_cast<uint16_t>(tag), true) == nullptr) {
+        return kBbNoExifData;
+    }
+    const XpStringT path = item->GetFilePathAt(0);
+    const int32_t result = WriteDate(path, date, tag, changeReadOnly);
+    if (!BbSucceeded(result)) {
+        return result;
+    }
+    if (tag == 36867 && item->GetFileType() == 0x10000102) {
+        (void)WriteDate(path, date, 306, changeReadOnly);
+    }
+    (void)ReadFileInfo(item);
+    (void)ReadTiffTag(item);
+    return result;
+}
+
+void BbDatabaseAccessorTrevaneDB::ModifySubFileDateTimes(const XpSharedPtr<BbContents>& item,
+                                                         const XpDateTime& date, int32_t tag,
+                                                         bool changeReadOnly,
+                                                         HxDBContentData& row) {
+    constexpr XpFileType kModd = 0x80000002;
+    bool hasModd = false;
+    bool anyWritten = false;
+    const int32_t count = item->GetFileCount();
+    for (int32_t i = 1; i < count; ++i) {
+        hasModd = hasModd || item->GetFileTypeAt(i) == kModd;
+        if (WriteDate(item->GetFilePathAt(i), date, tag, changeReadOnly) != kBbNoExifData) {
+            anyWritten = true;
+        }
+    }
+    if ((item->GetFileType() & 0x20000000) == 0 || hasModd || anyWritten || count > 5) {
+        return;
+    }
+    // A movie without any place for the date gets a metadata document named after it; a file
+    // of that name that the database does not know is never overwritten.
+    const XpStringT main = item->GetFilePathAt(0);
+    const XpStringT modd =
+        XpPathCombine(XpPathGetDirectory(main), XpPathGetTitle(main) + XpStringT(u".modd"));
+    if (XpFileExists(modd)) {
+        return;
+    }
+    SfModdXML document;
+    if (document.CreateNew() != kXpOk ||
+        document.SetDateTimeOriginal(date, SfModdOverwrite::kReplace) != kXpOk ||
+        document.SaveFile(modd) != kXpOk) {
+        return;
+    }
+    item->AddFile(modd, kModd);
+    XpStringT* paths[] = {&row.SubFilePath1, &row.SubFilePath2, &row.SubFilePath3,
+                          &row.SubFilePath4, &row.SubFilePath5};
+    int32_t* types[] = {&row.SubFileType1, &row.SubFileType2, &row.SubFileType3, &row.SubFileType4,
+                        &row.SubFileType5};
+    for (int32_t i = 1; i < item->GetFileCount() && i <= 5; ++i) {
+        *paths[i - 1] = item->GetFilePathAt(i);
+        *types[i - 1] = static_cast<int32_t>(item->GetFileTypeAt(i));
+    }
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::ModifyDateTimes(XpSharedPtr<BbContentsVector> items,
+                                                     XpSharedPtr<BbDateTimeList> dates,
+                                                     int32_t tag) {
+    if (!items || !dates || dates->size() < items->size()) {
+        return kBbInvalidArgument;
+    }
+    const int32_t total = static_cast<int32_t>(items->size());
+    bool changeReadOnly = false;
+    bool failed = FilterDateTargets(*items, *dates, &changeReadOnly);
+    BbProgressNotifier progress(&GetCore().GetNotificationSender(), total);
+    progress.Begin();
+    std::list<HxDBContentData> rows;
+    int32_t result = items->empty() ? kBbOk : kBbFailed;
+    for (size_t i = 0; i < items->size(); ++i) {
+        const XpSharedPtr<BbContents> item = (*items)[i];
+        const XpDateTime date = (*dates)[i];
+        progress.Step(static_cast<int32_t>(i));
+        result = ModifyContentsDateTime(item, date, tag, changeReadOnly);
+        HxDBContentData row;
+        if (BbSucceeded(result) || result == kBbNoExifData) {
+            ModifySubFileDateTimes(item, date, tag, changeReadOnly, row);
+            if (result == kBbNoExifData) {
+                item->SetOriginalDateTime(date);  // the database keeps the date
+                result = kBbOk;
+            }
+        }
+        if (!BbSucceeded(result)) {
+            failed = true;
+            continue;
+        }
+        row.ContentID = item->GetContentId();
+        XpPointTemplate<int32_t> size;
+        if (item->GetImageSize(&size)) {
+            row.Width = size.x;
+            row.Height = size.y;
+        }
+        row.FileSize = item->GetFileSize();
+        row.Date = item->GetOriginalDateTime();
+        row.UpdateDate = item->GetModifiedDateTime();
+        rows.push_back(row);
+        PostUpdated(item, kBbCmdModifyDateTimes);
+    }
+    if (!rows.empty()) {
+        HxDataBaseManager* db = DataBase();
+        HxDBCommandRef<HxDBSqlCommandUpdateContentsListForFile> command =
+            HxDBMakeCommand<HxDBSqlCommandUpdateContentsListForFile>(rows);
+        if (db == nullptr || !db->ExecuteCommand(command.Get(), false)) {
+            failed = true;
+            result = kBbFailed;
+        }
+    }
+    progress.Step(total);
+    if (failed) {
+        const bool single = items->size() == 1 && ((*items)[0]->GetFileType() == 0x10030401 ||
+                                                   (*items)[0]->GetFileType() == 0x10010401);
+        Warn(single ? u"Warnings/ChangeDateTime/CantChangeNonSupportedFile"
+                    : u"Warnings/BatchChangeDateTime/ChangeFailed");
+    }
+    progress.End();
+    return result;
 }

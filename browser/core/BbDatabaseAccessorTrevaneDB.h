@@ -50,6 +50,12 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     // database for quarter turns and drops the items' cached pixels; items that cannot be
     // rotated are removed from the vector first. 0, or 0xC402 when stopped by the dirty flag.
     int32_t RotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation) override;
+    // Writes the date (tag 306 or 36867) into every item's files and rows; a file without the
+    // tag keeps the date in the database and in memory, and a movie without a metadata document
+    // gets one beside it. The result of the last item; items that cannot take a date are
+    // removed from the vectors first.
+    int32_t ModifyDateTimes(XpSharedPtr<BbContentsVector> contents,
+                            XpSharedPtr<BbDateTimeList> dates, int32_t tag) override;
     // Sets the item's ranking in memory and in the database; a folder under "Tag/" whose last
     // visible content fell below the visible ranking leaves the tree. 0xC000 when the database
     // refused the change.
@@ -95,6 +101,14 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     void FilterRotationTargets(BbContentsVector& items, bool* dropped, bool* rotateReadOnly);
     int32_t RotateContents(const XpSharedPtr<BbContents>& item, int32_t rotation,
                            bool rotateReadOnly);
+    bool FilterDateTargets(BbContentsVector& items, BbDateTimeList& dates, bool* changeReadOnly);
+    int32_t ModifyContentsDateTime(const XpSharedPtr<BbContents>& item, const XpDateTime& date,
+                                   int32_t tag, bool changeReadOnly);
+    void ModifySubFileDateTimes(const XpSharedPtr<BbContents>& item, const XpDateTime& date,
+                                int32_t tag, bool changeReadOnly, HxDBContentData& row);
+    // Writes the date, lifting the read-only attribute around the write when allowed.
+    int32_t WriteDate(const XpStringT& path, const XpDateTime& date, int32_t tag,
+                      bool changeReadOnly);
     bool HasAvailableReadOnlyFile(const XpSharedPtr<BbContents>& item);
     // Posts a warning (or a yes/no question with its don't-ask-again flag) and waits for it;
     // true only for a yes.

@@ -254,3 +254,50 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, RankingsAndCommentsReachTheDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The date taken goes into the picture's EXIF block and its row; a movie without tags and
+// without side files gets a metadata document beside it, recorded as its first side file.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, DateChangesReachFilesAndRows) {
+    const std::string a = folder_ + "/a.jpg";
+    ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240 "
+                              "-frames:v 1 '" +
+                              a +
+                              "' && exiftool -q -overwrite_original "
+                              "'-DateTimeOriginal=2001:01:01 00:00:00' '" +
+                              a + "' && echo ok"),
+              "ok");
+    const std::string movie = folder_ + "/MOV_0007.MOV";
+    ASSERT_EQ(bbtest::RunTool("touch '" + movie + "' && echo ok"), "ok");
+    int32_t result = -1;
+    (void)Children(u"hxdb:///Tag/", &result);
+    (void)Children(u"hxdb:///Tag/5/", &result);
+    XpSharedPtr<BbContents> picture = core_->FindContents(u"hxdb:///Tag/5/1");
+    ASSERT_TRUE(picture);
+    XpSharedPtr<BbContents> clip = accessor_->CreateContents(u"7", picture->GetParent(), false);
+    clip->SetContentId(2);  // stands in for a movie row
+    clip->SetFilePathAt(XpFromUtf8(movie), 0);
+    clip->SetFileTypeAt(0x20031101, 0);
+    const XpSharedPtr<XpPixmapBase> shown = bbtest::SmallPixmap();  // as if read before
+    clip->SetThumbnail(shown);
+    clip->SetThumbnailState(1);
+
+    XpSharedPtr<BbContentsVector> items(new BbContentsVector{picture, clip});
+    XpSharedPtr<BbDateTimeList> dates(
+        new BbDateTimeList{XpDateTime(2009, 5, 17, 10, 20, 30), XpDateTime(2010, 6, 1, 8, 0, 0)});
+    EXPECT_EQ(accessor_->ModifyDateTimes(items, dates, 36867), kBbOk);
+    EXPECT_EQ(bbtest::RunTool("exiftool -s3 -DateTimeOriginal '" + a + "'"), "2009:05:17 10:20:30");
+    EXPECT_EQ(Shell("SELECT datetime(Date + 2415018.5) FROM Content WHERE ContentID = 1;"),
+              "2009-05-17 10:20:30");
+
+    const std::string modd = folder_ + "/MOV_0007.modd";
+    EXPECT_EQ(bbtest::RunTool("xmllint --noout '" + modd + "' && echo ok"), "ok");
+    EXPECT_NE(bbtest::RunTool("cat '" + modd + "'").find("DateTimeOriginal"), std::string::npos);
+    ASSERT_EQ(clip->GetFileCount(), 2);
+    EXPECT_EQ(XpToUtf8(clip->GetFilePathAt(1)), modd);
+    EXPECT_EQ(Shell("SELECT SubFilePath1, SubFileType1 FROM Content WHERE ContentID = 2;"),
+              modd + "|" + std::to_string(static_cast<int32_t>(0x80000002)));
+}
+
+}  // namespace
