@@ -865,3 +865,186 @@ int32_t BbDatabaseAccessorTrevaneDB::ModifyDateTimes(XpSharedPtr<BbContentsVecto
     progress.End();
     return result;
 }
+
+// Deleting.
+
+bool BbDatabaseAccessorTrevaneDB::IsReadOnly(XpSharedPtr<BbContents> contents) {
+    return contents && HasAvailableReadOnlyFile(contents);
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::PromptDelete(const char16_t* key,
+                                                  const XpSharedPtr<BbContents>& item,
+                                                  int32_t buttons) {
+    XpSharedPtr<XfNotificationWarning> question(new XfNotificationWarning(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    question->SetMessage(XfFormatString(key, item->GetFileName()));
+    question->SetButtons(buttons);
+    if (XfGetApplication() == nullptr) {
+        return question->GetDefaultAnswer();
+    }
+    XfPostNotification(XpSharedPtr<XfNotification>(question));
+    if (question->WaitForAnswer(-1) != kXpOk) {
+        return question->GetDefaultAnswer();
+    }
+    return question->GetAnswer();
+}
+
+void BbDatabaseAccessorTrevaneDB::PostRemoved(const XpSharedPtr<BbContents>& parent,
+                                              const XpSharedPtr<BbContents>& child, int32_t param) {
+    GetCore().GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
+        kBbNotifyRemoved, kBbCodeDone, parent,
+        XpSharedPtr<BbContentsVector>(new BbContentsVector{child}), param, XpStringT()));
+}
+
+bool BbDatabaseAccessorTrevaneDB::DeleteContentsFiles(const XpSharedPtr<BbContents>& item) {
+    bool deleted = true;
+    const int32_t count = item->GetFileCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const XpStringT path = item->GetFilePathAt(i);
+        if (path.IsEmpty() || !GetAvailableChecker().IsFileAvailable(path, kWaitSeconds)) {
+            continue;
+        }
+        const XpResult result = XpFileDelete(path, true);
+        if (i == 0 && result != kXpOk) {
+            deleted = false;
+        }
+    }
+    return deleted;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::DeleteContents(XpSharedPtr<BbContentsVector> items) {
+    constexpr int32_t kYes = 4, kNo = 8, kYesAll = 16, kNoAll = 32, kStop = 64;
+    if (!items || items->empty()) {
+        return kBbFailed;
+    }
+    (void)ClearDirty();
+    const int32_t total = static_cast<int32_t>(items->size());
+    BbProgressNotifier progress(&GetCore().GetNotificationSender(), total);
+    progress.Begin();
+    // The remembered answers by kind of question and of path: [read-only, missing][local, net].
+    int32_t remembered[2][2] = {{kYes, kYes}, {kYes, kYes}};
+    bool cannotDelete = false;
+    bool onNetwork = false;
+    bool stopped = false;
+    // Each deleted item with the ContentID of the node it was deleted from.
+    std::vector<std::pair<XpSharedPtr<BbContents>, int32_t>> deleted;
+    for (size_t i = 0; i < items->size(); ++i) {
+        const XpSharedPtr<BbContents> item = (*items)[i];
+        if (!item) {
+            continue;
+        }
+        const XpStringT main = item->GetFilePathAt(0);
+        const int network = XpPathIsNetworkPath2(main) ? 1 : 0;
+        bool stop = IsDirty();
+        if (!stop) {
+            progress.Step(static_cast<int32_t>(i));
+            int32_t& readOnly = remembered[0][network];
+            if (readOnly != kYesAll && HasAvailableReadOnlyFile(item)) {
+                if (readOnly == kNoAll) {
+                    continue;
+                }
+                const bool group = item->GetFileCount() > 1;
+                const char16_t* key =
+                    group ? (network ? u"Warnings/FileDelete/CantDeleteDCFOnReadOnlyNetwork"
+                                     : u"Warnings/FileDelete/CantDeleteDCFOnReadOnly")
+                          : (network ? u"Warnings/FileDelete/CantDeleteOnReadOnlyNetwork"
+                                     : u"Warnings/FileDelete/CantDeleteOnReadOnly");
+                readOnly = PromptDelete(key, item, items->size() == 1 ? 12 : 124);
+                if (readOnly == kStop) {
+                    (void)SetDirty();
+                    stop = true;
+                } else if (readOnly == kNo || readOnly == kNoAll) {
+                    continue;
+                }
+            }
+        }
+        if (stop) {
+            items->erase(items->begin() + static_cast<std::ptrdiff_t>(i), items->end());
+            stopped = true;
+            break;
+        }
+        int32_t& missing = remembered[1][network];
+        if (missing != kYesAll && !GetAvailableChecker().IsFileAvailable(main, kWaitSeconds)) {
+            if (missing == kNoAll) {
+                continue;
+            }
+            const char16_t* key = u"Messages/FileDelete/FileNotFound";
+            for (int32_t f = 1; f < item->GetFileCount(); ++f) {
+                if (GetAvailableChecker().IsFileAvailable(item->GetFilePathAt(f), kWaitSeconds)) {
+                    key = network ? u"Messages/FileDelete/MainFileNotFoundNetwork"
+                                  : u"Messages/FileDelete/MainFileNotFound";
+                    break;
+                }
+            }
+            missing = PromptDelete(key, item, 60);
+            if (missing == kNo || missing == kNoAll) {
+                continue;
+            }
+        }
+        if (DeleteContentsFiles(item)) {
+            const XpSharedPtr<BbContents> parent = item->GetParent();
+            if (parent && parent->RemoveChild(item) == kBbOk) {
+                PostRemoved(parent, item, kBbCmdDeleteContents);
+            }
+            deleted.emplace_back(item, parent ? parent->GetContentId() : -1);
+        } else {
+            cannotDelete = true;
+            onNetwork = onNetwork || network != 0;
+        }
+    }
+
+    if (!deleted.empty()) {
+        HxDataBaseManager* db = DataBase();
+        // The keywords of contents deleted from the date views, while their relations exist.
+        std::vector<int32_t> keywords;
+        for (const auto& [item, parentId] : deleted) {
+            if (db == nullptr || parentId != -1) {
+                continue;
+            }
+            HxDBCommandRef<HxDBSqlCommandGetKeywordListRelatedToContentsID> related =
+                HxDBMakeCommand<HxDBSqlCommandGetKeywordListRelatedToContentsID>(
+                    item->GetContentId());
+            if (db->ExecuteCommand(related.Get(), false) && !related->GetKeywords().empty() &&
+                related->GetKeywords().front().KeywordID != -1 &&
+                (keywords.empty() || keywords.back() != related->GetKeywords().front().KeywordID)) {
+                keywords.push_back(related->GetKeywords().front().KeywordID);
+            }
+        }
+        std::list<HxDBContentData> rows;
+        for (const auto& [item, parentId] : deleted) {
+            HxDBContentData row;
+            row.ContentID = item->GetContentId();
+            rows.push_back(row);
+        }
+        HxDBCommandRef<HxDBSqlCommandDeleteContentListByContentIDWithoutCommand> remove =
+            HxDBMakeCommand<HxDBSqlCommandDeleteContentListByContentIDWithoutCommand>(rows);
+        if (db == nullptr || !db->ExecuteCommand(remove.Get(), false)) {
+            // The files are in the trash but the rows remain: the user is told.
+            Warn(u"Errors/File/Other");
+        }
+        const XpSharedPtr<BbContents> tag = GetContentsTree()->Find(kTag);
+        for (const int32_t keyword : keywords) {
+            XpStringT location;
+            location.Format(u"%s%d/", kTag, keyword);
+            const XpSharedPtr<BbContents> folder = GetContentsTree()->Find(location);
+            if (tag && folder && !HasVisibleKeywordContents(keyword) &&
+                tag->RemoveChild(folder) == kBbOk) {
+                PostRemoved(tag, folder, 0);
+            }
+        }
+    }
+    progress.Step(total);
+    if (cannotDelete) {
+        const bool one = items->size() == 1;
+        Warn(one ? (onNetwork ? u"Warnings/FileDelete/CantDeleteOnNotWriteNetworkOne"
+                              : u"Warnings/FileDelete/CantDeleteOnNotWriteOne")
+                 : (onNetwork ? u"Warnings/FileDelete/CantDeleteOnNotWriteNetwork"
+                              : u"Warnings/FileDelete/CantDeleteOnNotWrite"));
+    }
+    if (stopped) {
+        progress.Cancelled();
+        return kBbStoppedByUser;
+    }
+    progress.End();
+    return kBbOk;
+}

@@ -65,6 +65,13 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     // The row of a node: the inverse of FillContents.
     static void FillContentData(HxDBContentData& row, const XpSharedPtr<BbContents>& item);
 
+    // True when one of the item's files is reachable and read-only.
+    bool IsReadOnly(XpSharedPtr<BbContents> contents) override;
+    // Moves the items' reachable files to the trash after the read-only and missing-file
+    // questions, removes their nodes and rows and the folders left without visible contents.
+    // 0xC000 for an empty list, 0xC402 when stopped.
+    int32_t DeleteContents(XpSharedPtr<BbContentsVector> contents) override;
+
     // Not carried by this accessor yet.
     int32_t GetChildrenDifference(XpSharedPtr<BbContents> node, XpSharedPtr<BbContentsVector> added,
                                   XpSharedPtr<BbContentsVector> removed,
@@ -109,6 +116,13 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     // Writes the date, lifting the read-only attribute around the write when allowed.
     int32_t WriteDate(const XpStringT& path, const XpDateTime& date, int32_t tag,
                       bool changeReadOnly);
+    // A delete question with the item's file name; the answer (4, 8, 16, 32, 64).
+    static int32_t PromptDelete(const char16_t* key, const XpSharedPtr<BbContents>& item,
+                                int32_t buttons);
+    bool DeleteContentsFiles(const XpSharedPtr<BbContents>& item);
+    // Notifies the removal of `child` from `parent` (kind 3).
+    void PostRemoved(const XpSharedPtr<BbContents>& parent, const XpSharedPtr<BbContents>& child,
+                     int32_t param);
     bool HasAvailableReadOnlyFile(const XpSharedPtr<BbContents>& item);
     // Posts a warning (or a yes/no question with its don't-ask-again flag) and waits for it;
     // true only for a yes.

@@ -301,3 +301,40 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, DateChangesReachFilesAndRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deleting both contents of folder 5 from "AllContents/": the files go to the trash, the rows
+// and relations leave the database, the nodes leave the tree and so does the emptied folder.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, DeletingMovesFilesToTheTrashAndRemovesTheRows) {
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48 "
+                                  "-frames:v 1 '" +
+                                  folder_ + "/" + name + "' && echo ok"),
+                  "ok");
+    }
+    int32_t result = -1;
+    (void)Children(u"hxdb:///Tag/", &result);
+    (void)Children(u"hxdb:///AllContents/", &result);
+    XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///AllContents/1");
+    XpSharedPtr<BbContents> second = core_->FindContents(u"hxdb:///AllContents/2");
+    ASSERT_TRUE(first && second && core_->FindContents(u"hxdb:///Tag/5/"));
+
+    EXPECT_EQ(accessor_->DeleteContents(
+                  XpSharedPtr<BbContentsVector>(new BbContentsVector{first, second})),
+              kBbOk);
+    // gio reaches the trash through a session bus of its own.
+    const std::string trash = bbtest::RunTool("LC_ALL=C.UTF-8 XDG_DATA_HOME='" + app_.DataFolder() +
+                                              "' dbus-run-session -- gio trash --list 2>/dev/null");
+    EXPECT_NE(trash.find(folder_ + "/a.jpg"), std::string::npos) << trash;
+    EXPECT_NE(trash.find(folder_ + "/b.jpg"), std::string::npos) << trash;
+    EXPECT_EQ(Shell("SELECT count(*) FROM Content WHERE ContentID IN (1, 2);"), "0");
+    EXPECT_EQ(Shell("SELECT count(*) FROM ContentKeywordRelation WHERE ContentID IN (1, 2);"), "0");
+    EXPECT_EQ(Shell("PRAGMA integrity_check;"), "ok");
+    EXPECT_FALSE(core_->FindContents(u"hxdb:///AllContents/1"));
+    EXPECT_FALSE(core_->FindContents(u"hxdb:///Tag/5/"));
+    EXPECT_EQ(accessor_->DeleteContents(XpSharedPtr<BbContentsVector>(new BbContentsVector)),
+              kBbFailed);
+}
+
+}  // namespace
