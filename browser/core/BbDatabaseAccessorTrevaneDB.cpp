@@ -1,5 +1,7 @@
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbContentsTree.h"
+#include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbFillContentsFromRow.h"
@@ -228,7 +231,8 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateChildren(XpSharedPtr<BbContents> n
     const XpStringT location = node->GetLocation();
     if (location == XpStringT(kCalendar) || location == XpStringT(kAllContents)) {
         GetAvailableChecker().ClearUnavailableFiles();
-        return EnumerateAllContents(node);
+        const int32_t result = EnumerateAllContents(node);
+        return BbSucceeded(result) ? ReadAllVideoThumbnails(node) : result;
     }
     if (location == XpStringT(kTag)) {
         GetAvailableChecker().ClearUnavailableDirectories();
@@ -236,7 +240,8 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateChildren(XpSharedPtr<BbContents> n
     }
     if (BbUrlGetParent(location).CompareNoCase(kTag) == 0) {
         GetAvailableChecker().ClearUnavailableFiles();
-        return EnumerateKeywordContents(node);
+        const int32_t result = EnumerateKeywordContents(node);
+        return BbSucceeded(result) ? ReadAllVideoThumbnails(node) : result;
     }
     return kBbFailed;
 }
@@ -381,13 +386,6 @@ void BbDatabaseAccessorTrevaneDB::StoreContentsFileInfo(const XpSharedPtr<BbCont
             item->GetContentId(), item->GetFileSize(), item->GetModifiedDateTime(),
             item->GetOriginalDateTime(), size.x, size.y);
     (void)db->ExecuteCommand(command.Get(), true);
-}
-
-int32_t BbDatabaseAccessorTrevaneDB::GetChildrenDifference(XpSharedPtr<BbContents>,
-                                                           XpSharedPtr<BbContentsVector>,
-                                                           XpSharedPtr<BbContentsVector>,
-                                                           XpSharedPtr<BbContentsVector>) {
-    return kBbNotAvailable;
 }
 
 int32_t BbDatabaseAccessorTrevaneDB::SavePhotoContents(XpSharedPtr<BbContents>,
@@ -1047,4 +1045,168 @@ int32_t BbDatabaseAccessorTrevaneDB::DeleteContents(XpSharedPtr<BbContentsVector
     }
     progress.End();
     return kBbOk;
+}
+
+// Video thumbnails and the children difference.
+
+int32_t BbDatabaseAccessorTrevaneDB::ReadAllVideoThumbnails(const XpSharedPtr<BbContents>& node) {
+    const XpSharedPtr<BbContentsVector> children = node->GetChildren();
+    if (!children) {
+        return kBbFailed;
+    }
+    HxDataBaseManager* db = DataBase();
+    HxDBCommandRef<HxDBSqlCommandGetAllVideoThumbnails> command =
+        HxDBMakeCommand<HxDBSqlCommandGetAllVideoThumbnails>();
+    if (db != nullptr && db->ExecuteCommand(command.Get(), false)) {
+        return BuildVideoThumbnails(node, command->GetThumbnails());
+    }
+    for (const XpSharedPtr<BbContents>& child : *children) {
+        if (child) {
+            child->SetVideoThumbnails(
+                XpSharedPtr<BbContentsVideoThumbnailVector>(new BbContentsVideoThumbnailVector));
+        }
+    }
+    return kBbFailed;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
+    const XpSharedPtr<BbContents>& node, const std::vector<HxDBVideoThumbnailData>& rows) {
+    constexpr double kStep = 5.0;
+    constexpr double kSameTime = 1e-10;
+    FfApplication* application = FfGetApplication();
+    const int32_t mask = (application != nullptr && application->GetConfiguration() != nullptr
+                              ? application->GetConfiguration()->GetExcludedSceneType()
+                              : 0x20005) &
+                         ~0x20000;
+    std::multimap<int32_t, const HxDBVideoThumbnailData*> byContent;
+    for (const HxDBVideoThumbnailData& row : rows) {
+        byContent.emplace(row.ContentID, &row);
+    }
+    const XpSharedPtr<BbPixmapKeeper> keeper = GetPixmapKeeper();
+    const XpSharedPtr<BbContentsVector> children = node->GetChildren();
+    if (!children) {
+        return kBbOk;
+    }
+    for (const XpSharedPtr<BbContents>& child : *children) {
+        if (!child) {
+            continue;
+        }
+        const int32_t id = child->GetContentId();
+        int32_t index = 0;
+        XpSharedPtr<BbContentsVideoThumbnailVector> list(new BbContentsVideoThumbnailVector);
+        const double duration = child->GetDuration();
+        if (duration > 0.0 && BbContentsHasFileType(child, 0x80000003)) {
+            for (int32_t frame = 0; frame < kMaxFilmrollFrames && frame * kStep < duration;
+                 ++frame) {
+                const double t = frame * kStep;
+                XpSharedPtr<BbContentsVideoThumbnail> entry(new BbContentsVideoThumbnail(-1));
+                entry->SetContentId(id);
+                entry->SetIndex(index++);
+                entry->SetSceneType(kSfSceneTypeFilmrollFrame);
+                entry->SetInTime(t);
+                entry->SetOutTime(t + kStep);
+                entry->SetRepresentativeTime(t);
+                entry->SetFilmrollIndex(frame);
+                entry->SetPixmapKeeper(keeper);
+                list->push_back(entry);
+            }
+        }
+        const auto [first, last] = byContent.equal_range(id);
+        for (auto it = first; it != last; ++it) {
+            const HxDBVideoThumbnailData& row = *it->second;
+            if ((row.SceneType & mask) != 0) {
+                continue;
+            }
+            XpSharedPtr<BbContentsVideoThumbnail> entry(
+                new BbContentsVideoThumbnail(row.ThumbnailID));
+            entry->SetContentId(id);
+            entry->SetIndex(index++);
+            entry->SetSceneType(row.SceneType);
+            entry->SetInTime(row.InTime);
+            entry->SetOutTime(row.OutTime);
+            entry->SetRepresentativeTime(row.RepresentativeTime < 0.0 ? row.InTime
+                                                                      : row.RepresentativeTime);
+            entry->SetFilmrollIndex(row.FilmrollIndex);
+            entry->SetPixmapKeeper(keeper);
+            list->push_back(entry);
+        }
+        if (!list->empty()) {
+            std::stable_sort(list->begin(), list->end(), [](const auto& a, const auto& b) {
+                return a->GetRepresentativeTime() < b->GetRepresentativeTime();
+            });
+            // Scenes at the same time become one entry: the shorter one, with both types.
+            size_t kept = 0;
+            double span = (*list)[0]->GetOutTime() - (*list)[0]->GetInTime();
+            for (size_t i = 1; i < list->size(); ++i) {
+                XpSharedPtr<BbContentsVideoThumbnail> e = (*list)[i];
+                const XpSharedPtr<BbContentsVideoThumbnail>& k = (*list)[kept];
+                if ((k->GetSceneType() & kSfSceneTypeFilmrollFrame) == 0 &&
+                    std::abs(k->GetRepresentativeTime() - e->GetRepresentativeTime()) < kSameTime) {
+                    const SfSceneType combined = k->GetSceneType() | e->GetSceneType();
+                    const double spanE = e->GetOutTime() - e->GetInTime();
+                    if (spanE < span) {
+                        (*list)[kept] = e;
+                        span = spanE;
+                    }
+                    (*list)[kept]->SetSceneType(combined);
+                } else {
+                    ++kept;
+                    (*list)[kept] = e;
+                    span = e->GetOutTime() - e->GetInTime();
+                }
+            }
+            list->resize(kept + 1);
+        }
+        child->SetVideoThumbnails(list);
+    }
+    return kBbOk;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::GetChildrenDifference(XpSharedPtr<BbContents> node,
+                                                           XpSharedPtr<BbContentsVector> added,
+                                                           XpSharedPtr<BbContentsVector> removed,
+                                                           XpSharedPtr<BbContentsVector> changed) {
+    if (!node || !added || !removed || !changed) {
+        return kBbInvalidArgument;
+    }
+    XpSharedPtr<BbContents> copy(new BbContentsComposite(node->GetName(), node->GetParent()));
+    const int32_t result = EnumerateChildren(copy, false);
+    if (!BbSucceeded(result)) {
+        return result;
+    }
+    std::map<XpStringT, XpSharedPtr<BbContents>> fresh;
+    for (const XpSharedPtr<BbContents>& child : *copy->GetChildren()) {
+        fresh.emplace(child->GetName(), child);
+    }
+    const XpSharedPtr<BbContentsVector> current = node->GetChildren();
+    if (current) {
+        for (const XpSharedPtr<BbContents>& c : *current) {
+            auto found = fresh.find(c->GetName());
+            if (found == fresh.end()) {
+                removed->push_back(c);
+                continue;
+            }
+            const XpSharedPtr<BbContents>& n = found->second;
+            const auto scenesC = c->GetVideoThumbnails();
+            const auto scenesN = n->GetVideoThumbnails();
+            const bool differ = c->GetModifiedDateTime() != n->GetModifiedDateTime() ||
+                                static_cast<bool>(scenesC) != static_cast<bool>(scenesN) ||
+                                (scenesC && scenesN && scenesC->size() != scenesN->size());
+            if (differ) {
+                c->CopyFrom(n);
+                changed->push_back(c);
+            }
+            fresh.erase(found);
+        }
+    }
+    for (auto& [name, child] : fresh) {
+        child->SetParent(node);
+        (void)node->AppendChild(child);
+        added->push_back(child);
+    }
+    for (const XpSharedPtr<BbContents>& gone : *removed) {
+        gone->SetParent(node);
+        (void)node->RemoveChild(gone);
+    }
+    return result;
 }

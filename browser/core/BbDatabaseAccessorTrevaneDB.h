@@ -14,6 +14,7 @@
 #include "browser/core/BbDatabaseAccessorOnFileSystem.h"
 #include "contentdb/HxDBContentData.h"
 #include "contentdb/HxDBRegisteredFolderData.h"
+#include "contentdb/HxDBVideoThumbnailData.h"
 
 class HxDataBaseManager;
 
@@ -72,10 +73,23 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     // 0xC000 for an empty list, 0xC402 when stopped.
     int32_t DeleteContents(XpSharedPtr<BbContentsVector> contents) override;
 
-    // Not carried by this accessor yet.
+    // Enumerates the node's location into a detached copy and brings the node in line with
+    // it; a failed enumeration leaves the node and the vectors untouched.
     int32_t GetChildrenDifference(XpSharedPtr<BbContents> node, XpSharedPtr<BbContentsVector> added,
                                   XpSharedPtr<BbContentsVector> removed,
                                   XpSharedPtr<BbContentsVector> changed) override;
+
+    // The most film-roll frames a movie gets (one every 5 seconds for 24 hours), so that a
+    // broken duration cannot make millions of objects.
+    static constexpr int32_t kMaxFilmrollFrames = 24 * 60 * 60 / 5;
+    // Gives every child of the node its scenes from the VideoThumbnail table and, for a movie
+    // with a thumbnail side file, a film-roll frame every 5 seconds; 0xC000 (every child with
+    // an empty list) when the table cannot be read.
+    int32_t ReadAllVideoThumbnails(const XpSharedPtr<BbContents>& node);
+    int32_t BuildVideoThumbnails(const XpSharedPtr<BbContents>& node,
+                                 const std::vector<HxDBVideoThumbnailData>& rows);
+
+    // Not carried by this accessor yet: 0xC001.
     int32_t SavePhotoContents(XpSharedPtr<BbContents> contents, XpSharedPtr<XpPixmapBase> pixmap,
                               XpSharedPtr<BbCreateContentsInfo> info,
                               XpRectTemplate<int32_t> rect) override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browser/core/BbContents.h"
+#include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 #include "browser/core/BbResult.h"
@@ -335,6 +336,78 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, DeletingMovesFilesToTheTrashAndRemovesTh
     EXPECT_FALSE(core_->FindContents(u"hxdb:///Tag/5/"));
     EXPECT_EQ(accessor_->DeleteContents(XpSharedPtr<BbContentsVector>(new BbContentsVector)),
               kBbFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// Scenes and film-roll frames of a movie: frames every 5 s for a movie with its side file,
+// excluded scene types dropped, a missing representative time taken from the start, and
+// scenes at the same time merged into the shorter one with both types.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, MoviesGetTheirScenesAndFilmrollFrames) {
+    XpSharedPtr<BbContents> node(new BbContentsComposite(u"AllContents/", {}));
+    XpSharedPtr<BbContents> movie = accessor_->CreateContents(u"10", node, false);
+    movie->SetContentId(10);
+    movie->SetFilePathAt(u"/m/MOV.MTS", 0);
+    movie->AddFile(u"/m/MOV.moff", 0x80000003);
+    movie->SetDuration(12.0);
+    XpSharedPtr<BbContents> endless = accessor_->CreateContents(u"11", node, false);
+    endless->SetContentId(11);
+    endless->AddFile(u"/m/LONG.moff", 0x80000003);
+    endless->SetDuration(1e9);  // a broken duration
+    ASSERT_EQ(node->AppendChild(movie), 0);
+    ASSERT_EQ(node->AppendChild(endless), 0);
+
+    const std::vector<HxDBVideoThumbnailData> rows = {
+        {1, 10, 0x2, 10.0, 13.0, 10.0, 0},    // beside the frame at 10 s: both stay
+        {2, 10, 0x1, 1.0, 2.0, 1.5, 1},       // excluded by default
+        {3, 10, 0x20000, 6.0, 7.0, -1.0, 2},  // kept, at its start
+        {4, 10, 0x8, 7.5, 11.5, 7.5, 3},      // two at 7.5 s: the 2 s one stays
+        {5, 10, 0x10, 7.5, 9.5, 7.5, 4},
+    };
+    ASSERT_EQ(accessor_->BuildVideoThumbnails(node, rows), 0);
+    std::ostringstream seen;
+    for (const auto& scene : *movie->GetVideoThumbnails()) {
+        seen << scene->GetThumbnailId() << "@" << scene->GetRepresentativeTime() << ":" << std::hex
+             << scene->GetSceneType() << std::dec << " ";
+    }
+    EXPECT_EQ(seen.str(), "-1@0:100000 -1@5:100000 3@6:20000 5@7.5:18 -1@10:100000 1@10:2 ");
+    EXPECT_EQ(endless->GetVideoThumbnails()->size(),
+              static_cast<size_t>(BbDatabaseAccessorTrevaneDB::kMaxFilmrollFrames));
+}
+
+// A changed modified date, a deleted row and a new row, as the sqlite3 shell made them.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, TheChildrenDifferenceFollowsTheDatabase) {
+    int32_t result = -1;
+    (void)Children(u"hxdb:///AllContents/", &result);
+    XpSharedPtr<BbContents> node = core_->FindContents(u"hxdb:///AllContents/");
+    XpSharedPtr<BbContents> kept = core_->FindContents(u"hxdb:///AllContents/1");
+    auto difference = [&] {
+        XpSharedPtr<BbContentsVector> added(new BbContentsVector);
+        XpSharedPtr<BbContentsVector> removed(new BbContentsVector);
+        XpSharedPtr<BbContentsVector> changed(new BbContentsVector);
+        EXPECT_EQ(accessor_->GetChildrenDifference(node, added, removed, changed), kBbOk);
+        std::string text;
+        for (const auto& [what, list] : {std::pair{"+", added}, {"-", removed}, {"~", changed}}) {
+            for (const auto& c : *list) {
+                text += std::string(what) + XpToUtf8(c->GetName()) + " ";
+            }
+        }
+        return text;
+    };
+    EXPECT_EQ(difference(), "");
+    EXPECT_EQ(core_->FindContents(u"hxdb:///AllContents/1").get(), kept.get());
+
+    Shell(
+        "UPDATE Content SET UpdateDate = 40000.5 WHERE ContentID = 2;"
+        "DELETE FROM Content WHERE ContentID = 3;"
+        "INSERT INTO Content (ContentID, ContentType, FullPath) VALUES (9, " +
+        std::to_string(kJpeg) + ", '/nowhere/i.jpg');");
+    EXPECT_EQ(difference(), "+9 -3 ~2 ");
+    EXPECT_FALSE(core_->FindContents(u"hxdb:///AllContents/3"));
+    EXPECT_TRUE(core_->FindContents(u"hxdb:///AllContents/9"));
+    EXPECT_EQ(core_->FindContents(u"hxdb:///AllContents/1").get(), kept.get());
 }
 
 }  // namespace
