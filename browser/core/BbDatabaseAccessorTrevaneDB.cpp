@@ -26,7 +26,10 @@
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "framework/XfApplication.h"
+#include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
 #include "framework/XfStringsManager.h"
 #include "imaging/SfModdXML.h"
 #include "imaging/XpTiffTagManager.h"
@@ -34,6 +37,7 @@
 #include "platform/XpFileAvailableChecker.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
+#include "platform/XpSingleLock.h"
 
 namespace {
 
@@ -77,9 +81,17 @@ class EnumerationTarget : public IHxContentsParent {
 }  // namespace
 
 BbDatabaseAccessorTrevaneDB::BbDatabaseAccessorTrevaneDB(BbCore& core)
-    : BbDatabaseAccessorOnFileSystem(core) {}
+    : BbDatabaseAccessorOnFileSystem(core) {
+    if (XfNotificationManager* bus = XfGetNotificationManager()) {
+        bus->AddObserver(this);
+    }
+}
 
-BbDatabaseAccessorTrevaneDB::~BbDatabaseAccessorTrevaneDB() = default;
+BbDatabaseAccessorTrevaneDB::~BbDatabaseAccessorTrevaneDB() {
+    if (XfNotificationManager* bus = XfGetNotificationManager()) {
+        bus->RemoveObserver(this);
+    }
+}
 
 HxDataBaseManager* BbDatabaseAccessorTrevaneDB::DataBase() {
     FfApplication* application = FfGetApplication();
@@ -1209,4 +1221,124 @@ int32_t BbDatabaseAccessorTrevaneDB::GetChildrenDifference(XpSharedPtr<BbContent
         (void)node->RemoveChild(gone);
     }
     return result;
+}
+
+// Database notifications.
+
+void BbDatabaseAccessorTrevaneDB::PostLocationChanged(const XpSharedPtr<BbContents>& node) {
+    GetCore().GetNotificationSender().Post(
+        std::make_unique<BbContentsNotification>(kBbNotifyLocationChanged, kBbCodeDone, node,
+                                                 XpSharedPtr<BbContentsVector>(), 0, XpStringT()));
+}
+
+void BbDatabaseAccessorTrevaneDB::CollectFolder(FolderRefreshSet& set,
+                                                const XpSharedPtr<XfNotification>& notification) {
+    const XpSharedPtr<XfData<std::pair<int32_t, int32_t>>> data(notification->GetData());
+    if (!data) {
+        return;
+    }
+    set.folders.emplace(data->value.first, data->value.second);
+    if (++set.count >= kFolderRefreshBatch) {
+        FlushFolders(set);
+        set.count = 0;
+    }
+}
+
+void BbDatabaseAccessorTrevaneDB::FlushFolders(FolderRefreshSet& set) {
+    std::map<int32_t, int32_t> folders;
+    folders.swap(set.folders);
+    for (const auto& [keyword, content] : folders) {
+        XpStringT location;
+        location.Format(u"%s%d/", kTag, keyword);
+        if (XpSharedPtr<BbContents> node = GetContentsTree()->Find(location)) {
+            PostLocationChanged(node);
+        }
+    }
+}
+
+void BbDatabaseAccessorTrevaneDB::OnFoldersRemoved(
+    const XpSharedPtr<XfNotification>& notification) {
+    const XpSharedPtr<XfData<std::vector<int32_t>>> data(notification->GetData());
+    const XpSharedPtr<BbContents> root = GetContentsTree()->Find(kTag);
+    if (!data || !root) {
+        return;
+    }
+    XpSharedPtr<BbContentsVector> gone(new BbContentsVector);
+    for (const int32_t id : data->value) {
+        XpStringT name;
+        name.Format(u"%d/", id);
+        if (XpSharedPtr<BbContents> child = root->FindChild(name)) {
+            gone->push_back(child);
+        }
+    }
+    if (!gone->empty()) {
+        GetCore().GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
+            kBbNotifyRemoved, kBbCodeDone, root, gone, 0, XpStringT()));
+    }
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::OnNotify(XpSharedPtr<XfNotification> notification) {
+    if (!notification) {
+        return 0;
+    }
+    switch (notification->GetId()) {
+        case 20055:
+        case 20058:
+        case 20059:
+            PostLocationChanged(GetContentsTree()->Find(kTag));
+            break;
+        case 20056:
+        case 20062:
+            PostLocationChanged(XpSharedPtr<BbContents>());
+            break;
+        case 20060: {
+            const XpSharedPtr<XfData<int32_t>> data(notification->GetData());
+            if (data) {
+                XpStringT location;
+                location.Format(u"%s%d/", kTag, data->value);
+                // For every browser: the browser objects are not reachable from here.
+                XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+                    XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 30013,
+                    XpSharedPtr<XfObject>(new XfData<XpStringT>(location)), false, true)));
+            }
+            break;
+        }
+        case 20063:
+        case 20071: {
+            XpSingleLock lock(&m_refreshLock);
+            FlushFolders(m_folderRefreshUpdated);
+            break;
+        }
+        case 20064: {
+            XpSingleLock lock(&m_refreshLock);
+            CollectFolder(m_folderRefreshAdded, notification);
+            break;
+        }
+        case 20065: {
+            XpSingleLock lock(&m_refreshLock);
+            CollectFolder(m_folderRefreshUpdated, notification);
+            break;
+        }
+        case 20066: {
+            XpSingleLock lock(&m_refreshLock);
+            CollectFolder(m_folderRefreshDeleted, notification);
+            break;
+        }
+        case 20069:
+            OnFoldersRemoved(notification);
+            break;
+        case 20070: {
+            XpSingleLock lock(&m_refreshLock);
+            FlushFolders(m_folderRefreshAdded);
+            break;
+        }
+        case 20072: {
+            XpSingleLock lock(&m_refreshLock);
+            FlushFolders(m_folderRefreshDeleted);
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
 }

@@ -15,15 +15,22 @@
 #include "contentdb/HxDBContentData.h"
 #include "contentdb/HxDBRegisteredFolderData.h"
 #include "contentdb/HxDBVideoThumbnailData.h"
+#include "framework/IXfNotificationObserver.h"
+#include "platform/XpCriticalSection.h"
 
 class HxDataBaseManager;
 
-class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
+class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
+                                    public IXfNotificationObserver {
   public:
     // The keyword's (ContentType, Ranking) pairs by KeywordID.
     using TypeAndRankingMap = std::multimap<int32_t, std::pair<int32_t, int32_t>>;
 
-    // Reaches the database and the configuration through the application object.
+    // A folder is re-read at most once per this many per-content changes of one kind.
+    static constexpr int32_t kFolderRefreshBatch = 10;
+
+    // Reaches the database and the configuration through the application object, and observes
+    // the application's notification bus from construction to destruction.
     explicit BbDatabaseAccessorTrevaneDB(BbCore& core);
     ~BbDatabaseAccessorTrevaneDB() override;
 
@@ -116,7 +123,22 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     // final "/" 0); leading digits only, saturated to the int range.
     static int32_t ParseKeywordId(const XpStringT& location);
 
+    // On a dispatcher thread: the content database's change notifications become contents
+    // notifications (kind 6 for a location to re-read, kind 3 for removed folders), the
+    // per-content ones collected per folder and sent in batches. Never handles a notification.
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override;
+
   private:
+    // The keyword ids waiting for a refresh of their folder, with their notification count.
+    struct FolderRefreshSet {
+        std::map<int32_t, int32_t> folders;  // keyword id -> first content id
+        int32_t count = 0;
+    };
+    void CollectFolder(FolderRefreshSet& set, const XpSharedPtr<XfNotification>& notification);
+    void FlushFolders(FolderRefreshSet& set);
+    void OnFoldersRemoved(const XpSharedPtr<XfNotification>& notification);
+    void PostLocationChanged(const XpSharedPtr<BbContents>& node);
+
     // Removes the items that cannot be rotated (the JPEG kind, a TIFF without an orientation,
     // no reachable file or thumbnail) and those read-only ones the user keeps.
     void FilterRotationTargets(BbContentsVector& items, bool* dropped, bool* rotateReadOnly);
@@ -157,4 +179,9 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     int32_t RunEnumeration(Command* command, const XpSharedPtr<BbContents>& node);
     int32_t VisibleRanking() const;
     static HxDataBaseManager* DataBase();
+
+    XpCriticalSection m_refreshLock;  // guards the three sets
+    FolderRefreshSet m_folderRefreshUpdated;
+    FolderRefreshSet m_folderRefreshAdded;
+    FolderRefreshSet m_folderRefreshDeleted;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browser/core/BbContents.h"
+#include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
@@ -16,6 +17,8 @@
 #include "contentdb/tests/ContentDbTestSupport.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "framework/XfData.h"
+#include "framework/XfNotification.h"
 #include "testing/FfTestApplication.h"
 
 namespace {
@@ -408,6 +411,85 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, TheChildrenDifferenceFollowsTheDatabase)
     EXPECT_FALSE(core_->FindContents(u"hxdb:///AllContents/3"));
     EXPECT_TRUE(core_->FindContents(u"hxdb:///AllContents/9"));
     EXPECT_EQ(core_->FindContents(u"hxdb:///AllContents/1").get(), kept.get());
+}
+
+}  // namespace
+
+namespace {
+
+// Records the contents notifications as "kind location[,list...]" up to a closing kind 99.
+class LocationRecorder : public BbContentsObserver {
+  public:
+    void OnContentsNotification(const BbContentsNotification* n) override {
+        std::string text = std::to_string(n->GetKind()) + " " +
+                           (n->GetContents() ? XpToUtf8(n->GetContents()->GetLocation()) : "-");
+        if (n->GetContentsList()) {
+            for (const auto& c : *n->GetContentsList()) {
+                text += "," + XpToUtf8(c->GetName());
+            }
+        }
+        seen.Change([&](std::vector<std::string>& v) { v.push_back(text); });
+    }
+    bbcore_test::Watched<std::vector<std::string>> seen;
+};
+
+XpSharedPtr<XfNotification> Change(int32_t id, int32_t keyword, int32_t content) {
+    return XpSharedPtr<XfNotification>(new XfNotificationInternal(
+        {}, {}, id,
+        XpSharedPtr<XfObject>(new XfData<std::pair<int32_t, int32_t>>({keyword, content})), false,
+        true));
+}
+
+XpSharedPtr<XfNotification> Plain(int32_t id, XpSharedPtr<XfObject> data = {}) {
+    return XpSharedPtr<XfNotification>(new XfNotificationInternal({}, {}, id, data, false, true));
+}
+
+// Per-content changes become one re-read of their folder per ten notifications and one at the
+// end of the list, folders in keyword order and only those in the tree; removed folders are
+// reported under "Tag/".
+TEST_F(BbDatabaseAccessorTrevaneDBTest, DatabaseChangesBecomeFolderRefreshesInBatches) {
+    int32_t result = -1;
+    (void)Children(u"hxdb:///Tag/", &result);
+    BbContentsTree& tree = core_->GetContentsTree();
+    for (const char16_t* name : {u"1/", u"3/"}) {
+        ASSERT_EQ(tree.InsertAt(name, u"hxdb:///Tag/"), 0);
+    }
+    LocationRecorder recorder;
+    core_->AddContentsObserver(&recorder);
+    auto collected = [&] {
+        core_->GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
+            99, 1, XpSharedPtr<BbContents>(), 0, XpStringT()));
+        EXPECT_TRUE(recorder.seen.WaitFor(
+            [](const std::vector<std::string>& v) { return !v.empty() && v.back() == "99 -"; }));
+        std::vector<std::string> seen = recorder.seen.Get();
+        recorder.seen.Change([](std::vector<std::string>& v) { v.clear(); });
+        seen.pop_back();
+        return seen;
+    };
+
+    for (int i = 0; i < 12; ++i) {
+        (void)accessor_->OnNotify(Change(20064, 5, 100 + i));
+    }
+    EXPECT_EQ(collected(), (std::vector<std::string>{"6 hxdb:///Tag/5/"}));
+    (void)accessor_->OnNotify(Change(20064, 5, 200));  // the third since the batch
+    (void)accessor_->OnNotify(Plain(20070));
+    EXPECT_EQ(collected(), (std::vector<std::string>{"6 hxdb:///Tag/5/"}));
+
+    for (int keyword : {3, 1, 2, 5}) {
+        (void)accessor_->OnNotify(Change(20066, keyword, 1));
+    }
+    (void)accessor_->OnNotify(Plain(20057));
+    (void)accessor_->OnNotify(Plain(20072));
+    EXPECT_EQ(collected(), (std::vector<std::string>{"6 hxdb:///Tag/1/", "6 hxdb:///Tag/3/",
+                                                     "6 hxdb:///Tag/5/"}));
+
+    (void)accessor_->OnNotify(
+        Plain(20069, XpSharedPtr<XfObject>(new XfData<std::vector<int32_t>>({9}))));
+    (void)accessor_->OnNotify(
+        Plain(20069, XpSharedPtr<XfObject>(new XfData<std::vector<int32_t>>({9, 5, 3}))));
+    (void)accessor_->OnNotify(Plain(20055));
+    EXPECT_EQ(collected(), (std::vector<std::string>{"3 hxdb:///Tag/,5/,3/", "6 hxdb:///Tag/"}));
+    core_->RemoveContentsObserver(&recorder);
 }
 
 }  // namespace
