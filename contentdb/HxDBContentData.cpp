@@ -7,6 +7,7 @@
 
 #include "contentdb/HxPathConverter.h"
 #include "contentdb/HxSqlComposer.h"
+#include "imaging/XpFormatCheckerContent.h"
 
 bool HxDBContentData::AddSubFile(const XpStringT& path, int32_t type) {
     struct Slot {
@@ -36,6 +37,20 @@ void HxDBContentData::ClearSubFiles() {
     for (int32_t* type :
          {&SubFileType1, &SubFileType2, &SubFileType3, &SubFileType4, &SubFileType5}) {
         *type = kHxFileTypeUnknown;
+    }
+}
+
+void HxDBContentData::SetSubFilesFrom(const HxDBContentData& other) {
+    const XpStringT* from[] = {&other.SubFilePath1, &other.SubFilePath2, &other.SubFilePath3,
+                               &other.SubFilePath4, &other.SubFilePath5};
+    XpStringT* paths[] = {&SubFilePath1, &SubFilePath2, &SubFilePath3, &SubFilePath4,
+                          &SubFilePath5};
+    int32_t* types[] = {&SubFileType1, &SubFileType2, &SubFileType3, &SubFileType4, &SubFileType5};
+    for (size_t i = 0; i < 5; ++i) {
+        *paths[i] = *from[i];
+        *types[i] = from[i]->IsEmpty()
+                        ? kHxFileTypeUnknown
+                        : static_cast<int32_t>(XpFormatCheckerGetTypeByContent(*from[i]));
     }
 }
 

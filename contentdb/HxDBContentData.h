@@ -74,6 +74,9 @@ struct HxDBContentData {
     bool AddSubFile(const XpStringT& path, int32_t type);
     // Empties the five paths and sets the five types to unknown.
     void ClearSubFiles();
+    // The five side-file paths of the other record, each with its kind judged by its content
+    // (unknown for an empty slot).
+    void SetSubFilesFrom(const HxDBContentData& other);
 };
 
 // Column lists of the content commands; each entry carries its column's position as its code.

@@ -786,22 +786,6 @@ void RemoveTag(XpTiffTagIFD* ifd, uint16_t tag) {
     }
 }
 
-// The IFD held by the IFD-list entry `tag` of `parent`, created (entry and IFD) when missing.
-XpTiffTagIFD* EnsureSubIfd(XpTiffTagIFD& parent, uint16_t tag) {
-    XpTiffTagDataBase* entry = parent.FindTag(tag, false);
-    auto* list =
-        entry != nullptr && entry->IsIfdList() ? static_cast<XpTiffTagDataIFD*>(entry) : nullptr;
-    if (list == nullptr) {
-        auto created = std::make_unique<XpTiffTagDataIFD>(tag);
-        list = created.get();
-        parent.SetTag(std::move(created));
-    }
-    if (list->GetIfdCount() == 0) {
-        list->AddIfd(std::make_unique<XpTiffTagIFD>());
-    }
-    return list->GetIfd(0);
-}
-
 XpResult SetRationals(XpTiffTagIFD& ifd, uint16_t tag,
                       std::initializer_list<std::pair<uint32_t, uint32_t>> values) {
     auto entry =
@@ -834,16 +818,6 @@ XpResult SetResolutionGroup(XpTiffTagIFD& ifd, bool resetOrientation) {
     if (r == kXpOk)
         r = ifd.SetShort(296, 2);
     return r;
-}
-
-// ExifVersion is kept when it is "0221" or later, else set to "0221".
-XpResult SetMinimumExifVersion(XpTiffTagIFD& exif) {
-    const XpTiffTagDataBase* version = exif.FindTag(36864, false);
-    if (version != nullptr && version->GetDataSize() >= 4 &&
-        std::memcmp(version->GetData(), "0221", 4) >= 0) {
-        return kXpOk;
-    }
-    return exif.SetUndefined(36864, "0221", 4);
 }
 
 // Removes what must not travel from a source picture into a saved one: its layout and strip
@@ -949,8 +923,8 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
         return r;
     }
 
-    XpTiffTagIFD& exif = *EnsureSubIfd(ifd0, kXpTiffTagExifIfd);
-    r = SetMinimumExifVersion(exif);
+    XpTiffTagIFD& exif = *XpTiffEnsureSubIfd(ifd0, kXpTiffTagExifIfd);
+    r = XpJpegSetMinimumExifVersion(exif);
     if (r == kXpOk && !exif.HasTag(36867, false))
         r = SetAscii(exif, 36867, shotText);
     if (r == kXpOk && !exif.HasTag(36868, false))
@@ -971,7 +945,7 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
         return r;
     }
 
-    XpTiffTagIFD& interop = *EnsureSubIfd(exif, kXpTiffTagInteropIfd);
+    XpTiffTagIFD& interop = *XpTiffEnsureSubIfd(exif, kXpTiffTagInteropIfd);
     r = SetAscii(interop, 1, XpStringA(thumbnailFile ? "THM" : adobeRgb ? "R03" : "R98"));
     if (r == kXpOk)
         r = interop.SetUndefined(2, "0100", 4);
@@ -1179,6 +1153,15 @@ XpResult WriteWithExif(const XpPixmapBase& pixmap, const XpSharedPtr<XpTiffTagMa
 }
 
 }  // namespace
+
+XpResult XpJpegSetMinimumExifVersion(XpTiffTagIFD& exif) {
+    const XpTiffTagDataBase* version = exif.FindTag(36864, false);
+    if (version != nullptr && version->GetDataSize() >= 4 &&
+        std::memcmp(version->GetData(), "0221", 4) >= 0) {
+        return kXpOk;
+    }
+    return exif.SetUndefined(36864, "0221", 4);
+}
 
 XpResult XpImageIoJpegEncode(const XpPixmapBase& pixmap, XpAbstractFile& output, int quality) {
     if (!IsBgr24(pixmap)) {

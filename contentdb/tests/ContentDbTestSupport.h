@@ -164,8 +164,8 @@ class CardConverter : public IHxPathConverter {
 class DatabaseTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(manager_.Open(XpSharedPtr<IHxPathConverter>(new CardConverter),
-                                  XpFromUtf8(File()), nullptr));
+        ASSERT_TRUE(db_->Open(XpSharedPtr<IHxPathConverter>(new CardConverter), XpFromUtf8(File()),
+                              nullptr));
     }
     void TearDown() override { HxSetPathConverter(XpSharedPtr<IHxPathConverter>()); }
 
@@ -174,7 +174,7 @@ class DatabaseTest : public ::testing::Test {
     // Runs the command tree on the database thread and waits: its record's result.
     template <typename Command>
     bool Run(const Command& command) {
-        return manager_.ExecuteCommand(command.Get(), false);
+        return db_->ExecuteCommand(command.Get(), false);
     }
     // The row counts of Content, ContentKeywordRelation, KeywordList, RegisteredFolders and
     // VideoThumbnail, as the shell prints them ("c|r|k|f|v").
@@ -187,6 +187,9 @@ class DatabaseTest : public ::testing::Test {
 
     TempDir dir_;
     HxDataBaseManager manager_;
+    // The manager the fixture opens and runs commands on: its own, or one a derived fixture
+    // points it at before SetUp (the application's).
+    HxDataBaseManager* db_ = &manager_;
 };
 
 }  // namespace contentdb_test

@@ -4,15 +4,26 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/tests/BbTestSupport.h"
 #include "framework/tests/XfTestSupport.h"
+#include "imaging/tests/RawTestUtil.h"
 
 namespace {
 
 using bbtest::RunTool;
+
+std::string ReadFile(const std::string& path) {
+    const std::vector<uint8_t> bytes = tiff_test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    tiff_test::WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
 
 // Camera-like JPEG files made by ffmpeg and exiftool in the test's folder, read through the
 // system's own file access.
@@ -114,6 +125,17 @@ TEST_F(BbFileIoJpegTest, APictureWithoutExifIsRotatedLikeJpegtran) {
               RunTool("djpeg -ppm '" + expected + "' | md5sum"));
     EXPECT_FALSE(std::filesystem::exists(path + "-0"));
 
+    // A picture that is not a whole number of MCUs is not turned (nothing is trimmed away).
+    const std::string odd = Path("odd.jpg");
+    ASSERT_EQ(RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=1000x750 -frames:v 1 "
+                      "-pix_fmt yuvj420p '" +
+                      odd + "' && echo ok"),
+              "ok");
+    const std::string oddBefore = RunTool("md5sum < '" + odd + "'");
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(odd), 1), kBbNotPossible);
+    EXPECT_EQ(RunTool("md5sum < '" + odd + "'"), oddBefore);
+    EXPECT_FALSE(std::filesystem::exists(odd + "-0"));
+
     // With EXIF data only the orientation changes.
     const std::string camera = MakeCameraPicture("camera.jpg", 1, false);
     const std::string before = RunTool("djpeg -ppm '" + camera + "' | md5sum");
@@ -138,6 +160,50 @@ TEST_F(BbFileIoJpegTest, DatesAreWrittenIntoTheExifBlock) {
     EXPECT_EQ(io.SetDateTime(XpFromUtf8(path), date), kBbFileReadOnly);
     EXPECT_EQ(io.SetDateTime(XpFromUtf8(Path("missing.jpg")), date), kBbLocationUnavailable);
     EXPECT_EQ(io.SetDateTime(XpFromUtf8(MakePicture("plain.jpg")), date), kBbNoExifData);
+}
+
+// Raw files go to the raw slot: their preview (trimmed to the 3:2 raw picture) is the
+// thumbnail, their tags agree with exiftool, and a KX2 file turns in place while a KXR file
+// cannot be changed.
+TEST_F(BbFileIoJpegTest, RawFilesAreReadThroughTheRawSlot) {
+    const std::string preview = ReadFile(MakePicture("preview.jpg"));
+    raw_test::KxrSpec spec;
+    spec.orientation = 1;
+    spec.dateTimeOriginal = "2005:01:02 03:04:05";
+    const std::string raw = raw_test::MakeKxr(preview, spec);
+    for (const char* name : {"shot.kx2", "shot.kxr", "shot.tif"}) {
+        WriteFile(Path(name), raw);
+    }
+    const std::string kx2 = Path("shot.kx2");
+    XpSharedPtr<BbContents> contents(new BbContentsItem(u"1", {}, XpFromUtf8(kx2)));
+    contents->SetFileTypeAt(0x10010402, 0);
+    ASSERT_NE(io.GetImageIo(0x10010402), nullptr);
+    EXPECT_EQ(io.GetImageIo(0x10010402), io.GetImageIo(0x10030401));
+
+    const XpSharedPtr<XpPixmapBase> thumbnail = io.ReadThumbnail(contents, 0);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->GetWidth(), 160);
+    EXPECT_EQ(thumbnail->GetHeight(), 106);
+    EXPECT_FALSE(contents->IsThumbnailDecoded());
+    XpPointTemplate<int32_t> size;
+    ASSERT_TRUE(io.WriteImage(contents, &size));
+    EXPECT_EQ(size, (XpPointTemplate<int32_t>{640, 426}));
+    ASSERT_TRUE(io.ReadImageSizeFromPath(XpFromUtf8(kx2), &size));
+    EXPECT_EQ(size, (XpPointTemplate<int32_t>{3000, 2000}));
+    const XpSharedPtr<XpPixmapBase> scaled = io.ReadScaledImage(XpFromUtf8(kx2), {320, 320});
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->GetWidth(), 320);
+    EXPECT_EQ(scaled->GetHeight(), 213);
+    const XpSharedPtr<XpTiffTagManager> tags = io.ReadTiffTags(contents, 0);
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(XpToUtf8(tags->GetIfd(0)->FindAscii(36867, true)),
+              RunTool("exiftool -s3 -DateTimeOriginal '" + Path("shot.tif") + "'"));
+
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(kx2), 1), kBbOk);
+    WriteFile(Path("turned.tif"), ReadFile(kx2));
+    EXPECT_EQ(RunTool("exiftool -s3 -n -Orientation '" + Path("turned.tif") + "'"), "8");
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(Path("shot.kxr")), 1), kBbNotPossible);
+    EXPECT_EQ(ReadFile(Path("shot.kxr")), raw);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// What the content commands and tasks tell the rest of the program: the content document that
+// their progress notifications carry, the completion notifications of the commands, the
+// progress of the tasks (progress dialogs or the folder-import window's sink, by command kind),
+// the per-content events of folder refreshes, the content-analysis question and plain internal
+// events. Every function posts on the application's bus and returns at once; none keeps state.
+// Safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+#include "contentdb/HxDBContentData.h"
+#include "framework/XfObject.h"
+#include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
+
+// The document of the content tasks' progress; the progress dialogs of content commands follow
+// it, and a dialog's cancel request (20027) with it stops the running command.
+class HxContentObject : public XfDocument {};
+const XpSharedPtr<XfDocument>& HxGetContentDocument();
+
+// Notification ids of the content commands and tasks.
+constexpr int32_t kHxIdCancelRequest = 20027;
+constexpr int32_t kHxIdProgressStepDone = 20028;
+constexpr int32_t kHxIdFoldersWillBeRemoved = 20061;
+constexpr int32_t kHxIdContentAdded = 20064;
+constexpr int32_t kHxIdContentUpdated = 20065;
+constexpr int32_t kHxIdContentRemoved = 20066;
+constexpr int32_t kHxIdFoldersRemovedMissing = 20069;
+constexpr int32_t kHxIdAdditionsDone = 20070;
+constexpr int32_t kHxIdUpdatesDone = 20071;
+constexpr int32_t kHxIdRemovalsDone = 20072;
+constexpr int32_t kHxIdProgressPercent = 40009;
+constexpr int32_t kHxIdProgressEnd = 40010;
+constexpr int32_t kHxIdConsistencyQuestion = 40014;
+constexpr int32_t kHxIdRegistrationPrompt = 40015;
+
+// Events of HxContentTaskPostConsistencyNotification.
+enum HxConsistencyEvent : int32_t {
+    kHxEventContentAdded = 1,
+    kHxEventContentUpdated = 2,
+    kHxEventContentRemoved = 3,
+    kHxEventFoldersRemoved = 6,
+    kHxEventAdditionsDone = 7,
+    kHxEventUpdatesDone = 8,
+    kHxEventRemovalsDone = 9,
+};
+
+// The completion notification of a command of `kind` (20054 to 20063); nothing for the kinds
+// without one.
+void HxContentCmdPostNotification(int32_t kind, XpSharedPtr<XfObject> payload);
+// The question whether to analyse the contents (nothing for kind 1 or an empty list).
+void HxContentCmdPostAnalysisQuestion(int32_t kind, const std::list<HxDBContentData>& contents);
+// Progress step 0 to 5 of a task of `kind`: the progress dialog's percent and end (kinds 1, 3),
+// or the folder-import sink's start, end and file (kinds 2, 7).
+void HxContentTaskPostProgress(int32_t kind, int32_t step, int32_t percent, const XpStringT& path);
+// A per-content event; only kinds 4 and 11 post it.
+void HxContentTaskPostConsistencyNotification(int32_t kind, int32_t event,
+                                              XpSharedPtr<XfObject> payload);
+// An internal notification with the id and nothing else.
+void HxContentPostNotificationId(int32_t id);
+
+// The folder-import window's progress sink: kind 1 start, 2 one file with its path, 3 end.
+class IImportProgessNotification {
+  public:
+    virtual ~IImportProgessNotification() = default;
+    virtual void OnImportProgress(int32_t kind, const XpStringT& path) = 0;
+};
+// Registers the sink (null removes it); the window does so while it is open.
+void SetImportProgressNotification(IImportProgessNotification* sink);
+// Calls the registered sink, if any, on the calling thread.
+void NotifyImportProgress(int32_t kind, const XpStringT& path);

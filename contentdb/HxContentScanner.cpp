@@ -1,0 +1,819 @@
+#include "contentdb/HxContentScanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxDBContentQueries.h"
+#include "contentdb/HxDBKeywordData.h"
+#include "contentdb/HxDBSqlCommands.h"
+#include "contentdb/HxDataBaseManager.h"
+#include "contentdb/HxPathConverter.h"
+#include "framework/SfImporterModuleManager.h"
+#include "framework/SfSuiteEnvironment.h"
+#include "framework/XfRegistryKeys.h"
+#include "imaging/SfModdXML.h"
+#include "imaging/XpFormatCheckerContent.h"
+#include "imaging/XpImageIoFactory.h"
+#include "imaging/XpTiffTagData.h"
+#include "imaging/XpTiffTagIFD.h"
+#include "imaging/XpTiffTagManager.h"
+#include "platform/XpDir.h"
+#include "platform/XpFile.h"
+#include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
+
+namespace {
+
+constexpr int32_t kTypeThm = 0x10000105;
+constexpr int32_t kTypeJpeg = 0x10000101;
+constexpr int32_t kTypeBurst = 0x10000102;
+constexpr int32_t kTypeTwinRec = 0x10000103;
+constexpr int32_t kTypeVoice = 0x10000104;
+constexpr int32_t kTypeTiff = 0x10000201;
+constexpr int32_t kTypeClip = 0x20031101;
+constexpr int32_t kTypeVoiceClip = 0x20011101;
+constexpr int32_t kTypeModd = static_cast<int32_t>(0x80000002);
+constexpr int32_t kTypeMoff = static_cast<int32_t>(0x80000003);
+constexpr int32_t kTypeVmlt = static_cast<int32_t>(0x80003101);
+constexpr int32_t kTypeVmlf = static_cast<int32_t>(0x80003102);
+constexpr int32_t kStillPictureBit = 0x10000000;
+
+constexpr uint16_t kTagMake = 0x010F;
+constexpr uint16_t kTagModel = 0x0110;
+constexpr uint16_t kTagExposureTime = 0x829A;
+constexpr uint16_t kTagIso = 0x8827;
+constexpr uint16_t kTagDateTimeOriginal = 0x9003;
+constexpr uint16_t kTagFlash = 0x9209;
+constexpr uint16_t kTagFocalLength = 0x920A;
+
+const char16_t kExifDateFormat[] = u"%04d:%02d:%02d %02d:%02d:%02d";
+
+int32_t GroupOf(int32_t type) {
+    return (type >> 8) & 0xFF;
+}
+
+bool IsRaw(int32_t type) {
+    return GroupOf(type) == 0x04;
+}
+
+int32_t TypeByContent(const XpStringT& path) {
+    return static_cast<int32_t>(XpFormatCheckerGetTypeByContent(path));
+}
+
+bool IsDefaultDate(const XpDateTime& date) {
+    return date.GetValue() == 0.0;
+}
+
+// The first value of an integer tag (BYTE, SHORT, LONG, SLONG, SSHORT).
+bool FirstInteger(const XpTiffTagDataBase* tag, int32_t* value) {
+    if (tag == nullptr || tag->GetCount() == 0 || tag->GetData() == nullptr) {
+        return false;
+    }
+    switch (tag->GetType()) {
+        case XpTiffTagTypeByte::kCode:
+            *value = static_cast<const XpTiffTagData<XpTiffTagTypeByte>*>(tag)->GetValues()[0];
+            return true;
+        case XpTiffTagTypeShort::kCode:
+            *value = static_cast<const XpTiffTagData<XpTiffTagTypeShort>*>(tag)->GetValues()[0];
+            return true;
+        case XpTiffTagTypeLong::kCode:
+            *value = static_cast<int32_t>(
+                static_cast<const XpTiffTagData<XpTiffTagTypeLong>*>(tag)->GetValues()[0]);
+            return true;
+        case XpTiffTagTypeSShort::kCode:
+            *value = static_cast<const XpTiffTagData<XpTiffTagTypeSShort>*>(tag)->GetValues()[0];
+            return true;
+        case XpTiffTagTypeSLong::kCode:
+            *value = static_cast<const XpTiffTagData<XpTiffTagTypeSLong>*>(tag)->GetValues()[0];
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool FirstRational(const XpTiffTagDataBase* tag, XpTiffRational* value) {
+    if (tag == nullptr || tag->GetCount() == 0 || tag->GetData() == nullptr ||
+        tag->GetType() != XpTiffTagTypeRational::kCode) {
+        return false;
+    }
+    *value = static_cast<const XpTiffTagData<XpTiffTagTypeRational>*>(tag)->GetValues()[0];
+    return true;
+}
+
+// Whole seconds of a stored date-time value.
+int64_t WholeSeconds(const XpDateTime& date) {
+    return std::llround(date.GetValue() * 86400.0);
+}
+
+bool ByFullPathNoCase(const HxDBContentData& a, const HxDBContentData& b) {
+    return HxComparePathsNoCase(a.FullPath, b.FullPath) < 0;
+}
+
+bool ByFolderPathNoCase(const HxDBRegisteredFolderData& a, const HxDBRegisteredFolderData& b) {
+    return HxComparePathsNoCase(a.FolderPath, b.FolderPath) < 0;
+}
+
+HxDBRegisteredFolderData FolderRecordFromDisk(const XpStringT& folder) {
+    HxDBRegisteredFolderData record(0, folder, false);
+    XpDateTime created(0.0);
+    XpDateTime modified(0.0);
+    if (XpDir(folder).GetTimes(&created, &modified, nullptr) == kXpOk) {
+        record.CreateDate = created;
+        record.UpdateDate = modified;
+    }
+    return record;
+}
+
+// The record of the list whose FullPath has the same title as the side file.
+HxDBContentData* OwnerByTitle(std::list<HxDBContentData>& contents, const XpStringT& title) {
+    for (HxDBContentData& content : contents) {
+        XpStringT own;
+        XpPathSplit(content.FullPath, nullptr, &own, nullptr);
+        if (own == title) {
+            return &content;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int HxComparePathsNoCase(const XpStringT& a, const XpStringT& b) {
+    return a.CompareNoCase(b.GetCStr());
+}
+
+// ---- HxContentFileReader ----
+
+HxContentFileReader::HxContentFileReader() = default;
+HxContentFileReader::~HxContentFileReader() = default;
+
+XpImageIo* HxContentFileReader::ReaderForPath(const XpStringT& path) {
+    const XpFileType type = XpFormatCheckerGetTypeByExtension(path);
+    auto found = readers_.find(type);
+    if (found == readers_.end()) {
+        found = readers_.emplace(type, XpImageIoCreateForType(type)).first;
+    }
+    return found->second.get();
+}
+
+XpSharedPtr<XpTiffTagManager> HxContentFileReader::ReadTiffTagsFromPath(const XpStringT& path) {
+    XpImageIo* reader = ReaderForPath(path);
+    return reader != nullptr ? reader->ReadExifTagsFromPath(path) : XpSharedPtr<XpTiffTagManager>();
+}
+
+bool HxContentFileReader::ReadImageSizeFromPath(const XpStringT& path,
+                                                XpPointTemplate<int32_t>* size) {
+    XpImageIo* reader = ReaderForPath(path);
+    return reader != nullptr && reader->GetImageSizeFromPath(path, size) == kXpOk;
+}
+
+// ---- HxContentScanner ----
+
+HxContentScanner::HxContentScanner(HxDataBaseManager* manager) : manager_(manager) {}
+
+HxContentScanner::~HxContentScanner() = default;
+
+bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
+                                          std::list<HxDBContentData>& contents) {
+    if (!XpDirectoryExists(folder)) {
+        return false;
+    }
+    XpDir dir(folder);
+    if (dir.FindFirst(kXpDirAll, XpStringT()) != kXpOk) {
+        return false;
+    }
+    // The records of this folder go to a list of their own first, so that the pairing below
+    // only looks at this folder's records.
+    std::list<HxDBContentData> found;
+    std::vector<XpStringT> others;
+    static constexpr const char16_t* kSideExtensions[] = {u".thm", u".modd", u".moff", u".vmlt",
+                                                          u".vmlf"};
+    std::vector<XpStringT> sides[5];
+    for (;;) {
+        if (IsStopped()) {
+            contents.splice(contents.end(), found);
+            return false;
+        }
+        const XpSharedPtr<XpAbstractFSObj> entry = dir.FindNext();
+        if (!entry) {
+            break;
+        }
+        const XpStringT path = entry->GetPath();
+        if (!XpFileExists(path)) {
+            continue;
+        }
+        const XpStringT extension = XpPathGetExtension(path);
+        if (extension.CompareNoCase(u".jpg") == 0 || extension.CompareNoCase(u".jpeg") == 0 ||
+            extension.CompareNoCase(u".jpe") == 0) {
+            HxDBContentData record;
+            if (ReadFileInfo(path, record, true)) {
+                found.push_back(record);
+                HxContentTaskPostProgress(progressKind_, 5, 0, path);
+            }
+            continue;
+        }
+        bool side = false;
+        for (size_t i = 0; i < 5; ++i) {
+            if (extension.CompareNoCase(kSideExtensions[i]) == 0) {
+                sides[i].push_back(path);
+                side = true;
+                break;
+            }
+        }
+        if (!side) {
+            others.push_back(path);
+        }
+    }
+    (void)dir.FindClose();
+
+    for (const XpStringT& path : others) {
+        const int32_t stem = path.GetLength() - XpPathGetExtension(path).GetLength() + 1;
+        const XpStringT prefix = path.Left(stem);
+        auto owner = found.end();
+        for (auto it = found.begin(); it != found.end(); ++it) {
+            if (it->FullPath.Left(stem) == prefix && !IsRaw(TypeByContent(it->FullPath))) {
+                owner = it;
+                break;
+            }
+        }
+        if (owner == found.end()) {
+            HxDBContentData record;
+            if (ReadFileInfo(path, record, true)) {
+                found.push_back(record);
+                HxContentTaskPostProgress(progressKind_, 5, 0, path);
+            }
+            continue;
+        }
+        const int32_t kind = TypeByContent(path);
+        if (kind == kTypeClip) {
+            owner->ContentType = kTypeTwinRec;
+            owner->AddSubFile(path, kTypeClip);
+        } else if (kind == kTypeVoiceClip) {
+            owner->ContentType = kTypeVoice;
+            owner->AddSubFile(path, kTypeVoiceClip);
+        } else if (kind == kTypeTiff) {
+            HxDBContentData tiff;
+            if (ReadFileInfo(path, tiff, true)) {
+                tiff.AddSubFile(owner->FullPath, owner->ContentType);
+                found.erase(owner);
+                found.push_back(tiff);
+            }
+        } else if (IsRaw(kind)) {
+            HxDBContentData raw;
+            if (ReadFileInfo(path, raw, true)) {
+                found.push_back(raw);
+            }
+        }
+    }
+
+    static constexpr int32_t kSideTypes[] = {kTypeThm, kTypeModd, kTypeMoff, kTypeVmlt, kTypeVmlf};
+    for (size_t i = 0; i < 5; ++i) {
+        for (const XpStringT& path : sides[i]) {
+            XpStringT title;
+            XpPathSplit(path, nullptr, &title, nullptr);
+            HxDBContentData* owner = OwnerByTitle(found, title);
+            if (owner == nullptr) {
+                continue;
+            }
+            if (kSideTypes[i] == kTypeThm) {
+                owner->AddSubFile(path, kTypeThm);
+                const int32_t group = GroupOf(owner->ContentType);
+                if (IsDefaultDate(owner->Date) || (group != 1 && group != 2)) {
+                    XpDateTime date;
+                    if (XpFormatCheckerGetShootingDate(path, &date)) {
+                        owner->Date = date;
+                    }
+                }
+            } else if (kSideTypes[i] == kTypeModd) {
+                if (ApplyMetadataFile(*owner, path)) {
+                    owner->AddSubFile(path, kTypeModd);
+                }
+            } else {
+                owner->AddSubFile(path, kSideTypes[i]);
+            }
+        }
+    }
+    for (HxDBContentData& record : found) {
+        if (IsDefaultDate(record.Date)) {
+            record.Date = record.UpdateDate;
+        }
+    }
+    contents.splice(contents.end(), found);
+    return true;
+}
+
+bool HxContentScanner::ReadFileInfo(const XpStringT& path, HxDBContentData& content, bool full) {
+    if (!XpFileExists(path)) {
+        return false;
+    }
+    if (full || content.ContentType == kHxFileTypeUnknown) {
+        if (XpFormatCheckerIsJpegExtension(path)) {
+            content.ContentType =
+                XpPathGetExtension(path).CompareNoCase(u".thm") == 0 ? kTypeThm : kTypeJpeg;
+        } else {
+            const int32_t kind = TypeByContent(path);
+            if (kind == kHxFileTypeUnknown) {
+                return false;
+            }
+            content.ContentType = kind;
+        }
+    }
+    if (full || content.FullPath.IsEmpty()) {
+        content.FullPath = path;
+    }
+    XpFile file(path);
+    if (full || content.FileSize <= 0) {
+        content.FileSize = file.GetSize();
+    }
+    XpDateTime created(0.0);
+    XpDateTime modified(0.0);
+    if (file.GetTimes(&created, &modified, nullptr) == kXpOk) {
+        if (full || IsDefaultDate(content.CreateDate)) {
+            content.CreateDate = created;
+        }
+        if (full || IsDefaultDate(content.UpdateDate)) {
+            content.UpdateDate = modified;
+        }
+    }
+    XpSharedPtr<XpTiffTagManager> tags;
+    if ((content.ContentType & kStillPictureBit) != 0 &&
+        (full || content.Make.IsEmpty() || content.Model.IsEmpty())) {
+        tags = reader_.ReadTiffTagsFromPath(path);
+    }
+    if (full || IsDefaultDate(content.Date)) {
+        if (tags) {
+            const XpTiffTagIFD* ifd0 = tags->GetIfd(0);
+            const XpStringT text =
+                ifd0 != nullptr ? ifd0->GetAsciiText(kTagDateTimeOriginal, true) : XpStringT();
+            XpDateTime date;
+            if (!text.IsEmpty() && date.Parse(text, kExifDateFormat)) {
+                content.Date = date;
+            }
+        } else {
+            XpDateTime date;
+            if (XpFormatCheckerGetShootingDate(path, &date)) {
+                content.Date = date;
+            }
+        }
+    }
+    if (full || content.Width <= 0 || content.Height <= 0) {
+        XpPointTemplate<int32_t> size;
+        if (reader_.ReadImageSizeFromPath(path, &size)) {
+            content.Width = size.x;
+            content.Height = size.y;
+        }
+    }
+    if (tags) {
+        int32_t number = 0;
+        if ((full || content.ISO == -1) && FirstInteger(tags->FindTag(kTagIso, true), &number)) {
+            content.ISO = number;
+        }
+        XpTiffRational rational{};
+        if ((full || content.ExposureTimeNumerator == -1 ||
+             content.ExposureTimeDenominator == -1) &&
+            FirstRational(tags->FindTag(kTagExposureTime, true), &rational) &&
+            rational.denominator != 0) {
+            content.ExposureTimeNumerator = static_cast<int32_t>(rational.numerator);
+            content.ExposureTimeDenominator = static_cast<int32_t>(rational.denominator);
+        }
+        if ((full || content.Flash == -1) &&
+            FirstInteger(tags->FindTag(kTagFlash, true), &number)) {
+            content.Flash = number;
+        }
+        if ((full || content.FocalLength == -1.0) &&
+            FirstRational(tags->FindTag(kTagFocalLength, true), &rational) &&
+            rational.denominator != 0) {
+            content.FocalLength =
+                static_cast<double>(rational.numerator) / static_cast<double>(rational.denominator);
+        }
+        double fNumber = 0.0;
+        if ((full || content.FNumber == -1.0) && tags->GetFNumber(&fNumber)) {
+            content.FNumber = fNumber;
+        }
+        const XpTiffTagDataBase* make = tags->FindTag(kTagMake, true);
+        if ((full || content.Make.IsEmpty()) && make != nullptr) {
+            content.Make = make->FormatValue(0);
+        }
+        const XpTiffTagDataBase* model = tags->FindTag(kTagModel, true);
+        if ((full || content.Model.IsEmpty()) && model != nullptr) {
+            content.Model = model->FormatValue(0);
+        }
+        XpGeoPosition position;
+        if ((full || content.GeoPosition.GetLatitude() == 1000.0 ||
+             content.GeoPosition.GetLongitude() == 1000.0) &&
+            tags->GetGeoPosition(&position)) {
+            content.GeoPosition = position;
+        }
+        if ((full || content.ContentType == kTypeJpeg) && tags->IsMakerNoteFlagSet()) {
+            content.ContentType = kTypeBurst;
+        }
+    }
+    return true;
+}
+
+bool HxContentScanner::ApplyMetadataFile(HxDBContentData& content, const XpStringT& metadataPath) {
+    XpStringT path = metadataPath;
+    if (path.IsEmpty() && !GetMetadataFilePath(content, &path)) {
+        return false;
+    }
+    SfModdXML document;
+    if (document.Load(path) != kXpOk || document.GetMetaDataList() == nullptr) {
+        return false;
+    }
+    const XpIniDict* metadata = document.GetMetaDataList();
+    double real = 0.0;
+    const XpIniElement* date = metadata->GetElement(u"DateTimeOriginal");
+    if (date != nullptr && date->GetReal(&real) == kXpOk) {
+        content.Date = XpDateTime(real);
+    }
+    bool edited = false;
+    const XpIniElement* isEdited = metadata->GetElement(u"IsEdited");
+    if (isEdited != nullptr && isEdited->GetBool(&edited) == kXpOk && edited) {
+        content.StatusFlag |= 1;
+    }
+    const XpIniElement* duration = metadata->GetElement(u"Duration");
+    if (duration != nullptr && duration->GetReal(&real) == kXpOk) {
+        content.Duration = real;
+    }
+    return true;
+}
+
+bool HxContentScanner::BuildVideoThumbnails(const HxDBContentData& content, int32_t contentId,
+                                            std::list<HxDBVideoThumbnailData>& scenes) {
+    int32_t id = contentId != -1 ? contentId : content.ContentID;
+    if (id == -1) {
+        HxDBContentData stored;
+        if (!GetContentByPath(content.FullPath, stored) || stored.ContentID == -1) {
+            return false;
+        }
+        id = stored.ContentID;
+    }
+    XpStringT path;
+    if (!GetMetadataFilePath(content, &path)) {
+        return false;
+    }
+    SfModdXML document;
+    if (document.Load(path) != kXpOk) {
+        return false;
+    }
+    const int count = document.GetSceneCount();
+    for (int i = 0; i < count; ++i) {
+        SfModdScene scene;
+        scene.real1 = -1.0;
+        scene.real2 = -1.0;
+        scene.real3 = -1.0;
+        scene.integer3 = -1;
+        if (document.GetScene(i, &scene) != kXpOk) {
+            continue;
+        }
+        HxDBVideoThumbnailData record;
+        record.ContentID = id;
+        record.SceneType = scene.integer2;
+        record.InTime = scene.real1;
+        record.OutTime = scene.real2;
+        record.RepresentativeTime = scene.real3;
+        record.FilmrollIndex = scene.integer3;
+        scenes.push_back(record);
+    }
+    return true;
+}
+
+bool HxContentScanner::ListFolderTree(const XpStringT& folder,
+                                      std::vector<HxDBRegisteredFolderData>& folders) {
+    if (folder.IsEmpty()) {
+        return false;
+    }
+    if (XpFileIsHidden(folder)) {
+        return true;
+    }
+    folders.push_back(FolderRecordFromDisk(folder));
+    XpDir dir(folder);
+    if (dir.FindFirst(kXpDirFolders, XpStringT()) != kXpOk) {
+        return true;
+    }
+    while (const XpSharedPtr<XpAbstractFSObj> entry = dir.FindNext()) {
+        const XpStringT path = entry->GetPath();
+        if (!XpDir::IsSymbolicLink(path) && !ListFolderTree(path, folders)) {
+            return false;
+        }
+        if (IsStopped()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HxContentScanner::ListFoldersWithFiles(const XpStringT& folder,
+                                            std::vector<HxDBRegisteredFolderData>& folders) {
+    if (folder.IsEmpty()) {
+        return false;
+    }
+    XpDir dir(folder);
+    if (dir.FindFirst(kXpDirAll, XpStringT()) != kXpOk) {
+        return true;
+    }
+    bool hasContent = false;
+    while (const XpSharedPtr<XpAbstractFSObj> entry = dir.FindNext()) {
+        const XpStringT path = entry->GetPath();
+        if (entry->IsDirectory()) {
+            if (!XpFileIsHidden(path) && !XpDir::IsSymbolicLink(path)) {
+                ListFoldersWithFiles(path, folders);
+            }
+        } else if (XpFormatCheckerGetTypeByExtension(path) != kXpFileTypeUnknown) {
+            hasContent = true;
+        }
+    }
+    if (hasContent) {
+        folders.push_back(FolderRecordFromDisk(folder));
+    }
+    return true;
+}
+
+bool HxContentScanner::CompareFolders(const XpStringT& root,
+                                      std::list<HxDBRegisteredFolderData>& newFolders,
+                                      std::list<HxDBRegisteredFolderData>& keptFolders,
+                                      std::list<HxDBRegisteredFolderData>& missingFolders) {
+    std::vector<HxDBRegisteredFolderData> disk;
+    if (XpDirectoryExists(root) && !ListFolderTree(root, disk)) {
+        return false;
+    }
+    std::vector<HxDBRegisteredFolderData> stored;
+    if (!GetRegisteredFoldersBelow(root, stored)) {
+        return false;
+    }
+    std::stable_sort(disk.begin(), disk.end(), ByFolderPathNoCase);
+    std::stable_sort(stored.begin(), stored.end(), ByFolderPathNoCase);
+    auto d = disk.begin();
+    auto s = stored.begin();
+    while (d != disk.end() || s != stored.end()) {
+        const int order = d == disk.end()     ? 1
+                          : s == stored.end() ? -1
+                                              : HxComparePathsNoCase(d->FolderPath, s->FolderPath);
+        if (order == 0) {
+            HxDBRegisteredFolderData kept = *s;
+            kept.CreateDate = d->CreateDate;
+            kept.UpdateDate = d->UpdateDate;
+            keptFolders.push_back(kept);
+            ++d;
+            ++s;
+        } else if (order < 0) {
+            newFolders.push_back(*d++);
+        } else {
+            missingFolders.push_back(*s++);
+        }
+    }
+    return !IsStopped();
+}
+
+bool HxContentScanner::CompareFolderContents(const XpStringT& folder,
+                                             std::list<HxDBContentData>& added,
+                                             std::list<HxDBContentData>& changed,
+                                             std::list<HxDBContentData>& missing) {
+    std::list<HxDBContentData> disk;
+    if (!ReadFolderContents(folder, disk)) {
+        return false;
+    }
+    std::vector<HxDBContentData> stored;
+    if (!GetFolderContentsFromDB(folder, stored)) {
+        return false;
+    }
+    disk.sort(ByFullPathNoCase);
+    std::stable_sort(stored.begin(), stored.end(), ByFullPathNoCase);
+    auto d = disk.begin();
+    auto s = stored.begin();
+    while (d != disk.end() || s != stored.end()) {
+        const int order = d == disk.end()     ? 1
+                          : s == stored.end() ? -1
+                                              : HxComparePathsNoCase(d->FullPath, s->FullPath);
+        if (order == 0) {
+            AlignUpdateDate(*d);
+            if (!IsUnchanged(*d, *s) || HasMetadataFile(*d) || updateAll_) {
+                d->ContentID = s->ContentID;
+                d->Ranking = s->Ranking;
+                d->Comment = s->Comment;
+                ApplyMetadataFile(*d, XpStringT());
+                changed.push_back(*d);
+            }
+            ++d;
+            ++s;
+        } else if (order < 0) {
+            added.push_back(*d++);
+        } else {
+            missing.push_back(*s++);
+        }
+    }
+    return true;
+}
+
+bool HxContentScanner::AlignUpdateDate(HxDBContentData& content) {
+    const int64_t difference = WholeSeconds(content.UpdateDate) - WholeSeconds(content.Date);
+    if (difference != 1 && difference != -1) {
+        return false;
+    }
+    content.UpdateDate = content.Date;
+    return true;
+}
+
+bool HxContentScanner::AlignUpdateDates(std::list<HxDBContentData>& contents) {
+    bool changed = false;
+    for (HxDBContentData& content : contents) {
+        changed = AlignUpdateDate(content) || changed;
+    }
+    return changed;
+}
+
+bool HxContentScanner::IsUnchanged(const HxDBContentData& disk, const HxDBContentData& stored) {
+    return disk.UpdateDate.GetValue() == stored.UpdateDate.GetValue() &&
+           disk.ContentType == stored.ContentType && disk.SubFilePath1 == stored.SubFilePath1 &&
+           disk.SubFilePath2 == stored.SubFilePath2 && disk.SubFilePath3 == stored.SubFilePath3 &&
+           disk.SubFilePath4 == stored.SubFilePath4 && disk.SubFilePath5 == stored.SubFilePath5;
+}
+
+namespace {
+
+const XpStringT* SubFileOfType(const HxDBContentData& content, int32_t type) {
+    const std::pair<const XpStringT*, int32_t> slots[] = {
+        {&content.SubFilePath1, content.SubFileType1},
+        {&content.SubFilePath2, content.SubFileType2},
+        {&content.SubFilePath3, content.SubFileType3},
+        {&content.SubFilePath4, content.SubFileType4},
+        {&content.SubFilePath5, content.SubFileType5}};
+    for (const auto& slot : slots) {
+        if (slot.second == type) {
+            return slot.first;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool HxContentScanner::HasMetadataFile(const HxDBContentData& content) {
+    return SubFileOfType(content, kTypeModd) != nullptr;
+}
+
+bool HxContentScanner::HasAnalysisFile(const HxDBContentData& content) {
+    return SubFileOfType(content, kTypeMoff) != nullptr;
+}
+
+bool HxContentScanner::GetMetadataFilePath(const HxDBContentData& content, XpStringT* path) {
+    const XpStringT* found = SubFileOfType(content, kTypeModd);
+    if (found == nullptr) {
+        return false;
+    }
+    *path = *found;
+    return true;
+}
+
+bool HxContentScanner::IsAnalysableType(const HxDBContentData& content) {
+    std::vector<XpFileType> types;
+    XpFormatCheckerGetImportTypes(&types, SfGetSharedFolder());
+    return std::find(types.begin(), types.end(), static_cast<XpFileType>(content.ContentType)) !=
+           types.end();
+}
+
+bool HxContentScanner::NeedsAnalysis(const HxDBContentData& content) {
+    return IsAnalysableType(content) && !HasAnalysisFile(content);
+}
+
+bool HxContentScanner::Run(HxDBSqlCommand* command) {
+    return manager_ != nullptr && manager_->ExecuteCommand(command, false);
+}
+
+bool HxContentScanner::GetRegisteredFoldersBelow(const XpStringT& folder,
+                                                 std::vector<HxDBRegisteredFolderData>& folders) {
+    const auto command =
+        HxDBMakeCommand<HxDBSqlCommandGetRegisteredFoldersBelowFolder>(folder, &folders);
+    return Run(command.Get());
+}
+
+bool HxContentScanner::GetRegisteredFolderByKeywordID(int32_t keywordId,
+                                                      HxDBRegisteredFolderData& folder) {
+    const auto command = HxDBMakeCommand<HxDBSqlCommandGetRegisteredFolderByKeywordID>(keywordId);
+    if (!Run(command.Get()) || command->GetFolder().FolderID == -1) {
+        return false;
+    }
+    folder = command->GetFolder();
+    return true;
+}
+
+bool HxContentScanner::GetKeywordIDByContentID(int32_t contentId, int32_t* keywordId) {
+    const auto command = HxDBMakeCommand<HxDBSqlCommandGetKeywordIDByContentID>(contentId);
+    if (!Run(command.Get())) {
+        return false;
+    }
+    *keywordId = command->GetKeywordID();
+    return true;
+}
+
+bool HxContentScanner::GetFolderContentsFromDB(const XpStringT& folder,
+                                               std::vector<HxDBContentData>& contents) {
+    const auto command = HxDBMakeCommand<HxDBSqlCommandGetContentListInFolder>(folder, &contents);
+    return Run(command.Get());
+}
+
+int32_t HxContentScanner::GetContentCount() {
+    const auto command = HxDBMakeCommand<HxDBSqlCommandGetContentCount>();
+    return Run(command.Get()) ? command->GetCount() : -1;
+}
+
+bool HxContentScanner::GetContentByPath(const XpStringT& path, HxDBContentData& content) {
+    const auto id = HxDBMakeCommand<HxDBSqlCommandGetContentsID>(path);
+    if (!Run(id.Get()) || id->GetContentID() == -1) {
+        return false;
+    }
+    const auto row = HxDBMakeCommand<HxDBSqlCommandGetContent>(id->GetContentID());
+    if (!Run(row.Get()) || row->GetContent().ContentID == -1) {
+        return false;
+    }
+    content = row->GetContent();
+    return true;
+}
+
+bool HxContentScanner::GetAllContents(std::list<HxDBContentData>& contents) {
+    const auto command = HxDBMakeCommand<HxDBSqlCommandGetAllContents>();
+    if (!Run(command.Get())) {
+        return false;
+    }
+    contents.insert(contents.end(), command->GetCollection().begin(),
+                    command->GetCollection().end());
+    return true;
+}
+
+void HxContentScanner::RemoveRegisteredFromList(std::list<HxDBRegisteredFolderData>& folders) {
+    const auto command = HxDBMakeCommand<HxDBSqlCommandGetRegisteredFolders>();
+    if (!Run(command.Get())) {
+        return;
+    }
+    const std::vector<HxDBRegisteredFolderData>& registered = command->GetFolders();
+    folders.remove_if([&registered](const HxDBRegisteredFolderData& folder) {
+        return std::any_of(
+            registered.begin(), registered.end(), [&folder](const HxDBRegisteredFolderData& other) {
+                return HxComparePathsNoCase(folder.FolderPath, other.FolderPath) == 0;
+            });
+    });
+}
+
+// ---- the registry list ----
+
+namespace {
+const char16_t kRegisteredFoldersKey[] = u"RegisteredFolders";
+const char16_t kFolderValue[] = u"Folder";
+}  // namespace
+
+bool HxContentScanner::LoadRegisteredFolders(std::vector<XpStringT>& folders) {
+    const XfRegistryKeyPtr key(XfOpenRegistryKeyForRead(kRegisteredFoldersKey));
+    if (!key) {
+        return false;
+    }
+    const std::vector<XpStringT> stored = key->GetStringList(kFolderValue, {});
+    folders.clear();
+    for (const XpStringT& entry : stored) {
+        folders.push_back(HxToLocalPath(entry));
+    }
+    return true;
+}
+
+bool HxContentScanner::SaveRegisteredFolders(const std::vector<XpStringT>& folders) {
+    const XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(kRegisteredFoldersKey));
+    if (!key) {
+        return false;
+    }
+    std::vector<XpStringT> stored;
+    stored.reserve(folders.size());
+    for (const XpStringT& folder : folders) {
+        stored.push_back(HxToStoredPath(folder));
+    }
+    const bool written = key->SetStringList(kFolderValue, stored) == kXpOk;
+    if (SfGetDcfDestDir().IsEmpty()) {
+        for (const XpStringT& folder : folders) {
+            if (!XpPathIsNetworkPath2(folder)) {
+                (void)SfSetDcfDestDir(folder);
+                break;
+            }
+        }
+    }
+    return written;
+}
+
+bool HxContentScanner::RemoveRegisteredFolder(const XpStringT& folder) {
+    std::vector<XpStringT> folders;
+    if (!LoadRegisteredFolders(folders)) {
+        return true;
+    }
+    for (auto it = folders.begin(); it != folders.end(); ++it) {
+        if (HxComparePathsNoCase(*it, folder) == 0) {
+            folders.erase(it);
+            (void)SaveRegisteredFolders(folders);
+            break;
+        }
+    }
+    return true;
+}
+
+int32_t HxContentScanner::GetRegisteredFolderCount() {
+    std::vector<XpStringT> folders;
+    return LoadRegisteredFolders(folders) ? static_cast<int32_t>(folders.size()) : 0;
+}

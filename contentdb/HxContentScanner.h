@@ -1,0 +1,153 @@
+// HxContentScanner, the content database's reader of the disk: it turns the files of one folder
+// into content records (which files become contents, how a picture or movie is joined with its
+// side files, how each field is filled from the file system, the EXIF tags, the camcorder
+// metadata and the thumbnail side file), lists a folder tree, compares a tree and the files of a
+// folder with the database, wraps the few queries the content tasks need (each run synchronously
+// on the database thread) and keeps the registry list of registered folders. A scanner is a
+// local object of one thread at a time (content-command thread or UI thread); only the stop flag
+// may be set from another thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+#include "contentdb/HxDBContentData.h"
+#include "contentdb/HxDBRegisteredFolderData.h"
+#include "contentdb/HxDBVideoThumbnailData.h"
+#include "imaging/XpFileType.h"
+#include "imaging/XpImageIo.h"
+#include "platform/XpPointTemplate.h"
+#include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
+
+class HxDataBaseManager;
+class XpTiffTagManager;
+
+// Reads tags and picture sizes through the imaging layer's readers, one reader per file kind,
+// made on first use and kept for the life of the owner (so a scan does not make one per file).
+class HxContentFileReader {
+  public:
+    HxContentFileReader();
+    ~HxContentFileReader();
+    HxContentFileReader(const HxContentFileReader&) = delete;
+    HxContentFileReader& operator=(const HxContentFileReader&) = delete;
+
+    // The EXIF/TIFF tags of the file; empty when its kind has no reader or it has none.
+    XpSharedPtr<XpTiffTagManager> ReadTiffTagsFromPath(const XpStringT& path);
+    // Width and height as shown (EXIF orientation applied); false when it cannot be read.
+    bool ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size);
+
+  private:
+    XpImageIo* ReaderForPath(const XpStringT& path);
+
+    std::map<XpFileType, XpSharedPtr<XpImageIo>> readers_;
+};
+
+class HxContentScanner {
+  public:
+    // Queries run through `manager`, which must outlive the scanner (null: every query fails).
+    explicit HxContentScanner(HxDataBaseManager* manager);
+    ~HxContentScanner();
+    HxContentScanner(const HxContentScanner&) = delete;
+    HxContentScanner& operator=(const HxContentScanner&) = delete;
+
+    // Ends ReadFolderContents, ListFolderTree and CompareFolders at their next check; safe from
+    // any thread. The scanner never clears it itself.
+    void SetStop(bool stop) { stop_.store(stop, std::memory_order_relaxed); }
+    bool IsStopped() const { return stop_.load(std::memory_order_relaxed); }
+    // The command kind under which ReadFolderContents reports each file it takes.
+    void SetProgressKind(int32_t kind) { progressKind_ = kind; }
+    // Makes CompareFolderContents report every content found on disk and in the database as
+    // changed (the rebuild of a migration).
+    void SetUpdateAll() { updateAll_ = true; }
+
+    // The pictures and movies of one folder (not its sub-folders), each joined with its side
+    // files, appended to `contents`. False for a missing folder or a stop; the records appended
+    // before a stop stay.
+    bool ReadFolderContents(const XpStringT& folder, std::list<HxDBContentData>& contents);
+    // Fills a record from one file: with `full` every field, otherwise only those that still
+    // hold their default. False when the file is missing or of no known kind.
+    bool ReadFileInfo(const XpStringT& path, HxDBContentData& content, bool full);
+    // Date, edited flag and duration from a ".modd" file (empty path: the record's own
+    // metadata side file). False when it cannot be read.
+    bool ApplyMetadataFile(HxDBContentData& content, const XpStringT& metadataPath);
+    // The scene records of the record's ".modd" file for the ContentID (-1: the record's own,
+    // else the stored content of its path), appended. False without a ContentID or a document.
+    bool BuildVideoThumbnails(const HxDBContentData& content, int32_t contentId,
+                              std::list<HxDBVideoThumbnailData>& scenes);
+    bool CollectVideoThumbnails(const HxDBContentData& content,
+                                std::list<HxDBVideoThumbnailData>& scenes) {
+        return BuildVideoThumbnails(content, -1, scenes);
+    }
+
+    // The folder and, in pre-order, every folder below it that is not hidden (symbolic links
+    // are not followed), appended. A hidden folder gives true and nothing; false on a stop.
+    bool ListFolderTree(const XpStringT& folder, std::vector<HxDBRegisteredFolderData>& folders);
+    // The folders below `folder` that hold at least one file of a known kind.
+    bool ListFoldersWithFiles(const XpStringT& folder,
+                              std::vector<HxDBRegisteredFolderData>& folders);
+    // The tree of a registered root against its RegisteredFolders rows: folders only on disk
+    // (new), in both (kept: the database record with the disk's dates) and only in the database
+    // (missing). A root that is gone makes all its rows missing.
+    bool CompareFolders(const XpStringT& root, std::list<HxDBRegisteredFolderData>& newFolders,
+                        std::list<HxDBRegisteredFolderData>& keptFolders,
+                        std::list<HxDBRegisteredFolderData>& missingFolders);
+    // The files of one folder against its Content rows: added (disk only), changed (the disk
+    // record with the row's ContentID, Ranking and Comment) and missing (the rows).
+    bool CompareFolderContents(const XpStringT& folder, std::list<HxDBContentData>& added,
+                               std::list<HxDBContentData>& changed,
+                               std::list<HxDBContentData>& missing);
+
+    // When Date and UpdateDate differ by exactly one whole second, UpdateDate becomes Date
+    // (the file system's rounding of the time the camera wrote); true when it changed.
+    static bool AlignUpdateDate(HxDBContentData& content);
+    static bool AlignUpdateDates(std::list<HxDBContentData>& contents);
+    // UpdateDate, ContentType and the five side-file paths are equal.
+    static bool IsUnchanged(const HxDBContentData& disk, const HxDBContentData& stored);
+    // A side file of type ".modd" / ".moff".
+    static bool HasMetadataFile(const HxDBContentData& content);
+    static bool HasAnalysisFile(const HxDBContentData& content);
+    static bool GetMetadataFilePath(const HxDBContentData& content, XpStringT* path);
+    // The kind is one the content analysis takes / and it has no analysis side file yet.
+    static bool IsAnalysableType(const HxDBContentData& content);
+    static bool NeedsAnalysis(const HxDBContentData& content);
+
+    // Database queries, each one synchronous command; false when it failed.
+    bool GetRegisteredFoldersBelow(const XpStringT& folder,
+                                   std::vector<HxDBRegisteredFolderData>& folders);
+    bool GetRegisteredFolderByKeywordID(int32_t keywordId, HxDBRegisteredFolderData& folder);
+    bool GetKeywordIDByContentID(int32_t contentId, int32_t* keywordId);
+    bool GetFolderContentsFromDB(const XpStringT& folder, std::vector<HxDBContentData>& contents);
+    // -1 when the command failed.
+    int32_t GetContentCount();
+    bool GetContentByPath(const XpStringT& path, HxDBContentData& content);
+    bool GetAllContents(std::list<HxDBContentData>& contents);
+    // Removes every folder that is registered in the database (letter case folded).
+    void RemoveRegisteredFromList(std::list<HxDBRegisteredFolderData>& folders);
+
+    // The registry list of registered folders ("RegisteredFolders", values "FolderCount" and
+    // "Folder0".."FolderN-1" in stored form). Load: false only when the key cannot be opened.
+    static bool LoadRegisteredFolders(std::vector<XpStringT>& folders);
+    // Also makes the first local folder the importer's destination when it has none.
+    static bool SaveRegisteredFolders(const std::vector<XpStringT>& folders);
+    // Removes the first entry equal to the path (letter case folded) and saves; always true.
+    static bool RemoveRegisteredFolder(const XpStringT& folder);
+    static int32_t GetRegisteredFolderCount();
+
+    HxDataBaseManager* GetDataBaseManager() const { return manager_; }
+
+  private:
+    bool Run(class HxDBSqlCommand* command);
+
+    HxDataBaseManager* manager_;
+    std::atomic<bool> stop_{false};
+    int32_t progressKind_ = 0;
+    bool updateAll_ = false;
+    HxContentFileReader reader_;
+};
+
+// Folder paths ordered and compared without regard to case, as the database matches them.
+int HxComparePathsNoCase(const XpStringT& a, const XpStringT& b);

@@ -1,0 +1,118 @@
+// The consistency tasks, which keep the database a mirror of the registered folders on disk.
+// HxContentTaskDBConsistency works on whole registered roots: it removes the roots the user
+// unregistered, adds the folders that are new on disk, compares again the folders that changed
+// and removes the folders that are gone (first registration, start-up update, the user's check,
+// the migration rebuild, adding and removing folders). HxContentTaskDBConsistencyForFolder
+// compares one registered folder file by file and reports every added, updated and removed
+// content as an event (the refresh of a folder location).
+//
+// A task runs on one thread (the content-command thread, or the posting thread of a folder
+// deletion). Its questions about missing folders and files wait for the user's answer; only an
+// explicit "remove" answer removes rows, and a stop request (Cancel, from any thread) answers a
+// waiting question with "keep" so that the task never holds its thread while it is asked to stop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <vector>
+
+#include "contentdb/HxContentScanner.h"
+#include "contentdb/HxContentTask.h"
+#include "contentdb/HxContentTaskDB.h"
+#include "platform/XpSharedPtr.h"
+
+class XfNotification;
+
+// Steps of a consistency run.
+constexpr int32_t kHxStepAddFolders = 1;
+constexpr int32_t kHxStepCompareFolders = 2;
+constexpr int32_t kHxStepRemoveFolders = 4;
+
+// Answers of the consistency questions.
+constexpr int32_t kHxAnswerRemove = 4;
+constexpr int32_t kHxAnswerKeep = 8;
+constexpr int32_t kHxAnswerRemoveAll = 16;
+constexpr int32_t kHxAnswerKeepAll = 32;
+
+class HxContentTaskDBConsistency : public HxContentTask {
+  public:
+    // Mode 2: the folders to check are the registry list's roots, reloaded at every run.
+    explicit HxContentTaskDBConsistency(int32_t mode,
+                                        HxDataBaseManager* manager = HxContentDataBaseManager());
+    // Mode 1: the folders to compare (or add) and the roots whose rows are removed outright.
+    HxContentTaskDBConsistency(const std::vector<XpStringT>& foldersToCheck,
+                               const std::vector<XpStringT>& foldersToDelete,
+                               HxDataBaseManager* manager = HxContentDataBaseManager());
+    ~HxContentTaskDBConsistency() override;
+
+    bool Prepare() override { return true; }
+    bool Run() override;
+    bool Cancel() override;
+    bool ResetCancel() override;
+
+    virtual bool AddFolder(const HxDBRegisteredFolderData& folder);
+    virtual bool CheckFolderContents(const XpStringT& folderPath, int32_t keywordId,
+                                     bool* complete);
+    virtual void DeleteFolder(const XpStringT& folderPath);
+    virtual bool AddVideoThumbnails(const HxDBContentData& content, int32_t contentId);
+    virtual bool UpdateVideoThumbnails(const HxDBContentData& content);
+    virtual bool ConfirmMissingFolder(const XpStringT& folderPath);
+    virtual bool ConfirmMissingFile(const XpStringT& contentPath);
+
+    void SetSteps(int32_t steps) { steps_ = steps; }
+    // True asks before removing a missing folder or file.
+    void SetPromptForMissing(bool prompt);
+    // True rewrites every existing content and removes nothing.
+    void SetRebuild(bool rebuild);
+    void AddFolderToCheck(const XpStringT& folder) { foldersToCheck_.push_back(folder); }
+    void AddFolderToDelete(const XpStringT& folder) { foldersToDelete_.push_back(folder); }
+    void SetFoldersToCheck(const std::vector<XpStringT>& folders) { foldersToCheck_ = folders; }
+
+    const std::vector<XpStringT>& GetFoldersToCheck() const { return foldersToCheck_; }
+    int32_t GetSteps() const { return steps_; }
+    int32_t GetPromptFlags() const { return promptFlags_; }
+
+  protected:
+    // Mode 0, the folder variant.
+    explicit HxContentTaskDBConsistency(HxDataBaseManager* manager, int32_t mode);
+
+    bool IsStopped() const { return stop_.load(std::memory_order_relaxed); }
+    // Posts warning 40014 with the message and buttons and waits for the answer; kHxAnswerKeep
+    // when the task is asked to stop, before or while it waits.
+    int32_t Ask(const XpStringT& message, int32_t buttons);
+    // The question's text for a missing folder (a volume that is not present says so).
+    static XpStringT MissingFolderText(const XpStringT& folderPath);
+
+    std::vector<XpStringT> foldersToCheck_;
+    std::vector<XpStringT> foldersToDelete_;
+    int32_t steps_ = 31;
+    int32_t promptFlags_ = 0;
+    int32_t mode_;
+    bool rebuild_ = false;
+    std::atomic<bool> stop_{false};
+    XpStringT lastMissingRoot_;
+    HxContentScanner scanner_;
+    HxContentTaskDB db_;
+
+  private:
+    std::mutex questionLock_;
+    XpSharedPtr<XfNotification> question_;  // the question being waited on, under questionLock_
+};
+
+class HxContentTaskDBConsistencyForFolder : public HxContentTaskDBConsistency {
+  public:
+    explicit HxContentTaskDBConsistencyForFolder(
+        int32_t keywordId, HxDataBaseManager* manager = HxContentDataBaseManager());
+
+    bool Run() override;
+    bool CheckFolderContents(const XpStringT& folderPath, int32_t keywordId,
+                             bool* complete) override;
+    bool ConfirmMissingFolder(const XpStringT& folderPath) override;
+
+    int32_t GetKeywordID() const { return keywordId_; }
+
+  private:
+    int32_t keywordId_;
+};

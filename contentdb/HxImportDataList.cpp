@@ -1,0 +1,73 @@
+#include "contentdb/HxImportDataList.h"
+
+#include <sys/stat.h>
+
+#include "contentdb/HxContentCmd.h"
+#include "contentdb/HxContentCmdThread.h"
+#include "framework/SfContentInfoXML.h"
+#include "framework/SfSuiteEnvironment.h"
+#include "platform/XpDir.h"
+#include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
+
+XpStringT HxImportDataList::GetFolder() {
+    const XpStringT folder = SfGetImportDataFolder();
+    if (folder.IsEmpty() || !XpDirectoryExists(folder)) {
+        return XpStringT();
+    }
+    // Any program of the user may leave documents here, nobody else.
+    (void)::chmod(XpToUtf8(folder).c_str(), 0700);
+    return folder;
+}
+
+bool HxImportDataList::Collect(bool later, int32_t* keywordId) {
+    const XpStringT folder = GetFolder();
+    if (folder.IsEmpty()) {
+        return false;
+    }
+    XpDir dir(folder);
+    if (dir.FindFirst(kXpDirFiles, XpStringT()) != kXpOk) {
+        return false;
+    }
+    bool handedOn = false;
+    while (const XpSharedPtr<XpAbstractFSObj> entry = dir.FindNext()) {
+        const XpStringT path = entry->GetPath();
+        if (XpPathGetExtension(path).CompareNoCase(u".xml") != 0) {
+            continue;
+        }
+        SfContentInfoXML document;
+        if (document.LoadFile(path) != kXpOk) {
+            continue;
+        }
+        const XpStringT source = document.GetSourceApp();
+        if (!sourceFilter_.IsEmpty()) {
+            const bool taken = source.IsEmpty() ? sourceFilter_ == XpStringT(u"Importer")
+                                                : source == sourceFilter_;
+            if (!taken) {
+                continue;
+            }
+        }
+        handedOn = true;
+        if (document.GetElement(u"GPSUpdate") != nullptr ||
+            document.GetElement(u"Update") != nullptr) {
+            XpSharedPtr<HxContentCmd> update(new HxContentCmdUpdateFromXML(path));
+            update->kind = source == XpStringT(u"ContentAnalyzer") ? 11 : 10;
+            (void)HxContentCmdThreadPost(update);
+        } else if (later) {
+            XpSharedPtr<HxContentCmd> import(new HxContentCmdImportFromXML(path));
+            import->kind = 6;
+            (void)HxContentCmdThreadPost(import);
+        } else {
+            HxContentCmdImportFromXML import(path);
+            import.kind = 5;
+            import.askAnalysis = false;
+            import.Execute();
+            if (import.GetResultID() != -1 && keywordId != nullptr) {
+                *keywordId = import.GetResultID();
+            }
+            const std::list<HxDBContentData>* found = import.GetContentList();
+            contents_.insert(contents_.end(), found->begin(), found->end());
+        }
+    }
+    return handedOn;
+}

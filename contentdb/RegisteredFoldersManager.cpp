@@ -1,0 +1,130 @@
+#include "contentdb/RegisteredFoldersManager.h"
+
+#include <algorithm>
+
+#include "contentdb/HxContentCmd.h"
+#include "contentdb/HxContentCmdThread.h"
+#include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxContentScanner.h"
+#include "framework/XfNotification.h"
+#include "framework/XfStringsManager.h"
+#include "platform/XpPath.h"
+#include "platform/XpPathFunctions.h"
+
+namespace {
+
+// Posts the prompt, waits for the answer without limit and returns it.
+int32_t Prompt(XpSharedPtr<XfNotificationWithPrompt> prompt, const XpStringT& message,
+               int32_t buttons) {
+    prompt->SetMessage(message);
+    if (buttons != 0) {
+        prompt->SetButtons(buttons);
+    }
+    XfPostNotification(prompt);
+    if (prompt->WaitForAnswer(-1) != kXpOk) {
+        return prompt->GetDefaultAnswer();
+    }
+    return prompt->GetAnswer();
+}
+
+XpSharedPtr<XfNotificationWithPrompt> Warning() {
+    return XpSharedPtr<XfNotificationWithPrompt>(
+        new XfNotificationWarning(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                  kHxIdRegistrationPrompt, XpSharedPtr<XfObject>()));
+}
+
+XpSharedPtr<XfNotificationWithPrompt> Information(RegisteredFoldersManager* manager) {
+    return XpSharedPtr<XfNotificationWithPrompt>(new XfNotificationInformation(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(new XfPointer(manager)), 0,
+        XpSharedPtr<XfObject>()));
+}
+
+// Case-folded order with the exact order as tie-break, so that equal paths sit together.
+bool FoldedLess(const XpStringT& a, const XpStringT& b) {
+    const int folded = HxComparePathsNoCase(a, b);
+    return folded != 0 ? folded < 0 : a.Compare(b.GetCStr()) < 0;
+}
+
+}  // namespace
+
+bool RegisteredFoldersManager::LoadFolders(std::vector<XpStringT>& folders) {
+    return HxContentScanner::LoadRegisteredFolders(folders);
+}
+
+bool RegisteredFoldersManager::SaveFolders(const std::vector<XpStringT>& folders) {
+    return HxContentScanner::SaveRegisteredFolders(folders);
+}
+
+bool RegisteredFoldersManager::IsDriveRoot(const XpStringT& path) {
+    if (path.IsEmpty() || path.GetCStr()[0] != u'/') {
+        return false;
+    }
+    XpStringT folder = XpPathCanonicalize(path);
+    XpPathAddTrailingSeparator(folder);
+    const XpStringT root = XpPathGetRoot(folder);
+    return !root.IsEmpty() && folder == root;
+}
+
+bool RegisteredFoldersManager::IsFolderPath(const XpStringT& path) {
+    return !path.IsEmpty() && path.GetCStr()[0] == u'/';
+}
+
+int32_t RegisteredFoldersManager::ConfirmRegister() {
+    return Prompt(Information(this), XfGetString(u"Messages/DataBase/ConfirmBeforeDBRegist"), 12);
+}
+
+int32_t RegisteredFoldersManager::ConfirmRegisterOnSettings() {
+    return Prompt(Information(this),
+                  XfGetString(u"Messages/DataBase/ConfirmBeforeDBRegistOnSettingsDlg"), 3);
+}
+
+int32_t RegisteredFoldersManager::WarnAlreadyRegistered(const XpStringT& folder) {
+    return Prompt(Warning(), XfFormatString(u"Warnings/RegistrationFolder/AlreadyRegist", folder),
+                  1);
+}
+
+int32_t RegisteredFoldersManager::ConfirmUnregister(const XpStringT& folder) {
+    return Prompt(Warning(), XfFormatString(u"Warnings/RegistrationFolder/UnRegist", folder), 12);
+}
+
+void RegisteredFoldersManager::WarnDriveRoot() {
+    (void)Prompt(Warning(), XfGetString(u"Warnings/DataBase/CantRegistDriveRoot"), 0);
+}
+
+void RegisteredFoldersManager::ShowFolderError(const XpStringT& folder) {
+    (void)Prompt(Warning(), XfFormatString(u"Errors/File/6", folder), 0);
+}
+
+void RegisteredFoldersManager::ApplyChanges(std::vector<XpStringT>& oldFolders,
+                                            std::vector<XpStringT>& newFolders) {
+    std::sort(oldFolders.begin(), oldFolders.end(), FoldedLess);
+    std::sort(newFolders.begin(), newFolders.end(), FoldedLess);
+    std::vector<XpStringT> removed;
+    std::vector<XpStringT> added;
+    auto o = oldFolders.begin();
+    auto n = newFolders.begin();
+    while (o != oldFolders.end() || n != newFolders.end()) {
+        const int order = o == oldFolders.end()   ? 1
+                          : n == newFolders.end() ? -1
+                                                  : HxComparePathsNoCase(*o, *n);
+        if (order == 0) {
+            ++o;
+            ++n;
+        } else if (order < 0) {
+            removed.push_back(*o++);
+        } else {
+            added.push_back(*n++);
+        }
+    }
+    if (!removed.empty()) {
+        HxContentPostNotificationId(kHxIdFoldersWillBeRemoved);
+        XpSharedPtr<HxContentCmd> deletion(new HxContentCmdDeleteRegisterFolder(removed));
+        deletion->kind = 8;
+        (void)HxContentCmdThreadPost(deletion);
+    }
+    if (!added.empty()) {
+        XpSharedPtr<HxContentCmd> addition(new HxContentCmdAddRegisterFolder(added));
+        addition->kind = 7;
+        (void)HxContentCmdThreadPost(addition);
+    }
+}
