@@ -119,8 +119,7 @@ BbCommandModifyDateTimes::BbCommandModifyDateTimes(ListPtr contents,
 
 void BbCommandModifyDateTimes::Execute() {
     Post(kBbNotifyDatesChanged, kBbCodeBegin, ContentsPtr(), m_list, m_mode);
-    const int32_t result =
-        m_accessor->ModifyDateTimes(m_list, m_dates, static_cast<int16_t>(m_mode));
+    const int32_t result = m_accessor->ModifyDateTimes(m_list, m_dates, m_mode);
     Post(kBbNotifyDatesChanged, EndCode(result), ContentsPtr(), m_list, m_mode);
 }
 

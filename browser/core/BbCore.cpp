@@ -250,7 +250,7 @@ int32_t BbCore::ModifyDateTimesNow(XpSharedPtr<BbContentsVector> contents,
     if (accessor == nullptr) {
         return kBbNoAccessor;
     }
-    return accessor->ModifyDateTimes(contents, dates, static_cast<int16_t>(mode));
+    return accessor->ModifyDateTimes(contents, dates, mode);
 }
 
 void BbCore::SetViewSortSource(std::function<int32_t()> source) {

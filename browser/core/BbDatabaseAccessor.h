@@ -93,7 +93,7 @@ class BbDatabaseAccessor {
     virtual int32_t RotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation) = 0;
     virtual int32_t DeleteContents(XpSharedPtr<BbContentsVector> contents) = 0;
     virtual int32_t ModifyDateTimes(XpSharedPtr<BbContentsVector> contents,
-                                    XpSharedPtr<BbDateTimeList> dates, int16_t mode) = 0;
+                                    XpSharedPtr<BbDateTimeList> dates, int32_t mode) = 0;
     virtual int32_t ChangeRankings(XpSharedPtr<BbContents> contents, int32_t ranking) = 0;
     virtual int32_t SetComment(XpSharedPtr<BbContents> contents, const XpStringT& comment) = 0;
     virtual int32_t SavePhotoContents(XpSharedPtr<BbContents> contents,

@@ -12,6 +12,7 @@
 #include "browser/core/BbResult.h"
 #include "browser/core/IBbThumbnailDiskCache.h"
 #include "framework/SfSuiteEnvironment.h"
+#include "imaging/SfModdXML.h"
 #include "imaging/SfMoffFile.h"
 #include "imaging/XpFormatCheckerContent.h"
 #include "imaging/XpPixmapResample.h"
@@ -426,10 +427,36 @@ int32_t BbDatabaseAccessorOnFileSystem::DeleteContents(XpSharedPtr<BbContentsVec
 }
 
 int32_t BbDatabaseAccessorOnFileSystem::ModifyDateTimes(XpSharedPtr<BbContentsVector>,
-                                                        XpSharedPtr<BbDateTimeList>, int16_t) {
+                                                        XpSharedPtr<BbDateTimeList>, int32_t) {
     return kBbNotAvailable;
 }
 
 int32_t BbDatabaseAccessorOnFileSystem::ChangeRankings(XpSharedPtr<BbContents>, int32_t) {
     return kBbNotAvailable;
+}
+
+int32_t BbDatabaseAccessorOnFileSystem::SetFileDateTime(const XpStringT& path,
+                                                        const XpDateTime& date, int32_t tag) {
+    constexpr int32_t kDateTime = 306;
+    constexpr int32_t kDateTimeOriginal = 36867;
+    constexpr XpFileType kModd = 0x80000002;
+    if (tag == kDateTime) {
+        return GetFileIo().SetDateTime(path, date);
+    }
+    if (tag != kDateTimeOriginal) {
+        return kBbFailed;
+    }
+    if (XpFormatCheckerGetTypeByExtension(path) == kModd) {
+        // The recording date of the camcorder's metadata document.
+        SfModdXML document;
+        if (document.Load(path) != kXpOk) {
+            return kBbNoExifData;
+        }
+        if (document.SetDateTimeOriginal(date, SfModdOverwrite::kReplace) != kXpOk) {
+            return kBbFileWriteFailed;
+        }
+        const XpResult saved = document.SaveFile(path);
+        return saved == kXpOk ? kBbOk : BbFileIo::MapResult(saved, path);
+    }
+    return GetFileIo().SetDateTimeOriginal(path, date);
 }

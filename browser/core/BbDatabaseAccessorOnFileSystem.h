@@ -53,8 +53,12 @@ class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
     int32_t RotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation) override;
     int32_t DeleteContents(XpSharedPtr<BbContentsVector> contents) override;
     int32_t ModifyDateTimes(XpSharedPtr<BbContentsVector> contents,
-                            XpSharedPtr<BbDateTimeList> dates, int16_t mode) override;
+                            XpSharedPtr<BbDateTimeList> dates, int32_t mode) override;
     int32_t ChangeRankings(XpSharedPtr<BbContents> contents, int32_t ranking) override;
+
+    // Writes a date into the file: tag 306 (DateTime) or 36867 (DateTimeOriginal, also the
+    // recording date of a camcorder metadata document); 0xC000 for another tag.
+    int32_t SetFileDateTime(const XpStringT& path, const XpDateTime& date, int32_t tag);
 
     // Whether a thumbnail can be shown: 0, 0xC306 when the file is not reachable, 0xC30A when
     // it has no readable thumbnail.

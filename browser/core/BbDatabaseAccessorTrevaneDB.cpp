@@ -1,5 +1,7 @@
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbContentsTree.h"
+#include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbFillContentsFromRow.h"
@@ -23,12 +26,18 @@
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "framework/XfApplication.h"
+#include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
 #include "framework/XfStringsManager.h"
+#include "imaging/SfModdXML.h"
 #include "imaging/XpTiffTagManager.h"
 #include "platform/XpDir.h"
 #include "platform/XpFileAvailableChecker.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
+#include "platform/XpSingleLock.h"
 
 namespace {
 
@@ -72,9 +81,17 @@ class EnumerationTarget : public IHxContentsParent {
 }  // namespace
 
 BbDatabaseAccessorTrevaneDB::BbDatabaseAccessorTrevaneDB(BbCore& core)
-    : BbDatabaseAccessorOnFileSystem(core) {}
+    : BbDatabaseAccessorOnFileSystem(core) {
+    if (XfNotificationManager* bus = XfGetNotificationManager()) {
+        bus->AddObserver(this);
+    }
+}
 
-BbDatabaseAccessorTrevaneDB::~BbDatabaseAccessorTrevaneDB() = default;
+BbDatabaseAccessorTrevaneDB::~BbDatabaseAccessorTrevaneDB() {
+    if (XfNotificationManager* bus = XfGetNotificationManager()) {
+        bus->RemoveObserver(this);
+    }
+}
 
 HxDataBaseManager* BbDatabaseAccessorTrevaneDB::DataBase() {
     FfApplication* application = FfGetApplication();
@@ -226,7 +243,8 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateChildren(XpSharedPtr<BbContents> n
     const XpStringT location = node->GetLocation();
     if (location == XpStringT(kCalendar) || location == XpStringT(kAllContents)) {
         GetAvailableChecker().ClearUnavailableFiles();
-        return EnumerateAllContents(node);
+        const int32_t result = EnumerateAllContents(node);
+        return BbSucceeded(result) ? ReadAllVideoThumbnails(node) : result;
     }
     if (location == XpStringT(kTag)) {
         GetAvailableChecker().ClearUnavailableDirectories();
@@ -234,7 +252,8 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateChildren(XpSharedPtr<BbContents> n
     }
     if (BbUrlGetParent(location).CompareNoCase(kTag) == 0) {
         GetAvailableChecker().ClearUnavailableFiles();
-        return EnumerateKeywordContents(node);
+        const int32_t result = EnumerateKeywordContents(node);
+        return BbSucceeded(result) ? ReadAllVideoThumbnails(node) : result;
     }
     return kBbFailed;
 }
@@ -379,13 +398,6 @@ void BbDatabaseAccessorTrevaneDB::StoreContentsFileInfo(const XpSharedPtr<BbCont
             item->GetContentId(), item->GetFileSize(), item->GetModifiedDateTime(),
             item->GetOriginalDateTime(), size.x, size.y);
     (void)db->ExecuteCommand(command.Get(), true);
-}
-
-int32_t BbDatabaseAccessorTrevaneDB::GetChildrenDifference(XpSharedPtr<BbContents>,
-                                                           XpSharedPtr<BbContentsVector>,
-                                                           XpSharedPtr<BbContentsVector>,
-                                                           XpSharedPtr<BbContentsVector>) {
-    return kBbNotAvailable;
 }
 
 int32_t BbDatabaseAccessorTrevaneDB::SavePhotoContents(XpSharedPtr<BbContents>,
@@ -701,4 +713,632 @@ int32_t BbDatabaseAccessorTrevaneDB::SetComment(XpSharedPtr<BbContents> item,
     HxDBCommandRef<HxDBSqlCommandUpdateDCFContent> command =
         HxDBMakeCommand<HxDBSqlCommandUpdateDCFContent>(row);
     return db != nullptr && db->ExecuteCommand(command.Get(), false) ? kBbOk : kBbFailed;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::WriteDate(const XpStringT& path, const XpDateTime& date,
+                                               int32_t tag, bool changeReadOnly) {
+    if (changeReadOnly && XpFileIsReadOnly(path)) {
+        (void)XpFileSetReadOnly(path, false);
+        const int32_t result = SetFileDateTime(path, date, tag);
+        (void)XpFileSetReadOnly(path, true);
+        return result;
+    }
+    return SetFileDateTime(path, date, tag);
+}
+
+bool BbDatabaseAccessorTrevaneDB::FilterDateTargets(BbContentsVector& items, BbDateTimeList& dates,
+                                                    bool* changeReadOnly) {
+    bool failed = false;
+    bool asked = false;
+    for (size_t i = 0; i < items.size() && i < dates.size();) {
+        const XpSharedPtr<BbContents>& item = items[i];
+        bool keep = item && BbSucceeded(CheckThumbnail(item));
+        failed = failed || !keep;
+        if (keep && HasAvailableReadOnlyFile(item)) {
+            if (!asked) {
+                asked = true;
+                *changeReadOnly = Ask(u"Warnings/ChangeDateTime/ConfirmChangeOnReadOnlyFile",
+                                      u"ConfirmModifyDateTimeOnReadOnlyFile");
+            }
+            keep = *changeReadOnly;
+        }
+        if (keep) {
+            ++i;
+        } else {
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+            dates.erase(dates.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    return failed;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::ModifyContentsDateTime(const XpSharedPtr<BbContents>& item,
+                                                            const XpDateTime& date, int32_t tag,
+                                                            bool changeReadOnly) {
+    const XpSharedPtr<XpTiffTagManager> tags = GetFileIo().ReadTiffTags(item, 0);
+    if (!tags || tags->FindTag(static_cast<uint16_t>(tag), true) == nullptr) {
+        return kBbNoExifData;
+    }
+    const XpStringT path = item->GetFilePathAt(0);
+    const int32_t result = WriteDate(path, date, tag, changeReadOnly);
+    if (!BbSucceeded(result)) {
+        return result;
+    }
+    if (tag == 36867 && item->GetFileType() == 0x10000102) {
+        (void)WriteDate(path, date, 306, changeReadOnly);
+    }
+    (void)ReadFileInfo(item);
+    (void)ReadTiffTag(item);
+    return result;
+}
+
+void BbDatabaseAccessorTrevaneDB::ModifySubFileDateTimes(const XpSharedPtr<BbContents>& item,
+                                                         const XpDateTime& date, int32_t tag,
+                                                         bool changeReadOnly,
+                                                         HxDBContentData& row) {
+    constexpr XpFileType kModd = 0x80000002;
+    bool hasModd = false;
+    bool anyWritten = false;
+    const int32_t count = item->GetFileCount();
+    for (int32_t i = 1; i < count; ++i) {
+        hasModd = hasModd || item->GetFileTypeAt(i) == kModd;
+        if (WriteDate(item->GetFilePathAt(i), date, tag, changeReadOnly) != kBbNoExifData) {
+            anyWritten = true;
+        }
+    }
+    if ((item->GetFileType() & 0x20000000) == 0 || hasModd || anyWritten || count > 5) {
+        return;
+    }
+    // A movie without any place for the date gets a metadata document named after it; a file
+    // of that name that the database does not know is never overwritten.
+    const XpStringT main = item->GetFilePathAt(0);
+    const XpStringT modd =
+        XpPathCombine(XpPathGetDirectory(main), XpPathGetTitle(main) + XpStringT(u".modd"));
+    if (XpFileExists(modd)) {
+        return;
+    }
+    SfModdXML document;
+    if (document.CreateNew() != kXpOk ||
+        document.SetDateTimeOriginal(date, SfModdOverwrite::kReplace) != kXpOk ||
+        document.SaveFile(modd) != kXpOk) {
+        return;
+    }
+    item->AddFile(modd, kModd);
+    XpStringT* paths[] = {&row.SubFilePath1, &row.SubFilePath2, &row.SubFilePath3,
+                          &row.SubFilePath4, &row.SubFilePath5};
+    int32_t* types[] = {&row.SubFileType1, &row.SubFileType2, &row.SubFileType3, &row.SubFileType4,
+                        &row.SubFileType5};
+    for (int32_t i = 1; i < item->GetFileCount() && i <= 5; ++i) {
+        *paths[i - 1] = item->GetFilePathAt(i);
+        *types[i - 1] = static_cast<int32_t>(item->GetFileTypeAt(i));
+    }
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::ModifyDateTimes(XpSharedPtr<BbContentsVector> items,
+                                                     XpSharedPtr<BbDateTimeList> dates,
+                                                     int32_t tag) {
+    if (!items || !dates || dates->size() < items->size()) {
+        return kBbInvalidArgument;
+    }
+    const int32_t total = static_cast<int32_t>(items->size());
+    bool changeReadOnly = false;
+    bool failed = FilterDateTargets(*items, *dates, &changeReadOnly);
+    BbProgressNotifier progress(&GetCore().GetNotificationSender(), total);
+    progress.Begin();
+    std::list<HxDBContentData> rows;
+    int32_t result = items->empty() ? kBbOk : kBbFailed;
+    for (size_t i = 0; i < items->size(); ++i) {
+        const XpSharedPtr<BbContents> item = (*items)[i];
+        const XpDateTime date = (*dates)[i];
+        progress.Step(static_cast<int32_t>(i));
+        result = ModifyContentsDateTime(item, date, tag, changeReadOnly);
+        HxDBContentData row;
+        if (BbSucceeded(result) || result == kBbNoExifData) {
+            ModifySubFileDateTimes(item, date, tag, changeReadOnly, row);
+            if (result == kBbNoExifData) {
+                item->SetOriginalDateTime(date);  // the database keeps the date
+                result = kBbOk;
+            }
+        }
+        if (!BbSucceeded(result)) {
+            failed = true;
+            continue;
+        }
+        row.ContentID = item->GetContentId();
+        XpPointTemplate<int32_t> size;
+        if (item->GetImageSize(&size)) {
+            row.Width = size.x;
+            row.Height = size.y;
+        }
+        row.FileSize = item->GetFileSize();
+        row.Date = item->GetOriginalDateTime();
+        row.UpdateDate = item->GetModifiedDateTime();
+        rows.push_back(row);
+        PostUpdated(item, kBbCmdModifyDateTimes);
+    }
+    if (!rows.empty()) {
+        HxDataBaseManager* db = DataBase();
+        HxDBCommandRef<HxDBSqlCommandUpdateContentsListForFile> command =
+            HxDBMakeCommand<HxDBSqlCommandUpdateContentsListForFile>(rows);
+        if (db == nullptr || !db->ExecuteCommand(command.Get(), false)) {
+            failed = true;
+            result = kBbFailed;
+        }
+    }
+    progress.Step(total);
+    if (failed) {
+        const bool single = items->size() == 1 && ((*items)[0]->GetFileType() == 0x10030401 ||
+                                                   (*items)[0]->GetFileType() == 0x10010401);
+        Warn(single ? u"Warnings/ChangeDateTime/CantChangeNonSupportedFile"
+                    : u"Warnings/BatchChangeDateTime/ChangeFailed");
+    }
+    progress.End();
+    return result;
+}
+
+// Deleting.
+
+bool BbDatabaseAccessorTrevaneDB::IsReadOnly(XpSharedPtr<BbContents> contents) {
+    return contents && HasAvailableReadOnlyFile(contents);
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::PromptDelete(const char16_t* key,
+                                                  const XpSharedPtr<BbContents>& item,
+                                                  int32_t buttons) {
+    XpSharedPtr<XfNotificationWarning> question(new XfNotificationWarning(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    question->SetMessage(XfFormatString(key, item->GetFileName()));
+    question->SetButtons(buttons);
+    if (XfGetApplication() == nullptr) {
+        return question->GetDefaultAnswer();
+    }
+    XfPostNotification(XpSharedPtr<XfNotification>(question));
+    if (question->WaitForAnswer(-1) != kXpOk) {
+        return question->GetDefaultAnswer();
+    }
+    return question->GetAnswer();
+}
+
+void BbDatabaseAccessorTrevaneDB::PostRemoved(const XpSharedPtr<BbContents>& parent,
+                                              const XpSharedPtr<BbContents>& child, int32_t param) {
+    GetCore().GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
+        kBbNotifyRemoved, kBbCodeDone, parent,
+        XpSharedPtr<BbContentsVector>(new BbContentsVector{child}), param, XpStringT()));
+}
+
+bool BbDatabaseAccessorTrevaneDB::DeleteContentsFiles(const XpSharedPtr<BbContents>& item) {
+    bool deleted = true;
+    const int32_t count = item->GetFileCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const XpStringT path = item->GetFilePathAt(i);
+        if (path.IsEmpty() || !GetAvailableChecker().IsFileAvailable(path, kWaitSeconds)) {
+            continue;
+        }
+        const XpResult result = XpFileDelete(path, true);
+        if (i == 0 && result != kXpOk) {
+            deleted = false;
+        }
+    }
+    return deleted;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::DeleteContents(XpSharedPtr<BbContentsVector> items) {
+    constexpr int32_t kYes = 4, kNo = 8, kYesAll = 16, kNoAll = 32, kStop = 64;
+    if (!items || items->empty()) {
+        return kBbFailed;
+    }
+    (void)ClearDirty();
+    const int32_t total = static_cast<int32_t>(items->size());
+    BbProgressNotifier progress(&GetCore().GetNotificationSender(), total);
+    progress.Begin();
+    // The remembered answers by kind of question and of path: [read-only, missing][local, net].
+    int32_t remembered[2][2] = {{kYes, kYes}, {kYes, kYes}};
+    bool cannotDelete = false;
+    bool onNetwork = false;
+    bool stopped = false;
+    // Each deleted item with the ContentID of the node it was deleted from.
+    std::vector<std::pair<XpSharedPtr<BbContents>, int32_t>> deleted;
+    for (size_t i = 0; i < items->size(); ++i) {
+        const XpSharedPtr<BbContents> item = (*items)[i];
+        if (!item) {
+            continue;
+        }
+        const XpStringT main = item->GetFilePathAt(0);
+        const int network = XpPathIsNetworkPath2(main) ? 1 : 0;
+        bool stop = IsDirty();
+        if (!stop) {
+            progress.Step(static_cast<int32_t>(i));
+            int32_t& readOnly = remembered[0][network];
+            if (readOnly != kYesAll && HasAvailableReadOnlyFile(item)) {
+                if (readOnly == kNoAll) {
+                    continue;
+                }
+                const bool group = item->GetFileCount() > 1;
+                const char16_t* key =
+                    group ? (network ? u"Warnings/FileDelete/CantDeleteDCFOnReadOnlyNetwork"
+                                     : u"Warnings/FileDelete/CantDeleteDCFOnReadOnly")
+                          : (network ? u"Warnings/FileDelete/CantDeleteOnReadOnlyNetwork"
+                                     : u"Warnings/FileDelete/CantDeleteOnReadOnly");
+                readOnly = PromptDelete(key, item, items->size() == 1 ? 12 : 124);
+                if (readOnly == kStop) {
+                    (void)SetDirty();
+                    stop = true;
+                } else if (readOnly == kNo || readOnly == kNoAll) {
+                    continue;
+                }
+            }
+        }
+        if (stop) {
+            items->erase(items->begin() + static_cast<std::ptrdiff_t>(i), items->end());
+            stopped = true;
+            break;
+        }
+        int32_t& missing = remembered[1][network];
+        if (missing != kYesAll && !GetAvailableChecker().IsFileAvailable(main, kWaitSeconds)) {
+            if (missing == kNoAll) {
+                continue;
+            }
+            const char16_t* key = u"Messages/FileDelete/FileNotFound";
+            for (int32_t f = 1; f < item->GetFileCount(); ++f) {
+                if (GetAvailableChecker().IsFileAvailable(item->GetFilePathAt(f), kWaitSeconds)) {
+                    key = network ? u"Messages/FileDelete/MainFileNotFoundNetwork"
+                                  : u"Messages/FileDelete/MainFileNotFound";
+                    break;
+                }
+            }
+            missing = PromptDelete(key, item, 60);
+            if (missing == kNo || missing == kNoAll) {
+                continue;
+            }
+        }
+        if (DeleteContentsFiles(item)) {
+            const XpSharedPtr<BbContents> parent = item->GetParent();
+            if (parent && parent->RemoveChild(item) == kBbOk) {
+                PostRemoved(parent, item, kBbCmdDeleteContents);
+            }
+            deleted.emplace_back(item, parent ? parent->GetContentId() : -1);
+        } else {
+            cannotDelete = true;
+            onNetwork = onNetwork || network != 0;
+        }
+    }
+
+    if (!deleted.empty()) {
+        HxDataBaseManager* db = DataBase();
+        // The keywords of contents deleted from the date views, while their relations exist.
+        std::vector<int32_t> keywords;
+        for (const auto& [item, parentId] : deleted) {
+            if (db == nullptr || parentId != -1) {
+                continue;
+            }
+            HxDBCommandRef<HxDBSqlCommandGetKeywordListRelatedToContentsID> related =
+                HxDBMakeCommand<HxDBSqlCommandGetKeywordListRelatedToContentsID>(
+                    item->GetContentId());
+            if (db->ExecuteCommand(related.Get(), false) && !related->GetKeywords().empty() &&
+                related->GetKeywords().front().KeywordID != -1 &&
+                (keywords.empty() || keywords.back() != related->GetKeywords().front().KeywordID)) {
+                keywords.push_back(related->GetKeywords().front().KeywordID);
+            }
+        }
+        std::list<HxDBContentData> rows;
+        for (const auto& [item, parentId] : deleted) {
+            HxDBContentData row;
+            row.ContentID = item->GetContentId();
+            rows.push_back(row);
+        }
+        HxDBCommandRef<HxDBSqlCommandDeleteContentListByContentIDWithoutCommand> remove =
+            HxDBMakeCommand<HxDBSqlCommandDeleteContentListByContentIDWithoutCommand>(rows);
+        if (db == nullptr || !db->ExecuteCommand(remove.Get(), false)) {
+            // The files are in the trash but the rows remain: the user is told.
+            Warn(u"Errors/File/Other");
+        }
+        const XpSharedPtr<BbContents> tag = GetContentsTree()->Find(kTag);
+        for (const int32_t keyword : keywords) {
+            XpStringT location;
+            location.Format(u"%s%d/", kTag, keyword);
+            const XpSharedPtr<BbContents> folder = GetContentsTree()->Find(location);
+            if (tag && folder && !HasVisibleKeywordContents(keyword) &&
+                tag->RemoveChild(folder) == kBbOk) {
+                PostRemoved(tag, folder, 0);
+            }
+        }
+    }
+    progress.Step(total);
+    if (cannotDelete) {
+        const bool one = items->size() == 1;
+        Warn(one ? (onNetwork ? u"Warnings/FileDelete/CantDeleteOnNotWriteNetworkOne"
+                              : u"Warnings/FileDelete/CantDeleteOnNotWriteOne")
+                 : (onNetwork ? u"Warnings/FileDelete/CantDeleteOnNotWriteNetwork"
+                              : u"Warnings/FileDelete/CantDeleteOnNotWrite"));
+    }
+    if (stopped) {
+        progress.Cancelled();
+        return kBbStoppedByUser;
+    }
+    progress.End();
+    return kBbOk;
+}
+
+// Video thumbnails and the children difference.
+
+int32_t BbDatabaseAccessorTrevaneDB::ReadAllVideoThumbnails(const XpSharedPtr<BbContents>& node) {
+    const XpSharedPtr<BbContentsVector> children = node->GetChildren();
+    if (!children) {
+        return kBbFailed;
+    }
+    HxDataBaseManager* db = DataBase();
+    HxDBCommandRef<HxDBSqlCommandGetAllVideoThumbnails> command =
+        HxDBMakeCommand<HxDBSqlCommandGetAllVideoThumbnails>();
+    if (db != nullptr && db->ExecuteCommand(command.Get(), false)) {
+        return BuildVideoThumbnails(node, command->GetThumbnails());
+    }
+    for (const XpSharedPtr<BbContents>& child : *children) {
+        if (child) {
+            child->SetVideoThumbnails(
+                XpSharedPtr<BbContentsVideoThumbnailVector>(new BbContentsVideoThumbnailVector));
+        }
+    }
+    return kBbFailed;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
+    const XpSharedPtr<BbContents>& node, const std::vector<HxDBVideoThumbnailData>& rows) {
+    constexpr double kStep = 5.0;
+    constexpr double kSameTime = 1e-10;
+    FfApplication* application = FfGetApplication();
+    const int32_t mask = (application != nullptr && application->GetConfiguration() != nullptr
+                              ? application->GetConfiguration()->GetExcludedSceneType()
+                              : 0x20005) &
+                         ~0x20000;
+    std::multimap<int32_t, const HxDBVideoThumbnailData*> byContent;
+    for (const HxDBVideoThumbnailData& row : rows) {
+        byContent.emplace(row.ContentID, &row);
+    }
+    const XpSharedPtr<BbPixmapKeeper> keeper = GetPixmapKeeper();
+    const XpSharedPtr<BbContentsVector> children = node->GetChildren();
+    if (!children) {
+        return kBbOk;
+    }
+    for (const XpSharedPtr<BbContents>& child : *children) {
+        if (!child) {
+            continue;
+        }
+        const int32_t id = child->GetContentId();
+        int32_t index = 0;
+        XpSharedPtr<BbContentsVideoThumbnailVector> list(new BbContentsVideoThumbnailVector);
+        const double duration = child->GetDuration();
+        if (duration > 0.0 && BbContentsHasFileType(child, 0x80000003)) {
+            for (int32_t frame = 0; frame < kMaxFilmrollFrames && frame * kStep < duration;
+                 ++frame) {
+                const double t = frame * kStep;
+                XpSharedPtr<BbContentsVideoThumbnail> entry(new BbContentsVideoThumbnail(-1));
+                entry->SetContentId(id);
+                entry->SetIndex(index++);
+                entry->SetSceneType(kSfSceneTypeFilmrollFrame);
+                entry->SetInTime(t);
+                entry->SetOutTime(t + kStep);
+                entry->SetRepresentativeTime(t);
+                entry->SetFilmrollIndex(frame);
+                entry->SetPixmapKeeper(keeper);
+                list->push_back(entry);
+            }
+        }
+        const auto [first, last] = byContent.equal_range(id);
+        for (auto it = first; it != last; ++it) {
+            const HxDBVideoThumbnailData& row = *it->second;
+            if ((row.SceneType & mask) != 0) {
+                continue;
+            }
+            XpSharedPtr<BbContentsVideoThumbnail> entry(
+                new BbContentsVideoThumbnail(row.ThumbnailID));
+            entry->SetContentId(id);
+            entry->SetIndex(index++);
+            entry->SetSceneType(row.SceneType);
+            entry->SetInTime(row.InTime);
+            entry->SetOutTime(row.OutTime);
+            entry->SetRepresentativeTime(row.RepresentativeTime < 0.0 ? row.InTime
+                                                                      : row.RepresentativeTime);
+            entry->SetFilmrollIndex(row.FilmrollIndex);
+            entry->SetPixmapKeeper(keeper);
+            list->push_back(entry);
+        }
+        if (!list->empty()) {
+            std::stable_sort(list->begin(), list->end(), [](const auto& a, const auto& b) {
+                return a->GetRepresentativeTime() < b->GetRepresentativeTime();
+            });
+            // Scenes at the same time become one entry: the shorter one, with both types.
+            size_t kept = 0;
+            double span = (*list)[0]->GetOutTime() - (*list)[0]->GetInTime();
+            for (size_t i = 1; i < list->size(); ++i) {
+                XpSharedPtr<BbContentsVideoThumbnail> e = (*list)[i];
+                const XpSharedPtr<BbContentsVideoThumbnail>& k = (*list)[kept];
+                if ((k->GetSceneType() & kSfSceneTypeFilmrollFrame) == 0 &&
+                    std::abs(k->GetRepresentativeTime() - e->GetRepresentativeTime()) < kSameTime) {
+                    const SfSceneType combined = k->GetSceneType() | e->GetSceneType();
+                    const double spanE = e->GetOutTime() - e->GetInTime();
+                    if (spanE < span) {
+                        (*list)[kept] = e;
+                        span = spanE;
+                    }
+                    (*list)[kept]->SetSceneType(combined);
+                } else {
+                    ++kept;
+                    (*list)[kept] = e;
+                    span = e->GetOutTime() - e->GetInTime();
+                }
+            }
+            list->resize(kept + 1);
+        }
+        child->SetVideoThumbnails(list);
+    }
+    return kBbOk;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::GetChildrenDifference(XpSharedPtr<BbContents> node,
+                                                           XpSharedPtr<BbContentsVector> added,
+                                                           XpSharedPtr<BbContentsVector> removed,
+                                                           XpSharedPtr<BbContentsVector> changed) {
+    if (!node || !added || !removed || !changed) {
+        return kBbInvalidArgument;
+    }
+    XpSharedPtr<BbContents> copy(new BbContentsComposite(node->GetName(), node->GetParent()));
+    const int32_t result = EnumerateChildren(copy, false);
+    if (!BbSucceeded(result)) {
+        return result;
+    }
+    std::map<XpStringT, XpSharedPtr<BbContents>> fresh;
+    for (const XpSharedPtr<BbContents>& child : *copy->GetChildren()) {
+        fresh.emplace(child->GetName(), child);
+    }
+    const XpSharedPtr<BbContentsVector> current = node->GetChildren();
+    if (current) {
+        for (const XpSharedPtr<BbContents>& c : *current) {
+            auto found = fresh.find(c->GetName());
+            if (found == fresh.end()) {
+                removed->push_back(c);
+                continue;
+            }
+            const XpSharedPtr<BbContents>& n = found->second;
+            const auto scenesC = c->GetVideoThumbnails();
+            const auto scenesN = n->GetVideoThumbnails();
+            const bool differ = c->GetModifiedDateTime() != n->GetModifiedDateTime() ||
+                                static_cast<bool>(scenesC) != static_cast<bool>(scenesN) ||
+                                (scenesC && scenesN && scenesC->size() != scenesN->size());
+            if (differ) {
+                c->CopyFrom(n);
+                changed->push_back(c);
+            }
+            fresh.erase(found);
+        }
+    }
+    for (auto& [name, child] : fresh) {
+        child->SetParent(node);
+        (void)node->AppendChild(child);
+        added->push_back(child);
+    }
+    for (const XpSharedPtr<BbContents>& gone : *removed) {
+        gone->SetParent(node);
+        (void)node->RemoveChild(gone);
+    }
+    return result;
+}
+
+// Database notifications.
+
+void BbDatabaseAccessorTrevaneDB::PostLocationChanged(const XpSharedPtr<BbContents>& node) {
+    GetCore().GetNotificationSender().Post(
+        std::make_unique<BbContentsNotification>(kBbNotifyLocationChanged, kBbCodeDone, node,
+                                                 XpSharedPtr<BbContentsVector>(), 0, XpStringT()));
+}
+
+void BbDatabaseAccessorTrevaneDB::CollectFolder(FolderRefreshSet& set,
+                                                const XpSharedPtr<XfNotification>& notification) {
+    const XpSharedPtr<XfData<std::pair<int32_t, int32_t>>> data(notification->GetData());
+    if (!data) {
+        return;
+    }
+    set.folders.emplace(data->value.first, data->value.second);
+    if (++set.count >= kFolderRefreshBatch) {
+        FlushFolders(set);
+        set.count = 0;
+    }
+}
+
+void BbDatabaseAccessorTrevaneDB::FlushFolders(FolderRefreshSet& set) {
+    std::map<int32_t, int32_t> folders;
+    folders.swap(set.folders);
+    for (const auto& [keyword, content] : folders) {
+        XpStringT location;
+        location.Format(u"%s%d/", kTag, keyword);
+        if (XpSharedPtr<BbContents> node = GetContentsTree()->Find(location)) {
+            PostLocationChanged(node);
+        }
+    }
+}
+
+void BbDatabaseAccessorTrevaneDB::OnFoldersRemoved(
+    const XpSharedPtr<XfNotification>& notification) {
+    const XpSharedPtr<XfData<std::vector<int32_t>>> data(notification->GetData());
+    const XpSharedPtr<BbContents> root = GetContentsTree()->Find(kTag);
+    if (!data || !root) {
+        return;
+    }
+    XpSharedPtr<BbContentsVector> gone(new BbContentsVector);
+    for (const int32_t id : data->value) {
+        XpStringT name;
+        name.Format(u"%d/", id);
+        if (XpSharedPtr<BbContents> child = root->FindChild(name)) {
+            gone->push_back(child);
+        }
+    }
+    if (!gone->empty()) {
+        GetCore().GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
+            kBbNotifyRemoved, kBbCodeDone, root, gone, 0, XpStringT()));
+    }
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::OnNotify(XpSharedPtr<XfNotification> notification) {
+    if (!notification) {
+        return 0;
+    }
+    switch (notification->GetId()) {
+        case 20055:
+        case 20058:
+        case 20059:
+            PostLocationChanged(GetContentsTree()->Find(kTag));
+            break;
+        case 20056:
+        case 20062:
+            PostLocationChanged(XpSharedPtr<BbContents>());
+            break;
+        case 20060: {
+            const XpSharedPtr<XfData<int32_t>> data(notification->GetData());
+            if (data) {
+                XpStringT location;
+                location.Format(u"%s%d/", kTag, data->value);
+                // For every browser: the browser objects are not reachable from here.
+                XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+                    XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 30013,
+                    XpSharedPtr<XfObject>(new XfData<XpStringT>(location)), false, true)));
+            }
+            break;
+        }
+        case 20063:
+        case 20071: {
+            XpSingleLock lock(&m_refreshLock);
+            FlushFolders(m_folderRefreshUpdated);
+            break;
+        }
+        case 20064: {
+            XpSingleLock lock(&m_refreshLock);
+            CollectFolder(m_folderRefreshAdded, notification);
+            break;
+        }
+        case 20065: {
+            XpSingleLock lock(&m_refreshLock);
+            CollectFolder(m_folderRefreshUpdated, notification);
+            break;
+        }
+        case 20066: {
+            XpSingleLock lock(&m_refreshLock);
+            CollectFolder(m_folderRefreshDeleted, notification);
+            break;
+        }
+        case 20069:
+            OnFoldersRemoved(notification);
+            break;
+        case 20070: {
+            XpSingleLock lock(&m_refreshLock);
+            FlushFolders(m_folderRefreshAdded);
+            break;
+        }
+        case 20072: {
+            XpSingleLock lock(&m_refreshLock);
+            FlushFolders(m_folderRefreshDeleted);
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
 }

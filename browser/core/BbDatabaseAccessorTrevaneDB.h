@@ -14,15 +14,23 @@
 #include "browser/core/BbDatabaseAccessorOnFileSystem.h"
 #include "contentdb/HxDBContentData.h"
 #include "contentdb/HxDBRegisteredFolderData.h"
+#include "contentdb/HxDBVideoThumbnailData.h"
+#include "framework/IXfNotificationObserver.h"
+#include "platform/XpCriticalSection.h"
 
 class HxDataBaseManager;
 
-class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
+class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
+                                    public IXfNotificationObserver {
   public:
     // The keyword's (ContentType, Ranking) pairs by KeywordID.
     using TypeAndRankingMap = std::multimap<int32_t, std::pair<int32_t, int32_t>>;
 
-    // Reaches the database and the configuration through the application object.
+    // A folder is re-read at most once per this many per-content changes of one kind.
+    static constexpr int32_t kFolderRefreshBatch = 10;
+
+    // Reaches the database and the configuration through the application object, and observes
+    // the application's notification bus from construction to destruction.
     explicit BbDatabaseAccessorTrevaneDB(BbCore& core);
     ~BbDatabaseAccessorTrevaneDB() override;
 
@@ -50,6 +58,12 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     // database for quarter turns and drops the items' cached pixels; items that cannot be
     // rotated are removed from the vector first. 0, or 0xC402 when stopped by the dirty flag.
     int32_t RotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation) override;
+    // Writes the date (tag 306 or 36867) into every item's files and rows; a file without the
+    // tag keeps the date in the database and in memory, and a movie without a metadata document
+    // gets one beside it. The result of the last item; items that cannot take a date are
+    // removed from the vectors first.
+    int32_t ModifyDateTimes(XpSharedPtr<BbContentsVector> contents,
+                            XpSharedPtr<BbDateTimeList> dates, int32_t tag) override;
     // Sets the item's ranking in memory and in the database; a folder under "Tag/" whose last
     // visible content fell below the visible ranking leaves the tree. 0xC000 when the database
     // refused the change.
@@ -59,10 +73,30 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     // The row of a node: the inverse of FillContents.
     static void FillContentData(HxDBContentData& row, const XpSharedPtr<BbContents>& item);
 
-    // Not carried by this accessor yet.
+    // True when one of the item's files is reachable and read-only.
+    bool IsReadOnly(XpSharedPtr<BbContents> contents) override;
+    // Moves the items' reachable files to the trash after the read-only and missing-file
+    // questions, removes their nodes and rows and the folders left without visible contents.
+    // 0xC000 for an empty list, 0xC402 when stopped.
+    int32_t DeleteContents(XpSharedPtr<BbContentsVector> contents) override;
+
+    // Enumerates the node's location into a detached copy and brings the node in line with
+    // it; a failed enumeration leaves the node and the vectors untouched.
     int32_t GetChildrenDifference(XpSharedPtr<BbContents> node, XpSharedPtr<BbContentsVector> added,
                                   XpSharedPtr<BbContentsVector> removed,
                                   XpSharedPtr<BbContentsVector> changed) override;
+
+    // The most film-roll frames a movie gets (one every 5 seconds for 24 hours), so that a
+    // broken duration cannot make millions of objects.
+    static constexpr int32_t kMaxFilmrollFrames = 24 * 60 * 60 / 5;
+    // Gives every child of the node its scenes from the VideoThumbnail table and, for a movie
+    // with a thumbnail side file, a film-roll frame every 5 seconds; 0xC000 (every child with
+    // an empty list) when the table cannot be read.
+    int32_t ReadAllVideoThumbnails(const XpSharedPtr<BbContents>& node);
+    int32_t BuildVideoThumbnails(const XpSharedPtr<BbContents>& node,
+                                 const std::vector<HxDBVideoThumbnailData>& rows);
+
+    // Not carried by this accessor yet: 0xC001.
     int32_t SavePhotoContents(XpSharedPtr<BbContents> contents, XpSharedPtr<XpPixmapBase> pixmap,
                               XpSharedPtr<BbCreateContentsInfo> info,
                               XpRectTemplate<int32_t> rect) override;
@@ -89,12 +123,42 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     // final "/" 0); leading digits only, saturated to the int range.
     static int32_t ParseKeywordId(const XpStringT& location);
 
+    // On a dispatcher thread: the content database's change notifications become contents
+    // notifications (kind 6 for a location to re-read, kind 3 for removed folders), the
+    // per-content ones collected per folder and sent in batches. Never handles a notification.
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override;
+
   private:
+    // The keyword ids waiting for a refresh of their folder, with their notification count.
+    struct FolderRefreshSet {
+        std::map<int32_t, int32_t> folders;  // keyword id -> first content id
+        int32_t count = 0;
+    };
+    void CollectFolder(FolderRefreshSet& set, const XpSharedPtr<XfNotification>& notification);
+    void FlushFolders(FolderRefreshSet& set);
+    void OnFoldersRemoved(const XpSharedPtr<XfNotification>& notification);
+    void PostLocationChanged(const XpSharedPtr<BbContents>& node);
+
     // Removes the items that cannot be rotated (the JPEG kind, a TIFF without an orientation,
     // no reachable file or thumbnail) and those read-only ones the user keeps.
     void FilterRotationTargets(BbContentsVector& items, bool* dropped, bool* rotateReadOnly);
     int32_t RotateContents(const XpSharedPtr<BbContents>& item, int32_t rotation,
                            bool rotateReadOnly);
+    bool FilterDateTargets(BbContentsVector& items, BbDateTimeList& dates, bool* changeReadOnly);
+    int32_t ModifyContentsDateTime(const XpSharedPtr<BbContents>& item, const XpDateTime& date,
+                                   int32_t tag, bool changeReadOnly);
+    void ModifySubFileDateTimes(const XpSharedPtr<BbContents>& item, const XpDateTime& date,
+                                int32_t tag, bool changeReadOnly, HxDBContentData& row);
+    // Writes the date, lifting the read-only attribute around the write when allowed.
+    int32_t WriteDate(const XpStringT& path, const XpDateTime& date, int32_t tag,
+                      bool changeReadOnly);
+    // A delete question with the item's file name; the answer (4, 8, 16, 32, 64).
+    static int32_t PromptDelete(const char16_t* key, const XpSharedPtr<BbContents>& item,
+                                int32_t buttons);
+    bool DeleteContentsFiles(const XpSharedPtr<BbContents>& item);
+    // Notifies the removal of `child` from `parent` (kind 3).
+    void PostRemoved(const XpSharedPtr<BbContents>& parent, const XpSharedPtr<BbContents>& child,
+                     int32_t param);
     bool HasAvailableReadOnlyFile(const XpSharedPtr<BbContents>& item);
     // Posts a warning (or a yes/no question with its don't-ask-again flag) and waits for it;
     // true only for a yes.
@@ -115,4 +179,9 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem {
     int32_t RunEnumeration(Command* command, const XpSharedPtr<BbContents>& node);
     int32_t VisibleRanking() const;
     static HxDataBaseManager* DataBase();
+
+    XpCriticalSection m_refreshLock;  // guards the three sets
+    FolderRefreshSet m_folderRefreshUpdated;
+    FolderRefreshSet m_folderRefreshAdded;
+    FolderRefreshSet m_folderRefreshDeleted;
 };
