@@ -57,6 +57,37 @@ TEST_F(ContentCmdTest, FirstRegistrationPostsItsCompletionButAsksNothing) {
     EXPECT_EQ(Count(20055), 0);
 }
 
+// The progress dialog of a first registration follows the content document: percent steps that
+// rise to 100, then the end of its job.
+TEST_F(ContentCmdTest, FirstRegistrationProgressEndsTheDialogsJob) {
+    for (const char* name : {"P/a", "P/b", "P/c"}) {
+        MakeDirs(Tree(name));
+    }
+    ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({Wide(Tree("P"))}));
+    HxContentCmdDBConsistency command;
+    command.kind = 1;
+    command.steps = 1;
+    command.Execute();
+    Drain();
+    std::vector<int32_t> percents;
+    int32_t last = 0;
+    for (const auto& entry : observer_.Entries()) {
+        if (entry.id == kHxIdProgressPercent || entry.id == kHxIdProgressEnd) {
+            EXPECT_EQ(entry.notification->GetDocument(), HxGetContentDocument());
+            last = entry.id;
+        }
+        if (entry.id == kHxIdProgressPercent) {
+            const auto* progress =
+                dynamic_cast<const XfNotificationProgress*>(entry.notification.get());
+            ASSERT_NE(progress, nullptr);
+            percents.push_back(progress->GetPercent());
+        }
+    }
+    // Step 0, one step per folder (4 folders: 0, 25, 50, 75), then 100.
+    EXPECT_EQ(percents, (std::vector<int32_t>{0, 0, 25, 50, 75, 100}));
+    EXPECT_EQ(last, kHxIdProgressEnd);
+}
+
 // The analysis question goes out for every kind but the first registration, whose caller asks.
 TEST_F(ContentCmdTest, AnalysisQuestionCarriesTheContents) {
     struct Listed : HxContentCmd {
