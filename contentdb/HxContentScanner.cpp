@@ -1,5 +1,9 @@
 #include "contentdb/HxContentScanner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -22,10 +26,12 @@
 #include "platform/XpDir.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpMemoryFile.h"
 #include "platform/XpPath.h"
 
 namespace {
 
+constexpr size_t kHeadBytes = 128 * 1024;
 constexpr int32_t kTypeThm = 0x10000105;
 constexpr int32_t kTypeJpeg = 0x10000101;
 constexpr int32_t kTypeBurst = 0x10000102;
@@ -150,23 +156,83 @@ HxContentFileReader::HxContentFileReader() = default;
 HxContentFileReader::~HxContentFileReader() = default;
 
 XpImageIo* HxContentFileReader::ReaderForPath(const XpStringT& path) {
-    const XpFileType type = XpFormatCheckerGetTypeByExtension(path);
-    auto found = readers_.find(type);
+    std::u16string extension(XpPathGetExtension(path).GetView());
+    for (char16_t& ch : extension) {
+        if (ch >= u'A' && ch <= u'Z') {
+            ch = static_cast<char16_t>(ch - u'A' + u'a');
+        }
+    }
+    auto found = readers_.find(extension);
     if (found == readers_.end()) {
-        found = readers_.emplace(type, XpImageIoCreateForType(type)).first;
+        found =
+            readers_
+                .emplace(extension, XpImageIoCreateForType(XpFormatCheckerGetTypeByExtension(path)))
+                .first;
     }
     return found->second.get();
 }
 
+bool HxContentFileReader::LoadHead(const XpStringT& path) {
+    if (path == headPath_) {
+        return headUsable_;
+    }
+    headPath_ = path;
+    headUsable_ = false;
+    head_.resize(kHeadBytes);
+    const int fd = ::open(XpToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    size_t filled = 0;
+    while (filled < head_.size()) {
+        const ssize_t n = ::read(fd, head_.data() + filled, head_.size() - filled);
+        if (n <= 0) {
+            break;
+        }
+        filled += static_cast<size_t>(n);
+    }
+    struct stat info {};
+    const bool stated = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    head_.resize(filled);
+    const bool whole = stated && static_cast<uint64_t>(info.st_size) == filled;
+    // A JPEG's markers come first and a reader that runs past the head fails (and the file is
+    // asked then); other kinds point anywhere into the file and are read from memory only whole.
+    headUsable_ = whole || XpFormatCheckerIsJpegExtension(path);
+    if (!headStreamOpen_) {
+        headStreamOpen_ = headStream_.Open(kXpFileRead) == kXpOk;
+    }
+    (void)headStream_.Attach(head_.data(), static_cast<int64_t>(head_.size()),
+                             XpBufferOwnership::kBorrowed);
+    headUsable_ = headUsable_ && headStreamOpen_ && !head_.empty();
+    return headUsable_;
+}
+
 XpSharedPtr<XpTiffTagManager> HxContentFileReader::ReadTiffTagsFromPath(const XpStringT& path) {
     XpImageIo* reader = ReaderForPath(path);
-    return reader != nullptr ? reader->ReadExifTagsFromPath(path) : XpSharedPtr<XpTiffTagManager>();
+    if (reader == nullptr) {
+        return XpSharedPtr<XpTiffTagManager>();
+    }
+    if (LoadHead(path) && headStream_.Seek(0, kXpSeekBegin) == kXpOk) {
+        XpSharedPtr<XpTiffTagManager> tags = reader->ReadExifTags(headStream_, 0);
+        if (tags) {
+            return tags;
+        }
+    }
+    return reader->ReadExifTagsFromPath(path);
 }
 
 bool HxContentFileReader::ReadImageSizeFromPath(const XpStringT& path,
                                                 XpPointTemplate<int32_t>* size) {
     XpImageIo* reader = ReaderForPath(path);
-    return reader != nullptr && reader->GetImageSizeFromPath(path, size) == kXpOk;
+    if (reader == nullptr) {
+        return false;
+    }
+    if (LoadHead(path) && headStream_.Seek(0, kXpSeekBegin) == kXpOk &&
+        reader->GetImageSize(headStream_, 0, size) == kXpOk) {
+        return true;
+    }
+    return reader->GetImageSizeFromPath(path, size) == kXpOk;
 }
 
 // ---- HxContentScanner ----
@@ -200,10 +266,11 @@ bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
         if (!entry) {
             break;
         }
-        const XpStringT path = entry->GetPath();
-        if (!XpFileExists(path)) {
+        // Files only (the listing already knows a folder from a file).
+        if (entry->IsDirectory()) {
             continue;
         }
+        const XpStringT path = entry->GetPath();
         const XpStringT extension = XpPathGetExtension(path);
         if (extension.CompareNoCase(u".jpg") == 0 || extension.CompareNoCase(u".jpeg") == 0 ||
             extension.CompareNoCase(u".jpe") == 0) {
@@ -442,6 +509,12 @@ bool HxContentScanner::ApplyMetadataFile(HxDBContentData& content, const XpStrin
 
 bool HxContentScanner::BuildVideoThumbnails(const HxDBContentData& content, int32_t contentId,
                                             std::list<HxDBVideoThumbnailData>& scenes) {
+    // A content without a metadata side file has no scenes: that is known without the lookup
+    // of its ContentID by path, which scans the Content table.
+    XpStringT path;
+    if (!GetMetadataFilePath(content, &path)) {
+        return false;
+    }
     int32_t id = contentId != -1 ? contentId : content.ContentID;
     if (id == -1) {
         HxDBContentData stored;
@@ -449,10 +522,6 @@ bool HxContentScanner::BuildVideoThumbnails(const HxDBContentData& content, int3
             return false;
         }
         id = stored.ContentID;
-    }
-    XpStringT path;
-    if (!GetMetadataFilePath(content, &path)) {
-        return false;
     }
     SfModdXML document;
     if (document.Load(path) != kXpOk) {
@@ -668,8 +737,12 @@ bool HxContentScanner::GetMetadataFilePath(const HxDBContentData& content, XpStr
 }
 
 bool HxContentScanner::IsAnalysableType(const HxDBContentData& content) {
-    std::vector<XpFileType> types;
-    XpFormatCheckerGetImportTypes(&types, SfGetSharedFolder());
+    // The list is fixed by the first call for the life of the process, so it is asked once.
+    static const std::vector<XpFileType> types = [] {
+        std::vector<XpFileType> list;
+        XpFormatCheckerGetImportTypes(&list, SfGetSharedFolder());
+        return list;
+    }();
     return std::find(types.begin(), types.end(), static_cast<XpFileType>(content.ContentType)) !=
            types.end();
 }

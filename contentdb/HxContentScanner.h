@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "contentdb/HxDBContentData.h"
@@ -19,6 +20,7 @@
 #include "contentdb/HxDBVideoThumbnailData.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpImageIo.h"
+#include "platform/XpMemoryFile.h"
 #include "platform/XpPointTemplate.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
@@ -42,8 +44,20 @@ class HxContentFileReader {
 
   private:
     XpImageIo* ReaderForPath(const XpStringT& path);
+    // The first bytes of the file (all of it when small) read with one call and kept for the
+    // next question about the same file, so that the readers' many small reads of a header
+    // cost no system calls. False when the file cannot be read or holding its start in memory
+    // could give another answer than the file (a non-JPEG kind longer than the head).
+    bool LoadHead(const XpStringT& path);
 
-    std::map<XpFileType, XpSharedPtr<XpImageIo>> readers_;
+    // The readers by lower-case extension (the kind by extension is asked once per extension).
+    std::map<std::u16string, XpSharedPtr<XpImageIo>> readers_;
+    XpStringT headPath_;
+    std::vector<uint8_t> head_;
+    bool headUsable_ = false;
+    // The stream over head_, opened once (opening stamps times, which reads the clock).
+    XpMemoryFile headStream_;
+    bool headStreamOpen_ = false;
 };
 
 class HxContentScanner {
