@@ -20,6 +20,8 @@
 #include "browser/core/BbUrl.h"
 #include "browser/core/IBbThumbnailDiskCache.h"
 #include "contentdb/AddBbContents.h"
+#include "contentdb/HxContentCmd.h"
+#include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxDBContentQueries.h"
 #include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/HxDBKeywordData.h"
@@ -153,10 +155,18 @@ int32_t BbDatabaseAccessorTrevaneDB::Enumerate(const XpStringT& location, bool t
                                  true);
     }
     if (StartsWith(base, kTag)) {
-        // The re-check of the folder on the user's refresh belongs to the content tasks, which
-        // are queued here once the content-command thread exists.
-        return scheduler->Submit(std::make_unique<BbCommandEnumContents>(location, tiffTags, this),
-                                 false);
+        const int32_t result = scheduler->Submit(
+            std::make_unique<BbCommandEnumContents>(location, tiffTags, this), false);
+        if (!BbUrlGetQueryValue(location, u"userRefresh").IsEmpty()) {
+            // The user asked for a refresh: the folder is checked against the disk, and each
+            // change comes back as a notification of the bus (OnNotify).
+            XpSharedPtr<HxContentCmdDBConsistencyForFolder> check(
+                new HxContentCmdDBConsistencyForFolder(ParseKeywordId(base)));
+            check->kind = 4;
+            check->promptForMissing = true;
+            (void)HxContentCmdThreadPost(XpSharedPtr<HxContentCmd>(check));
+        }
+        return result;
     }
     return kBbNoSuchNode;
 }

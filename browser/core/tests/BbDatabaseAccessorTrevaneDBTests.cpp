@@ -13,6 +13,7 @@
 #include "browser/core/BbResult.h"
 #include "browser/core/tests/BbCoreTestSupport.h"
 #include "browser/core/tests/BbTestSupport.h"
+#include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "contentdb/tests/ContentDbTestSupport.h"
 #include "framework/FfApplication.h"
@@ -490,6 +491,26 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, DatabaseChangesBecomeFolderRefreshesInBa
     (void)accessor_->OnNotify(Plain(20055));
     EXPECT_EQ(collected(), (std::vector<std::string>{"3 hxdb:///Tag/,5/,3/", "6 hxdb:///Tag/"}));
     core_->RemoveContentsObserver(&recorder);
+}
+
+}  // namespace
+
+namespace {
+
+// The user's refresh of a folder checks it against the disk on the content-command thread;
+// the picture found there that the database lacks comes back as a re-read of the folder.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, ARefreshOfAFolderChecksItAgainstTheDisk) {
+    ASSERT_TRUE(HxStartContentCmdThread());
+    int32_t result = -1;
+    (void)Children(u"hxdb:///Tag/", &result);
+    LocationRecorder recorder;
+    core_->AddContentsObserver(&recorder);
+    EXPECT_EQ(accessor_->Enumerate(u"hxdb:///Tag/5/?userRefresh=1", false), kBbOk);
+    EXPECT_TRUE(recorder.seen.WaitFor([](const std::vector<std::string>& v) {
+        return std::find(v.begin(), v.end(), "6 hxdb:///Tag/5/") != v.end();
+    }));
+    core_->RemoveContentsObserver(&recorder);
+    HxStopContentCmdThread();
 }
 
 }  // namespace
