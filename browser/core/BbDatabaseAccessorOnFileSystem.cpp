@@ -8,13 +8,17 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbCreateContentsInfo.h"
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/IBbThumbnailDiskCache.h"
 #include "framework/SfSuiteEnvironment.h"
+#include "framework/XfNotification.h"
+#include "framework/XfStringsManager.h"
 #include "imaging/SfModdXML.h"
 #include "imaging/SfMoffFile.h"
 #include "imaging/XpFormatCheckerContent.h"
+#include "imaging/XpImageIoJpeg.h"
 #include "imaging/XpPixmapResample.h"
 #include "platform/XpDir.h"
 #include "platform/XpFile.h"
@@ -459,4 +463,50 @@ int32_t BbDatabaseAccessorOnFileSystem::SetFileDateTime(const XpStringT& path,
         return saved == kXpOk ? kBbOk : BbFileIo::MapResult(saved, path);
     }
     return GetFileIo().SetDateTimeOriginal(path, date);
+}
+
+void BbDatabaseAccessorOnFileSystem::ReportPathError(int32_t code, const XpStringT& path) {
+    XpSharedPtr<XfNotificationError> error(new XfNotificationError(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    error->SetMessage(XfGetErrorString(code, path));
+    XfPostNotification(XpSharedPtr<XfNotification>(error));
+}
+
+int32_t BbDatabaseAccessorOnFileSystem::WriteJpeg(const XpStringT& path, const XpPixmapBase& pixmap,
+                                                  const BbCreateContentsInfo& info,
+                                                  const XpRectTemplate<int32_t>& rect) {
+    const auto* jpeg = dynamic_cast<const BbCreateContentsInfoJpeg*>(&info);
+    if (jpeg == nullptr) {
+        return kBbInvalidArgument;
+    }
+    XpImageIoJpeg writer(jpeg->GetQuality(), XpStringA("Lumivane"));
+    XpResult result = writer.SaveViaTempFile(pixmap, jpeg->GetTiffTags(), path, nullptr, rect,
+                                             jpeg->GetWriteFlag() != 0, true);
+    if (result == kXpOk) {
+        return kBbOk;
+    }
+    if (result == kXpErrFileNotFound) {
+        result = kXpErrAccessDenied;
+    }
+    ReportPathError(result, path);
+    return result;
+}
+
+int32_t BbDatabaseAccessorOnFileSystem::SavePhotoContents(XpSharedPtr<BbContents> contents,
+                                                          XpSharedPtr<XpPixmapBase> pixmap,
+                                                          XpSharedPtr<BbCreateContentsInfo> info,
+                                                          XpRectTemplate<int32_t> rect) {
+    if (!contents || !pixmap || !info) {
+        return kBbInvalidArgument;
+    }
+    if (!IsJpegFamily(contents->GetFileType())) {
+        return kBbNotJpeg;
+    }
+    const int32_t result = WriteJpeg(contents->GetFilePathAt(0), *pixmap, *info, rect);
+    if (result != kBbOk) {
+        return result;
+    }
+    (void)ReadFileInfo(contents);
+    (void)ReadTiffTag(contents);
+    return kBbOk;
 }

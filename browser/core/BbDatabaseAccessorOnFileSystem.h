@@ -56,6 +56,19 @@ class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
                             XpSharedPtr<BbDateTimeList> dates, int32_t mode) override;
     int32_t ChangeRankings(XpSharedPtr<BbContents> contents, int32_t ranking) override;
 
+    // Writes the edited picture over the node's JPEG file (through a temporary file renamed over
+    // it only when complete) and reads its facts and tags again; 0xC300 for a file that is not
+    // a JPEG, 0xC002 without contents, pixmap or JPEG parameters.
+    int32_t SavePhotoContents(XpSharedPtr<BbContents> contents, XpSharedPtr<XpPixmapBase> pixmap,
+                              XpSharedPtr<BbCreateContentsInfo> info,
+                              XpRectTemplate<int32_t> rect) override;
+    // Encodes the picture with the parameters into the path; a failure is told to the user
+    // with the path (a missing file as access denied) and returned.
+    int32_t WriteJpeg(const XpStringT& path, const XpPixmapBase& pixmap,
+                      const BbCreateContentsInfo& info, const XpRectTemplate<int32_t>& rect);
+    // Posts the error text of the code with the path on the bus; does not wait.
+    void ReportPathError(int32_t code, const XpStringT& path);
+
     // Writes a date into the file: tag 306 (DateTime) or 36867 (DateTimeOriginal, also the
     // recording date of a camcorder metadata document); 0xC000 for another tag.
     int32_t SetFileDateTime(const XpStringT& path, const XpDateTime& date, int32_t tag);

@@ -410,11 +410,28 @@ void BbDatabaseAccessorTrevaneDB::StoreContentsFileInfo(const XpSharedPtr<BbCont
     (void)db->ExecuteCommand(command.Get(), true);
 }
 
-int32_t BbDatabaseAccessorTrevaneDB::SavePhotoContents(XpSharedPtr<BbContents>,
-                                                       XpSharedPtr<XpPixmapBase>,
-                                                       XpSharedPtr<BbCreateContentsInfo>,
-                                                       XpRectTemplate<int32_t>) {
-    return kBbNotAvailable;
+int32_t BbDatabaseAccessorTrevaneDB::SavePhotoContents(XpSharedPtr<BbContents> contents,
+                                                       XpSharedPtr<XpPixmapBase> pixmap,
+                                                       XpSharedPtr<BbCreateContentsInfo> info,
+                                                       XpRectTemplate<int32_t> rect) {
+    const int32_t result =
+        BbDatabaseAccessorOnFileSystem::SavePhotoContents(contents, pixmap, info, rect);
+    if (!BbSucceeded(result)) {
+        return result;
+    }
+    XpPointTemplate<int32_t> size;
+    if (!GetFileIo().ReadImageSizeFromPath(contents->GetFilePathAt(0), &size)) {
+        size = {0, 0};
+    }
+    HxDataBaseManager* db = DataBase();
+    HxDBCommandRef<HxDBSqlCommandUpdateContentsForFile> command =
+        HxDBMakeCommand<HxDBSqlCommandUpdateContentsForFile>(
+            contents->GetContentId(), contents->GetFileSize(), contents->GetModifiedDateTime(),
+            contents->GetOriginalDateTime(), size.x, size.y);
+    if (db == nullptr || !db->ExecuteCommand(command.Get(), false)) {
+        return kBbFailed;  // the picture is saved, its row not
+    }
+    return result;
 }
 
 int32_t BbDatabaseAccessorTrevaneDB::CreatePhotoContents(XpSharedPtr<BbContents>&,

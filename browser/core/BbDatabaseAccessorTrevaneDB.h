@@ -96,10 +96,12 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     int32_t BuildVideoThumbnails(const XpSharedPtr<BbContents>& node,
                                  const std::vector<HxDBVideoThumbnailData>& rows);
 
-    // Not carried by this accessor yet: 0xC001.
+    // The file-system accessor's save, then the new file facts and picture size into the row;
+    // 0xC000 when the row could not be written.
     int32_t SavePhotoContents(XpSharedPtr<BbContents> contents, XpSharedPtr<XpPixmapBase> pixmap,
                               XpSharedPtr<BbCreateContentsInfo> info,
                               XpRectTemplate<int32_t> rect) override;
+    // Not carried by this accessor yet: 0xC001.
     int32_t CreatePhotoContents(XpSharedPtr<BbContents>& created, XpSharedPtr<XpPixmapBase> pixmap,
                                 const XpStringT& path, XpSharedPtr<BbContents> edited,
                                 XpSharedPtr<BbCreateContentsInfo> info,

@@ -9,6 +9,7 @@
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbCreateContentsInfo.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/tests/BbCoreTestSupport.h"
@@ -511,6 +512,39 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, ARefreshOfAFolderChecksItAgainstTheDisk)
     }));
     core_->RemoveContentsObserver(&recorder);
     HxStopContentCmdThread();
+}
+
+}  // namespace
+
+namespace {
+
+// An edited picture replaces its JPEG file (nothing temporary left beside it) and its row takes
+// the new size; a file that is no JPEG is not written.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, SavingAnEditedPictureReplacesTheFileAndTheRow) {
+    const std::string a = folder_ + "/a.jpg";
+    ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 "
+                              "-frames:v 1 '" +
+                              a + "' && echo ok"),
+              "ok");
+    int32_t result = -1;
+    (void)Children(u"hxdb:///AllContents/", &result);
+    XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///AllContents/1");
+    ASSERT_TRUE(first);
+    XpSharedPtr<XpPixmapBase> edited(new XpPixmapBgr24NoHandle);
+    ASSERT_EQ(edited->Create(320, 240), kXpOk);
+    std::fill(edited->GetPixelMemory(), edited->GetPixelMemory() + edited->GetByteCount(), 128);
+    XpSharedPtr<BbCreateContentsInfo> info(
+        new BbCreateContentsInfoJpeg(XpSharedPtr<XpTiffTagManager>(), 0, 90, false, kJpeg));
+
+    EXPECT_EQ(accessor_->SavePhotoContents(first, edited, info, {}), kBbOk);
+    EXPECT_EQ(bbtest::RunTool("djpeg -pnm '" + a + "' | head -c 20 | sed -n 2p"), "320 240");
+    EXPECT_EQ(Shell("SELECT Width, Height FROM Content WHERE ContentID = 1;"), "320|240");
+    EXPECT_EQ(bbtest::RunTool("ls -A '" + folder_ + "'"), "a.jpg\nc.jpg");
+
+    first->SetFileTypeAt(0x10000201, 0);
+    const std::string before = bbtest::RunTool("md5sum < '" + a + "'");
+    EXPECT_EQ(accessor_->SavePhotoContents(first, edited, info, {}), kBbNotJpeg);
+    EXPECT_EQ(bbtest::RunTool("md5sum < '" + a + "'"), before);
 }
 
 }  // namespace
