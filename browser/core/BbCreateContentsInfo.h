@@ -20,10 +20,15 @@ class BbCreateContentsInfo {
 
     XpFileType GetFileType() const { return m_fileType; }
     bool GetCopySideFiles() const { return m_copySideFiles; }
+    // Whether the user agreed that a new file replaces a file of that name; without it a
+    // creation over an existing file is refused.
+    bool IsOverwriteConfirmed() const { return m_overwriteConfirmed; }
+    void SetOverwriteConfirmed(bool confirmed) { m_overwriteConfirmed = confirmed; }
 
   private:
     XpFileType m_fileType;
     bool m_copySideFiles;
+    bool m_overwriteConfirmed = false;
 };
 
 class BbCreateContentsInfoJpeg : public BbCreateContentsInfo {

@@ -23,6 +23,7 @@
 #include "platform/XpDir.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
 #include "platform/XpRectTemplate.h"
 
 namespace {
@@ -508,5 +509,65 @@ int32_t BbDatabaseAccessorOnFileSystem::SavePhotoContents(XpSharedPtr<BbContents
     }
     (void)ReadFileInfo(contents);
     (void)ReadTiffTag(contents);
+    return kBbOk;
+}
+
+void BbDatabaseAccessorOnFileSystem::CopySideFiles(const XpSharedPtr<BbContents>& source,
+                                                   const XpStringT& target, XpFileType excluded,
+                                                   std::vector<XpStringT>* paths,
+                                                   std::vector<XpFileType>* types) {
+    const XpStringT folder = XpPathGetDirectory(target);
+    const XpStringT title = XpPathGetTitle(target);
+    const int32_t count = source->GetFileCount();
+    for (int32_t i = 1; i < count; ++i) {
+        if (source->GetFileTypeAt(i) == excluded) {
+            continue;
+        }
+        const XpStringT from = source->GetFilePathAt(i);
+        const XpStringT to = XpPathCombine(folder, title + XpPathGetExtension(from));
+        // An unrelated file of that name must neither be replaced nor become a side file.
+        if (XpFileExists(to) || XpFileCopy(from, to, nullptr) != kXpOk) {
+            continue;
+        }
+        paths->push_back(to);
+        types->push_back(source->GetFileTypeAt(i));
+    }
+}
+
+int32_t BbDatabaseAccessorOnFileSystem::CreateFile(XpSharedPtr<BbContents>& holder,
+                                                   const XpSharedPtr<XpPixmapBase>& pixmap,
+                                                   const XpStringT& path,
+                                                   const XpSharedPtr<BbContents>& source,
+                                                   const XpSharedPtr<BbCreateContentsInfo>& info,
+                                                   const XpRectTemplate<int32_t>& rect) {
+    if (!pixmap || !info || !source) {
+        return kBbInvalidArgument;
+    }
+    const int32_t written = WriteJpeg(path, *pixmap, *info, rect);
+    if (written != kBbOk) {
+        return written;
+    }
+    std::vector<XpStringT> paths;
+    std::vector<XpFileType> types;
+    if (info->GetCopySideFiles() && source->GetFileCount() > 1) {
+        CopySideFiles(source, path, 0x10000101, &paths, &types);
+    }
+    const XpSharedPtr<BbContents> parent = source->GetParent();
+    if (!parent) {
+        return kBbNoSuchNode;
+    }
+    XpSharedPtr<BbContents> node = holder;
+    if (!node) {
+        node = CreateContents(XpPathGetFileNameOfFullPath(path), parent, false);
+    }
+    node->SetFilePathAt(path, 0);
+    node->SetFileTypeAt(info->GetFileType(), 0);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        node->AddFile(paths[i], types[i]);
+    }
+    (void)ReadFileInfo(node);
+    (void)ReadTiffTag(node);
+    (void)ReadThumbnail(node, false);
+    holder = node;
     return kBbOk;
 }

@@ -66,6 +66,18 @@ class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
     // with the path (a missing file as access denied) and returned.
     int32_t WriteJpeg(const XpStringT& path, const XpPixmapBase& pixmap,
                       const BbCreateContentsInfo& info, const XpRectTemplate<int32_t>& rect);
+    // Writes a new JPEG file at the path, copies the source's side files beside it when asked and
+    // fills `holder` (a new item under the source's parent unless it holds one) with the file;
+    // the node is not added to the parent. 0xC202 when the source has no parent (the file stays).
+    int32_t CreateFile(XpSharedPtr<BbContents>& holder, const XpSharedPtr<XpPixmapBase>& pixmap,
+                       const XpStringT& path, const XpSharedPtr<BbContents>& source,
+                       const XpSharedPtr<BbCreateContentsInfo>& info,
+                       const XpRectTemplate<int32_t>& rect);
+    // Copies the source's side files (other than the excluded type) beside the target under
+    // its title, never over an existing file; only the files actually copied are listed.
+    void CopySideFiles(const XpSharedPtr<BbContents>& source, const XpStringT& target,
+                       XpFileType excluded, std::vector<XpStringT>* paths,
+                       std::vector<XpFileType>* types);
     // Posts the error text of the code with the path on the bus; does not wait.
     void ReportPathError(int32_t code, const XpStringT& path);
 
