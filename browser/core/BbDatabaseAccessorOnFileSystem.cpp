@@ -8,17 +8,22 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbCreateContentsInfo.h"
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/IBbThumbnailDiskCache.h"
 #include "framework/SfSuiteEnvironment.h"
+#include "framework/XfNotification.h"
+#include "framework/XfStringsManager.h"
 #include "imaging/SfModdXML.h"
 #include "imaging/SfMoffFile.h"
 #include "imaging/XpFormatCheckerContent.h"
+#include "imaging/XpImageIoJpeg.h"
 #include "imaging/XpPixmapResample.h"
 #include "platform/XpDir.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
 #include "platform/XpRectTemplate.h"
 
 namespace {
@@ -459,4 +464,110 @@ int32_t BbDatabaseAccessorOnFileSystem::SetFileDateTime(const XpStringT& path,
         return saved == kXpOk ? kBbOk : BbFileIo::MapResult(saved, path);
     }
     return GetFileIo().SetDateTimeOriginal(path, date);
+}
+
+void BbDatabaseAccessorOnFileSystem::ReportPathError(int32_t code, const XpStringT& path) {
+    XpSharedPtr<XfNotificationError> error(new XfNotificationError(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    error->SetMessage(XfGetErrorString(code, path));
+    XfPostNotification(XpSharedPtr<XfNotification>(error));
+}
+
+int32_t BbDatabaseAccessorOnFileSystem::WriteJpeg(const XpStringT& path, const XpPixmapBase& pixmap,
+                                                  const BbCreateContentsInfo& info,
+                                                  const XpRectTemplate<int32_t>& rect) {
+    const auto* jpeg = dynamic_cast<const BbCreateContentsInfoJpeg*>(&info);
+    if (jpeg == nullptr) {
+        return kBbInvalidArgument;
+    }
+    XpImageIoJpeg writer(jpeg->GetQuality(), XpStringA("Lumivane"));
+    XpResult result = writer.SaveViaTempFile(pixmap, jpeg->GetTiffTags(), path, nullptr, rect,
+                                             jpeg->GetWriteFlag() != 0, true);
+    if (result == kXpOk) {
+        return kBbOk;
+    }
+    if (result == kXpErrFileNotFound) {
+        result = kXpErrAccessDenied;
+    }
+    ReportPathError(result, path);
+    return result;
+}
+
+int32_t BbDatabaseAccessorOnFileSystem::SavePhotoContents(XpSharedPtr<BbContents> contents,
+                                                          XpSharedPtr<XpPixmapBase> pixmap,
+                                                          XpSharedPtr<BbCreateContentsInfo> info,
+                                                          XpRectTemplate<int32_t> rect) {
+    if (!contents || !pixmap || !info) {
+        return kBbInvalidArgument;
+    }
+    if (!IsJpegFamily(contents->GetFileType())) {
+        return kBbNotJpeg;
+    }
+    const int32_t result = WriteJpeg(contents->GetFilePathAt(0), *pixmap, *info, rect);
+    if (result != kBbOk) {
+        return result;
+    }
+    (void)ReadFileInfo(contents);
+    (void)ReadTiffTag(contents);
+    return kBbOk;
+}
+
+void BbDatabaseAccessorOnFileSystem::CopySideFiles(const XpSharedPtr<BbContents>& source,
+                                                   const XpStringT& target, XpFileType excluded,
+                                                   std::vector<XpStringT>* paths,
+                                                   std::vector<XpFileType>* types) {
+    const XpStringT folder = XpPathGetDirectory(target);
+    const XpStringT title = XpPathGetTitle(target);
+    const int32_t count = source->GetFileCount();
+    for (int32_t i = 1; i < count; ++i) {
+        if (source->GetFileTypeAt(i) == excluded) {
+            continue;
+        }
+        const XpStringT from = source->GetFilePathAt(i);
+        const XpStringT to = XpPathCombine(folder, title + XpPathGetExtension(from));
+        // An unrelated file of that name must neither be replaced nor become a side file.
+        if (XpFileExists(to) || XpFileCopy(from, to, nullptr) != kXpOk) {
+            continue;
+        }
+        paths->push_back(to);
+        types->push_back(source->GetFileTypeAt(i));
+    }
+}
+
+int32_t BbDatabaseAccessorOnFileSystem::CreateFile(XpSharedPtr<BbContents>& holder,
+                                                   const XpSharedPtr<XpPixmapBase>& pixmap,
+                                                   const XpStringT& path,
+                                                   const XpSharedPtr<BbContents>& source,
+                                                   const XpSharedPtr<BbCreateContentsInfo>& info,
+                                                   const XpRectTemplate<int32_t>& rect) {
+    if (!pixmap || !info || !source) {
+        return kBbInvalidArgument;
+    }
+    const int32_t written = WriteJpeg(path, *pixmap, *info, rect);
+    if (written != kBbOk) {
+        return written;
+    }
+    std::vector<XpStringT> paths;
+    std::vector<XpFileType> types;
+    if (info->GetCopySideFiles() && source->GetFileCount() > 1) {
+        CopySideFiles(source, path, 0x10000101, &paths, &types);
+    }
+    const XpSharedPtr<BbContents> parent = source->GetParent();
+    if (!parent) {
+        return kBbNoSuchNode;
+    }
+    XpSharedPtr<BbContents> node = holder;
+    if (!node) {
+        node = CreateContents(XpPathGetFileNameOfFullPath(path), parent, false);
+    }
+    node->SetFilePathAt(path, 0);
+    node->SetFileTypeAt(info->GetFileType(), 0);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        node->AddFile(paths[i], types[i]);
+    }
+    (void)ReadFileInfo(node);
+    (void)ReadTiffTag(node);
+    (void)ReadThumbnail(node, false);
+    holder = node;
+    return kBbOk;
 }

@@ -56,6 +56,31 @@ class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
                             XpSharedPtr<BbDateTimeList> dates, int32_t mode) override;
     int32_t ChangeRankings(XpSharedPtr<BbContents> contents, int32_t ranking) override;
 
+    // Writes the edited picture over the node's JPEG file (through a temporary file renamed over
+    // it only when complete) and reads its facts and tags again; 0xC300 for a file that is not
+    // a JPEG, 0xC002 without contents, pixmap or JPEG parameters.
+    int32_t SavePhotoContents(XpSharedPtr<BbContents> contents, XpSharedPtr<XpPixmapBase> pixmap,
+                              XpSharedPtr<BbCreateContentsInfo> info,
+                              XpRectTemplate<int32_t> rect) override;
+    // Encodes the picture with the parameters into the path; a failure is told to the user
+    // with the path (a missing file as access denied) and returned.
+    int32_t WriteJpeg(const XpStringT& path, const XpPixmapBase& pixmap,
+                      const BbCreateContentsInfo& info, const XpRectTemplate<int32_t>& rect);
+    // Writes a new JPEG file at the path, copies the source's side files beside it when asked and
+    // fills `holder` (a new item under the source's parent unless it holds one) with the file;
+    // the node is not added to the parent. 0xC202 when the source has no parent (the file stays).
+    int32_t CreateFile(XpSharedPtr<BbContents>& holder, const XpSharedPtr<XpPixmapBase>& pixmap,
+                       const XpStringT& path, const XpSharedPtr<BbContents>& source,
+                       const XpSharedPtr<BbCreateContentsInfo>& info,
+                       const XpRectTemplate<int32_t>& rect);
+    // Copies the source's side files (other than the excluded type) beside the target under
+    // its title, never over an existing file; only the files actually copied are listed.
+    void CopySideFiles(const XpSharedPtr<BbContents>& source, const XpStringT& target,
+                       XpFileType excluded, std::vector<XpStringT>* paths,
+                       std::vector<XpFileType>* types);
+    // Posts the error text of the code with the path on the bus; does not wait.
+    void ReportPathError(int32_t code, const XpStringT& path);
+
     // Writes a date into the file: tag 306 (DateTime) or 36867 (DateTimeOriginal, also the
     // recording date of a camcorder metadata document); 0xC000 for another tag.
     int32_t SetFileDateTime(const XpStringT& path, const XpDateTime& date, int32_t tag);

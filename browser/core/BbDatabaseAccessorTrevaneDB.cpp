@@ -13,6 +13,7 @@
 #include "browser/core/BbContentsTree.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbCreateContentsInfo.h"
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbFillContentsFromRow.h"
 #include "browser/core/BbProgressNotifier.h"
@@ -20,9 +21,12 @@
 #include "browser/core/BbUrl.h"
 #include "browser/core/IBbThumbnailDiskCache.h"
 #include "contentdb/AddBbContents.h"
+#include "contentdb/HxContentCmd.h"
+#include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxDBContentQueries.h"
 #include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/HxDBKeywordData.h"
+#include "contentdb/HxDBSqlCommands.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
@@ -153,10 +157,18 @@ int32_t BbDatabaseAccessorTrevaneDB::Enumerate(const XpStringT& location, bool t
                                  true);
     }
     if (StartsWith(base, kTag)) {
-        // The re-check of the folder on the user's refresh belongs to the content tasks, which
-        // are queued here once the content-command thread exists.
-        return scheduler->Submit(std::make_unique<BbCommandEnumContents>(location, tiffTags, this),
-                                 false);
+        const int32_t result = scheduler->Submit(
+            std::make_unique<BbCommandEnumContents>(location, tiffTags, this), false);
+        if (!BbUrlGetQueryValue(location, u"userRefresh").IsEmpty()) {
+            // The user asked for a refresh: the folder is checked against the disk, and each
+            // change comes back as a notification of the bus (OnNotify).
+            XpSharedPtr<HxContentCmdDBConsistencyForFolder> check(
+                new HxContentCmdDBConsistencyForFolder(ParseKeywordId(base)));
+            check->kind = 4;
+            check->promptForMissing = true;
+            (void)HxContentCmdThreadPost(XpSharedPtr<HxContentCmd>(check));
+        }
+        return result;
     }
     return kBbNoSuchNode;
 }
@@ -400,19 +412,130 @@ void BbDatabaseAccessorTrevaneDB::StoreContentsFileInfo(const XpSharedPtr<BbCont
     (void)db->ExecuteCommand(command.Get(), true);
 }
 
-int32_t BbDatabaseAccessorTrevaneDB::SavePhotoContents(XpSharedPtr<BbContents>,
-                                                       XpSharedPtr<XpPixmapBase>,
-                                                       XpSharedPtr<BbCreateContentsInfo>,
-                                                       XpRectTemplate<int32_t>) {
-    return kBbNotAvailable;
+int32_t BbDatabaseAccessorTrevaneDB::SavePhotoContents(XpSharedPtr<BbContents> contents,
+                                                       XpSharedPtr<XpPixmapBase> pixmap,
+                                                       XpSharedPtr<BbCreateContentsInfo> info,
+                                                       XpRectTemplate<int32_t> rect) {
+    const int32_t result =
+        BbDatabaseAccessorOnFileSystem::SavePhotoContents(contents, pixmap, info, rect);
+    if (!BbSucceeded(result)) {
+        return result;
+    }
+    XpPointTemplate<int32_t> size;
+    if (!GetFileIo().ReadImageSizeFromPath(contents->GetFilePathAt(0), &size)) {
+        size = {0, 0};
+    }
+    HxDataBaseManager* db = DataBase();
+    HxDBCommandRef<HxDBSqlCommandUpdateContentsForFile> command =
+        HxDBMakeCommand<HxDBSqlCommandUpdateContentsForFile>(
+            contents->GetContentId(), contents->GetFileSize(), contents->GetModifiedDateTime(),
+            contents->GetOriginalDateTime(), size.x, size.y);
+    if (db == nullptr || !db->ExecuteCommand(command.Get(), false)) {
+        return kBbFailed;  // the picture is saved, its row not
+    }
+    return result;
 }
 
-int32_t BbDatabaseAccessorTrevaneDB::CreatePhotoContents(XpSharedPtr<BbContents>&,
-                                                         XpSharedPtr<XpPixmapBase>,
-                                                         const XpStringT&, XpSharedPtr<BbContents>,
-                                                         XpSharedPtr<BbCreateContentsInfo>,
-                                                         XpRectTemplate<int32_t>) {
-    return kBbNotAvailable;
+int32_t BbDatabaseAccessorTrevaneDB::CreatePhotoContents(XpSharedPtr<BbContents>& created,
+                                                         XpSharedPtr<XpPixmapBase> pixmap,
+                                                         const XpStringT& path,
+                                                         XpSharedPtr<BbContents> source,
+                                                         XpSharedPtr<BbCreateContentsInfo> info,
+                                                         XpRectTemplate<int32_t> rect) {
+    if (!source || !pixmap || !info) {
+        return kBbInvalidArgument;
+    }
+    // Paths are told apart by their exact bytes: "img_0001.jpg" beside "IMG_0001.JPG" is a new
+    // file, never a save over the source.
+    if (path == source->GetFilePathAt(0)) {
+        created = source;
+        const int32_t saved = SavePhotoContents(source, pixmap, info, rect);
+        return BbSucceeded(saved) ? kBbWrittenOverExisting : saved;
+    }
+    if (XpFileExists(path) && !info->IsOverwriteConfirmed()) {
+        return kBbFileNotWritable;  // a file of that name is only replaced when confirmed
+    }
+    HxDataBaseManager* db = DataBase();
+    if (db == nullptr) {
+        return kBbFailed;
+    }
+    int32_t existing = -1;
+    HxDBCommandRef<HxDBSqlCommandGetContentsID> lookup =
+        HxDBMakeCommand<HxDBSqlCommandGetContentsID>(path);
+    if (db->ExecuteCommand(lookup.Get(), false) && lookup->GetContentID() != -1) {
+        existing = lookup->GetContentID();
+        if (XpSharedPtr<BbContents> parent = source->GetParent()) {
+            XpStringT name;
+            name.Format(u"%d", existing);
+            created = parent->FindChild(name);
+        }
+    }
+    if (const auto* jpeg = dynamic_cast<const BbCreateContentsInfoJpeg*>(info.get())) {
+        XpFileType type = jpeg->GetFileType() == 0x10000102 ? 0x10000102 : 0x10000101;
+        if (existing != -1 && created &&
+            (created->GetFileType() == 0x10000103 || created->GetFileType() == 0x10000104)) {
+            type = created->GetFileType();
+        } else if (existing == -1 && jpeg->GetCopySideFiles() && jpeg->GetFileType() != 0) {
+            type = jpeg->GetFileType();
+        }
+        auto* copy =
+            new BbCreateContentsInfoJpeg(jpeg->GetTiffTags(), jpeg->GetWriteFlag(),
+                                         jpeg->GetQuality(), jpeg->GetCopySideFiles(), type);
+        copy->SetOverwriteConfirmed(jpeg->IsOverwriteConfirmed());
+        info = XpSharedPtr<BbCreateContentsInfo>(copy);
+    }
+    const int32_t result = CreateFile(created, pixmap, path, source, info, rect);
+    if (!BbSucceeded(result)) {
+        return result;
+    }
+    XpStringT folder = XpPathGetDirectory(path);
+    while (folder.GetLength() > 1 && folder.Right(1) == XpStringT(u"/")) {
+        folder = folder.Left(folder.GetLength() - 1);
+    }
+    HxDBCommandRef<HxDBSqlCommandGetKeywordIDInRegisteredFolder> keywordOf =
+        HxDBMakeCommand<HxDBSqlCommandGetKeywordIDInRegisteredFolder>(folder);
+    const int32_t keyword =
+        db->ExecuteCommand(keywordOf.Get(), false) ? keywordOf->GetKeywordID() : -1;
+    if (keyword == -1) {
+        return kBbLocationUnavailable;  // written, but outside every registered folder
+    }
+    HxDBContentData row;
+    FillContentData(row, created);
+    if (existing != -1) {
+        row.ContentID = existing;
+        HxDBCommandRef<HxDBSqlCommandUpdateDCFContent> update =
+            HxDBMakeCommand<HxDBSqlCommandUpdateDCFContent>(row);
+        if (!db->ExecuteCommand(update.Get(), false)) {
+            return kBbFailed;
+        }
+        return kBbWrittenOverExisting;
+    }
+    HxDBCommandRef<HxDBSqlCommandSetKeywordOntoContents> insert =
+        HxDBMakeCommand<HxDBSqlCommandSetKeywordOntoContents>(row, keyword);
+    if (!db->ExecuteCommand(insert.Get(), false) || insert->GetContentID() == -1) {
+        return kBbFailed;
+    }
+    XpStringT name;
+    name.Format(u"%d", insert->GetContentID());
+    created->SetContentId(insert->GetContentID());
+    created->SetName(name);
+    const XpStringT parentLocation = BbUrlGetParent(source->GetLocation());
+    if (parentLocation.CompareNoCase(kCalendar) == 0 ||
+        parentLocation.CompareNoCase(kAllContents) == 0) {
+        if (XpSharedPtr<BbContents> parent = source->GetParent()) {
+            (void)parent->AddChild(created);
+        }
+    } else {
+        XpStringT location;
+        location.Format(u"%s%d/", kTag, keyword);
+        if (XpSharedPtr<BbContents> folderNode = GetContentsTree()->Find(location)) {
+            created->SetParent(folderNode);
+            (void)folderNode->AddChild(created);
+        } else {
+            created = XpSharedPtr<BbContents>();
+        }
+    }
+    return result;
 }
 
 // Edits.

@@ -96,10 +96,16 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     int32_t BuildVideoThumbnails(const XpSharedPtr<BbContents>& node,
                                  const std::vector<HxDBVideoThumbnailData>& rows);
 
-    // Not carried by this accessor yet: 0xC001.
+    // The file-system accessor's save, then the new file facts and picture size into the row;
+    // 0xC000 when the row could not be written.
     int32_t SavePhotoContents(XpSharedPtr<BbContents> contents, XpSharedPtr<XpPixmapBase> pixmap,
                               XpSharedPtr<BbCreateContentsInfo> info,
                               XpRectTemplate<int32_t> rect) override;
+    // A new picture file beside the source, with a row tied to its registered folder's keyword
+    // and a node under the source's parent (date views) or its folder. Over the source's own
+    // path: a save answered 0xC307; over a known content: that row updated, 0xC307; over another
+    // existing file without the user's confirmation: 0xC30B and nothing written; outside every
+    // registered folder: 0xC306 after the file was written.
     int32_t CreatePhotoContents(XpSharedPtr<BbContents>& created, XpSharedPtr<XpPixmapBase> pixmap,
                                 const XpStringT& path, XpSharedPtr<BbContents> edited,
                                 XpSharedPtr<BbCreateContentsInfo> info,

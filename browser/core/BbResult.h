@@ -13,6 +13,7 @@ constexpr BbResult kBbNotAvailable = 0xC001;  // not available in this accessor
 constexpr BbResult kBbInvalidArgument = 0xC002;
 constexpr BbResult kBbNoSuchNode = 0xC202;           // a location's node does not exist
 constexpr BbResult kBbChildExists = 0xC204;          // the parent has a child of that name
+constexpr BbResult kBbNotJpeg = 0xC300;              // the file is not a JPEG file
 constexpr BbResult kBbNoAccessor = 0xC301;           // no accessor serves the location
 constexpr BbResult kBbSchemeTaken = 0xC302;          // a scheme is registered already
 constexpr BbResult kBbLocationUnavailable = 0xC306;  // the location is not available

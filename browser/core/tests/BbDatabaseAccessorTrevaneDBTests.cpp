@@ -9,10 +9,12 @@
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbCreateContentsInfo.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/tests/BbCoreTestSupport.h"
 #include "browser/core/tests/BbTestSupport.h"
+#include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "contentdb/tests/ContentDbTestSupport.h"
 #include "framework/FfApplication.h"
@@ -490,6 +492,143 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, DatabaseChangesBecomeFolderRefreshesInBa
     (void)accessor_->OnNotify(Plain(20055));
     EXPECT_EQ(collected(), (std::vector<std::string>{"3 hxdb:///Tag/,5/,3/", "6 hxdb:///Tag/"}));
     core_->RemoveContentsObserver(&recorder);
+}
+
+}  // namespace
+
+namespace {
+
+// The user's refresh of a folder checks it against the disk on the content-command thread;
+// the picture found there that the database lacks comes back as a re-read of the folder.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, ARefreshOfAFolderChecksItAgainstTheDisk) {
+    ASSERT_TRUE(HxStartContentCmdThread());
+    int32_t result = -1;
+    (void)Children(u"hxdb:///Tag/", &result);
+    LocationRecorder recorder;
+    core_->AddContentsObserver(&recorder);
+    EXPECT_EQ(accessor_->Enumerate(u"hxdb:///Tag/5/?userRefresh=1", false), kBbOk);
+    EXPECT_TRUE(recorder.seen.WaitFor([](const std::vector<std::string>& v) {
+        return std::find(v.begin(), v.end(), "6 hxdb:///Tag/5/") != v.end();
+    }));
+    core_->RemoveContentsObserver(&recorder);
+    HxStopContentCmdThread();
+}
+
+}  // namespace
+
+namespace {
+
+// An edited picture replaces its JPEG file (nothing temporary left beside it) and its row takes
+// the new size; a file that is no JPEG is not written.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, SavingAnEditedPictureReplacesTheFileAndTheRow) {
+    const std::string a = folder_ + "/a.jpg";
+    ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 "
+                              "-frames:v 1 '" +
+                              a + "' && echo ok"),
+              "ok");
+    int32_t result = -1;
+    (void)Children(u"hxdb:///AllContents/", &result);
+    XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///AllContents/1");
+    ASSERT_TRUE(first);
+    XpSharedPtr<XpPixmapBase> edited(new XpPixmapBgr24NoHandle);
+    ASSERT_EQ(edited->Create(320, 240), kXpOk);
+    std::fill(edited->GetPixelMemory(), edited->GetPixelMemory() + edited->GetByteCount(), 128);
+    XpSharedPtr<BbCreateContentsInfo> info(
+        new BbCreateContentsInfoJpeg(XpSharedPtr<XpTiffTagManager>(), 0, 90, false, kJpeg));
+
+    EXPECT_EQ(accessor_->SavePhotoContents(first, edited, info, {}), kBbOk);
+    EXPECT_EQ(bbtest::RunTool("djpeg -pnm '" + a + "' | head -c 20 | sed -n 2p"), "320 240");
+    EXPECT_EQ(Shell("SELECT Width, Height FROM Content WHERE ContentID = 1;"), "320|240");
+    EXPECT_EQ(bbtest::RunTool("ls -A '" + folder_ + "'"), "a.jpg\nc.jpg");
+
+    first->SetFileTypeAt(0x10000201, 0);
+    const std::string before = bbtest::RunTool("md5sum < '" + a + "'");
+    EXPECT_EQ(accessor_->SavePhotoContents(first, edited, info, {}), kBbNotJpeg);
+    EXPECT_EQ(bbtest::RunTool("md5sum < '" + a + "'"), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BbDatabaseAccessorTrevaneDBTest, CreatingAPictureAddsItsRowAndNode) {
+    const std::string a = folder_ + "/a.jpg";
+    ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240 "
+                              "-frames:v 1 '" +
+                              a + "' && mkdir '" + app_.Root() + "/Elsewhere' && echo ok"),
+              "ok");
+    int32_t result = -1;
+    (void)Children(u"hxdb:///AllContents/", &result);
+    XpSharedPtr<BbContents> source = core_->FindContents(u"hxdb:///AllContents/1");
+    ASSERT_TRUE(source);
+    XpSharedPtr<XpPixmapBase> edited(new XpPixmapBgr24NoHandle);
+    ASSERT_EQ(edited->Create(160, 120), kXpOk);
+    std::fill(edited->GetPixelMemory(), edited->GetPixelMemory() + edited->GetByteCount(), 90);
+    XpSharedPtr<BbCreateContentsInfo> info(
+        new BbCreateContentsInfoJpeg(XpSharedPtr<XpTiffTagManager>(), 0, 85, false, kJpeg));
+
+    XpSharedPtr<BbContents> created;
+    const std::string fresh = folder_ + "/a_edited.jpg";
+    ASSERT_EQ(accessor_->CreatePhotoContents(created, edited, XpFromUtf8(fresh), source, info, {}),
+              kBbOk);
+    ASSERT_TRUE(created);
+    const std::string id = Shell("SELECT ContentID FROM Content WHERE FullPath = '" + fresh + "';");
+    EXPECT_EQ(XpToUtf8(created->GetName()), id);
+    EXPECT_EQ(Shell("SELECT KeywordID FROM ContentKeywordRelation WHERE ContentID = " + id + ";"),
+              "5");
+    EXPECT_TRUE(core_->FindContents(XpFromUtf8("hxdb:///AllContents/" + id)));
+    EXPECT_EQ(bbtest::RunTool("djpeg -pnm '" + fresh + "' | head -c 20 | sed -n 2p"), "160 120");
+
+    // Over another file of that name without the user's word: refused, the file untouched.
+    const std::string c = folder_ + "/c.jpg";
+    const std::string before = bbtest::RunTool("md5sum < '" + c + "'");
+    XpSharedPtr<BbContents> none;
+    EXPECT_EQ(accessor_->CreatePhotoContents(none, edited, XpFromUtf8(c), source, info, {}),
+              kBbFileNotWritable);
+    EXPECT_EQ(bbtest::RunTool("md5sum < '" + c + "'"), before);
+    // Over its own file: a save, answered as written over an existing content.
+    EXPECT_EQ(accessor_->CreatePhotoContents(none, edited, XpFromUtf8(a), source, info, {}),
+              kBbWrittenOverExisting);
+    // Outside every registered folder: written, but without a row.
+    const std::string outside = app_.Root() + "/Elsewhere/x.jpg";
+    EXPECT_EQ(accessor_->CreatePhotoContents(none, edited, XpFromUtf8(outside), source, info, {}),
+              kBbLocationUnavailable);
+    EXPECT_EQ(Shell("SELECT count(*) FROM Content WHERE FullPath = '" + outside + "';"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+// Side files are copied beside a new file under its title; a name that is taken is neither
+// overwritten nor attached to the new content.
+TEST_F(BbDatabaseAccessorTrevaneDBTest, ANewPictureGetsCopiesOfTheSideFilesThatCouldBeMade) {
+    const std::string a = folder_ + "/a.jpg";
+    ASSERT_EQ(
+        bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240 "
+                        "-frames:v 1 '" +
+                        a + "' && echo thm > '" + folder_ + "/a.THM' && echo wav > '" + folder_ +
+                        "/a.WAV' && echo mine > '" + folder_ + "/n.WAV' && echo ok"),
+        "ok");
+    int32_t result = -1;
+    (void)Children(u"hxdb:///AllContents/", &result);
+    XpSharedPtr<BbContents> source = core_->FindContents(u"hxdb:///AllContents/1");
+    ASSERT_TRUE(source);
+    source->AddFile(XpFromUtf8(folder_ + "/a.THM"), 0x10000105);
+    source->AddFile(XpFromUtf8(folder_ + "/a.WAV"), 0x40000001);
+    XpSharedPtr<XpPixmapBase> edited(new XpPixmapBgr24NoHandle);
+    ASSERT_EQ(edited->Create(64, 48), kXpOk);
+    std::fill(edited->GetPixelMemory(), edited->GetPixelMemory() + edited->GetByteCount(), 50);
+    XpSharedPtr<BbCreateContentsInfo> info(
+        new BbCreateContentsInfoJpeg(XpSharedPtr<XpTiffTagManager>(), 0, 85, true, kJpeg));
+
+    XpSharedPtr<BbContents> created;
+    ASSERT_EQ(accessor_->CreatePhotoContents(created, edited, XpFromUtf8(folder_ + "/n.jpg"),
+                                             source, info, {}),
+              kBbOk);
+    ASSERT_EQ(created->GetFileCount(), 2);
+    EXPECT_EQ(XpToUtf8(created->GetFilePathAt(1)), folder_ + "/n.THM");
+    EXPECT_EQ(bbtest::RunTool("cat '" + folder_ + "/n.THM' '" + folder_ + "/n.WAV'"), "thm\nmine");
 }
 
 }  // namespace
