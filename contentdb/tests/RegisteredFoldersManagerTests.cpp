@@ -1,11 +1,15 @@
 #include "contentdb/RegisteredFoldersManager.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "contentdb/HxContentCmd.h"
 #include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxContentTaskDBConsistency.h"
 #include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/tests/ContentTaskTestSupport.h"
 
@@ -101,6 +105,43 @@ TEST_F(ApplyChangesTest, EqualListsAndALetterCaseChangePostNothing) {
 
     EXPECT_EQ(observer_.Ids(20054, 20072), std::vector<int32_t>());
     EXPECT_EQ(Shell("SELECT Ranking FROM Content;"), "5\n");
+}
+
+// A check waits on its question about a missing folder while the user unregisters another
+// folder: the poster does not wait, the question is answered "keep" by the stop, the removal
+// runs, and the check starts again (and asks again).
+TEST_F(ApplyChangesTest, UnregisteringWhileACheckWaitsOnAQuestionDoesNotDeadlock) {
+    for (const char* name : {"Keep", "Gone"}) {
+        MakeDirs(Tree(name));
+        MakeJpeg(Tree(std::string(name) + "/p.jpg"));
+    }
+    const std::vector<XpStringT> both = {Wide(Tree("Gone")), Wide(Tree("Keep"))};
+    Apply({}, both);
+    ASSERT_TRUE(observer_.WaitForId(20059));
+    std::filesystem::remove_all(Tree("Gone"));
+    observer_.HoldQuestions();
+    observer_.Clear();
+    XpSharedPtr<HxContentCmd> check(new HxContentCmdDBConsistency());
+    check->kind = 3;
+    check->promptForMissing = true;
+    ASSERT_TRUE(HxContentCmdThreadPost(check));
+    ASSERT_TRUE(observer_.WaitForId(kHxIdConsistencyQuestion));
+
+    const auto posted = std::chrono::steady_clock::now();
+    Apply(both, {Wide(Tree("Gone"))});
+    EXPECT_LT(std::chrono::steady_clock::now() - posted, std::chrono::seconds(5));
+
+    ASSERT_TRUE(observer_.WaitForId(20062));
+    ASSERT_TRUE(observer_.WaitFor([](const auto& entries) {
+        int questions = 0;
+        for (const auto& entry : entries) {
+            questions += entry.id == kHxIdConsistencyQuestion ? 1 : 0;
+        }
+        return questions == 2;
+    }));
+    // "Keep" is gone from the database; the missing folder was kept, not removed.
+    EXPECT_EQ(Shell("SELECT FolderPath FROM RegisteredFolders;"), Tree("Gone") + "\n");
+    EXPECT_EQ(Counts(), "1|1|1|1|0\n");
 }
 
 }  // namespace
