@@ -297,5 +297,38 @@ TEST_F(ConsistencyTest, StopAnswersAWaitingQuestionWithKeep) {
     EXPECT_EQ(Counts(), "1|1|1|1|0\n");
 }
 
+// The folder-import window's sink sees the files as they are read; a stop at the first file ends
+// the adding: the other folders are not read, the window still gets its end, and the run counts
+// as a change because a folder was visited.
+TEST_F(ConsistencyTest, StopWhileAddingEndsTheRunWithTheEndNotification) {
+    for (const char* name : {"S/a", "S/b", "S/c"}) {
+        MakeDirs(Tree(name));
+        MakeJpeg(Tree(std::string(name) + "/p.jpg"));
+    }
+    MakeJpeg(Tree("S/p.jpg"));
+    MakeJpeg(Tree("S/q.jpg"));
+    HxContentTaskDBConsistency task({Wide(Tree("S"))}, {}, db_);
+    task.SetKind(7);
+    task.SetSteps(kHxStepAddFolders);
+    struct Sink : IImportProgessNotification {
+        explicit Sink(HxContentTask* task) : task(task) {}
+        void OnImportProgress(int32_t kind, const XpStringT&) override {
+            kinds.push_back(kind);
+            if (kind == 2) {
+                task->Cancel();
+            }
+        }
+        HxContentTask* task;
+        std::vector<int32_t> kinds;
+    } sink(&task);
+    SetImportProgressNotification(&sink);
+    const bool changed = task.Run();
+    SetImportProgressNotification(nullptr);
+
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(sink.kinds, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(Counts(), "0|0|0|0|0\n");
+}
+
 }  // namespace
 }  // namespace contentdb_test
