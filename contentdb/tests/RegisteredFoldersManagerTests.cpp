@@ -51,6 +51,26 @@ TEST(RegisteredFoldersPaths, VolumeRootsCannotBeRegistered) {
     EXPECT_FALSE(RegisteredFoldersManager::IsFolderPath(u""));
 }
 
+using RegistrationPromptTest = TaskTest;
+
+// The warnings wait for the user's answer and hand it back; each names the folder it is about.
+TEST_F(RegistrationPromptTest, WarningsReturnTheAnswer) {
+    RegisteredFoldersManager manager;
+    observer_.SetAnswers({kXfButtonYes, kXfButtonNo, kXfButtonOk});
+    EXPECT_EQ(manager.ConfirmUnregister(u"/data/Pics"), kXfButtonYes);
+    EXPECT_EQ(manager.ConfirmUnregister(u"/data/Pics"), kXfButtonNo);
+    EXPECT_EQ(manager.WarnAlreadyRegistered(u"/data/Pics"), kXfButtonOk);
+    const auto entries = observer_.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.id, kHxIdRegistrationPrompt);
+        const auto* prompt =
+            dynamic_cast<const XfNotificationWithPrompt*>(entry.notification.get());
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->GetStyle() & kXfButtonMask, &entry == &entries.back() ? 1 : 12);
+    }
+}
+
 class ApplyChangesTest : public TaskTest {
   protected:
     void SetUp() override {
