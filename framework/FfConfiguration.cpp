@@ -1,6 +1,7 @@
 #include "framework/FfConfiguration.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>

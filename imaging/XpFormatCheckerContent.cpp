@@ -10,7 +10,11 @@
 #include <mutex>
 
 #include "imaging/MP4SDKWrapperLoader.h"
+#include "imaging/XpImageIoGIF.h"
 #include "imaging/XpImageIoJpeg.h"
+#include "imaging/XpImageIoKXR.h"
+#include "imaging/XpImageIoMRW.h"
+#include "imaging/XpImageIoTiff.h"
 #include "imaging/XpMoviePluginManager.h"
 #include "imaging/XpTiffTagIFD.h"
 #include "imaging/XpTiffTagManager.h"
@@ -83,23 +87,15 @@ int TwoDigitYear(uint8_t value) {
     return year < 95 ? 2000 + year : 1900 + year;
 }
 
-// The EXIF tags of a JPEG file through the JPEG reader.
-XpSharedPtr<XpTiffTagManager> ReadJpegTags(const XpStringT& path) {
-    XpImageIoJpeg reader;
+// The EXIF tags of a file through the reader of its kind; empty without tags.
+XpSharedPtr<XpTiffTagManager> ReadTagsWith(XpImageIo& reader, const XpStringT& path) {
     XpSharedPtr<XpTiffTagManager> tags = reader.ReadExifTagsFromPath(path);
     return tags && tags->HasTags() ? tags : XpSharedPtr<XpTiffTagManager>();
 }
 
-// The tags of a TIFF-structured file read from its first byte.
-XpSharedPtr<XpTiffTagManager> ReadTiffTags(const XpStringT& path, int makerNoteMode) {
-    XpFile file(path);
-    if (file.Open(kXpFileRead) != kXpOk) {
-        return XpSharedPtr<XpTiffTagManager>();
-    }
-    XpSharedPtr<XpTiffTagManager> tags(new XpTiffTagManager());
-    const bool read = tags->Read(file, makerNoteMode);
-    (void)file.Close();
-    return read && tags->HasTags() ? tags : XpSharedPtr<XpTiffTagManager>();
+XpSharedPtr<XpTiffTagManager> ReadJpegTags(const XpStringT& path) {
+    XpImageIoJpeg reader;
+    return ReadTagsWith(reader, path);
 }
 
 bool IsStillKind(XpFileType type) {
@@ -184,9 +180,9 @@ XpFileType XpFormatCheckerGetTypeByContent(const XpStringT& path) {
         return kXpFileTypeTiff;
     }
     if (HasExtension(ext, {u".gif"})) {
-        // The GIF reader's probe tells a picture from an animation; without the
-        // reader a GIF cannot be read and is of unknown kind.
-        return kXpFileTypeUnknown;
+        // The GIF reader's probe tells a picture from an animation; a file it
+        // cannot read as GIF is of unknown kind.
+        return XpImageIoGIF::ProbeType(path);
     }
     if (HasExtension(ext, {u".modd"})) {
         return kXpFileTypeCamcorderMetadata;
@@ -228,7 +224,14 @@ bool XpFormatCheckerIsKnownKxaModel(const XpStringT& path) {
     if (XpPathGetExtension(path).CompareNoCase(u".kxa") != 0) {
         return false;
     }
-    const XpSharedPtr<XpTiffTagManager> tags = ReadTiffTags(path, kXpMakerNoteBytes);
+    XpFile file(path);
+    if (file.Open(kXpFileRead) != kXpOk) {
+        return false;
+    }
+    // A new raw reader reads the maker note as plain bytes, which is all the model check needs.
+    XpImageIoKXR reader;
+    const XpSharedPtr<XpTiffTagManager> tags = reader.ReadExifTags(file, 0);
+    (void)file.Close();
     XpTiffTagIFD* ifd0 = tags ? tags->GetIfd(0) : nullptr;
     return ifd0 != nullptr && ifd0->FindAscii(kTagSoftware, false).Left(11) == u"RAWCAM-01 v";
 }
@@ -351,17 +354,24 @@ bool XpFormatCheckerGetExifDate(const XpStringT& path, XpFileType type, uint16_t
     }
     XpSharedPtr<XpTiffTagManager> tags;
     switch (type) {
-        case kXpFileTypeTiff:
-            // TIFF tags are read from the file's first byte, as the TIFF reader reads them.
-            tags = ReadTiffTags(path, kXpMakerNoteIfdWithHeader);
+        case kXpFileTypeTiff: {
+            XpImageIoTiff reader;
+            tags = ReadTagsWith(reader, path);
             break;
+        }
         case kXpFileTypeKxr:
         case kXpFileTypeKx2:
         case kXpFileTypeKxaFirstModel:
-        case kXpFileTypeKxaOtherModels:
-        case kXpFileTypeMrw:
-            // The raw readers are not part of this build; raw files give no EXIF date.
-            return false;
+        case kXpFileTypeKxaOtherModels: {
+            XpImageIoKXR reader;
+            tags = ReadTagsWith(reader, path);
+            break;
+        }
+        case kXpFileTypeMrw: {
+            XpImageIoMRW reader;
+            tags = ReadTagsWith(reader, path);
+            break;
+        }
         default:
             tags = ReadJpegTags(path);
             break;

@@ -4,6 +4,7 @@
 
 #include "imaging/XpImageIoGIF.h"
 #include "imaging/XpImageIoJpeg.h"
+#include "imaging/XpImageIoKXR.h"
 #include "imaging/XpImageIoMovie.h"
 #include "imaging/XpImageIoTiff.h"
 #include "imaging/XpTiffTagManager.h"
@@ -24,7 +25,11 @@ XpSharedPtr<XpImageIo> XpImageIoCreateForType(XpFileType type) {
     if (type == kXpFileTypeGifPicture) {
         return XpSharedPtr<XpImageIo>(new (std::nothrow) XpImageIoGIF());
     }
-    // The raw kinds get their readers when those readers are built; MRW never has one here.
+    if (type == kXpFileTypeKxr || type == kXpFileTypeKx2 ||
+        (type >= kXpFileTypeKxa && type <= kXpFileTypeKxaOtherModels)) {
+        return XpSharedPtr<XpImageIo>(new (std::nothrow) XpImageIoKXR());
+    }
+    // Anything else, MRW included (only the shooting-date check reads MRW files).
     return XpSharedPtr<XpImageIo>();
 }
 

@@ -128,7 +128,6 @@ struct SourceManager {
     jpeg_source_mgr pub;
     XpAbstractFile* stream;
     JOCTET* buffer;
-    bool startOfFile;
 };
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
@@ -145,7 +144,6 @@ void PutEndOfImage(SourceManager* src) {
 void PlainRefill(SourceManager* src) {
     int64_t got = 0;
     (void)src->stream->Read(src->buffer, kSourceBufferSize, &got);
-    src->startOfFile = false;
     if (got <= 0) {
         PutEndOfImage(src);
         return;
@@ -160,31 +158,13 @@ void XpJpegSourceInit(j_decompress_ptr cinfo) {
         reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kSourceBufferSize));
     src->pub.next_input_byte = src->buffer;
     src->pub.bytes_in_buffer = 0;
-    src->startOfFile = true;
 }
 
+// The library asks for more input only once it has used every byte it was given. Its own
+// decoders keep the read position in local copies and do not write it back before they ask, so
+// the counters seen here may still show unread bytes: keeping them would feed used data twice.
 boolean XpJpegSourceFillBuffer(j_decompress_ptr cinfo) {
-    auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
-    if (src->startOfFile || cinfo->progressive_mode) {
-        PlainRefill(src);
-        return TRUE;
-    }
-    // Keep what is not consumed yet and read behind it.
-    const size_t left = src->pub.bytes_in_buffer;
-    if (left > 0 && src->pub.next_input_byte != src->buffer) {
-        std::memmove(src->buffer, src->pub.next_input_byte, left);
-    }
-    int64_t got = 0;
-    if (left < kSourceBufferSize) {
-        (void)src->stream->Read(src->buffer + left, static_cast<int64_t>(kSourceBufferSize - left),
-                                &got);
-    }
-    if (got <= 0 && left == 0) {
-        PutEndOfImage(src);
-        return TRUE;
-    }
-    src->pub.next_input_byte = src->buffer;
-    src->pub.bytes_in_buffer = left + static_cast<size_t>(got > 0 ? got : 0);
+    PlainRefill(reinterpret_cast<SourceManager*>(cinfo->src));
     return TRUE;
 }
 
@@ -263,7 +243,6 @@ struct Decompressor : LibraryCall<jpeg_decompress_struct> {
         src->pub.bytes_in_buffer = 0;
         src->stream = &stream;
         src->buffer = nullptr;
-        src->startOfFile = true;
         cinfo.src = &src->pub;
         return kXpOk;
     }
@@ -807,22 +786,6 @@ void RemoveTag(XpTiffTagIFD* ifd, uint16_t tag) {
     }
 }
 
-// The IFD held by the IFD-list entry `tag` of `parent`, created (entry and IFD) when missing.
-XpTiffTagIFD* EnsureSubIfd(XpTiffTagIFD& parent, uint16_t tag) {
-    XpTiffTagDataBase* entry = parent.FindTag(tag, false);
-    auto* list =
-        entry != nullptr && entry->IsIfdList() ? static_cast<XpTiffTagDataIFD*>(entry) : nullptr;
-    if (list == nullptr) {
-        auto created = std::make_unique<XpTiffTagDataIFD>(tag);
-        list = created.get();
-        parent.SetTag(std::move(created));
-    }
-    if (list->GetIfdCount() == 0) {
-        list->AddIfd(std::make_unique<XpTiffTagIFD>());
-    }
-    return list->GetIfd(0);
-}
-
 XpResult SetRationals(XpTiffTagIFD& ifd, uint16_t tag,
                       std::initializer_list<std::pair<uint32_t, uint32_t>> values) {
     auto entry =
@@ -855,16 +818,6 @@ XpResult SetResolutionGroup(XpTiffTagIFD& ifd, bool resetOrientation) {
     if (r == kXpOk)
         r = ifd.SetShort(296, 2);
     return r;
-}
-
-// ExifVersion is kept when it is "0221" or later, else set to "0221".
-XpResult SetMinimumExifVersion(XpTiffTagIFD& exif) {
-    const XpTiffTagDataBase* version = exif.FindTag(36864, false);
-    if (version != nullptr && version->GetDataSize() >= 4 &&
-        std::memcmp(version->GetData(), "0221", 4) >= 0) {
-        return kXpOk;
-    }
-    return exif.SetUndefined(36864, "0221", 4);
 }
 
 // Removes what must not travel from a source picture into a saved one: its layout and strip
@@ -970,8 +923,8 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
         return r;
     }
 
-    XpTiffTagIFD& exif = *EnsureSubIfd(ifd0, kXpTiffTagExifIfd);
-    r = SetMinimumExifVersion(exif);
+    XpTiffTagIFD& exif = *XpTiffEnsureSubIfd(ifd0, kXpTiffTagExifIfd);
+    r = XpJpegSetMinimumExifVersion(exif);
     if (r == kXpOk && !exif.HasTag(36867, false))
         r = SetAscii(exif, 36867, shotText);
     if (r == kXpOk && !exif.HasTag(36868, false))
@@ -992,7 +945,7 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
         return r;
     }
 
-    XpTiffTagIFD& interop = *EnsureSubIfd(exif, kXpTiffTagInteropIfd);
+    XpTiffTagIFD& interop = *XpTiffEnsureSubIfd(exif, kXpTiffTagInteropIfd);
     r = SetAscii(interop, 1, XpStringA(thumbnailFile ? "THM" : adobeRgb ? "R03" : "R98"));
     if (r == kXpOk)
         r = interop.SetUndefined(2, "0100", 4);
@@ -1200,6 +1153,15 @@ XpResult WriteWithExif(const XpPixmapBase& pixmap, const XpSharedPtr<XpTiffTagMa
 }
 
 }  // namespace
+
+XpResult XpJpegSetMinimumExifVersion(XpTiffTagIFD& exif) {
+    const XpTiffTagDataBase* version = exif.FindTag(36864, false);
+    if (version != nullptr && version->GetDataSize() >= 4 &&
+        std::memcmp(version->GetData(), "0221", 4) >= 0) {
+        return kXpOk;
+    }
+    return exif.SetUndefined(36864, "0221", 4);
+}
 
 XpResult XpImageIoJpegEncode(const XpPixmapBase& pixmap, XpAbstractFile& output, int quality) {
     if (!IsBgr24(pixmap)) {

@@ -15,6 +15,7 @@
 #include "platform/XpRectTemplate.h"
 
 class XpMemoryFile;
+class XpTiffTagIFD;
 
 class XpImageIoJpeg : public XpImageIo {
   public:
@@ -98,6 +99,8 @@ constexpr int64_t kXpJpegMaxMarkerData = 65533;
 // kXpErrImageDecode.
 [[nodiscard]] XpResult XpIsJpegStream(XpAbstractFile& stream);
 
+// Keeps the ExifVersion (36864) of the EXIF IFD when it is "0221" or later, else sets "0221".
+[[nodiscard]] XpResult XpJpegSetMinimumExifVersion(XpTiffTagIFD& exif);
 // Encodes a 24-bit BGR pixmap with the library's default sampling and no EXIF.
 [[nodiscard]] XpResult XpImageIoJpegEncode(const XpPixmapBase& pixmap, XpAbstractFile& output,
                                            int quality);

@@ -500,3 +500,18 @@ XpResult XpTiffTagIFD::WriteGpsData(const XpGPSInfo& info) {
     }
     return r;
 }
+
+XpTiffTagIFD* XpTiffEnsureSubIfd(XpTiffTagIFD& parent, uint16_t tag) {
+    XpTiffTagDataBase* entry = parent.FindTag(tag, false);
+    auto* list =
+        entry != nullptr && entry->IsIfdList() ? static_cast<XpTiffTagDataIFD*>(entry) : nullptr;
+    if (list == nullptr) {
+        auto created = std::make_unique<XpTiffTagDataIFD>(tag);
+        list = created.get();
+        parent.SetTag(std::move(created));
+    }
+    if (list->GetIfdCount() == 0) {
+        list->AddIfd(std::make_unique<XpTiffTagIFD>());
+    }
+    return list->GetIfd(0);
+}

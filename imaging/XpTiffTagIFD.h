@@ -103,3 +103,5 @@ class XpTiffTagIFD {
 // Whether an IFD-list entry is written, and the bytes its value takes when written (4 per IFD).
 bool XpTiffIsWrittenEntry(const XpTiffTagDataBase& entry);
 int64_t XpTiffWrittenDataSize(const XpTiffTagDataBase& entry);
+// The first IFD of the IFD-list entry `tag` of `parent`, created (entry and IFD) when missing.
+XpTiffTagIFD* XpTiffEnsureSubIfd(XpTiffTagIFD& parent, uint16_t tag);

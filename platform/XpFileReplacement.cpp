@@ -60,7 +60,7 @@ XpResult XpFileReplacement::Begin() {
         return result;
     }
     temporary_ = candidate;
-    result = file_.OpenPath(temporary_, kXpFileWrite);
+    result = file_.OpenPath(temporary_, kXpFileReadWrite);
     if (result != kXpOk) {
         Abandon();
         return result;

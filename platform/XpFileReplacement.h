@@ -15,7 +15,8 @@ class XpFileReplacement {
     XpFileReplacement& operator=(const XpFileReplacement&) = delete;
 
     // Creates the temporary file exclusively in the target's folder (with the target's
-    // permissions when it exists) and opens it for writing.
+    // permissions when it exists) and opens it for reading and writing, so that a writer may
+    // go back and rewrite what it wrote.
     [[nodiscard]] XpResult Begin();
     // The temporary file, open after Begin; it may be closed and filled by path instead.
     XpFile& GetFile() { return file_; }

@@ -113,6 +113,10 @@ FfApplication::~FfApplication() {
     Trace("browser manager");
     m_browserManager.reset();
     Trace("bus");
+    // The application leaves its bus before its base part is destroyed, so that no dispatcher
+    // calls into an object whose destruction has begun; the base's own removal then finds
+    // nothing to remove. The bus itself still goes last, with the base.
+    GetNotificationManager()->RemoveObserver(this);
 }
 
 XpResult FfApplication::Initialize(const XpStringT&) {

@@ -48,6 +48,53 @@ ContentsPtr FindContainer(const XpStringT& location, bool* isContainer) {
 
 }  // namespace
 
+BbCommandCreateCommands::BbCommandCreateCommands(ListPtr contents, std::vector<uint32_t> types,
+                                                 BbDatabaseAccessor* accessor, bool urgent)
+    : BbCommand(kBbCmdCreateCommands),
+      m_list(std::move(contents)),
+      m_types(std::move(types)),
+      m_accessor(accessor),
+      m_urgent(urgent) {}
+
+void BbCommandCreateCommands::Execute() {
+    BbCommandScheduler* scheduler =
+        m_accessor != nullptr ? m_accessor->GetCommandScheduler() : nullptr;
+    if (!m_list || scheduler == nullptr) {
+        return;
+    }
+    for (const ContentsPtr& item : *m_list) {
+        if (!item || item->GetChildren()) {
+            continue;
+        }
+        for (const uint32_t type : m_types) {
+            std::unique_ptr<BbCommand> command;
+            switch (type) {
+                case kBbCmdReadThumbnail:
+                    command = std::make_unique<BbCommandReadThumbnail>(item, m_accessor, false);
+                    break;
+                case kBbCmdReadFineThumbnail:
+                    command = std::make_unique<BbCommandReadFineThumbnail>(item, m_accessor, false);
+                    break;
+                case kBbCmdReadTiffTag:
+                    command = std::make_unique<BbCommandReadTiffTag>(item, m_accessor);
+                    break;
+                case kBbCmdReadLargeImage:
+                    // The large image is stored as the fine thumbnail; one held is enough.
+                    if (!item->GetFineThumbnail()) {
+                        command =
+                            std::make_unique<BbCommandReadLargeImage>(item, m_accessor, false);
+                    }
+                    break;
+                default:
+                    break;
+            }
+            if (command) {
+                (void)scheduler->Submit(std::move(command), m_urgent);
+            }
+        }
+    }
+}
+
 BbCommandRotateImages::BbCommandRotateImages(ListPtr contents, int32_t rotation,
                                              BbDatabaseAccessor* accessor)
     : BbCommand(kBbCmdRotateImages),
@@ -72,8 +119,7 @@ BbCommandModifyDateTimes::BbCommandModifyDateTimes(ListPtr contents,
 
 void BbCommandModifyDateTimes::Execute() {
     Post(kBbNotifyDatesChanged, kBbCodeBegin, ContentsPtr(), m_list, m_mode);
-    const int32_t result =
-        m_accessor->ModifyDateTimes(m_list, m_dates, static_cast<int16_t>(m_mode));
+    const int32_t result = m_accessor->ModifyDateTimes(m_list, m_dates, m_mode);
     Post(kBbNotifyDatesChanged, EndCode(result), ContentsPtr(), m_list, m_mode);
 }
 

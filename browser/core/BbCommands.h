@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbDatabaseAccessor.h"
@@ -27,6 +28,23 @@ class BbCommandAboutContents : public BbCommand {
 
   protected:
     XpSharedPtr<BbContents> m_contents;
+};
+
+// Turns one request into read commands for many items: for every item of the list (folders and
+// empty pointers are skipped) one command per requested type, in list order, each submitted
+// with the request's urgent flag. A large-image read is made only for an item without a fine
+// thumbnail; unknown types make nothing.
+class BbCommandCreateCommands : public BbCommand {
+  public:
+    BbCommandCreateCommands(XpSharedPtr<BbContentsVector> contents, std::vector<uint32_t> types,
+                            BbDatabaseAccessor* accessor, bool urgent);
+    void Execute() override;
+
+  private:
+    XpSharedPtr<BbContentsVector> m_list;
+    std::vector<uint32_t> m_types;
+    BbDatabaseAccessor* m_accessor;
+    bool m_urgent;
 };
 
 class BbCommandRotateImages : public BbCommand {

@@ -5,9 +5,11 @@
 
 #include "browser/core/BbCommands.h"
 #include "browser/core/BbContents.h"
+#include "browser/core/BbDiskCache.h"
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
+#include "framework/FfApplication.h"
 
 namespace {
 
@@ -248,7 +250,7 @@ int32_t BbCore::ModifyDateTimesNow(XpSharedPtr<BbContentsVector> contents,
     if (accessor == nullptr) {
         return kBbNoAccessor;
     }
-    return accessor->ModifyDateTimes(contents, dates, static_cast<int16_t>(mode));
+    return accessor->ModifyDateTimes(contents, dates, mode);
 }
 
 void BbCore::SetViewSortSource(std::function<int32_t()> source) {
@@ -257,4 +259,15 @@ void BbCore::SetViewSortSource(std::function<int32_t()> source) {
 
 bool BbCore::NeedsTiffTags() const {
     return m_viewSortSource && BbNeedsTiffTags(m_viewSortSource());
+}
+
+IBbThumbnailDiskCache* BbCore::GetDiskCache() const {
+    if (m_diskCache != nullptr) {
+        return m_diskCache;
+    }
+    FfApplication* application = FfGetApplication();
+    if (application == nullptr || application->GetCore() != this) {
+        return nullptr;
+    }
+    return application->GetDiskCache();
 }

@@ -110,7 +110,9 @@ class BbCore {
     void SetViewSortSource(std::function<int32_t()> source);
     bool NeedsTiffTags() const;
     void SetDiskCache(IBbThumbnailDiskCache* cache) { m_diskCache = cache; }
-    IBbThumbnailDiskCache* GetDiskCache() const { return m_diskCache; }
+    // The cache set here, else the application's thumbnail disk cache when this is the
+    // application's core; null without either.
+    IBbThumbnailDiskCache* GetDiskCache() const;
 
   private:
     BbDatabaseAccessor* AccessorOf(const XpSharedPtr<BbContents>& contents);

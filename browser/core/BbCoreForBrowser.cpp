@@ -1,12 +1,14 @@
 #include "browser/core/BbCoreForBrowser.h"
 
+#include <memory>
+
+#include "browser/core/BbDatabaseAccessorTrevaneDB.h"
+
 BbCoreForBrowser::BbCoreForBrowser() = default;
 
 BbCoreForBrowser::~BbCoreForBrowser() = default;
 
 int32_t BbCoreForBrowser::Initialize() {
-    // The database accessor of the "hxdb" locations is created over GetContentsTree() and
-    // registered here with RegisterAccessor, whose result this returns. An accessor refused
-    // for its scheme has been deleted by the registry already and must not be deleted again.
-    return 0;
+    // An accessor refused for its scheme has been deleted by the registry already.
+    return RegisterAccessor(std::make_unique<BbDatabaseAccessorTrevaneDB>(*this));
 }

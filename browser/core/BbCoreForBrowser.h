@@ -12,7 +12,6 @@ class BbCoreForBrowser : public BbCore {
     BbCoreForBrowser();
     ~BbCoreForBrowser() override;
 
-    // Registers the program's database accessor over the contents tree; its result, 0 while the
-    // program has no accessor to register.
+    // Registers the program's database accessor of the "hxdb" locations; the registry's result.
     int32_t Initialize() override;
 };

@@ -70,3 +70,16 @@ int32_t BbDatabaseAccessor::RequestVideoThumbnails(
     return m_scheduler->Submit(std::make_unique<BbCommandReadVideoThumbnails>(movie, scenes, this),
                                urgent);
 }
+
+int32_t BbDatabaseAccessor::RequestCreateCommands(XpSharedPtr<BbContentsVector> contents,
+                                                  const std::vector<uint32_t>& types, bool urgent) {
+    if (!contents) {
+        return kBbInvalidArgument;
+    }
+    if (m_scheduler == nullptr) {
+        return kBbFailed;
+    }
+    return m_scheduler->Submit(
+        std::make_unique<BbCommandCreateCommands>(std::move(contents), types, this, urgent),
+        urgent);
+}

@@ -55,6 +55,8 @@ class BbDatabaseAccessor {
     // the location is not looked at. 0.
     virtual int32_t Cancel(const XpStringT& location);
     bool IsCancelled() const { return m_cancelled; }
+    // Cleared when an enumeration starts.
+    void ClearCancelled() { m_cancelled = false; }
     // The stop request that long operations and the ranking loop honour.
     int32_t SetDirty();
     int32_t ClearDirty();
@@ -83,10 +85,15 @@ class BbDatabaseAccessor {
                                            XpSharedPtr<BbContentsVideoThumbnailVector> scenes,
                                            int32_t type, bool urgent);
 
+    // Submits one command that makes the read commands of those types for every item of the
+    // list (BbCommandCreateCommands); 0xC002 for a null list.
+    virtual int32_t RequestCreateCommands(XpSharedPtr<BbContentsVector> contents,
+                                          const std::vector<uint32_t>& types, bool urgent);
+
     virtual int32_t RotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation) = 0;
     virtual int32_t DeleteContents(XpSharedPtr<BbContentsVector> contents) = 0;
     virtual int32_t ModifyDateTimes(XpSharedPtr<BbContentsVector> contents,
-                                    XpSharedPtr<BbDateTimeList> dates, int16_t mode) = 0;
+                                    XpSharedPtr<BbDateTimeList> dates, int32_t mode) = 0;
     virtual int32_t ChangeRankings(XpSharedPtr<BbContents> contents, int32_t ranking) = 0;
     virtual int32_t SetComment(XpSharedPtr<BbContents> contents, const XpStringT& comment) = 0;
     virtual int32_t SavePhotoContents(XpSharedPtr<BbContents> contents,

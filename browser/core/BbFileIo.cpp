@@ -1,9 +1,7 @@
 #include "browser/core/BbFileIo.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -14,7 +12,7 @@
 #include "imaging/XpImageIoFactory.h"
 #include "platform/XpFileError.h"
 #include "platform/XpFileOperations.h"
-#include "platform/XpPath.h"
+#include "platform/XpFileReplacement.h"
 
 namespace {
 
@@ -36,17 +34,6 @@ int TransformationOf(int rotation) {
         default:
             return 0;
     }
-}
-
-// Flushes a file or folder to the disk; false when it cannot be opened or flushed.
-bool SyncPath(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }
 
 }  // namespace
@@ -276,63 +263,27 @@ int32_t BbFileIo::RotateImage(const XpStringT& path, int rotation) {
     return result;
 }
 
-// The rotated picture is written into a folder created exclusively beside the picture, so no
-// other process can have placed or linked the name, then flushed and renamed over the picture:
-// at every moment the picture's path holds either the old or the complete new picture.
 int32_t BbFileIo::RotateFileLosslessly(const XpStringT& path, int rotation) {
     IBbPictureReader* reader = ReaderForPath(path);
     if (reader == nullptr) {
         return kBbNotPossible;
     }
-    const std::string picture = XpToUtf8(path);
-    struct stat original {};
-    if (::stat(picture.c_str(), &original) != 0) {
+    // Only an existing picture is turned; a missing one is not created.
+    struct stat info {};
+    if (::stat(XpToUtf8(path).c_str(), &info) != 0) {
         return MapResult(XpResultFromErrno(errno), path);
     }
-    XpStringT folder;
-    constexpr int32_t kMaxTemporaryNames = 100000;
-    for (int32_t n = 0; folder.IsEmpty(); ++n) {
-        XpStringT candidate;
-        candidate.Format(u"%s-%d", path, n);
-        if (candidate.IsEmpty() || n >= kMaxTemporaryNames) {
-            return kBbFileWriteFailed;
-        }
-        if (XpFileExists(candidate) || XpDirectoryExists(candidate)) {
-            continue;
-        }
-        if (::mkdir(XpToUtf8(candidate).c_str(), 0700) == 0) {
-            folder = candidate;
-            continue;
-        }
-        if (errno != EEXIST) {
-            return MapResult(XpResultFromErrno(errno), path);
-        }
-    }
-    const std::string folderBytes = XpToUtf8(folder);
-    const XpStringT target = folder + u"/rotated";
-    const std::string targetBytes = XpToUtf8(target);
-    auto cleanUp = [&] {
-        ::unlink(targetBytes.c_str());
-        ::rmdir(folderBytes.c_str());
-    };
-
-    XpResult result = reader->RotateFileTo(path, target, TransformationOf(rotation));
+    XpFileReplacement replacement(path);
+    XpResult result = replacement.Begin();
     if (result == kXpOk) {
-        // The new file gets the picture's permissions; it must be on the disk before it takes
-        // the picture's name.
-        if (::chmod(targetBytes.c_str(), original.st_mode & 07777) != 0 ||
-            !SyncPath(targetBytes, O_RDONLY) ||
-            ::rename(targetBytes.c_str(), picture.c_str()) != 0) {
-            result = XpResultFromErrno(errno);
-        }
+        result = reader->RotateFileInto(path, replacement.GetFile(), TransformationOf(rotation));
     }
-    cleanUp();
-    if (result != kXpOk) {
-        return MapResult(result, path);
+    if (result == kXpOk) {
+        result = replacement.Commit();
+    } else {
+        replacement.Abandon();
     }
-    const XpStringT parent = XpPathGetDirectory(path);
-    (void)SyncPath(XpToUtf8(parent.IsEmpty() ? XpStringT(u".") : parent), O_RDONLY | O_DIRECTORY);
-    return kBbOk;
+    return MapResult(result, path);
 }
 
 int32_t BbFileIo::MapResult(XpResult result, const XpStringT& path) {

@@ -79,9 +79,9 @@ class BbFileIo {
     [[nodiscard]] int32_t SetDateTimeOriginal(const XpStringT& path, const XpDateTime& dateTime);
     // Sets the EXIF orientation; a JPEG without EXIF data is rotated losslessly instead.
     [[nodiscard]] int32_t RotateImage(const XpStringT& path, int rotation);
-    // Writes the rotated picture into an exclusively created temporary folder beside it
-    // ("<path>-N", the first N free), flushes it and renames it over the picture. On any
-    // failure the picture is left as it was and nothing temporary remains.
+    // Writes the rotated picture into a temporary file beside it (XpFileReplacement), which
+    // keeps the picture's permissions and takes its place only once flushed. On any failure the
+    // picture is left as it was and nothing temporary remains.
     [[nodiscard]] int32_t RotateFileLosslessly(const XpStringT& path, int rotation);
 
     // A reader result as a browser result; the path decides between read-only and not writable.

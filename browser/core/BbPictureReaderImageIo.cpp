@@ -1,15 +1,6 @@
 #include "browser/core/BbPictureReaderImageIo.h"
 
-#include <fcntl.h>
-#include <turbojpeg.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "platform/XpFileError.h"
+#include "imaging/XpJpegLosslessTransform.h"
 #include "platform/XpFileOperations.h"
 
 namespace {
@@ -22,27 +13,6 @@ XpResult CheckWritable(const XpStringT& path) {
     }
     return XpFileIsReadOnly(path) ? kXpErrAccessDenied : kXpOk;
 }
-
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    unsigned char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-        bytes->insert(bytes->end(), buffer, buffer + n);
-    }
-    ::close(fd);
-    return n == 0;
-}
-
-struct TjFree {
-    void operator()(unsigned char* bytes) const { tjFree(bytes); }
-};
-struct TjDestroy {
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
 
 }  // namespace
 
@@ -100,45 +70,10 @@ XpResult BbPictureReaderImageIo::SetDateTimeOriginalInPath(const XpStringT& path
     return result != kXpOk ? result : reader_->SetDateTimeOriginalInPath(path, dateTime);
 }
 
-XpResult BbPictureReaderImageIo::RotateFileTo(const XpStringT& source, const XpStringT& target,
-                                              int transformation) {
-    if (!jpeg_ || transformation < TJXOP_NONE || transformation > TJXOP_ROT270) {
+XpResult BbPictureReaderImageIo::RotateFileInto(const XpStringT& source, XpAbstractFile& target,
+                                                int transformation) {
+    if (!jpeg_) {
         return kXpErrNotPossible;
     }
-    std::vector<unsigned char> input;
-    if (!ReadWholeFile(XpToUtf8(source), &input)) {
-        return XpFileExists(source) ? kXpErrGeneral : kXpErrFileNotFound;
-    }
-    std::unique_ptr<void, TjDestroy> handle(tjInitTransform());
-    if (!handle) {
-        return kXpErrGeneral;
-    }
-    unsigned char* output = nullptr;
-    unsigned long outputSize = 0;
-    tjtransform transform{};
-    transform.op = transformation;
-    transform.options = TJXOPT_TRIM;
-    if (tjTransform(handle.get(), input.data(), input.size(), 1, &output, &outputSize, &transform,
-                    0) != 0) {
-        tjFree(output);
-        return kXpErrImageDecode;
-    }
-    const std::unique_ptr<unsigned char, TjFree> owned(output);
-    const int fd = ::open(XpToUtf8(target).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return XpResultFromErrno(errno);
-    }
-    XpResult result = kXpOk;
-    for (unsigned long written = 0; written < outputSize && result == kXpOk;) {
-        const ssize_t n = ::write(fd, output + written, outputSize - written);
-        if (n < 0) {
-            result = errno == EINTR ? kXpOk : XpResultFromErrno(errno);
-        } else {
-            written += static_cast<unsigned long>(n);
-        }
-    }
-    if (::close(fd) != 0 && result == kXpOk) {
-        result = XpResultFromErrno(errno);
-    }
-    return result;
+    return XpImageIoRotateFileInto(source, target, transformation, true);
 }

@@ -1,7 +1,7 @@
 // The browser's picture reader over a reader of the imaging layer (XpImageIo from the reader
 // factory): fitted and reduced reads upright, the embedded thumbnail, sizes, tags and the in-place
-// tag rewrites, plus the lossless transformation of JPEG files into a new file through
-// libturbojpeg. One thread uses an object at a time.
+// tag rewrites, plus the lossless transformation of JPEG files into an open file. One thread uses
+// an object at a time.
 #pragma once
 
 #include "browser/core/IBbPictureReader.h"
@@ -27,10 +27,11 @@ class BbPictureReaderImageIo : public IBbPictureReader {
     XpResult SetOrientationInPath(const XpStringT& path, int rotation) override;
     XpResult SetDateTimeInPath(const XpStringT& path, const XpDateTime& dateTime) override;
     XpResult SetDateTimeOriginalInPath(const XpStringT& path, const XpDateTime& dateTime) override;
-    // 5 a quarter turn clockwise, 6 a half turn, 7 a quarter turn counter-clockwise; partial
-    // blocks at the edges are trimmed. The target is created exclusively.
-    XpResult RotateFileTo(const XpStringT& source, const XpStringT& target,
-                          int transformation) override;
+    // 5 a quarter turn clockwise, 6 a half turn, 7 a quarter turn counter-clockwise, applied to
+    // the picture as shown (its stored orientation composed in); a picture whose size is not a
+    // whole number of MCUs cannot be turned (kXpErrNotPossible).
+    XpResult RotateFileInto(const XpStringT& source, XpAbstractFile& target,
+                            int transformation) override;
 
   private:
     XpSharedPtr<XpImageIo> reader_;

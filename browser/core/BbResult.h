@@ -9,6 +9,7 @@ using BbResult = int32_t;
 constexpr BbResult kBbOk = 0;
 constexpr BbResult kBbNotSupported = 0x8001;
 constexpr BbResult kBbFailed = 0xC000;
+constexpr BbResult kBbNotAvailable = 0xC001;  // not available in this accessor
 constexpr BbResult kBbInvalidArgument = 0xC002;
 constexpr BbResult kBbNoSuchNode = 0xC202;           // a location's node does not exist
 constexpr BbResult kBbChildExists = 0xC204;          // the parent has a child of that name
@@ -21,6 +22,8 @@ constexpr BbResult kBbNotPossible = 0xC309;          // not possible for this ki
 constexpr BbResult kBbFileWriteFailed = 0xC30A;      // the picture could not be written
 constexpr BbResult kBbFileNotWritable = 0xC30B;      // the file cannot be written
 constexpr BbResult kBbNoExifData = 0xC30C;           // the picture has no EXIF data
+constexpr BbResult kBbNoThumbnail = 0xC30A;          // the file has no readable thumbnail
+constexpr BbResult kBbPixelsUnreadable = 0xC401;     // the wanted pixels could not be read
 constexpr BbResult kBbStoppedByUser = 0xC402;        // the user stopped the operation
 
 constexpr bool BbSucceeded(BbResult result) {

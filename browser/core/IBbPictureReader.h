@@ -1,6 +1,6 @@
 // What the browser core asks of a picture reader of the imaging layer: pixmaps fitted to a box
 // or reduced, the embedded thumbnail, sizes, tags, in-place tag rewrites and the lossless
-// transformation into a new file. One reader serves one file kind; an object is used by one
+// transformation into an open file. One reader serves one file kind; an object is used by one
 // thread at a time and keeps the result of its last call as the imaging readers do.
 #pragma once
 
@@ -13,6 +13,8 @@
 #include "platform/XpResult.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
+
+class XpAbstractFile;
 
 class IBbPictureReader {
   public:
@@ -41,8 +43,9 @@ class IBbPictureReader {
                                                      const XpDateTime& dateTime) = 0;
     [[nodiscard]] virtual XpResult SetDateTimeOriginalInPath(const XpStringT& path,
                                                              const XpDateTime& dateTime) = 0;
-    // Writes a losslessly transformed copy of the picture to `target`, which must not exist
-    // (0x810A when it does); 0x8605 where the format has no lossless transformation.
-    [[nodiscard]] virtual XpResult RotateFileTo(const XpStringT& source, const XpStringT& target,
-                                                int transformation) = 0;
+    // Writes a losslessly transformed copy of the picture into `target`, an empty file open for
+    // reading and writing that the caller flushes and closes; 0x8605 where the format has no
+    // lossless transformation.
+    [[nodiscard]] virtual XpResult RotateFileInto(const XpStringT& source, XpAbstractFile& target,
+                                                  int transformation) = 0;
 };

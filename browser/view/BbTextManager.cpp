@@ -1,5 +1,10 @@
 #include "browser/view/BbTextManager.h"
 
-BbTextManager::BbTextManager(BbHitTestStocker* stocker) : m_stocker(stocker) {}
+BbTextCache::BbTextCache() = default;
+
+BbTextCache::~BbTextCache() = default;
+
+BbTextManager::BbTextManager(BbHitTestStocker* stocker)
+    : m_cache(std::make_unique<BbTextCache>()), m_stocker(stocker) {}
 
 BbTextManager::~BbTextManager() = default;

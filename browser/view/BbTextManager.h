@@ -4,11 +4,22 @@
 // so the address is only stored here. Used on the UI thread.
 #pragma once
 
+#include <memory>
+
 class BbHitTestStocker;
+
+// The measured texts and the fonts of each size, kept for the manager's life.
+class BbTextCache {
+  public:
+    BbTextCache();
+    ~BbTextCache();
+    BbTextCache(const BbTextCache&) = delete;
+    BbTextCache& operator=(const BbTextCache&) = delete;
+};
 
 class BbTextManager {
   public:
-    // Stores the address without using it.
+    // Creates the text cache and stores the address without using it.
     explicit BbTextManager(BbHitTestStocker* stocker);
     virtual ~BbTextManager();
     BbTextManager(const BbTextManager&) = delete;
@@ -17,5 +28,6 @@ class BbTextManager {
     BbHitTestStocker* GetHitTestStocker() const { return m_stocker; }
 
   private:
+    std::unique_ptr<BbTextCache> m_cache;
     BbHitTestStocker* m_stocker;  // not owned
 };

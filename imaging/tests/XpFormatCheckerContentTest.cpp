@@ -18,6 +18,7 @@
 #include "imaging/XpTiffTagIFD.h"
 #include "imaging/XpTiffTagManager.h"
 #include "imaging/tests/Mp4TestUtil.h"
+#include "imaging/tests/RawTestUtil.h"
 #include "imaging/tests/TiffTestUtil.h"
 #include "platform/IXpCameraContentInfo.h"
 #include "platform/XpDCFObj.h"
@@ -302,6 +303,23 @@ class FormatCheckerFixtures : public ::testing::Test {
                "creation_time=2009-10-11T12:13:14Z '" +
                d.File("avc.mp4") + "'");
         mp4_test::AppendProfile(d.File("avc.mp4"), "avc1");
+        Ffmpeg("-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 1 '" + d.File("still.gif") + "'");
+        Ffmpeg("-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 3 '" + d.File("anim.gif") + "'");
+        WriteBytes(d.File("broken.gif"), Bytes(64, 'G'));
+        // Raw files around the JPEG as their preview.
+        const Bytes photo = ReadBytes(d.File("photo.jpg"));
+        const std::string preview(photo.begin(), photo.end());
+        raw_test::KxrSpec kxr;
+        kxr.dateTimeOriginal = "2003:04:05 06:07:08";
+        const std::string kxrFile = raw_test::MakeKxr(preview, kxr);
+        for (const char* name : {"shot.kx2", "shot.KXR", "shot.kxa", "shot.kx2.tif"}) {
+            WriteBytes(d.File(name), Bytes(kxrFile.begin(), kxrFile.end()));
+        }
+        raw_test::MrwSpec mrw;
+        mrw.bigEndian = true;
+        mrw.dateTimeOriginal = "2004:05:06 07:08:09";
+        const std::string mrwFile = raw_test::MakeMrw(preview, mrw);
+        WriteBytes(d.File("shot.mrw"), Bytes(mrwFile.begin(), mrwFile.end()));
         for (const char* name : {"a.modd", "a.MOFF", "a.vmlt", "a.vmlf", "a.qmv", "a.wmv", "a.m2p",
                                  "a.thm", "a.kx2", "a.kxr", "a.mrw", "a.kxa", "a.txt"}) {
             WriteBytes(d.File(name), Bytes(16, 0));
@@ -356,6 +374,9 @@ TEST_F(FormatCheckerFixtures, KindsByContent) {
         {"a.wmv", kXpFileTypeWmv},
         {"a.txt", kXpFileTypeUnknown},
         {"missing.avi", kXpFileTypeUnknown},
+        {"still.gif", kXpFileTypeGifPicture},
+        {"anim.gif", kXpFileTypeGifAnimation},
+        {"broken.gif", kXpFileTypeUnknown},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(XpFormatCheckerGetTypeByContent(W(File(c.name))), c.type) << c.name;
@@ -380,6 +401,11 @@ TEST_F(FormatCheckerFixtures, ShootingDatesOfEveryKind) {
         {"hdv.m2t", "2007:12:17 23:59:45"},
         {"ari.mpg", "2008:05:17 13:45:09"},
         {"avc.mp4", "2009:10:11 12:13:14"},
+        {"shot.kx2", "2003:04:05 06:07:08"},
+        {"shot.KXR", "2003:04:05 06:07:08"},
+        {"shot.kxa", "2003:04:05 06:07:08"},
+        {"shot.mrw", "2004:05:06 07:08:09"},
+        {"anim.gif", ""},
         {"badmonth.avi", ""},
         {"mpeg1.mpg", ""},
         {"hdmv.m2ts", ""},
@@ -396,6 +422,8 @@ TEST_F(FormatCheckerFixtures, ShootingDatesOfEveryKind) {
     // exiftool agrees on the still pictures.
     EXPECT_EQ(ExiftoolDate(File("photo.jpg")), "2006:07:08 09:10:11");
     EXPECT_EQ(ExiftoolDate(File("picture.tif")), "2001:02:03 04:05:06");
+    EXPECT_EQ(ExiftoolDate(File("shot.kx2.tif")), "2003:04:05 06:07:08");
+    EXPECT_EQ(ExiftoolDate(File("shot.mrw")), "2004:05:06 07:08:09");
     // ffprobe agrees on the MP4.
     EXPECT_NE(tiff_test::Run("ffprobe -v error -show_entries format_tags=creation_time -of "
                              "default=nw=1:nk=1 '" +
@@ -425,8 +453,9 @@ TEST(FormatCheckerDates, TwoDigitYearsOfTheRecordingPacks) {
 }
 
 TEST_F(FormatCheckerFixtures, CutFilesAndHostileSizesNeverCrash) {
-    for (const char* name : {"burst.JPG", "picture.tif", "mpeg2.MPG", "hdmv.m2ts", "hdv.m2t",
-                             "ari.mpg", "dv.avi", "idit.avi", "software.avi", "avc.mp4"}) {
+    for (const char* name :
+         {"burst.JPG", "picture.tif", "mpeg2.MPG", "hdmv.m2ts", "hdv.m2t", "ari.mpg", "dv.avi",
+          "idit.avi", "software.avi", "avc.mp4", "anim.gif", "shot.kx2", "shot.mrw"}) {
         const Bytes whole = ReadBytes(File(name));
         const std::string cut = File(std::string("cut-") + name);
         // The first bytes one by one (the headers), then a few cuts through the rest.

@@ -6,6 +6,7 @@
 
 #include "imaging/XpImageIoGIF.h"
 #include "imaging/XpImageIoJpeg.h"
+#include "imaging/XpImageIoKXR.h"
 #include "imaging/XpImageIoMovie.h"
 #include "imaging/XpImageIoTiff.h"
 #include "imaging/XpTiffTagManager.h"
@@ -33,6 +34,13 @@ TEST(XpImageIoFactory, JpegKindsGetTheJpegReader) {
     }
     EXPECT_TRUE(dynamic_cast<XpImageIoTiff*>(XpImageIoCreateForType(kXpFileTypeTiff).get()));
     EXPECT_TRUE(dynamic_cast<XpImageIoGIF*>(XpImageIoCreateForPath(u"/m/ANIM.GIF").get()));
+    // The raw kinds but MRW get the KXR reader.
+    for (XpFileType type : {kXpFileTypeKxr, kXpFileTypeKx2, kXpFileTypeKxa,
+                            kXpFileTypeKxaFirstModel, kXpFileTypeKxaOtherModels}) {
+        EXPECT_TRUE(dynamic_cast<XpImageIoKXR*>(XpImageIoCreateForType(type).get()))
+            << std::hex << type;
+    }
+    EXPECT_TRUE(dynamic_cast<XpImageIoKXR*>(XpImageIoCreateForPath(u"/m/IMG.KX2").get()));
     // Each call makes its own reader.
     EXPECT_NE(XpImageIoCreateForType(kXpFileTypeJpeg).get(),
               XpImageIoCreateForType(kXpFileTypeJpeg).get());

@@ -222,6 +222,23 @@ TEST_F(FileOperationsTest, FailedReplacementLeavesTheOldFile) {
     ASSERT_EQ(XpFileReplaceAtomically(folder.Wide("f"), "2", 1), kXpOk);
     EXPECT_EQ(folder.ReadFile("f"), "2");
     EXPECT_EQ(Shell("stat -c %a " + Q(folder.Path("f"))), "640");
+
+    // A writer may read back and patch what it wrote before the commit.
+    XpFileReplacement replacement(folder.Wide("f"));
+    ASSERT_EQ(replacement.Begin(), kXpOk);
+    XpFile& file = replacement.GetFile();
+    ASSERT_EQ(file.Write("header body", 11, nullptr), kXpOk);
+    char first = 0;
+    int64_t got = 0;
+    ASSERT_EQ(file.Seek(0, kXpSeekBegin), kXpOk);
+    ASSERT_EQ(file.Read(&first, 1, &got), kXpOk);
+    EXPECT_EQ(first, 'h');
+    ASSERT_EQ(file.Seek(0, kXpSeekBegin), kXpOk);
+    ASSERT_EQ(file.Write("H", 1, nullptr), kXpOk);
+    EXPECT_EQ(folder.ReadFile("f"), "2");
+    ASSERT_EQ(replacement.Commit(), kXpOk);
+    EXPECT_EQ(folder.ReadFile("f"), "Header body");
+    EXPECT_EQ(Shell("ls -A " + Q(folder.Path())), "f");
 }
 
 // A stream that claims more bytes than it has, as a file that shrank while being read.

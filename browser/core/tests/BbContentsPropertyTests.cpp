@@ -15,9 +15,9 @@
 #include "browser/core/BbContentsPropertyHelper.h"
 #include "browser/core/BbProperty.h"
 #include "browser/core/tests/BbTestSupport.h"
-#include "framework/XfApplication.h"
 #include "framework/tests/XfTestSupport.h"
 #include "imaging/XpTiffTagManager.h"
+#include "testing/FfTestApplication.h"
 
 namespace {
 
@@ -38,14 +38,13 @@ XpSharedPtr<BbContents> Item(const XpStringT& path = XpStringT()) {
     return XpSharedPtr<BbContents>(new BbContentsItem(u"1", {}, path));
 }
 
-// The application with a main and a common string table of the test's own.
-class BbContentsPropertyTest : public xftest::ApplicationTest {
+// The program's application with a main and a common string table of the test's own.
+class BbContentsPropertyTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        xftest::ApplicationTest::SetUp();
         BbContentsPropertyHelper::ClearCacheForTesting();
-        const std::string strings = folder_.Path() + "/Strings.xml";
-        std::ofstream(strings) << R"(<?xml version="1.0" encoding="utf-8"?>
+        ASSERT_TRUE(
+            application_.WriteProgramFile("Strings.xml", R"(<?xml version="1.0" encoding="utf-8"?>
 <plist version="1.0"><dict>
   <key>InformationPanel</key><dict>
     <key>Second</key><string>s</string>
@@ -61,9 +60,9 @@ class BbContentsPropertyTest : public xftest::ApplicationTest {
     <key>Other</key><dict><key>Type</key><string>%s file</string></dict>
   </dict></dict>
 </dict></plist>
-)";
-        const std::string common = folder_.Path() + "/CommonStrings.xml";
-        std::ofstream(common) << R"(<?xml version="1.0" encoding="utf-8"?>
+)"));
+        ASSERT_TRUE(application_.WriteProgramFile("CommonStrings.xml",
+                                                  R"(<?xml version="1.0" encoding="utf-8"?>
 <plist version="1.0"><dict>
   <key>FileType</key><dict>
     <key>268436225</key><string>GIF</string>
@@ -71,15 +70,15 @@ class BbContentsPropertyTest : public xftest::ApplicationTest {
     <key>Other</key><string>unknown</string>
   </dict>
 </dict></plist>
-)";
-        ASSERT_EQ(App()->LoadStringTables({XpFromUtf8(strings)}), kXpOk);
-        ASSERT_EQ(App()->GetCommonStrings()->Load(XpFromUtf8(common)), kXpOk);
+)"));
+        ASSERT_NE(application_.Create(), nullptr);
     }
     void TearDown() override {
+        application_.Destroy();
         BbContentsPropertyHelper::ClearCacheForTesting();
-        xftest::ApplicationTest::TearDown();
     }
 
+    FfTestApplication application_;
     xftest::TempFolder folder_;
 };
 

@@ -91,7 +91,7 @@ class TestAccessor : public BbDatabaseAccessor {
         return result;
     }
     int32_t ModifyDateTimes(XpSharedPtr<BbContentsVector>, XpSharedPtr<BbDateTimeList>,
-                            int16_t mode) override {
+                            int32_t mode) override {
         Record("dates " + std::to_string(mode));
         return result;
     }

@@ -18,6 +18,7 @@
 #include "browser/core/IBbThumbnailDiskCache.h"
 #include "browser/core/tests/BbCoreTestAccessor.h"
 #include "browser/core/tests/BbCoreTestSupport.h"
+#include "browser/core/tests/BbTestSupport.h"
 
 using bbcore_test::Gate;
 using bbcore_test::TestAccessor;
@@ -134,6 +135,45 @@ class BbCoreTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// One request becomes read commands for the items only, in list order (urgent ones in front,
+// so in reverse), without a large-image read for an item that holds its fine thumbnail.
+TEST_F(BbCoreTest, OneRequestMakesTheReadCommandsOfManyItems) {
+    Gate gate;
+    accessor_->rotationGate = &gate;
+    core_->RotateImages(Items(1), 1);  // holds the worker, so the queue can be looked at
+    ASSERT_TRUE(accessor_->rotationEntered.Wait());
+
+    XpSharedPtr<BbContentsVector> list = Items(2);
+    list->insert(list->begin(), XpSharedPtr<BbContents>(new BbContentsComposite(u"9/", tag_)));
+    list->insert(list->begin() + 1, XpSharedPtr<BbContents>());
+    const XpSharedPtr<XpPixmapBase> fine = bbtest::SmallPixmap();  // nodes hold pixmaps weakly
+    (*list)[3]->SetFineThumbnail(fine);
+    BbCommandQueue& queue = core_->GetCommandQueue();
+    auto runCreated = [&] {
+        ASSERT_EQ(queue.GetTypesForTesting(0), std::deque<int32_t>{kBbCmdCreateCommands});
+        queue.PopFromClass(0)->Execute();
+    };
+    auto targets = [&] {
+        std::vector<std::string> seen;
+        while (std::unique_ptr<BbCommand> c = queue.PopFromClass(BbCommandQueue::kReadQueue)) {
+            seen.push_back(std::to_string(c->GetType()) + " " +
+                           TestAccessor::Utf8(c->GetTargetContents()->GetName()));
+        }
+        return seen;
+    };
+
+    ASSERT_EQ(accessor_->RequestCreateCommands(list, {0x304, 0x307, 0x999}, false), 0);
+    runCreated();
+    EXPECT_EQ(targets(), (std::vector<std::string>{"772 1", "775 1", "772 2"}));
+
+    ASSERT_EQ(accessor_->RequestCreateCommands(Items(2), {0x304, 0x306}, true), 0);
+    runCreated();
+    EXPECT_EQ(targets(), (std::vector<std::string>{"774 2", "772 2", "774 1", "772 1"}));
+    EXPECT_EQ(accessor_->RequestCreateCommands(XpSharedPtr<BbContentsVector>(), {0x304}, false),
+              kBbInvalidArgument);
+    gate.Open();
+}
 
 TEST_F(BbCoreTest, RankingReportsPercentagesAndStopsOnRequest) {
     core_->ChangeRankings(Items(3), 4);
@@ -376,6 +416,8 @@ class RecordingDiskCache : public IBbThumbnailDiskCache {
     bool HasThumbnail(const XpStringT& path) override {
         return TestAccessor::Utf8(path).find("cached") != std::string::npos;
     }
+    XpSharedPtr<XpPixmapBase> ReadThumbnail(const XpStringT&) override { return {}; }
+    void ExcludePath(const XpStringT&) override {}
     int32_t WriteThumbnail(const XpStringT& path, const XpSharedPtr<XpPixmapBase>& pixmap,
                            const XpDateTime&, const XpDateTime& modified) override {
         const Write write{TestAccessor::Utf8(path), pixmap.get(), modified.GetYear()};

@@ -1,24 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/tests/BbTestSupport.h"
 #include "framework/tests/XfTestSupport.h"
+#include "imaging/tests/RawTestUtil.h"
+#include "platform/XpFileSystemCalls.h"
 
 namespace {
 
 using bbtest::RunTool;
+
+std::string ReadFile(const std::string& path) {
+    const std::vector<uint8_t> bytes = tiff_test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    tiff_test::WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
 
 // Camera-like JPEG files made by ffmpeg and exiftool in the test's folder, read through the
 // system's own file access.
 class BbFileIoJpegTest : public ::testing::Test {
   protected:
     std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }
+    // The names in the test's folder, as ls lists them.
+    std::string Names() const { return bbtest::RunTool("ls -A '" + folder.Path() + "'"); }
 
     // A 640 x 480 test picture without any EXIF block.
     std::string MakePicture(const std::string& name) {
@@ -112,7 +127,18 @@ TEST_F(BbFileIoJpegTest, APictureWithoutExifIsRotatedLikeJpegtran) {
     EXPECT_EQ(io.RotateImage(XpFromUtf8(path), 1), kBbOk);
     EXPECT_EQ(RunTool("djpeg -ppm '" + path + "' | md5sum"),
               RunTool("djpeg -ppm '" + expected + "' | md5sum"));
-    EXPECT_FALSE(std::filesystem::exists(path + "-0"));
+    EXPECT_EQ(Names(), "expected.jpg\nplain.jpg");
+
+    // A picture that is not a whole number of MCUs is not turned (nothing is trimmed away).
+    const std::string odd = Path("odd.jpg");
+    ASSERT_EQ(RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=1000x750 -frames:v 1 "
+                      "-pix_fmt yuvj420p '" +
+                      odd + "' && echo ok"),
+              "ok");
+    const std::string oddBefore = RunTool("md5sum < '" + odd + "'");
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(odd), 1), kBbNotPossible);
+    EXPECT_EQ(RunTool("md5sum < '" + odd + "'"), oddBefore);
+    EXPECT_EQ(Names(), "expected.jpg\nodd.jpg\nplain.jpg");
 
     // With EXIF data only the orientation changes.
     const std::string camera = MakeCameraPicture("camera.jpg", 1, false);
@@ -120,6 +146,46 @@ TEST_F(BbFileIoJpegTest, APictureWithoutExifIsRotatedLikeJpegtran) {
     EXPECT_EQ(io.RotateImage(XpFromUtf8(camera), 1), kBbOk);
     EXPECT_EQ(RunTool("exiftool -s3 -n -Orientation '" + camera + "'"), "8");
     EXPECT_EQ(RunTool("djpeg -ppm '" + camera + "' | md5sum"), before);
+}
+
+// System calls that fail as a full disk, a failing medium or a rename that never happens do.
+ssize_t WriteNoSpace(int, const void*, size_t) {
+    return errno = ENOSPC, -1;
+}
+int FsyncFails(int) {
+    return errno = EIO, -1;
+}
+int RenameFails(const char*, const char*) {
+    return errno = EACCES, -1;
+}
+
+TEST_F(BbFileIoJpegTest, ARotationThatCannotBeWrittenLeavesThePictureAsItWas) {
+    const std::string path = MakePicture("plain.jpg");
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    const std::string before = RunTool("md5sum < '" + path + "'");
+    const XpFileSystemCalls real = XpGetFileSystemCalls();
+    const struct {
+        const char* name;
+        XpFileSystemCalls calls;
+        int32_t result;
+    } cases[] = {
+        {"disk full", {WriteNoSpace, real.fsync, real.rename}, kBbFileWriteFailed},
+        {"flush fails", {real.write, FsyncFails, real.rename}, kBbFileWriteFailed},
+        {"rename refused", {real.write, real.fsync, RenameFails}, kBbFileNotWritable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            XpFileSystemCallsOverrideForTesting override(c.calls);
+            EXPECT_EQ(io.RotateImage(XpFromUtf8(path), 1), c.result);
+        }
+        EXPECT_EQ(RunTool("md5sum < '" + path + "'"), before);
+        EXPECT_EQ(Names(), "plain.jpg");
+    }
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(path), 1), kBbOk);
+    EXPECT_NE(RunTool("md5sum < '" + path + "'"), before);
+    EXPECT_EQ(RunTool("stat -c %a '" + path + "'"), "604");
+    EXPECT_EQ(Names(), "plain.jpg");
 }
 
 TEST_F(BbFileIoJpegTest, DatesAreWrittenIntoTheExifBlock) {
@@ -138,6 +204,50 @@ TEST_F(BbFileIoJpegTest, DatesAreWrittenIntoTheExifBlock) {
     EXPECT_EQ(io.SetDateTime(XpFromUtf8(path), date), kBbFileReadOnly);
     EXPECT_EQ(io.SetDateTime(XpFromUtf8(Path("missing.jpg")), date), kBbLocationUnavailable);
     EXPECT_EQ(io.SetDateTime(XpFromUtf8(MakePicture("plain.jpg")), date), kBbNoExifData);
+}
+
+// Raw files go to the raw slot: their preview (trimmed to the 3:2 raw picture) is the
+// thumbnail, their tags agree with exiftool, and a KX2 file turns in place while a KXR file
+// cannot be changed.
+TEST_F(BbFileIoJpegTest, RawFilesAreReadThroughTheRawSlot) {
+    const std::string preview = ReadFile(MakePicture("preview.jpg"));
+    raw_test::KxrSpec spec;
+    spec.orientation = 1;
+    spec.dateTimeOriginal = "2005:01:02 03:04:05";
+    const std::string raw = raw_test::MakeKxr(preview, spec);
+    for (const char* name : {"shot.kx2", "shot.kxr", "shot.tif"}) {
+        WriteFile(Path(name), raw);
+    }
+    const std::string kx2 = Path("shot.kx2");
+    XpSharedPtr<BbContents> contents(new BbContentsItem(u"1", {}, XpFromUtf8(kx2)));
+    contents->SetFileTypeAt(0x10010402, 0);
+    ASSERT_NE(io.GetImageIo(0x10010402), nullptr);
+    EXPECT_EQ(io.GetImageIo(0x10010402), io.GetImageIo(0x10030401));
+
+    const XpSharedPtr<XpPixmapBase> thumbnail = io.ReadThumbnail(contents, 0);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->GetWidth(), 160);
+    EXPECT_EQ(thumbnail->GetHeight(), 106);
+    EXPECT_FALSE(contents->IsThumbnailDecoded());
+    XpPointTemplate<int32_t> size;
+    ASSERT_TRUE(io.WriteImage(contents, &size));
+    EXPECT_EQ(size, (XpPointTemplate<int32_t>{640, 426}));
+    ASSERT_TRUE(io.ReadImageSizeFromPath(XpFromUtf8(kx2), &size));
+    EXPECT_EQ(size, (XpPointTemplate<int32_t>{3000, 2000}));
+    const XpSharedPtr<XpPixmapBase> scaled = io.ReadScaledImage(XpFromUtf8(kx2), {320, 320});
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->GetWidth(), 320);
+    EXPECT_EQ(scaled->GetHeight(), 213);
+    const XpSharedPtr<XpTiffTagManager> tags = io.ReadTiffTags(contents, 0);
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(XpToUtf8(tags->GetIfd(0)->FindAscii(36867, true)),
+              RunTool("exiftool -s3 -DateTimeOriginal '" + Path("shot.tif") + "'"));
+
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(kx2), 1), kBbOk);
+    WriteFile(Path("turned.tif"), ReadFile(kx2));
+    EXPECT_EQ(RunTool("exiftool -s3 -n -Orientation '" + Path("turned.tif") + "'"), "8");
+    EXPECT_EQ(io.RotateImage(XpFromUtf8(Path("shot.kxr")), 1), kBbNotPossible);
+    EXPECT_EQ(ReadFile(Path("shot.kxr")), raw);
 }
 
 }  // namespace

@@ -60,22 +60,25 @@ class FakeReader : public IBbPictureReader {
     XpResult SetDateTimeOriginalInPath(const XpStringT&, const XpDateTime&) override {
         return dateResult;
     }
-    // Writes `rotatedBytes` to the target; with a failure set, writes half of them and fails,
-    // as a full disk would.
-    XpResult RotateFileTo(const XpStringT& source, const XpStringT& target,
-                          int transformation) override {
+    // Writes `rotatedBytes` into the target; with a failure set, writes half of them and fails,
+    // as a full disk would. Records where the target lies and whether it came empty and
+    // readable.
+    XpResult RotateFileInto(const XpStringT& source, XpAbstractFile& target,
+                            int transformation) override {
         lastTransformation = transformation;
-        rotateTarget = XpToUtf8(target);
+        rotateTarget = XpToUtf8(target.GetPath());
         sourceWhileRotating = ReadBytes(XpToUtf8(source));
-        if (std::filesystem::exists(rotateTarget)) {
-            return kXpErrAlreadyExists;
-        }
-        if (rotateFailure != kXpOk) {
-            WriteBytes(rotateTarget, rotatedBytes.substr(0, rotatedBytes.size() / 2));
-            return rotateFailure;
-        }
-        WriteBytes(rotateTarget, rotatedBytes);
-        return kXpOk;
+        targetWasEmpty = target.GetSize() == 0;
+        const std::string bytes =
+            rotateFailure == kXpOk ? rotatedBytes : rotatedBytes.substr(0, rotatedBytes.size() / 2);
+        EXPECT_EQ(target.Write(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr), kXpOk);
+        // A transform goes back to patch what it wrote, so the target must be readable too.
+        char first = 0;
+        int64_t got = 0;
+        EXPECT_EQ(target.Seek(0, kXpSeekBegin), kXpOk);
+        EXPECT_EQ(target.Read(&first, 1, &got), kXpOk);
+        EXPECT_EQ(got, 1);
+        return rotateFailure;
     }
 
     XpSharedPtr<XpPixmapBase> fitted;
@@ -92,6 +95,7 @@ class FakeReader : public IBbPictureReader {
     XpPointTemplate<int32_t> lastBox;
     std::string rotateTarget;
     std::string sourceWhileRotating;
+    bool targetWasEmpty = false;
 };
 
 // A file-access object whose JPEG and TIFF slots hold fake readers; types by extension.
@@ -126,6 +130,8 @@ class BbFileIoTest : public ::testing::Test {
 
     std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }
     XpStringT WidePath(const std::string& name) const { return XpFromUtf8(Path(name)); }
+    // The names in the test's folder, as ls lists them.
+    std::string Names() const { return bbtest::RunTool("ls -A '" + folder.Path() + "'"); }
 
     xftest::TempFolder folder;
     // Handed to `io` when it first needs them.
@@ -304,7 +310,7 @@ TEST_F(BbFileIoTest, ColourSpaceIsUncalibratedOnlyFor0xFFFF) {
     EXPECT_EQ(io->GetColorSpace(WidePath("a.mrw")), 1);
 }
 
-TEST_F(BbFileIoTest, AJpegWithoutExifIsRotatedThroughAFreeTemporaryName) {
+TEST_F(BbFileIoTest, AJpegWithoutExifIsRotatedThroughATemporaryFileBesideIt) {
     const std::string picture = Path("a.jpg");
     WriteBytes(picture, "original picture");
     ASSERT_EQ(::chmod(picture.c_str(), 0640), 0);
@@ -313,11 +319,14 @@ TEST_F(BbFileIoTest, AJpegWithoutExifIsRotatedThroughAFreeTemporaryName) {
 
     EXPECT_EQ(io->RotateImage(XpFromUtf8(picture), 1), kBbOk);
     EXPECT_EQ(jpeg->lastTransformation, 7);
-    EXPECT_EQ(jpeg->rotateTarget.rfind(Path("a.jpg-1/"), 0), 0u) << jpeg->rotateTarget;
+    // Written into a fresh file of the picture's folder, the picture itself untouched meanwhile.
+    EXPECT_EQ(std::filesystem::path(jpeg->rotateTarget).parent_path(), folder.Path());
+    EXPECT_NE(jpeg->rotateTarget, picture);
+    EXPECT_TRUE(jpeg->targetWasEmpty);
     EXPECT_EQ(jpeg->sourceWhileRotating, "original picture");
     EXPECT_EQ(ReadBytes(picture), "rotated picture");
     EXPECT_EQ(ReadBytes(Path("a.jpg-0")), "somebody else's");
-    EXPECT_FALSE(std::filesystem::exists(Path("a.jpg-1")));
+    EXPECT_EQ(Names(), "a.jpg\na.jpg-0");
     struct stat info {};
     ASSERT_EQ(::stat(picture.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -342,13 +351,30 @@ TEST_F(BbFileIoTest, AFailedRotationLeavesThePictureByteIdentical) {
     }
     WriteBytes(picture, original);
     jpeg->rotatedBytes = std::string(200000, 'r');
-    for (XpResult failure : {kXpErrDiskFull, kXpErrAccessDenied, kXpErrGeneral}) {
-        jpeg->rotateFailure = failure;
-        EXPECT_FALSE(BbSucceeded(io->RotateFileLosslessly(XpFromUtf8(picture), 1)));
+    const struct {
+        XpResult failure;
+        int32_t result;
+    } cases[] = {
+        {kXpErrDiskFull, kBbFileWriteFailed},
+        {kXpErrAccessDenied, kBbFileNotWritable},
+        {kXpErrGeneral, kBbFileWriteFailed},
+        {kXpErrNotPossible, kBbNotPossible},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        jpeg->rotateFailure = c.failure;
+        EXPECT_EQ(io->RotateFileLosslessly(XpFromUtf8(picture), 1), c.result);
         EXPECT_EQ(ReadBytes(picture), original);
-        EXPECT_FALSE(std::filesystem::exists(Path("full.jpg-0")));
+        EXPECT_EQ(Names(), "full.jpg");
     }
+    // A picture with the read-only attribute is reported as such.
+    ASSERT_EQ(::chmod(picture.c_str(), 0444), 0);
+    jpeg->rotateFailure = kXpErrAccessDenied;
+    EXPECT_EQ(io->RotateFileLosslessly(XpFromUtf8(picture), 1), kBbFileReadOnly);
+    EXPECT_EQ(ReadBytes(picture), original);
+
     EXPECT_EQ(io->RotateFileLosslessly(WidePath("missing.jpg"), 1), kBbLocationUnavailable);
+    EXPECT_EQ(Names(), "full.jpg");
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+// The accessor that works on the files behind contents nodes: it queues the read commands, and
+// on the scheduler's worker reads thumbnails (the disk cache first, then a thumbnail side file,
+// the EXIF thumbnail or a scaled decode), decoded thumbnails, large images, TIFF tags, file
+// facts and the frames of a movie's scenes from its thumbnail side file, setting each node's
+// thumbnail state (1 read, -1 unreadable although reachable, -2 not reachable). It is the base of
+// the content-database accessor, which adds enumeration and edits. Availability tests wait at
+// most a second for a network path. Requests run on the caller's thread; reads on the worker.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "browser/core/BbDatabaseAccessor.h"
+#include "imaging/XpFileType.h"
+#include "platform/XpFileAvailableChecker.h"
+
+class BbContentsTree;
+class BbCore;
+class BbFileIo;
+class BbPixmapKeeper;
+
+class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
+  public:
+    // The box of thumbnails and decoded thumbnails.
+    static constexpr int32_t kThumbnailBox = 112;
+
+    // The core's scheduler, tree and pixmap keeper are used; the core outlives the accessor.
+    explicit BbDatabaseAccessorOnFileSystem(BbCore& core);
+    ~BbDatabaseAccessorOnFileSystem() override;
+
+    bool IsReadOnly(XpSharedPtr<BbContents> contents) override;
+    int32_t ReadFileInfo(XpSharedPtr<BbContents> contents) override;
+    int32_t ReadTiffTag(XpSharedPtr<BbContents> contents) override;
+    // 0xC401 without reading when the node holds a thumbnail (unless reload); else the disk
+    // cache (unless reload), then the files. A thumbnail read from a file reserves its
+    // disk-cache entry.
+    int32_t ReadThumbnail(XpSharedPtr<BbContents> contents, bool reload) override;
+    // 0xC002 when a decoded thumbnail is there already (unless reload).
+    int32_t ReadFineThumbnail(XpSharedPtr<BbContents> contents, bool reload) override;
+    // 0xC002 when the held large image already has the wanted width or height.
+    int32_t ReadLargeImage(XpSharedPtr<BbContents> contents, XpPointTemplate<int32_t> displaySize,
+                           bool reload) override;
+    // Not used by the program: the picture at full size as the large image.
+    int32_t ReadFullImage(XpSharedPtr<BbContents> contents, bool reload) override;
+    // The file fitted into 112 x 112, or empty.
+    XpSharedPtr<XpPixmapBase> ReadThumbnailForDiskCache(const XpStringT& path,
+                                                        int32_t flags) override;
+    int32_t ReadVideoThumbnails(XpSharedPtr<BbContents> movie,
+                                XpSharedPtr<BbContentsVideoThumbnailVector> scenes) override;
+
+    // The edits that only the content-database accessor carries: 0xC001.
+    int32_t RotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation) override;
+    int32_t DeleteContents(XpSharedPtr<BbContentsVector> contents) override;
+    int32_t ModifyDateTimes(XpSharedPtr<BbContentsVector> contents,
+                            XpSharedPtr<BbDateTimeList> dates, int32_t mode) override;
+    int32_t ChangeRankings(XpSharedPtr<BbContents> contents, int32_t ranking) override;
+
+    // Writes a date into the file: tag 306 (DateTime) or 36867 (DateTimeOriginal, also the
+    // recording date of a camcorder metadata document); 0xC000 for another tag.
+    int32_t SetFileDateTime(const XpStringT& path, const XpDateTime& date, int32_t tag);
+
+    // Whether a thumbnail can be shown: 0, 0xC306 when the file is not reachable, 0xC30A when
+    // it has no readable thumbnail.
+    int32_t CheckThumbnail(const XpSharedPtr<BbContents>& contents);
+    // The thumbnail of the node's files in the order side file, EXIF, scaled decode.
+    XpSharedPtr<XpPixmapBase> ReadThumbnailFromFile(const XpSharedPtr<BbContents>& contents);
+
+    // A new composite when folder, else an item with the core's pixmap keeper.
+    XpSharedPtr<BbContents> CreateContents(const XpStringT& name,
+                                           const XpSharedPtr<BbContents>& parent,
+                                           bool folder) const;
+    BbContentsTree* GetContentsTree() const { return m_tree; }
+    XpSharedPtr<BbPixmapKeeper> GetPixmapKeeper() const;
+
+    // The supported file types, sorted; every type the imaging layer reads by default.
+    bool IsSupportedFileType(XpFileType type) const;
+    void RestrictSupportedTypes(const std::vector<XpFileType>& types);
+    // 0x10000000 still pictures or 0x20000000 movies; other values change nothing.
+    void SetSupportedTypeGroup(int32_t group);
+    void ResetSupportedTypes();
+
+    BbFileIo& GetFileIo();
+    XpFileAvailableChecker& GetAvailableChecker() { return m_checker; }
+    // Whether the node's main file is reachable (at most a second for a network path).
+    bool IsMainFileAvailable(const XpSharedPtr<BbContents>& contents);
+
+  protected:
+    BbCore& GetCore() const { return m_core; }
+
+  private:
+    BbCore& m_core;
+    BbContentsTree* m_tree;
+    std::unique_ptr<BbFileIo> m_fileIo;  // made on first use
+    XpFileAvailableChecker m_checker{true};
+    std::vector<XpFileType> m_allTypes;
+    std::vector<XpFileType> m_activeTypes;
+};
+
+// Whether any file entry of the node has exactly that type.
+bool BbContentsHasFileType(const XpSharedPtr<BbContents>& contents, XpFileType type);

@@ -1,0 +1,353 @@
+// The instance channel. States of the serving side:
+//   unmarked --SfSetInstanceWindowProperty--> serving (listening socket, channel thread)
+//   serving --a client connects--> handing over (one request read within 5 s, the window told,
+//            one reply byte written) --> serving
+//   serving --SfRemoveInstanceWindowProperty--> unmarked (thread woken and joined, socket removed)
+// A failure while making the socket leaves the state unmarked; a failed hand-over only closes
+// that connection.
+//
+// A request is "ORV1", a 32-bit flag word (bit 0: data follows), and with data a 64-bit number,
+// a 32-bit size and that many bytes, all little-endian as the machine writes them; the reply is
+// one byte, 1 when the window was told.
+#include "framework/SfRunningInstance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/XpLockFile.h"
+#include "platform/XpProcess.h"
+#include "platform/XpThread.h"
+
+namespace {
+
+constexpr char kMagic[4] = {'O', 'R', 'V', '1'};
+constexpr uint32_t kFlagData = 1;
+constexpr uint8_t kReplyTaken = 1;
+constexpr int kIoTimeoutMs = 5000;
+constexpr int kDefaultTries = 300;
+
+// Owns a descriptor.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void Reset(int fd = -1) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+
+  private:
+    int m_fd;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for the descriptor to be ready before the deadline.
+bool WaitReady(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(left));
+        if (n > 0) {
+            return true;
+        }
+        if (n < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+// Reads exactly the size; the end of input before that is a failure.
+bool ReadExact(int fd, void* buffer, size_t size, Clock::time_point deadline) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        if (!WaitReady(fd, POLLIN, deadline)) {
+            return false;
+        }
+        const ssize_t n = ::read(fd, out, size);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            return false;
+        }
+        if (n > 0) {
+            out += n;
+            size -= static_cast<size_t>(n);
+        }
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* buffer, size_t size, Clock::time_point deadline) {
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    while (size > 0) {
+        if (!WaitReady(fd, POLLOUT, deadline)) {
+            return false;
+        }
+        const ssize_t n = ::send(fd, in, size, MSG_NOSIGNAL);
+        if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            return false;
+        }
+        if (n > 0) {
+            in += n;
+            size -= static_cast<size_t>(n);
+        }
+    }
+    return true;
+}
+
+// Whether the other end of a connected socket runs as this user.
+bool PeerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           peer.uid == ::geteuid();
+}
+
+// The program's instance mutex name (the session form, per user).
+XpStringT InstanceName() {
+    const XpSingleInstanceMutex mutex(false);
+    return mutex.GetName();
+}
+
+bool MakeAddress(const std::string& path, sockaddr_un* address) {
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address->sun_path) {
+        return false;
+    }
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// The serving side; one per process.
+struct Channel {
+    std::mutex mutex;  // guards the fields between the UI thread's calls
+    ISfInstanceWindow* window = nullptr;
+    XpLockFile serving;  // owned while this process serves the name
+    Fd listener;
+    Fd wake;
+    std::string path;
+    XpThread* thread = nullptr;
+};
+
+Channel& TheChannel() {
+    static Channel channel;
+    return channel;
+}
+
+// One hand-over on an accepted connection.
+void Serve(int fd, ISfInstanceWindow* window) {
+    if (!PeerIsThisUser(fd)) {
+        return;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kIoTimeoutMs);
+    char magic[4];
+    uint32_t flags = 0;
+    if (!ReadExact(fd, magic, sizeof magic, deadline) ||
+        std::memcmp(magic, kMagic, sizeof magic) != 0 ||
+        !ReadExact(fd, &flags, sizeof flags, deadline)) {
+        return;
+    }
+    SfInstanceData data;
+    const bool withData = (flags & kFlagData) != 0;
+    if (withData) {
+        uint64_t number = 0;
+        uint32_t size = 0;
+        if (!ReadExact(fd, &number, sizeof number, deadline) ||
+            !ReadExact(fd, &size, sizeof size, deadline) || size > kSfInstanceDataLimit) {
+            return;
+        }
+        data.number = static_cast<uintptr_t>(number);
+        data.bytes.resize(size);
+        if (!ReadExact(fd, data.bytes.data(), size, deadline)) {
+            return;
+        }
+    }
+    window->ActivateFromInstance();
+    if (withData) {
+        window->ReceiveInstanceData(data);
+    }
+    (void)WriteAll(fd, &kReplyTaken, 1, deadline);
+}
+
+uint32_t RunChannel(int listener, int wake, ISfInstanceWindow* window) {
+    for (;;) {
+        pollfd fds[2] = {{listener, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return 1;
+        }
+        if (fds[1].revents != 0) {
+            return 0;
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            Fd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            if (connection.Get() >= 0) {
+                Serve(connection.Get(), window);
+            }
+        }
+    }
+}
+
+// Stops serving; the channel's mutex is held.
+void StopLocked(Channel& channel) {
+    if (channel.thread != nullptr) {
+        const uint64_t one = 1;
+        (void)!::write(channel.wake.Get(), &one, sizeof one);
+        (void)XpThread::Join(channel.thread);
+        channel.thread = nullptr;
+    }
+    if (channel.listener.Get() >= 0) {
+        ::unlink(channel.path.c_str());
+    }
+    channel.listener.Reset();
+    channel.wake.Reset();
+    channel.serving.Close();
+    channel.window = nullptr;
+    channel.path.clear();
+}
+
+}  // namespace
+
+std::string SfInstanceSocketPath() {
+    const XpStringT name = InstanceName();
+    const std::string lockPath = XpLockFile::PathForName(name);
+    const size_t slash = lockPath.rfind('/');
+    if (slash == std::string::npos) {
+        return std::string();
+    }
+    // FNV-1a of the name's bytes: short enough for a socket address whatever the program path.
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : XpToUtf8(name)) {
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    char file[64];
+    std::snprintf(file, sizeof file, "/instance-%016" PRIx64 ".sock", hash);
+    return lockPath.substr(0, slash) + file;
+}
+
+bool SfSetInstanceWindowProperty(ISfInstanceWindow* window) {
+    if (window == nullptr) {
+        return false;
+    }
+    Channel& channel = TheChannel();
+    std::lock_guard<std::mutex> lock(channel.mutex);
+    StopLocked(channel);
+
+    // The serving lock makes the private folder (or refuses a foreign one) and keeps a second
+    // process of this user from serving the same name.
+    if (channel.serving.Open(InstanceName() + u".channel") != kXpOk ||
+        channel.serving.LockOwner(XpLockFileWait::kTryOnly) != kXpOk) {
+        channel.serving.Close();
+        return false;
+    }
+    const std::string path = SfInstanceSocketPath();
+    sockaddr_un address;
+    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Fd wake(::eventfd(0, EFD_CLOEXEC));
+    if (!MakeAddress(path, &address) || listener.Get() < 0 || wake.Get() < 0) {
+        channel.serving.Close();
+        return false;
+    }
+    // A socket left by an instance that died; nobody serves it, since we hold the lock.
+    ::unlink(path.c_str());
+    if (::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(listener.Get(), 8) != 0) {
+        ::unlink(path.c_str());
+        channel.serving.Close();
+        return false;
+    }
+    const int listenFd = listener.Get();
+    const int wakeFd = wake.Get();
+    channel.thread = XpThread::Create(
+        [listenFd, wakeFd, window] { return RunChannel(listenFd, wakeFd, window); });
+    if (channel.thread == nullptr) {
+        ::unlink(path.c_str());
+        channel.serving.Close();
+        return false;
+    }
+    channel.listener.Reset(listener.Release());
+    channel.wake.Reset(wake.Release());
+    channel.path = path;
+    channel.window = window;
+    return true;
+}
+
+void SfRemoveInstanceWindowProperty(ISfInstanceWindow* window) {
+    Channel& channel = TheChannel();
+    std::lock_guard<std::mutex> lock(channel.mutex);
+    if (window != nullptr && channel.window == window) {
+        StopLocked(channel);
+    }
+}
+
+bool SfActivateRunningInstanceForTesting(const SfInstanceData* data, int tries) {
+    if (data != nullptr && data->bytes.size() > kSfInstanceDataLimit) {
+        return false;
+    }
+    const std::string path = SfInstanceSocketPath();
+    sockaddr_un address;
+    if (!MakeAddress(path, &address)) {
+        return false;
+    }
+    std::vector<uint8_t> request(kMagic, kMagic + sizeof kMagic);
+    auto append = [&request](const void* bytes, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        request.insert(request.end(), p, p + size);
+    };
+    const uint32_t flags = data != nullptr ? kFlagData : 0;
+    append(&flags, sizeof flags);
+    if (data != nullptr) {
+        const uint64_t number = data->number;
+        const auto size = static_cast<uint32_t>(data->bytes.size());
+        append(&number, sizeof number);
+        append(&size, sizeof size);
+        append(data->bytes.data(), data->bytes.size());
+    }
+    for (int i = 0; i < tries; ++i) {
+        XpSleep(100);
+        Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (fd.Get() < 0 ||
+            ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            !PeerIsThisUser(fd.Get())) {
+            continue;
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(2 * kIoTimeoutMs);
+        uint8_t reply = 0;
+        if (WriteAll(fd.Get(), request.data(), request.size(), deadline) &&
+            ReadExact(fd.Get(), &reply, 1, deadline) && reply == kReplyTaken) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SfActivateRunningInstance(const SfInstanceData* data) {
+    return SfActivateRunningInstanceForTesting(data, kDefaultTries);
+}

@@ -1,0 +1,134 @@
+// The hand-over from a second start to the running instance, with the second start in a
+// process of its own.
+#include "framework/SfRunningInstance.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "framework/tests/XfTestSupport.h"
+
+namespace {
+
+// The running instance's window: what the channel told it.
+class RecordingWindow : public ISfInstanceWindow {
+  public:
+    void ActivateFromInstance() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_activations;
+        m_changed.notify_all();
+    }
+    void ReceiveInstanceData(const SfInstanceData& data) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_data.push_back(data);
+        m_changed.notify_all();
+    }
+    // Waits (bounded) until the window was activated that many times.
+    bool WaitForActivations(int count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30),
+                                  [&] { return m_activations >= count; });
+    }
+    std::vector<SfInstanceData> Data() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_data;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_activations = 0;
+    std::vector<SfInstanceData> m_data;
+};
+
+// Each test serves in a runtime folder of its own, so that test programs running side by side
+// (all of them the same program file, so the same instance name) do not meet.
+class SfRunningInstance : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* old = getenv("XDG_RUNTIME_DIR");
+        m_oldRuntime = old != nullptr ? old : "";
+        ASSERT_FALSE(m_runtime.Path().empty());
+        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+    }
+    void TearDown() override { setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1); }
+
+  private:
+    xftest::TempFolder m_runtime;
+    std::string m_oldRuntime;
+};
+
+// Runs a second start in a child process: its exit status is 0 when the instance took it.
+int SecondStart(const SfInstanceData* data) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(SfActivateRunningInstanceForTesting(data, 50) ? 0 : 1);
+    }
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+TEST_F(SfRunningInstance, ASecondProcessHandsItsDataToTheMarkedWindow) {
+    RecordingWindow window;
+    ASSERT_TRUE(SfSetInstanceWindowProperty(&window));
+    const std::string path = SfInstanceSocketPath();
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    SfInstanceData data;
+    data.number = 0x4B495655;
+    const std::string text = "/i \"/media/card/DCIM/100 KIVO/it's.jpg\"";
+    data.bytes.assign(text.begin(), text.end());
+    EXPECT_EQ(SecondStart(&data), 0);
+    ASSERT_TRUE(window.WaitForActivations(1));
+    EXPECT_EQ(window.Data(), std::vector<SfInstanceData>{data});
+
+    // Without data the window only comes forward.
+    EXPECT_EQ(SecondStart(nullptr), 0);
+    ASSERT_TRUE(window.WaitForActivations(2));
+    EXPECT_EQ(window.Data().size(), 1u);
+
+    SfRemoveInstanceWindowProperty(&window);
+    EXPECT_NE(lstat(path.c_str(), &st), 0);
+}
+
+TEST_F(SfRunningInstance, WithoutAMarkedWindowNothingTakesTheHandOver) {
+    EXPECT_FALSE(SfActivateRunningInstanceForTesting(nullptr, 3));
+
+    // A socket file left by an instance that died is replaced by the next one to serve.
+    RecordingWindow window;
+    ASSERT_TRUE(SfSetInstanceWindowProperty(&window));
+    SfRemoveInstanceWindowProperty(&window);
+    const std::string path = SfInstanceSocketPath();
+    ASSERT_EQ(mknod(path.c_str(), S_IFREG | 0600, 0), 0);
+    EXPECT_FALSE(SfActivateRunningInstanceForTesting(nullptr, 3));
+    ASSERT_TRUE(SfSetInstanceWindowProperty(&window));
+    EXPECT_EQ(SecondStart(nullptr), 0);
+    EXPECT_TRUE(window.WaitForActivations(1));
+    SfRemoveInstanceWindowProperty(&window);
+}
+
+TEST_F(SfRunningInstance, OversizedDataIsRefusedBeforeAnythingIsSent) {
+    RecordingWindow window;
+    ASSERT_TRUE(SfSetInstanceWindowProperty(&window));
+    SfInstanceData data;
+    data.bytes.resize(kSfInstanceDataLimit + 1);
+    EXPECT_FALSE(SfActivateRunningInstanceForTesting(&data, 1));
+    data.bytes.resize(kSfInstanceDataLimit);
+    EXPECT_TRUE(SfActivateRunningInstanceForTesting(&data, 5));
+    EXPECT_TRUE(window.WaitForActivations(1));
+    SfRemoveInstanceWindowProperty(&window);
+}
+
+}  // namespace
