@@ -7,6 +7,7 @@
 // deletion is queued at the front instead of being run by the poster.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>

@@ -59,7 +59,8 @@ TEST_F(ScannerTest, CameraFolderBecomesContentsWithTheirSideFiles) {
     }
     // No sub-folder, no lone side file, no text; hidden files and a corrupt JPEG are taken.
     EXPECT_EQ(names, (std::vector<std::string>{".hidden.jpg", "a.jpg", "b.jpg", "broken.jpg",
-                                               "c.jpg", "c.kxr", "clip.mp4"}));
+                                               "c.jpg", "c.kxr", "clip.mp4", "e.gif"}));
+    EXPECT_EQ(contents.at("e.gif").ContentType, 0x10000301);
     const HxDBContentData& a = contents.at("a.jpg");
     EXPECT_EQ(a.ContentType, 0x10000101);
     EXPECT_EQ(a.Date, ExiftoolDate(Tree("cam/a.jpg")));

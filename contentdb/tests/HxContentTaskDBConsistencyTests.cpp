@@ -71,9 +71,8 @@ TEST_F(ConsistencyTest, FirstRegistrationStoresTheFoldersAndTheirContents) {
 
     Register({Tree("Photos")});
 
-    // Six contents: the GIF is of no kind the format checks know by content yet, the text, the
-    // lone side files and the hidden folder give none.
-    EXPECT_EQ(Counts(), "6|6|3|3|0\n");
+    // Seven contents: the text, the lone side files and the hidden folder give none.
+    EXPECT_EQ(Counts(), "7|7|3|3|0\n");
     EXPECT_EQ(Shell("SELECT FolderPath FROM RegisteredFolders ORDER BY FolderPath;"),
               Tree("Photos") + "\n" + Tree("Photos/2008") + "\n" + Tree("Photos/Movies") + "\n");
     EXPECT_EQ(Shell("SELECT DisplayName, KeywordType, ParentID FROM KeywordList ORDER BY "
@@ -83,7 +82,7 @@ TEST_F(ConsistencyTest, FirstRegistrationStoresTheFoldersAndTheirContents) {
     EXPECT_EQ(Shell("SELECT COUNT(*) FROM Content c JOIN ContentKeywordRelation r ON "
                     "r.ContentID=c.ContentID JOIN RegisteredFolders f ON f.KeywordID=r.KeywordID "
                     "WHERE f.FolderPath || '/' = rtrim(c.FullPath, replace(c.FullPath, '/', ''));"),
-              "6\n");
+              "7\n");
     struct Row {
         std::string file;
         int type;
@@ -115,12 +114,16 @@ TEST_F(ConsistencyTest, FirstRegistrationStoresTheFoldersAndTheirContents) {
     EXPECT_EQ(Shell("SELECT FullPath, ContentType, FileSize, SubFilePath1, CASE WHEN "
                     "FullPath LIKE '%.mp4' THEN '' ELSE datetime(Date + 2415018.5) END FROM "
                     "Content WHERE FullPath NOT LIKE '%broken.jpg' AND FullPath NOT LIKE "
-                    "'%.kxr' ORDER BY FullPath;"),
+                    "'%.kxr' AND FullPath NOT LIKE '%.gif' ORDER BY FullPath;"),
               expected);
     // Without an EXIF date the date is the file's last-write time.
     EXPECT_EQ(Shell("SELECT COUNT(*) FROM Content WHERE (FullPath LIKE '%broken.jpg' OR "
-                    "FullPath LIKE '%.kxr') AND Date = UpdateDate AND Date > 0;"),
-              "2\n");
+                    "FullPath LIKE '%.kxr' OR FullPath LIKE '%.gif') AND Date = UpdateDate AND "
+                    "Date > 0;"),
+              "3\n");
+    EXPECT_EQ(Shell("SELECT ContentType, FileSize FROM Content WHERE FullPath LIKE '%.gif';"),
+              std::to_string(0x10000301) + "|" +
+                  std::to_string(FileSize(Tree("Photos/Movies/anim.gif"))) + "\n");
     // The movie's date is its recording time (ffprobe's creation_time, taken as UTC).
     EXPECT_EQ(Shell("SELECT strftime('%Y', datetime(Date + 2415018.5)) FROM Content WHERE "
                     "FullPath LIKE '%.mp4';"),
@@ -295,6 +298,39 @@ TEST_F(ConsistencyTest, StopAnswersAWaitingQuestionWithKeep) {
     runner.join();
 
     EXPECT_EQ(Counts(), "1|1|1|1|0\n");
+}
+
+// The folder-import window's sink sees the files as they are read; a stop at the first file ends
+// the adding: the other folders are not read, the window still gets its end, and the run counts
+// as a change because a folder was visited.
+TEST_F(ConsistencyTest, StopWhileAddingEndsTheRunWithTheEndNotification) {
+    for (const char* name : {"S/a", "S/b", "S/c"}) {
+        MakeDirs(Tree(name));
+        MakeJpeg(Tree(std::string(name) + "/p.jpg"));
+    }
+    MakeJpeg(Tree("S/p.jpg"));
+    MakeJpeg(Tree("S/q.jpg"));
+    HxContentTaskDBConsistency task({Wide(Tree("S"))}, {}, db_);
+    task.SetKind(7);
+    task.SetSteps(kHxStepAddFolders);
+    struct Sink : IImportProgessNotification {
+        explicit Sink(HxContentTask* task) : task(task) {}
+        void OnImportProgress(int32_t kind, const XpStringT&) override {
+            kinds.push_back(kind);
+            if (kind == 2) {
+                task->Cancel();
+            }
+        }
+        HxContentTask* task;
+        std::vector<int32_t> kinds;
+    } sink(&task);
+    SetImportProgressNotification(&sink);
+    const bool changed = task.Run();
+    SetImportProgressNotification(nullptr);
+
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(sink.kinds, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(Counts(), "0|0|0|0|0\n");
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "contentdb/RegisteredFoldersManager.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "contentdb/HxContentCmd.h"
 #include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxContentTaskDBConsistency.h"
 #include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/tests/ContentTaskTestSupport.h"
 
@@ -45,6 +49,26 @@ TEST(RegisteredFoldersPaths, VolumeRootsCannotBeRegistered) {
     EXPECT_TRUE(RegisteredFoldersManager::IsFolderPath(u"/home/u/Pictures"));
     EXPECT_FALSE(RegisteredFoldersManager::IsFolderPath(u"Pictures"));
     EXPECT_FALSE(RegisteredFoldersManager::IsFolderPath(u""));
+}
+
+using RegistrationPromptTest = TaskTest;
+
+// The warnings wait for the user's answer and hand it back; each names the folder it is about.
+TEST_F(RegistrationPromptTest, WarningsReturnTheAnswer) {
+    RegisteredFoldersManager manager;
+    observer_.SetAnswers({kXfButtonYes, kXfButtonNo, kXfButtonOk});
+    EXPECT_EQ(manager.ConfirmUnregister(u"/data/Pics"), kXfButtonYes);
+    EXPECT_EQ(manager.ConfirmUnregister(u"/data/Pics"), kXfButtonNo);
+    EXPECT_EQ(manager.WarnAlreadyRegistered(u"/data/Pics"), kXfButtonOk);
+    const auto entries = observer_.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.id, kHxIdRegistrationPrompt);
+        const auto* prompt =
+            dynamic_cast<const XfNotificationWithPrompt*>(entry.notification.get());
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->GetStyle() & kXfButtonMask, &entry == &entries.back() ? 1 : 12);
+    }
 }
 
 class ApplyChangesTest : public TaskTest {
@@ -101,6 +125,43 @@ TEST_F(ApplyChangesTest, EqualListsAndALetterCaseChangePostNothing) {
 
     EXPECT_EQ(observer_.Ids(20054, 20072), std::vector<int32_t>());
     EXPECT_EQ(Shell("SELECT Ranking FROM Content;"), "5\n");
+}
+
+// A check waits on its question about a missing folder while the user unregisters another
+// folder: the poster does not wait, the question is answered "keep" by the stop, the removal
+// runs, and the check starts again (and asks again).
+TEST_F(ApplyChangesTest, UnregisteringWhileACheckWaitsOnAQuestionDoesNotDeadlock) {
+    for (const char* name : {"Keep", "Gone"}) {
+        MakeDirs(Tree(name));
+        MakeJpeg(Tree(std::string(name) + "/p.jpg"));
+    }
+    const std::vector<XpStringT> both = {Wide(Tree("Gone")), Wide(Tree("Keep"))};
+    Apply({}, both);
+    ASSERT_TRUE(observer_.WaitForId(20059));
+    std::filesystem::remove_all(Tree("Gone"));
+    observer_.HoldQuestions();
+    observer_.Clear();
+    XpSharedPtr<HxContentCmd> check(new HxContentCmdDBConsistency());
+    check->kind = 3;
+    check->promptForMissing = true;
+    ASSERT_TRUE(HxContentCmdThreadPost(check));
+    ASSERT_TRUE(observer_.WaitForId(kHxIdConsistencyQuestion));
+
+    const auto posted = std::chrono::steady_clock::now();
+    Apply(both, {Wide(Tree("Gone"))});
+    EXPECT_LT(std::chrono::steady_clock::now() - posted, std::chrono::seconds(5));
+
+    ASSERT_TRUE(observer_.WaitForId(20062));
+    ASSERT_TRUE(observer_.WaitFor([](const auto& entries) {
+        int questions = 0;
+        for (const auto& entry : entries) {
+            questions += entry.id == kHxIdConsistencyQuestion ? 1 : 0;
+        }
+        return questions == 2;
+    }));
+    // "Keep" is gone from the database; the missing folder was kept, not removed.
+    EXPECT_EQ(Shell("SELECT FolderPath FROM RegisteredFolders;"), Tree("Gone") + "\n");
+    EXPECT_EQ(Counts(), "1|1|1|1|0\n");
 }
 
 }  // namespace
