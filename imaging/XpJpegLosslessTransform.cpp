@@ -147,6 +147,10 @@ XpResult Transform(const XpMemoryFile& app1, XpAbstractFile& source, XpAbstractF
     if (transform < kXpJpegTransformNone || transform > kXpJpegTransformRotate270) {
         return kXpErrGeneral;
     }
+    // The segment length is 16 bits: a longer block would be written with a wrapped length.
+    if (app1.GetSize() > kXpJpegMaxMarkerData) {
+        return kXpErrImageEncode;
+    }
     XpResult result = source.Seek(0, kXpSeekBegin);
     if (result == kXpOk) {
         result = XpJpegValidateHeader(source);

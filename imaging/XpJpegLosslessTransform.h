@@ -54,7 +54,8 @@ int XpJpegComposeTransform(int transform, int orientation);
 // Transcodes the coefficients of `source` (from its start) into `target`. With `app1` holding
 // an EXIF block ("Exif", two zero bytes, the TIFF block), that block becomes the first segment
 // and every other APP1 of the source is left out; the source's other application and comment
-// segments follow. With an empty `app1` every segment of the source is copied.
+// segments follow. With an empty `app1` every segment of the source is copied. A block longer
+// than one segment holds (kXpJpegMaxMarkerData) gives kXpErrImageEncode and writes nothing.
 [[nodiscard]] XpResult XpJpegLosslessTransform(const XpMemoryFile& app1, XpAbstractFile& source,
                                                XpAbstractFile& target, int transform);
 // Readies a tag set for a rewrite: the date now, (with raiseVersion) ExifVersion at least

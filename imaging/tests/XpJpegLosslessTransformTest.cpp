@@ -18,6 +18,7 @@
 #include "imaging/XpTiffTagManager.h"
 #include "imaging/tests/JpegTestUtil.h"
 #include "imaging/tests/TiffTestUtil.h"
+#include "platform/XpMemoryFile.h"
 
 namespace {
 
@@ -138,6 +139,32 @@ TEST_F(LosslessTest, TheExifBlockDescribesTheTurnedPicture) {
     EXPECT_EQ(thumbnail->GetWidth(), 90);
     EXPECT_EQ(thumbnail->GetHeight(), 120);
     EXPECT_EQ(folder_.ReadFile("src.jpg"), source);
+}
+
+TEST_F(LosslessTest, AGivenBlockIsWrittenOnlyWhenOneSegmentHoldsIt) {
+    Pattern("src.ppm", 64, 48);
+    const std::string source = Encode("src.jpg", "src.ppm", "");
+    for (const int64_t size : {kXpJpegMaxMarkerData, kXpJpegMaxMarkerData + 1}) {
+        SCOPED_TRACE(size);
+        std::string block(static_cast<size_t>(size), 'x');
+        block.replace(0, 6, std::string("Exif\0\0", 6));
+        XpMemoryFile app1(block.data(), size, XpBufferOwnership::kBorrowed);
+        jpeg_test::BytesStream input(source);
+        XpMemoryFile output;
+        ASSERT_EQ(output.Open(kXpFileReadWrite), kXpOk);
+        const XpResult result =
+            XpJpegLosslessTransform(app1, *input, output, kXpJpegTransformRotate180);
+        if (size > kXpJpegMaxMarkerData) {
+            EXPECT_EQ(result, kXpErrImageEncode);
+            EXPECT_EQ(output.GetSize(), 0);
+            continue;
+        }
+        ASSERT_EQ(result, kXpOk);
+        folder_.WriteFile("out.jpg", std::string(reinterpret_cast<const char*>(output.GetBuffer()),
+                                                 static_cast<size_t>(output.GetSize())));
+        ASSERT_TRUE(Jpegtran("src.jpg", kXpJpegTransformRotate180, "ref.jpg"));
+        EXPECT_EQ(Pixels("out.jpg"), Pixels("ref.jpg"));
+    }
 }
 
 TEST_F(LosslessTest, TheMakerNoteBlockIsCarriedOver) {
