@@ -15,7 +15,6 @@
 #include "framework/SfSuiteEnvironment.h"
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
-#include "imaging/SfModdXML.h"
 #include "imaging/SfMoffFile.h"
 #include "imaging/XpFormatCheckerContent.h"
 #include "imaging/XpImageIoJpeg.h"
@@ -444,25 +443,13 @@ int32_t BbDatabaseAccessorOnFileSystem::SetFileDateTime(const XpStringT& path,
                                                         const XpDateTime& date, int32_t tag) {
     constexpr int32_t kDateTime = 306;
     constexpr int32_t kDateTimeOriginal = 36867;
-    constexpr XpFileType kModd = 0x80000002;
     if (tag == kDateTime) {
         return GetFileIo().SetDateTime(path, date);
     }
     if (tag != kDateTimeOriginal) {
         return kBbFailed;
     }
-    if (XpFormatCheckerGetTypeByExtension(path) == kModd) {
-        // The recording date of the camcorder's metadata document.
-        SfModdXML document;
-        if (document.Load(path) != kXpOk) {
-            return kBbNoExifData;
-        }
-        if (document.SetDateTimeOriginal(date, SfModdOverwrite::kReplace) != kXpOk) {
-            return kBbFileWriteFailed;
-        }
-        const XpResult saved = document.SaveFile(path);
-        return saved == kXpOk ? kBbOk : BbFileIo::MapResult(saved, path);
-    }
+    // The file access also writes the date of a camcorder metadata document.
     return GetFileIo().SetDateTimeOriginal(path, date);
 }
 

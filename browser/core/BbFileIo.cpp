@@ -8,6 +8,7 @@
 
 #include "browser/core/BbPictureReaderImageIo.h"
 #include "browser/core/BbResult.h"
+#include "imaging/SfModdXML.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpImageIoFactory.h"
 #include "platform/XpFileError.h"
@@ -245,10 +246,24 @@ int32_t BbFileIo::SetDateTime(const XpStringT& path, const XpDateTime& dateTime)
 
 int32_t BbFileIo::SetDateTimeOriginal(const XpStringT& path, const XpDateTime& dateTime) {
     IBbPictureReader* reader = ReaderForPath(path);
-    if (reader == nullptr) {
+    if (reader != nullptr) {
+        return MapResult(reader->SetDateTimeOriginalInPath(path, dateTime), path);
+    }
+    // A camcorder metadata document keeps the recording date as a value of its own, replaced
+    // or added, and the document is written back over the file.
+    constexpr XpFileType kCamcorderMetadata = 0x80000002;
+    const XpFileType type =
+        services_.typeByExtension ? services_.typeByExtension(path) : 0x01000000;
+    if (type != kCamcorderMetadata || !XpFileExists(path)) {
         return kBbNotPossible;
     }
-    return MapResult(reader->SetDateTimeOriginalInPath(path, dateTime), path);
+    SfModdXML document;
+    if (document.Load(path) != kXpOk ||
+        document.SetDateTimeOriginal(dateTime, SfModdOverwrite::kReplace) != kXpOk ||
+        document.SaveFile(path) != kXpOk) {
+        return kBbNotPossible;
+    }
+    return kBbOk;
 }
 
 int32_t BbFileIo::RotateImage(const XpStringT& path, int rotation) {

@@ -14,6 +14,7 @@
 #include "browser/core/BbResult.h"
 #include "browser/core/tests/BbTestSupport.h"
 #include "framework/tests/XfTestSupport.h"
+#include "imaging/SfModdXML.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ class BbFileIoTest : public ::testing::Test {
                 return 0x10000201;
             if (extension == "mrw")
                 return 0x10020401;
+            if (extension == "modd")
+                return 0x80000002;
             return 0x01000000;
         };
         services.readCachedThumbnail = [this](const XpStringT&) { return cached; };
@@ -202,6 +205,34 @@ TEST_F(BbFileIoTest, AKindWithoutReaderGivesNothingAndCannotBeWritten) {
     EXPECT_EQ(io->RotateImage(WidePath("a.mrw"), 1), kBbNotPossible);
     EXPECT_EQ(io->RotateFileLosslessly(WidePath("a.mrw"), 1), kBbNotPossible);
     EXPECT_EQ(mrw->GetThumbnailState(), 0);
+}
+
+// A camcorder metadata document has no picture reader: its recording date is added or replaced
+// in the document itself, which Python's plistlib then reads.
+TEST_F(BbFileIoTest, TheOriginalDateOfAMetadataDocumentIsWrittenIntoTheDocument) {
+    SfModdXML fresh;
+    ASSERT_EQ(fresh.CreateNew(), kXpOk);
+    ASSERT_EQ(fresh.SaveFile(WidePath("clip.modd")), kXpOk);
+    const std::string read = "python3 -c \"import plistlib; d = plistlib.load(open('" +
+                             Path("clip.modd") + "', 'rb')); print(d['MetaDataList'][0]" +
+                             ".get('DateTimeOriginal'))\"";
+    ASSERT_EQ(bbtest::RunTool(read), "None");
+
+    // 2008-05-01 12:00 is day 39569.5 after 1899-12-30.
+    EXPECT_EQ(io->SetDateTimeOriginal(WidePath("clip.modd"), XpDateTime(2008, 5, 1, 12, 0, 0)),
+              kBbOk);
+    EXPECT_EQ(bbtest::RunTool(read), "39569.5");
+    EXPECT_EQ(io->SetDateTimeOriginal(WidePath("clip.modd"), XpDateTime(2008, 5, 2, 6, 0, 0)),
+              kBbOk);
+    EXPECT_EQ(bbtest::RunTool(read), "39570.25");
+
+    std::ofstream(Path("other.modd")) << "not a document";
+    EXPECT_EQ(io->SetDateTimeOriginal(WidePath("other.modd"), XpDateTime(2008, 5, 1, 0, 0, 0)),
+              kBbNotPossible);
+    EXPECT_EQ(bbtest::RunTool("cat '" + Path("other.modd") + "'"), "not a document");
+    EXPECT_EQ(io->SetDateTimeOriginal(WidePath("missing.modd"), XpDateTime(2008, 5, 1, 0, 0, 0)),
+              kBbNotPossible);
+    EXPECT_FALSE(std::filesystem::exists(Path("missing.modd")));
 }
 
 TEST_F(BbFileIoTest, ReaderResultsBecomeBrowserResults) {
