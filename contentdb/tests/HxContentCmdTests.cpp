@@ -13,10 +13,14 @@ namespace {
 
 class ContentCmdTest : public TaskTest {
   protected:
-    // Waits for a marker posted after everything the test did, so that the bus delivered all.
+    // Waits for a marker on each of the bus's two queues (the ordinary one and the one of the
+    // questions), posted after everything the test did, so that the bus delivered all.
     void Drain() {
         HxContentPostNotificationId(1);
+        XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+            XpSharedPtr<XfDocument>(), {}, 2, {}, /*waitable=*/true, true)));
         ASSERT_TRUE(observer_.WaitForId(1));
+        ASSERT_TRUE(observer_.WaitForId(2));
     }
     int Count(int32_t id) {
         int count = 0;
