@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "platform/XpFileOperations.h"
 #include "platform/XpRegistry.h"
 #include "platform/XpSpecialFolder.h"
+#include "platform/XpTextToNumber.h"
 
 namespace {
 
@@ -27,34 +27,6 @@ constexpr char16_t kExcludedSceneTypeValue[] = u"Configuration_excludedSceneType
 constexpr char16_t kColumnList[] = u"Column";
 constexpr char16_t kColumnExistValue[] = u"ColumnExist";
 constexpr char16_t kFolderPathList[] = u"FolderPath";
-
-// The C library's wide text-to-long conversion in base 10 for a 32-bit long: leading blanks, a
-// sign, the digits up to the first other character; 0 without digits; clamped on overflow.
-int32_t TextToLong(const XpStringT& text) {
-    const char16_t* p = text.GetCStr();
-    while (*p == u' ' || (*p >= u'\t' && *p <= u'\r')) {
-        ++p;
-    }
-    bool negative = false;
-    if (*p == u'+' || *p == u'-') {
-        negative = *p == u'-';
-        ++p;
-    }
-    int64_t value = 0;
-    for (; *p >= u'0' && *p <= u'9'; ++p) {
-        value = value * 10 + (*p - u'0');
-        if (value > static_cast<int64_t>(INT32_MAX) + 1) {
-            value = static_cast<int64_t>(INT32_MAX) + 1;
-        }
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > INT32_MAX) {
-        return INT32_MAX;
-    }
-    return static_cast<int32_t>(value);
-}
 
 XpStringT AppKey() {
     XfApplication* application = XfGetApplication();
@@ -188,7 +160,7 @@ void FfConfiguration::LoadColumns() {
     const std::vector<XpStringT> items = key->GetStringList(kColumnList, {});
     m_columns.clear();
     for (size_t i = 0; i + 1 < items.size(); i += 2) {
-        m_columns.push_back({TextToLong(items[i]), TextToLong(items[i + 1])});
+        m_columns.push_back({XpTextToInt32(items[i]), XpTextToInt32(items[i + 1])});
     }
 }
 

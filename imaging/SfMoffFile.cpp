@@ -97,12 +97,6 @@ XpStringT LoadText(const FileHeaderFields& fields, size_t offset, size_t units) 
     return XpStringT(text.c_str());
 }
 
-XpResult ReadExact(XpAbstractFile& stream, void* bytes, int64_t count) {
-    int64_t read = 0;
-    const XpResult result = stream.Read(bytes, count, &read);
-    return result != kXpOk ? result : read == count ? kXpOk : kXpErrFileEof;
-}
-
 XpResult WriteExact(XpAbstractFile& stream, const void* bytes, int64_t count) {
     int64_t written = 0;
     return stream.Write(bytes, count, &written);
@@ -455,7 +449,7 @@ std::unique_ptr<XpPixmapBase> SfMoffFile::ReadFrame(int groupPosition, int frame
         group->child->filePosition;
     uint8_t start[8];
     if (dataFile_->Seek(position, kXpSeekBegin) != kXpOk ||
-        ReadExact(*dataFile_, start, sizeof(start)) != kXpOk ||
+        dataFile_->ReadExact(start, sizeof(start)) != kXpOk ||
         XpMoffLoadU32(start) != XpMoffTag('J', 'P', 'E', 'G')) {
         return nullptr;
     }

@@ -35,16 +35,6 @@ constexpr int kPhotoshopHeaderSize = 14;
 constexpr int kIccHeaderSize = 14;
 constexpr int kExifHeaderSize = 6;
 
-// Reads exactly `count` bytes; a short read is the end of the stream.
-XpResult ReadExact(XpAbstractFile& stream, uint8_t* buffer, int64_t count) {
-    int64_t got = 0;
-    const XpResult result = stream.Read(buffer, count, &got);
-    if (result != kXpOk) {
-        return result;
-    }
-    return got == count ? kXpOk : kXpErrFileEof;
-}
-
 bool IsExifSegment(const jpeg_saved_marker_ptr m) {
     return m->marker == JPEG_APP0 + 1 && m->data_length >= kExifHeaderSize &&
            std::memcmp(m->data, "Exif\0", 5) == 0;
@@ -261,7 +251,7 @@ struct OwnedMemoryStream {
 
 XpResult XpIsJpegStream(XpAbstractFile& stream) {
     uint8_t start[2];
-    const XpResult read = ReadExact(stream, start, 2);
+    const XpResult read = stream.ReadExact(start, 2);
     if (read != kXpOk) {
         return read;
     }
@@ -277,7 +267,7 @@ XpResult XpJpegValidateHeader(XpAbstractFile& stream) {
     result = stream.Seek(position + 2, kXpSeekBegin);
     while (result == kXpOk) {
         uint8_t marker[2];
-        result = ReadExact(stream, marker, 2);
+        result = stream.ReadExact(marker, 2);
         if (result != kXpOk) {
             return result;
         }
@@ -288,7 +278,7 @@ XpResult XpJpegValidateHeader(XpAbstractFile& stream) {
             return kXpOk;
         }
         uint8_t length[2];
-        result = ReadExact(stream, length, 2);
+        result = stream.ReadExact(length, 2);
         if (result != kXpOk) {
             return result;
         }
@@ -563,14 +553,14 @@ XpResult XpImageIoJpeg::LocateExif(XpAbstractFile& stream, int64_t offset) {
     result = stream.Seek(offset + 2, kXpSeekBegin);
     while (result == kXpOk) {
         uint8_t marker[4];
-        result = ReadExact(stream, marker, 2);
+        result = stream.ReadExact(marker, 2);
         if (result != kXpOk) {
             return result;
         }
         if (marker[0] != 0xFF || marker[1] < JPEG_APP0 || marker[1] > JPEG_APP0 + 15) {
             return kXpErrMarkerNotFound;
         }
-        result = ReadExact(stream, marker + 2, 2);
+        result = stream.ReadExact(marker + 2, 2);
         if (result != kXpOk) {
             return result;
         }
@@ -578,7 +568,7 @@ XpResult XpImageIoJpeg::LocateExif(XpAbstractFile& stream, int64_t offset) {
         const int32_t segment = (marker[2] << 8) | marker[3];
         if (marker[1] == JPEG_APP0 + 1) {
             uint8_t identifier[6];
-            result = ReadExact(stream, identifier, 6);
+            result = stream.ReadExact(identifier, 6);
             if (result != kXpOk) {
                 return result;
             }

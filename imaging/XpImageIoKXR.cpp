@@ -344,9 +344,7 @@ XpResult XpImageIoKXR::LocateExif(XpAbstractFile& stream, int64_t offset) {
         return result;
     }
     uint8_t order[2] = {0, 0};
-    int64_t got = 0;
-    result = stream.Read(order, 2, &got);
-    if (got != 2 ||
+    if (stream.ReadExact(order, 2) != kXpOk ||
         !((order[0] == 'M' && order[1] == 'M') || (order[0] == 'I' && order[1] == 'I'))) {
         return kXpErrImageDecode;
     }

@@ -28,15 +28,6 @@ struct Block {
     uint32_t length = 0;
 };
 
-XpResult ReadExact(XpAbstractFile& stream, void* buffer, int64_t count) {
-    int64_t got = 0;
-    const XpResult read = stream.Read(buffer, count, &got);
-    if (got == count) {
-        return kXpOk;
-    }
-    return read != kXpOk ? read : kXpErrFileEof;
-}
-
 // Walks the sub-blocks of the container at `offset` up to the end of the MRM block (or of the
 // stream, when that comes first) for the block with the three-letter id.
 XpResult FindBlock(XpAbstractFile& stream, int64_t offset, const char* id, Block* found) {
@@ -45,7 +36,7 @@ XpResult FindBlock(XpAbstractFile& stream, int64_t offset, const char* id, Block
         return result;
     }
     uint8_t header[8];
-    result = ReadExact(stream, header, 8);
+    result = stream.ReadExact(header, 8);
     if (result != kXpOk) {
         return result;
     }
@@ -58,7 +49,7 @@ XpResult FindBlock(XpAbstractFile& stream, int64_t offset, const char* id, Block
     const int64_t end = std::min<int64_t>(offset + 8 + length, stream.GetSize());
     int64_t position = offset + 8;
     while (position + 8 <= end) {
-        if (stream.Seek(position, kXpSeekBegin) != kXpOk || ReadExact(stream, header, 8) != kXpOk) {
+        if (stream.Seek(position, kXpSeekBegin) != kXpOk || stream.ReadExact(header, 8) != kXpOk) {
             break;
         }
         const uint32_t size = XpMrwReadUInt32(header + 4, bigEndian);
@@ -101,7 +92,7 @@ XpResult ReadPreviewBytes(XpAbstractFile& stream, int64_t tiffHeader, const XpTi
             }
             bytes->resize(static_cast<size_t>(count));
             const XpResult seek = stream.Seek(start, kXpSeekBegin);
-            return seek != kXpOk ? seek : ReadExact(stream, bytes->data(), count);
+            return seek != kXpOk ? seek : stream.ReadExact(bytes->data(), count);
         }
         for (uint16_t tag : {kTagPreviewValue, kTagPreviewValueOther}) {
             const XpTiffTagDataBase* entry = makerNote->FindTag(tag, false);
@@ -157,13 +148,13 @@ XpResult XpMrwGetImageSize(XpAbstractFile& stream, int64_t offset, int32_t* widt
     uint8_t data[kPrdMinimumLength];
     result = stream.Seek(offset, kXpSeekBegin);
     if (result == kXpOk) {
-        result = ReadExact(stream, header, 8);
+        result = stream.ReadExact(header, 8);
     }
     if (result == kXpOk) {
         result = stream.Seek(prd.data, kXpSeekBegin);
     }
     if (result == kXpOk) {
-        result = ReadExact(stream, data, kPrdMinimumLength);
+        result = stream.ReadExact(data, kPrdMinimumLength);
     }
     if (result != kXpOk) {
         return result;

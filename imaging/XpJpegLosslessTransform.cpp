@@ -134,12 +134,7 @@ XpResult ReadWhole(XpAbstractFile& stream, std::vector<uint8_t>* bytes) {
     } catch (const std::bad_alloc&) {
         return kXpErrOutOfMemory;
     }
-    int64_t got = 0;
-    result = stream.Read(bytes->data(), size, &got);
-    if (got != size) {
-        return result != kXpOk ? result : kXpErrFileEof;
-    }
-    return kXpOk;
+    return stream.ReadExact(bytes->data(), size);
 }
 
 XpResult Transform(const XpMemoryFile& app1, XpAbstractFile& source, XpAbstractFile& target,
@@ -562,11 +557,7 @@ XpResult XpJpegAppendMakerNoteBlock(XpAbstractFile& source, XpAbstractFile& targ
     }
     for (int64_t left = length; result == kXpOk && left > 0;) {
         const int64_t count = std::min<int64_t>(left, static_cast<int64_t>(buffer.size()));
-        int64_t got = 0;
-        result = source.Read(buffer.data(), count, &got);
-        if (result == kXpOk && got != count) {
-            result = kXpErrFileEof;
-        }
+        result = source.ReadExact(buffer.data(), count);
         if (result == kXpOk) {
             result = WriteAll(target, buffer.data(), count);
         }

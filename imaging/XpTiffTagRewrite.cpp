@@ -29,12 +29,7 @@ XpResult ReadExact(XpAbstractFile& s, int64_t pos, void* out, int64_t n) {
     if (r != kXpOk) {
         return r;
     }
-    int64_t got = 0;
-    r = s.Read(out, n, &got);
-    if (r != kXpOk) {
-        return r;
-    }
-    return got == n ? kXpOk : kXpErrFileEof;
+    return s.ReadExact(out, n);
 }
 
 XpResult WriteExact(XpAbstractFile& s, int64_t pos, const void* data, int64_t n) {

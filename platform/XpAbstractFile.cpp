@@ -74,6 +74,15 @@ XpResult XpAbstractFile::WriteAndFlush(const void* buffer, int64_t count, int64_
     return result != kXpOk ? result : Flush();
 }
 
+XpResult XpAbstractFile::ReadExact(void* buffer, int64_t count) {
+    int64_t got = 0;
+    const XpResult result = Read(buffer, count, &got);
+    if (result != kXpOk) {
+        return result;
+    }
+    return got == count ? kXpOk : kXpErrFileEof;
+}
+
 template <typename T>
 XpResult XpAbstractFile::ReadTyped(T* value, int32_t byteOrder) {
     if (value == nullptr) {

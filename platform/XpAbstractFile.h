@@ -50,6 +50,8 @@ class XpAbstractFile : public XpAbstractFSObj {
     // Write, then Flush when the write succeeded; the first failure.
     [[nodiscard]] virtual XpResult WriteAndFlush(const void* buffer, int64_t count,
                                                  int64_t* bytesWritten);
+    // Reads exactly `count` bytes: the stream's failure, else kXpErrFileEof when fewer came.
+    [[nodiscard]] XpResult ReadExact(void* buffer, int64_t count);
     [[nodiscard]] virtual XpResult Flush() = 0;
     [[nodiscard]] virtual XpResult Seek(int64_t offset, int32_t origin) = 0;
     // The position, -1 when the stream has none.

@@ -6,6 +6,7 @@
 
 #include "platform/XpAbstractFile.h"
 #include "platform/XpIniDict.h"
+#include "platform/XpTextToNumber.h"
 
 namespace {
 
@@ -20,40 +21,6 @@ bool SplitPath(const XpStringT& path, XpStringT* step, XpStringT* rest) {
     *step = path.Left(slash);
     *rest = path.Mid(slash + 1, path.GetLength());
     return true;
-}
-
-bool IsBlank(char16_t c) {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
-// An array step read as a C integer conversion reads it: leading blanks and one sign, digits up
-// to the first other character, 0 without digits; out-of-range values saturate.
-int32_t ReadIndex(const XpStringT& step) {
-    const char16_t* p = step.GetCStr();
-    while (IsBlank(*p)) {
-        ++p;
-    }
-    bool negative = false;
-    if (*p == u'+' || *p == u'-') {
-        negative = *p == u'-';
-        ++p;
-    }
-    int64_t value = 0;
-    for (; *p >= u'0' && *p <= u'9'; ++p) {
-        if (value <= INT32_MAX) {
-            value = value * 10 + (*p - u'0');
-        }
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > INT32_MAX) {
-        return INT32_MAX;
-    }
-    if (value < INT32_MIN) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -276,7 +243,7 @@ XpIniElement* XpIniArray::GetAt(int32_t index) const {
 XpIniElement* XpIniArray::GetElement(const XpStringT& path) const {
     XpStringT step, rest;
     const bool deeper = SplitPath(path, &step, &rest);
-    XpIniElement* item = GetAt(ReadIndex(step));
+    XpIniElement* item = GetAt(XpTextToInt32(step));
     if (item == nullptr || !deeper) {
         return item;
     }
@@ -294,9 +261,9 @@ XpResult XpIniArray::RemoveAt(int32_t index) {
 XpResult XpIniArray::RemoveElement(const XpStringT& path) {
     XpStringT step, rest;
     if (!SplitPath(path, &step, &rest)) {
-        return RemoveAt(ReadIndex(step));
+        return RemoveAt(XpTextToInt32(step));
     }
-    XpIniElement* item = GetAt(ReadIndex(step));
+    XpIniElement* item = GetAt(XpTextToInt32(step));
     if (item == nullptr) {
         return kXpErrIniNoElement;
     }
@@ -327,9 +294,9 @@ XpResult XpIniArray::AddElement(const XpStringT& path, int32_t kind,
                                 const XpIniInitialValue& initial) {
     XpStringT step, rest;
     if (!SplitPath(path, &step, &rest)) {
-        return InsertAt(ReadIndex(step), kind, initial);
+        return InsertAt(XpTextToInt32(step), kind, initial);
     }
-    XpIniElement* item = GetAt(ReadIndex(step));
+    XpIniElement* item = GetAt(XpTextToInt32(step));
     if (item == nullptr) {
         return kXpErrIniNoElement;
     }

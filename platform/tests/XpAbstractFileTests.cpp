@@ -120,6 +120,15 @@ TEST_P(StreamTest, SignedAndUnsignedFormsReadTheSameBits) {
     EXPECT_EQ(byte, -128);
 }
 
+TEST_P(StreamTest, ExactReadsTakeTheWholeCountOrReportTheEnd) {
+    auto stream = Make("abcdef", kXpFileRead);
+    char bytes[4] = {};
+    ASSERT_EQ(stream->ReadExact(bytes, 4), kXpOk);
+    EXPECT_EQ(std::string(bytes, 4), "abcd");
+    EXPECT_EQ(stream->ReadExact(bytes, 4), kXpErrFileEof);
+    EXPECT_EQ(std::string(bytes, 2), "ef");
+}
+
 TEST_P(StreamTest, TextModeFoldsCarriageReturnLineFeed) {
     struct Case {
         std::string bytes;
