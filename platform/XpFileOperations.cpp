@@ -639,6 +639,22 @@ XpResult XpFileCopyUi(const XpStringT& source, const XpStringT& target, bool thr
     return result;
 }
 
+XpResult XpFileCopyNoOverwriteUi(const XpStringT& source, const XpStringT& target,
+                                 bool throughShell, IXpFileOpProgressObserver* observer) {
+    if (throughShell) {
+        return XpFileCopyUi(source, target, true, observer);
+    }
+    const XpResult claimed = XpFileCreateNew(target);
+    if (claimed != kXpOk) {
+        return claimed;
+    }
+    const XpResult result = XpFileCopy(source, target, observer);
+    if (result != kXpOk) {
+        (void)XpFileDeletePermanently(target);
+    }
+    return result;
+}
+
 XpResult XpFileMoveUi(const XpStringT& source, const XpStringT& target, bool throughShell,
                       IXpFileOpProgressObserver* observer) {
     if (!throughShell) {
@@ -790,8 +806,8 @@ XpResult XpCopyFilesToFolder(const XpPathList& paths, const XpStringT& folder, b
         return XpFileShellCopy(paths, folder);
     }
     for (const XpStringT& path : paths) {
-        const XpResult result =
-            XpFileCopyUi(path, XpPathCombine(folder, XpPathGetFileName(path)), false, observer);
+        const XpResult result = XpFileCopyNoOverwriteUi(
+            path, XpPathCombine(folder, XpPathGetFileName(path)), false, observer);
         if (result != kXpOk) {
             return result;
         }

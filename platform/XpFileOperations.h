@@ -76,6 +76,12 @@ bool XpIsWindowsNT();
 // move fails).
 [[nodiscard]] XpResult XpFileCopyUi(const XpStringT& source, const XpStringT& target,
                                     bool throughShell, IXpFileOpProgressObserver* observer);
+// Copies a file onto `target`, which must not exist yet: the name is claimed by exclusive
+// creation first, so an existing file is never replaced (kXpErrAlreadyExists). A failed copy
+// leaves no target. Through the shell as XpFileCopyUi, whose shell copy never overwrites either.
+[[nodiscard]] XpResult XpFileCopyNoOverwriteUi(const XpStringT& source, const XpStringT& target,
+                                               bool throughShell,
+                                               IXpFileOpProgressObserver* observer);
 // Without the shell XpFileMove; through it a move into the target's folder, then onto the
 // target's name (moved back if that fails).
 [[nodiscard]] XpResult XpFileMoveUi(const XpStringT& source, const XpStringT& target,

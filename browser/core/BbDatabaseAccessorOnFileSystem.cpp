@@ -513,7 +513,7 @@ void BbDatabaseAccessorOnFileSystem::CopySideFiles(const XpSharedPtr<BbContents>
         const XpStringT from = source->GetFilePathAt(i);
         const XpStringT to = XpPathCombine(folder, title + XpPathGetExtension(from));
         // An unrelated file of that name must neither be replaced nor become a side file.
-        if (XpFileExists(to) || XpFileCopy(from, to, nullptr) != kXpOk) {
+        if (XpFileCopyNoOverwriteUi(from, to, false, nullptr) != kXpOk) {
             continue;
         }
         paths->push_back(to);

@@ -341,10 +341,23 @@ TEST_F(FileOperationsTest, CopyIntoAFolderThroughTheShellNeverOverwrites) {
     EXPECT_EQ(XpCopyFilesToFolder({folder_.Wide("b.jpg")}, folder_.Wide("to"), true, nullptr),
               kXpErrCopyFailed);
     EXPECT_EQ(folder_.ReadFile("to/b.jpg"), "mine");
-    // Without the shell each file is copied and replaces what is there.
-    ASSERT_EQ(XpCopyFilesToFolder({folder_.Wide("b.jpg")}, folder_.Wide("to"), false, nullptr),
-              kXpOk);
-    EXPECT_EQ(folder_.ReadFile("to/b.jpg"), "b");
+    // Without the shell file by file, never over an existing file: the copy stops there, the
+    // file before it stays copied and the one after it is not tried.
+    folder_.WriteFile("c.jpg", "c");
+    EXPECT_EQ(XpCopyFilesToFolder({folder_.Wide("a.jpg")}, folder_.Wide("to/sub"), false, nullptr),
+              kXpErrCreateFailed);
+    EXPECT_EQ(XpCopyFilesToFolder({}, folder_.Wide("missing"), false, nullptr), kXpOk);
+    EXPECT_EQ(XpCopyFilesToFolder({folder_.Wide("album/p.jpg"), folder_.Wide("b.jpg"),
+                                   folder_.Wide("c.jpg")},
+                                  folder_.Wide("to"), false, nullptr),
+              kXpErrAlreadyExists);
+    EXPECT_EQ(folder_.ReadFile("to/p.jpg"), "p");
+    EXPECT_EQ(folder_.ReadFile("to/b.jpg"), "mine");
+    EXPECT_FALSE(XpFileExists(folder_.Wide("to/c.jpg")));
+    EXPECT_EQ(XpFileCopyNoOverwriteUi(folder_.Wide("gone.jpg"), folder_.Wide("to/gone.jpg"), false,
+                                      nullptr),
+              kXpErrFileNotFound);
+    EXPECT_FALSE(XpFileExists(folder_.Wide("to/gone.jpg")));
     // A move through the shell onto another name.
     ASSERT_EQ(XpFileMoveUi(folder_.Wide("a.jpg"), folder_.Wide("to/renamed.jpg"), true, nullptr),
               kXpErrMoveFailed);  // "to/a.jpg" is taken
