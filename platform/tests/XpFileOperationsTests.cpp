@@ -347,9 +347,9 @@ TEST_F(FileOperationsTest, CopyIntoAFolderThroughTheShellNeverOverwrites) {
     EXPECT_EQ(XpCopyFilesToFolder({folder_.Wide("a.jpg")}, folder_.Wide("to/sub"), false, nullptr),
               kXpErrCreateFailed);
     EXPECT_EQ(XpCopyFilesToFolder({}, folder_.Wide("missing"), false, nullptr), kXpOk);
-    EXPECT_EQ(XpCopyFilesToFolder({folder_.Wide("album/p.jpg"), folder_.Wide("b.jpg"),
-                                   folder_.Wide("c.jpg")},
-                                  folder_.Wide("to"), false, nullptr),
+    EXPECT_EQ(XpCopyFilesToFolder(
+                  {folder_.Wide("album/p.jpg"), folder_.Wide("b.jpg"), folder_.Wide("c.jpg")},
+                  folder_.Wide("to"), false, nullptr),
               kXpErrAlreadyExists);
     EXPECT_EQ(folder_.ReadFile("to/p.jpg"), "p");
     EXPECT_EQ(folder_.ReadFile("to/b.jpg"), "mine");
