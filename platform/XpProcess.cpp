@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -58,6 +59,10 @@ void XpInitializeProcess() {
             setlocale(LC_CTYPE, "C.UTF-8");
         }
         setlocale(LC_NUMERIC, "C");
+        // With TZ unset the C library checks /etc/localtime on every conversion; the same
+        // zone named in TZ is read once. A zone the user set is kept.
+        setenv("TZ", ":/etc/localtime", 0);
+        tzset();
     });
 }
 

@@ -14,7 +14,9 @@
 // every category from the user's settings (C.UTF-8 where those name no usable
 // locale, and a UTF-8 character type in any case) with LC_NUMERIC kept at "C",
 // so that numbers in files are always written and read with a decimal point.
-// The floating-point unit keeps rounding to the nearest. Later calls do nothing.
+// The floating-point unit keeps rounding to the nearest. Without TZ in the environment, TZ
+// names the system's zone file, so the C library reads it once instead of looking at it again
+// for every local-time conversion. Later calls do nothing.
 void XpInitializeProcess();
 
 // Tells whether another instance of the same program file runs: the name is the

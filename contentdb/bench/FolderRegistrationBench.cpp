@@ -3,10 +3,8 @@
 // file: the folder is scanned, every picture's tags and size are read and the rows are stored.
 // Beside it, in the same run, exiftool reads the same date from every file of the same folder
 // ("exiftool -fast -DateTimeOriginal -r"). Both report files per second; the registration also
-// reports the process's peak resident memory. The registration runs twice: with the time zone as
-// the environment gives it, and with TZ set; without TZ the C library looks at /etc/localtime
-// again for every local-time conversion (about 40 times per file here), which the process
-// start-up can avoid by setting TZ once.
+// reports the process's peak resident memory. The process is set up as the program sets itself
+// up (locale and time zone).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -14,7 +12,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +21,7 @@
 #include "contentdb/HxContentTaskDBConsistency.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "contentdb/HxPathConverter.h"
+#include "platform/XpProcess.h"
 
 extern char** environ;
 
@@ -113,33 +111,11 @@ int64_t PeakResidentKiB() {
     return usage.ru_maxrss;
 }
 
-// Sets TZ for the benchmark's life when asked and the environment has none; puts it back.
-class ZoneScope {
-  public:
-    explicit ZoneScope(bool set) {
-        if (set && std::getenv("TZ") == nullptr) {
-            setenv("TZ", ":/etc/localtime", 1);
-            tzset();
-            changed_ = true;
-        }
-    }
-    ~ZoneScope() {
-        if (changed_) {
-            unsetenv("TZ");
-            tzset();
-        }
-    }
-
-  private:
-    bool changed_ = false;
-};
-
 void BM_FirstRegistration(benchmark::State& state) {
     if (!Folder().IsReady()) {
         state.SkipWithError("the picture folder could not be made (ffmpeg, exiftool)");
         return;
     }
-    const ZoneScope zone(state.range(0) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(Folder().Database());
@@ -160,13 +136,7 @@ void BM_FirstRegistration(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPictures);
     state.counters["peak_rss_MiB"] = static_cast<double>(PeakResidentKiB()) / 1024.0;
 }
-BENCHMARK(BM_FirstRegistration)
-    ->ArgName("tz_set")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+BENCHMARK(BM_FirstRegistration)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ExiftoolDateOfEveryFile(benchmark::State& state) {
     if (!Folder().IsReady()) {
@@ -186,4 +156,10 @@ BENCHMARK(BM_ExiftoolDateOfEveryFile)->Unit(benchmark::kMillisecond)->Iterations
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    XpInitializeProcess();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -32,6 +32,7 @@ TEST(XpProcessTest, LocaleComesFromTheEnvironmentWithCNumbers) {
             unsetenv("LC_ALL");
             unsetenv("LANG");
             unsetenv("LC_CTYPE");
+            unsetenv("TZ");
             setenv("LC_NUMERIC", "C.UTF-8", 1);
             if (c.lcAll != nullptr) {
                 setenv("LC_ALL", c.lcAll, 1);
@@ -51,12 +52,25 @@ TEST(XpProcessTest, LocaleComesFromTheEnvironmentWithCNumbers) {
             if (strcmp(number, "2.8") != 0) {
                 return 3;
             }
+            if (const char* zone = getenv("TZ");
+                zone == nullptr || strcmp(zone, ":/etc/localtime") != 0) {
+                return 5;
+            }
             setlocale(LC_ALL, "C");
             XpInitializeProcess();  // a second call does nothing
             return strcmp(setlocale(LC_CTYPE, nullptr), "C") == 0 ? 0 : 4;
         });
         EXPECT_EQ(status, 0) << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
     }
+}
+
+TEST(XpProcessTest, AZoneTheUserSetIsKept) {
+    const int status = RunInChild([] {
+        setenv("TZ", "Asia/Tokyo", 1);
+        XpInitializeProcess();
+        return strcmp(getenv("TZ"), "Asia/Tokyo") == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 // Each test gets its own session folder for names.
