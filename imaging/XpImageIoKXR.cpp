@@ -84,6 +84,29 @@ bool IsQuarterTurned(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 
+// Runs `body` on the file opened for reading and writing when its kind may be changed in place:
+// KX2, and KXA of the later models; kXpErrNotPossible for every other file, kXpErrFileNotFound
+// when nothing is there.
+template <typename Body>
+XpResult WithChangeableFile(const XpStringT& path, Body body) {
+    const XpFileType type = XpFormatCheckerGetTypeByExtension(path);
+    if (type != kXpFileTypeKx2 &&
+        (type != kXpFileTypeKxa || XpFormatCheckerIsKnownKxaModel(path))) {
+        return kXpErrNotPossible;
+    }
+    if (!XpFileExists(path)) {
+        return kXpErrFileNotFound;
+    }
+    XpFile file(path);
+    XpResult result = file.Open(kXpFileReadWrite);
+    if (result != kXpOk) {
+        return result;
+    }
+    result = body(file);
+    const XpResult closed = file.Close();
+    return result == kXpOk ? closed : result;
+}
+
 }  // namespace
 
 XpImageIoKXR::~XpImageIoKXR() = default;
@@ -247,43 +270,18 @@ XpResult XpImageIoKXR::GetPreviewSizeFromPath(const XpStringT& path,
 }
 
 XpResult XpImageIoKXR::SetOrientationInPath(const XpStringT& path, int quarterTurns) {
-    const XpFileType type = XpFormatCheckerGetTypeByExtension(path);
-    if (type != kXpFileTypeKx2 &&
-        (type != kXpFileTypeKxa || XpFormatCheckerIsKnownKxaModel(path))) {
-        return kXpErrNotPossible;
-    }
-    if (!XpFileExists(path)) {
-        return kXpErrFileNotFound;
-    }
-    XpFile file(path);
-    XpResult result = file.Open(kXpFileReadWrite);
-    if (result != kXpOk) {
-        return result;
-    }
-    result = XpImageIoWriteOrientationTag(file, 0, quarterTurns, false);
-    const XpResult closed = file.Close();
-    return result == kXpOk ? closed : result;
+    return WithChangeableFile(path, [quarterTurns](XpFile& file) {
+        return XpImageIoWriteOrientationTag(file, 0, quarterTurns, false);
+    });
 }
 
 XpResult XpImageIoKXR::SetDateTimeOriginalInPath(const XpStringT& path,
                                                  const XpDateTime& dateTime) {
-    const XpFileType type = XpFormatCheckerGetTypeByExtension(path);
-    if (type != kXpFileTypeKx2 &&
-        (type != kXpFileTypeKxa || XpFormatCheckerIsKnownKxaModel(path))) {
-        return kXpErrNotPossible;
-    }
-    if (!XpFileExists(path)) {
-        return kXpErrFileNotFound;
-    }
-    XpFile file(path);
-    XpResult result = file.Open(kXpFileReadWrite);
-    if (result != kXpOk) {
+    return WithChangeableFile(path, [&dateTime](XpFile& file) {
+        const XpResult result = XpImageIoWriteDateTimeOriginalTag(file, 0, dateTime);
+        XpImageIoStampDateTimeNow(result, file, 0);
         return result;
-    }
-    result = XpImageIoWriteDateTimeOriginalTag(file, 0, dateTime);
-    XpImageIoStampDateTimeNow(result, file, 0);
-    const XpResult closed = file.Close();
-    return result == kXpOk ? closed : result;
+    });
 }
 
 XpResult XpImageIoKXR::SetOrientation(XpAbstractFile&, int64_t, int) {
