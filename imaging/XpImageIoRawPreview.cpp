@@ -11,6 +11,7 @@ namespace {
 constexpr int32_t kThumbnailWidth = 160;
 constexpr int32_t kThumbnailHeight = 120;
 
+// A turn that cannot be had leaves the preview as it is (XpImageIo::ApplyOrientation).
 std::unique_ptr<XpPixmapBase> TurnUpright(XpImageIo& reader, std::unique_ptr<XpPixmapBase> pixmap,
                                           int orientation) {
     if (orientation == 0 || orientation == 1) {
@@ -29,6 +30,20 @@ std::unique_ptr<XpPixmapBase> Resized(std::unique_ptr<XpPixmapBase> pixmap, int3
 
 XpImageIoRawPreview::~XpImageIoRawPreview() = default;
 
+std::unique_ptr<XpPixmapBase> XpImageIoRawPreview::DecodeUpright(XpAbstractFile& stream,
+                                                                 int64_t offset, bool convertToSrgb,
+                                                                 bool applyOrientation) {
+    int orientation = 0;
+    std::unique_ptr<XpPixmapBase> preview =
+        DecodePreview(stream, offset, &orientation, convertToSrgb);
+    if (preview == nullptr) {
+        return nullptr;
+    }
+    result_ = kXpOk;
+    return applyOrientation ? TurnUpright(*this, std::move(preview), orientation)
+                            : std::move(preview);
+}
+
 std::unique_ptr<XpPixmapBase> XpImageIoRawPreview::ReadReducedPixmap(XpAbstractFile& stream,
                                                                      int64_t offset, int scale,
                                                                      XpImageIoProgressCallback*,
@@ -38,15 +53,10 @@ std::unique_ptr<XpPixmapBase> XpImageIoRawPreview::ReadReducedPixmap(XpAbstractF
         result_ = kXpErrRequestNotMet;
         return nullptr;
     }
-    int orientation = 0;
     std::unique_ptr<XpPixmapBase> preview =
-        DecodePreview(stream, offset, &orientation, convertToSrgb);
+        DecodeUpright(stream, offset, convertToSrgb, applyOrientation);
     if (preview == nullptr) {
         return nullptr;
-    }
-    result_ = kXpOk;
-    if (applyOrientation) {
-        preview = TurnUpright(*this, std::move(preview), orientation);
     }
     if (scale != 1) {
         const int32_t width = preview->GetWidth() / scale;
@@ -61,15 +71,10 @@ std::unique_ptr<XpPixmapBase> XpImageIoRawPreview::ReadReducedPixmap(XpAbstractF
 std::unique_ptr<XpPixmapBase> XpImageIoRawPreview::ReadFittedPixmap(
     XpAbstractFile& stream, int64_t offset, int32_t maxWidth, int32_t maxHeight,
     XpImageIoProgressCallback*, bool convertToSrgb, bool applyOrientation) {
-    int orientation = 0;
     std::unique_ptr<XpPixmapBase> preview =
-        DecodePreview(stream, offset, &orientation, convertToSrgb);
+        DecodeUpright(stream, offset, convertToSrgb, applyOrientation);
     if (preview == nullptr) {
         return nullptr;
-    }
-    result_ = kXpOk;
-    if (applyOrientation) {
-        preview = TurnUpright(*this, std::move(preview), orientation);
     }
     // An empty box has nothing to fit into.
     if (maxWidth <= 0 || maxHeight <= 0) {

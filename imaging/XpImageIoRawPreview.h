@@ -45,6 +45,10 @@ class XpImageIoRawPreview : public XpImageIo {
     explicit XpImageIoRawPreview(XpRawThumbnailFit thumbnailFit) : thumbnailFit_(thumbnailFit) {}
 
   private:
+    // The decoded preview, turned upright when asked; null with the code in GetResult.
+    std::unique_ptr<XpPixmapBase> DecodeUpright(XpAbstractFile& stream, int64_t offset,
+                                                bool convertToSrgb, bool applyOrientation);
+
     const XpRawThumbnailFit thumbnailFit_;
 };
 
