@@ -28,6 +28,7 @@
 #include "platform/XpLockFile.h"
 #include "platform/XpProcess.h"
 #include "platform/XpThread.h"
+#include "platform/XpUniqueFd.h"
 
 namespace {
 
@@ -36,30 +37,6 @@ constexpr uint32_t kFlagData = 1;
 constexpr uint8_t kReplyTaken = 1;
 constexpr int kIoTimeoutMs = 5000;
 constexpr int kDefaultTries = 300;
-
-// Owns a descriptor.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-    int Release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void Reset(int fd = -1) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-  private:
-    int m_fd;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -148,8 +125,8 @@ struct Channel {
     std::mutex mutex;  // guards the fields between the UI thread's calls
     ISfInstanceWindow* window = nullptr;
     XpLockFile serving;  // owned while this process serves the name
-    Fd listener;
-    Fd wake;
+    XpUniqueFd listener;
+    XpUniqueFd wake;
     std::string path;
     XpThread* thread = nullptr;
 };
@@ -207,7 +184,8 @@ uint32_t RunChannel(int listener, int wake, ISfInstanceWindow* window) {
             return 0;
         }
         if ((fds[0].revents & POLLIN) != 0) {
-            Fd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            XpUniqueFd connection(
+                ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (connection.Get() >= 0) {
                 Serve(connection.Get(), window);
             }
@@ -269,8 +247,8 @@ bool SfSetInstanceWindowProperty(ISfInstanceWindow* window) {
     }
     const std::string path = SfInstanceSocketPath();
     sockaddr_un address;
-    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    Fd wake(::eventfd(0, EFD_CLOEXEC));
+    XpUniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    XpUniqueFd wake(::eventfd(0, EFD_CLOEXEC));
     if (!MakeAddress(path, &address) || listener.Get() < 0 || wake.Get() < 0) {
         channel.serving.Close();
         return false;
@@ -332,7 +310,7 @@ bool SfActivateRunningInstanceForTesting(const SfInstanceData* data, int tries) 
     }
     for (int i = 0; i < tries; ++i) {
         XpSleep(100);
-        Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        XpUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (fd.Get() < 0 ||
             ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
             !PeerIsThisUser(fd.Get())) {

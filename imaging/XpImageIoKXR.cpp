@@ -84,6 +84,29 @@ bool IsQuarterTurned(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 
+// Runs `body` on the file opened for reading and writing when its kind may be changed in place:
+// KX2, and KXA of the later models; kXpErrNotPossible for every other file, kXpErrFileNotFound
+// when nothing is there.
+template <typename Body>
+XpResult WithChangeableFile(const XpStringT& path, Body body) {
+    const XpFileType type = XpFormatCheckerGetTypeByExtension(path);
+    if (type != kXpFileTypeKx2 &&
+        (type != kXpFileTypeKxa || XpFormatCheckerIsKnownKxaModel(path))) {
+        return kXpErrNotPossible;
+    }
+    if (!XpFileExists(path)) {
+        return kXpErrFileNotFound;
+    }
+    XpFile file(path);
+    XpResult result = file.Open(kXpFileReadWrite);
+    if (result != kXpOk) {
+        return result;
+    }
+    result = body(file);
+    const XpResult closed = file.Close();
+    return result == kXpOk ? closed : result;
+}
+
 }  // namespace
 
 XpImageIoKXR::~XpImageIoKXR() = default;
@@ -126,50 +149,6 @@ std::unique_ptr<XpPixmapBase> XpImageIoKXR::DecodePreview(XpAbstractFile& stream
     result_ =
         XpRawFinishPreview(*preview, adobeRgb, convertToSrgb, layout.rawWidth, layout.rawHeight);
     return result_ == kXpOk ? std::move(preview) : nullptr;
-}
-
-std::unique_ptr<XpPixmapBase> XpImageIoKXR::ReadReducedPixmap(XpAbstractFile& stream,
-                                                              int64_t offset, int scale,
-                                                              XpImageIoProgressCallback*,
-                                                              bool convertToSrgb,
-                                                              bool applyOrientation) {
-    if (scale < 1) {
-        result_ = kXpErrRequestNotMet;
-        return nullptr;
-    }
-    int orientation = 0;
-    std::unique_ptr<XpPixmapBase> preview =
-        DecodePreview(stream, offset, &orientation, convertToSrgb);
-    if (preview == nullptr) {
-        return nullptr;
-    }
-    return XpRawReducePreview(*this, std::move(preview), orientation, scale, applyOrientation,
-                              &result_);
-}
-
-std::unique_ptr<XpPixmapBase> XpImageIoKXR::ReadFittedPixmap(XpAbstractFile& stream, int64_t offset,
-                                                             int32_t maxWidth, int32_t maxHeight,
-                                                             XpImageIoProgressCallback*,
-                                                             bool convertToSrgb,
-                                                             bool applyOrientation) {
-    int orientation = 0;
-    std::unique_ptr<XpPixmapBase> preview =
-        DecodePreview(stream, offset, &orientation, convertToSrgb);
-    if (preview == nullptr) {
-        return nullptr;
-    }
-    return XpRawFitPreview(*this, std::move(preview), orientation, maxWidth, maxHeight,
-                           applyOrientation, &result_);
-}
-
-std::unique_ptr<XpPixmapBase> XpImageIoKXR::ReadThumbnail(XpAbstractFile& stream, int64_t offset) {
-    int orientation = 0;
-    std::unique_ptr<XpPixmapBase> preview = DecodePreview(stream, offset, &orientation, true);
-    if (preview == nullptr) {
-        return nullptr;
-    }
-    return XpRawThumbnailFromPreview(*this, std::move(preview), orientation,
-                                     XpRawThumbnailFit::kAnySize, &result_);
 }
 
 XpResult XpImageIoKXR::GetImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size) {
@@ -291,43 +270,18 @@ XpResult XpImageIoKXR::GetPreviewSizeFromPath(const XpStringT& path,
 }
 
 XpResult XpImageIoKXR::SetOrientationInPath(const XpStringT& path, int quarterTurns) {
-    const XpFileType type = XpFormatCheckerGetTypeByExtension(path);
-    if (type != kXpFileTypeKx2 &&
-        (type != kXpFileTypeKxa || XpFormatCheckerIsKnownKxaModel(path))) {
-        return kXpErrNotPossible;
-    }
-    if (!XpFileExists(path)) {
-        return kXpErrFileNotFound;
-    }
-    XpFile file(path);
-    XpResult result = file.Open(kXpFileReadWrite);
-    if (result != kXpOk) {
-        return result;
-    }
-    result = XpImageIoWriteOrientationTag(file, 0, quarterTurns, false);
-    const XpResult closed = file.Close();
-    return result == kXpOk ? closed : result;
+    return WithChangeableFile(path, [quarterTurns](XpFile& file) {
+        return XpImageIoWriteOrientationTag(file, 0, quarterTurns, false);
+    });
 }
 
 XpResult XpImageIoKXR::SetDateTimeOriginalInPath(const XpStringT& path,
                                                  const XpDateTime& dateTime) {
-    const XpFileType type = XpFormatCheckerGetTypeByExtension(path);
-    if (type != kXpFileTypeKx2 &&
-        (type != kXpFileTypeKxa || XpFormatCheckerIsKnownKxaModel(path))) {
-        return kXpErrNotPossible;
-    }
-    if (!XpFileExists(path)) {
-        return kXpErrFileNotFound;
-    }
-    XpFile file(path);
-    XpResult result = file.Open(kXpFileReadWrite);
-    if (result != kXpOk) {
+    return WithChangeableFile(path, [&dateTime](XpFile& file) {
+        const XpResult result = XpImageIoWriteDateTimeOriginalTag(file, 0, dateTime);
+        XpImageIoStampDateTimeNow(result, file, 0);
         return result;
-    }
-    result = XpImageIoWriteDateTimeOriginalTag(file, 0, dateTime);
-    XpImageIoStampDateTimeNow(result, file, 0);
-    const XpResult closed = file.Close();
-    return result == kXpOk ? closed : result;
+    });
 }
 
 XpResult XpImageIoKXR::SetOrientation(XpAbstractFile&, int64_t, int) {
@@ -349,106 +303,4 @@ XpResult XpImageIoKXR::LocateExif(XpAbstractFile& stream, int64_t offset) {
         return kXpErrImageDecode;
     }
     return stream.Seek(offset, kXpSeekBegin);
-}
-
-XpResult XpRawFinishPreview(XpPixmapBase& preview, bool adobeRgb, bool convertToSrgb,
-                            int32_t rawWidth, int32_t rawHeight) {
-    if (convertToSrgb && adobeRgb) {
-        XpConvertBgrAdobeToSrgb(preview);
-    }
-    if (rawWidth <= 0 || rawHeight <= 0) {
-        return kXpOk;
-    }
-    const int32_t pw = preview.GetWidth();
-    const int32_t ph = preview.GetHeight();
-    int32_t fw = 0;
-    int32_t fh = 0;
-    XpFitSizeInside(rawWidth, rawHeight, pw, ph, fw, fh);
-    if ((fw < pw || fh < ph) && fw > 0 && fh > 0) {
-        const int32_t left = (pw - fw) / 2;
-        const int32_t top = (ph - fh) / 2;
-        return XpPixmapCrop(preview, left, top, left + fw, top + fh);
-    }
-    return kXpOk;
-}
-
-namespace {
-
-std::unique_ptr<XpPixmapBase> TurnUpright(XpImageIo& reader, std::unique_ptr<XpPixmapBase> pixmap,
-                                          int orientation) {
-    if (orientation == 0 || orientation == 1) {
-        return pixmap;
-    }
-    return reader.ApplyOrientation(std::move(pixmap), orientation);
-}
-
-std::unique_ptr<XpPixmapBase> Resized(std::unique_ptr<XpPixmapBase> pixmap, int32_t width,
-                                      int32_t height, XpResult* result) {
-    *result = XpPixmapResize(*pixmap, width, height);
-    return *result == kXpOk ? std::move(pixmap) : nullptr;
-}
-
-}  // namespace
-
-std::unique_ptr<XpPixmapBase> XpRawReducePreview(XpImageIo& reader,
-                                                 std::unique_ptr<XpPixmapBase> preview,
-                                                 int orientation, int scale, bool applyOrientation,
-                                                 XpResult* result) {
-    *result = kXpOk;
-    if (applyOrientation) {
-        preview = TurnUpright(reader, std::move(preview), orientation);
-    }
-    if (scale != 1) {
-        const int32_t width = preview->GetWidth() / scale;
-        const int32_t height = preview->GetHeight() / scale;
-        if (width > 0 && height > 0) {
-            return Resized(std::move(preview), width, height, result);
-        }
-    }
-    return preview;
-}
-
-std::unique_ptr<XpPixmapBase> XpRawFitPreview(XpImageIo& reader,
-                                              std::unique_ptr<XpPixmapBase> preview,
-                                              int orientation, int32_t maxWidth, int32_t maxHeight,
-                                              bool applyOrientation, XpResult* result) {
-    *result = kXpOk;
-    if (applyOrientation) {
-        preview = TurnUpright(reader, std::move(preview), orientation);
-    }
-    // An empty box has nothing to fit into.
-    if (maxWidth <= 0 || maxHeight <= 0) {
-        return preview;
-    }
-    if (maxWidth < preview->GetWidth() || maxHeight < preview->GetHeight()) {
-        int32_t width = 0;
-        int32_t height = 0;
-        XpFitSizeInside(preview->GetWidth(), preview->GetHeight(), maxWidth, maxHeight, width,
-                        height);
-        if (width > 0 && height > 0) {
-            return Resized(std::move(preview), width, height, result);
-        }
-    }
-    return preview;
-}
-
-std::unique_ptr<XpPixmapBase> XpRawThumbnailFromPreview(XpImageIo& reader,
-                                                        std::unique_ptr<XpPixmapBase> preview,
-                                                        int orientation, XpRawThumbnailFit fit,
-                                                        XpResult* result) {
-    constexpr int32_t kWidth = 160;
-    constexpr int32_t kHeight = 120;
-    *result = kXpOk;
-    const bool larger = preview->GetWidth() > kWidth || preview->GetHeight() > kHeight;
-    int32_t width = 0;
-    int32_t height = 0;
-    XpFitSizeInside(preview->GetWidth(), preview->GetHeight(), kWidth, kHeight, width, height);
-    if ((fit == XpRawThumbnailFit::kAnySize || larger) && width > 0 && height > 0 &&
-        (width != preview->GetWidth() || height != preview->GetHeight())) {
-        preview = Resized(std::move(preview), width, height, result);
-        if (preview == nullptr) {
-            return nullptr;
-        }
-    }
-    return TurnUpright(reader, std::move(preview), orientation);
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "imaging/XpImageIoJpeg.h"
-#include "imaging/XpImageIoKXR.h"
 #include "imaging/XpTiffTagIFD.h"
 #include "imaging/XpTiffTagManager.h"
 #include "platform/XpFile.h"
@@ -260,50 +259,6 @@ std::unique_ptr<XpPixmapBase> XpImageIoMRW::DecodePreview(XpAbstractFile& stream
     }
     result_ = XpRawFinishPreview(*preview, adobeRgb, convertToSrgb, rawWidth, rawHeight);
     return result_ == kXpOk ? std::move(preview) : nullptr;
-}
-
-std::unique_ptr<XpPixmapBase> XpImageIoMRW::ReadReducedPixmap(XpAbstractFile& stream,
-                                                              int64_t offset, int scale,
-                                                              XpImageIoProgressCallback*,
-                                                              bool convertToSrgb,
-                                                              bool applyOrientation) {
-    if (scale < 1) {
-        result_ = kXpErrRequestNotMet;
-        return nullptr;
-    }
-    int orientation = 0;
-    std::unique_ptr<XpPixmapBase> preview =
-        DecodePreview(stream, offset, &orientation, convertToSrgb);
-    if (preview == nullptr) {
-        return nullptr;
-    }
-    return XpRawReducePreview(*this, std::move(preview), orientation, scale, applyOrientation,
-                              &result_);
-}
-
-std::unique_ptr<XpPixmapBase> XpImageIoMRW::ReadFittedPixmap(XpAbstractFile& stream, int64_t offset,
-                                                             int32_t maxWidth, int32_t maxHeight,
-                                                             XpImageIoProgressCallback*,
-                                                             bool convertToSrgb,
-                                                             bool applyOrientation) {
-    int orientation = 0;
-    std::unique_ptr<XpPixmapBase> preview =
-        DecodePreview(stream, offset, &orientation, convertToSrgb);
-    if (preview == nullptr) {
-        return nullptr;
-    }
-    return XpRawFitPreview(*this, std::move(preview), orientation, maxWidth, maxHeight,
-                           applyOrientation, &result_);
-}
-
-std::unique_ptr<XpPixmapBase> XpImageIoMRW::ReadThumbnail(XpAbstractFile& stream, int64_t offset) {
-    int orientation = 0;
-    std::unique_ptr<XpPixmapBase> preview = DecodePreview(stream, offset, &orientation, true);
-    if (preview == nullptr) {
-        return nullptr;
-    }
-    return XpRawThumbnailFromPreview(*this, std::move(preview), orientation,
-                                     XpRawThumbnailFit::kLargerOnly, &result_);
 }
 
 XpResult XpImageIoMRW::GetPreviewSizeFromPath(const XpStringT& path,

@@ -10,37 +10,25 @@
 #include <cstdint>
 #include <memory>
 
-#include "imaging/XpImageIo.h"
+#include "imaging/XpImageIoRawPreview.h"
 
-class XpImageIoMRW : public XpImageIo {
+class XpImageIoMRW : public XpImageIoRawPreview {
   public:
-    XpImageIoMRW() = default;
+    // The thumbnail fits larger previews only.
+    XpImageIoMRW() : XpImageIoRawPreview(XpRawThumbnailFit::kLargerOnly) {}
     ~XpImageIoMRW() override;
 
-    // As the KXR reader: the preview turned upright on request, then at 1/scale (from 1).
-    std::unique_ptr<XpPixmapBase> ReadReducedPixmap(XpAbstractFile& stream, int64_t offset,
-                                                    int scale, XpImageIoProgressCallback* progress,
-                                                    bool convertToSrgb,
-                                                    bool applyOrientation) override;
-    std::unique_ptr<XpPixmapBase> ReadFittedPixmap(XpAbstractFile& stream, int64_t offset,
-                                                   int32_t maxWidth, int32_t maxHeight,
-                                                   XpImageIoProgressCallback* progress,
-                                                   bool convertToSrgb,
-                                                   bool applyOrientation) override;
     // The stored preview's size, width and height exchanged for the orientations 5 to 8.
     [[nodiscard]] XpResult GetPreviewSizeFromPath(const XpStringT& path,
                                                   XpPointTemplate<int32_t>* size) override;
-    // The preview in sRGB, fitted into 160 x 120 when it is larger, then turned upright.
-    std::unique_ptr<XpPixmapBase> ReadThumbnail(XpAbstractFile& stream, int64_t offset) override;
     int GetRawKind() override { return 1; }
     // Positions the stream on the TIFF header inside the "TTW" block: kXpErrImageDecode without
     // the MRM header, kXpErrMarkerNotFound without the block.
     [[nodiscard]] XpResult LocateExif(XpAbstractFile& stream, int64_t offset) override;
 
-    // The preview trimmed to the raw aspect and IFD0's orientation (0 when missing); null on
-    // failure with the code in GetResult.
+    // The preview that the maker note names, in the "TTW" block's TIFF data.
     std::unique_ptr<XpPixmapBase> DecodePreview(XpAbstractFile& stream, int64_t offset,
-                                                int* orientation, bool convertToSrgb);
+                                                int* orientation, bool convertToSrgb) override;
     // The preview bytes as stored (their first byte is not 0xFF in the file): the first byte is
     // set to 0xFF and the JPEG decoded upright in sRGB. The JPEG reader's code on failure.
     std::unique_ptr<XpPixmapBase> DecodePreviewFromMemory(size_t size, uint8_t* buffer);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/XpFileError.h"
+#include "platform/XpUniqueFd.h"
 
 namespace {
 
@@ -80,27 +81,6 @@ XpResult ResultOfOpen(int error) {
     return error == ELOOP || error == ENOTDIR ? kXpErrAccessDenied : XpResultFromErrno(error);
 }
 
-class Fd {
-  public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-    int Release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-  private:
-    int m_fd;
-};
-
 // Opens the folder of a name, creating it; a private folder must belong to the
 // user and is made 0700, the machine-wide one is sticky and open to everyone.
 // Symbolic links are refused.
@@ -110,7 +90,7 @@ XpResult OpenFolder(bool global, int* dirFd) {
     if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) {
         return XpResultFromErrno(errno);
     }
-    Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    XpUniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.Get() < 0) {
         return ResultOfOpen(errno);
     }
@@ -183,10 +163,10 @@ XpResult XpLockFile::Open(const XpStringT& name, bool* firstHolder) {
     if (const XpResult result = OpenFolder(global, &dir); result != kXpOk) {
         return result;
     }
-    Fd dirFd(dir);
+    XpUniqueFd dirFd(dir);
     const std::string fileName = FileNameOf(NameBytes(name));
-    Fd fd(openat(dirFd.Get(), fileName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                 global ? 0666 : 0600));
+    XpUniqueFd fd(openat(dirFd.Get(), fileName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                         global ? 0666 : 0600));
     if (fd.Get() < 0) {
         return ResultOfOpen(errno);
     }

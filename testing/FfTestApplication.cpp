@@ -5,57 +5,40 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "framework/FfApplication.h"
+#include "platform/tests/XpTestEnvironment.h"
+#include "platform/tests/XpTestFolder.h"
 
-FfTestApplication::FfTestApplication() {
+FfTestApplication::FfTestApplication() : m_folder(std::make_unique<XpTestFolder>()) {
     const char* installed = std::getenv("ORV_PROGRAM_DIR");
     m_installedProgramFolder = installed != nullptr ? installed : "";
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/orvapp-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    m_root = m_folder->Path();
+    if (m_root.empty()) {
         return;
     }
-    m_root = pattern;
     for (const std::string& folder : {HomeFolder(), ConfigFolder(), DataFolder(), CacheFolder(),
                                       ProgramFolder(), RegistryFolder(), m_root + "/runtime"}) {
         ::mkdir(folder.c_str(), 0700);
     }
-    SetVariable("HOME", HomeFolder());
-    SetVariable("XDG_CONFIG_HOME", ConfigFolder());
-    SetVariable("XDG_DATA_HOME", DataFolder());
-    SetVariable("XDG_CACHE_HOME", CacheFolder());
-    SetVariable("XDG_RUNTIME_DIR", m_root + "/runtime");
-    SetVariable("ORV_REGISTRY_DIR", RegistryFolder());
-    SetVariable("ORV_PROGRAM_DIR", ProgramFolder());
-    Remember("ORV_MACHINE_REGISTRY");
-    ::unsetenv("ORV_MACHINE_REGISTRY");
+    SetVariable("HOME", HomeFolder().c_str());
+    SetVariable("XDG_CONFIG_HOME", ConfigFolder().c_str());
+    SetVariable("XDG_DATA_HOME", DataFolder().c_str());
+    SetVariable("XDG_CACHE_HOME", CacheFolder().c_str());
+    SetVariable("XDG_RUNTIME_DIR", (m_root + "/runtime").c_str());
+    SetVariable("ORV_REGISTRY_DIR", RegistryFolder().c_str());
+    SetVariable("ORV_PROGRAM_DIR", ProgramFolder().c_str());
+    SetVariable("ORV_MACHINE_REGISTRY", nullptr);
 }
 
 FfTestApplication::~FfTestApplication() {
     Destroy();
-    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-        if (it->second.first) {
-            ::setenv(it->first.c_str(), it->second.second.c_str(), 1);
-        } else {
-            ::unsetenv(it->first.c_str());
-        }
-    }
-    if (!m_root.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
+    m_environment.clear();
 }
 
-void FfTestApplication::Remember(const char* name) {
-    const char* old = std::getenv(name);
-    m_saved.push_back({name, {old != nullptr, old != nullptr ? old : ""}});
-}
-
-void FfTestApplication::SetVariable(const char* name, const std::string& value) {
-    Remember(name);
-    ::setenv(name, value.c_str(), 1);
+void FfTestApplication::SetVariable(const char* name, const char* value) {
+    m_environment.push_back(std::make_unique<ScopedEnv>(name, value));
 }
 
 FfApplication* FfTestApplication::Create() {

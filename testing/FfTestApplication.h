@@ -11,11 +11,14 @@
 //   FfGetApplication()->GetConfiguration()...
 #pragma once
 
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 class FfApplication;
+
+class ScopedEnv;
+class XpTestFolder;
 
 class FfTestApplication {
   public:
@@ -51,11 +54,10 @@ class FfTestApplication {
     std::string MachineHive() const { return RegistryFolder() + "/machine.db"; }
 
   private:
-    void Remember(const char* name);
-    void SetVariable(const char* name, const std::string& value);
+    void SetVariable(const char* name, const char* value);
 
-    std::string m_root;
+    std::unique_ptr<XpTestFolder> m_folder;  // goes last, after the environment is back
+    std::string m_root;                      // empty when the folder could not be made
     std::string m_installedProgramFolder;
-    // Each variable changed and its earlier value (a null-marked pair when it was unset).
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_saved;
+    std::vector<std::unique_ptr<ScopedEnv>> m_environment;
 };

@@ -1,5 +1,5 @@
-// Helpers of test programs that check the program's files with outside tools: run a shell
-// command and read what it printed, ask the sqlite3 shell about a settings-store file, and
+// Helpers of test programs that check the program's files with outside tools (commands run
+// through XpRunForOutput): ask the sqlite3 shell about a settings-store file, and
 // build the SQL that finds or makes a key of the store by its "/" path. Used on the test's
 // thread.
 #pragma once
@@ -9,28 +9,11 @@
 #include <string>
 #include <vector>
 
-// What the command printed on its standard output.
-inline std::string OrvRunShell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-// The text in single quotes for the shell (the text holds no single quote).
-inline std::string OrvShellQuoted(const std::string& text) {
-    return "'" + text + "'";
-}
+#include "platform/tests/XpTestFolder.h"
 
 // The sqlite3 shell's answer to the SQL (which holds no double quote) on the file.
 inline std::string OrvSqliteShell(const std::string& file, const std::string& sql) {
-    return OrvRunShell("sqlite3 -batch " + OrvShellQuoted(file) + " \"" + sql + "\"");
+    return XpRunForOutput("sqlite3 -batch " + XpShellQuote(file) + " \"" + sql + "\"");
 }
 
 // The lines of a text, without their line feeds.

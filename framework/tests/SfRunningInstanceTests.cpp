@@ -3,16 +3,21 @@
 #include "framework/SfRunningInstance.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "framework/tests/XfTestSupport.h"
+#include "platform/XpUniqueFd.h"
 
 namespace {
 
@@ -31,9 +36,11 @@ class RecordingWindow : public ISfInstanceWindow {
     }
     // Waits (bounded) until the window was activated that many times.
     bool WaitForActivations(int count) {
+        return WaitForActivationsWithin(count, std::chrono::seconds(30));
+    }
+    bool WaitForActivationsWithin(int count, std::chrono::milliseconds limit) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30),
-                                  [&] { return m_activations >= count; });
+        return m_changed.wait_for(lock, limit, [&] { return m_activations >= count; });
     }
     std::vector<SfInstanceData> Data() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -128,6 +135,69 @@ TEST_F(SfRunningInstance, OversizedDataIsRefusedBeforeAnythingIsSent) {
     data.bytes.resize(kSfInstanceDataLimit);
     EXPECT_TRUE(SfActivateRunningInstanceForTesting(&data, 5));
     EXPECT_TRUE(window.WaitForActivations(1));
+    SfRemoveInstanceWindowProperty(&window);
+}
+
+// Sends raw request bytes to the served socket and gives the reply byte, or -1 when the
+// instance closed the connection without one (perhaps before all was sent); reads are bounded
+// by a receive time-out.
+int RawRequest(const std::string& request) {
+    XpUniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = SfInstanceSocketPath();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const timeval timeout{10, 0};
+    if (fd.Get() < 0 || setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) ||
+        setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) ||
+        connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return -2;
+    }
+    for (size_t sent = 0; sent < request.size();) {
+        const ssize_t n =
+            send(fd.Get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            break;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    unsigned char reply = 0;
+    return recv(fd.Get(), &reply, 1, 0) == 1 ? reply : -1;
+}
+
+std::string Bytes(const void* data, size_t size) {
+    return std::string(static_cast<const char*>(data), size);
+}
+
+TEST_F(SfRunningInstance, MalformedOrOversizedRequestsAreDroppedUnserved) {
+    RecordingWindow window;
+    ASSERT_TRUE(SfSetInstanceWindowProperty(&window));
+    const uint32_t withData = 1;
+    const uint32_t none = 0;
+    const uint64_t number = 7;
+    const uint32_t tooLong = kSfInstanceDataLimit + 1;
+    const std::string header = "ORV1" + Bytes(&withData, 4) + Bytes(&number, 8);
+    struct Case {
+        const char* what;
+        std::string request;
+    } const cases[] = {
+        {"wrong magic", "ORV2" + Bytes(&none, 4)},
+        {"a size over the limit", header + Bytes(&tooLong, 4) + std::string(tooLong, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RawRequest(c.request), -1);
+    }
+    EXPECT_TRUE(window.Data().empty());
+    // A well-formed request after them is served, and is the only one the window saw.
+    const uint32_t two = 2;
+    EXPECT_EQ(RawRequest(header + Bytes(&two, 4) + "ab"), 1);
+    ASSERT_TRUE(window.WaitForActivations(1));
+    SfInstanceData expected;
+    expected.number = number;
+    expected.bytes = {'a', 'b'};
+    EXPECT_EQ(window.Data(), std::vector<SfInstanceData>{expected});
+    EXPECT_FALSE(window.WaitForActivationsWithin(2, std::chrono::milliseconds(0)));
     SfRemoveInstanceWindowProperty(&window);
 }
 
