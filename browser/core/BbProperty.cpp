@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/XpTextToNumber.h"
+
 namespace {
 
 template <typename I>
@@ -52,34 +54,6 @@ struct UNumberFormatCloser {
 
 }  // namespace
 
-int32_t BbTextToInt32(const XpStringT& text) {
-    const char16_t* p = text.GetCStr();
-    while (*p == u' ' || (*p >= u'\t' && *p <= u'\r')) {
-        ++p;
-    }
-    bool negative = false;
-    if (*p == u'+' || *p == u'-') {
-        negative = *p == u'-';
-        ++p;
-    }
-    int64_t value = 0;
-    for (; *p >= u'0' && *p <= u'9'; ++p) {
-        if (value <= int64_t{std::numeric_limits<int32_t>::max()} + 1) {
-            value = value * 10 + (*p - u'0');
-        }
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (value < std::numeric_limits<int32_t>::min()) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(value);
-}
-
 XpStringT BbFormatKBSize(int64_t bytes) {
     constexpr int32_t kBufferLength = 256;
     const int64_t kilobytes = bytes <= 0 ? 0 : bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
@@ -103,7 +77,7 @@ XpStringT BbFormatKBSize(int64_t bytes) {
 }
 
 int32_t BbPropertyString::GetInt() const {
-    return BbTextToInt32(text_);
+    return XpTextToInt32(text_);
 }
 
 XpStringT BbPropertyInt32::GetText() const {

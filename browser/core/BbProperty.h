@@ -154,8 +154,5 @@ class BbPropertyDateTime : public BbPropertyBase {
     const XpStringT text_;
 };
 
-// The leading decimal integer of a text as the C library's wide atol reads it: blanks, a sign,
-// digits; 0 when there are none, saturated at the ends of the 32-bit range.
-int32_t BbTextToInt32(const XpStringT& text);
 // Kilobytes rounded up with the user's digit grouping and " KB", at most 255 characters.
 XpStringT BbFormatKBSize(int64_t bytes);
