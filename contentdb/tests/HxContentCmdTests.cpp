@@ -113,6 +113,17 @@ TEST_F(ContentCmdTest, AnalysisQuestionCarriesTheContents) {
         command.askAnalysis = false;
         command.AskAnalysis();
         Drain();
+        if (kind != 1) {
+            // Other parts of the application post on the same bus; wait for the question itself.
+            ASSERT_TRUE(observer_.WaitFor([](const auto& entries) {
+                for (const auto& entry : entries) {
+                    if (entry.kind == kXfKindConfirmAnalysis) {
+                        return true;
+                    }
+                }
+                return false;
+            }));
+        }
         ASSERT_EQ(Questions(), kind == 1 ? 0 : 1) << kind;
         for (const auto& entry : observer_.Entries()) {
             if (entry.kind == kXfKindConfirmAnalysis) {
