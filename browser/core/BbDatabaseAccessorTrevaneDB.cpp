@@ -82,6 +82,26 @@ class EnumerationTarget : public IHxContentsParent {
     bool m_cancelled = false;
 };
 
+// Copies what a rewrite of the file changes (pixel size, file size, dates) into its row.
+void FillRewrittenFileRow(HxDBContentData& row, const BbContents& item) {
+    row.ContentID = item.GetContentId();
+    XpPointTemplate<int32_t> size;
+    if (item.GetImageSize(&size)) {
+        row.Width = size.x;
+        row.Height = size.y;
+    }
+    row.FileSize = item.GetFileSize();
+    row.Date = item.GetOriginalDateTime();
+    row.UpdateDate = item.GetModifiedDateTime();
+}
+
+// Writes the rows of rewritten files back in one command; false when that failed.
+bool UpdateRewrittenFileRows(HxDataBaseManager* db, const std::list<HxDBContentData>& rows) {
+    HxDBCommandRef<HxDBSqlCommandUpdateContentsListForFile> command =
+        HxDBMakeCommand<HxDBSqlCommandUpdateContentsListForFile>(rows);
+    return db != nullptr && db->ExecuteCommand(command.Get(), false);
+}
+
 }  // namespace
 
 BbDatabaseAccessorTrevaneDB::BbDatabaseAccessorTrevaneDB(BbCore& core)
@@ -682,15 +702,7 @@ int32_t BbDatabaseAccessorTrevaneDB::RotateImages(XpSharedPtr<BbContentsVector> 
         if (BbSucceeded(result)) {
             if (quarterTurn) {
                 HxDBContentData row;
-                row.ContentID = item->GetContentId();
-                XpPointTemplate<int32_t> size;
-                if (item->GetImageSize(&size)) {
-                    row.Width = size.x;
-                    row.Height = size.y;
-                }
-                row.FileSize = item->GetFileSize();
-                row.Date = item->GetOriginalDateTime();
-                row.UpdateDate = item->GetModifiedDateTime();
+                FillRewrittenFileRow(row, *item);
                 rows.push_back(row);
             }
             BbCommandScheduler* scheduler = GetCommandScheduler();
@@ -717,10 +729,7 @@ int32_t BbDatabaseAccessorTrevaneDB::RotateImages(XpSharedPtr<BbContentsVector> 
         }
     }
     if (!rows.empty()) {
-        HxDataBaseManager* db = DataBase();
-        HxDBCommandRef<HxDBSqlCommandUpdateContentsListForFile> command =
-            HxDBMakeCommand<HxDBSqlCommandUpdateContentsListForFile>(rows);
-        if (db == nullptr || !db->ExecuteCommand(command.Get(), false)) {
+        if (!UpdateRewrittenFileRows(DataBase(), rows)) {
             Warn(u"Errors/File/Other");
         }
     }
@@ -967,23 +976,12 @@ int32_t BbDatabaseAccessorTrevaneDB::ModifyDateTimes(XpSharedPtr<BbContentsVecto
             failed = true;
             continue;
         }
-        row.ContentID = item->GetContentId();
-        XpPointTemplate<int32_t> size;
-        if (item->GetImageSize(&size)) {
-            row.Width = size.x;
-            row.Height = size.y;
-        }
-        row.FileSize = item->GetFileSize();
-        row.Date = item->GetOriginalDateTime();
-        row.UpdateDate = item->GetModifiedDateTime();
+        FillRewrittenFileRow(row, *item);
         rows.push_back(row);
         PostUpdated(item, kBbCmdModifyDateTimes);
     }
     if (!rows.empty()) {
-        HxDataBaseManager* db = DataBase();
-        HxDBCommandRef<HxDBSqlCommandUpdateContentsListForFile> command =
-            HxDBMakeCommand<HxDBSqlCommandUpdateContentsListForFile>(rows);
-        if (db == nullptr || !db->ExecuteCommand(command.Get(), false)) {
+        if (!UpdateRewrittenFileRows(DataBase(), rows)) {
             failed = true;
             result = kBbFailed;
         }
