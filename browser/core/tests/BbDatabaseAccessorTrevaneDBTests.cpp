@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,10 +38,8 @@ class BbDatabaseAccessorTrevaneDBTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(app_.Create(), nullptr);
         folder_ = app_.Root() + "/Pictures";
-        ASSERT_EQ(bbtest::RunTool("mkdir -p '" + folder_ +
-                                  "' && ffmpeg -loglevel error -f lavfi "
-                                  "-i testsrc=size=64x48 -frames:v 1 '" +
-                                  folder_ + "/c.jpg' && echo ok"),
+        ASSERT_EQ(bbtest::RunTool("mkdir -p '" + folder_ + "' && " +
+                                  PictureCommand(folder_ + "/c.jpg", "64x48") + " && echo ok"),
                   "ok");
         {
             HxDataBaseManager maker;
@@ -93,6 +92,18 @@ class BbDatabaseAccessorTrevaneDBTest : public ::testing::Test {
             names += (names.empty() ? "" : " ") + XpToUtf8(child->GetName());
         }
         return names;
+    }
+    // The ffmpeg command that writes a one-frame test picture of the size ("WxH") to the path.
+    static std::string PictureCommand(const std::string& path, const char* size) {
+        return std::string("ffmpeg -loglevel error -f lavfi -i testsrc=size=") + size +
+               " -frames:v 1 '" + path + "'";
+    }
+    // Enumerates the locations in order, so that the nodes below them can be found.
+    void List(std::initializer_list<const char16_t*> locations) {
+        int32_t result = -1;
+        for (const char16_t* location : locations) {
+            (void)Children(location, &result);
+        }
     }
     // The sqlite3 shell's rows as one line; it waits while the database thread writes.
     std::string Shell(const std::string& sql) {
@@ -210,9 +221,7 @@ namespace {
 // question's default no) is left alone.
 TEST_F(BbDatabaseAccessorTrevaneDBTest, RotatesPicturesAndKeepsTheDatabaseInStep) {
     for (const char* name : {"a.jpg", "b.jpg"}) {
-        ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 "
-                                  "-frames:v 1 '" +
-                                  folder_ + "/" + name + "' && echo ok"),
+        ASSERT_EQ(bbtest::RunTool(PictureCommand(folder_ + "/" + name, "640x480") + " && echo ok"),
                   "ok");
     }
     const std::string a = folder_ + "/a.jpg";
@@ -222,9 +231,7 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, RotatesPicturesAndKeepsTheDatabaseInStep
                               "' && chmod 444 '" + b + "' && echo ok"),
               "ok");
     const std::string bBefore = bbtest::RunTool("md5sum < '" + b + "'");
-    int32_t result = -1;
-    (void)Children(u"hxdb:///Tag/", &result);
-    (void)Children(u"hxdb:///Tag/5/", &result);
+    List({u"hxdb:///Tag/", u"hxdb:///Tag/5/"});
     XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///Tag/5/1");
     XpSharedPtr<BbContents> second = core_->FindContents(u"hxdb:///Tag/5/2");
     ASSERT_TRUE(first && second);
@@ -240,9 +247,7 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, RotatesPicturesAndKeepsTheDatabaseInStep
 }
 
 TEST_F(BbDatabaseAccessorTrevaneDBTest, RankingsAndCommentsReachTheDatabase) {
-    int32_t result = -1;
-    (void)Children(u"hxdb:///Tag/", &result);
-    (void)Children(u"hxdb:///Tag/5/", &result);
+    List({u"hxdb:///Tag/", u"hxdb:///Tag/5/"});
     XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///Tag/5/1");
     XpSharedPtr<BbContents> second = core_->FindContents(u"hxdb:///Tag/5/2");
     ASSERT_TRUE(first && second);
@@ -267,18 +272,14 @@ namespace {
 // without side files gets a metadata document beside it, recorded as its first side file.
 TEST_F(BbDatabaseAccessorTrevaneDBTest, DateChangesReachFilesAndRows) {
     const std::string a = folder_ + "/a.jpg";
-    ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240 "
-                              "-frames:v 1 '" +
-                              a +
-                              "' && exiftool -q -overwrite_original "
+    ASSERT_EQ(bbtest::RunTool(PictureCommand(a, "320x240") +
+                              " && exiftool -q -overwrite_original "
                               "'-DateTimeOriginal=2001:01:01 00:00:00' '" +
                               a + "' && echo ok"),
               "ok");
     const std::string movie = folder_ + "/MOV_0007.MOV";
     ASSERT_EQ(bbtest::RunTool("touch '" + movie + "' && echo ok"), "ok");
-    int32_t result = -1;
-    (void)Children(u"hxdb:///Tag/", &result);
-    (void)Children(u"hxdb:///Tag/5/", &result);
+    List({u"hxdb:///Tag/", u"hxdb:///Tag/5/"});
     XpSharedPtr<BbContents> picture = core_->FindContents(u"hxdb:///Tag/5/1");
     ASSERT_TRUE(picture);
     XpSharedPtr<BbContents> clip = accessor_->CreateContents(u"7", picture->GetParent(), false);
@@ -314,14 +315,10 @@ namespace {
 // and relations leave the database, the nodes leave the tree and so does the emptied folder.
 TEST_F(BbDatabaseAccessorTrevaneDBTest, DeletingMovesFilesToTheTrashAndRemovesTheRows) {
     for (const char* name : {"a.jpg", "b.jpg"}) {
-        ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48 "
-                                  "-frames:v 1 '" +
-                                  folder_ + "/" + name + "' && echo ok"),
+        ASSERT_EQ(bbtest::RunTool(PictureCommand(folder_ + "/" + name, "64x48") + " && echo ok"),
                   "ok");
     }
-    int32_t result = -1;
-    (void)Children(u"hxdb:///Tag/", &result);
-    (void)Children(u"hxdb:///AllContents/", &result);
+    List({u"hxdb:///Tag/", u"hxdb:///AllContents/"});
     XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///AllContents/1");
     XpSharedPtr<BbContents> second = core_->FindContents(u"hxdb:///AllContents/2");
     ASSERT_TRUE(first && second && core_->FindContents(u"hxdb:///Tag/5/"));
@@ -522,10 +519,7 @@ namespace {
 // the new size; a file that is no JPEG is not written.
 TEST_F(BbDatabaseAccessorTrevaneDBTest, SavingAnEditedPictureReplacesTheFileAndTheRow) {
     const std::string a = folder_ + "/a.jpg";
-    ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 "
-                              "-frames:v 1 '" +
-                              a + "' && echo ok"),
-              "ok");
+    ASSERT_EQ(bbtest::RunTool(PictureCommand(a, "640x480") + " && echo ok"), "ok");
     int32_t result = -1;
     (void)Children(u"hxdb:///AllContents/", &result);
     XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///AllContents/1");
@@ -553,9 +547,8 @@ namespace {
 
 TEST_F(BbDatabaseAccessorTrevaneDBTest, CreatingAPictureAddsItsRowAndNode) {
     const std::string a = folder_ + "/a.jpg";
-    ASSERT_EQ(bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240 "
-                              "-frames:v 1 '" +
-                              a + "' && mkdir '" + app_.Root() + "/Elsewhere' && echo ok"),
+    ASSERT_EQ(bbtest::RunTool(PictureCommand(a, "320x240") + " && mkdir '" + app_.Root() +
+                              "/Elsewhere' && echo ok"),
               "ok");
     int32_t result = -1;
     (void)Children(u"hxdb:///AllContents/", &result);
@@ -604,12 +597,10 @@ namespace {
 // overwritten nor attached to the new content.
 TEST_F(BbDatabaseAccessorTrevaneDBTest, ANewPictureGetsCopiesOfTheSideFilesThatCouldBeMade) {
     const std::string a = folder_ + "/a.jpg";
-    ASSERT_EQ(
-        bbtest::RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240 "
-                        "-frames:v 1 '" +
-                        a + "' && echo thm > '" + folder_ + "/a.THM' && echo wav > '" + folder_ +
-                        "/a.WAV' && echo mine > '" + folder_ + "/n.WAV' && echo ok"),
-        "ok");
+    ASSERT_EQ(bbtest::RunTool(PictureCommand(a, "320x240") + " && echo thm > '" + folder_ +
+                              "/a.THM' && echo wav > '" + folder_ + "/a.WAV' && echo mine > '" +
+                              folder_ + "/n.WAV' && echo ok"),
+              "ok");
     int32_t result = -1;
     (void)Children(u"hxdb:///AllContents/", &result);
     XpSharedPtr<BbContents> source = core_->FindContents(u"hxdb:///AllContents/1");
