@@ -48,6 +48,23 @@ ContentsPtr FindContainer(const XpStringT& location, bool* isContainer) {
 
 }  // namespace
 
+std::unique_ptr<BbCommand> BbMakeReadCommand(int32_t type, XpSharedPtr<BbContents> contents,
+                                             BbDatabaseAccessor* accessor, bool reload) {
+    switch (type) {
+        case kBbCmdReadThumbnail:
+            return std::make_unique<BbCommandReadThumbnail>(std::move(contents), accessor, reload);
+        case kBbCmdReadFineThumbnail:
+            return std::make_unique<BbCommandReadFineThumbnail>(std::move(contents), accessor,
+                                                                reload);
+        case kBbCmdReadTiffTag:
+            return std::make_unique<BbCommandReadTiffTag>(std::move(contents), accessor);
+        case kBbCmdReadLargeImage:
+            return std::make_unique<BbCommandReadLargeImage>(std::move(contents), accessor, reload);
+        default:
+            return nullptr;
+    }
+}
+
 BbCommandCreateCommands::BbCommandCreateCommands(ListPtr contents, std::vector<uint32_t> types,
                                                  BbDatabaseAccessor* accessor, bool urgent)
     : BbCommand(kBbCmdCreateCommands),
@@ -67,27 +84,12 @@ void BbCommandCreateCommands::Execute() {
             continue;
         }
         for (const uint32_t type : m_types) {
-            std::unique_ptr<BbCommand> command;
-            switch (type) {
-                case kBbCmdReadThumbnail:
-                    command = std::make_unique<BbCommandReadThumbnail>(item, m_accessor, false);
-                    break;
-                case kBbCmdReadFineThumbnail:
-                    command = std::make_unique<BbCommandReadFineThumbnail>(item, m_accessor, false);
-                    break;
-                case kBbCmdReadTiffTag:
-                    command = std::make_unique<BbCommandReadTiffTag>(item, m_accessor);
-                    break;
-                case kBbCmdReadLargeImage:
-                    // The large image is stored as the fine thumbnail; one held is enough.
-                    if (!item->GetFineThumbnail()) {
-                        command =
-                            std::make_unique<BbCommandReadLargeImage>(item, m_accessor, false);
-                    }
-                    break;
-                default:
-                    break;
+            // The large image is stored as the fine thumbnail; one held is enough.
+            if (type == kBbCmdReadLargeImage && item->GetFineThumbnail()) {
+                continue;
             }
+            std::unique_ptr<BbCommand> command =
+                BbMakeReadCommand(static_cast<int32_t>(type), item, m_accessor, false);
             if (command) {
                 (void)scheduler->Submit(std::move(command), m_urgent);
             }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -209,6 +210,11 @@ class BbCommandReadLargeImage : public BbCommandAboutContents {
     BbDatabaseAccessor* m_accessor;
     bool m_reload;
 };
+
+// The read command of the kind (thumbnail, fine thumbnail, TIFF tags or large image) for the
+// contents; none for any other kind.
+std::unique_ptr<BbCommand> BbMakeReadCommand(int32_t type, XpSharedPtr<BbContents> contents,
+                                             BbDatabaseAccessor* accessor, bool reload);
 
 class BbCommandReadFullImage : public BbCommandAboutContents {
   public:

@@ -1,6 +1,7 @@
 #include "browser/core/BbDatabaseAccessor.h"
 
 #include <memory>
+#include <utility>
 
 #include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbCommands.h"
@@ -35,22 +36,9 @@ int32_t BbDatabaseAccessor::ClearDirty() {
 
 int32_t BbDatabaseAccessor::RequestImageRead(XpSharedPtr<BbContents> contents, int32_t type,
                                              bool urgent, bool reload) {
-    std::unique_ptr<BbCommand> command;
-    switch (type) {
-        case kBbCmdReadThumbnail:
-            command = std::make_unique<BbCommandReadThumbnail>(contents, this, reload);
-            break;
-        case kBbCmdReadFineThumbnail:
-            command = std::make_unique<BbCommandReadFineThumbnail>(contents, this, reload);
-            break;
-        case kBbCmdReadTiffTag:
-            command = std::make_unique<BbCommandReadTiffTag>(contents, this);
-            break;
-        case kBbCmdReadLargeImage:
-            command = std::make_unique<BbCommandReadLargeImage>(contents, this, reload);
-            break;
-        default:
-            return kBbInvalidArgument;
+    std::unique_ptr<BbCommand> command = BbMakeReadCommand(type, std::move(contents), this, reload);
+    if (!command) {
+        return kBbInvalidArgument;
     }
     if (m_scheduler == nullptr) {
         return kBbFailed;
