@@ -1,6 +1,7 @@
 #include "contentdb/HxContentTaskImportFromXML.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 #include "contentdb/HxContentNotifications.h"
@@ -129,6 +130,22 @@ void AppendRawRecords(const std::vector<XpStringT>& raws, const HxDBContentData&
     }
 }
 
+using TypedFiles = std::vector<std::pair<XpStringT, int32_t>>;
+
+// The groups' files in order: the first becomes the record's main file (unless it has one), the
+// others its side files.
+void AddFilesInOrder(HxDBContentData& record, std::initializer_list<const TypedFiles*> groups) {
+    for (const TypedFiles* group : groups) {
+        for (const auto& entry : *group) {
+            if (record.FullPath.IsEmpty()) {
+                record.FullPath = entry.first;
+            } else {
+                record.AddSubFile(entry.first, entry.second);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 HxContentTaskImportFromXML::HxContentTaskImportFromXML(const XpStringT& documentPath,
@@ -212,6 +229,17 @@ bool HxContentTaskImportFromXML::AcceptFile(const XpStringT& path) {
     return false;
 }
 
+void HxContentTaskImportFromXML::ReadImportFolder(const SfContentInfoXML& document) {
+    XpStringT importDir;
+    ReadText(&document, u"ImportDirPath", &importDir);
+    if (!importDir.IsEmpty() && AcceptImportFolder(importDir)) {
+        // A root is refused above, so removing the separator never turns "/" into nothing.
+        XpPathRemoveTrailingSeparator(importDir);
+        importFolder_ = importDir;
+        AddImportFolder(importDir);
+    }
+}
+
 std::vector<XpStringT> HxContentTaskImportFromXML::AcceptedFiles(const SfContentInfoXML& document,
                                                                  const XpIniElement* contents) {
     std::vector<XpStringT> files;
@@ -227,14 +255,7 @@ std::vector<XpStringT> HxContentTaskImportFromXML::AcceptedFiles(const SfContent
 
 bool HxContentTaskImportFromXML::ReadImportData(const SfContentInfoXML& document,
                                                 std::list<HxDBContentData>& records) {
-    XpStringT importDir;
-    ReadText(&document, u"ImportDirPath", &importDir);
-    if (!importDir.IsEmpty() && AcceptImportFolder(importDir)) {
-        // A root is refused above, so removing the separator never turns "/" into nothing.
-        XpPathRemoveTrailingSeparator(importDir);
-        importFolder_ = importDir;
-        AddImportFolder(importDir);
-    }
+    ReadImportFolder(document);
     const XpIniElement* objects = document.GetElement(u"ImportedDCFObjects");
     if (objects == nullptr) {
         return true;
@@ -268,7 +289,7 @@ bool HxContentTaskImportFromXML::ReadImportData(const SfContentInfoXML& document
             if (files.size() == 1) {
                 record.FullPath = files.front();
             } else if (files.size() > 1) {
-                std::vector<std::pair<XpStringT, int32_t>> tiff, thumbnail, jpeg, other;
+                TypedFiles tiff, thumbnail, jpeg, other;
                 for (const XpStringT& path : files) {
                     const int32_t kind = TypeByContent(path);
                     if (kind == kTypeTiff) {
@@ -284,15 +305,7 @@ bool HxContentTaskImportFromXML::ReadImportData(const SfContentInfoXML& document
                         other.emplace_back(path, kind);
                     }
                 }
-                for (const auto* group : {&tiff, &jpeg, &other, &thumbnail}) {
-                    for (const auto& entry : *group) {
-                        if (record.FullPath.IsEmpty()) {
-                            record.FullPath = entry.first;
-                        } else {
-                            record.AddSubFile(entry.first, entry.second);
-                        }
-                    }
-                }
+                AddFilesInOrder(record, {&tiff, &jpeg, &other, &thumbnail});
                 AppendRawRecords(raws, record, records);
             }
             if ((record.Width <= 0 || record.Height <= 0) && !record.FullPath.IsEmpty()) {
@@ -316,13 +329,7 @@ bool HxContentTaskImportFromXML::ReadImportData(const SfContentInfoXML& document
 
 bool HxContentTaskImportFromXML::ReadContentsInfo(const SfContentInfoXML& document,
                                                   std::list<HxDBContentData>& records) {
-    XpStringT importDir;
-    ReadText(&document, u"ImportDirPath", &importDir);
-    if (!importDir.IsEmpty() && AcceptImportFolder(importDir)) {
-        XpPathRemoveTrailingSeparator(importDir);
-        importFolder_ = importDir;
-        AddImportFolder(importDir);
-    }
+    ReadImportFolder(document);
     const int32_t groups = document.GetGroupCount();
     for (int32_t g = 0; g < groups; ++g) {
         const XpIniElement* group = document.GetGroup(g);
@@ -361,8 +368,7 @@ bool HxContentTaskImportFromXML::ReadContentsInfo(const SfContentInfoXML& docume
             ReadText(dict, u"Model", &record.Model);
             ReadText(dict, u"Comment", &record.Comment);
 
-            std::vector<std::pair<XpStringT, int32_t>> tiff, thumbnail, jpeg, other, modd, moff,
-                vmlt, vmlf;
+            TypedFiles tiff, thumbnail, jpeg, other, modd, moff, vmlt, vmlf;
             std::vector<XpStringT> raws;
             for (const XpStringT& path : AcceptedFiles(document, dict)) {
                 const int32_t kind = TypeByContent(path);
@@ -387,15 +393,7 @@ bool HxContentTaskImportFromXML::ReadContentsInfo(const SfContentInfoXML& docume
                     other.emplace_back(path, kind);
                 }
             }
-            for (const auto* main : {&tiff, &jpeg, &other}) {
-                for (const auto& entry : *main) {
-                    if (record.FullPath.IsEmpty()) {
-                        record.FullPath = entry.first;
-                    } else {
-                        record.AddSubFile(entry.first, entry.second);
-                    }
-                }
-            }
+            AddFilesInOrder(record, {&tiff, &jpeg, &other});
             if (!record.FullPath.IsEmpty()) {
                 for (const auto* side : {&thumbnail, &modd, &moff, &vmlt, &vmlf}) {
                     for (const auto& entry : *side) {
