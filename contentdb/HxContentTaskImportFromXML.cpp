@@ -492,13 +492,8 @@ bool HxContentTaskImportFromXMLFirst::StoreContents(std::list<HxDBContentData>& 
                     ? lookup->GetKeywordID()
                     : -1;
             if (keywordId < 0) {
-                HxDBRegisteredFolderData folder(0, directory, false);
-                XpDateTime created(0.0);
-                XpDateTime modified(0.0);
-                if (XpDir(directory).GetTimes(&created, &modified, nullptr) == kXpOk) {
-                    folder.CreateDate = created;
-                    folder.UpdateDate = modified;
-                }
+                const HxDBRegisteredFolderData folder =
+                    HxContentScanner::FolderRecordFromDisk(directory);
                 if (db_.AddRegisteredFolder(folder, nullptr)) {
                     int32_t created_id = -1;
                     if (db_.CreateFolderKeyword(directory, &created_id)) {
