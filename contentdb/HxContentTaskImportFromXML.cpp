@@ -132,6 +132,22 @@ void AppendRawRecords(const std::vector<XpStringT>& raws, const HxDBContentData&
 
 using TypedFiles = std::vector<std::pair<XpStringT, int32_t>>;
 
+// Puts a file of a content into its group: TIFF, thumbnail (".thm"), JPEG, raw or other.
+void SortPictureFile(const XpStringT& path, int32_t kind, TypedFiles& tiff, TypedFiles& thumbnail,
+                     TypedFiles& jpeg, std::vector<XpStringT>& raws, TypedFiles& other) {
+    if (kind == kTypeTiff) {
+        tiff.emplace_back(path, kind);
+    } else if (GroupOf(kind) == 1 && XpPathGetExtension(path).CompareNoCase(u".thm") == 0) {
+        thumbnail.emplace_back(path, kind);
+    } else if (GroupOf(kind) == 1) {
+        jpeg.emplace_back(path, kind);
+    } else if (GroupOf(kind) == 4) {
+        raws.push_back(path);
+    } else {
+        other.emplace_back(path, kind);
+    }
+}
+
 // The groups' files in order: the first becomes the record's main file (unless it has one), the
 // others its side files.
 void AddFilesInOrder(HxDBContentData& record, std::initializer_list<const TypedFiles*> groups) {
@@ -291,19 +307,7 @@ bool HxContentTaskImportFromXML::ReadImportData(const SfContentInfoXML& document
             } else if (files.size() > 1) {
                 TypedFiles tiff, thumbnail, jpeg, other;
                 for (const XpStringT& path : files) {
-                    const int32_t kind = TypeByContent(path);
-                    if (kind == kTypeTiff) {
-                        tiff.emplace_back(path, kind);
-                    } else if (GroupOf(kind) == 1 &&
-                               XpPathGetExtension(path).CompareNoCase(u".thm") == 0) {
-                        thumbnail.emplace_back(path, kind);
-                    } else if (GroupOf(kind) == 1) {
-                        jpeg.emplace_back(path, kind);
-                    } else if (GroupOf(kind) == 4) {
-                        raws.push_back(path);
-                    } else {
-                        other.emplace_back(path, kind);
-                    }
+                    SortPictureFile(path, TypeByContent(path), tiff, thumbnail, jpeg, raws, other);
                 }
                 AddFilesInOrder(record, {&tiff, &jpeg, &other, &thumbnail});
                 AppendRawRecords(raws, record, records);
@@ -380,17 +384,8 @@ bool HxContentTaskImportFromXML::ReadContentsInfo(const SfContentInfoXML& docume
                     vmlt.emplace_back(path, kind);
                 } else if (kind == kTypeVmlf) {
                     vmlf.emplace_back(path, kind);
-                } else if (kind == kTypeTiff) {
-                    tiff.emplace_back(path, kind);
-                } else if (GroupOf(kind) == 1 &&
-                           XpPathGetExtension(path).CompareNoCase(u".thm") == 0) {
-                    thumbnail.emplace_back(path, kind);
-                } else if (GroupOf(kind) == 1) {
-                    jpeg.emplace_back(path, kind);
-                } else if (GroupOf(kind) == 4) {
-                    raws.push_back(path);
                 } else {
-                    other.emplace_back(path, kind);
+                    SortPictureFile(path, kind, tiff, thumbnail, jpeg, raws, other);
                 }
             }
             AddFilesInOrder(record, {&tiff, &jpeg, &other});
