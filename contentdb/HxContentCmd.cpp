@@ -12,6 +12,15 @@ bool PrepareAndRun(HxContentTask& task) {
     return task.Prepare() && task.Run();
 }
 
+// Runs the task and posts the plain completion notification when it changed something.
+bool RunAndNotify(HxContentTask& task, int32_t kind) {
+    if (!PrepareAndRun(task)) {
+        return false;
+    }
+    HxContentCmdPostNotification(kind, XpSharedPtr<XfObject>());
+    return true;
+}
+
 }  // namespace
 
 void HxContentCmd::AskAnalysis() {
@@ -24,9 +33,36 @@ void HxContentCmd::AskAnalysis() {
     }
 }
 
+// ---- commands owning a consistency task ----
+
+HxContentCmdConsistencyBase::HxContentCmdConsistencyBase(HxContentTaskDBConsistency* task)
+    : task_(task) {}
+
+HxContentCmdConsistencyBase::~HxContentCmdConsistencyBase() = default;
+
+bool HxContentCmdConsistencyBase::Cancel() {
+    return task_->Cancel();
+}
+
+bool HxContentCmdConsistencyBase::ResetCancel() {
+    return task_->ResetCancel();
+}
+
+bool HxContentCmdConsistencyBase::RunTask(int32_t taskSteps) {
+    task_->SetKind(kind);
+    task_->SetSteps(taskSteps);
+    return RunAndNotify(*task_, kind);
+}
+
+bool HxContentCmdConsistencyBase::RunCheckTask() {
+    task_->SetPromptForMissing(promptForMissing);
+    return RunTask(steps);
+}
+
 // ---- whole database ----
 
-HxContentCmdDBConsistency::HxContentCmdDBConsistency() : task_(new HxContentTaskDBConsistency(2)) {
+HxContentCmdDBConsistency::HxContentCmdDBConsistency()
+    : HxContentCmdConsistencyBase(new HxContentTaskDBConsistency(2)) {
     steps = 31;
 }
 
@@ -37,21 +73,9 @@ HxContentCmdDBConsistency::HxContentCmdDBConsistency(bool rebuild) : HxContentCm
 HxContentCmdDBConsistency::~HxContentCmdDBConsistency() = default;
 
 void HxContentCmdDBConsistency::Execute() {
-    task_->SetKind(kind);
-    task_->SetSteps(steps);
-    task_->SetPromptForMissing(promptForMissing);
-    if (PrepareAndRun(*task_)) {
-        HxContentCmdPostNotification(kind, XpSharedPtr<XfObject>());
+    if (RunCheckTask()) {
         AskAnalysis();
     }
-}
-
-bool HxContentCmdDBConsistency::Cancel() {
-    return task_->Cancel();
-}
-
-bool HxContentCmdDBConsistency::ResetCancel() {
-    return task_->ResetCancel();
 }
 
 std::list<HxDBContentData>* HxContentCmdDBConsistency::GetContentList() {
@@ -61,28 +85,17 @@ std::list<HxDBContentData>* HxContentCmdDBConsistency::GetContentList() {
 // ---- one folder ----
 
 HxContentCmdDBConsistencyForFolder::HxContentCmdDBConsistencyForFolder(int32_t keywordId)
-    : keywordId_(keywordId), task_(new HxContentTaskDBConsistencyForFolder(keywordId)) {
+    : HxContentCmdConsistencyBase(new HxContentTaskDBConsistencyForFolder(keywordId)),
+      keywordId_(keywordId) {
     steps = 31;
 }
 
 HxContentCmdDBConsistencyForFolder::~HxContentCmdDBConsistencyForFolder() = default;
 
 void HxContentCmdDBConsistencyForFolder::Execute() {
-    task_->SetKind(kind);
-    task_->SetSteps(steps);
-    task_->SetPromptForMissing(promptForMissing);
-    if (PrepareAndRun(*task_)) {
-        HxContentCmdPostNotification(kind, XpSharedPtr<XfObject>());
+    if (RunCheckTask()) {
         AskAnalysis();
     }
-}
-
-bool HxContentCmdDBConsistencyForFolder::Cancel() {
-    return task_->Cancel();
-}
-
-bool HxContentCmdDBConsistencyForFolder::ResetCancel() {
-    return task_->ResetCancel();
 }
 
 std::list<HxDBContentData>* HxContentCmdDBConsistencyForFolder::GetContentList() {
@@ -93,34 +106,22 @@ std::list<HxDBContentData>* HxContentCmdDBConsistencyForFolder::GetContentList()
 
 HxContentCmdRegisterFolder::HxContentCmdRegisterFolder(
     const std::vector<XpStringT>& foldersToCheck, const std::vector<XpStringT>& foldersToDelete)
-    : task_(new HxContentTaskDBConsistency(foldersToCheck, foldersToDelete)) {
+    : HxContentCmdConsistencyBase(new HxContentTaskDBConsistency(foldersToCheck, foldersToDelete)) {
     steps = 9;
 }
 
 HxContentCmdRegisterFolder::~HxContentCmdRegisterFolder() = default;
 
 void HxContentCmdRegisterFolder::Execute() {
-    task_->SetKind(kind);
-    task_->SetSteps(steps);
-    task_->SetPromptForMissing(promptForMissing);
-    if (PrepareAndRun(*task_)) {
-        HxContentCmdPostNotification(kind, XpSharedPtr<XfObject>());
-    }
-}
-
-bool HxContentCmdRegisterFolder::Cancel() {
-    return task_->Cancel();
-}
-
-bool HxContentCmdRegisterFolder::ResetCancel() {
-    return task_->ResetCancel();
+    RunCheckTask();
 }
 
 // ---- added folders ----
 
 HxContentCmdAddRegisterFolder::HxContentCmdAddRegisterFolder(const std::vector<XpStringT>& folders)
-    : folders_(folders),
-      task_(new HxContentTaskDBConsistency(std::vector<XpStringT>(), std::vector<XpStringT>())) {
+    : HxContentCmdConsistencyBase(
+          new HxContentTaskDBConsistency(std::vector<XpStringT>(), std::vector<XpStringT>())),
+      folders_(folders) {
     for (const XpStringT& folder : folders_) {
         task_->AddFolderToCheck(folder);
     }
@@ -144,19 +145,7 @@ void HxContentCmdAddRegisterFolder::SetFolders(const std::vector<XpStringT>& fol
 
 void HxContentCmdAddRegisterFolder::Execute() {
     std::lock_guard<std::mutex> lock(foldersLock_);
-    task_->SetKind(kind);
-    task_->SetSteps(kHxStepAddFolders);
-    if (PrepareAndRun(*task_)) {
-        HxContentCmdPostNotification(kind, XpSharedPtr<XfObject>());
-    }
-}
-
-bool HxContentCmdAddRegisterFolder::Cancel() {
-    return task_->Cancel();
-}
-
-bool HxContentCmdAddRegisterFolder::ResetCancel() {
-    return task_->ResetCancel();
+    RunTask(kHxStepAddFolders);
 }
 
 // ---- removed folders ----
@@ -178,9 +167,7 @@ HxContentCmdDeleteRegisterFolder::~HxContentCmdDeleteRegisterFolder() = default;
 void HxContentCmdDeleteRegisterFolder::Execute() {
     task_->SetKind(kind);
     task_->SetSteps(8);
-    if (PrepareAndRun(*task_)) {
-        HxContentCmdPostNotification(kind, XpSharedPtr<XfObject>());
-    }
+    RunAndNotify(*task_, kind);
 }
 
 // ---- documents ----
@@ -213,7 +200,5 @@ HxContentCmdUpdateFromXML::~HxContentCmdUpdateFromXML() = default;
 void HxContentCmdUpdateFromXML::Execute() {
     task_ = XpSharedPtr<HxContentTaskUpdateFromXML>(new HxContentTaskUpdateFromXML(documentPath_));
     task_->SetKind(kind);
-    if (PrepareAndRun(*task_)) {
-        HxContentCmdPostNotification(kind, XpSharedPtr<XfObject>());
-    }
+    RunAndNotify(*task_, kind);
 }

@@ -48,63 +48,66 @@ class HxContentCmd {
     std::list<HxDBContentData> contents_;
 };
 
+// The commands that own a consistency task: stop requests go to the task.
+class HxContentCmdConsistencyBase : public HxContentCmd {
+  public:
+    ~HxContentCmdConsistencyBase() override;
+    bool Cancel() override;
+    bool ResetCancel() override;
+
+  protected:
+    explicit HxContentCmdConsistencyBase(HxContentTaskDBConsistency* task);
+    // Gives the task the command's kind and the steps, runs it and posts the completion
+    // notification; true when the task changed something.
+    bool RunTask(int32_t taskSteps);
+    // As RunTask, also handing on whether missing items are asked about.
+    bool RunCheckTask();
+
+    XpSharedPtr<HxContentTaskDBConsistency> task_;
+};
+
 // The whole database against the disk (mode 2: the registry list's roots).
-class HxContentCmdDBConsistency : public HxContentCmd {
+class HxContentCmdDBConsistency : public HxContentCmdConsistencyBase {
   public:
     HxContentCmdDBConsistency();
     explicit HxContentCmdDBConsistency(bool rebuild);
     ~HxContentCmdDBConsistency() override;
     void Execute() override;
-    bool Cancel() override;
-    bool ResetCancel() override;
     int32_t GetType() const override { return 2; }
     std::list<HxDBContentData>* GetContentList() override;
-
-  private:
-    XpSharedPtr<HxContentTaskDBConsistency> task_;
 };
 
 // One registered folder, by its keyword, file by file.
-class HxContentCmdDBConsistencyForFolder : public HxContentCmd {
+class HxContentCmdDBConsistencyForFolder : public HxContentCmdConsistencyBase {
   public:
     explicit HxContentCmdDBConsistencyForFolder(int32_t keywordId);
     ~HxContentCmdDBConsistencyForFolder() override;
     void Execute() override;
-    bool Cancel() override;
-    bool ResetCancel() override;
     int32_t GetType() const override { return 3; }
     std::list<HxDBContentData>* GetContentList() override;
     int32_t GetKeywordID() const { return keywordId_; }
 
   private:
     int32_t keywordId_;
-    XpSharedPtr<HxContentTaskDBConsistencyForFolder> task_;
 };
 
 // Folders to check and folders to delete in one run.
-class HxContentCmdRegisterFolder : public HxContentCmd {
+class HxContentCmdRegisterFolder : public HxContentCmdConsistencyBase {
   public:
     HxContentCmdRegisterFolder(const std::vector<XpStringT>& foldersToCheck,
                                const std::vector<XpStringT>& foldersToDelete);
     ~HxContentCmdRegisterFolder() override;
     void Execute() override;
-    bool Cancel() override;
-    bool ResetCancel() override;
     int32_t GetType() const override { return 4; }
-
-  private:
-    XpSharedPtr<HxContentTaskDBConsistency> task_;
 };
 
 // Newly registered folders are added.
-class HxContentCmdAddRegisterFolder : public HxContentCmd {
+class HxContentCmdAddRegisterFolder : public HxContentCmdConsistencyBase {
   public:
     explicit HxContentCmdAddRegisterFolder(const std::vector<XpStringT>& folders);
     explicit HxContentCmdAddRegisterFolder(const XpStringT& folder);
     ~HxContentCmdAddRegisterFolder() override;
     void Execute() override;
-    bool Cancel() override;
-    bool ResetCancel() override;
     int32_t GetType() const override { return 5; }
 
     // Safe from any thread while the command is queued.
@@ -114,7 +117,6 @@ class HxContentCmdAddRegisterFolder : public HxContentCmd {
   private:
     mutable std::mutex foldersLock_;
     std::vector<XpStringT> folders_;
-    XpSharedPtr<HxContentTaskDBConsistency> task_;
 };
 
 // Unregistered folders are removed with everything below them.

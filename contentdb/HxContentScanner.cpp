@@ -121,15 +121,23 @@ bool ByFolderPathNoCase(const HxDBRegisteredFolderData& a, const HxDBRegisteredF
     return HxComparePathsNoCase(a.FolderPath, b.FolderPath) < 0;
 }
 
-HxDBRegisteredFolderData FolderRecordFromDisk(const XpStringT& folder) {
-    HxDBRegisteredFolderData record(0, folder, false);
-    XpDateTime created(0.0);
-    XpDateTime modified(0.0);
-    if (XpDir(folder).GetTimes(&created, &modified, nullptr) == kXpOk) {
-        record.CreateDate = created;
-        record.UpdateDate = modified;
+// Walks two lists sorted by the same path order side by side: each item goes to `both` (with
+// its match), `firstOnly` or `secondOnly`.
+template <class First, class Second, class Compare, class Both, class FirstOnly, class SecondOnly>
+void WalkSorted(First& first, Second& second, Compare compare, Both both, FirstOnly firstOnly,
+                SecondOnly secondOnly) {
+    auto f = first.begin();
+    auto s = second.begin();
+    while (f != first.end() || s != second.end()) {
+        const int order = f == first.end() ? 1 : s == second.end() ? -1 : compare(*f, *s);
+        if (order == 0) {
+            both(*f++, *s++);
+        } else if (order < 0) {
+            firstOnly(*f++);
+        } else {
+            secondOnly(*s++);
+        }
     }
-    return record;
 }
 
 // The record of the list whose FullPath has the same title as the side file.
@@ -614,25 +622,19 @@ bool HxContentScanner::CompareFolders(const XpStringT& root,
     }
     std::stable_sort(disk.begin(), disk.end(), ByFolderPathNoCase);
     std::stable_sort(stored.begin(), stored.end(), ByFolderPathNoCase);
-    auto d = disk.begin();
-    auto s = stored.begin();
-    while (d != disk.end() || s != stored.end()) {
-        const int order = d == disk.end()     ? 1
-                          : s == stored.end() ? -1
-                                              : HxComparePathsNoCase(d->FolderPath, s->FolderPath);
-        if (order == 0) {
-            HxDBRegisteredFolderData kept = *s;
-            kept.CreateDate = d->CreateDate;
-            kept.UpdateDate = d->UpdateDate;
+    WalkSorted(
+        disk, stored,
+        [](const HxDBRegisteredFolderData& d, const HxDBRegisteredFolderData& s) {
+            return HxComparePathsNoCase(d.FolderPath, s.FolderPath);
+        },
+        [&](const HxDBRegisteredFolderData& d, const HxDBRegisteredFolderData& s) {
+            HxDBRegisteredFolderData kept = s;
+            kept.CreateDate = d.CreateDate;
+            kept.UpdateDate = d.UpdateDate;
             keptFolders.push_back(kept);
-            ++d;
-            ++s;
-        } else if (order < 0) {
-            newFolders.push_back(*d++);
-        } else {
-            missingFolders.push_back(*s++);
-        }
-    }
+        },
+        [&](const HxDBRegisteredFolderData& d) { newFolders.push_back(d); },
+        [&](const HxDBRegisteredFolderData& s) { missingFolders.push_back(s); });
     return !IsStopped();
 }
 
@@ -650,29 +652,23 @@ bool HxContentScanner::CompareFolderContents(const XpStringT& folder,
     }
     disk.sort(ByFullPathNoCase);
     std::stable_sort(stored.begin(), stored.end(), ByFullPathNoCase);
-    auto d = disk.begin();
-    auto s = stored.begin();
-    while (d != disk.end() || s != stored.end()) {
-        const int order = d == disk.end()     ? 1
-                          : s == stored.end() ? -1
-                                              : HxComparePathsNoCase(d->FullPath, s->FullPath);
-        if (order == 0) {
-            AlignUpdateDate(*d);
-            if (!IsUnchanged(*d, *s) || HasMetadataFile(*d) || updateAll_) {
-                d->ContentID = s->ContentID;
-                d->Ranking = s->Ranking;
-                d->Comment = s->Comment;
-                ApplyMetadataFile(*d, XpStringT());
-                changed.push_back(*d);
+    WalkSorted(
+        disk, stored,
+        [](const HxDBContentData& d, const HxDBContentData& s) {
+            return HxComparePathsNoCase(d.FullPath, s.FullPath);
+        },
+        [&](HxDBContentData& d, const HxDBContentData& s) {
+            AlignUpdateDate(d);
+            if (!IsUnchanged(d, s) || HasMetadataFile(d) || updateAll_) {
+                d.ContentID = s.ContentID;
+                d.Ranking = s.Ranking;
+                d.Comment = s.Comment;
+                ApplyMetadataFile(d, XpStringT());
+                changed.push_back(d);
             }
-            ++d;
-            ++s;
-        } else if (order < 0) {
-            added.push_back(*d++);
-        } else {
-            missing.push_back(*s++);
-        }
-    }
+        },
+        [&](const HxDBContentData& d) { added.push_back(d); },
+        [&](const HxDBContentData& s) { missing.push_back(s); });
     return true;
 }
 
@@ -691,6 +687,17 @@ bool HxContentScanner::AlignUpdateDates(std::list<HxDBContentData>& contents) {
         changed = AlignUpdateDate(content) || changed;
     }
     return changed;
+}
+
+HxDBRegisteredFolderData HxContentScanner::FolderRecordFromDisk(const XpStringT& folder) {
+    HxDBRegisteredFolderData record(0, folder, false);
+    XpDateTime created(0.0);
+    XpDateTime modified(0.0);
+    if (XpDir(folder).GetTimes(&created, &modified, nullptr) == kXpOk) {
+        record.CreateDate = created;
+        record.UpdateDate = modified;
+    }
+    return record;
 }
 
 bool HxContentScanner::IsUnchanged(const HxDBContentData& disk, const HxDBContentData& stored) {

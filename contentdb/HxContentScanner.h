@@ -119,6 +119,8 @@ class HxContentScanner {
     // (the file system's rounding of the time the camera wrote); true when it changed.
     static bool AlignUpdateDate(HxDBContentData& content);
     static bool AlignUpdateDates(std::list<HxDBContentData>& contents);
+    // A registered-folder record for the folder, with its times on disk when they can be read.
+    static HxDBRegisteredFolderData FolderRecordFromDisk(const XpStringT& folder);
     // UpdateDate, ContentType and the five side-file paths are equal.
     static bool IsUnchanged(const HxDBContentData& disk, const HxDBContentData& stored);
     // A side file of type ".modd" / ".moff".

@@ -1,6 +1,7 @@
 #include "contentdb/HxContentTaskImportFromXML.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 #include "contentdb/HxContentNotifications.h"
@@ -129,6 +130,38 @@ void AppendRawRecords(const std::vector<XpStringT>& raws, const HxDBContentData&
     }
 }
 
+using TypedFiles = std::vector<std::pair<XpStringT, int32_t>>;
+
+// Puts a file of a content into its group: TIFF, thumbnail (".thm"), JPEG, raw or other.
+void SortPictureFile(const XpStringT& path, int32_t kind, TypedFiles& tiff, TypedFiles& thumbnail,
+                     TypedFiles& jpeg, std::vector<XpStringT>& raws, TypedFiles& other) {
+    if (kind == kTypeTiff) {
+        tiff.emplace_back(path, kind);
+    } else if (GroupOf(kind) == 1 && XpPathGetExtension(path).CompareNoCase(u".thm") == 0) {
+        thumbnail.emplace_back(path, kind);
+    } else if (GroupOf(kind) == 1) {
+        jpeg.emplace_back(path, kind);
+    } else if (GroupOf(kind) == 4) {
+        raws.push_back(path);
+    } else {
+        other.emplace_back(path, kind);
+    }
+}
+
+// The groups' files in order: the first becomes the record's main file (unless it has one), the
+// others its side files.
+void AddFilesInOrder(HxDBContentData& record, std::initializer_list<const TypedFiles*> groups) {
+    for (const TypedFiles* group : groups) {
+        for (const auto& entry : *group) {
+            if (record.FullPath.IsEmpty()) {
+                record.FullPath = entry.first;
+            } else {
+                record.AddSubFile(entry.first, entry.second);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 HxContentTaskImportFromXML::HxContentTaskImportFromXML(const XpStringT& documentPath,
@@ -212,6 +245,17 @@ bool HxContentTaskImportFromXML::AcceptFile(const XpStringT& path) {
     return false;
 }
 
+void HxContentTaskImportFromXML::ReadImportFolder(const SfContentInfoXML& document) {
+    XpStringT importDir;
+    ReadText(&document, u"ImportDirPath", &importDir);
+    if (!importDir.IsEmpty() && AcceptImportFolder(importDir)) {
+        // A root is refused above, so removing the separator never turns "/" into nothing.
+        XpPathRemoveTrailingSeparator(importDir);
+        importFolder_ = importDir;
+        AddImportFolder(importDir);
+    }
+}
+
 std::vector<XpStringT> HxContentTaskImportFromXML::AcceptedFiles(const SfContentInfoXML& document,
                                                                  const XpIniElement* contents) {
     std::vector<XpStringT> files;
@@ -227,14 +271,7 @@ std::vector<XpStringT> HxContentTaskImportFromXML::AcceptedFiles(const SfContent
 
 bool HxContentTaskImportFromXML::ReadImportData(const SfContentInfoXML& document,
                                                 std::list<HxDBContentData>& records) {
-    XpStringT importDir;
-    ReadText(&document, u"ImportDirPath", &importDir);
-    if (!importDir.IsEmpty() && AcceptImportFolder(importDir)) {
-        // A root is refused above, so removing the separator never turns "/" into nothing.
-        XpPathRemoveTrailingSeparator(importDir);
-        importFolder_ = importDir;
-        AddImportFolder(importDir);
-    }
+    ReadImportFolder(document);
     const XpIniElement* objects = document.GetElement(u"ImportedDCFObjects");
     if (objects == nullptr) {
         return true;
@@ -268,31 +305,11 @@ bool HxContentTaskImportFromXML::ReadImportData(const SfContentInfoXML& document
             if (files.size() == 1) {
                 record.FullPath = files.front();
             } else if (files.size() > 1) {
-                std::vector<std::pair<XpStringT, int32_t>> tiff, thumbnail, jpeg, other;
+                TypedFiles tiff, thumbnail, jpeg, other;
                 for (const XpStringT& path : files) {
-                    const int32_t kind = TypeByContent(path);
-                    if (kind == kTypeTiff) {
-                        tiff.emplace_back(path, kind);
-                    } else if (GroupOf(kind) == 1 &&
-                               XpPathGetExtension(path).CompareNoCase(u".thm") == 0) {
-                        thumbnail.emplace_back(path, kind);
-                    } else if (GroupOf(kind) == 1) {
-                        jpeg.emplace_back(path, kind);
-                    } else if (GroupOf(kind) == 4) {
-                        raws.push_back(path);
-                    } else {
-                        other.emplace_back(path, kind);
-                    }
+                    SortPictureFile(path, TypeByContent(path), tiff, thumbnail, jpeg, raws, other);
                 }
-                for (const auto* group : {&tiff, &jpeg, &other, &thumbnail}) {
-                    for (const auto& entry : *group) {
-                        if (record.FullPath.IsEmpty()) {
-                            record.FullPath = entry.first;
-                        } else {
-                            record.AddSubFile(entry.first, entry.second);
-                        }
-                    }
-                }
+                AddFilesInOrder(record, {&tiff, &jpeg, &other, &thumbnail});
                 AppendRawRecords(raws, record, records);
             }
             if ((record.Width <= 0 || record.Height <= 0) && !record.FullPath.IsEmpty()) {
@@ -316,13 +333,7 @@ bool HxContentTaskImportFromXML::ReadImportData(const SfContentInfoXML& document
 
 bool HxContentTaskImportFromXML::ReadContentsInfo(const SfContentInfoXML& document,
                                                   std::list<HxDBContentData>& records) {
-    XpStringT importDir;
-    ReadText(&document, u"ImportDirPath", &importDir);
-    if (!importDir.IsEmpty() && AcceptImportFolder(importDir)) {
-        XpPathRemoveTrailingSeparator(importDir);
-        importFolder_ = importDir;
-        AddImportFolder(importDir);
-    }
+    ReadImportFolder(document);
     const int32_t groups = document.GetGroupCount();
     for (int32_t g = 0; g < groups; ++g) {
         const XpIniElement* group = document.GetGroup(g);
@@ -361,8 +372,7 @@ bool HxContentTaskImportFromXML::ReadContentsInfo(const SfContentInfoXML& docume
             ReadText(dict, u"Model", &record.Model);
             ReadText(dict, u"Comment", &record.Comment);
 
-            std::vector<std::pair<XpStringT, int32_t>> tiff, thumbnail, jpeg, other, modd, moff,
-                vmlt, vmlf;
+            TypedFiles tiff, thumbnail, jpeg, other, modd, moff, vmlt, vmlf;
             std::vector<XpStringT> raws;
             for (const XpStringT& path : AcceptedFiles(document, dict)) {
                 const int32_t kind = TypeByContent(path);
@@ -374,28 +384,11 @@ bool HxContentTaskImportFromXML::ReadContentsInfo(const SfContentInfoXML& docume
                     vmlt.emplace_back(path, kind);
                 } else if (kind == kTypeVmlf) {
                     vmlf.emplace_back(path, kind);
-                } else if (kind == kTypeTiff) {
-                    tiff.emplace_back(path, kind);
-                } else if (GroupOf(kind) == 1 &&
-                           XpPathGetExtension(path).CompareNoCase(u".thm") == 0) {
-                    thumbnail.emplace_back(path, kind);
-                } else if (GroupOf(kind) == 1) {
-                    jpeg.emplace_back(path, kind);
-                } else if (GroupOf(kind) == 4) {
-                    raws.push_back(path);
                 } else {
-                    other.emplace_back(path, kind);
+                    SortPictureFile(path, kind, tiff, thumbnail, jpeg, raws, other);
                 }
             }
-            for (const auto* main : {&tiff, &jpeg, &other}) {
-                for (const auto& entry : *main) {
-                    if (record.FullPath.IsEmpty()) {
-                        record.FullPath = entry.first;
-                    } else {
-                        record.AddSubFile(entry.first, entry.second);
-                    }
-                }
-            }
+            AddFilesInOrder(record, {&tiff, &jpeg, &other});
             if (!record.FullPath.IsEmpty()) {
                 for (const auto* side : {&thumbnail, &modd, &moff, &vmlt, &vmlf}) {
                     for (const auto& entry : *side) {
@@ -494,13 +487,8 @@ bool HxContentTaskImportFromXMLFirst::StoreContents(std::list<HxDBContentData>& 
                     ? lookup->GetKeywordID()
                     : -1;
             if (keywordId < 0) {
-                HxDBRegisteredFolderData folder(0, directory, false);
-                XpDateTime created(0.0);
-                XpDateTime modified(0.0);
-                if (XpDir(directory).GetTimes(&created, &modified, nullptr) == kXpOk) {
-                    folder.CreateDate = created;
-                    folder.UpdateDate = modified;
-                }
+                const HxDBRegisteredFolderData folder =
+                    HxContentScanner::FolderRecordFromDisk(directory);
                 if (db_.AddRegisteredFolder(folder, nullptr)) {
                     int32_t created_id = -1;
                     if (db_.CreateFolderKeyword(directory, &created_id)) {

@@ -72,6 +72,8 @@ class HxContentTaskImportFromXML : public HxContentTask {
   protected:
     // The import folder of the document when it may be used (refusals recorded otherwise).
     bool AcceptImportFolder(const XpStringT& folder);
+    // Takes the document's "ImportDirPath" as the import folder when it may be used.
+    void ReadImportFolder(const SfContentInfoXML& document);
     // A file of the document that may be used: absolute, existing and inside the import folder
     // or a registered folder.
     bool AcceptFile(const XpStringT& path);

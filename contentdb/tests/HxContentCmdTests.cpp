@@ -22,6 +22,14 @@ class ContentCmdTest : public TaskTest {
         ASSERT_TRUE(observer_.WaitForId(1));
         ASSERT_TRUE(observer_.WaitForId(2));
     }
+    // Checks the registered folders against the disk with the steps given, then drains the bus.
+    void RunDBConsistency(int32_t kind, int32_t steps) {
+        HxContentCmdDBConsistency command;
+        command.kind = kind;
+        command.steps = steps;
+        command.Execute();
+        Drain();
+    }
     int Count(int32_t id) {
         int count = 0;
         for (const auto& entry : observer_.Entries()) {
@@ -42,22 +50,14 @@ TEST_F(ContentCmdTest, FirstRegistrationPostsItsCompletionButAsksNothing) {
     MakeDirs(Tree("First"));
     MakeJpeg(Tree("First/a.jpg"));
     ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({Wide(Tree("First"))}));
-    HxContentCmdDBConsistency command;
-    command.kind = 1;
-    command.steps = 1;
-    command.Execute();
-    Drain();
+    RunDBConsistency(1, 1);
     EXPECT_EQ(Count(20054), 1);
     EXPECT_EQ(Questions(), 0);
     EXPECT_EQ(Counts(), "1|1|1|1|0\n");
 
     // Nothing new: no change, no completion.
     observer_.Clear();
-    HxContentCmdDBConsistency again;
-    again.kind = 2;
-    again.steps = 1;
-    again.Execute();
-    Drain();
+    RunDBConsistency(2, 1);
     EXPECT_EQ(Count(20055), 0);
 }
 
@@ -68,11 +68,7 @@ TEST_F(ContentCmdTest, FirstRegistrationProgressEndsTheDialogsJob) {
         MakeDirs(Tree(name));
     }
     ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({Wide(Tree("P"))}));
-    HxContentCmdDBConsistency command;
-    command.kind = 1;
-    command.steps = 1;
-    command.Execute();
-    Drain();
+    RunDBConsistency(1, 1);
     std::vector<int32_t> percents;
     int32_t last = 0;
     for (const auto& entry : observer_.Entries()) {
