@@ -1,20 +1,23 @@
 # The two commands of the README, and the benchmarks.
 #   make run    installs what is needed, builds the release tree and starts the browser (ARGS=...)
 #   make test   installs what is needed, builds the sanitizer test tree and runs every test
-#   make bench  builds the release tree and runs the benchmarks
+#   make bench  builds the release tree with its benchmarks and runs them
+#   make tsan   builds the threaded layers' test programs under ThreadSanitizer and runs them
 
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps run test bench release testtree clean
+.PHONY: all deps run test bench release testtree tsan clean
 
 all: release
 
 deps:
 	@scripts/install-deps
 
+# The release tree builds what running needs: programs, plug-ins, helpers and their libraries.
 release: deps
-	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=OFF >/dev/null
+	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=OFF \
+		-DORV_TESTS=OFF -DORV_BENCH=ON >/dev/null
 	@cmake --build build/release -j $(JOBS)
 
 run: release
@@ -25,15 +28,25 @@ run: release
 	fi
 
 testtree: deps
-	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF >/dev/null
+	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF \
+		-DORV_WERROR=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
 test: testtree
 	@cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: release
+	@cmake --build build/release -j $(JOBS) --target benchmarks
 	@found=0; for b in build/release/bench/*; do [ -x "$$b" ] || continue; found=1; echo "== $$b"; ORV_PROGRAM_DIR=$(CURDIR)/build/release/bin "$$b" || exit 1; done; \
 	[ $$found -eq 1 ] || echo "no benchmarks built yet"
+
+# The test programs of the threaded layers, each run whole, under ThreadSanitizer.
+TSAN_PROGRAMS ?= platform_tests host_registry_tests framework_tests contentdb_tests \
+	browser_core_tests mpffmpeg_tests mpthumb_tests
+tsan: deps
+	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BENCH=OFF >/dev/null
+	@cmake --build build/tsan -j $(JOBS) --target $(TSAN_PROGRAMS)
+	@scripts/run-tsan build/tsan $(TSAN_PROGRAMS)
 
 clean:
 	rm -rf build

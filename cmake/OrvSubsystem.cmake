@@ -5,14 +5,26 @@
 
 set(ORV_TEST_ENV_ROOT ${CMAKE_BINARY_DIR}/testenv)
 
+# Compile options of test-only code: no optimisation and line tables only, which is enough for
+# the sanitizers' reports and costs a fraction of an optimised build with full debug data.
+set(ORV_TEST_COMPILE_OPTIONS -O0 -g1)
+
+# Every benchmark program is built by the target `benchmarks` (make bench), not by default.
+if(ORV_BENCH AND NOT TARGET benchmarks)
+  add_custom_target(benchmarks)
+endif()
+
 # The shared main of every test program: it moves HOME, XDG_*, TMPDIR,
 # ORV_REGISTRY_DIR and ORV_PROGRAM_DIR into the build tree before tests run.
+if(ORV_TESTS)
 add_library(orv_test_main STATIC ${PROJECT_SOURCE_DIR}/testing/OrvTestMain.cpp)
 target_link_libraries(orv_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
+target_compile_options(orv_test_main PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
 target_compile_definitions(orv_test_main PRIVATE
   ORV_TEST_ENV_ROOT="${ORV_TEST_ENV_ROOT}"
   ORV_TEST_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
   ORV_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()
 
 function(orv_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -31,11 +43,15 @@ endfunction()
 
 # The test program of a target: tests/*.cpp beside it, linked with GoogleTest.
 function(orv_tests name target)
+  if(NOT ORV_TESTS)
+    return()
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
     add_executable(${name}_tests ${tests})
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${target} orv_test_main)
+    target_compile_options(${name}_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
@@ -54,7 +70,8 @@ function(orv_benchmark name)
   if(NOT benchmark_FOUND)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  add_dependencies(benchmarks ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
 endfunction()

@@ -144,7 +144,7 @@ TEST_F(ScannerTest, FolderTreeLeavesOutHiddenFoldersAndLinks) {
 TEST_F(ScannerTest, FolderComparisonSortsNewKeptAndMissing) {
     MakeDirs(Tree("r/kept"));
     MakeDirs(Tree("r/new"));
-    for (const std::string& name : {"r", "r/kept", "r/gone"}) {
+    for (const char* name : {"r", "r/kept", "r/gone"}) {
         ASSERT_TRUE(Run(HxDBMakeCommand<HxDBSqlCommandSetRegisteredFolder>(
             HxDBRegisteredFolderData(0, Wide(Tree(name)), false))));
     }
