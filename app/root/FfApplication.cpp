@@ -82,6 +82,11 @@ FfApplication::~FfApplication() {
     Trace("unregister contents filter");
     GetNotificationManager()->RemoveObserver(m_contentsFilterManager.get());
     Trace("core");
+    // The core's worker reads the application's core and disk cache until it is joined, so it
+    // is stopped while the pointer still holds the core.
+    if (m_core) {
+        m_core->Stop();
+    }
     m_core.reset();
     Trace("disk cache");
     m_diskCache.reset();
