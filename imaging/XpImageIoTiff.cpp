@@ -32,9 +32,10 @@ bool TiffAvailable() {
 }
 
 // Bounds of what one read holds beside its pixmap: the decoded bytes of one strip or tile (of
-// each plane), of one row of them, and of the RGBA rows they are converted into. Real files
-// keep strips and tiles far smaller; a picture whose chunks are larger (one strip of a
-// separate-plane or subsampled picture, a giant tile) is refused rather than held whole.
+// each plane) or of one row, and the RGBA rows they are converted into (a row of tiles, or 16
+// rows of a strip). Real files keep strips and tiles far smaller; a picture whose chunks are
+// larger (a giant strip of a separate-plane or subsampled picture, a giant tile) is refused
+// rather than held whole.
 constexpr int64_t kMaxChunkBytes = int64_t{64} << 20;
 constexpr int64_t kMaxBandBytes = int64_t{128} << 20;
 // The largest single allocation libtiff itself may make for a file.
@@ -302,21 +303,25 @@ std::unique_ptr<XpPixmapBase> XpImageIoTiff::DecodeWithLibtiff(
     }
     const bool byRow = !tiled && img.isContig && subV <= 1;
     uint32_t chunkWidth = w;
-    uint32_t chunkRows = 1;
+    uint32_t chunkRows = 1;  // rows decoded at a time
+    uint32_t bandRows = 1;   // rows converted at a time
     int64_t chunkBytes = 0;
     if (tiled) {
         (void)TIFFGetField(tif, TIFFTAG_TILEWIDTH, &chunkWidth);
         (void)TIFFGetField(tif, TIFFTAG_TILELENGTH, &chunkRows);
         chunkBytes = TIFFTileSize(tif);
+        bandRows = chunkRows;
     } else if (byRow) {
         chunkBytes = TIFFScanlineSize(tif);
     } else {
+        // A strip is converted a few rows (whole rows of colour blocks) at a time.
         (void)TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &chunkRows);
         chunkRows = std::min(chunkRows, h);
         chunkBytes = TIFFStripSize(tif);
+        bandRows = std::min<uint32_t>(chunkRows, (16 + subV - 1) / subV * subV);
     }
-    const int64_t bandBytes = int64_t{w} * chunkRows * 4;
-    if (chunkWidth == 0 || chunkRows == 0 || chunkBytes <= 0) {
+    const int64_t bandBytes = int64_t{w} * bandRows * 4;
+    if (chunkWidth == 0 || chunkRows == 0 || bandRows == 0 || chunkBytes <= 0) {
         result_ = kXpErrUnsupportedLayout;
         return nullptr;
     }
@@ -354,32 +359,47 @@ std::unique_ptr<XpPixmapBase> XpImageIoTiff::DecodeWithLibtiff(
     }
     RowReducer reducer(*XpPixmapPlane0(*pixmap, 24), w, a, dotLow, dotHigh, dotRange);
 
-    // Converts `rows` rows of `cols` pixels of the decoded chunks into the band at column x;
-    // each chunk row holds `stride` pixels. A failed read has left zeros, which a damaged file
-    // shows as black, as far as its data goes.
-    auto put = [&](uint32_t x, uint32_t y, uint32_t cols, uint32_t rows, uint32_t stride) {
+    // Converts `rows` rows of `cols` pixels of the decoded chunks, from byte `from` of each
+    // plane, into the band at column x; each chunk row holds `stride` pixels. A failed read has
+    // left zeros, which a damaged file shows as black, as far as its data goes.
+    auto put = [&](uint32_t x, uint32_t y, uint32_t cols, uint32_t rows, uint32_t stride,
+                   int64_t from) {
         uint32_t* at = band + x;
         const auto fromSkew = static_cast<int32_t>(stride - cols);
         const auto toSkew = static_cast<int32_t>(w - cols);
         if (img.isContig) {
-            img.put.contig(&img, at, x, y, cols, rows, fromSkew, toSkew, chunk[0].data());
+            img.put.contig(&img, at, x, y, cols, rows, fromSkew, toSkew, chunk[0].data() + from);
             return;
         }
-        uint8_t* p[4] = {chunk[0].data(), nullptr, nullptr, nullptr};
-        p[1] = colourPlanes == 3 ? chunk[1].data() : p[0];
-        p[2] = colourPlanes == 3 ? chunk[2].data() : p[0];
-        p[3] = img.alpha != 0 ? chunk[colourPlanes].data() : nullptr;
+        uint8_t* p[4] = {chunk[0].data() + from, nullptr, nullptr, nullptr};
+        p[1] = colourPlanes == 3 ? chunk[1].data() + from : p[0];
+        p[2] = colourPlanes == 3 ? chunk[2].data() + from : p[0];
+        p[3] = img.alpha != 0 ? chunk[colourPlanes].data() + from : nullptr;
         img.put.separate(&img, at, x, y, cols, rows, fromSkew, toSkew, p[0], p[1], p[2], p[3]);
     };
-    result_ = kXpOk;
+    // Folds `rows` rows of the band into the pixmap; false when the callback cancels.
     uint32_t y = 0;
-    for (; y < h && result_ == kXpOk;) {
+    auto fold = [&](uint32_t rows) {
+        for (uint32_t r = 0; r < rows; ++r, ++y) {
+            const uint32_t blockStart = y - y % static_cast<uint32_t>(a);
+            if (reducer.Add(band + int64_t{r} * w, y + 1 == h) && progress != nullptr &&
+                blockStart % 256 == 0 &&
+                progress->OnProgress(static_cast<int>(int64_t{blockStart} * 100 / h)) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    result_ = kXpOk;
+    while (y < h && result_ == kXpOk) {
         const uint32_t rows = std::min(chunkRows, h - y);
+        bool goOn = true;
         if (byRow) {
             if (TIFFReadScanline(tif, chunk[0].data(), y, 0) < 0) {
                 std::fill(chunk[0].begin(), chunk[0].end(), 0);
             }
-            put(0, y, w, 1, w);
+            put(0, y, w, 1, w, 0);
+            goOn = fold(1);
         } else if (tiled) {
             for (uint32_t x = 0; x < w; x += chunkWidth) {
                 for (int p = 0; p < planes; ++p) {
@@ -387,8 +407,9 @@ std::unique_ptr<XpPixmapBase> XpImageIoTiff::DecodeWithLibtiff(
                         std::fill(chunk[p].begin(), chunk[p].end(), 0);
                     }
                 }
-                put(x, y, std::min(chunkWidth, w - x), rows, chunkWidth);
+                put(x, y, std::min(chunkWidth, w - x), rows, chunkWidth, 0);
             }
+            goOn = fold(rows);
         } else {
             for (int p = 0; p < planes; ++p) {
                 const uint32_t strip = TIFFComputeStrip(tif, y, static_cast<uint16_t>(p));
@@ -396,16 +417,14 @@ std::unique_ptr<XpPixmapBase> XpImageIoTiff::DecodeWithLibtiff(
                     std::fill(chunk[p].begin(), chunk[p].end(), 0);
                 }
             }
-            put(0, y, w, rows, w);
-        }
-        for (uint32_t r = 0; r < rows; ++r, ++y) {
-            const uint32_t blockStart = y - y % static_cast<uint32_t>(a);
-            if (reducer.Add(band + int64_t{r} * w, y + 1 == h) && progress != nullptr &&
-                blockStart % 256 == 0 &&
-                progress->OnProgress(static_cast<int>(int64_t{blockStart} * 100 / h)) != 0) {
-                result_ = kXpErrImageCancelled;
-                break;
+            for (uint32_t done = 0; done < rows && goOn; done += bandRows) {
+                const uint32_t n = std::min(bandRows, rows - done);
+                put(0, y, w, n, w, done == 0 ? 0 : TIFFVStripSize(tif, done));
+                goOn = fold(n);
             }
+        }
+        if (!goOn) {
+            result_ = kXpErrImageCancelled;
         }
     }
     if (result_ == kXpOk && progress != nullptr && progress->OnProgress(100) != 0) {

@@ -90,11 +90,11 @@ TEST_F(TiffTest, EveryCompressionDecodesToTheReferencePixels) {
     EXPECT_LT(jpeg_test::MeanDifference(*pixmap, source_), 16.0);
 }
 
-// An uncompressed YCbCr TIFF with its colour halved both ways, in strips of four rows (the last
-// strip one row, half a block), written by Python: no tool writes one.
-void WriteSubsampledYCbCr(const std::string& path) {
+// An uncompressed 67 x 45 YCbCr TIFF with its colour halved both ways, in strips of the rows
+// given (the last strip ends in half a block), written by Python: no tool writes one.
+void WriteSubsampledYCbCr(const std::string& path, int rowsPerStrip) {
     const std::string program = R"(import struct, sys
-w, h, rps = 67, 45, 4
+w, h, rps = 67, 45, int(sys.argv[2])
 bw, bh = (w + 1) // 2, (h + 1) // 2
 strips = []
 for top in range(0, bh, rps // 2):
@@ -134,7 +134,8 @@ open(sys.argv[1], 'wb').write(out)
 )";
     std::ofstream(path + ".py") << program;
     int status = -1;
-    (void)XpRunForOutput("python3 " + XpShellQuote(path + ".py") + " " + XpShellQuote(path),
+    (void)XpRunForOutput("python3 " + XpShellQuote(path + ".py") + " " + XpShellQuote(path) + " " +
+                             std::to_string(rowsPerStrip),
                          &status);
     EXPECT_EQ(status, 0);
 }
@@ -155,6 +156,7 @@ TEST_F(TiffTest, EveryLayoutDecodesToTheReferencePixels) {
         {"separate.tif", "tiffcp -p separate IN OUT"},
         {"separate-lzw.tif", "tiffcp -p separate -c lzw -r 5 IN OUT"},
         {"separate-tiled.tif", "tiffcp -p separate -t -w 16 -l 16 IN OUT"},
+        {"separate-one-strip.tif", "tiffcp -p separate -c zip -r 45 IN OUT"},
         {"rows.tif", "tiffcp -r 1 -c lzw IN OUT"},
         {"gray.tif", "convert IN -colorspace Gray -depth 8 OUT"},
         {"palette.tif", "convert IN -type Palette OUT"},
@@ -162,10 +164,11 @@ TEST_F(TiffTest, EveryLayoutDecodesToTheReferencePixels) {
         {"deep.tif", "convert IN -depth 16 OUT"},
         {"alpha.tif", "convert IN -alpha set -channel A -evaluate set 60% +channel OUT"},
         {"ycbcr.tif", nullptr},
+        {"ycbcr-one-strip.tif", nullptr},
     };
     for (const Case& c : cases) {
         if (c.command == nullptr) {
-            WriteSubsampledYCbCr(folder_.Path(c.name));
+            WriteSubsampledYCbCr(folder_.Path(c.name), std::string(c.name) == "ycbcr.tif" ? 4 : 44);
         } else {
             std::string command = c.command;
             command.replace(command.find("IN"), 2, Quoted("plain.tif"));
@@ -173,8 +176,8 @@ TEST_F(TiffTest, EveryLayoutDecodesToTheReferencePixels) {
             Run(command);
         }
         XpImageIoTiff reader;
-        auto pixmap = reader.ReadReducedPixmapFromPath(folder_.Wide(c.name), 1, nullptr, false,
-                                                       false);
+        auto pixmap =
+            reader.ReadReducedPixmapFromPath(folder_.Wide(c.name), 1, nullptr, false, false);
         ASSERT_NE(pixmap, nullptr) << c.name << " " << reader.GetResult();
         ExpectSamePixels(*pixmap, Tiff2Rgba(c.name), c.name);
     }
