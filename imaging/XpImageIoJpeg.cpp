@@ -23,6 +23,7 @@
 
 // clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 namespace {
@@ -34,6 +35,15 @@ constexpr uint16_t kTagJpegInterchangeFormat = 513;
 constexpr int kPhotoshopHeaderSize = 14;
 constexpr int kIccHeaderSize = 14;
 constexpr int kExifHeaderSize = 6;
+
+// What the library may hold beside the pixmap: a multi-scan (progressive) picture keeps every
+// coefficient of the whole picture, two bytes each, whatever the output scale. This is what a
+// picture at the pixel budget needs with its colour halved both ways (the usual sampling);
+// beyond it the library ends the decode instead of allocating.
+constexpr long kMaxDecoderMemory = 768L * 1024 * 1024;
+// Real progressive pictures have about ten scans; a file of thousands of tiny scans would
+// make the library pass over the whole coefficient buffer for each.
+constexpr int kMaxScans = 500;
 
 bool IsExifSegment(const jpeg_saved_marker_ptr m) {
     return m->marker == JPEG_APP0 + 1 && m->data_length >= kExifHeaderSize &&
@@ -106,6 +116,24 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
 };
+
+// The code of the library error that ended an operation: its refusal to take more memory than
+// allowed is a picture too large for this reader, everything else a broken file.
+XpResult LibraryErrorResult(const ErrorManager& error) {
+    return error.pub.msg_code == JERR_NO_BACKING_STORE || error.pub.msg_code == JERR_OUT_OF_MEMORY
+               ? kXpErrNotPossible
+               : kXpErrImageDecode;
+}
+
+// Called by the library after each row and while it gathers the scans of a multi-scan
+// picture; ends the decode once the file has more scans than any real picture.
+void XpJpegLimitScans(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        cinfo->err->msg_code = JERR_BAD_PROGRESSION;
+        (*cinfo->err->error_exit)(cinfo);
+    }
+}
 
 void XpJpegErrorExit(j_common_ptr cinfo) {
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
@@ -206,6 +234,8 @@ struct LibraryCall {
 struct Decompressor : LibraryCall<jpeg_decompress_struct> {
     std::unique_ptr<XpPixmapBase> pixmap;
     std::vector<uint8_t> thumbnail;
+    XpSharedPtr<XpTiffTagManager> tags;
+    jpeg_progress_mgr limits{};
 
     // Checks the leading segments (the stream goes back to where it stood), then starts the
     // library on the stream. Must run after the operation's setjmp on error.jump.
@@ -222,6 +252,9 @@ struct Decompressor : LibraryCall<jpeg_decompress_struct> {
         InstallErrorManager();
         jpeg_create_decompress(&cinfo);
         created = true;
+        cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+        limits.progress_monitor = XpJpegLimitScans;
+        cinfo.progress = &limits;
         auto* src = static_cast<SourceManager*>((*cinfo.mem->alloc_small)(
             reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, sizeof(SourceManager)));
         src->pub.init_source = XpJpegSourceInit;
@@ -246,6 +279,46 @@ struct OwnedMemoryStream {
     std::vector<uint8_t> bytes;
     XpMemoryFile stream;
 };
+
+// Appends the profile bytes of every ICC chunk among the saved segments to `joined`, in file
+// order; kXpErrMarkerNotFound without any.
+XpResult JoinIccChunks(jpeg_saved_marker_ptr list, XpMemoryFile& joined) {
+    XpResult result = kXpErrMarkerNotFound;
+    for (jpeg_saved_marker_ptr m = list; m != nullptr; m = m->next) {
+        if (!IsIccSegment(m)) {
+            continue;
+        }
+        int64_t written = 0;
+        const XpResult appended =
+            joined.Write(m->data + kIccHeaderSize, m->data_length - kIccHeaderSize, &written);
+        if (appended != kXpOk) {
+            return appended;
+        }
+        result = kXpOk;
+    }
+    return result;
+}
+
+// The tags of the EXIF segment, with the joined ICC chunks in IFD0 as InterColorProfile;
+// empty without a segment or when its block cannot be read.
+XpSharedPtr<XpTiffTagManager> TagsOfSegments(jpeg_saved_marker_ptr exif, jpeg_saved_marker_ptr list,
+                                             int makerNoteMode) {
+    if (exif == nullptr) {
+        return XpSharedPtr<XpTiffTagManager>();
+    }
+    XpSharedPtr<XpTiffTagManager> tags(new (std::nothrow) XpTiffTagManager());
+    if (!tags || !tags->ReadMemory(exif->data + kExifHeaderSize,
+                                   exif->data_length - kExifHeaderSize, makerNoteMode)) {
+        return XpSharedPtr<XpTiffTagManager>();
+    }
+    XpTiffTagIFD* ifd0 = tags->GetIfd(0);
+    XpMemoryFile icc;
+    if (ifd0 != nullptr && JoinIccChunks(list, icc) == kXpOk) {
+        (void)ifd0->SetUndefined(kTagInterColorProfile, icc.GetBuffer(),
+                                 static_cast<uint32_t>(icc.GetSize()));
+    }
+    return tags;
+}
 
 }  // namespace
 
@@ -330,15 +403,9 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::ReadReducedPixmap(XpAbstractFile& s
 std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAbstractFile& stream,
                                                         int scale,
                                                         XpImageIoProgressCallback* progress) {
-    const int64_t position = stream.Tell();
-    const XpSharedPtr<XpTiffTagManager> tags = ReadExifTags(stream, position);
-    result_ = stream.Seek(position, kXpSeekBegin);
-    if (result_ != kXpOk) {
-        return nullptr;
-    }
     auto d = std::make_unique<Decompressor>();
     if (setjmp(d->error.jump) != 0) {
-        result_ = kXpErrImageDecode;
+        result_ = LibraryErrorResult(d->error);
         return nullptr;
     }
     result_ = d->Create(stream);
@@ -347,6 +414,7 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
     }
     jpeg_decompress_struct& cinfo = d->cinfo;
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     if (wantThumbnail) {
         jpeg_save_markers(&cinfo, JPEG_APP0 + 13, 0xFFFF);
     }
@@ -365,6 +433,9 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
             break;
         }
     }
+    // The tags come from the same EXIF segment that the size query reads, so that both see
+    // the same orientation; the colour profile's chunks join them as InterColorProfile.
+    d->tags = TagsOfSegments(exif, cinfo.marker_list, GetRawKind());
     if (wantThumbnail) {
         for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr && d->thumbnail.empty();
              m = m->next) {
@@ -373,6 +444,7 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
             }
         }
     }
+    const XpSharedPtr<XpTiffTagManager>& tags = d->tags;
     XpTiffTagIFD* ifd0 = tags ? tags->GetIfd(0) : nullptr;
     if (ifd0 != nullptr) {
         frameWidth_ = cinfo.image_width;
@@ -418,6 +490,11 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
         return pixmap;
     }
 
+    // Every pixel of the picture passes through the decoder, whatever the scale.
+    if (!XpImageIoWithinPixelBudget(cinfo.image_width, cinfo.image_height)) {
+        result_ = kXpErrNotPossible;
+        return nullptr;
+    }
     if (scale >= 2) {
         cinfo.scale_num = 1;
         cinfo.scale_denom = static_cast<unsigned int>(scale);
@@ -432,13 +509,15 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
         result_ = kXpErrUnsupportedLayout;
         return nullptr;
     }
+    // The library sets up its own buffers first, so that a picture it refuses for their size
+    // never costs its pixmap.
+    jpeg_start_decompress(&cinfo);
     d->pixmap = std::make_unique<XpPixmapBgr24NoHandle>();
     result_ = d->pixmap->Create(static_cast<int>(cinfo.output_width),
                                 static_cast<int>(cinfo.output_height));
     if (result_ != kXpOk) {
         return nullptr;
     }
-    jpeg_start_decompress(&cinfo);
     XpPlaneBase* plane = d->pixmap->GetPlane(0);
     for (JDIMENSION row = 0; cinfo.output_scanline < cinfo.output_height; ++row) {
         JSAMPROW target = plane->Row(static_cast<int>(row));
@@ -488,9 +567,7 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::ReadThumbnail(XpAbstractFile& strea
             }
         }
     }
-    if (orientation_ == 3 || orientation_ == 6 || orientation_ == 8) {
-        thumb = ApplyOrientation(std::move(thumb), orientation_);
-    }
+    thumb = ApplyOrientation(std::move(thumb), orientation_);
     if (adobeRgb_ && thumb != nullptr) {
         XpConvertBgrAdobeToSrgb(*thumb);
     }
@@ -611,7 +688,7 @@ std::unique_ptr<XpMemoryFile> XpImageIoJpeg::CollectIccChunks(XpAbstractFile& st
     auto joined = std::make_unique<XpMemoryFile>();
     auto d = std::make_unique<Decompressor>();
     if (setjmp(d->error.jump) != 0) {
-        result_ = kXpErrImageDecode;
+        result_ = LibraryErrorResult(d->error);
         return nullptr;
     }
     result_ = d->Create(stream);
@@ -623,20 +700,7 @@ std::unique_ptr<XpMemoryFile> XpImageIoJpeg::CollectIccChunks(XpAbstractFile& st
         result_ = kXpErrImageDecode;
         return nullptr;
     }
-    result_ = kXpErrMarkerNotFound;
-    for (jpeg_saved_marker_ptr m = d->cinfo.marker_list; m != nullptr; m = m->next) {
-        if (!IsIccSegment(m)) {
-            continue;
-        }
-        int64_t written = 0;
-        const XpResult appended =
-            joined->Write(m->data + kIccHeaderSize, m->data_length - kIccHeaderSize, &written);
-        if (appended != kXpOk) {
-            result_ = appended;
-            break;
-        }
-        result_ = kXpOk;
-    }
+    result_ = JoinIccChunks(d->cinfo.marker_list, *joined);
     if (result_ != kXpOk) {
         return nullptr;
     }

@@ -25,6 +25,7 @@ constexpr uint16_t kTagMakerNoteFlag = 4096;
 constexpr uint16_t kTagImageUniqueId = 42016;
 constexpr uint16_t kTagInterColorProfile = 34675;
 constexpr uint16_t kTagColorSpace = 40961;
+constexpr uint16_t kTagInteropIndex = 1;
 
 // The state of one block being read.
 struct ReadContext {
@@ -556,19 +557,23 @@ bool XpTiffTagManager::GetIccDescription() const {
     if (!exif || exif->FindShort(kTagColorSpace, false, 0) != 0xFFFF) {
         return false;
     }
+    // "Uncalibrated" alone does not say Adobe RGB: cameras write it for sRGB pictures too.
+    // A profile decides when there is one (a profile that cannot be read never counts as
+    // Adobe RGB); without one, the interoperability index "R03" of the DCF Adobe RGB option.
     const XpTiffTagDataBase* profile = GetIfd(0)->FindTag(kTagInterColorProfile, false);
     if (!profile) {
-        return true;
+        const XpTiffTagIFD* interop = FirstSubIfd(exif, kXpTiffTagInteropIfd);
+        return interop && interop->FindAscii(kTagInteropIndex, false) == u"R03";
     }
     // The profile is read in place from the entry's bytes.
     XpMemoryFile stream(const_cast<void*>(profile->GetData()), profile->GetDataSize(),
                         XpBufferOwnership::kBorrowed);
     icc_profile icc;
     if (icc.Read(stream) != kXpOk) {
-        return true;
+        return false;
     }
-    return icc.FindTag("desc").GetDescription().GetText().CompareNoCase(
-               kXpIccAdobeRgbDescription) == 0;
+    return icc.GetDescriptionText().CompareNoCase(
+               XpStringA(kXpIccAdobeRgbDescription).ToWide().GetCStr()) == 0;
 }
 
 XpResult XpTiffTagManager::GetImageUniqueId(uint64_t* high, uint64_t* low) const {
@@ -638,9 +643,13 @@ bool XpTiffTagManager::GetFNumber(double* fNumber) const {
         return true;
     }
     if (FirstPair(FindTag(kTagApertureValue, true), &num, &den) && den != 0) {
-        // F-number = sqrt(2) ^ APEX value.
-        *fNumber = std::exp2(static_cast<double>(num) / static_cast<double>(den) / 2.0);
-        return true;
+        // F-number = sqrt(2) ^ APEX value; a value beyond any lens overflows to infinity and
+        // counts as no aperture at all.
+        const double f = std::exp2(static_cast<double>(num) / static_cast<double>(den) / 2.0);
+        if (std::isfinite(f)) {
+            *fNumber = f;
+            return true;
+        }
     }
     return false;
 }

@@ -86,9 +86,10 @@ class XpTiffTagManager {
     // Tag 4096 of the maker note (searched through its sub-IFDs) with a nonzero first byte.
     bool IsMakerNoteFlagSet() const;
 
-    // The Adobe RGB test: the EXIF ColorSpace is 0xFFFF (uncalibrated) and IFD0 carries no
-    // InterColorProfile, or one that cannot be read, or one whose description is the maker's
-    // Adobe RGB profile (ignoring case).
+    // The Adobe RGB test: the EXIF ColorSpace is 0xFFFF (uncalibrated) and either IFD0's
+    // InterColorProfile can be read (version 2 or 4) and its description is the maker's Adobe
+    // RGB profile (ignoring case), or there is no profile and the interoperability index is
+    // "R03" (the DCF mark of the Adobe RGB option; "R98" is sRGB).
     bool GetIccDescription() const;
 
     // ImageUniqueID (42016) of the EXIF IFD as two 64-bit halves: 0x8601 without an EXIF IFD or
@@ -98,7 +99,8 @@ class XpTiffTagManager {
     // The exposure time of the EXIF IFD: ExposureTime as stored, else the nominal time of the
     // ShutterSpeedValue.
     bool GetExposureTime(uint32_t* numerator, uint32_t* denominator) const;
-    // FNumber, else the F-number of the ApertureValue, searched through the whole tree.
+    // FNumber, else the F-number of the ApertureValue, searched through the whole tree; an
+    // ApertureValue whose F-number is not finite counts as absent.
     bool GetFNumber(double* fNumber) const;
     // The exposure text of GetExposureTime, empty without one.
     XpStringT FormatExposureText() const;
