@@ -3,11 +3,14 @@
 #   make test   installs what is needed, builds the sanitizer test tree and runs every test
 #   make bench  builds the release tree with its benchmarks and runs them
 #   make tsan   builds the threaded layers' test programs under ThreadSanitizer and runs them
+#   make fuzz   builds the fuzz targets with clang and libFuzzer and runs each for FUZZ_SECONDS
 
 JOBS ?= $(shell nproc)
 ARGS ?=
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 2
 
-.PHONY: all deps run test bench release testtree tsan clean
+.PHONY: all deps run test bench release testtree tsan fuzz clean
 
 all: release
 
@@ -49,6 +52,15 @@ tsan: deps
 	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BENCH=OFF >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target $(TSAN_RUNTIME) $(TSAN_PROGRAMS)
 	@scripts/run-tsan build/tsan $(TSAN_PROGRAMS)
+
+# One libFuzzer program per reader of outside data (fuzz/), its own clang tree, seeded from the
+# tests' fixture recipes; FUZZ_PARALLEL targets at a time, each for FUZZ_SECONDS (FUZZERS=...
+# for some of them). Not part of make test.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_FUZZ=ON \
+		-DORV_TESTS=OFF -DORV_BENCH=OFF >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	@scripts/run-fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZERS)
 
 clean:
 	rm -rf build

@@ -36,6 +36,9 @@ ALLOWED = {
     "libs/stgdevinfo": ["platform", "libs/stgdevinfo"],
     "host/mpffmpeg": ["platform", "imaging", "host/mpffmpeg", HOST_LOW],
     "testing": ["platform", "testing", HOST_LOW],
+    # The fuzz targets drive the readers of every layer below the GUI and use the tests' fixture
+    # builders for their seeds.
+    "fuzz": LOW + ["tools/mpthumb", "libs/mp4probe", "fuzz"],
 }
 for g in GUI:
     ALLOWED[g] = LOW + GUI + ["host/mpffmpeg", "plugins/filters"]
