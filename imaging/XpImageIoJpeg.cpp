@@ -11,6 +11,7 @@
 
 #include "imaging/XpGammaTables.h"
 #include "imaging/XpIccProfile.h"
+#include "imaging/XpJpegLosslessTransform.h"
 #include "imaging/XpPixmapResample.h"
 #include "imaging/XpPixmapTransform.h"
 #include "imaging/XpTiffTagIFD.h"
@@ -18,6 +19,7 @@
 #include "imaging/XpTiffTagText.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpFileReplacement.h"
 #include "platform/XpMemoryFile.h"
 #include "platform/XpPath.h"
 
@@ -1024,10 +1026,12 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
         if (r == kXpOk)
             r = ifd1.SetLong(kTagJpegInterchangeFormat, 0);
         if (r == kXpOk) {
-            // The thumbnail follows the TIFF structure: the header, IFD0 and IFD1 with all
-            // they lead to.
-            const int64_t start = 8 + ifd1.GetWriteSize(true) + ifd0.GetWriteSize(true);
-            r = ifd1.SetLong(kTagJpegInterchangeFormat, static_cast<uint32_t>(start));
+            // The thumbnail follows the TIFF structure, which ends after IFD1 and all it leads
+            // to, or after a maker note that kept its place further on; the offset is written
+            // in place, so it changes nothing of the layout.
+            const int64_t start = tags.GetWrittenSize();
+            r = start > 0 ? ifd1.SetLong(kTagJpegInterchangeFormat, static_cast<uint32_t>(start))
+                          : kXpErrImageEncode;
         }
         if (r != kXpOk) {
             return r;
@@ -1054,15 +1058,26 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
     return r;
 }
 
-// The EXIF block that fits one APP1 segment: with the thumbnail when it fits, else without it.
-// kXpOk with an empty `block` when even that is too large: the picture goes without EXIF.
+// Drops the maker note of the EXIF IFD.
+void RemoveMakerNote(XpTiffTagManager& tags) {
+    RemoveTag(tags.GetExifIfd(), kXpTiffTagMakerNote);
+}
+
+// The EXIF block that fits one APP1 segment: with the thumbnail when it fits, else without it;
+// then, when a maker note that keeps its place makes it too large, without the maker note (a
+// maker note moved elsewhere would read as garbage). kXpOk with an empty `block` when even that
+// is too large: the picture goes without EXIF.
 XpResult BuildFittingExif(XpMemoryFile& block, const XpPixmapBase& pixmap,
                           const XpTiffTagManager& tags, const XpStringA& software, bool adobeRgb,
                           bool resetOrientation) {
-    for (bool withThumbnail : {true, false}) {
+    for (const auto& [withThumbnail, withMakerNote] :
+         {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
         std::unique_ptr<XpTiffTagManager> copy = tags.Clone();
         if (copy == nullptr) {
             return kXpErrOutOfMemory;
+        }
+        if (!withMakerNote) {
+            RemoveMakerNote(*copy);
         }
         const XpResult r = BuildExif(block, pixmap, *copy, software, adobeRgb, resetOrientation,
                                      false, nullptr, withThumbnail);
@@ -1316,6 +1331,16 @@ XpResult XpJpegEncodeThumbnail(XpAbstractFile& output, const XpPixmapBase& pixma
     return r;
 }
 
+XpResult XpImageIoJpeg::SetDateTimeOriginalInPath(const XpStringT& path,
+                                                  const XpDateTime& dateTime) {
+    const XpResult result = XpImageIo::SetDateTimeOriginalInPath(path, dateTime);
+    if (result != kXpErrMarkerNotFound) {
+        return result;
+    }
+    // No tag to rewrite in place: the block is written anew, as by a rotation.
+    return XpJpegWriteDateTimeOriginal(path, dateTime);
+}
+
 XpResult XpImageIoJpeg::SaveWithExif(const XpPixmapBase& pixmap,
                                      const XpSharedPtr<XpTiffTagManager>& tags,
                                      XpAbstractFile& output, XpImageIoProgressCallback* progress,
@@ -1340,39 +1365,19 @@ XpResult XpImageIoJpeg::SaveViaTempFileCore(const XpPixmapBase& pixmap,
                                             XpImageIoProgressCallback* progress,
                                             const XpRectTemplate<int32_t>& crop, bool toAdobeRgb,
                                             bool resetOrientation) {
-    // The temporary name is claimed by creating it exclusively, so that two saves into one
-    // folder never share it.
-    const XpStringT folder = XpPathGetDirectory(target);
-    XpStringT temporary;
-    XpResult r = kXpErrAlreadyExists;
-    for (int n = 0; n < 100000 && r == kXpErrAlreadyExists; ++n) {
-        XpStringT name;
-        name.Format(u"%d.temp", n);
-        temporary = XpPathCombine(folder, name);
-        r = XpFileCreateNew(temporary);
-    }
-    if (r != kXpOk) {
-        return r;
-    }
-    XpFile file(temporary);
-    r = file.Open(kXpFileWrite);
+    // The replacement routine writes into a temporary file beside the target that takes its
+    // place only when complete; a killed save leaves a copy that the next write or scan of the
+    // folder removes.
+    XpFileReplacement replacement(target);
+    XpResult r = replacement.Begin();
     if (r == kXpOk) {
-        r = WriteWithExif(pixmap, tags, file, progress, crop, toAdobeRgb, resetOrientation,
-                          quality_, software_);
-        // The new file is complete on the medium before it takes the target's place.
-        if (r == kXpOk) {
-            r = file.SyncToDisk();
-        }
-        const XpResult closed = file.Close();
-        if (r == kXpOk) {
-            r = closed;
-        }
+        r = WriteWithExif(pixmap, tags, replacement.GetFile(), progress, crop, toAdobeRgb,
+                          resetOrientation, quality_, software_);
     }
     if (r == kXpOk) {
-        r = XpFileMoveReplace(target, temporary);
-    }
-    if (r != kXpOk) {
-        (void)XpFileDeletePermanently(temporary);
+        r = replacement.Commit();
+    } else {
+        replacement.Abandon();
     }
     return r;
 }

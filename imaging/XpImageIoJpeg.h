@@ -39,6 +39,10 @@ class XpImageIoJpeg : public XpImageIo {
     // The Photoshop thumbnail, else the EXIF one, without its letterbox bars, turned upright
     // and in sRGB; null with result 0 when there is none.
     std::unique_ptr<XpPixmapBase> ReadThumbnail(XpAbstractFile& stream, int64_t offset) override;
+    // DateTimeOriginal rewritten in place; a picture without the tag (or without EXIF) gets it
+    // by a copy of the picture with a new EXIF block that replaces the file.
+    [[nodiscard]] XpResult SetDateTimeOriginalInPath(const XpStringT& path,
+                                                     const XpDateTime& dateTime) override;
     // Finds EXIF only in an APP1 among the leading APPn segments, without the library;
     // kXpErrMarkerNotFound when none is there.
     [[nodiscard]] XpResult LocateExif(XpAbstractFile& stream, int64_t offset) override;

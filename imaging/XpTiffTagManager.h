@@ -65,9 +65,14 @@ class XpTiffTagManager {
     bool ReadMemory(const void* data, size_t size, int makerNoteMode);
 
     // Appends the block to `out`: header, IFD0 at 8, every IFD sorted and followed by its values
-    // and its sub-IFDs. Returns the bytes appended; 0 without a root or when the block would not
-    // fit 32-bit offsets (nothing appended).
+    // and its sub-IFDs. A value that keeps its place (XpTiffTagDataBase::GetFixedOffset, a maker
+    // note of another maker) is written where it stood and the rest laid out around it, so that
+    // IFD0 may then stand further on. Returns the bytes appended, which end with the last byte
+    // written: what follows the block (a thumbnail) starts there. 0 without a root or when the
+    // block would not fit 32-bit offsets (nothing appended).
     int64_t WriteToBuffer(std::vector<uint8_t>& out);
+    // The bytes WriteToBuffer would append now.
+    int64_t GetWrittenSize();
 
     // Big-endian for 1, little-endian for any other value.
     void SetByteOrder(int order) { bigEndian_ = order == 1; }

@@ -3,6 +3,11 @@
 // renamed over the target. On any failure, and when the object goes without Commit, the
 // temporary file is removed and the target is left as it was. The one way the system replaces a
 // file. One object is used by one thread.
+//
+// The temporary file is named ".NAME.xprep-PID-XXXXXXXX.tmp" (NAME the target's name, shortened
+// when the whole would not fit a file name, PID the writing process, X a random hexadecimal
+// digit), so that the copy a killed process left behind can be told from anything else: the
+// next replacement in that folder, and the scan of that folder, remove it.
 #pragma once
 
 #include "platform/XpFile.h"
@@ -39,6 +44,18 @@ class XpFileReplacement {
     XpFile file_;
     XpThreadChecker threadChecker_;
 };
+
+// Removes from `folder` the temporary files that replacements of processes no longer running left
+// behind: regular files of the calling user whose name is exactly of the routine's form and
+// whose writing process is gone (or, its process number taken again, started only after the file
+// was last written). Temporary files of running replacements, and every other file, stay.
+// Returns how many were removed; a folder that cannot be read removes nothing. Safe from any
+// thread.
+int XpFileReplacementRemoveLeftovers(const XpStringT& folder);
+
+// Whether `name` (a file name without folder) has the form of the routine's temporary files; the
+// writing process's number in `pid` when it does.
+bool XpFileReplacementIsTemporaryName(const char* name, long* pid);
 
 // Replaces the file at `target` with `size` bytes by way of XpFileReplacement.
 [[nodiscard]] XpResult XpFileReplaceAtomically(const XpStringT& target, const void* bytes,

@@ -552,6 +552,68 @@ TEST(XpTiffTagManagerMakerNote, VersionTwoCountsOffsetsFromTheMakerNote) {
     EXPECT_EQ(Get32(w, ValueFieldOf(w, previewPos, 136), false), 5000 - makerPos);
 }
 
+// Another maker's maker note kept as bytes keeps its offset from the TIFF header when the block
+// is written again (its own offsets count from there), even when the IFDs before it grew; the
+// rest goes around it.
+TEST(XpTiffTagManagerMakerNote, AnotherMakersNoteKeepsItsOffsetWhenWritten) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        TiffBuilder b(big);
+        const int ifd0 = b.AddIfd();
+        const int exif = b.AddIfd();
+        b.AddAscii(ifd0, 271, "Acme");  // a maker whose notes exiftool does not read
+        b.AddPointer(ifd0, kXpTiffTagExifIfd, exif);
+        b.AddValues<uint16_t>(exif, 40961, 3, {1});
+        std::vector<uint8_t> note(301);
+        for (size_t i = 0; i < note.size(); ++i) {
+            note[i] = static_cast<uint8_t>(i * 13 + 5);
+        }
+        b.Add(exif, kXpTiffTagMakerNote, 7, static_cast<uint32_t>(note.size()), note, 1);
+        const std::vector<uint8_t> block = b.Build();
+        const size_t field = b.EntryPosition(exif, 1) + 8;
+        const uint32_t at = Get32(block, field, big);
+        ASSERT_EQ(std::memcmp(&block[at], note.data(), note.size()), 0);
+
+        XpTiffTagManager manager;
+        ASSERT_TRUE(manager.ReadMemory(block.data(), block.size(), kXpMakerNoteIfdWithHeader));
+        // IFD0 and its values grow beyond where the maker note stands.
+        const std::string description(400, 'd');
+        ASSERT_EQ(manager.GetIfd(0)->SetAscii(270, description.c_str(), -1), kXpOk);
+        ASSERT_EQ(manager.GetIfd(0)->SetAscii(305, "software", -1), kXpOk);
+        ASSERT_EQ(manager.GetExifIfd()->SetAscii(36867, "2001:02:03 04:05:06", -1), kXpOk);
+        const std::unique_ptr<XpTiffTagManager> copy = manager.Clone();
+        ASSERT_NE(copy, nullptr);
+        std::vector<uint8_t> written;
+        const int64_t size = copy->WriteToBuffer(written);
+        ASSERT_EQ(size, copy->GetWrittenSize());
+        ASSERT_GE(static_cast<size_t>(size), at + note.size());
+        EXPECT_EQ(std::memcmp(&written[at], note.data(), note.size()), 0);
+
+        XpTiffTagManager again;
+        ASSERT_TRUE(again.ReadMemory(written.data(), written.size(), kXpMakerNoteIfdWithHeader));
+        const XpTiffTagDataBase* read = again.GetExifIfd()->FindTag(kXpTiffTagMakerNote, false);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetFixedOffset(), at);
+        EXPECT_EQ(read->GetDataSize(), static_cast<int64_t>(note.size()));
+        EXPECT_EQ(XpToUtf8(again.GetIfd(0)->FindAscii(270, false)), description);
+        EXPECT_EQ(XpToUtf8(again.GetIfd(0)->FindAscii(271, false)), "Acme");
+        EXPECT_EQ(XpToUtf8(again.GetExifIfd()->FindAscii(36867, false)), "2001:02:03 04:05:06");
+        EXPECT_EQ(again.GetExifIfd()->FindShort(40961, false, 0), 1);
+
+        // exiftool reads the written block as the original: no complaint but the one that it
+        // does not know the maker note.
+        TempDir dir;
+        tiff_test::WriteBytes(dir.File("original.exif"), block);
+        tiff_test::WriteBytes(dir.File("written.exif"), written);
+        const auto warnings = [&](const std::string& name) {
+            return tiff_test::Run("exiftool -a -G1 -s -Warning '" + dir.File(name) + "'");
+        };
+        EXPECT_EQ(warnings("written.exif"), warnings("original.exif"));
+        EXPECT_EQ(tiff_test::Run("exiftool -s3 -Make '" + dir.File("written.exif") + "'"),
+                  "Acme\n");
+    }
+}
+
 TEST(XpTiffTagManagerWrite, LayoutIsSortedPaddedAndEven) {
     XpTiffTagManager manager;
     ASSERT_TRUE(manager.CreateEmpty());
