@@ -155,9 +155,11 @@ struct HostMessageQueue::State {
     HostMessage Take(std::deque<Posted>::iterator it) {
         HostMessage m = std::move(it->message);
         posts.erase(it);
+        // Counts that reach 0 stay until the receiver goes, so a steady flow of one message
+        // costs no allocation.
         auto counter = pending.find(Key{m.target.Value(), m.id});
-        if (counter != pending.end() && --counter->second == 0) {
-            pending.erase(counter);
+        if (counter != pending.end() && counter->second > 0) {
+            --counter->second;
         }
         if (HostMsg::IsPrompt(m.id)) {
             --promptPosts;
@@ -340,7 +342,8 @@ bool HostMessageQueue::PostCall(HostWindowHandle to, std::function<void()> call)
 bool HostMessageQueue::IsPending(HostWindowHandle to, uint32_t id) const {
     const State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.pending.count(Key{to.Value(), id}) != 0;
+    auto counter = s.pending.find(Key{to.Value(), id});
+    return counter != s.pending.end() && counter->second > 0;
 }
 
 HostSendResult HostMessageQueue::Send(HostWindowHandle to, uint32_t id, uintptr_t wParam,
