@@ -483,7 +483,6 @@ void LosslessTest::ExpectThumbnailIsThePicture(const std::string& name, double t
     }
     difference /= 3.0 * width * height;
     EXPECT_LT(difference, tolerance);
-    std::printf("mean difference %.2f\n", difference);
 }
 
 // For each stored orientation the turned picture stands upright (as jpegtran turns it), and its
