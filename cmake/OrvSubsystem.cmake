@@ -21,6 +21,7 @@ if(ORV_TESTS)
 add_library(orv_test_main STATIC ${PROJECT_SOURCE_DIR}/testing/OrvTestMain.cpp)
 target_link_libraries(orv_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads host_registry)
 target_compile_options(orv_test_main PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
+target_include_directories(orv_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(orv_test_main PRIVATE
   ORV_TEST_ENV_ROOT="${ORV_TEST_ENV_ROOT}"
   ORV_TEST_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
