@@ -261,7 +261,7 @@ TEST(DBAccessThreadStartTest, AWorkerThatCannotStartFailsRequestsAtOnce) {
 // A wait on the semaphore that fails (and would fail again at once) ends the worker instead of
 // spinning: the record it was woken for is released unrun, later requests fail at once with the
 // reason kept, and the stop of the destructor does not hang.
-TEST(DBAccessThreadTest, AFailedWaitEndsTheWorkerInAnErrorState) {
+TEST(DBAccessThreadStartTest, AFailedWaitEndsTheWorkerInAnErrorState) {
     TempDir dir;
     XpSharedPtr<DBAccessCore> core(new DBAccessCore(XpFromUtf8(dir.File("w.db"))));
     ASSERT_TRUE(core->Open());
