@@ -43,6 +43,7 @@ XpFileReplacement::~XpFileReplacement() {
 }
 
 XpResult XpFileReplacement::Begin() {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     Abandon();
     const XpStringT folder = XpPathGetDirectory(target_);
     const XpStringT name = XpPathGetFileName(target_);
@@ -74,6 +75,7 @@ XpResult XpFileReplacement::Begin() {
 }
 
 XpResult XpFileReplacement::Commit() {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     if (temporary_.IsEmpty()) {
         return kXpErrFileNotOpen;
     }
@@ -102,6 +104,7 @@ XpResult XpFileReplacement::Commit() {
 }
 
 void XpFileReplacement::Abandon() {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     if (file_.IsOpen()) {
         (void)file_.Close();
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/XpFile.h"
+#include "platform/XpThreadChecker.h"
 
 class XpFileReplacement {
   public:
@@ -19,8 +20,14 @@ class XpFileReplacement {
     // go back and rewrite what it wrote.
     [[nodiscard]] XpResult Begin();
     // The temporary file, open after Begin; it may be closed and filled by path instead.
-    XpFile& GetFile() { return file_; }
-    const XpStringT& GetTemporaryPath() const { return temporary_; }
+    XpFile& GetFile() {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        return file_;
+    }
+    const XpStringT& GetTemporaryPath() const {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        return temporary_;
+    }
     // Flushes the temporary file to the medium, closes it and renames it over the target.
     [[nodiscard]] XpResult Commit();
     // Removes the temporary file; the target stays as it was.
@@ -30,6 +37,7 @@ class XpFileReplacement {
     XpStringT target_;
     XpStringT temporary_;
     XpFile file_;
+    XpThreadChecker threadChecker_;
 };
 
 // Replaces the file at `target` with `size` bytes by way of XpFileReplacement.
