@@ -1,12 +1,15 @@
 // The main function of every test program. Before any test runs it moves every
 // outside location the code may touch (home, XDG folders, temporary folder,
 // settings store, program folder) into the build tree, so tests never touch
-// the real home folder. Runs on the main thread before GoogleTest starts.
+// the real home folder, and installs the settings store that the program's composition installs.
+// Runs on the main thread before GoogleTest starts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
+
+#include "host/registry/HostRegistryXpStore.h"
 
 namespace {
 
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
     ::setenv("ORV_PROGRAM_DIR", ORV_TEST_PROGRAM_DIR, 1);
     ::setenv("ORV_SOURCE_DIR", ORV_TEST_SOURCE_DIR, 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    HostRegistryXpStore::Install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -22,6 +22,7 @@
 #include "framework/XfNotification.h"
 #include "framework/XfResetList.h"
 #include "framework/XfStringsManager.h"
+#include "host/registry/HostRegistryXpStore.h"
 #include "output/XpPrinterManager.h"
 #include "platform/XpCalendarEventManager.h"
 #include "platform/XpFileOperations.h"
@@ -184,6 +185,8 @@ bool FfCreateApplication() {
     if (FfGetApplication() != nullptr) {
         return true;
     }
+    // The settings store first: the application object opens the program's key.
+    HostRegistryXpStore::Install();
     FfApplication* application = new FfApplication();
 
     if (application->GetMainStrings()->Load(XpGetProgramRelativePath(u"Strings.xml")) != kXpOk) {
