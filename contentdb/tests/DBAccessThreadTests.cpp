@@ -258,6 +258,27 @@ TEST(DBAccessThreadStartTest, AWorkerThatCannotStartFailsRequestsAtOnce) {
     EXPECT_TRUE(compact->IsDone());
 }
 
+// A wait on the semaphore that fails (and would fail again at once) ends the worker instead of
+// spinning: the record it was woken for is released unrun, later requests fail at once with the
+// reason kept, and the stop of the destructor does not hang.
+TEST_F(DBAccessThreadTest, AFailedWaitEndsTheWorkerInAnErrorState) {
+    EXPECT_EQ(thread_->GetWorkerError(), kXpOk);
+    thread_->FailWaitsForTesting();
+    XpSharedPtr<DBAccessCommandRec> compact(new DBAccessCommandRecCompact);
+    EXPECT_FALSE(thread_->PostRecordAndWait(compact, 30));
+    EXPECT_TRUE(compact->IsDone()) << "the waiter was left behind";
+
+    EXPECT_FALSE(thread_->IsRunning());
+    EXPECT_EQ(thread_->GetWorkerError(), kXpErrThread);
+    auto command = HxDBMakeCommand<LoggingCommand>(&log_, "late");
+    EXPECT_FALSE(thread_->ExecuteAsync(command.Get()));
+    XpSharedPtr<DBAccessCommandRec> late(new DBAccessCommandRecCompact);
+    EXPECT_FALSE(thread_->PostRecordAndWait(late, 30));
+    EXPECT_TRUE(late->IsDone());
+    EXPECT_TRUE(thread_->Stop());
+    EXPECT_TRUE(log_.Names().empty());
+}
+
 TEST(DBAccessRecordTest, ARecordDestroyedUnrunReleasesItsWaiter) {
     XpSharedPtr<DBAccessCommandRec> record(new DBAccessCommandRecCompact);
     DBAccessCommandRec* raw = record.get();
