@@ -4,9 +4,9 @@
 // the real home folder. Runs on the main thread before GoogleTest starts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
