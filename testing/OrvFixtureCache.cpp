@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -237,6 +238,15 @@ bool OrvCopyFixture(const std::string& cached, const std::string& destination) {
 }
 
 bool OrvMakeFixtureFile(const std::string& destination, const std::string& commandLine) {
-    const std::string name = fs::path(destination).filename().string();
-    return !name.empty() && OrvCopyFixture(OrvFixtureFile(name, commandLine), destination);
+    // Named by the destination's extension only, which tools may read the format from, so that
+    // destinations of other names share the fixture.
+    std::string extension = fs::path(destination).extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return OrvCopyFixture(OrvFixtureFile("fixture" + extension, commandLine), destination);
+}
+
+std::string OrvShellWord(const std::string& argument) {
+    return Quote(argument);
 }

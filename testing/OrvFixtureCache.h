@@ -32,11 +32,15 @@ std::string OrvFixtureFolder(const std::string& recipe, const std::vector<std::s
 // or "" when the command failed or made no file.
 std::string OrvFixtureFile(const std::string& name, const std::string& commandLine);
 
+// The argument as one word of a shell command line.
+std::string OrvShellWord(const std::string& argument);
+
 // Copies a cached file to `destination`, which is writable afterwards; false on failure.
 bool OrvCopyFixture(const std::string& cached, const std::string& destination);
 
-// Makes `destination` as the command line would make it at "%OUT%": the fixture file named as
-// the destination is made once per build tree (OrvFixtureFile) and copied. False on failure.
+// Makes `destination` as the command line would make it at "%OUT%": the fixture file, named by
+// the destination's extension in lower case, is made once per build tree (OrvFixtureFile) and
+// copied. False on failure.
 bool OrvMakeFixtureFile(const std::string& destination, const std::string& commandLine);
 
 // The FNV-1a hash of the bytes, as 16 hexadecimal digits.
