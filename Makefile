@@ -42,7 +42,7 @@ bench: release
 
 # The test programs of the threaded layers, each run whole, under ThreadSanitizer.
 TSAN_PROGRAMS ?= platform_tests host_registry_tests framework_tests contentdb_tests \
-	browser_core_tests mpffmpeg_tests mpthumb_tests
+	browser_core_tests mpffmpeg_tests mpthumb_tests host_uicore_tests host_qtdraw_tests
 tsan: deps
 	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BENCH=OFF >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target $(TSAN_PROGRAMS)
