@@ -314,14 +314,14 @@ bool HostMessageQueue::Post(HostWindowHandle to, uint32_t id, uintptr_t wParam, 
                             HostPayload payload) {
     State& s = *state_;
     IHostQueueDriver* wake = nullptr;
+    const uint32_t time = static_cast<uint32_t>(s.Now());  // read outside the lock
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.Alive(to)) {
             return false;  // the payload goes with this call, on the posting thread
         }
-        s.posts.push_back(Posted{
-            HostMessage{to, id, wParam, lParam, std::move(payload), static_cast<uint32_t>(s.Now())},
-            s.nextSequence++});
+        s.posts.push_back(Posted{HostMessage{to, id, wParam, lParam, std::move(payload), time},
+                                 s.nextSequence++});
         ++s.pending[Key{to.Value(), id}];
         if (HostMsg::IsPrompt(id)) {
             ++s.promptPosts;
