@@ -1,5 +1,7 @@
 #include "host/uicore/HostClock.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <iterator>
 #include <thread>
@@ -8,6 +10,15 @@ uint64_t HostSteadyClock::NowMs() const {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
+}
+
+uint64_t HostSteadyClock::CoarseNowMs() const {
+    // The same clock as steady_clock's, read from the last tick instead of the hardware.
+    timespec now{};
+    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) {
+        return NowMs();
+    }
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 
 void HostSteadyClock::SleepFor(uint32_t ms) {

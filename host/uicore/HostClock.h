@@ -16,6 +16,8 @@ class IHostClock {
     virtual ~IHostClock() = default;
     // Milliseconds since an arbitrary start; never decreasing.
     virtual uint64_t NowMs() const = 0;
+    // NowMs at a resolution of a few milliseconds, cheaper to read: the time stamp of posts.
+    virtual uint64_t CoarseNowMs() const { return NowMs(); }
     // Returns once at least `ms` milliseconds of this clock have passed.
     virtual void SleepFor(uint32_t ms) = 0;
     // Called after this clock's time moved by other means than its own passing, so that waits
@@ -27,6 +29,7 @@ class IHostClock {
 class HostSteadyClock final : public IHostClock {
   public:
     uint64_t NowMs() const override;
+    uint64_t CoarseNowMs() const override;
     void SleepFor(uint32_t ms) override;
     // The process's one steady clock.
     static HostSteadyClock& Instance();

@@ -14,61 +14,78 @@
 
 // A move-only box owning one object of any type. Get<T> answers null when the box is empty or
 // holds another type, so a handler that expects one kind of payload never misreads another.
+// One pointer wide, so that messages stay small.
 class HostPayload {
   public:
     HostPayload() = default;
-    HostPayload(HostPayload&& o) noexcept
-        : object_(std::move(o.object_)), type_(std::exchange(o.type_, nullptr)) {}
-    HostPayload& operator=(HostPayload&& o) noexcept {
-        object_ = std::move(o.object_);
-        type_ = std::exchange(o.type_, nullptr);
-        return *this;
-    }
+    HostPayload(HostPayload&&) noexcept = default;
+    HostPayload& operator=(HostPayload&&) noexcept = default;
     HostPayload(const HostPayload&) = delete;
     HostPayload& operator=(const HostPayload&) = delete;
 
     template <class T, class... A>
     static HostPayload Make(A&&... args) {
-        return Adopt(std::make_unique<T>(std::forward<A>(args)...));
+        HostPayload p;
+        auto box = std::make_unique<Inline<T>>(std::forward<A>(args)...);
+        box->object = &box->value;
+        p.box_ = std::move(box);
+        return p;
     }
     // Takes over an object made elsewhere; an empty pointer gives an empty box.
     template <class T>
     static HostPayload Adopt(std::unique_ptr<T> object) {
         HostPayload p;
         if (object) {
-            p.object_ = Owner(object.release(), [](void* o) { delete static_cast<T*>(o); });
-            p.type_ = &kTypeTag<T>;
+            auto box = std::make_unique<Owned<T>>();
+            box->object = object.get();
+            box->value = std::move(object);
+            p.box_ = std::move(box);
         }
         return p;
     }
 
     template <class T>
     T* Get() const {
-        return type_ == &kTypeTag<T> ? static_cast<T*>(object_.get()) : nullptr;
+        return box_ && box_->type == &kTypeTag<T> ? static_cast<T*>(box_->object) : nullptr;
     }
-    bool HasValue() const { return object_ != nullptr; }
-    void Reset() {
-        object_.reset();
-        type_ = nullptr;
-    }
+    bool HasValue() const { return box_ != nullptr; }
+    void Reset() { box_.reset(); }
 
   private:
-    using Owner = std::unique_ptr<void, void (*)(void*)>;
     template <class T>
     static constexpr char kTypeTag = 0;
 
-    Owner object_{nullptr, [](void*) {}};
-    const char* type_ = nullptr;
+    struct Box {
+        explicit Box(const char* t) : type(t) {}
+        virtual ~Box() = default;
+        const char* type;
+        void* object = nullptr;
+    };
+    template <class T>
+    struct Inline final : Box {
+        template <class... A>
+        explicit Inline(A&&... args) : Box(&kTypeTag<T>), value(std::forward<A>(args)...) {}
+        T value;
+    };
+    template <class T>
+    struct Owned final : Box {
+        Owned() : Box(&kTypeTag<T>) {}
+        std::unique_ptr<T> value;
+    };
+
+    std::unique_ptr<Box> box_;
 };
 
+// The fields are ordered so that a message takes 40 bytes.
 struct HostMessage {
     HostWindowHandle target;
     uint32_t id = 0;
+    uint32_t time = 0;  // the queue clock's milliseconds at posting, or the input event's time
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
     HostPayload payload;
-    uint32_t time = 0;  // the queue clock's milliseconds at posting, or the input event's time
 };
+static_assert(sizeof(HostMessage) == 40);
 
 // Message numbers and ranges.
 struct HostMsg {

@@ -4,10 +4,11 @@
 #include <atomic>
 #include <cassert>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,18 @@ struct Slot {
     std::atomic<uint32_t> liveGeneration{0};  // 0 while free
     uint32_t nextGeneration = 1;
     HostMessageTarget* target = nullptr;
+    // (message id, posts of it waiting): a receiver posts few kinds of message, so a short
+    // list searched in order is the quickest. Ids stay with a count of 0 until the receiver goes.
+    std::vector<std::pair<uint32_t, uint32_t>> pending;
+
+    uint32_t* PendingOf(uint32_t id) {
+        for (auto& entry : pending) {
+            if (entry.first == id) {
+                return &entry.second;
+            }
+        }
+        return nullptr;
+    }
 };
 
 struct Chunk {
@@ -44,12 +57,6 @@ struct Key {
     bool operator==(const Key&) const = default;
     bool operator<(const Key& o) const {
         return handle != o.handle ? handle < o.handle : id < o.id;
-    }
-};
-
-struct KeyHash {
-    size_t operator()(const Key& k) const {
-        return static_cast<size_t>((k.handle * 0x9E3779B97F4A7C15ull) ^ k.id);
     }
 };
 
@@ -70,7 +77,157 @@ struct Timer {
 
 struct Posted {
     HostMessage message;
-    uint64_t sequence;
+    uint64_t sequence = 0;
+};
+
+// The posted messages in order, in blocks that are kept for reuse, so that posting and taking
+// allocate nothing in the steady state and a burst costs one allocation per block. Taking from
+// the middle (a prompt) and purging a receiver rebuild the queue: both are rare.
+class PostQueue {
+  public:
+    PostQueue() = default;
+    PostQueue(const PostQueue&) = delete;
+    PostQueue& operator=(const PostQueue&) = delete;
+    ~PostQueue() { Clear(); }
+
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    const Posted& front() const { return head_->items[headPos_]; }
+
+    void push_back(Posted&& p) {
+        if (tail_ == nullptr || tailPos_ == kBlock) {
+            Block* block = NewBlock();
+            if (tail_) {
+                tail_->next = block;
+            } else {
+                head_ = block;
+                headPos_ = 0;
+            }
+            tail_ = block;
+            tailPos_ = 0;
+        }
+        tail_->items[tailPos_++] = std::move(p);
+        ++size_;
+    }
+
+    HostMessage pop_front() {
+        HostMessage m = std::move(head_->items[headPos_].message);
+        --size_;
+        if (++headPos_ == kBlock || size_ == 0) {
+            Block* done = head_;
+            head_ = head_->next;
+            headPos_ = 0;
+            if (head_ == nullptr) {
+                tail_ = nullptr;
+            }
+            Recycle(done);
+        }
+        return m;
+    }
+
+    // The position of the first message `match` takes, SIZE_MAX when there is none.
+    template <class Predicate>
+    size_t Find(Predicate match) const {
+        size_t index = 0;
+        for (const Block* b = head_; b; b = b->next) {
+            const size_t end = b == tail_ ? tailPos_ : kBlock;
+            for (size_t k = b == head_ ? headPos_ : 0; k < end; ++k, ++index) {
+                if (match(b->items[k])) {
+                    return index;
+                }
+            }
+        }
+        return SIZE_MAX;
+    }
+
+    HostMessage Take(size_t position) {
+        if (position == 0) {
+            return pop_front();
+        }
+        HostMessage taken;
+        size_t index = 0;
+        Rebuild([&](Posted& p) {
+            if (index++ != position) {
+                return true;
+            }
+            taken = std::move(p.message);
+            return false;
+        });
+        return taken;
+    }
+
+    // Moves the messages `drop` chooses into `dropped`, keeping the order of the rest.
+    template <class Predicate>
+    void RemoveIf(Predicate drop, std::vector<HostMessage>& dropped) {
+        Rebuild([&](Posted& p) {
+            if (!drop(p)) {
+                return true;
+            }
+            dropped.push_back(std::move(p.message));
+            return false;
+        });
+    }
+
+    void Clear() {
+        while (head_) {
+            Block* next = head_->next;
+            delete head_;
+            head_ = next;
+        }
+        for (Block* b : spare_) {
+            delete b;
+        }
+        spare_.clear();
+        tail_ = nullptr;
+        headPos_ = tailPos_ = size_ = 0;
+    }
+
+  private:
+    static constexpr size_t kBlock = 128;
+    static constexpr size_t kSpareBlocks = 8;
+    struct Block {
+        Posted items[kBlock];
+        Block* next = nullptr;
+    };
+
+    Block* NewBlock() {
+        if (spare_.empty()) {
+            return new Block;
+        }
+        Block* b = spare_.back();
+        spare_.pop_back();
+        b->next = nullptr;
+        return b;
+    }
+    void Recycle(Block* b) {
+        if (spare_.size() < kSpareBlocks) {
+            spare_.push_back(b);
+        } else {
+            delete b;
+        }
+    }
+    // Takes every message out and puts back those `keep` answers true for, in order.
+    template <class Keep>
+    void Rebuild(Keep keep) {
+        std::vector<Posted> all;
+        all.reserve(size_);
+        while (size_ > 0) {
+            const uint64_t sequence = front().sequence;
+            all.push_back(Posted{pop_front(), sequence});
+        }
+        for (Posted& p : all) {
+            if (keep(p)) {
+                push_back(std::move(p));
+            }
+        }
+    }
+
+    Block* head_ = nullptr;
+    Block* tail_ = nullptr;
+    size_t headPos_ = 0;
+    size_t tailPos_ = 0;
+    size_t size_ = 0;
+    std::vector<Block*> spare_;
 };
 
 }  // namespace
@@ -85,10 +242,9 @@ struct HostMessageQueue::State {
     uint32_t slotsUsed = 1;  // slot 0 is never handed out: handle 0 is no receiver
     std::vector<uint32_t> freeSlots;
 
-    std::deque<Posted> posts;
+    PostQueue posts;
     uint64_t nextSequence = 0;
     size_t promptPosts = 0;
-    std::unordered_map<Key, uint32_t, KeyHash> pending;
 
     std::deque<SendRecord*> sends;
     std::map<Key, Timer> timers;
@@ -151,15 +307,11 @@ struct HostMessageQueue::State {
         return nullptr;
     }
 
-    // Takes the post at `it` out of the queue with its bookkeeping.
-    HostMessage Take(std::deque<Posted>::iterator it) {
-        HostMessage m = std::move(it->message);
-        posts.erase(it);
-        // Counts that reach 0 stay until the receiver goes, so a steady flow of one message
-        // costs no allocation.
-        auto counter = pending.find(Key{m.target.Value(), m.id});
-        if (counter != pending.end() && counter->second > 0) {
-            --counter->second;
+    // Takes the post at position i out of the queue with its bookkeeping.
+    HostMessage Take(size_t i) {
+        HostMessage m = posts.Take(i);
+        if (uint32_t* count = SlotOf(m.target)->PendingOf(m.id); count && *count > 0) {
+            --*count;
         }
         if (HostMsg::IsPrompt(m.id)) {
             --promptPosts;
@@ -213,7 +365,12 @@ struct HostMessageQueue::State {
         if (procedure) {
             (*procedure)(id);
         } else {
-            HostMessage m{handle, HostMsg::kTimer, id, 0, {}, static_cast<uint32_t>(now)};
+            HostMessage m{.target = handle,
+                          .id = HostMsg::kTimer,
+                          .time = static_cast<uint32_t>(now),
+                          .wParam = id,
+                          .lParam = 0,
+                          .payload = {}};
             HostMessageQueue::Deliver(*target, m);
         }
         lock.lock();
@@ -281,18 +438,18 @@ void HostMessageQueue::CloseHandle(HostWindowHandle handle) {
         slot->nextGeneration = handle.Generation() + 1 == 0 ? 1 : handle.Generation() + 1;
         s.freeSlots.push_back(handle.Slot());
 
-        for (auto it = s.posts.begin(); it != s.posts.end();) {
-            if (it->message.target == handle) {
-                if (HostMsg::IsPrompt(it->message.id)) {
+        s.posts.RemoveIf(
+            [&](const Posted& p) {
+                if (p.message.target != handle) {
+                    return false;
+                }
+                if (HostMsg::IsPrompt(p.message.id)) {
                     --s.promptPosts;
                 }
-                dropped.push_back(std::move(it->message));
-                it = s.posts.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        std::erase_if(s.pending, [&](const auto& e) { return e.first.handle == handle.Value(); });
+                return true;
+            },
+            dropped);
+        slot->pending.clear();
         for (auto it = s.sends.begin(); it != s.sends.end();) {
             if ((*it)->message.target == handle) {
                 s.Drop(*it, HostSendStatus::NoWindow);
@@ -314,15 +471,20 @@ bool HostMessageQueue::Post(HostWindowHandle to, uint32_t id, uintptr_t wParam, 
                             HostPayload payload) {
     State& s = *state_;
     IHostQueueDriver* wake = nullptr;
+    const uint32_t time = static_cast<uint32_t>(s.clock.load()->CoarseNowMs());
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.Alive(to)) {
             return false;  // the payload goes with this call, on the posting thread
         }
-        s.posts.push_back(Posted{
-            HostMessage{to, id, wParam, lParam, std::move(payload), static_cast<uint32_t>(s.Now())},
-            s.nextSequence++});
-        ++s.pending[Key{to.Value(), id}];
+        s.posts.push_back(Posted{HostMessage{to, id, time, wParam, lParam, std::move(payload)},
+                                 s.nextSequence++});
+        Slot* slot = s.SlotOf(to);
+        if (uint32_t* count = slot->PendingOf(id)) {
+            ++*count;
+        } else {
+            slot->pending.emplace_back(id, 1);
+        }
         if (HostMsg::IsPrompt(id)) {
             ++s.promptPosts;
         }
@@ -342,8 +504,11 @@ bool HostMessageQueue::PostCall(HostWindowHandle to, std::function<void()> call)
 bool HostMessageQueue::IsPending(HostWindowHandle to, uint32_t id) const {
     const State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
-    auto counter = s.pending.find(Key{to.Value(), id});
-    return counter != s.pending.end() && counter->second > 0;
+    if (!s.Alive(to)) {
+        return false;
+    }
+    const uint32_t* count = s.SlotOf(to)->PendingOf(id);
+    return count && *count > 0;
 }
 
 HostSendResult HostMessageQueue::Send(HostWindowHandle to, uint32_t id, uintptr_t wParam,
@@ -360,7 +525,7 @@ HostSendResult HostMessageQueue::Send(HostWindowHandle to, uint32_t id, uintptr_
             target = s.SlotOf(to)->target;
             now = s.Now();
         }
-        HostMessage m{to, id, wParam, lParam, std::move(payload), static_cast<uint32_t>(now)};
+        HostMessage m{to, id, static_cast<uint32_t>(now), wParam, lParam, std::move(payload)};
         return {HostSendStatus::Handled, Deliver(*target, m)};
     }
     SendRecord record;
@@ -372,7 +537,7 @@ HostSendResult HostMessageQueue::Send(HostWindowHandle to, uint32_t id, uintptr_
         return {HostSendStatus::NoWindow, 0};
     }
     record.message =
-        HostMessage{to, id, wParam, lParam, std::move(payload), static_cast<uint32_t>(s.Now())};
+        HostMessage{to, id, static_cast<uint32_t>(s.Now()), wParam, lParam, std::move(payload)};
     s.sends.push_back(&record);
     if (IHostQueueDriver* wake = s.Notify()) {
         lock.unlock();
@@ -438,15 +603,14 @@ bool HostMessageQueue::DispatchOne(HostMessageFilter filter) {
         s.ServeSend(lock);
         any = true;
     }
-    auto it = s.posts.begin();
+    size_t at = s.posts.empty() ? SIZE_MAX : 0;
     if (!filter.TakesAllPosts()) {
-        it = filter.TakesPrompts() && s.promptPosts > 0
-                 ? std::find_if(s.posts.begin(), s.posts.end(),
-                                [&](const Posted& p) { return filter.TakesPost(p.message.id); })
-                 : s.posts.end();
+        at = filter.TakesPrompts() && s.promptPosts > 0
+                 ? s.posts.Find([&](const Posted& p) { return filter.TakesPost(p.message.id); })
+                 : SIZE_MAX;
     }
-    if (it != s.posts.end()) {
-        HostMessage m = s.Take(it);
+    if (at != SIZE_MAX) {
+        HostMessage m = s.Take(at);
         HostMessageTarget* target = s.SlotOf(m.target)->target;
         lock.unlock();
         Deliver(*target, m);
@@ -477,7 +641,7 @@ bool HostMessageQueue::DispatchBatch() {
         if (s.posts.empty() || s.posts.front().sequence >= end) {
             break;
         }
-        HostMessage m = s.Take(s.posts.begin());
+        HostMessage m = s.Take(0);
         HostMessageTarget* target = s.SlotOf(m.target)->target;
         lock.unlock();
         Deliver(*target, m);
@@ -593,11 +757,13 @@ IHostClock& HostMessageQueue::Clock() const {
 
 void HostMessageQueue::ResetForTesting() {
     State& s = *state_;
-    std::deque<Posted> dropped;
+    std::vector<HostMessage> dropped;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        dropped.swap(s.posts);
-        s.pending.clear();
+        s.posts.RemoveIf([](const Posted&) { return true; }, dropped);
+        for (uint32_t i = 1; i < s.slotsUsed; ++i) {
+            s.chunks[i >> kChunkBits].load()->slots[i & (kChunkSize - 1)].pending.clear();
+        }
         s.promptPosts = 0;
         for (SendRecord* record : s.sends) {
             s.Drop(record, HostSendStatus::NoWindow);

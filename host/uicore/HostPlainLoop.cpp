@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <utility>
 
 #include "host/uicore/HostMessageQueue.h"
@@ -33,12 +34,13 @@ void HostPlainLoop::Start() {
         return;
     }
     stop_ = false;
-    std::promise<void> started;
-    std::future<void> ready = started.get_future();
-    thread_ = std::thread([this, &started] {
+    // Shared with the thread, which may still be inside set_value when Start returns.
+    auto started = std::make_shared<std::promise<void>>();
+    std::future<void> ready = started->get_future();
+    thread_ = std::thread([this, started] {
         HostUiWait::SetUiThread();
         target_->OpenHandle();
-        started.set_value();
+        started->set_value();
         Run();
         target_->CloseHandle();
         HostUiWait::ClearUiThread();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdlib>
 #include <memory>
 
 #include "host/qtdraw/HostCanvas.h"
@@ -20,7 +21,9 @@ constexpr int kHeight = 1080;
 
 struct Fixture {
     Fixture() {
-        back.Create(kWidth, kHeight);
+        if (back.Create(kWidth, kHeight) != kXpOk) {
+            std::abort();
+        }
         uint8_t* bytes = static_cast<uint8_t*>(back.GetPixelMemory());
         for (int64_t i = 0; i < back.GetByteCount(); ++i) {
             bytes[i] = static_cast<uint8_t>(i * 31);

@@ -95,6 +95,30 @@ TEST_F(CanvasTest, OnlyBgrAndBgraPixmapsGetACanvasAndItPaintsTheirMemory) {
     }
 }
 
+TEST_F(CanvasTest, StraightLinesEndBeforeTheirLastPointAndAFocusFrameDrawnTwiceIsGone) {
+    auto screen = Screen(12, 8);
+    const std::vector<uint8_t> before(
+        static_cast<const uint8_t*>(screen->GetPixelMemory()),
+        static_cast<const uint8_t*>(screen->GetPixelMemory()) + screen->GetByteCount());
+    {
+        auto canvas = HostCanvas::ForPixmap(*screen);
+        canvas->DrawFocusRect(XpRect(1, 1, 11, 7));
+        canvas->DrawFocusRect(XpRect(1, 1, 11, 7));
+    }
+    EXPECT_EQ(std::memcmp(before.data(), screen->GetPixelMemory(), before.size()), 0);
+    {
+        auto canvas = HostCanvas::ForPixmap(*screen);
+        canvas->Line(XpPoint(2, 1), XpPoint(6, 1), 0x00000000);  // x 2 to 5
+        canvas->Line(XpPoint(9, 6), XpPoint(9, 2), 0x00000000);  // y 6 down to 3
+    }
+    for (int x = 0; x < 12; ++x) {
+        EXPECT_EQ(At(*screen, x, 1) == (Rgb{0, 0, 0}), x >= 2 && x <= 5) << x;
+    }
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(At(*screen, 9, y) == (Rgb{0, 0, 0}), y >= 3 && y <= 6) << y;
+    }
+}
+
 // The 0xF0 brush at every origin and a mixed pattern: set bits in the text colour.
 TEST_F(CanvasTest, PatternPixelsFollowTheBrushOrigin) {
     const std::array<uint8_t, 8> stripes = {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0};

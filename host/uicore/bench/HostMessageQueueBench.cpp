@@ -40,24 +40,27 @@ class Counter : public HostMessageTarget {
     }
 };
 
-// The plain queue: messages of the same shape, handled by a virtual call.
-struct PlainMessage {
-    uint32_t id;
-    uintptr_t wParam;
-    intptr_t lParam;
-};
+// The plain queue carries the same messages, handled by a virtual call.
+using PlainMessage = HostMessage;
+
+PlainMessage Message(uint32_t id, intptr_t lParam) {
+    PlainMessage m;
+    m.id = id;
+    m.lParam = lParam;
+    return m;
+}
 
 class PlainHandler {
   public:
     virtual ~PlainHandler() = default;
-    virtual intptr_t Handle(const PlainMessage& m) = 0;
+    virtual intptr_t Handle(PlainMessage& m) = 0;
 };
 
 class PlainCounter final : public PlainHandler {
   public:
     int64_t received = 0;
     int64_t sum = 0;
-    intptr_t Handle(const PlainMessage& m) override {
+    intptr_t Handle(PlainMessage& m) override {
         ++received;
         sum += m.lParam;
         return m.lParam + 1;
@@ -73,16 +76,16 @@ class PlainQueue {
         std::condition_variable finished;
     };
 
-    void Post(const PlainMessage& m) {
+    void Post(PlainMessage m) {
         std::lock_guard<std::mutex> lock(mutex_);
-        posts_.push_back(m);
+        posts_.push_back(std::move(m));
         if (waiting_) {
             arrived_.notify_one();
         }
     }
-    intptr_t Send(const PlainMessage& m) {
+    intptr_t Send(PlainMessage m) {
         Request r;
-        r.message = m;
+        r.message = std::move(m);
         std::unique_lock<std::mutex> lock(mutex_);
         sends_.push_back(&r);
         if (waiting_) {
@@ -112,7 +115,7 @@ class PlainQueue {
                 r->finished.notify_one();
                 continue;
             }
-            const PlainMessage m = posts_.front();
+            PlainMessage m = std::move(posts_.front());
             posts_.pop_front();
             lock.unlock();
             handler.Handle(m);
@@ -176,7 +179,7 @@ void BM_PlainQueuePostsFromFourThreads(benchmark::State& state) {
         for (int p = 0; p < kPosters; ++p) {
             posters.emplace_back([&] {
                 for (int i = 0; i < kPosts / kPosters; ++i) {
-                    queue.Post({HostMsg::App(1), 0, i});
+                    queue.Post(Message(HostMsg::App(1), i));
                 }
             });
         }
@@ -190,6 +193,33 @@ void BM_PlainQueuePostsFromFourThreads(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPosts);
 }
 BENCHMARK(BM_PlainQueuePostsFromFourThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One thread posting and dispatching in turn: the cost of the work itself, without contention.
+void BM_HostQueuePostThenDispatch(benchmark::State& state) {
+    UiThread ui;
+    HostMessageQueue& queue = HostMessageQueue::Instance();
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            queue.Post(ui.target.Handle(), HostMsg::App(1), 0, i);
+        }
+        queue.DispatchBatch();
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_HostQueuePostThenDispatch);
+
+void BM_PlainQueuePostThenDispatch(benchmark::State& state) {
+    PlainQueue queue;
+    PlainCounter counter;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            queue.Post(Message(HostMsg::App(1), i));
+        }
+        queue.Serve(counter);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PlainQueuePostThenDispatch);
 
 void BM_HostQueueSendRoundTrips(benchmark::State& state) {
     UiThread ui;
@@ -221,7 +251,7 @@ void BM_PlainQueueSendRoundTrips(benchmark::State& state) {
         std::atomic<bool> finished{false};
         std::thread sender([&] {
             for (int i = 0; i < kSends; ++i) {
-                benchmark::DoNotOptimize(queue.Send({HostMsg::App(2), 0, i}));
+                benchmark::DoNotOptimize(queue.Send(Message(HostMsg::App(2), i)));
             }
             finished = true;
         });

@@ -96,6 +96,28 @@ TEST(HostSend, EightThreadsPostAndSendToSixteenReceiversOfAPlainLoop) {
     loop.Stop();
 }
 
+TEST(HostPlainLoop, TheIdleHandlerRunsOnTheLoopAfterABatchThatDispatched) {
+    HostMessageQueue::Instance().ResetForTesting();
+    HostPlainLoop loop;
+    std::atomic<int> idles{0};
+    std::atomic<bool> onLoop{true};
+    loop.SetIdleHandler([&] {
+        onLoop = onLoop && HostUiWait::IsUiThread();
+        ++idles;
+    });
+    loop.Start();
+    EXPECT_FALSE(HostUiWait::IsUiThread());
+    const int before = idles;
+    std::promise<void> ran;
+    ASSERT_TRUE(loop.Post([&] { ran.set_value(); }));
+    ASSERT_EQ(ran.get_future().wait_for(uicoretest::kWait), std::future_status::ready);
+    EXPECT_TRUE(WaitUntil([&] { return idles > before; }));
+    EXPECT_TRUE(onLoop);
+    loop.Stop();
+    EXPECT_FALSE(loop.IsRunning());
+    EXPECT_FALSE(loop.Post([] {}));
+}
+
 // Starts a thread that sends to `to` and waits until its send is queued.
 std::future<HostSendResult> SendFromAnotherThread(HostWindowHandle to, uint32_t id) {
     auto result = std::async(std::launch::async,
