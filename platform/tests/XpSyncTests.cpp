@@ -14,7 +14,6 @@
 #include "platform/XpSemaphore.h"
 #include "platform/XpSingleLock.h"
 #include "platform/XpThread.h"
-#include "testing/OrvTestSanitizer.h"
 
 namespace {
 
@@ -158,11 +157,6 @@ TEST(XpCriticalSectionTest, RecursiveExclusiveAndWithoutTry) {
 
 // Another thread cannot give back a lock it does not hold.
 TEST(XpCriticalSectionTest, AnotherThreadCannotGiveItBack) {
-    if (kOrvThreadSanitizer) {
-        // ThreadSanitizer reports the refused unlock itself as a misuse of the mutex.
-        GTEST_SKIP() << "an unlock by a thread that does not hold the lock is checked without "
-                        "ThreadSanitizer";
-    }
     XpCriticalSection section;
     XpSingleLock outer(&section);
     XpSingleLock inner(&section);
