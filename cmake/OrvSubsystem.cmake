@@ -56,6 +56,12 @@ function(orv_tests name target)
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${target} orv_test_main)
     target_compile_options(${name}_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
+    # ctest starts the program once per case: as a position-dependent executable it has no
+    # million relative relocations to apply at each start (a third of an empty case's CPU time
+    # under the sanitizers). The ThreadSanitizer tree keeps the default.
+    if(NOT ORV_TSAN)
+      target_link_options(${name}_tests PRIVATE -no-pie)
+    endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -73,7 +73,7 @@ TEST(XpSemaphoreTest, LockWaitsForAnUnlockOnAnotherThread) {
         return static_cast<uint32_t>(semaphore.LockWithTimeout(10));
     });
     ASSERT_NE(waiter, nullptr);
-    ASSERT_EQ(ready.LockWithTimeout(10), kXpOk);
+    EXPECT_EQ(ready.LockWithTimeout(10), kXpOk);  // the thread is joined below
     semaphore.Unlock();
     EXPECT_EQ(XpThread::Join(waiter), 0u);
     EXPECT_EQ(semaphore.TryLock(), kXpErrTimeout);  // the waiter took the unit
@@ -246,7 +246,7 @@ TEST(XpMultiLockOneTest, WokenByAChangeOnAnotherThread) {
             return wait.GetResult() == kXpOk ? static_cast<uint32_t>(wait.GetIndex()) : 99u;
         });
         ASSERT_NE(waiter, nullptr);
-        ASSERT_EQ(ready.LockWithTimeout(10), kXpOk);
+        EXPECT_EQ(ready.LockWithTimeout(10), kXpOk);  // the thread is joined below
         if (which == 0) {
             stop.SetSignaled(true);
         } else {
@@ -294,7 +294,7 @@ TEST(XpMultiLockAllTest, WaitsUntilTheLastObjectIsReady) {
         return static_cast<uint32_t>(wait.GetResult());
     });
     ASSERT_NE(waiter, nullptr);
-    ASSERT_EQ(ready.LockWithTimeout(10), kXpOk);
+    EXPECT_EQ(ready.LockWithTimeout(10), kXpOk);  // the thread is joined below
     b.SetSignaled(true);
     EXPECT_EQ(XpThread::Join(waiter), 0u);
     EXPECT_EQ(a.TryLock(), kXpErrTimeout);
