@@ -202,7 +202,7 @@ bool HxContentFileReader::LoadHead(const XpStringT& path) {
     if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         headPath_ = path;
         headUsable_ = false;
-        head_.clear();
+        headLength_ = 0;
         return false;
     }
     return PrimeHead(path, fd.Get(), static_cast<int64_t>(info.st_size));
@@ -211,17 +211,24 @@ bool HxContentFileReader::LoadHead(const XpStringT& path) {
 bool HxContentFileReader::PrimeHead(const XpStringT& path, int fd, int64_t size) {
     headPath_ = path;
     headUsable_ = false;
-    head_.resize(kHeadBytes);
+    // Sized once: growing it again for every file would clear it every time.
+    if (head_.size() != kHeadBytes) {
+        head_.resize(kHeadBytes);
+    }
     size_t filled = 0;
-    while (filled < head_.size()) {
+    // Up to the size the caller knows: a file read whole needs no read that finds its end.
+    const size_t wanted = size >= 0 && static_cast<uint64_t>(size) < head_.size()
+                              ? static_cast<size_t>(size)
+                              : head_.size();
+    while (filled < wanted) {
         const ssize_t n =
-            ::pread(fd, head_.data() + filled, head_.size() - filled, static_cast<off_t>(filled));
+            ::pread(fd, head_.data() + filled, wanted - filled, static_cast<off_t>(filled));
         if (n <= 0) {
             break;
         }
         filled += static_cast<size_t>(n);
     }
-    head_.resize(filled);
+    headLength_ = filled;
     const bool whole = size >= 0 && static_cast<uint64_t>(size) == filled;
     // A JPEG's markers come first and a reader that runs past the head fails (and the file is
     // asked then); other kinds point anywhere into the file and are read from memory only whole.
@@ -229,9 +236,9 @@ bool HxContentFileReader::PrimeHead(const XpStringT& path, int fd, int64_t size)
     if (!headStreamOpen_) {
         headStreamOpen_ = headStream_.Open(kXpFileRead) == kXpOk;
     }
-    (void)headStream_.Attach(head_.data(), static_cast<int64_t>(head_.size()),
+    (void)headStream_.Attach(head_.data(), static_cast<int64_t>(headLength_),
                              XpBufferOwnership::kBorrowed);
-    headUsable_ = headUsable_ && headStreamOpen_ && !head_.empty();
+    headUsable_ = headUsable_ && headStreamOpen_ && headLength_ > 0;
     return headUsable_;
 }
 

@@ -60,7 +60,8 @@ class HxContentFileReader {
     // The readers by lower-case extension (the kind by extension is asked once per extension).
     std::map<std::u16string, XpSharedPtr<XpImageIo>> readers_;
     XpStringT headPath_;
-    std::vector<uint8_t> head_;
+    std::vector<uint8_t> head_;  // kHeadBytes once used; the file's bytes are the first ones
+    size_t headLength_ = 0;
     bool headUsable_ = false;
     // The stream over head_, opened once (opening stamps times, which reads the clock).
     XpMemoryFile headStream_;
