@@ -553,7 +553,7 @@ bool HxDBSqlCommandRepairFolderKeywords::Execute(SQLiteDB::SQLiteConnection& con
         "SELECT " + FolderColumn(0) + "," + FolderColumn(1) + "," + FolderColumn(2) + "," +
         FolderColumn(4) + " FROM " + FolderTable().name.from + " ORDER BY " + FolderColumn(0);
     static const std::string selectKeywords =
-        "SELECT KeywordID FROM KeywordList WHERE KeywordType==" +
+        "SELECT KeywordID,DisplayName FROM KeywordList WHERE KeywordType==" +
         std::to_string(kHxKeywordTypeFolder);
     static const std::string deleteRelationsOfKeyword =
         "DELETE FROM ContentKeywordRelation WHERE KeywordID==?1";
@@ -580,16 +580,39 @@ bool HxDBSqlCommandRepairFolderKeywords::Execute(SQLiteDB::SQLiteConnection& con
         }
     }
     std::set<int32_t> folderKeywords;
+    std::map<int32_t, std::string> keywordNames;
     {
         SQLiteDB::SQLiteRecordset result = connection.Execute(selectKeywords.c_str());
         for (bool row = !result.IsAtEnd(); row; row = result.MoveNext()) {
             folderKeywords.insert(result.At(0).GetInt());
+            const char* name = result.At(1).GetText();
+            keywordNames[result.At(0).GetInt()] =
+                std::string(name != nullptr ? name : "",
+                            static_cast<size_t>(result.At(1).GetTextLength()));
         }
     }
-    // The first row that names a keyword owns it (rows come by FolderID).
+    // A keyword named by several rows belongs to the row of the folder it is named after, else
+    // to the first row (rows come by FolderID).
+    auto lastName = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
     std::map<int32_t, int32_t> owners;
     for (const Row& row : rows) {
         owners.emplace(row.keywordId, row.folderId);
+    }
+    for (const Row& row : rows) {
+        const auto name = keywordNames.find(row.keywordId);
+        const auto owner = owners.find(row.keywordId);
+        if (name != keywordNames.end() && owner->second != row.folderId &&
+            lastName(row.path) == name->second) {
+            const auto current = std::find_if(rows.begin(), rows.end(), [&](const Row& other) {
+                return other.folderId == owner->second;
+            });
+            if (current == rows.end() || lastName(current->path) != name->second) {
+                owner->second = row.folderId;
+            }
+        }
     }
     std::vector<const Row*> broken;
     std::set<int32_t> sharedKeywords;

@@ -232,12 +232,13 @@ class HxDBSqlCommandAddFolders : public HxDBSqlCommand {
 };
 
 // Mends what an interrupted or mis-matched registration of an older program left behind, in one
-// transaction: every folder row whose keyword is missing, is no folder keyword, or belongs to a
-// folder row made before it gets a folder keyword of its own (named after the folder, dated with
-// the row's CreateDate); the content rows directly in such a folder (and in the folder that kept
-// a shared keyword) are linked to the folder's keyword, a second row of one path is removed with
-// its relations and scenes, and relations of the keyword to contents of other folders go; folder
-// keywords that no folder row names, and relations to keywords that do not exist, are removed.
+// transaction: every folder row whose keyword is missing, is no folder keyword, or is shared with
+// another folder row that keeps it (the folder it is named after, else the first made) gets a
+// folder keyword of its own (named after the folder, dated with the row's CreateDate); the content
+// rows directly in such a folder (and in the folder that kept a shared keyword) are linked to the
+// folder's keyword, a second row of one path is removed with its relations and scenes, and
+// relations of the keyword to contents of other folders go; folder keywords that no folder row
+// names, and relations to keywords that do not exist, are removed.
 // Nothing is written when nothing needs mending.
 class HxDBSqlCommandRepairFolderKeywords : public HxDBSqlCommand {
   public:

@@ -594,6 +594,32 @@ TEST_F(FaultTest, TheCheckMendsAFolderLeftWithoutAKeyword) {
     EXPECT_EQ(Shell(links), expected);
 }
 
+// Two folders whose names differ only in case, as an older program that matched paths without
+// regard to case left them: both rows name the keyword of "trip", "Trip"'s own keyword is named
+// by no row and holds its picture. The check gives each folder its own keyword with its own
+// picture.
+TEST_F(FaultTest, TheCheckGivesFoldersThatShareAKeywordOneEach) {
+    const std::string root = Tree("Lib");
+    MakeDirs(root + "/Trip");
+    MakeDirs(root + "/trip");
+    MakeJpeg(root + "/Trip/b.jpg", "2009:05:01 12:00:00");
+    MakeJpeg(root + "/trip/c.jpg", "2010:05:01 12:00:00");
+    RegisterRoot(root);
+    Shell("UPDATE RegisteredFolders SET KeywordID = (SELECT KeywordID FROM RegisteredFolders WHERE "
+          "FolderPath = '" + root + "/trip') WHERE FolderPath = '" + root + "/Trip';");
+    CheckRoot(root);
+    EXPECT_EQ(Shell("SELECT f.FolderPath, k.DisplayName, c.FullPath FROM Content c JOIN "
+                    "ContentKeywordRelation r ON r.ContentID = c.ContentID JOIN RegisteredFolders f "
+                    "ON f.KeywordID = r.KeywordID JOIN KeywordList k ON k.KeywordID = f.KeywordID "
+                    "ORDER BY c.FullPath;"),
+              root + "/Trip|Trip|" + root + "/Trip/b.jpg
+" + root + "/trip|trip|" + root +
+                  "/trip/c.jpg
+");
+    EXPECT_EQ(Counts(), "2|2|3|3|0
+");
+}
+
 // As user nobody (the tests run as root, who may read everything): a folder and a picture
 // without permissions are reported once (checked by the child); the picture is registered
 // without its picture data, the folder is left out, and once both can be read a check gives the
