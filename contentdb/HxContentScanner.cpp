@@ -29,6 +29,7 @@
 #include "platform/XpDir.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpFileReplacement.h"
 #include "platform/XpMemoryFile.h"
 #include "platform/XpPath.h"
 #include "platform/XpPathFunctions.h"
@@ -280,6 +281,7 @@ bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
     if (!XpDirectoryExists(folder)) {
         return false;
     }
+    (void)XpFileReplacementRemoveLeftovers(folder);  // copies of replacements killed earlier
     XpDir dir(folder);
     if (dir.FindFirst(kXpDirAll, XpStringT()) != kXpOk) {
         // The folder is there but cannot be listed (no read permission): it is left out, and

@@ -4,7 +4,12 @@
 #include <mutex>
 #include <utility>
 
+#include "host/uicore/HostMessage.h"
 #include "platform/XpThread.h"
+
+// The window layer numbers the prompt messages as the bus does.
+static_assert(kXfPromptMessageFirst == HostMsg::kPromptFirst &&
+              kXfPromptMessageLast == HostMsg::kPromptLast);
 
 namespace {
 

@@ -2,8 +2,12 @@
 """Checks the include graph against the layers of the system.
 
 Rules:
-  1. A folder includes only its own layer and the layers below it.
-  2. Nothing below the GUI subsystems includes a Qt header.
+  1. A folder includes only its own layer and the layers below it. Every layer below the GUI may
+     include the host/ substitutes, except the window system's Qt side: host/ui is for the GUI
+     subsystems only, and of host/qtdraw only browser/view may include the Qt-free headers.
+     host/qtdraw itself includes only platform, imaging, host/uicore and itself.
+  2. Nothing below the GUI subsystems includes a Qt header, nor do the Qt-free headers of
+     host/qtdraw.
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
 Prints every violation and exits 1 when there is one.
@@ -15,13 +19,16 @@ import sys
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
 
 HOST_LOW = "host"          # the non-GUI substitute layers (registry, files, processes, ...)
+# platform includes nothing of ours; the substitute layers stand on it, and every layer above
+# platform may reach them. What platform needs of them it declares as an interface that the
+# program's composition installs (platform/IXpRegistryStore.h).
 GUI = ["app", "viewer", "output", "ui", "host/ui", "host/qtdraw"]
 LOW = ["host", "platform", "imaging", "framework", "contentdb", "browser/core", "browser/view"]
 
 # Layer folder -> folders it may include. Longest prefix wins.
 ALLOWED = {
-    "host": [HOST_LOW],
-    "platform": ["platform", HOST_LOW],
+    "host": ["platform", HOST_LOW],
+    "platform": ["platform"],
     "imaging": ["platform", "imaging", HOST_LOW],
     "framework": ["platform", "imaging", "framework", HOST_LOW],
     "contentdb": ["platform", "imaging", "framework", "contentdb", HOST_LOW],
@@ -33,9 +40,32 @@ ALLOWED = {
     "libs/stgdevinfo": ["platform", "libs/stgdevinfo"],
     "host/mpffmpeg": ["platform", "imaging", "host/mpffmpeg", HOST_LOW],
     "testing": ["platform", "testing", HOST_LOW],
+    # The fuzz targets drive the readers of every layer below the GUI and use the tests' fixture
+    # builders for their seeds.
+    "fuzz": LOW + ["tools/mpthumb", "libs/mp4probe", "fuzz"],
 }
 for g in GUI:
     ALLOWED[g] = LOW + GUI + ["host/mpffmpeg", "plugins/filters"]
+ALLOWED["host/qtdraw"] = ["platform", "imaging", "host/uicore", "host/qtdraw"]
+# The window system's Qt-free core includes nothing outside host/.
+ALLOWED["host/uicore"] = [HOST_LOW]
+
+# The headers of host/qtdraw that show no Qt type, the only ones below the GUI may include.
+QTDRAW_QT_FREE = {"host/qtdraw/HostCanvas.h", "host/qtdraw/HostFont.h",
+                  "host/qtdraw/HostTextLayout.h", "host/qtdraw/HostSysColor.h"}
+GUI_SUBSYSTEMS = {"app", "viewer", "output", "ui", "host/ui"}
+
+
+def window_system_problem(layer, inc, target):
+    """Why `layer` may not include the window-system header `inc`, or None."""
+    if target == "host/ui" and layer not in GUI_SUBSYSTEMS:
+        return "only the GUI subsystems include host/ui"
+    if target == "host/qtdraw" and layer not in GUI_SUBSYSTEMS | {"host/qtdraw"}:
+        if layer != "browser/view":
+            return "below the GUI only browser/view includes host/qtdraw"
+        if inc not in QTDRAW_QT_FREE:
+            return "browser/view includes only the Qt-free headers of host/qtdraw"
+    return None
 
 # Test programs of every layer may include testing/ (their tests/ folders only); the fixture
 # that builds the program's real application includes the application's header.
@@ -88,8 +118,11 @@ def main():
                         first = (kind, inc)
                     if kind == "<":
                         top = inc.split("/")[0]
-                        if (top.startswith("Q") or top.startswith("qt")) and layer not in QT_OK:
-                            problems.append(f"{rel}:{lineno}: Qt header <{inc}> below the GUI layers")
+                        if top.startswith("Q") or top.startswith("qt"):
+                            if layer not in QT_OK:
+                                problems.append(f"{rel}:{lineno}: Qt header <{inc}> below the GUI layers")
+                            elif rel in QTDRAW_QT_FREE:
+                                problems.append(f"{rel}:{lineno}: Qt header <{inc}> in a Qt-free header")
                         continue
                     target = layer_of(inc)
                     if target is None:
@@ -97,6 +130,12 @@ def main():
                         continue
                     if not any(target == a or target.startswith(a + "/") for a in allowed):
                         problems.append(f'{rel}:{lineno}: {layer} may not include "{inc}" ({target})')
+                        continue
+                    why = window_system_problem(layer, inc, target)
+                    if why:
+                        problems.append(f'{rel}:{lineno}: "{inc}": {why}')
+                    elif rel in QTDRAW_QT_FREE and target == "host/qtdraw" and inc not in QTDRAW_QT_FREE:
+                        problems.append(f'{rel}:{lineno}: a Qt-free header includes "{inc}"')
             stem, ext = os.path.splitext(name)
             if ext in (".cpp", ".cc", ".c") and not in_tests:
                 own = os.path.join(dirpath, stem + ".h")

@@ -1,10 +1,10 @@
 #include "framework/XfNotification.h"
 
-#include <pthread.h>
-
+#include <algorithm>
+#include <array>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +18,11 @@
 #include "framework/XfRegistryKeys.h"
 #include "framework/XfView.h"
 #include "framework/tests/XfTestSupport.h"
+#include "host/uicore/HostMessage.h"
+#include "host/uicore/HostMessageQueue.h"
+#include "host/uicore/HostMessageTarget.h"
+#include "host/uicore/HostPlainLoop.h"
+#include "host/uicore/HostUiWait.h"
 #include "platform/XpProcess.h"
 #include "platform/XpRegistry.h"
 #include "platform/XpThread.h"
@@ -182,84 +187,51 @@ TEST_F(PromptTest, CheckFlagsLiveUnderTheProgramKey) {
     EXPECT_FALSE(named->IsCheckFlagSet());
 }
 
-// The user interface thread of the busy-bus test: a queue of prompts that its window's callback
-// fills on the dispatcher thread and that the thread serves, also through the pump hook while it
-// waits for its own questions.
-class FakeUiThread {
+int32_t AnswerFor(const XfNotification& n) {
+    auto origin = XpSharedPtr<XfData<std::pair<int, int>>>(n.GetData());
+    return origin && (origin->value.first + origin->value.second) % 2 == 0 ? kXfButtonYes
+                                                                           : kXfButtonNo;
+}
+
+constexpr uint32_t kMsgShowPrompt = HostMsg::App(5000);
+constexpr uint32_t kMsgPosted = HostMsg::App(1);
+constexpr uint32_t kMsgSent = HostMsg::App(2);
+
+// The main window of the busy-bus test, on the plain loop's UI thread: it answers the prompts
+// that its adapter sends (the address of the caller's share in wParam), as the frame does.
+class PromptFrame : public HostMessageTarget {
   public:
-    static int32_t AnswerFor(const XfNotification& n) {
-        auto origin = XpSharedPtr<XfData<std::pair<int, int>>>(n.GetData());
-        return origin && (origin->value.first + origin->value.second) % 2 == 0 ? kXfButtonYes
-                                                                               : kXfButtonNo;
-    }
+    using HostMessageTarget::CloseHandle;
+    using HostMessageTarget::OpenHandle;
+    std::atomic<int> answered{0};
 
-    void Push(const XpSharedPtr<XfNotification>& n) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_prompts.push_back(n);
-        m_changed.notify_all();
-    }
-
-    // The pump hook: serves one prompt, on the UI thread only.
-    bool PumpOne() {
-        if (!m_started || pthread_equal(pthread_self(), m_thread) == 0) {
-            return false;
+  protected:
+    intptr_t OnMessage(HostMessage& m) override {
+        if (m.id == kMsgShowPrompt && HostUiWait::IsUiThread()) {
+            XpSharedPtr<XfNotification> n =
+                *reinterpret_cast<XpSharedPtr<XfNotification>*>(m.wParam);
+            n->SetAnswer(AnswerFor(*n));
+            ++answered;
         }
-        XpSharedPtr<XfNotification> n;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_prompts.empty()) {
-                return false;
-            }
-            n = m_prompts.front();
-            m_prompts.pop_front();
-        }
-        ++pumped;
-        n->SetAnswer(AnswerFor(*n));
-        return true;
+        return 0;
     }
+};
 
-    // The thread's loop: ask `ownQuestions` questions of its own, then serve until stopped.
-    void Run(int ownQuestions, std::atomic<int>* wrongAnswers) {
-        m_thread = pthread_self();
-        m_started = true;
-        for (int i = 0; i < ownQuestions; ++i) {
-            auto question = XpSharedPtr<XfNotification>(new XfNotificationWarning(
-                XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 102,
-                XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({8, i}))));
-            XfPostNotification(question);
-            if (question->WaitForAnswer(-1) != kXpOk ||
-                question->GetAnswer() != AnswerFor(*question)) {
-                ++*wrongAnswers;
-            }
-        }
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait_for(lock, std::chrono::seconds(xftest::kWaitSeconds),
-                                   [this] { return m_stop || !m_prompts.empty(); });
-                if (m_stop && m_prompts.empty()) {
-                    return;
-                }
-            }
-            PumpOne();
-        }
+// One of the windows the posters post and send to: the (poster, sequence) pairs it got, on the
+// UI thread.
+class Receiver : public HostMessageTarget {
+  public:
+    using HostMessageTarget::CloseHandle;
+    using HostMessageTarget::OpenHandle;
+    std::map<uintptr_t, std::vector<intptr_t>> posted, sent;
+    bool offThread = false;
+
+  protected:
+    intptr_t OnMessage(HostMessage& m) override {
+        offThread = offThread || !HostUiWait::IsUiThread();
+        (m.id == kMsgSent ? sent : posted)[m.wParam].push_back(m.lParam);
+        return m.lParam + 1;
     }
-
-    void Stop() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-        m_changed.notify_all();
-    }
-
-    std::atomic<int> pumped{0};
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<XpSharedPtr<XfNotification>> m_prompts;
-    bool m_stop = false;
-    std::atomic<bool> m_started{false};
-    pthread_t m_thread{};
 };
 
 constexpr int kMarkerPoster = 100;
@@ -297,11 +269,12 @@ class SequenceRecorder : public IXfNotificationObserver {
     std::map<int32_t, std::map<int, std::vector<int>>> m_seen;
 };
 
-// The window of the busy-bus test: hands prompts to the UI thread, consumes nothing else.
+// The controller adapter of the busy-bus test: sends each question to the frame on the UI
+// thread and consumes nothing else.
 class PromptWindow : public XfView {
   public:
-    PromptWindow(FakeUiThread* ui, SequenceRecorder* recorder) : m_recorder(recorder) {
-        SetCallbacks(&PromptWindow::OnControllerNotify, nullptr, ui);
+    PromptWindow(PromptFrame* frame, SequenceRecorder* recorder) : m_recorder(recorder) {
+        SetCallbacks(&PromptWindow::OnControllerNotify, nullptr, frame);
     }
     int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
         m_recorder->OnNotify(n);
@@ -313,46 +286,81 @@ class PromptWindow : public XfView {
         if (!n->IsWaitable()) {
             return false;
         }
-        static_cast<FakeUiThread*>(userData)->Push(n);
+        const HostSendResult r =
+            HostMessageQueue::Instance().Send(static_cast<PromptFrame*>(userData)->Handle(),
+                                              kMsgShowPrompt, reinterpret_cast<uintptr_t>(&n));
+        if (r.status != HostSendStatus::Handled) {
+            n->SetAnswer(n->GetDefaultAnswer());  // nobody can answer: the poster goes on
+        }
         return true;
     }
     SequenceRecorder* m_recorder;
 };
 
+// Eight threads post notifications and questions to the bus and post and send to sixteen
+// windows of a plain UI loop, which answers the questions sent to it, its own among them, through
+// the pump hook.
 TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
     constexpr int kPosters = 8;
     constexpr int kEach = 60;
     constexpr int kOwnQuestions = 5;
+    constexpr int kWindows = 16;
     constexpr int32_t kOrdinary = 100;
     constexpr int32_t kBroadcast = 101;
     constexpr int32_t kQuestion = 102;
+
+    HostMessageQueue::Instance().ResetForTesting();
+    HostPlainLoop loop;
+    loop.Start();
+    PromptFrame frame;
+    std::array<Receiver, kWindows> windows;
+    ASSERT_TRUE(loop.Invoke([&] {
+        frame.OpenHandle();
+        for (Receiver& w : windows) {
+            w.OpenHandle();
+        }
+    }));
+    XfPumpHook previous = XfSetPumpHook([] { return HostUiWait::PumpPrompts(); });
 
     SequenceRecorder first(false);  // registered first: called last but for the application
     SequenceRecorder second(true);  // consumes what it gets
     SequenceRecorder windowSeen(false);
     Bus()->AddObserver(&first);
     Bus()->AddObserver(&second);
-    FakeUiThread ui;
-    auto* window = new PromptWindow(&ui, &windowSeen);  // most recent: called first
-    XfPumpHook previous = XfSetPumpHook([&ui] { return ui.PumpOne(); });
+    auto* window = new PromptWindow(&frame, &windowSeen);  // most recent: called first
 
+    // The UI thread asks questions of its own and waits for them, serving the prompt sends.
     std::atomic<int> wrongAnswers{0};
-    XpThread* uiThread = XpThread::Create([&]() -> uint32_t {
-        ui.Run(kOwnQuestions, &wrongAnswers);
-        return 0;
-    });
-    ASSERT_NE(uiThread, nullptr);
+    std::promise<void> ownAsked;
+    ASSERT_TRUE(loop.Post([&] {
+        for (int i = 0; i < kOwnQuestions; ++i) {
+            auto question = XpSharedPtr<XfNotification>(new XfNotificationWarning(
+                XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kQuestion,
+                XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({8, i}))));
+            XfPostNotification(question);
+            if (question->WaitForAnswer(-1) != kXpOk ||
+                question->GetAnswer() != AnswerFor(*question)) {
+                ++wrongAnswers;
+            }
+        }
+        ownAsked.set_value();
+    }));
     std::vector<XpThread*> posters;
     for (int p = 0; p < kPosters; ++p) {
         posters.push_back(XpThread::Create([&, p]() -> uint32_t {
+            HostMessageQueue& queue = HostMessageQueue::Instance();
             for (int i = 0; i < kEach; ++i) {
                 auto origin = XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({p, i}));
+                const HostWindowHandle to = windows[(p * 3 + i) % kWindows].Handle();
                 if (i % 3 == 2) {
                     auto question = XpSharedPtr<XfNotification>(new XfNotificationWarning(
                         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kQuestion, origin));
                     XfPostNotification(question);
                     if (question->WaitForAnswer(-1) != kXpOk ||
-                        question->GetAnswer() != FakeUiThread::AnswerFor(*question)) {
+                        question->GetAnswer() != AnswerFor(*question)) {
+                        ++wrongAnswers;
+                    }
+                    if (queue.Send(to, kMsgSent, static_cast<uintptr_t>(p), i).value != i + 1) {
                         ++wrongAnswers;
                     }
                 } else {
@@ -360,6 +368,9 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
                     XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
                         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
                         broadcast ? kBroadcast : kOrdinary, origin, false, broadcast)));
+                    if (!queue.Post(to, kMsgPosted, static_cast<uintptr_t>(p), i)) {
+                        ++wrongAnswers;
+                    }
                 }
             }
             return 0;
@@ -369,8 +380,13 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
     for (XpThread* poster : posters) {
         XpThread::Join(poster);
     }
-    ui.Stop();
-    XpThread::Join(uiThread);
+    auto asked = ownAsked.get_future();
+    ASSERT_EQ(asked.wait_for(std::chrono::seconds(xftest::kWaitSeconds)),
+              std::future_status::ready);
+    std::promise<void> drained;  // a call posted last runs after every post before it
+    ASSERT_TRUE(loop.Post([&] { drained.set_value(); }));
+    auto done = drained.get_future();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(xftest::kWaitSeconds)), std::future_status::ready);
 
     // Everything ordinary posted so far is delivered once a last broadcast has reached `first`.
     XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
@@ -379,7 +395,7 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
     ASSERT_TRUE(first.markerSeen.Wait());
 
     EXPECT_EQ(wrongAnswers.load(), 0);
-    EXPECT_EQ(ui.pumped.load(), kPosters * (kEach / 3) + kOwnQuestions);
+    EXPECT_EQ(frame.answered.load(), kPosters * (kEach / 3) + kOwnQuestions);
     for (int p = 0; p < kPosters; ++p) {
         std::vector<int> ordinary, broadcast, questions;
         for (int i = 0; i < kEach; ++i) {
@@ -395,10 +411,31 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
             EXPECT_EQ(r->Seen(kQuestion)[p], questions) << p;
         }
     }
+    // Each window got each poster's posts and sends in their order.
+    size_t posted = 0, sent = 0;
+    for (const Receiver& w : windows) {
+        EXPECT_FALSE(w.offThread);
+        for (const auto* kind : {&w.posted, &w.sent}) {
+            for (const auto& [poster, sequence] : *kind) {
+                EXPECT_TRUE(std::is_sorted(sequence.begin(), sequence.end())) << poster;
+                (kind == &w.posted ? posted : sent) += sequence.size();
+            }
+        }
+    }
+    EXPECT_EQ(posted, size_t{kPosters} * (kEach - kEach / 3));
+    EXPECT_EQ(sent, size_t{kPosters} * (kEach / 3));
+
     XfSetPumpHook(previous);
     XfReleaseView(window);
     Bus()->RemoveObserver(&second);
     Bus()->RemoveObserver(&first);
+    ASSERT_TRUE(loop.Invoke([&] {
+        frame.CloseHandle();
+        for (Receiver& w : windows) {
+            w.CloseHandle();
+        }
+    }));
+    loop.Stop();
 }
 
 }  // namespace

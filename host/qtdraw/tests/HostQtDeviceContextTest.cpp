@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/qtdraw/HostDrawTesting.h"
 #include "host/qtdraw/HostPixmapImage.h"
 #include "imaging/XpPixmapBlit.h"
 
@@ -21,16 +21,8 @@ namespace {
 
 using Rect = XpRectTemplate<int32_t>;
 
-// Headless Qt for the whole test program, made once before the first painter.
 void EnsureGui() {
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "host_qtdraw_tests";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+    HostDrawTesting::EnsureGuiApplication();
 }
 
 // A BGR picture whose every byte differs from its neighbours in a known way.

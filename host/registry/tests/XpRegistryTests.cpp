@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/registry/HostRegistryStore.h"
+#include "host/registry/HostRegistryXpStore.h"
+#include "platform/tests/XpTestEnvironment.h"
+
 namespace {
 
 struct Closer {
@@ -67,10 +71,15 @@ class XpRegistryTest : public ::testing::Test {
             std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/xpregistry-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
-        setenv("ORV_REGISTRY_DIR", m_dir.c_str(), 1);
-        unsetenv("ORV_MACHINE_REGISTRY");
+        // Put back when the test ends, so that later tests of the program see the test main's.
+        m_registryDir = std::make_unique<ScopedEnv>("ORV_REGISTRY_DIR", m_dir.c_str());
+        m_machineRegistry = std::make_unique<ScopedEnv>("ORV_MACHINE_REGISTRY", nullptr);
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void TearDown() override {
+        m_machineRegistry.reset();
+        m_registryDir.reset();
+        std::filesystem::remove_all(m_dir);
+    }
 
     // Writes a value of any type and bytes straight into a hive file.
     void Put(const std::string& file, std::u16string_view path, std::u16string_view name,
@@ -86,6 +95,8 @@ class XpRegistryTest : public ::testing::Test {
     std::string MachineFile() const { return m_dir + "/machine.db"; }
 
     std::string m_dir;
+    std::unique_ptr<ScopedEnv> m_registryDir;
+    std::unique_ptr<ScopedEnv> m_machineRegistry;
 };
 
 TEST_F(XpRegistryTest, OpeningForWritingCreatesTheKeyAndKeepsTheSlashPath) {
@@ -111,6 +122,31 @@ TEST_F(XpRegistryTest, OpeningForWritingCreatesTheKeyAndKeepsTheSlashPath) {
     EXPECT_EQ(key->OpenKey(u"Software/A", kXpRegistryRootUser, 0), kXpErrGeneral);
     EXPECT_FALSE(key->IsOpen());
     EXPECT_EQ(Open(u"Software/A", kXpRegistryRootUser, 4), nullptr);
+}
+
+// The registry class reaches the store only through the installed interface: without one no key
+// opens, reads give their defaults and nothing is written; an open key keeps its store.
+TEST_F(XpRegistryTest, WithoutAnInstalledStoreNoKeyOpens) {
+    Key open = Open(u"Software/Kept", kXpRegistryRootUser, kXpRegistryReadWrite);
+    ASSERT_NE(open, nullptr);
+    XpSetRegistryStore(nullptr);
+    struct Reinstall {
+        ~Reinstall() { HostRegistryXpStore::Install(); }
+    } reinstall;
+
+    EXPECT_EQ(Open(u"Software/Kept", kXpRegistryRootUser, kXpRegistryRead), nullptr);
+    XpRegistry key;
+    EXPECT_EQ(key.OpenKey(u"Software/New", kXpRegistryRootUser, kXpRegistryReadWrite),
+              kXpErrGeneral);
+    EXPECT_EQ(key.GetDword(u"Value", 7), 7u);
+    EXPECT_EQ(key.SetDword(u"Value", 1), kXpErrGeneral);
+    EXPECT_EQ(XpRegistry::DeleteKey(u"Software\\Kept", kXpRegistryRootUser), kXpErrGeneral);
+    EXPECT_EQ(open->SetDword(u"Still", 5), kXpOk);
+    EXPECT_EQ(Sqlite(UserFile(), "SELECT count(*) FROM key WHERE name = 'New'"), "0\n");
+
+    HostRegistryXpStore::Install();
+    EXPECT_EQ(Open(u"Software/Kept", kXpRegistryRootUser, kXpRegistryRead)->GetDword(u"Still", 0),
+              5u);
 }
 
 TEST_F(XpRegistryTest, OpenSubKey) {

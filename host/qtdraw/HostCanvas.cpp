@@ -1,0 +1,464 @@
+#include "host/qtdraw/HostCanvas.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygon>
+#include <QRegion>
+#include <QString>
+#include <QTransform>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "host/qtdraw/HostFontQt.h"
+#include "host/qtdraw/HostPixmapImage.h"
+#include "host/qtdraw/HostQtDeviceContext.h"
+
+namespace {
+
+QColor ToQColor(XpColorRef c) {
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
+}
+
+QRect ToQRect(const XpRect& r) {
+    return QRect(r.left, r.top, r.GetWidth(), r.GetHeight());
+}
+
+QString ToQString(std::u16string_view s) {
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+int Channel(XpColorRef c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
+
+}  // namespace
+
+struct HostCanvas::Impl {
+    QImage image;                          // the pixmap's memory, for ForPixmap
+    std::unique_ptr<QPainter> ownPainter;  // for ForPixmap
+    QPainter* painter = nullptr;
+    QTransform base;  // the painter's transform when the canvas began
+    XpPoint origin;
+    XpColorRef text = 0x000000;
+    XpColorRef back = 0xFFFFFF;
+    HostBackMode mode = HostBackMode::Opaque;
+    HostFont font = HostFonts::Stock(HostStockFont::Gui);
+
+    QFont QtFont() const { return HostToQFont(font); }
+    HostTextLayout Layout() const {
+        const QFont q = QtFont();
+        return HostTextLayout([q](std::u16string_view s) {
+            return static_cast<int32_t>(QFontMetrics(q).horizontalAdvance(ToQString(s)));
+        });
+    }
+
+    void Fill(const QRect& r, const QColor& c) const {
+        if (!r.isEmpty()) {
+            painter->fillRect(r, c);
+        }
+    }
+
+    // One line of text with its box's top-left at (x, y).
+    void DrawLine(int x, int y, const HostTextLine& line, const QFontMetrics& metrics,
+                  const QRect* clip) {
+        const QString s = ToQString(line.text);
+        const int height = metrics.ascent() + metrics.descent();
+        painter->save();
+        if (clip) {
+            painter->setClipRect(*clip, Qt::IntersectClip);
+        }
+        if (mode == HostBackMode::Opaque) {
+            Fill(QRect(x, y, line.width, height), ToQColor(back));
+        }
+        painter->setPen(ToQColor(text));
+        painter->drawText(QPoint(x, y + metrics.ascent()), s);
+        if (line.underline >= 0 && line.underline < s.size()) {
+            const int left = metrics.horizontalAdvance(s.left(line.underline));
+            const int width = metrics.horizontalAdvance(s.mid(line.underline, 1));
+            const int under = y + metrics.ascent() + std::max(1, metrics.underlinePos());
+            Fill(QRect(x + left, under, width, std::max(1, metrics.lineWidth())), ToQColor(text));
+        }
+        painter->restore();
+    }
+};
+
+HostCanvas::HostCanvas(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    impl_->painter->save();
+    impl_->base = impl_->painter->transform();
+    impl_->painter->setRenderHint(QPainter::Antialiasing, false);
+    impl_->painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    impl_->painter->setFont(impl_->QtFont());
+}
+
+HostCanvas::~HostCanvas() {
+    impl_->painter->restore();
+    if (impl_->ownPainter) {
+        impl_->ownPainter->end();
+    }
+}
+
+std::unique_ptr<HostCanvas> HostCanvas::ForPixmap(XpPixmapBase& pixmap) {
+    auto impl = std::make_unique<Impl>();
+    impl->image = HostPixmapImage(pixmap);
+    if (impl->image.isNull()) {
+        return nullptr;
+    }
+    impl->ownPainter = std::make_unique<QPainter>(&impl->image);
+    if (!impl->ownPainter->isActive()) {
+        return nullptr;
+    }
+    impl->painter = impl->ownPainter.get();
+    return std::unique_ptr<HostCanvas>(new HostCanvas(std::move(impl)));
+}
+
+std::unique_ptr<HostCanvas> HostCanvas::OverPainter(QPainter& painter) {
+    if (!painter.isActive()) {
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->painter = &painter;
+    return std::unique_ptr<HostCanvas>(new HostCanvas(std::move(impl)));
+}
+
+void HostCanvas::SetOrigin(XpPoint origin) {
+    // Clips are kept in surface coordinates, so moving the origin does not move them.
+    impl_->origin = origin;
+    impl_->painter->setTransform(QTransform::fromTranslate(origin.x, origin.y) * impl_->base);
+}
+
+XpPoint HostCanvas::Origin() const {
+    return impl_->origin;
+}
+
+XpRect HostCanvas::ClipBox() const {
+    return GetClipBox();
+}
+
+void HostCanvas::IntersectClip(const XpRect& rect) {
+    QPainter& p = *impl_->painter;
+    if (p.hasClipping()) {
+        p.setClipRect(ToQRect(rect), Qt::IntersectClip);
+    } else {
+        p.setClipRect(ToQRect(rect), Qt::ReplaceClip);
+    }
+}
+
+void HostCanvas::ExcludeClip(const XpRect& rect) {
+    QPainter& p = *impl_->painter;
+    QRegion area;
+    if (p.hasClipping()) {
+        area = p.clipRegion();
+    } else {
+        const XpRect box = GetClipBox();
+        area = QRegion(ToQRect(box));
+    }
+    p.setClipRegion(area.subtracted(QRegion(ToQRect(rect))), Qt::ReplaceClip);
+}
+
+void HostCanvas::SetTextColor(XpColorRef color) {
+    impl_->text = color & 0xFFFFFF;
+}
+
+void HostCanvas::SetBackColor(XpColorRef color) {
+    impl_->back = color & 0xFFFFFF;
+}
+
+void HostCanvas::SetBackMode(HostBackMode mode) {
+    impl_->mode = mode;
+}
+
+XpColorRef HostCanvas::TextColor() const {
+    return impl_->text;
+}
+
+XpColorRef HostCanvas::BackColor() const {
+    return impl_->back;
+}
+
+void HostCanvas::SelectFont(const HostFont& font) {
+    impl_->font = font;
+    impl_->painter->setFont(impl_->QtFont());
+}
+
+const HostFont& HostCanvas::Font() const {
+    return impl_->font;
+}
+
+void HostCanvas::FillRect(const XpRect& rect, XpColorRef color) {
+    impl_->Fill(ToQRect(rect), ToQColor(color));
+}
+
+void HostCanvas::FillRect(const XpRect& rect, HostSysColor color) {
+    FillRect(rect, HostSysColors::Get(color));
+}
+
+void HostCanvas::FillPattern(const XpRect& rect, const std::array<uint8_t, 8>& rows,
+                             XpPoint brushOrigin) {
+    if (rect.IsEmpty()) {
+        return;
+    }
+    QImage tile(8, 8, QImage::Format_RGB32);
+    const QRgb set = ToQColor(impl_->text).rgb();
+    const QRgb clear = ToQColor(impl_->back).rgb();
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            tile.setPixel(x, y, (rows[static_cast<size_t>(y)] >> (7 - x)) & 1 ? set : clear);
+        }
+    }
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setBrushOrigin(QPoint(brushOrigin.x, brushOrigin.y));
+    p.fillRect(ToQRect(rect), QBrush(tile));
+    p.restore();
+}
+
+void HostCanvas::FillGradientV(const XpRect& rect, XpColorRef top, XpColorRef bottom) {
+    const int h = rect.GetHeight();
+    if (rect.IsEmpty()) {
+        return;
+    }
+    for (int i = 0; i < h; ++i) {
+        int c[3];
+        for (int k = 0; k < 3; ++k) {
+            const int t = Channel(top, 8 * k), b = Channel(bottom, 8 * k);
+            c[k] = h == 1 ? t : t + (b - t) * i / (h - 1);
+        }
+        impl_->Fill(QRect(rect.left, rect.top + i, rect.GetWidth(), 1), QColor(c[0], c[1], c[2]));
+    }
+}
+
+void HostCanvas::FrameRect(const XpRect& r, XpColorRef color) {
+    if (r.IsEmpty()) {
+        return;
+    }
+    const QColor c = ToQColor(color);
+    impl_->Fill(QRect(r.left, r.top, r.GetWidth(), 1), c);
+    impl_->Fill(QRect(r.left, r.bottom - 1, r.GetWidth(), 1), c);
+    impl_->Fill(QRect(r.left, r.top, 1, r.GetHeight()), c);
+    impl_->Fill(QRect(r.right - 1, r.top, 1, r.GetHeight()), c);
+}
+
+void HostCanvas::DrawFocusRect(const XpRect& r) {
+    if (r.IsEmpty()) {
+        return;
+    }
+    QPolygon dots;
+    auto dot = [&](int x, int y) {
+        if (((x - r.left) + (y - r.top)) % 2 == 0) {
+            dots << QPoint(x, y);
+        }
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        dot(x, r.top);
+        if (r.bottom - 1 > r.top) {
+            dot(x, r.bottom - 1);
+        }
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        dot(r.left, y);
+        if (r.right - 1 > r.left) {
+            dot(r.right - 1, y);
+        }
+    }
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setPen(QPen(Qt::white, 0));
+    p.drawPoints(dots);
+    p.restore();
+}
+
+void HostCanvas::DrawEdge(const XpRect& rect, uint32_t edges) {
+    struct Border {
+        uint32_t raised, sunken;
+        HostSysColor raisedLight, raisedDark, sunkenLight, sunkenDark;
+    };
+    // Light colours go top and left, dark ones bottom and right.
+    const Border borders[] = {
+        {HostEdge::kRaisedOuter, HostEdge::kSunkenOuter, HostSysColor::Light,
+         HostSysColor::DarkShadow, HostSysColor::ButtonShadow, HostSysColor::ButtonHighlight},
+        {HostEdge::kRaisedInner, HostEdge::kSunkenInner, HostSysColor::ButtonHighlight,
+         HostSysColor::ButtonShadow, HostSysColor::DarkShadow, HostSysColor::Light},
+    };
+    XpRect r = rect;
+    for (const Border& b : borders) {
+        if (r.IsEmpty()) {
+            return;
+        }
+        if ((edges & (b.raised | b.sunken)) == 0) {
+            continue;
+        }
+        const bool raised = (edges & b.raised) != 0;
+        const QColor light = ToQColor(HostSysColors::Get(raised ? b.raisedLight : b.sunkenLight));
+        const QColor dark = ToQColor(HostSysColors::Get(raised ? b.raisedDark : b.sunkenDark));
+        impl_->Fill(QRect(r.left, r.top, r.GetWidth() - 1, 1), light);
+        impl_->Fill(QRect(r.left, r.top, 1, r.GetHeight() - 1), light);
+        impl_->Fill(QRect(r.left, r.bottom - 1, r.GetWidth(), 1), dark);
+        impl_->Fill(QRect(r.right - 1, r.top, 1, r.GetHeight()), dark);
+        r = XpRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    }
+}
+
+void HostCanvas::Line(XpPoint from, XpPoint to, XpColorRef color, int width) {
+    width = std::max(width, 1);
+    const QColor c = ToQColor(color);
+    if (from.y == to.y || from.x == to.x) {
+        // Pixel spans: the start included, the end left out.
+        const int half = (width - 1) / 2;
+        if (from.y == to.y) {
+            impl_->Fill(QRect(from.x <= to.x ? from.x : to.x + 1, from.y - half,
+                              std::abs(to.x - from.x), width),
+                        c);
+        } else {
+            impl_->Fill(QRect(from.x - half, from.y <= to.y ? from.y : to.y + 1, width,
+                              std::abs(to.y - from.y)),
+                        c);
+        }
+        return;
+    }
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPoint(from.x, from.y), QPoint(to.x, to.y));
+    p.restore();
+}
+
+void HostCanvas::Bezier(std::span<const XpPoint> points, XpColorRef color, int width) {
+    if (points.size() < 4) {
+        return;
+    }
+    QPainterPath path(QPointF(points[0].x, points[0].y));
+    for (size_t i = 1; i + 2 < points.size(); i += 3) {
+        path.cubicTo(QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y),
+                     QPointF(points[i + 2].x, points[i + 2].y));
+    }
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setPen(QPen(ToQColor(color), std::max(width, 1), Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    p.restore();
+}
+
+void HostCanvas::Ellipse(const XpRect& rect, XpColorRef fill) {
+    if (rect.IsEmpty()) {
+        return;
+    }
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToQColor(fill));
+    p.drawEllipse(QRectF(rect.left, rect.top, rect.GetWidth(), rect.GetHeight()));
+    p.restore();
+}
+
+void HostCanvas::Ellipse(const XpRect& rect, XpColorRef fill, XpColorRef outline) {
+    if (rect.IsEmpty()) {
+        return;
+    }
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(ToQColor(outline), 1));
+    p.setBrush(ToQColor(fill));
+    p.drawEllipse(
+        QRectF(rect.left + 0.5, rect.top + 0.5, rect.GetWidth() - 1, rect.GetHeight() - 1));
+    p.restore();
+}
+
+void HostCanvas::DrawPixmap(XpPoint to, const XpPixmapBase& source, const XpRect& sourceRect,
+                            uint8_t opacity) {
+    const QImage image = HostPixmapConstImage(source);
+    if (image.isNull() || sourceRect.IsEmpty() || opacity == 0) {
+        return;
+    }
+    QPainter& p = *impl_->painter;
+    if (opacity == 255) {
+        p.drawImage(QPoint(to.x, to.y), image, ToQRect(sourceRect));
+        return;
+    }
+    const qreal previous = p.opacity();
+    p.setOpacity(previous * opacity / 255.0);
+    p.drawImage(QPoint(to.x, to.y), image, ToQRect(sourceRect));
+    p.setOpacity(previous);
+}
+
+XpPoint HostCanvas::MeasureText(std::u16string_view text) const {
+    return impl_->font.TextExtent(text);
+}
+
+HostTextResult HostCanvas::DrawText(std::u16string_view text, const XpRect& rect, uint32_t flags) {
+    const QFontMetrics metrics(impl_->QtFont());
+    const int lineHeight = metrics.ascent() + metrics.descent();
+    const std::vector<HostTextLine> lines = impl_->Layout().Lines(text, rect.GetWidth(), flags);
+    int width = 0;
+    std::u16string shown;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        width = std::max(width, lines[i].width);
+        if (i > 0) {
+            shown += u'\n';
+        }
+        shown += lines[i].text;
+    }
+    const int height = lineHeight * static_cast<int>(lines.size());
+    const bool single = (flags & HostTextFlags::kSingleLine) != 0;
+    int top = rect.top;
+    if (single && (flags & HostTextFlags::kBottom) != 0) {
+        top = rect.bottom - height;
+    } else if (single && (flags & HostTextFlags::kVCenter) != 0) {
+        top = rect.top + (rect.GetHeight() - height) / 2;
+    }
+    auto leftOf = [&](int lineWidth) {
+        if ((flags & HostTextFlags::kRight) != 0) {
+            return rect.right - lineWidth;
+        }
+        if ((flags & HostTextFlags::kCenter) != 0) {
+            return rect.left + (rect.GetWidth() - lineWidth) / 2;
+        }
+        return rect.left;
+    };
+    HostTextResult result;
+    result.text = std::move(shown);
+    if ((flags & HostTextFlags::kCalcRect) != 0) {
+        result.rect = XpRect(rect.left, rect.top, rect.left + width, rect.top + height);
+        return result;
+    }
+    const QRect clip = ToQRect(rect);
+    const bool clipped = (flags & HostTextFlags::kNoClip) == 0;
+    int left = rect.right;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int x = leftOf(lines[i].width);
+        left = std::min(left, x);
+        impl_->DrawLine(x, top + lineHeight * static_cast<int>(i), lines[i], metrics,
+                        clipped ? &clip : nullptr);
+    }
+    result.rect = lines.empty() ? XpRect(rect.left, top, rect.left, top)
+                                : XpRect(left, top, left + width, top + height);
+    return result;
+}
+
+void HostCanvas::TextOut(XpPoint topLeft, std::u16string_view text) {
+    const QFontMetrics metrics(impl_->QtFont());
+    HostTextLine line{std::u16string(text), metrics.horizontalAdvance(ToQString(text)), -1};
+    impl_->DrawLine(topLeft.x, topLeft.y, line, metrics, nullptr);
+}
+
+XpRectTemplate<int32_t> HostCanvas::GetClipBox() const {
+    return HostQtDeviceContext(*impl_->painter).GetClipBox();
+}
+
+void HostCanvas::DrawPixmap(int x, int y, int width, int height, const XpPixmapBase& pixmap, int sx,
+                            int sy) {
+    HostQtDeviceContext(*impl_->painter).DrawPixmap(x, y, width, height, pixmap, sx, sy);
+}

@@ -1,0 +1,115 @@
+// The canvas that windows, back buffers and printing paint with: the device context of the
+// program. It paints either into the memory of a 24-bit BGR or 32-bit BGRA pixmap (no copy) or
+// through a painter that the window layer or the printer has opened. Colours are 0x00BBGGRR.
+// It keeps the state of a device context: origin, clip, text and background colour, background
+// mode and font. Pattern fills, vertical gradients and rectangles give exact pixels (the rules
+// are given with each operation); lines, ellipses and text are Qt's. As an IXpDeviceContext it is
+// the target of XpPixmapDrawToDC. A canvas belongs to the thread that paints with it; any thread
+// may paint once the GUI application exists.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/qtdraw/HostFont.h"
+#include "host/qtdraw/HostSysColor.h"
+#include "host/qtdraw/HostTextLayout.h"
+#include "imaging/XpColor.h"
+#include "imaging/XpPixmap.h"
+#include "imaging/XpPixmapDraw.h"
+#include "platform/XpPointTemplate.h"
+#include "platform/XpRectTemplate.h"
+
+class QPainter;
+
+enum class HostBackMode { Opaque, Transparent };
+
+// Edges of DrawEdge: the outer and inner border, raised or sunken (the program's values).
+struct HostEdge {
+    static constexpr uint32_t kRaisedOuter = 0x1;
+    static constexpr uint32_t kSunkenOuter = 0x2;
+    static constexpr uint32_t kRaisedInner = 0x4;
+    static constexpr uint32_t kSunkenInner = 0x8;
+    static constexpr uint32_t kRaised = kRaisedOuter | kRaisedInner;
+    static constexpr uint32_t kSunken = kSunkenOuter | kSunkenInner;
+    static constexpr uint32_t kEtched = kSunkenOuter | kRaisedInner;
+    static constexpr uint32_t kBump = kRaisedOuter | kSunkenInner;
+};
+
+struct HostTextResult {
+    XpRect rect;          // the box the text takes
+    std::u16string text;  // the text as drawn (shortened by an ellipsis), lines joined by "\n"
+};
+
+class HostCanvas final : public IXpDeviceContext {
+  public:
+    // A canvas over the pixmap's memory; null for an empty pixmap or another layout than
+    // 24-bit BGR and 32-bit BGRA. The pixmap must outlive the canvas and keep its memory.
+    static std::unique_ptr<HostCanvas> ForPixmap(XpPixmapBase& pixmap);
+    // A canvas over an active painter (a widget's paint, a PDF page), which must outlive it.
+    // The painter's state is restored when the canvas goes.
+    static std::unique_ptr<HostCanvas> OverPainter(QPainter& painter);
+    ~HostCanvas() override;
+
+    // Logical (0, 0) is at this point of the surface.
+    void SetOrigin(XpPoint origin);
+    XpPoint Origin() const;
+    // The bounds of the area drawing may touch, in logical coordinates.
+    XpRect ClipBox() const;
+    void IntersectClip(const XpRect& rect);
+    void ExcludeClip(const XpRect& rect);
+
+    void SetTextColor(XpColorRef color);
+    void SetBackColor(XpColorRef color);
+    void SetBackMode(HostBackMode mode);
+    XpColorRef TextColor() const;
+    XpColorRef BackColor() const;
+    void SelectFont(const HostFont& font);
+    const HostFont& Font() const;
+
+    void FillRect(const XpRect& rect, XpColorRef color);
+    void FillRect(const XpRect& rect, HostSysColor color);
+    // An 8 x 8 pattern: row (y - origin.y) mod 8, bit 7 - (x - origin.x) mod 8; set bits in
+    // the text colour, clear bits in the background colour (both painted whatever the mode).
+    void FillPattern(const XpRect& rect, const std::array<uint8_t, 8>& rows, XpPoint brushOrigin);
+    // Row i of the h rows: top + (bottom - top) x i / (h - 1) per channel, truncated.
+    void FillGradientV(const XpRect& rect, XpColorRef top, XpColorRef bottom);
+    // The four one-pixel edges inside the rectangle.
+    void FrameRect(const XpRect& rect, XpColorRef color);
+    // A dotted frame drawn by inverting every other pixel (drawn twice, it is gone).
+    void DrawFocusRect(const XpRect& rect);
+    // Three-dimensional borders inside the rectangle, of the system colours.
+    void DrawEdge(const XpRect& rect, uint32_t edges);
+    // Horizontal and vertical lines end before `to`, as in the program's device contexts.
+    void Line(XpPoint from, XpPoint to, XpColorRef color, int width = 1);
+    // Cubic pieces: start, then three points per piece.
+    void Bezier(std::span<const XpPoint> points, XpColorRef color, int width = 1);
+    void Ellipse(const XpRect& rect, XpColorRef fill);
+    void Ellipse(const XpRect& rect, XpColorRef fill, XpColorRef outline);
+    // The rectangle of a 24-bit BGR or 32-bit BGRA pixmap 1:1 at `to`, at an opacity (255
+    // opaque), over what lies beneath; BGRA pixels blend by their alpha.
+    void DrawPixmap(XpPoint to, const XpPixmapBase& source, const XpRect& sourceRect,
+                    uint8_t opacity = 255);
+
+    // (sum of the advances, ascent + descent) in the selected font.
+    XpPoint MeasureText(std::u16string_view text) const;
+    // Draws (or with kCalcRect only measures) the text in the rectangle under HostTextFlags.
+    HostTextResult DrawText(std::u16string_view text, const XpRect& rect, uint32_t flags);
+    // One line with its top-left corner at the point, unclipped.
+    void TextOut(XpPoint topLeft, std::u16string_view text);
+
+    // IXpDeviceContext: the clip box, and copies of pixmap rectangles that replace the pixels
+    // beneath.
+    XpRectTemplate<int32_t> GetClipBox() const override;
+    void DrawPixmap(int x, int y, int width, int height, const XpPixmapBase& pixmap, int sx,
+                    int sy) override;
+
+  private:
+    struct Impl;
+    explicit HostCanvas(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,372 @@
+// The canvas over pixmap memory: exact pattern, gradient and frame pixels, clipping, the
+// pixmap draws (XpPixmapDrawToDC through the canvas, opacity), and a test sheet saved as PNG
+// that ImageMagick reads. Expected pixels come from the documented formulas.
+#include "host/qtdraw/HostCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/qtdraw/HostDrawTesting.h"
+#include "host/qtdraw/HostPixmapImage.h"
+#include "imaging/XpPixmapBlit.h"
+#include "imaging/XpPixmapDraw.h"
+
+namespace {
+
+constexpr XpColorRef kBackground = 0x00D0C0B0;  // (0xB0, 0xC0, 0xD0)
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+Rgb FromRef(XpColorRef c) {
+    return {static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+            static_cast<int>((c >> 16) & 0xFF)};
+}
+
+Rgb At(const XpPixmapBase& p, int x, int y) {
+    const uint8_t* px = p.GetPlane(0)->Row(y) + x * (p.GetPlane(0)->GetChannelMask() == 15 ? 4 : 3);
+    return {px[2], px[1], px[0]};
+}
+
+std::unique_ptr<XpPixmapBgr24> Screen(int w, int h) {
+    auto p = std::make_unique<XpPixmapBgr24>();
+    EXPECT_EQ(p->Create(w, h), kXpOk);
+    const Rgb bg = FromRef(kBackground);
+    XpPixmapFillBgr(*p, static_cast<uint8_t>(bg.r), static_cast<uint8_t>(bg.g),
+                    static_cast<uint8_t>(bg.b));
+    return p;
+}
+
+class CanvasTest : public ::testing::Test {
+  protected:
+    void SetUp() override { HostDrawTesting::EnsureGuiApplication(); }
+};
+
+TEST_F(CanvasTest, OnlyBgrAndBgraPixmapsGetACanvasAndItPaintsTheirMemory) {
+    XpPixmapYCbCrHeap ycc;
+    ASSERT_EQ(ycc.Create(4, 4), kXpOk);
+    EXPECT_EQ(HostCanvas::ForPixmap(ycc), nullptr);
+    XpPixmapBgr24 empty;
+    EXPECT_EQ(HostCanvas::ForPixmap(empty), nullptr);
+
+    XpPixmapBgra32 bgra;
+    ASSERT_EQ(bgra.Create(5, 4), kXpOk);
+    {
+        auto canvas = HostCanvas::ForPixmap(bgra);
+        ASSERT_NE(canvas, nullptr);
+        canvas->FillRect(XpRect(0, 0, 5, 4), 0x00332211);
+    }
+    EXPECT_EQ(At(bgra, 4, 3), (Rgb{0x11, 0x22, 0x33}));
+    EXPECT_EQ(bgra.GetPlane(0)->Row(3)[4 * 4 + 3], 255);
+
+    auto screen = Screen(7, 5);
+    {
+        auto canvas = HostCanvas::ForPixmap(*screen);
+        ASSERT_NE(canvas, nullptr);
+        canvas->FrameRect(XpRect(1, 1, 6, 4), 0x000000FF);
+        canvas->SetOrigin(XpPoint(3, 2));
+        canvas->FillRect(XpRect(0, 0, 1, 1), 0x00FF0000);
+    }
+    const Rgb bg = FromRef(kBackground), red{255, 0, 0};
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            const bool frame =
+                (y == 1 || y == 3) ? (x >= 1 && x <= 5) : (y == 2 && (x == 1 || x == 5));
+            const Rgb want = (x == 3 && y == 2) ? Rgb{0, 0, 255} : frame ? red : bg;
+            EXPECT_EQ(At(*screen, x, y), want) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(CanvasTest, StraightLinesEndBeforeTheirLastPointAndAFocusFrameDrawnTwiceIsGone) {
+    auto screen = Screen(12, 8);
+    const std::vector<uint8_t> before(
+        static_cast<const uint8_t*>(screen->GetPixelMemory()),
+        static_cast<const uint8_t*>(screen->GetPixelMemory()) + screen->GetByteCount());
+    {
+        auto canvas = HostCanvas::ForPixmap(*screen);
+        canvas->DrawFocusRect(XpRect(1, 1, 11, 7));
+        canvas->DrawFocusRect(XpRect(1, 1, 11, 7));
+    }
+    EXPECT_EQ(std::memcmp(before.data(), screen->GetPixelMemory(), before.size()), 0);
+    {
+        auto canvas = HostCanvas::ForPixmap(*screen);
+        canvas->Line(XpPoint(2, 1), XpPoint(6, 1), 0x00000000);  // x 2 to 5
+        canvas->Line(XpPoint(9, 6), XpPoint(9, 2), 0x00000000);  // y 6 down to 3
+    }
+    for (int x = 0; x < 12; ++x) {
+        EXPECT_EQ(At(*screen, x, 1) == (Rgb{0, 0, 0}), x >= 2 && x <= 5) << x;
+    }
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(At(*screen, 9, y) == (Rgb{0, 0, 0}), y >= 3 && y <= 6) << y;
+    }
+}
+
+// The 0xF0 brush at every origin and a mixed pattern: set bits in the text colour.
+TEST_F(CanvasTest, PatternPixelsFollowTheBrushOrigin) {
+    const std::array<uint8_t, 8> stripes = {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0};
+    const std::array<uint8_t, 8> mixed = {0x99, 0x81, 0x42, 0x24, 0x18, 0xFF, 0x00, 0x0F};
+    const XpColorRef text = 0x00102030, back = 0x00F0E0D0;
+    for (const auto* rows : {&stripes, &mixed}) {
+        for (int ox = 0; ox < 8; ++ox) {
+            const int oy = (ox * 3) % 8;
+            auto screen = Screen(40, 12);
+            {
+                auto canvas = HostCanvas::ForPixmap(*screen);
+                canvas->SetTextColor(text);
+                canvas->SetBackColor(back);
+                canvas->SetBackMode(HostBackMode::Transparent);  // patterns paint both colours
+                canvas->FillPattern(XpRect(3, 1, 37, 11), *rows, XpPoint(ox, oy));
+            }
+            for (int y = 0; y < 12; ++y) {
+                for (int x = 0; x < 40; ++x) {
+                    Rgb want = FromRef(kBackground);
+                    if (x >= 3 && x < 37 && y >= 1 && y < 11) {
+                        const uint8_t row = (*rows)[static_cast<size_t>(((y - oy) % 8 + 8) % 8)];
+                        const int bit = 7 - ((x - ox) % 8 + 8) % 8;
+                        want = FromRef((row >> bit) & 1 ? text : back);
+                    }
+                    ASSERT_EQ(At(*screen, x, y), want)
+                        << "origin " << ox << ", pixel " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CanvasTest, GradientRowsFollowTheTruncatingFormula) {
+    const XpColorRef top = 0x001EC80A, bottom = 0x008214FA;  // (10, 200, 30) to (250, 20, 130)
+    for (int h : {1, 2, 3, 17, 100}) {
+        auto screen = Screen(6, 102);
+        {
+            auto canvas = HostCanvas::ForPixmap(*screen);
+            canvas->FillGradientV(XpRect(1, 1, 5, 1 + h), top, bottom);
+        }
+        const Rgb t = FromRef(top), b = FromRef(bottom);
+        for (int i = 0; i < h; ++i) {
+            const Rgb want =
+                h == 1 ? t
+                       : Rgb{t.r + (b.r - t.r) * i / (h - 1), t.g + (b.g - t.g) * i / (h - 1),
+                             t.b + (b.b - t.b) * i / (h - 1)};
+            EXPECT_EQ(At(*screen, 1, 1 + i), want) << h << ": row " << i;
+            EXPECT_EQ(At(*screen, 4, 1 + i), want) << h << ": row " << i;
+        }
+        EXPECT_EQ(At(*screen, 0, 1), FromRef(kBackground));
+        EXPECT_EQ(At(*screen, 1, 1 + h), FromRef(kBackground));
+    }
+}
+
+TEST_F(CanvasTest, ClipsIntersectAndExcludeInSurfaceCoordinates) {
+    auto screen = Screen(30, 20);
+    XpRect box;
+    {
+        auto canvas = HostCanvas::ForPixmap(*screen);
+        EXPECT_EQ(canvas->ClipBox(), XpRect(0, 0, 30, 20));
+        canvas->IntersectClip(XpRect(2, 2, 25, 18));
+        canvas->ExcludeClip(XpRect(10, 5, 15, 10));
+        canvas->SetOrigin(XpPoint(5, 0));  // the clip stays where it is on the surface
+        box = canvas->ClipBox();
+        canvas->FillRect(XpRect(-5, 0, 25, 20), 0x00000000);
+    }
+    EXPECT_EQ(box, XpRect(-3, 2, 20, 18));
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const bool inside =
+                x >= 2 && x < 25 && y >= 2 && y < 18 && !(x >= 10 && x < 15 && y >= 5 && y < 10);
+            const Rgb want = inside ? Rgb{0, 0, 0} : FromRef(kBackground);
+            EXPECT_EQ(At(*screen, x, y), want) << x << "," << y;
+        }
+    }
+}
+
+// The nearest-neighbour source pixel of destination column j of a dw-wide draw of sw pixels.
+int NearestSource(int sw, int dw, int j) {
+    const int64_t step = int64_t{sw} * 65536 / dw;
+    return static_cast<int>((j * step) >> 16);
+}
+
+TEST_F(CanvasTest, DrawToDCShrinksIntoTheCanvasThroughItsOriginAndClip) {
+    auto source = std::make_unique<XpPixmapBgr24>();
+    ASSERT_EQ(source->Create(40, 30), kXpOk);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            for (int c = 0; c < 3; ++c)
+                source->GetPlane(0)->Row(y)[x * 3 + c] =
+                    static_cast<uint8_t>(x * 7 + y * 13 + c * 50);
+    const XpPixmapBase& src = *source;
+    XpSharedPtr<XpPixmapBase> shared(source.release());
+    auto screen = Screen(32, 24);
+    const int dx = 2, dy = 3, dw = 15, dh = 11;
+    const XpPoint origin(4, 2);
+    const XpRect clip(6, 5, 16, 14);  // surface coordinates
+    {
+        auto canvas = HostCanvas::ForPixmap(*screen);
+        canvas->IntersectClip(clip);
+        canvas->SetOrigin(origin);
+        XpPixmapDrawToDC(*canvas, dx, dy, dw, dh, shared, 0, 0, 40, 30, kXpDrawNearest, 1);
+    }
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const int j = x - origin.x - dx, i = y - origin.y - dy;
+            Rgb want = FromRef(kBackground);
+            if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom && j >= 0 &&
+                j < dw && i >= 0 && i < dh) {
+                want = At(src, NearestSource(40, dw, j), NearestSource(30, dh, i));
+            }
+            EXPECT_EQ(At(*screen, x, y), want) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(CanvasTest, PixmapsDrawOneToOneWithAlphaAndOpacity) {
+    XpPixmapBgra32 badge;
+    ASSERT_EQ(badge.Create(4, 2), kXpOk);
+    const uint8_t alphas[] = {0, 64, 128, 255};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* px = badge.GetPlane(0)->Row(y) + x * 4;
+            px[0] = 200;  // blue
+            px[1] = 100;
+            px[2] = 0;
+            px[3] = alphas[x];
+        }
+    }
+    auto screen = Screen(10, 6);
+    {
+        auto canvas = HostCanvas::ForPixmap(*screen);
+        canvas->DrawPixmap(XpPoint(1, 1), badge, XpRect(0, 0, 4, 1));       // opaque
+        canvas->DrawPixmap(XpPoint(1, 3), badge, XpRect(0, 1, 4, 2), 128);  // half
+    }
+    const Rgb bg = FromRef(kBackground);
+    for (int row = 0; row < 2; ++row) {
+        const int opacity = row == 0 ? 255 : 128;
+        for (int x = 0; x < 4; ++x) {
+            // d + (s - d) x a x o / 255^2, as any alpha blend; Qt rounds on its way.
+            const double k = alphas[x] / 255.0 * opacity / 255.0;
+            const Rgb want{static_cast<int>(bg.r + (0 - bg.r) * k + 0.5),
+                           static_cast<int>(bg.g + (100 - bg.g) * k + 0.5),
+                           static_cast<int>(bg.b + (200 - bg.b) * k + 0.5)};
+            const Rgb got = At(*screen, 1 + x, 1 + 2 * row);
+            EXPECT_NEAR(got.r, want.r, 2) << row << "," << x;
+            EXPECT_NEAR(got.g, want.g, 2) << row << "," << x;
+            EXPECT_NEAR(got.b, want.b, 2) << row << "," << x;
+        }
+    }
+    EXPECT_EQ(At(*screen, 5, 1), bg);
+    EXPECT_EQ(At(*screen, 1, 2), bg);
+}
+
+// Draws the sheet: texts, gradient, stripes at the eight origins, an alpha pixmap at half
+// opacity and a shrunk picture, inside a clip that leaves a 4-pixel border untouched.
+void DrawSheet(XpPixmapBase& sheet) {
+    auto canvas = HostCanvas::ForPixmap(sheet);
+    canvas->IntersectClip(XpRect(4, 4, 316, 236));
+    canvas->SetBackMode(HostBackMode::Transparent);
+    canvas->SetTextColor(0x00000000);
+    canvas->SelectFont(HostFont(u"Tahoma", -12));
+    canvas->TextOut(XpPoint(8, 8), u"Sheet 12 px: The quick brown fox");
+    canvas->SelectFont(HostFont(u"DejaVu Sans", -18));
+    canvas->DrawText(u"A long caption that must be shortened", XpRect(8, 28, 160, 52),
+                     HostTextFlags::kSingleLine | HostTextFlags::kEndEllipsis);
+    canvas->FillGradientV(XpRect(8, 60, 108, 100), 0x007F7F7F, 0x00666666);
+    canvas->SetBackColor(kBackground);
+    for (int o = 0; o < 8; ++o) {
+        canvas->SetTextColor(0x00FF0000 >> (o % 3 * 8));
+        canvas->FillPattern(XpRect(120, 60 + 5 * o, 300, 64 + 5 * o),
+                            {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}, XpPoint(o, 0));
+    }
+    XpPixmapBgra32 badge;
+    if (badge.Create(30, 30) != kXpOk) {
+        return;
+    }
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            uint8_t* px = badge.GetPlane(0)->Row(y) + x * 4;
+            px[0] = 255, px[1] = 0, px[2] = 0, px[3] = static_cast<uint8_t>(x * 8);
+        }
+    canvas->DrawPixmap(XpPoint(8, 110), badge, XpRect(0, 0, 30, 30), 128);
+    auto picture = std::make_unique<XpPixmapBgr24>();
+    if (picture->Create(120, 90) != kXpOk) {
+        return;
+    }
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            for (int c = 0; c < 3; ++c)
+                picture->GetPlane(0)->Row(y)[x * 3 + c] = static_cast<uint8_t>((x + y) * (c + 1));
+    XpPixmapDrawToDC(*canvas, 60, 110, 60, 45, XpSharedPtr<XpPixmapBase>(picture.release()), 0, 0,
+                     120, 90, kXpDrawBoxThenBilinear, 0);
+    canvas->FrameRect(XpRect(0, 0, 320, 240), 0x000000FF);  // all of it outside the clip
+}
+
+TEST_F(CanvasTest, ATestSheetSavedAsPngReadsBackInImageMagick) {
+    auto sheet = Screen(320, 240);
+    DrawSheet(*sheet);
+    // Nothing outside the clip changed.
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            if (x < 4 || x >= 316 || y < 4 || y >= 236) {
+                ASSERT_EQ(At(*sheet, x, y), FromRef(kBackground)) << x << "," << y;
+            }
+        }
+    }
+    // The gradient's rows and the stripes by their formulas.
+    for (int i = 0; i < 40; ++i) {
+        const int v = 0x7F + (0x66 - 0x7F) * i / 39;
+        EXPECT_EQ(At(*sheet, 50, 60 + i), (Rgb{v, v, v})) << i;
+    }
+    for (int o = 0; o < 8; ++o) {
+        const Rgb ink = FromRef(0x00FF0000 >> (o % 3 * 8));
+        for (int x = 120; x < 300; ++x) {
+            const bool set = (0xF0 >> (7 - (x - o) % 8)) & 1;
+            EXPECT_EQ(At(*sheet, x, 62 + 5 * o), set ? ink : FromRef(kBackground)) << o << "," << x;
+        }
+    }
+    // Text left ink inside its line.
+    int inked = 0;
+    for (int x = 8; x < 300; ++x) {
+        for (int y = 8; y < 24; ++y) {
+            inked += At(*sheet, x, y) != FromRef(kBackground);
+        }
+    }
+    EXPECT_GT(inked, 100);
+
+    const char* temp = std::getenv("TMPDIR");
+    const std::string path = std::string(temp ? temp : "/tmp") + "/host-canvas-sheet.png";
+    ASSERT_TRUE(HostPixmapConstImage(*sheet).save(QString::fromStdString(path), "PNG"));
+    const std::string command = "identify -format '%w %h %[channels]' '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[128] = {};
+    const size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, pipe);
+    ASSERT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(std::string(buffer, n), "320 240 srgb");
+}
+
+TEST_F(CanvasTest, AWorkerThreadDrawsTheSameSheet) {
+    auto here = Screen(320, 240);
+    DrawSheet(*here);
+    auto there = Screen(320, 240);
+    std::async(std::launch::async, [&] { DrawSheet(*there); }).get();
+    EXPECT_EQ(std::memcmp(here->GetPixelMemory(), there->GetPixelMemory(),
+                          static_cast<size_t>(here->GetByteCount())),
+              0);
+}
+
+}  // namespace
