@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "contentdb/HxContentCmdKind.h"
 #include "contentdb/HxDBContentData.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
@@ -38,8 +39,8 @@ class HxContentCmd {
 
     // The purpose of the command (set by the poster): completion notification, queue rules,
     // progress channel and consistency events follow it.
-    int32_t kind = 0;
-    // Steps of a consistency task: 1 add, 2 compare again, 4 remove missing folders.
+    HxContentCmdKind kind = HxContentCmdKind::kNone;
+    // The kHxStep* bits handed to a consistency task.
     int32_t steps = 0;
     bool promptForMissing = false;
     bool askAnalysis = true;

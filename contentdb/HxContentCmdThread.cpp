@@ -33,13 +33,13 @@ std::atomic<bool> g_failNextStart{false};
 constexpr int kPriorityStepsDown = 15;
 
 HxContentCmdAddRegisterFolder* AsAddCommand(const XpSharedPtr<HxContentCmd>& command) {
-    return command && command->kind == 7
+    return command && command->kind == HxContentCmdKind::kAddFolders
                ? dynamic_cast<HxContentCmdAddRegisterFolder*>(command.get())
                : nullptr;
 }
 
 HxContentCmdDeleteRegisterFolder* AsDeleteCommand(const XpSharedPtr<HxContentCmd>& command) {
-    return command && command->kind == 8
+    return command && command->kind == HxContentCmdKind::kRemoveFolders
                ? dynamic_cast<HxContentCmdDeleteRegisterFolder*>(command.get())
                : nullptr;
 }
@@ -186,33 +186,40 @@ bool HxContentCmdThread::SubmitWithRules(const XpSharedPtr<HxContentCmd>& comman
         return false;
     }
     switch (command->kind) {
-        case 3: {
+        case HxContentCmdKind::kConsistencyCheck: {
             // A check makes the scans before it stop; they still pass through the thread.
             for (const XpSharedPtr<HxContentCmd>& queued : state.queue) {
-                const int32_t kind = queued->kind;
-                if (kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 7) {
-                    queued->Cancel();
+                switch (queued->kind) {
+                    case HxContentCmdKind::kFirstRegistration:
+                    case HxContentCmdKind::kStartupUpdate:
+                    case HxContentCmdKind::kConsistencyCheck:
+                    case HxContentCmdKind::kFolderRefresh:
+                    case HxContentCmdKind::kAddFolders:
+                        queued->Cancel();
+                        break;
+                    default:
+                        break;
                 }
             }
             state.CancelCurrent();
             state.PushBack(command);
             return true;
         }
-        case 4: {
+        case HxContentCmdKind::kFolderRefresh: {
             const auto* refresh =
                 dynamic_cast<const HxContentCmdDBConsistencyForFolder*>(command.get());
             for (const XpSharedPtr<HxContentCmd>& queued : state.queue) {
                 const auto* other =
                     dynamic_cast<const HxContentCmdDBConsistencyForFolder*>(queued.get());
-                if (queued->kind == 4 && refresh != nullptr && other != nullptr &&
-                    other->GetKeywordID() == refresh->GetKeywordID()) {
+                if (queued->kind == HxContentCmdKind::kFolderRefresh && refresh != nullptr &&
+                    other != nullptr && other->GetKeywordID() == refresh->GetKeywordID()) {
                     return true;  // the same folder is refreshed once
                 }
             }
             state.PushBack(command);
             return true;
         }
-        case 8: {
+        case HxContentCmdKind::kRemoveFolders: {
             // The running command stops and runs again after the deletion; the deletion goes
             // to the front, so the poster never waits for the running command.
             {
@@ -232,7 +239,8 @@ bool HxContentCmdThread::SubmitWithRules(const XpSharedPtr<HxContentCmd>& comman
             }
             // After the deletions already waiting at the front, in posting order.
             auto position = state.queue.begin();
-            while (position != state.queue.end() && (*position)->kind == 8) {
+            while (position != state.queue.end() &&
+                   (*position)->kind == HxContentCmdKind::kRemoveFolders) {
                 ++position;
             }
             state.queue.insert(position, command);
@@ -250,7 +258,7 @@ void HxContentCmdThread::RequeueInterrupted(State& state,
     command->ResetCancel();
     std::lock_guard<std::mutex> lock(state.queueLock);
     auto position = state.queue.begin();
-    while (position != state.queue.end() && (*position)->kind == 8) {
+    while (position != state.queue.end() && (*position)->kind == HxContentCmdKind::kRemoveFolders) {
         if (HxContentCmdAddRegisterFolder* add = AsAddCommand(command)) {
             if (const HxContentCmdDeleteRegisterFolder* deletion = AsDeleteCommand(*position)) {
                 RemoveDeletedFolders(*add, *deletion);

@@ -22,49 +22,57 @@ const XpSharedPtr<XfDocument>& HxGetContentDocument() {
     return document;
 }
 
-void HxContentCmdPostNotification(int32_t kind, XpSharedPtr<XfObject> payload) {
+void HxContentCmdPostNotification(HxContentCmdKind kind, XpSharedPtr<XfObject> payload) {
     int32_t id = 0;
+    bool withResult = false;  // only the import kinds carry their result id
     switch (kind) {
-        case 1:
-            id = 20054;
+        case HxContentCmdKind::kFirstRegistration:
+            id = kHxIdFirstRegistrationDone;
             break;
-        case 2:
-            id = 20055;
+        case HxContentCmdKind::kStartupUpdate:
+            id = kHxIdStartupUpdateDone;
             break;
-        case 3:
-        case 10:
-            id = 20056;
+        case HxContentCmdKind::kConsistencyCheck:
+        case HxContentCmdKind::kUpdateFromDocument:
+            id = kHxIdConsistencyCheckDone;
             break;
-        case 5:
-            id = 20057;
+        case HxContentCmdKind::kImportDataAtOnce:
+            id = kHxIdImportedAtOnce;
+            withResult = true;
             break;
-        case 6:
-            id = 20058;
+        case HxContentCmdKind::kImportData:
+            id = kHxIdImported;
+            withResult = true;
             break;
-        case 7:
-            id = 20059;
+        case HxContentCmdKind::kAddFolders:
+            id = kHxIdFoldersAdded;
             break;
-        case 8:
-            id = 20062;
+        case HxContentCmdKind::kRemoveFolders:
+            id = kHxIdFoldersRemoved;
             break;
-        case 9:
-            id = 20060;
+        case HxContentCmdKind::kImporterResult:
+            id = kHxIdImporterResultImported;
+            withResult = true;
             break;
-        case 11:
-            id = 20063;
+        case HxContentCmdKind::kUpdateFromAnalyzer:
+            id = kHxIdAnalyzerUpdateDone;
             break;
-        default:
+        case HxContentCmdKind::kNone:
+        case HxContentCmdKind::kFolderRefresh:
             return;
     }
-    // Only the import kinds carry their result id; the others post none.
-    if (kind != 5 && kind != 6 && kind != 9) {
+    if (id == 0) {
+        return;  // a value outside the enumeration
+    }
+    if (!withResult) {
         payload = XpSharedPtr<XfObject>();
     }
     PostInternal(XpSharedPtr<XfDocument>(), id, std::move(payload));
 }
 
-void HxContentCmdPostAnalysisQuestion(int32_t kind, const std::list<HxDBContentData>& contents) {
-    if (kind == 1 || contents.empty()) {
+void HxContentCmdPostAnalysisQuestion(HxContentCmdKind kind,
+                                      const std::list<HxDBContentData>& contents) {
+    if (kind == HxContentCmdKind::kFirstRegistration || contents.empty()) {
         return;
     }
     XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationConfirmAnalysis(
@@ -72,33 +80,35 @@ void HxContentCmdPostAnalysisQuestion(int32_t kind, const std::list<HxDBContentD
         XpSharedPtr<XfObject>(new XfData<std::list<HxDBContentData>>(contents)))));
 }
 
-void HxContentTaskPostProgress(int32_t kind, int32_t step, int32_t percent, const XpStringT& path) {
-    if (kind == 1 || kind == 3) {
-        if (step == 0 || step == 1) {
+void HxContentTaskPostProgress(HxContentCmdKind kind, HxProgressStep step, int32_t percent,
+                               const XpStringT& path) {
+    if (kind == HxContentCmdKind::kFirstRegistration ||
+        kind == HxContentCmdKind::kConsistencyCheck) {
+        if (step == kHxProgressStart || step == kHxProgressAdvance) {
             XpSharedPtr<XfNotificationProgress> progress(
                 new XfNotificationProgress(HxGetContentDocument(), XpSharedPtr<XfObject>(),
                                            kHxIdProgressPercent, XpSharedPtr<XfObject>()));
-            progress->SetPercent(step == 0 ? 0 : percent);
+            progress->SetPercent(step == kHxProgressStart ? 0 : percent);
             XfPostNotification(progress);
-        } else if (step == 2) {
+        } else if (step == kHxProgressClose) {
             PostInternal(HxGetContentDocument(), kHxIdProgressEnd, XpSharedPtr<XfObject>());
-        } else if (step == 3) {
+        } else if (step == kHxProgressStepDone) {
             PostInternal(HxGetContentDocument(), kHxIdProgressStepDone, XpSharedPtr<XfObject>());
         }
-    } else if (kind == 2 || kind == 7) {
-        if (step == 0) {
-            NotifyImportProgress(1, XpStringT());
-        } else if (step == 4) {
-            NotifyImportProgress(3, XpStringT());
-        } else if (step == 5) {
-            NotifyImportProgress(2, path);
+    } else if (kind == HxContentCmdKind::kStartupUpdate || kind == HxContentCmdKind::kAddFolders) {
+        if (step == kHxProgressStart) {
+            NotifyImportProgress(kHxImportProgressStart, XpStringT());
+        } else if (step == kHxProgressImportEnd) {
+            NotifyImportProgress(kHxImportProgressEnd, XpStringT());
+        } else if (step == kHxProgressImportFile) {
+            NotifyImportProgress(kHxImportProgressFile, path);
         }
     }
 }
 
-void HxContentTaskPostConsistencyNotification(int32_t kind, int32_t event,
+void HxContentTaskPostConsistencyNotification(HxContentCmdKind kind, int32_t event,
                                               XpSharedPtr<XfObject> payload) {
-    if (kind != 4 && kind != 11) {
+    if (kind != HxContentCmdKind::kFolderRefresh && kind != HxContentCmdKind::kUpdateFromAnalyzer) {
         return;
     }
     int32_t id = 0;

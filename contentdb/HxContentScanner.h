@@ -81,7 +81,7 @@ class HxContentScanner {
     void SetStop(bool stop) { stop_.store(stop, std::memory_order_relaxed); }
     bool IsStopped() const { return stop_.load(std::memory_order_relaxed); }
     // The command kind under which ReadFolderContents reports each file it takes.
-    void SetProgressKind(int32_t kind) { progressKind_ = kind; }
+    void SetProgressKind(HxContentCmdKind kind) { progressKind_ = kind; }
     // Makes CompareFolderContents report every content found on disk and in the database as
     // changed (the rebuild of a migration).
     void SetUpdateAll() { updateAll_ = true; }
@@ -195,7 +195,7 @@ class HxContentScanner {
 
     HxDataBaseManager* manager_;
     std::atomic<bool> stop_{false};
-    int32_t progressKind_ = 0;
+    HxContentCmdKind progressKind_ = HxContentCmdKind::kNone;
     bool updateAll_ = false;
     HxContentFileReader reader_;
     std::vector<Root> roots_;

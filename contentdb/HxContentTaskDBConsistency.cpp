@@ -161,18 +161,19 @@ bool HxContentTaskDBConsistency::Run() {
                          ((steps_ & kHxStepCompareFolders) != 0 ? kept.size() : 0) +
                          ((steps_ & kHxStepRemoveFolders) != 0 ? missing.size() : 0);
     auto finish = [this]() {
-        HxContentTaskPostProgress(kind_, 1, 100, XpStringT());
-        HxContentTaskPostProgress(kind_, 2, 0, XpStringT());
-        HxContentTaskPostProgress(kind_, 4, 0, XpStringT());
+        HxContentTaskPostProgress(kind_, kHxProgressAdvance, 100, XpStringT());
+        HxContentTaskPostProgress(kind_, kHxProgressClose, 0, XpStringT());
+        HxContentTaskPostProgress(kind_, kHxProgressImportEnd, 0, XpStringT());
     };
     if (total == 0 || IsStopped()) {
         finish();
         return EndRun(changed);
     }
-    HxContentTaskPostProgress(kind_, 0, 0, XpStringT());
+    HxContentTaskPostProgress(kind_, kHxProgressStart, 0, XpStringT());
     size_t item = 0;
     auto step = [&]() {
-        HxContentTaskPostProgress(kind_, 1, static_cast<int32_t>(item * 100 / total), XpStringT());
+        HxContentTaskPostProgress(kind_, kHxProgressAdvance,
+                                  static_cast<int32_t>(item * 100 / total), XpStringT());
         ++item;
         changed = true;
     };
@@ -218,7 +219,7 @@ bool HxContentTaskDBConsistency::Run() {
         }
     }
     if (IsStopped()) {
-        HxContentTaskPostProgress(kind_, 2, 0, XpStringT());
+        HxContentTaskPostProgress(kind_, kHxProgressClose, 0, XpStringT());
     }
     finish();
     return EndRun(changed);
@@ -326,7 +327,8 @@ bool HxContentTaskDBConsistency::CheckFolderContents(const XpStringT& folderPath
         return true;
     }
     for (const HxDBContentData& content : added) {
-        if ((content.ContentType == 0x20021101 || content.ContentType == 0x20021104) &&
+        if ((content.ContentType == HxContentType(kXpFileTypeMpeg2Ps) ||
+             content.ContentType == HxContentType(kXpFileTypeMpeg2TsHdmv)) &&
             !HxContentScanner::HasAnalysisFile(content)) {
             contents_.push_back(content);
         }

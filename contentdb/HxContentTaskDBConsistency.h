@@ -36,6 +36,11 @@ class XfNotification;
 constexpr int32_t kHxStepAddFolders = 1;
 constexpr int32_t kHxStepCompareFolders = 2;
 constexpr int32_t kHxStepRemoveFolders = 4;
+// Set by the commands that delete unregistered folders; the folders to delete are removed
+// whatever the bits, so this one selects no step of its own.
+constexpr int32_t kHxStepDeleteFolders = 8;
+// The bits a consistency command starts with: every step.
+constexpr int32_t kHxStepsAll = 31;
 
 // Answers of the consistency questions.
 constexpr int32_t kHxAnswerRemove = 4;
@@ -110,7 +115,7 @@ class HxContentTaskDBConsistency : public HxContentTask {
 
     std::vector<XpStringT> foldersToCheck_;
     std::vector<XpStringT> foldersToDelete_;
-    int32_t steps_ = 31;
+    int32_t steps_ = kHxStepsAll;
     int32_t promptFlags_ = 0;
     int32_t mode_;
     bool rebuild_ = false;

@@ -127,14 +127,14 @@ void RegisteredFoldersManager::ApplyChanges(std::vector<XpStringT>& oldFolders,
     if (!removed.empty()) {
         HxContentPostNotificationId(kHxIdFoldersWillBeRemoved);
         XpSharedPtr<HxContentCmd> deletion(new HxContentCmdDeleteRegisterFolder(removed));
-        deletion->kind = 8;
+        deletion->kind = HxContentCmdKind::kRemoveFolders;
         // Refused only without a running thread (the program is closing); the rows of the
         // removed folders then go at the next start's check, which no longer lists them.
         (void)HxContentCmdThreadPost(deletion);
     }
     if (!added.empty()) {
         XpSharedPtr<HxContentCmd> addition(new HxContentCmdAddRegisterFolder(added));
-        addition->kind = 7;
+        addition->kind = HxContentCmdKind::kAddFolders;
         // Refused only without a running thread; the next start's check adds the folders.
         (void)HxContentCmdThreadPost(addition);
     }

@@ -27,9 +27,10 @@
 
 namespace {
 
-constexpr XpFileType kJpegKind = 0x10000102;       // always decoded, never its EXIF thumbnail
-constexpr XpFileType kThumbnailFile = 0x10000105;  // a camera's ".THM" beside the picture
-constexpr XpFileType kMovieSideFile = 0x80000003;  // the movie's thumbnail side file
+constexpr XpFileType kJpegKind = kXpFileTypeJpegBurst;  // always decoded, never its EXIF thumbnail
+constexpr XpFileType kThumbnailFile = kXpFileTypeThm;   // a camera's ".THM" beside the picture
+constexpr XpFileType kMovieSideFile =
+    kXpFileTypeMovieThumbnailSide;  // the movie's thumbnail side file
 constexpr int kWaitSeconds = 1;
 
 bool IsJpegFamily(XpFileType type) {
@@ -118,7 +119,7 @@ void BbDatabaseAccessorOnFileSystem::RestrictSupportedTypes(const std::vector<Xp
 }
 
 void BbDatabaseAccessorOnFileSystem::SetSupportedTypeGroup(int32_t group) {
-    if (group != 0x10000000 && group != 0x20000000) {
+    if (group != kXpFileTypeFamilyStill && group != kXpFileTypeFamilyMovie) {
         return;
     }
     std::vector<XpFileType> active;
@@ -536,7 +537,7 @@ int32_t BbDatabaseAccessorOnFileSystem::CreateFile(XpSharedPtr<BbContents>& hold
     std::vector<XpStringT> paths;
     std::vector<XpFileType> types;
     if (info->GetCopySideFiles() && source->GetFileCount() > 1) {
-        CopySideFiles(source, path, 0x10000101, &paths, &types);
+        CopySideFiles(source, path, kXpFileTypeJpegPicture, &paths, &types);
     }
     const XpSharedPtr<BbContents> parent = source->GetParent();
     if (!parent) {

@@ -29,6 +29,7 @@
 #include "contentdb/AddBbContents.h"
 #include "contentdb/HxContentCmd.h"
 #include "contentdb/HxContentCmdThread.h"
+#include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxDBContentQueries.h"
 #include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/HxDBKeywordData.h"
@@ -301,7 +302,7 @@ int32_t BbDatabaseAccessorTrevaneDB::Enumerate(const XpStringT& location, bool t
             // change comes back as a notification of the bus (OnNotify).
             XpSharedPtr<HxContentCmdDBConsistencyForFolder> check(
                 new HxContentCmdDBConsistencyForFolder(ParseKeywordId(base)));
-            check->kind = 4;
+            check->kind = HxContentCmdKind::kFolderRefresh;
             check->promptForMissing = true;
             (void)HxContentCmdThreadPost(XpSharedPtr<HxContentCmd>(check));
         }
@@ -592,9 +593,9 @@ void BbDatabaseAccessorTrevaneDB::ApplyShownFileType(const HxDBContentData& row,
                                                      const XpSharedPtr<BbContents>& item) const {
     // Two still kinds are shown as plain JPEG pictures unless their movie kind can be read.
     const XpFileType type = static_cast<XpFileType>(row.ContentType);
-    if ((type == 0x10000103 && !IsSupportedFileType(0x20031101)) ||
-        (type == 0x10000104 && !IsSupportedFileType(0x20011101))) {
-        item->SetFileTypeAt(0x10000101, 0);
+    if ((type == kXpFileTypeJpegTwinRec && !IsSupportedFileType(kXpFileTypeMp4Mpeg4)) ||
+        (type == kXpFileTypeJpegVoice && !IsSupportedFileType(kXpFileTypeMpeg1Ps))) {
+        item->SetFileTypeAt(kXpFileTypeJpegPicture, 0);
     }
 }
 
@@ -670,9 +671,11 @@ int32_t BbDatabaseAccessorTrevaneDB::CreatePhotoContents(XpSharedPtr<BbContents>
         }
     }
     if (const auto* jpeg = dynamic_cast<const BbCreateContentsInfoJpeg*>(info.get())) {
-        XpFileType type = jpeg->GetFileType() == 0x10000102 ? 0x10000102 : 0x10000101;
+        XpFileType type = jpeg->GetFileType() == kXpFileTypeJpegBurst ? kXpFileTypeJpegBurst
+                                                                      : kXpFileTypeJpegPicture;
         if (existing != -1 && created &&
-            (created->GetFileType() == 0x10000103 || created->GetFileType() == 0x10000104)) {
+            (created->GetFileType() == kXpFileTypeJpegTwinRec ||
+             created->GetFileType() == kXpFileTypeJpegVoice)) {
             type = created->GetFileType();
         } else if (existing == -1 && jpeg->GetCopySideFiles() && jpeg->GetFileType() != 0) {
             type = jpeg->GetFileType();
@@ -794,9 +797,9 @@ void BbDatabaseAccessorTrevaneDB::FilterRotationTargets(BbContentsVector& items,
     for (auto it = items.begin(); it != items.end();) {
         const XpSharedPtr<BbContents>& item = *it;
         bool keep = static_cast<bool>(item);
-        if (keep && item->GetFileType() == 0x10000102) {
+        if (keep && item->GetFileType() == kXpFileTypeJpegBurst) {
             keep = false;
-        } else if (keep && item->GetFileType() == 0x10000201) {
+        } else if (keep && item->GetFileType() == kXpFileTypeTiff) {
             const XpSharedPtr<XpTiffTagManager> tags = GetFileIo().ReadTiffTags(item, 0);
             keep = tags && tags->FindTag(kOrientationTag, true) != nullptr;
         } else if (keep) {
@@ -1075,7 +1078,7 @@ int32_t BbDatabaseAccessorTrevaneDB::ModifyContentsDateTime(const XpSharedPtr<Bb
     if (!BbSucceeded(result)) {
         return result;
     }
-    if (tag == 36867 && item->GetFileType() == 0x10000102) {
+    if (tag == 36867 && item->GetFileType() == kXpFileTypeJpegBurst) {
         (void)WriteDate(path, date, 306, changeReadOnly);
     }
     (void)ReadFileInfo(item);
@@ -1087,17 +1090,16 @@ void BbDatabaseAccessorTrevaneDB::ModifySubFileDateTimes(const XpSharedPtr<BbCon
                                                          const XpDateTime& date, int32_t tag,
                                                          bool changeReadOnly,
                                                          HxDBContentData& row) {
-    constexpr XpFileType kModd = 0x80000002;
     bool hasModd = false;
     bool anyWritten = false;
     const int32_t count = item->GetFileCount();
     for (int32_t i = 1; i < count; ++i) {
-        hasModd = hasModd || item->GetFileTypeAt(i) == kModd;
+        hasModd = hasModd || item->GetFileTypeAt(i) == kXpFileTypeCamcorderMetadata;
         if (WriteDate(item->GetFilePathAt(i), date, tag, changeReadOnly) != kBbNoExifData) {
             anyWritten = true;
         }
     }
-    if ((item->GetFileType() & 0x20000000) == 0 || hasModd || anyWritten || count > 5) {
+    if ((item->GetFileType() & kXpFileTypeFamilyMovie) == 0 || hasModd || anyWritten || count > 5) {
         return;
     }
     // A movie without any place for the date gets a metadata document named after it; a file
@@ -1114,7 +1116,7 @@ void BbDatabaseAccessorTrevaneDB::ModifySubFileDateTimes(const XpSharedPtr<BbCon
         document.SaveFile(modd) != kXpOk) {
         return;
     }
-    item->AddFile(modd, kModd);
+    item->AddFile(modd, kXpFileTypeCamcorderMetadata);
     XpStringT* paths[] = {&row.SubFilePath1, &row.SubFilePath2, &row.SubFilePath3,
                           &row.SubFilePath4, &row.SubFilePath5};
     int32_t* types[] = {&row.SubFileType1, &row.SubFileType2, &row.SubFileType3, &row.SubFileType4,
@@ -1167,8 +1169,9 @@ int32_t BbDatabaseAccessorTrevaneDB::ModifyDateTimes(XpSharedPtr<BbContentsVecto
     }
     progress.Step(total);
     if (failed) {
-        const bool single = items->size() == 1 && ((*items)[0]->GetFileType() == 0x10030401 ||
-                                                   (*items)[0]->GetFileType() == 0x10010401);
+        const bool single =
+            items->size() == 1 && ((*items)[0]->GetFileType() == kXpFileTypeKxaFirstModel ||
+                                   (*items)[0]->GetFileType() == kXpFileTypeKxr);
         Warn(single ? u"Warnings/ChangeDateTime/CantChangeNonSupportedFile"
                     : u"Warnings/BatchChangeDateTime/ChangeFailed");
     }
@@ -1415,7 +1418,7 @@ int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
         }
         int32_t index = 0;
         XpSharedPtr<BbContentsVideoThumbnailVector> list(new BbContentsVideoThumbnailVector);
-        if (duration > 0.0 && BbContentsHasFileType(child, 0x80000003)) {
+        if (duration > 0.0 && BbContentsHasFileType(child, kXpFileTypeMovieThumbnailSide)) {
             for (int32_t frame = 0; frame < kMaxFilmrollFrames && frame * kStep < duration;
                  ++frame) {
                 const double t = frame * kStep;
@@ -1589,57 +1592,57 @@ int32_t BbDatabaseAccessorTrevaneDB::OnNotify(XpSharedPtr<XfNotification> notifi
         return 0;
     }
     switch (notification->GetId()) {
-        case 20055:
-        case 20058:
-        case 20059:
+        case kHxIdStartupUpdateDone:
+        case kHxIdImported:
+        case kHxIdFoldersAdded:
             PostLocationChanged(GetContentsTree()->Find(kTag));
             break;
-        case 20056:
-        case 20062:
+        case kHxIdConsistencyCheckDone:
+        case kHxIdFoldersRemoved:
             PostLocationChanged(XpSharedPtr<BbContents>());
             break;
-        case 20060: {
+        case kHxIdImporterResultImported: {
             const XpSharedPtr<XfData<int32_t>> data(notification->GetData());
             if (data) {
                 XpStringT location;
                 location.Format(u"%s%d/", kTag, data->value);
                 // For every browser: the browser objects are not reachable from here.
                 XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-                    XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 30013,
+                    XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kBbIdShowImportedFolder,
                     XpSharedPtr<XfObject>(new XfData<XpStringT>(location)), false, true)));
             }
             break;
         }
-        case 20063:
-        case 20071: {
+        case kHxIdAnalyzerUpdateDone:
+        case kHxIdUpdatesDone: {
             XpSingleLock lock(&m_refreshLock);
             FlushFolders(m_folderRefreshUpdated);
             break;
         }
-        case 20064: {
+        case kHxIdContentAdded: {
             XpSingleLock lock(&m_refreshLock);
             CollectFolder(m_folderRefreshAdded, notification);
             break;
         }
-        case 20065: {
+        case kHxIdContentUpdated: {
             XpSingleLock lock(&m_refreshLock);
             CollectFolder(m_folderRefreshUpdated, notification);
             break;
         }
-        case 20066: {
+        case kHxIdContentRemoved: {
             XpSingleLock lock(&m_refreshLock);
             CollectFolder(m_folderRefreshDeleted, notification);
             break;
         }
-        case 20069:
+        case kHxIdFoldersRemovedMissing:
             OnFoldersRemoved(notification);
             break;
-        case 20070: {
+        case kHxIdAdditionsDone: {
             XpSingleLock lock(&m_refreshLock);
             FlushFolders(m_folderRefreshAdded);
             break;
         }
-        case 20072: {
+        case kHxIdRemovalsDone: {
             XpSingleLock lock(&m_refreshLock);
             FlushFolders(m_folderRefreshDeleted);
             break;

@@ -21,6 +21,10 @@
 
 class HxDataBaseManager;
 
+// Posted to every browser when an importer module's result was imported: the location of the
+// folder it was stored under ("hxdb:///Tag/<keyword id>/") as XfData<XpStringT>.
+constexpr int32_t kBbIdShowImportedFolder = 30013;
+
 class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
                                     public IXfNotificationObserver {
   public:

@@ -11,6 +11,7 @@
 
 #include "framework/IXfNotificationObserver.h"
 #include "platform/XpCriticalSection.h"
+#include "platform/XpFileTypeCodes.h"
 #include "platform/XpStringT.h"
 
 // The notification that tells a browser's views that its filter changed.
@@ -47,7 +48,8 @@ class BbFilterManagerForContents : public BbFilterManager {
     // The criteria of the main view, pending and committed alike.
     struct Criteria {
         XpStringT searchText;
-        int32_t fileType = 0x30000000;  // any; 0x10000000 photos, 0x20000000 movies
+        // The families shown: kXpFileTypeFamilyStill photos, kXpFileTypeFamilyMovie movies, both.
+        int32_t fileType = static_cast<int32_t>(kXpFileTypeFamilyAnyContent);
         int32_t fileTypeGroup = 0;
         int32_t searchPropertyBits = 1;  // 1 file name, 2 make, 4 model, 8 comment
         bool metaBrowseEnabled = false;

@@ -113,7 +113,7 @@ const std::string& InsertSql() {
 HxDBContentData MakeContent(int i) {
     HxDBContentData c;
     c.ContentID = i;
-    c.ContentType = 0x10000101;
+    c.ContentType = HxContentType(kXpFileTypeJpegPicture);
     c.FullPath =
         XpFromUtf8("/home/user/Pictures/2008/05/01/IMG_" + std::to_string(100000 + i) + ".JPG");
     c.FileSize = 3000000 + i;

@@ -130,7 +130,7 @@ bool IsChild() {
 // A registration of the root as the folder command runs it (kind 7, adding only).
 bool Register(HxDataBaseManager* manager, const std::string& root) {
     HxContentTaskDBConsistency task({XpFromUtf8(root)}, {}, manager);
-    task.SetKind(7);
+    task.SetKind(HxContentCmdKind::kAddFolders);
     task.SetSteps(kHxStepAddFolders);
     return task.Prepare() && task.Run();
 }
@@ -143,7 +143,7 @@ void CheckAndRegister(const std::string& database, const std::string& root) {
     ASSERT_TRUE(manager.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(database), nullptr))
         << "the database does not open after the fault";
     HxContentTaskDBConsistency check({XpFromUtf8(root)}, {}, &manager);
-    check.SetKind(2);
+    check.SetKind(HxContentCmdKind::kStartupUpdate);
     check.SetSteps(kHxStepAddFolders);
     check.Run();
     EXPECT_FALSE(check.GetFailure().IsSet()) << check.GetFailure().message;
@@ -228,7 +228,7 @@ class FaultChildTest : public ::testing::Test {
     // (a marker posted after it comes through the same dispatcher after its notifications).
     void RunAddCommand() {
         HxContentCmdAddRegisterFolder command(XpFromUtf8(ChildVariable(kRootVariable)));
-        command.kind = 7;
+        command.kind = HxContentCmdKind::kAddFolders;
         command.Execute();
         HxContentPostNotificationId(kMarker);
         ASSERT_TRUE(observer_.WaitForId(kMarker));
@@ -301,13 +301,13 @@ class FaultTest : public TaskTest {
     std::string Database(const std::string& name) const { return dir_.File(name); }
     void RegisterRoot(const std::string& root) {
         HxContentTaskDBConsistency task({Wide(root)}, {}, db_);
-        task.SetKind(7);
+        task.SetKind(HxContentCmdKind::kAddFolders);
         task.SetSteps(kHxStepAddFolders);
         ASSERT_TRUE(task.Run()) << task.GetFailure().message;
     }
     void CheckRoot(const std::string& root) {
         HxContentTaskDBConsistency task({Wide(root)}, {}, db_);
-        task.SetKind(3);
+        task.SetKind(HxContentCmdKind::kConsistencyCheck);
         task.SetSteps(31);
         task.Run();
         EXPECT_FALSE(task.GetFailure().IsSet()) << task.GetFailure().message;
@@ -444,7 +444,7 @@ TEST_F(FaultTest, FifosSocketsAndDevicesNamedLikePicturesNeverBlock) {
 
     ASSERT_TRUE(HxStartContentCmdThread());
     XpSharedPtr<HxContentCmd> command(new HxContentCmdAddRegisterFolder(Wide(folder)));
-    command->kind = 7;
+    command->kind = HxContentCmdKind::kAddFolders;
     ASSERT_TRUE(HxContentCmdThreadPost(command));
     EXPECT_TRUE(observer_.WaitForId(20059)) << "the registration did not end";
     const auto start = std::chrono::steady_clock::now();
@@ -605,15 +605,18 @@ TEST_F(FaultTest, TheCheckGivesFoldersThatShareAKeywordOneEach) {
     MakeJpeg(root + "/Trip/b.jpg", "2009:05:01 12:00:00");
     MakeJpeg(root + "/trip/c.jpg", "2010:05:01 12:00:00");
     RegisterRoot(root);
-    Shell("UPDATE RegisteredFolders SET KeywordID = (SELECT KeywordID FROM RegisteredFolders WHERE "
-          "FolderPath = '" + root + "/trip') WHERE FolderPath = '" + root + "/Trip';");
+    Shell(
+        "UPDATE RegisteredFolders SET KeywordID = (SELECT KeywordID FROM RegisteredFolders WHERE "
+        "FolderPath = '" +
+        root + "/trip') WHERE FolderPath = '" + root + "/Trip';");
     CheckRoot(root);
-    EXPECT_EQ(Shell("SELECT f.FolderPath, k.DisplayName, c.FullPath FROM Content c JOIN "
-                    "ContentKeywordRelation r ON r.ContentID = c.ContentID JOIN RegisteredFolders f "
-                    "ON f.KeywordID = r.KeywordID JOIN KeywordList k ON k.KeywordID = f.KeywordID "
-                    "ORDER BY c.FullPath;"),
-              root + "/Trip|Trip|" + root + "/Trip/b.jpg\n" + root + "/trip|trip|" + root +
-                  "/trip/c.jpg\n");
+    EXPECT_EQ(
+        Shell("SELECT f.FolderPath, k.DisplayName, c.FullPath FROM Content c JOIN "
+              "ContentKeywordRelation r ON r.ContentID = c.ContentID JOIN RegisteredFolders f "
+              "ON f.KeywordID = r.KeywordID JOIN KeywordList k ON k.KeywordID = f.KeywordID "
+              "ORDER BY c.FullPath;"),
+        root + "/Trip|Trip|" + root + "/Trip/b.jpg\n" + root + "/trip|trip|" + root +
+            "/trip/c.jpg\n");
     EXPECT_EQ(Counts(), "2|2|3|3|0\n");
 }
 
@@ -672,7 +675,7 @@ TEST_F(FaultTest, UnreadableFilesAndFoldersAreReportedAndReadOnceTheyCanBe) {
         HxDataBaseManager manager;
         ASSERT_TRUE(manager.Open(XpSharedPtr<IHxPathConverter>(), Wide(database), nullptr));
         HxContentTaskDBConsistency check({Wide(root)}, {}, &manager);
-        check.SetKind(3);
+        check.SetKind(HxContentCmdKind::kConsistencyCheck);
         check.SetSteps(31);
         check.Run();
     }

@@ -152,7 +152,7 @@ TEST_F(ApplyChangesTest, UnregisteringWhileACheckWaitsOnAQuestionDoesNotDeadlock
     observer_.HoldQuestions();
     observer_.Clear();
     XpSharedPtr<HxContentCmd> check(new HxContentCmdDBConsistency());
-    check->kind = 3;
+    check->kind = HxContentCmdKind::kConsistencyCheck;
     check->promptForMissing = true;
     ASSERT_TRUE(HxContentCmdThreadPost(check));
     ASSERT_TRUE(observer_.WaitForId(kHxIdConsistencyQuestion));

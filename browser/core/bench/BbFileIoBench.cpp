@@ -116,7 +116,7 @@ void BM_ThumbnailThroughFileIo(benchmark::State& state) {
         return [io](int file) {
             XpSharedPtr<BbContents> contents(
                 new BbContentsItem(u"1", {}, XpFromUtf8(Files().paths[file])));
-            contents->SetFileTypeAt(0x10000101, 0);
+            contents->SetFileTypeAt(kXpFileTypeJpegPicture, 0);
             const XpSharedPtr<XpPixmapBase> thumbnail = io->ReadThumbnail(contents, 0);
             return thumbnail && thumbnail->GetWidth() == 112;
         };
