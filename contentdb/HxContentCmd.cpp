@@ -178,12 +178,12 @@ HxContentCmdImportFromXML::HxContentCmdImportFromXML(const XpStringT& documentPa
 HxContentCmdImportFromXML::~HxContentCmdImportFromXML() = default;
 
 void HxContentCmdImportFromXML::Execute() {
-    task_ = XpSharedPtr<HxContentTaskImportFromXMLFirst>(
-        new HxContentTaskImportFromXMLFirst(documentPath_));
+    task_ = XpMakeShared<HxContentTaskImportFromXMLFirst>(documentPath_);
     task_->SetKind(kind);
     if (PrepareAndRun(*task_)) {
         resultId_ = task_->GetResultID();
-        HxContentCmdPostNotification(kind, XpSharedPtr<XfObject>(new XfData<int32_t>(resultId_)));
+        HxContentCmdPostNotification(
+            kind, XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(resultId_)));
         AskAnalysis();
     }
 }
@@ -198,7 +198,7 @@ HxContentCmdUpdateFromXML::HxContentCmdUpdateFromXML(const XpStringT& documentPa
 HxContentCmdUpdateFromXML::~HxContentCmdUpdateFromXML() = default;
 
 void HxContentCmdUpdateFromXML::Execute() {
-    task_ = XpSharedPtr<HxContentTaskUpdateFromXML>(new HxContentTaskUpdateFromXML(documentPath_));
+    task_ = XpMakeShared<HxContentTaskUpdateFromXML>(documentPath_);
     task_->SetKind(kind);
     RunAndNotify(*task_, kind);
 }

@@ -67,7 +67,7 @@ void RemoveDeletedFolders(HxContentCmdAddRegisterFolder& add,
 }  // namespace
 
 bool HxContentCmdSubmitter::Submit(const XpSharedPtr<HxContentCmd>& command) {
-    return thread_ != nullptr && command && thread_->SubmitWithRules(command);
+    return thread_ && command && thread_->SubmitWithRules(command);
 }
 
 struct HxContentCmdThread::State {
@@ -110,7 +110,7 @@ HxContentCmdThread::~HxContentCmdThread() {
 }
 
 bool HxContentCmdThread::Start() {
-    if (thread_ != nullptr) {
+    if (thread_) {
         return true;
     }
     if (g_failNextStart.exchange(false)) {
@@ -121,8 +121,8 @@ bool HxContentCmdThread::Start() {
         state_ = std::make_shared<State>();
     }
     std::shared_ptr<State> state = state_;
-    thread_ = XpThread::Create([state]() { return Loop(state); });
-    if (thread_ == nullptr) {
+    thread_ = XpThreadHandle::Start([state]() { return Loop(state); });
+    if (!thread_) {
         return false;
     }
     for (int i = 0; i < kPriorityStepsDown; ++i) {
@@ -132,7 +132,7 @@ bool HxContentCmdThread::Start() {
 }
 
 void HxContentCmdThread::Stop() {
-    if (thread_ == nullptr) {
+    if (!thread_) {
         return;
     }
     state_->stop.store(true);
@@ -146,16 +146,14 @@ void HxContentCmdThread::Stop() {
     }
     if (ended) {
         // The loop has returned; the join only collects the thread.
-        (void)XpThread::Join(thread_);
+        (void)thread_.Join();
     } else {
-        // Deleting the thread object without a join detaches the worker; it holds the state.
-        delete thread_;
+        thread_.Detach();  // the worker holds the state it still uses
     }
-    thread_ = nullptr;
 }
 
 bool HxContentCmdThread::IsRunning() const {
-    return thread_ != nullptr && !state_->stop.load();
+    return thread_ && !state_->stop.load();
 }
 
 void HxContentCmdThread::PushBack(const XpSharedPtr<HxContentCmd>& command) {

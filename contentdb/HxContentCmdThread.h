@@ -18,8 +18,8 @@
 #include "framework/IXfNotificationObserver.h"
 #include "platform/XpSemaphore.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpThreadHandle.h"
 
-class XpThread;
 class HxContentCmdThread;
 
 // Applies the queue rules of the kinds to a new command.
@@ -79,7 +79,7 @@ class HxContentCmdThread : public IXfNotificationObserver {
     // its Execute returned).
     static void RequeueInterrupted(State& state, const XpSharedPtr<HxContentCmd>& command);
 
-    XpThread* thread_ = nullptr;
+    XpThreadHandle thread_;
     std::shared_ptr<State> state_;
 };
 

@@ -11,14 +11,14 @@ namespace {
 std::atomic<IImportProgessNotification*> g_importSink{nullptr};
 
 void PostInternal(XpSharedPtr<XfDocument> document, int32_t id, XpSharedPtr<XfObject> payload) {
-    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         std::move(document), XpSharedPtr<XfObject>(), id, std::move(payload), false, true)));
 }
 
 }  // namespace
 
 const XpSharedPtr<XfDocument>& HxGetContentDocument() {
-    static const XpSharedPtr<XfDocument> document(new HxContentObject);
+    static const XpSharedPtr<XfDocument> document = XpMakeShared<HxContentObject>();
     return document;
 }
 
@@ -75,7 +75,7 @@ void HxContentCmdPostAnalysisQuestion(HxContentCmdKind kind,
     if (kind == HxContentCmdKind::kFirstRegistration || contents.empty()) {
         return;
     }
-    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationConfirmAnalysis(
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationConfirmAnalysis>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0,
         XpSharedPtr<XfObject>(new XfData<std::list<HxDBContentData>>(contents)))));
 }
@@ -85,9 +85,9 @@ void HxContentTaskPostProgress(HxContentCmdKind kind, HxProgressStep step, int32
     if (kind == HxContentCmdKind::kFirstRegistration ||
         kind == HxContentCmdKind::kConsistencyCheck) {
         if (step == kHxProgressStart || step == kHxProgressAdvance) {
-            XpSharedPtr<XfNotificationProgress> progress(
-                new XfNotificationProgress(HxGetContentDocument(), XpSharedPtr<XfObject>(),
-                                           kHxIdProgressPercent, XpSharedPtr<XfObject>()));
+            XpSharedPtr<XfNotificationProgress> progress = XpMakeShared<XfNotificationProgress>(
+                HxGetContentDocument(), XpSharedPtr<XfObject>(), kHxIdProgressPercent,
+                XpSharedPtr<XfObject>());
             progress->SetPercent(step == kHxProgressStart ? 0 : percent);
             XfPostNotification(progress);
         } else if (step == kHxProgressClose) {
@@ -141,9 +141,9 @@ void HxContentTaskPostConsistencyNotification(HxContentCmdKind kind, int32_t eve
 }
 
 void HxContentTaskPostFailure(const XpStringT& failure) {
-    XpSharedPtr<XfNotificationError> error(
-        new XfNotificationError(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdTaskFailed,
-                                XpSharedPtr<XfObject>(new XfData<XpStringT>(failure))));
+    XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdTaskFailed,
+        XpSharedPtr<XfObject>(XpMakeShared<XfData<XpStringT>>(failure)));
     error->SetMessage(XfFormatString(u"Errors/DataBase/WriteFailed", failure));
     XfPostNotification(error);
 }
@@ -160,9 +160,9 @@ void HxContentTaskPostUnreadable(const HxUnreadableFiles& unreadable) {
     if (static_cast<size_t>(unreadable.count) > unreadable.first.size()) {
         paths += u"\n...";
     }
-    XpSharedPtr<XfNotificationWarning> warning(new XfNotificationWarning(
+    XpSharedPtr<XfNotificationWarning> warning = XpMakeShared<XfNotificationWarning>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdUnreadableFiles,
-        XpSharedPtr<XfObject>(new XfData<HxUnreadableFiles>(unreadable))));
+        XpSharedPtr<XfObject>(XpMakeShared<XfData<HxUnreadableFiles>>(unreadable)));
     warning->SetMessage(XfFormatString(u"Warnings/DataBase/Unreadable", unreadable.count, paths));
     XfPostNotification(warning);
 }

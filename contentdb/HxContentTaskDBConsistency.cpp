@@ -89,9 +89,9 @@ bool HxContentTaskDBConsistency::ResetCancel() {
 }
 
 int32_t HxContentTaskDBConsistency::Ask(const XpStringT& message, int32_t buttons) {
-    XpSharedPtr<XfNotificationWarning> question(
-        new XfNotificationWarning(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                                  kHxIdConsistencyQuestion, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationWarning> question =
+        XpMakeShared<XfNotificationWarning>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                            kHxIdConsistencyQuestion, XpSharedPtr<XfObject>());
     question->SetMessage(message);
     question->SetButtons(buttons);
     {

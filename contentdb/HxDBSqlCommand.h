@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,12 +42,12 @@ class HxDBSqlCommand {
     // Appends a sub-command with a reference of its own and makes this command its parent.
     // Sub-commands run before their parent, in the order of addition.
     void AddSubCommand(HxDBSqlCommand* subCommand);
-    const HxDBSqlCommandList* GetSubCommands() const { return subCommands_; }
+    const HxDBSqlCommandList* GetSubCommands() const { return subCommands_.get(); }
     HxDBSqlCommand* GetParent() const { return parent_; }
 
   private:
-    HxDBSqlCommand* parent_ = nullptr;           // not counted
-    HxDBSqlCommandList* subCommands_ = nullptr;  // owned, made on the first AddSubCommand
+    HxDBSqlCommand* parent_ = nullptr;                 // not counted
+    std::unique_ptr<HxDBSqlCommandList> subCommands_;  // made on the first AddSubCommand
     std::atomic<int> refs_{1};
 };
 

@@ -51,14 +51,14 @@ bool HxImportDataList::Collect(bool later, int32_t* keywordId) {
         handedOn = true;
         if (document.GetElement(u"GPSUpdate") != nullptr ||
             document.GetElement(u"Update") != nullptr) {
-            XpSharedPtr<HxContentCmd> update(new HxContentCmdUpdateFromXML(path));
+            XpSharedPtr<HxContentCmd> update = XpMakeShared<HxContentCmdUpdateFromXML>(path);
             update->kind = source == XpStringT(u"ContentAnalyzer")
                                ? HxContentCmdKind::kUpdateFromAnalyzer
                                : HxContentCmdKind::kUpdateFromDocument;
             // Refused only without a running thread; the document stays for the next pick-up.
             (void)HxContentCmdThreadPost(update);
         } else if (later) {
-            XpSharedPtr<HxContentCmd> import(new HxContentCmdImportFromXML(path));
+            XpSharedPtr<HxContentCmd> import = XpMakeShared<HxContentCmdImportFromXML>(path);
             import->kind = HxContentCmdKind::kImportData;
             // Refused only without a running thread; the document stays for the next pick-up.
             (void)HxContentCmdThreadPost(import);

@@ -213,7 +213,7 @@ void FfConfiguration::SaveColumns() {
 
 void FfConfiguration::PostChanged() {
     XP_DCHECK_ON_THREAD(m_threadChecker);
-    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(new XfPointer(this)),
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
         kFfConfigurationChanged, XpSharedPtr<XfObject>(), false, true)));
 }

@@ -69,9 +69,8 @@ SfImporterModule::SfImporterModule(const SfExtProgramEntry& entry) {
 }
 
 SfImporterModule::~SfImporterModule() {
-    if (m_workerThread != nullptr) {
-        XpThread::Join(m_workerThread);
-    }
+    // Before any member goes: the worker uses them until it ends.
+    (void)m_workerThread.Join();  // kXpErrInvalidHandle when none was started
 }
 
 XpResult SfImporterModule::LoadFromRegistry(const XpRegistry* parent, const XpStringT& keyName) {
@@ -241,13 +240,10 @@ XpResult SfImporterModule::Launch(ISfImporterExitCallback* callback, bool modal)
         if (m_workerRunning.load()) {
             return kXpErrGeneral;
         }
-        if (m_workerThread != nullptr) {
-            XpThread::Join(m_workerThread);
-            m_workerThread = nullptr;
-        }
+        (void)m_workerThread.Join();  // the last worker ended (not running); its result is 0
         m_exitCallback = callback;
         m_workerRunning.store(true);
-        m_workerThread = XpThread::Create([this]() -> uint32_t {
+        m_workerThread = XpThreadHandle::Start([this]() -> uint32_t {
             int32_t code = 0;
             if (RunDestDirSettings(nullptr, &code) == kXpOk && m_exitCallback != nullptr) {
                 m_exitCallback->OnExit(code);
@@ -255,7 +251,7 @@ XpResult SfImporterModule::Launch(ISfImporterExitCallback* callback, bool modal)
             m_workerRunning.store(false);
             return 0;
         });
-        if (m_workerThread == nullptr) {
+        if (!m_workerThread) {
             m_workerRunning.store(false);
             return kXpErrThread;
         }

@@ -22,7 +22,7 @@
 #include "platform/XpRegistry.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
-#include "platform/XpThread.h"
+#include "platform/XpThreadHandle.h"
 
 // The window handles of the user-interface layer.
 using SfWindowHandle = uintptr_t;
@@ -116,7 +116,7 @@ class SfImporterModule {
     bool m_hasSettingsDialog = false;
     int32_t m_supportedDevice = 1;
     SfWindowHandle m_parentWindow = 0;
-    XpThread* m_workerThread = nullptr;
+    XpThreadHandle m_workerThread;
     std::atomic<bool> m_workerRunning{false};
     ISfImporterExitCallback* m_exitCallback = nullptr;
     XpSharedPtr<XpPixmapBase> m_image;

@@ -69,8 +69,8 @@ bool SfSaveAsOperationInfo::GetNameHistory(std::vector<XpStringT>& names) const 
 
 int32_t SfSaveAsOperationInfo::Warn(const XpStringT& message, bool question) {
     XfApplication* application = XfGetApplication();
-    auto warning = XpSharedPtr<XfNotificationWarning>(
-        new XfNotificationWarning({}, XpSharedPtr<XfObject>(new XfPointer(this)), 0, {}));
+    auto warning = XpMakeShared<XfNotificationWarning>(
+        {}, XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), 0, {});
     warning->SetMessage(message);
     if (question) {
         warning->SetButtons(kXfButtonYes | kXfButtonNo);

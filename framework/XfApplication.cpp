@@ -18,7 +18,7 @@ std::atomic<XfApplication*> g_application{nullptr};
 XfApplication::XfApplication()
     : m_notificationManager(std::make_unique<XfNotificationManager>()),
       m_pathConverter(new XpFilePathConverter(u"<MYDOCUMENTS>", u"<%08X%08X>")) {
-    m_stringTables.push_back(XpSharedPtr<XfStringsManager>(new XfStringsManager()));
+    m_stringTables.push_back(XpMakeShared<XfStringsManager>());
     m_notificationManager->AddObserver(this);
 }
 
@@ -65,11 +65,11 @@ XpResult XfApplication::LoadStringTables(const std::vector<XpStringT>& paths) {
     std::vector<XpSharedPtr<XfStringsManager>> tables;
     XpResult result = kXpOk;
     for (const XpStringT& path : paths) {
-        XpSharedPtr<XfStringsManager> table(new XfStringsManager());
+        XpSharedPtr<XfStringsManager> table = XpMakeShared<XfStringsManager>();
         result = table->Load(path);
         if (result != kXpOk) {
             tables.clear();
-            tables.push_back(XpSharedPtr<XfStringsManager>(new XfStringsManager()));
+            tables.push_back(XpMakeShared<XfStringsManager>());
             break;
         }
         tables.push_back(table);

@@ -25,25 +25,22 @@ void EraseFirst(std::vector<T*>& list, T* item) {
 }  // namespace
 
 XfNotificationManager::XfNotificationManager() {
-    m_dispatcher = XpThread::Create([this] { return RunDispatcher(); });
-    m_waitableDispatcher = XpThread::Create([this] { return RunWaitableDispatcher(); });
+    m_dispatcher = XpThreadHandle::Start([this] { return RunDispatcher(); });
+    m_waitableDispatcher = XpThreadHandle::Start([this] { return RunWaitableDispatcher(); });
     // Nothing would ever take from the queue of a dispatcher that did not start.
-    if (m_dispatcher == nullptr) {
+    if (!m_dispatcher) {
         m_ordinary.stopped = true;
     }
-    if (m_waitableDispatcher == nullptr) {
+    if (!m_waitableDispatcher) {
         m_waitable.stopped = true;
     }
 }
 
 XfNotificationManager::~XfNotificationManager() {
     SignalStop();
-    if (m_waitableDispatcher != nullptr) {
-        (void)XpThread::Join(m_waitableDispatcher);
-    }
-    if (m_dispatcher != nullptr) {
-        (void)XpThread::Join(m_dispatcher);
-    }
+    // The dispatchers' results say nothing; an empty handle (never started) answers at once.
+    (void)m_waitableDispatcher.Join();
+    (void)m_dispatcher.Join();
     std::deque<XpSharedPtr<XfNotification>> waiting;
     {
         XpSingleLock lock(&m_waitable.lock);

@@ -20,9 +20,9 @@
 #include "platform/XpManualEvent.h"
 #include "platform/XpSemaphore.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpThreadHandle.h"
 
 class XfView;
-class XpThread;
 
 class XfNotificationManager {
   public:
@@ -80,8 +80,8 @@ class XfNotificationManager {
     bool IsBeingCalledElsewhere(IXfNotificationObserver* observer);
     static void AnswerIfNobodyWill(const XpSharedPtr<XfNotification>& notification);
 
-    XpThread* m_dispatcher = nullptr;
-    XpThread* m_waitableDispatcher = nullptr;
+    XpThreadHandle m_dispatcher;
+    XpThreadHandle m_waitableDispatcher;
 
     XpCriticalSection m_deliveryLock;
     std::vector<IXfNotificationObserver*> m_delivery;  // delivery order: newest first

@@ -53,7 +53,8 @@ void XfViewProgress::RequestCancel() {
     m_running.store(false);
     m_active.store(false);
     XfPostNotification(MakeNotification(
-        kXfIdCancelRequest, XpSharedPtr<XfObject>(new XfData<int32_t>(m_jobId.load())), true));
+        kXfIdCancelRequest, XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(m_jobId.load())),
+        true));
 }
 
 double XfViewProgress::GetPercent() const {
@@ -159,9 +160,9 @@ void XfViewProgress::AdvanceStep(bool forceCycleEnd) {
 
 XpSharedPtr<XfNotification> XfViewProgress::MakeNotification(int32_t id, XpSharedPtr<XfObject> data,
                                                              bool withDocument) {
-    return XpSharedPtr<XfNotification>(new XfNotificationInternal(
+    return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         withDocument ? GetDocument() : XpSharedPtr<XfDocument>(),
-        XpSharedPtr<XfObject>(new XfPointer(this)), id, std::move(data), false, true));
+        XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), id, std::move(data), false, true));
 }
 
 int32_t XfViewProgress::OnNotify(XpSharedPtr<XfNotification> notification) {

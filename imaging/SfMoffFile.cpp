@@ -139,7 +139,7 @@ SfMoffFile::~SfMoffFile() {
 
 void SfMoffFile::ResetTree() {
     tree_ = std::make_unique<FileHeader>();
-    tree_->child = XpSharedPtr<GroupDataHeader>(new GroupDataHeader());
+    tree_->child = XpMakeShared<GroupDataHeader>();
 }
 
 void SfMoffFile::DetachHandles() {
@@ -165,7 +165,7 @@ XpSharedPtr<SfMoffGroup> SfMoffFile::Handle(int position) {
     if (group == nullptr) {
         return XpSharedPtr<SfMoffGroup>();
     }
-    XpSharedPtr<SfMoffGroup> handle(new SfMoffGroup());
+    XpSharedPtr<SfMoffGroup> handle = XpMakeShared<SfMoffGroup>();
     handle->file_ = this;
     handle->position_ = position;
     handle->key_ = group->data.key;
@@ -183,7 +183,7 @@ XpResult SfMoffFile::Open(const XpStringT& sideFilePath) {
     if (result != kXpOk) {
         return result;
     }
-    XpSharedPtr<XpFile> file(new XpFile(sideFilePath));
+    XpSharedPtr<XpFile> file = XpMakeShared<XpFile>(sideFilePath);
     result = file->Open(kXpFileRead);
     if (result != kXpOk) {
         return result;
@@ -258,7 +258,7 @@ XpResult SfMoffFile::Create(const XpStringT& moviePath, int32_t maxFrameBytes, i
         result = dataPath.IsEmpty() ? kXpErrOpenFailed : kXpOk;
     }
     if (result == kXpOk) {
-        data = XpSharedPtr<XpFile>(new XpFile(dataPath));
+        data = XpMakeShared<XpFile>(dataPath);
         result = data->Open(kXpFileReadWrite);
     }
     if (result != kXpOk) {
@@ -390,13 +390,13 @@ XpSharedPtr<SfMoffGroup> SfMoffFile::AddGroup(int32_t key, int32_t maxWidth, int
             return XpSharedPtr<SfMoffGroup>();
         }
     }
-    XpSharedPtr<GroupData> group(new GroupData());
+    XpSharedPtr<GroupData> group = XpMakeShared<GroupData>();
     group->data.key = key;
     group->data.maxWidth = maxWidth;
     group->data.maxHeight = maxHeight;
     group->data.attribute1 = attribute1;
     group->data.attribute2 = attribute2;
-    group->child = XpSharedPtr<IndexDataHeader>(new IndexDataHeader());
+    group->child = XpMakeShared<IndexDataHeader>();
     tree_->child->children.push_back(group);
     return Handle(GetGroupCount() - 1);
 }
@@ -523,7 +523,7 @@ XpResult SfMoffFile::AddFrame(int groupPosition, const XpPixmapBase& pixmap, int
         (void)dataFile_->SetSize(end);
         return result;
     }
-    XpSharedPtr<IndexData> index(new IndexData());
+    XpSharedPtr<IndexData> index = XpMakeShared<IndexData>();
     index->data.offset = static_cast<uint32_t>(end);
     group->child->children.push_back(index);
     if (frameIndex != nullptr) {

@@ -56,7 +56,7 @@ XpResult XpDCFObj::AddMember(const XpSharedPtr<XpAbstractFSObj>& member) {
 
 XpResult XpDCFObj::AddMemberByPath(const XpStringT& path) {
     if (!path.IsEmpty()) {
-        members_.push_back(XpSharedPtr<XpAbstractFSObj>(new XpFile(path)));
+        members_.push_back(XpSharedPtr<XpAbstractFSObj>(XpMakeShared<XpFile>(path)));
     }
     return kXpOk;
 }

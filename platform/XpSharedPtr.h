@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 template <typename T>
 class XpSharedPtr;
@@ -348,4 +349,11 @@ bool operator==(const XpSharedPtr<T>& a, const XpSharedPtr<U>& b) noexcept {
 template <typename T>
 bool operator==(const XpSharedPtr<T>& a, std::nullptr_t) noexcept {
     return a.get() == nullptr;
+}
+
+// A new T made from `arguments`, owned by a new shared pointer: the one way to make a shared
+// object, so that no raw owning pointer is ever written. Converts to a pointer of a base type.
+template <typename T, typename... Args>
+XpSharedPtr<T> XpMakeShared(Args&&... arguments) {
+    return XpSharedPtr<T>(new T(std::forward<Args>(arguments)...));
 }

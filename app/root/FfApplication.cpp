@@ -45,8 +45,8 @@ void Trace(std::string_view step) {
 
 // An error for the user whose text needs no string table.
 void PostLoadError(const char16_t* message) {
-    XpSharedPtr<XfNotificationError> error(new XfNotificationError(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     error->SetMessage(message);
     XfPostNotification(XpSharedPtr<XfNotification>(error));
 }
@@ -68,10 +68,8 @@ FfApplication::FfApplication() {
     m_textManager = std::make_unique<BbTextManager>(m_hitTestStocker.get());
     m_imageFilterManager = std::make_unique<FfImageFilterManager>();
     m_printerManager = std::make_unique<XpPrinterManager>();
-    m_contentsFilterManager =
-        XpSharedPtr<BbFilterManagerForContents>(new BbFilterManagerForContents());
-    m_filmrollFilterManager =
-        XpSharedPtr<BbFilterManagerForFilmroll>(new BbFilterManagerForFilmroll());
+    m_contentsFilterManager = XpMakeShared<BbFilterManagerForContents>();
+    m_filmrollFilterManager = XpMakeShared<BbFilterManagerForFilmroll>();
     m_importerModuleManager = std::make_unique<SfImporterModuleManager>();
     m_exporterModuleManager = std::make_unique<FfExporterModuleManager>();
     GetNotificationManager()->AddObserver(m_contentsFilterManager.get());

@@ -17,10 +17,10 @@
 // wait and the lock holds the command rather than letting it run.
 
 BbCommandScheduler::BbCommandScheduler() {
-    m_thread = XpThread::Create([this] { return WorkerLoop(); });
-    if (m_thread != nullptr) {
-        (void)m_thread->LowerPriority();
-        AddThread(m_thread);
+    m_thread = XpThreadHandle::Start([this] { return WorkerLoop(); });
+    if (m_thread) {
+        (void)m_thread->LowerPriority();  // a refused step leaves the normal priority
+        AddThread(m_thread.Get());
         SetPriority(m_thread->GetPriority());
     }
     if (XfApplication* application = XfGetApplication()) {
@@ -65,15 +65,13 @@ void BbCommandScheduler::Stop() {
         m_manager->Unregister(this);
         m_manager = nullptr;
     }
-    if (m_thread == nullptr) {
+    if (!m_thread) {
         return;
     }
     m_stop = true;
     m_runEvent.SetSignaled(true);
     m_queue.GetSemaphore().Unlock();
-    if (XpThread::Join(m_thread) == 0) {
-        m_thread = nullptr;
-    }
+    (void)m_thread.Join();  // the worker's result is 0; on the worker itself it stays held
 }
 
 void BbCommandScheduler::RunHeld(std::unique_ptr<BbCommand> command) {

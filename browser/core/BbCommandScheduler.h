@@ -13,8 +13,7 @@
 #include "framework/XfPriorityThreadGroup.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpManualEvent.h"
-
-class XpThread;
+#include "platform/XpThreadHandle.h"
 
 class BbCommandScheduler : public XfPriorityThreadGroup {
   public:
@@ -52,6 +51,6 @@ class BbCommandScheduler : public XfPriorityThreadGroup {
     std::atomic<bool> m_stop{false};
     XpManualEvent m_runEvent{true};  // signalled while running, reset while paused
     XpCriticalSection m_execLock;    // held by the worker while a command executes
-    XpThread* m_thread = nullptr;
+    XpThreadHandle m_thread;
     XfPriorityThreadGroupManager* m_manager = nullptr;  // not owned
 };

@@ -31,7 +31,7 @@ BbContentsNotification::BbContentsNotification(int32_t kind, int32_t code,
 BbContentsNotification::~BbContentsNotification() = default;
 
 BbContentsNotificationSender::BbContentsNotificationSender() {
-    m_thread = XpThread::Create([this] { return DeliveryLoop(); });
+    m_thread = XpThreadHandle::Start([this] { return DeliveryLoop(); });
 }
 
 BbContentsNotificationSender::~BbContentsNotificationSender() {
@@ -93,15 +93,14 @@ void BbContentsNotificationSender::Dispatch(const BbContentsNotification* notifi
 }
 
 void BbContentsNotificationSender::Stop() {
-    if (m_thread == nullptr) {
+    if (!m_thread) {
         return;
     }
     m_stopEvent.SetSignaled(true);
-    if (m_thread->IsCurrentThread()) {
+    if (m_thread.IsCurrentThread()) {
         return;  // called from a callback: the loop ends after it, a later Stop joins
     }
-    XpThread::Join(m_thread);
-    m_thread = nullptr;
+    (void)m_thread.Join();  // the delivery loop's result is 0
 }
 
 size_t BbContentsNotificationSender::GetQueuedCountForTesting() {

@@ -14,10 +14,10 @@
 #include "platform/XpSemaphore.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
+#include "platform/XpThreadHandle.h"
 
 class BbContents;
 class BbContentsVector;
-class XpThread;
 
 // What a notification is about (its kind).
 enum BbNotificationKind : int32_t {
@@ -117,5 +117,5 @@ class BbContentsNotificationSender {
     std::deque<std::unique_ptr<BbContentsNotification>> m_queue;  // oldest first
     XpManualEvent m_stopEvent{false};
     XpSemaphore m_queueSemaphore{0, XpSemaphore::kNoMaximum};
-    XpThread* m_thread = nullptr;  // joined (and so deleted) by Stop
+    XpThreadHandle m_thread;  // joined by Stop
 };

@@ -67,9 +67,9 @@ int32_t BbContentsTree::InsertAt(const XpStringT& name, const XpStringT& parentL
     }
     XpSharedPtr<BbContents> node;
     if (BbUrlEndsWithSlash(name)) {
-        node = XpSharedPtr<BbContents>(new BbContentsComposite(name, parent));
+        node = XpSharedPtr<BbContents>(XpMakeShared<BbContentsComposite>(name, parent));
     } else {
-        node = XpSharedPtr<BbContents>(new BbContentsItem(name, parent));
+        node = XpSharedPtr<BbContents>(XpMakeShared<BbContentsItem>(name, parent));
     }
     return parent->AddChild(node);
 }

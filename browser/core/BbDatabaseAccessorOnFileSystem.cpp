@@ -44,7 +44,7 @@ XpSharedPtr<XpPixmapBase> FittedCopy(const XpPixmapBase& pixmap) {
     XpFitSizeInside(pixmap.GetWidth(), pixmap.GetHeight(),
                     BbDatabaseAccessorOnFileSystem::kThumbnailBox,
                     BbDatabaseAccessorOnFileSystem::kThumbnailBox, width, height);
-    XpSharedPtr<XpPixmapBase> small(new XpPixmapBgr24NoHandle);
+    XpSharedPtr<XpPixmapBase> small = XpMakeShared<XpPixmapBgr24NoHandle>();
     if (width < 1 || height < 1 || small->Create(width, height) != kXpOk ||
         XpPixmapResampleInto(*small, pixmap) != kXpOk) {
         return {};
@@ -96,9 +96,9 @@ XpSharedPtr<BbPixmapKeeper> BbDatabaseAccessorOnFileSystem::GetPixmapKeeper() co
 XpSharedPtr<BbContents> BbDatabaseAccessorOnFileSystem::CreateContents(
     const XpStringT& name, const XpSharedPtr<BbContents>& parent, bool folder) const {
     if (folder) {
-        return XpSharedPtr<BbContents>(new BbContentsComposite(name, parent));
+        return XpSharedPtr<BbContents>(XpMakeShared<BbContentsComposite>(name, parent));
     }
-    XpSharedPtr<BbContents> item(new BbContentsItem(name, parent));
+    XpSharedPtr<BbContents> item = XpMakeShared<BbContentsItem>(name, parent);
     item->SetPixmapKeeper(GetPixmapKeeper());
     return item;
 }
@@ -454,8 +454,8 @@ int32_t BbDatabaseAccessorOnFileSystem::SetFileDateTime(const XpStringT& path,
 }
 
 void BbDatabaseAccessorOnFileSystem::ReportPathError(int32_t code, const XpStringT& path) {
-    XpSharedPtr<XfNotificationError> error(new XfNotificationError(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     error->SetMessage(XfGetErrorString(code, path));
     XfPostNotification(XpSharedPtr<XfNotification>(error));
 }

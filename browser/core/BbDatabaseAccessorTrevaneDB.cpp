@@ -300,8 +300,8 @@ int32_t BbDatabaseAccessorTrevaneDB::Enumerate(const XpStringT& location, bool t
         if (!BbUrlGetQueryValue(location, u"userRefresh").IsEmpty()) {
             // The user asked for a refresh: the folder is checked against the disk, and each
             // change comes back as a notification of the bus (OnNotify).
-            XpSharedPtr<HxContentCmdDBConsistencyForFolder> check(
-                new HxContentCmdDBConsistencyForFolder(ParseKeywordId(base)));
+            XpSharedPtr<HxContentCmdDBConsistencyForFolder> check =
+                XpMakeShared<HxContentCmdDBConsistencyForFolder>(ParseKeywordId(base));
             check->kind = HxContentCmdKind::kFolderRefresh;
             check->promptForMissing = true;
             (void)HxContentCmdThreadPost(XpSharedPtr<HxContentCmd>(check));
@@ -420,7 +420,7 @@ int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
     // The old children (no longer in the node) go first, so that the new nodes take the memory
     // they leave (freed while the rows are read, they would only compete with the database
     // thread for the allocator).
-    XpSharedPtr<RowHandOver> handOver(new RowHandOver);
+    XpSharedPtr<RowHandOver> handOver = XpMakeShared<RowHandOver>();
     const XpSharedPtr<DBAccessCommandRec> record =
         db->GetAccessThread()->PostManualQuery(command, HandOverSink{handOver});
     if (!record) {
@@ -565,8 +565,8 @@ int32_t BbDatabaseAccessorTrevaneDB::AddContentsFromRow(const HxDBContentData& r
     if (!IsSupportedFileType(static_cast<XpFileType>(row.ContentType))) {
         return kBbFailed;
     }
-    XpSharedPtr<BbContents> item(
-        new BbContentsItem(DecimalName(row.ContentID), parent, row.FullPath));
+    XpSharedPtr<BbContents> item =
+        XpMakeShared<BbContentsItem>(DecimalName(row.ContentID), parent, row.FullPath);
     item->SetPixmapKeeper(keeper);
     FillContents(row, item);
     return parent->AppendChild(item);
@@ -743,8 +743,8 @@ int32_t BbDatabaseAccessorTrevaneDB::CreatePhotoContents(XpSharedPtr<BbContents>
 // Edits.
 
 bool BbDatabaseAccessorTrevaneDB::Ask(const char16_t* key, const char16_t* checkFlag) {
-    XpSharedPtr<XfNotificationInformation> question(new XfNotificationInformation(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationInformation> question = XpMakeShared<XfNotificationInformation>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     question->SetMessage(XfGetString(key));
     question->SetButtons(kXfButtonYes | kXfButtonNo);
     question->SetCheckText(XfGetString(u"Messages/NotDisplayedAgain"));
@@ -767,8 +767,8 @@ void BbDatabaseAccessorTrevaneDB::Warn(const char16_t* key) {
     if (XfGetApplication() == nullptr) {
         return;
     }
-    XpSharedPtr<XfNotificationWarning> warning(new XfNotificationWarning(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationWarning> warning = XpMakeShared<XfNotificationWarning>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     warning->SetMessage(XfGetString(key));
     XfPostNotification(XpSharedPtr<XfNotification>(warning));
     (void)warning->WaitForAnswer(-1);
@@ -1188,8 +1188,8 @@ bool BbDatabaseAccessorTrevaneDB::IsReadOnly(XpSharedPtr<BbContents> contents) {
 int32_t BbDatabaseAccessorTrevaneDB::PromptDelete(const char16_t* key,
                                                   const XpSharedPtr<BbContents>& item,
                                                   int32_t buttons) {
-    XpSharedPtr<XfNotificationWarning> question(new XfNotificationWarning(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationWarning> question = XpMakeShared<XfNotificationWarning>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     question->SetMessage(XfFormatString(key, item->GetFileName()));
     question->SetButtons(buttons);
     if (XfGetApplication() == nullptr) {
@@ -1377,8 +1377,7 @@ int32_t BbDatabaseAccessorTrevaneDB::ReadAllVideoThumbnails(const XpSharedPtr<Bb
     }
     for (const XpSharedPtr<BbContents>& child : *children) {
         if (child) {
-            child->SetVideoThumbnails(
-                XpSharedPtr<BbContentsVideoThumbnailVector>(new BbContentsVideoThumbnailVector));
+            child->SetVideoThumbnails(XpMakeShared<BbContentsVideoThumbnailVector>());
         }
     }
     return kBbFailed;
@@ -1404,7 +1403,8 @@ int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
     }
     // The contents without scenes (nearly all of them) share one empty list, which nobody
     // changes: a list is replaced whole (SetVideoThumbnails), never edited in place.
-    const XpSharedPtr<BbContentsVideoThumbnailVector> none(new BbContentsVideoThumbnailVector);
+    const XpSharedPtr<BbContentsVideoThumbnailVector> none =
+        XpMakeShared<BbContentsVideoThumbnailVector>();
     for (const XpSharedPtr<BbContents>& child : *children) {
         if (!child) {
             continue;
@@ -1417,12 +1417,14 @@ int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
             continue;
         }
         int32_t index = 0;
-        XpSharedPtr<BbContentsVideoThumbnailVector> list(new BbContentsVideoThumbnailVector);
+        XpSharedPtr<BbContentsVideoThumbnailVector> list =
+            XpMakeShared<BbContentsVideoThumbnailVector>();
         if (duration > 0.0 && BbContentsHasFileType(child, kXpFileTypeMovieThumbnailSide)) {
             for (int32_t frame = 0; frame < kMaxFilmrollFrames && frame * kStep < duration;
                  ++frame) {
                 const double t = frame * kStep;
-                XpSharedPtr<BbContentsVideoThumbnail> entry(new BbContentsVideoThumbnail(-1));
+                XpSharedPtr<BbContentsVideoThumbnail> entry =
+                    XpMakeShared<BbContentsVideoThumbnail>(-1);
                 entry->SetContentId(id);
                 entry->SetIndex(index++);
                 entry->SetSceneType(kSfSceneTypeFilmrollFrame);
@@ -1439,8 +1441,8 @@ int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
             if ((row.SceneType & mask) != 0) {
                 continue;
             }
-            XpSharedPtr<BbContentsVideoThumbnail> entry(
-                new BbContentsVideoThumbnail(row.ThumbnailID));
+            XpSharedPtr<BbContentsVideoThumbnail> entry =
+                XpMakeShared<BbContentsVideoThumbnail>(row.ThumbnailID);
             entry->SetContentId(id);
             entry->SetIndex(index++);
             entry->SetSceneType(row.SceneType);
@@ -1491,7 +1493,8 @@ int32_t BbDatabaseAccessorTrevaneDB::GetChildrenDifference(XpSharedPtr<BbContent
     if (!node || !added || !removed || !changed) {
         return kBbInvalidArgument;
     }
-    XpSharedPtr<BbContents> copy(new BbContentsComposite(node->GetName(), node->GetParent()));
+    XpSharedPtr<BbContents> copy =
+        XpMakeShared<BbContentsComposite>(node->GetName(), node->GetParent());
     const int32_t result = EnumerateChildren(copy, false);
     if (!BbSucceeded(result)) {
         return result;
@@ -1573,7 +1576,7 @@ void BbDatabaseAccessorTrevaneDB::OnFoldersRemoved(
     if (!data || !root) {
         return;
     }
-    XpSharedPtr<BbContentsVector> gone(new BbContentsVector);
+    XpSharedPtr<BbContentsVector> gone = XpMakeShared<BbContentsVector>();
     for (const int32_t id : data->value) {
         XpStringT name;
         name.Format(u"%d/", id);
@@ -1607,9 +1610,10 @@ int32_t BbDatabaseAccessorTrevaneDB::OnNotify(XpSharedPtr<XfNotification> notifi
                 XpStringT location;
                 location.Format(u"%s%d/", kTag, data->value);
                 // For every browser: the browser objects are not reachable from here.
-                XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+                XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
                     XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kBbIdShowImportedFolder,
-                    XpSharedPtr<XfObject>(new XfData<XpStringT>(location)), false, true)));
+                    XpSharedPtr<XfObject>(XpMakeShared<XfData<XpStringT>>(location)), false,
+                    true)));
             }
             break;
         }

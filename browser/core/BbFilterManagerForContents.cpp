@@ -113,8 +113,8 @@ void BbFilterManagerForContents::Commit(bool notify) {
     if (IsDirty() && notify) {
         // Addressed to the first browser once browsers are documents of the bus; until then
         // (and whenever there is no browser) to nobody in particular.
-        XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(new XfPointer(this)), kBbFilterChanged,
-            XpSharedPtr<XfObject>(), false, true)));
+        XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+            kBbFilterChanged, XpSharedPtr<XfObject>(), false, true)));
     }
 }

@@ -300,7 +300,7 @@ void BM_CommandObjects_Enumerate(benchmark::State& state) {
     }
     const PeakMemory peak;
     for (auto _ : state) {
-        XpSharedPtr<CountingParent> parent(new CountingParent);
+        XpSharedPtr<CountingParent> parent = XpMakeShared<CountingParent>();
         auto command = HxDBMakeCommand<HxDBSqlCommandGetAllContentsEnumerator>();
         if (!manager.GetAccessThread()->RunManualQuery(command.Get(), AddBbContents(parent)) ||
             parent->rows != kRows) {

@@ -164,8 +164,8 @@ class CardConverter : public IHxPathConverter {
 class DatabaseTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(db_->Open(XpSharedPtr<IHxPathConverter>(new CardConverter), XpFromUtf8(File()),
-                              nullptr));
+        ASSERT_TRUE(db_->Open(XpSharedPtr<IHxPathConverter>(XpMakeShared<CardConverter>()),
+                              XpFromUtf8(File()), nullptr));
     }
     void TearDown() override { HxSetPathConverter(XpSharedPtr<IHxPathConverter>()); }
 

@@ -17,7 +17,7 @@ class ContentCmdTest : public TaskTest {
     // questions), posted after everything the test did, so that the bus delivered all.
     void Drain() {
         HxContentPostNotificationId(1);
-        XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+        XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
             XpSharedPtr<XfDocument>(), {}, 2, {}, /*waitable=*/true, true)));
         ASSERT_TRUE(observer_.WaitForId(1));
         ASSERT_TRUE(observer_.WaitForId(2));

@@ -223,11 +223,11 @@ TEST_F(CmdThreadTest, OnlyTheContentDocumentsCancelRequestStopsTheCommand) {
     Block("scan", HxContentCmdKind::kFirstRegistration);
     auto post = [](XpSharedPtr<XfDocument> document, int32_t id) {
         XfPostNotification(XpSharedPtr<XfNotification>(
-            new XfNotificationInternal(std::move(document), {}, id, {}, false, true)));
+            XpMakeShared<XfNotificationInternal>(std::move(document), {}, id, {}, false, true)));
     };
     // Another document's request changes nothing: once the marker after it has been delivered
     // the command still waits at its gate.
-    post(XpSharedPtr<XfDocument>(new HxContentObject), kHxIdCancelRequest);
+    post(XpSharedPtr<XfDocument>(XpMakeShared<HxContentObject>()), kHxIdCancelRequest);
     post(XpSharedPtr<XfDocument>(), 1);
     ASSERT_TRUE(observer.WaitForId(1));
     EXPECT_EQ(journal_.Entries(), (std::vector<std::string>{"scan"}));

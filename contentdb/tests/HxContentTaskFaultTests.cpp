@@ -443,7 +443,7 @@ TEST_F(FaultTest, FifosSocketsAndDevicesNamedLikePicturesNeverBlock) {
     ASSERT_EQ(mkfifo((folder + "/fifo.mp4").c_str(), 0644), 0);
 
     ASSERT_TRUE(HxStartContentCmdThread());
-    XpSharedPtr<HxContentCmd> command(new HxContentCmdAddRegisterFolder(Wide(folder)));
+    XpSharedPtr<HxContentCmd> command = XpMakeShared<HxContentCmdAddRegisterFolder>(Wide(folder));
     command->kind = HxContentCmdKind::kAddFolders;
     ASSERT_TRUE(HxContentCmdThreadPost(command));
     EXPECT_TRUE(observer_.WaitForId(20059)) << "the registration did not end";
@@ -499,7 +499,8 @@ TEST_F(FaultTest, StoppingTheThreadWaitsAtMostASecondForABlockedCommand) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     auto flags = std::make_shared<Flags>();
     ASSERT_TRUE(HxStartContentCmdThread());
-    ASSERT_TRUE(HxContentCmdThreadPost(XpSharedPtr<HxContentCmd>(new BlockedCmd(fifo, flags))));
+    ASSERT_TRUE(
+        HxContentCmdThreadPost(XpSharedPtr<HxContentCmd>(XpMakeShared<BlockedCmd>(fifo, flags))));
     ASSERT_TRUE(flags->WaitFor(&Flags::started));
     const auto start = std::chrono::steady_clock::now();
     HxStopContentCmdThread();

@@ -80,7 +80,7 @@ class ContentCommandsTest : public DatabaseTest {
     }
     template <typename Enumerator>
     XpSharedPtr<Collector> Enumerate(Enumerator* command) {
-        XpSharedPtr<Collector> collector(new Collector);
+        XpSharedPtr<Collector> collector = XpMakeShared<Collector>();
         EXPECT_TRUE(manager_.GetAccessThread()->RunManualQuery(command, AddBbContents(collector)));
         return collector;
     }

@@ -151,7 +151,7 @@ TEST_F(ApplyChangesTest, UnregisteringWhileACheckWaitsOnAQuestionDoesNotDeadlock
     std::filesystem::remove_all(Tree("Gone"));
     observer_.HoldQuestions();
     observer_.Clear();
-    XpSharedPtr<HxContentCmd> check(new HxContentCmdDBConsistency());
+    XpSharedPtr<HxContentCmd> check = XpMakeShared<HxContentCmdDBConsistency>();
     check->kind = HxContentCmdKind::kConsistencyCheck;
     check->promptForMissing = true;
     ASSERT_TRUE(HxContentCmdThreadPost(check));

@@ -84,8 +84,8 @@ TEST_F(SfSaveAsOperationInfoTest, ProposesTheFirstFreeNumberedName) {
 
 TEST_F(SfSaveAsOperationInfoTest, TypedNamesAreCheckedBeforeTheyAreTaken) {
     Touch("taken.jpg");
-    XpSharedPtr<SfSaveAsOperationInfo> info(
-        new SfSaveAsOperationInfo(Folder(), u"/cards/IMG_0001.JPG", true));
+    XpSharedPtr<SfSaveAsOperationInfo> info =
+        XpMakeShared<SfSaveAsOperationInfo>(Folder(), u"/cards/IMG_0001.JPG", true);
     struct Case {
         const char16_t* typed;
         int32_t answer;

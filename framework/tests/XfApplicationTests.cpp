@@ -70,12 +70,15 @@ TEST_F(XfApplicationTest, RoutesToTheMainWindowWhatNoViewHandled) {
         bool shown;
         bool handledAfter;
     };
-    auto error = [] { return XpSharedPtr<XfNotification>(new XfNotificationError({}, {}, 0, {})); };
+    auto error = [] {
+        return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>({}, {}, 0, {}));
+    };
     auto progress = [] {
-        return XpSharedPtr<XfNotification>(new XfNotificationProgress({}, {}, 0, {}));
+        return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationProgress>({}, {}, 0, {}));
     };
     auto analysis = [] {
-        return XpSharedPtr<XfNotification>(new XfNotificationConfirmAnalysis({}, {}, 0, {}));
+        return XpSharedPtr<XfNotification>(
+            XpMakeShared<XfNotificationConfirmAnalysis>({}, {}, 0, {}));
     };
     const Case cases[] = {
         {error(), false, false, true, true},
@@ -106,7 +109,7 @@ TEST_F(XfApplicationTest, RoutesToTheMainWindowWhatNoViewHandled) {
 TEST_F(XfApplicationTest, ErrorPostedOnTheBusReachesTheBoundWindowAndIsAnswered) {
     MainWindow window;
     App()->SetCallbacks(&MainWindow::Notify, nullptr, &window);
-    auto error = XpSharedPtr<XfNotification>(new XfNotificationError({}, {}, 42, {}));
+    auto error = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>({}, {}, 42, {}));
     XfPostNotification(error);
     // Questions are delivered in order: once a later one has arrived, the error has too.
     xftest::Journal journal;

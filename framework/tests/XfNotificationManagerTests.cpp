@@ -205,8 +205,8 @@ TEST(XfNotificationManagerTest, StoppingWithQueuedNotificationsDeliversNoneAndAn
     ASSERT_TRUE(ordinaryEntered.Wait());
     ASSERT_TRUE(waitableEntered.Wait());
 
-    auto queuedQuestion = XpSharedPtr<XfNotification>(
-        new XfNotificationWarning(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 4, {}));
+    auto queuedQuestion = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 4, {}));
     bus->Post(Internal(3, false, true));
     bus->Post(queuedQuestion);
     bus->SignalStopForTesting();

@@ -32,8 +32,8 @@ namespace {
 using xftest::Internal;
 
 XpSharedPtr<XfNotificationWithPrompt> Warning(int32_t id = 1) {
-    return XpSharedPtr<XfNotificationWithPrompt>(
-        new XfNotificationWarning(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id, {}));
+    return XpSharedPtr<XfNotificationWithPrompt>(XpMakeShared<XfNotificationWarning>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id, {}));
 }
 
 TEST(XfNotificationTest, KindsFlagsAndIcons) {
@@ -48,15 +48,16 @@ TEST(XfNotificationTest, KindsFlagsAndIcons) {
     const Case cases[] = {
         {Internal(1, true, false), kXfKindInternal, true, false},
         {Internal(1, false, true), kXfKindInternal, false, true},
-        {XpSharedPtr<XfNotification>(new XfNotificationProgress(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationProgress>(none, nobody, 1, {})),
          kXfKindProgress, false, true},
-        {XpSharedPtr<XfNotification>(new XfNotificationInformation(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInformation>(none, nobody, 1, {})),
          kXfKindInformation, true, false},
-        {XpSharedPtr<XfNotification>(new XfNotificationWarning(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(none, nobody, 1, {})),
          kXfKindWarning, true, false},
-        {XpSharedPtr<XfNotification>(new XfNotificationError(none, nobody, 1, {})), kXfKindError,
-         true, false},
-        {XpSharedPtr<XfNotification>(new XfNotificationConfirmAnalysis(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>(none, nobody, 1, {})),
+         kXfKindError, true, false},
+        {XpSharedPtr<XfNotification>(
+             XpMakeShared<XfNotificationConfirmAnalysis>(none, nobody, 1, {})),
          kXfKindConfirmAnalysis, true, false},
     };
     for (const Case& c : cases) {
@@ -334,7 +335,7 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
     std::promise<void> ownAsked;
     ASSERT_TRUE(loop.Post([&] {
         for (int i = 0; i < kOwnQuestions; ++i) {
-            auto question = XpSharedPtr<XfNotification>(new XfNotificationWarning(
+            auto question = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(
                 XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kQuestion,
                 XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({8, i}))));
             XfPostNotification(question);
@@ -353,7 +354,7 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
                 auto origin = XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({p, i}));
                 const HostWindowHandle to = windows[(p * 3 + i) % kWindows].Handle();
                 if (i % 3 == 2) {
-                    auto question = XpSharedPtr<XfNotification>(new XfNotificationWarning(
+                    auto question = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(
                         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kQuestion, origin));
                     XfPostNotification(question);
                     if (question->WaitForAnswer(-1) != kXpOk ||
@@ -365,9 +366,10 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
                     }
                 } else {
                     const bool broadcast = i % 3 == 1;
-                    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-                        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                        broadcast ? kBroadcast : kOrdinary, origin, false, broadcast)));
+                    XfPostNotification(
+                        XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+                            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                            broadcast ? kBroadcast : kOrdinary, origin, false, broadcast)));
                     if (!queue.Post(to, kMsgPosted, static_cast<uintptr_t>(p), i)) {
                         ++wrongAnswers;
                     }
@@ -389,7 +391,7 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
     ASSERT_EQ(done.wait_for(std::chrono::seconds(xftest::kWaitSeconds)), std::future_status::ready);
 
     // Everything ordinary posted so far is delivered once a last broadcast has reached `first`.
-    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kBroadcast,
         XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({kMarkerPoster, 0})), false, true)));
     ASSERT_TRUE(first.markerSeen.Wait());

@@ -147,8 +147,8 @@ class Recorder : public IXfNotificationObserver {
 inline XpSharedPtr<XfNotification> Internal(int32_t id, bool waitable, bool broadcast,
                                             XpSharedPtr<XfDocument> document = {}) {
     return XpSharedPtr<XfNotification>(
-        new XfNotificationInternal(std::move(document), XpSharedPtr<XfObject>(), id,
-                                   XpSharedPtr<XfObject>(), waitable, broadcast));
+        XpMakeShared<XfNotificationInternal>(std::move(document), XpSharedPtr<XfObject>(), id,
+                                             XpSharedPtr<XfObject>(), waitable, broadcast));
 }
 
 // An application made the way the program makes it, with its registry in a folder of the test.

@@ -126,8 +126,8 @@ TEST(XfUIPlugTest, UnbindingWaitsForACallbackRunningOnAnotherThread) {
 class XfViewTest : public xftest::ApplicationTest {};
 
 TEST_F(XfViewTest, ViewPassesOnOnlyNotificationsOfItsDocumentOrOfNone) {
-    XpSharedPtr<XfDocument> mine(new XfDocument());
-    XpSharedPtr<XfDocument> other(new XfDocument());
+    XpSharedPtr<XfDocument> mine = XpMakeShared<XfDocument>();
+    XpSharedPtr<XfDocument> other = XpMakeShared<XfDocument>();
     struct Case {
         XpSharedPtr<XfDocument> viewDocument;
         XpSharedPtr<XfDocument> notificationDocument;
@@ -155,8 +155,8 @@ TEST_F(XfViewTest, ViewPassesOnOnlyNotificationsOfItsDocumentOrOfNone) {
 }
 
 TEST_F(XfViewTest, PayloadIsReadBackOnlyAsItsOwnType) {
-    auto n = XpSharedPtr<XfNotification>(new XfNotificationInternal(
-        {}, {}, 1, XpSharedPtr<XfObject>(new XfData<int32_t>(42)), false, false));
+    auto n = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        {}, {}, 1, XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(42)), false, false));
     auto number = XpSharedPtr<XfData<int32_t>>(n->GetData());
     ASSERT_TRUE(number);
     EXPECT_EQ(number->value, 42);
@@ -179,7 +179,8 @@ class XfViewProgressTest : public xftest::ApplicationTest {
     }
 
     XpSharedPtr<XfNotificationProgress> Progress(int32_t id, int32_t percent) {
-        XpSharedPtr<XfNotificationProgress> n(new XfNotificationProgress({}, {}, id, {}));
+        XpSharedPtr<XfNotificationProgress> n =
+            XpMakeShared<XfNotificationProgress>({}, {}, id, {});
         n->SetPercent(percent);
         return n;
     }
@@ -229,13 +230,13 @@ TEST_F(XfViewProgressTest, CyclesRunTheStepListAgain) {
 TEST_F(XfViewProgressTest, ErrorsAndWarningsOfTheJobGoToTheWindowWrapped) {
     m_view->SetJobId(77);
     m_view->Start(false);
-    auto error = XpSharedPtr<XfNotification>(new XfNotificationError({}, {}, 77, {}));
+    auto error = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>({}, {}, 77, {}));
     m_view->OnNotify(error);
     EXPECT_TRUE(m_view->HasFailed());
     EXPECT_FALSE(error->IsHandled());
-    auto warning = XpSharedPtr<XfNotification>(new XfNotificationWarning({}, {}, 77, {}));
+    auto warning = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>({}, {}, 77, {}));
     m_view->OnNotify(warning);
-    auto otherJob = XpSharedPtr<XfNotification>(new XfNotificationError({}, {}, 78, {}));
+    auto otherJob = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>({}, {}, 78, {}));
     m_view->OnNotify(otherJob);
 
     ASSERT_EQ(m_window.Ids(), (std::vector<int32_t>{kXfIdJobError, kXfIdJobWarning}));
@@ -312,7 +313,7 @@ TEST_F(XfViewProgressTest, ActiveViewFollowsTheJobDocumentAndForcedCycleEnds) {
     m_view->Start(true);
     ASSERT_TRUE(journal.WaitFor("L", kXfIdProgressStart));
 
-    XpSharedPtr<XfDocument> job(new XfDocument());
+    XpSharedPtr<XfDocument> job = XpMakeShared<XfDocument>();
     m_view->OnNotify(Internal(kXfIdJobDocument, false, true, job));
     EXPECT_EQ(m_view->GetDocument().get(), job.get());
     auto elsewhere = Progress(1, 50);  // of no document: not the view's any more

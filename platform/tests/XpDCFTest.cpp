@@ -51,8 +51,7 @@ std::vector<std::string> Listing(const std::string& folder) {
 }
 
 XpSharedPtr<XpDCFRootDir> RootAt(const std::string& path) {
-    return XpSharedPtr<XpDCFRootDir>(
-        new XpDCFRootDir(XpSharedPtr<XpAbstractDir>(new XpDir(W(path)))));
+    return XpMakeShared<XpDCFRootDir>(XpSharedPtr<XpAbstractDir>(XpMakeShared<XpDir>(W(path))));
 }
 
 TEST(XpDCFNames, FolderAndFileNamesAndNumbers) {
@@ -96,7 +95,7 @@ TEST(XpDCFRoot, RootsAreFoundInAnyCaseAndCreatedOnRequest) {
     XpSharedPtr<XpDCFRootDir> mp = XpDCFCreateMpRoots(lower.Wide(), true);
     ASSERT_TRUE(mp);
     EXPECT_EQ(U(mp->GetPath()), lower.Path("mp_root"));
-    const XpSharedPtr<XpAbstractDir> volumeDir(new XpDir(lower.Wide()));
+    const XpSharedPtr<XpAbstractDir> volumeDir = XpMakeShared<XpDir>(lower.Wide());
     EXPECT_TRUE(XpDCFFindRoots(volumeDir, kXpDCFLayoutZuvoda));
     EXPECT_FALSE(XpDCFFindRoots(volumeDir, kXpDCFLayoutDcim));
     EXPECT_EQ(Listing(lower.Path()), (std::vector<std::string>{"mp_root", "zuvoda"}));
@@ -122,7 +121,7 @@ TEST(XpDCFRoot, FoldersWithSharedNumbersAreCountedButNotHandedOut) {
     const XpStringT freePart(u"MVDCF");
     EXPECT_EQ(U(dcf->GetFolderPath(105, &freePart)), root.Path("105MVDCF"));
 
-    XpDCFDir missing(XpSharedPtr<XpAbstractDir>(new XpDir(W(root.Path("404NOPE_")))));
+    XpDCFDir missing(XpSharedPtr<XpAbstractDir>(XpMakeShared<XpDir>(W(root.Path("404NOPE_")))));
     EXPECT_EQ(missing.GetMaxFileNumber(), 0);
     XpDCFRootDir empty{XpSharedPtr<XpAbstractDir>()};
     EXPECT_EQ(empty.ScanFolders(), kXpErrFileNotOpen);

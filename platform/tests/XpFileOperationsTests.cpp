@@ -366,8 +366,8 @@ TEST_F(FileOperationsTest, ConcatenationJoinsInOrderAndStopsAtAnEarlyEnd) {
 
     XpFileList sources;
     char bytes[] = "short";
-    sources.push_back(
-        XpSharedPtr<XpAbstractFile>(new ShrunkFile(bytes, 5, XpBufferOwnership::kBorrowed)));
+    sources.push_back(XpSharedPtr<XpAbstractFile>(
+        XpMakeShared<ShrunkFile>(bytes, 5, XpBufferOwnership::kBorrowed)));
     XpFile target(folder_.Wide("partial"));
     EXPECT_EQ(XpFileConcatenate(sources, &target, nullptr), kXpErrFileEof);
     EXPECT_NE(XpFileConcatenateViaTemp({folder_.Wide("1"), folder_.Wide("missing")},

@@ -57,8 +57,8 @@ class ErrorRecorder : public IXfNotificationObserver {
 // Posts an error with the text; the bus delivers in order, so once it arrived every error
 // posted before it has been delivered too.
 void PostError(const char16_t* message) {
-    XpSharedPtr<XfNotificationError> error(new XfNotificationError(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     error->SetMessage(message);
     XfPostNotification(XpSharedPtr<XfNotification>(error));
 }

@@ -47,7 +47,7 @@ class TestAccessor : public BbDatabaseAccessor {
     int32_t EnumerateChildren(XpSharedPtr<BbContents> node, bool) override {
         Record("enumerate " + Utf8(node->GetLocation()));
         if (BbSucceeded(result)) {
-            XpSharedPtr<BbContents> item(new BbContentsItem(u"1", node));
+            XpSharedPtr<BbContents> item = XpMakeShared<BbContentsItem>(u"1", node);
             (void)node->AddChild(item);
         }
         return result;
@@ -56,7 +56,7 @@ class TestAccessor : public BbDatabaseAccessor {
                                   XpSharedPtr<BbContentsVector>,
                                   XpSharedPtr<BbContentsVector>) override {
         Record("difference " + Utf8(node->GetLocation()));
-        added->push_back(XpSharedPtr<BbContents>(new BbContentsItem(u"7", node)));
+        added->push_back(XpSharedPtr<BbContents>(XpMakeShared<BbContentsItem>(u"7", node)));
         return result;
     }
     bool IsReadOnly(XpSharedPtr<BbContents>) override { return false; }
@@ -113,7 +113,7 @@ class TestAccessor : public BbDatabaseAccessor {
                                 XpSharedPtr<BbCreateContentsInfo>,
                                 XpRectTemplate<int32_t>) override {
         Record("create " + Utf8(path));
-        created = XpSharedPtr<BbContents>(new BbContentsItem(u"99", edited->GetParent()));
+        created = XpSharedPtr<BbContents>(XpMakeShared<BbContentsItem>(u"99", edited->GetParent()));
         return result;
     }
 

@@ -34,7 +34,7 @@ inline std::string RunTool(const std::string& command) {
 }
 
 inline XpSharedPtr<XpPixmapBase> SmallPixmap() {
-    XpSharedPtr<XpPixmapBase> pixmap(new XpPixmapBgraHeap);
+    XpSharedPtr<XpPixmapBase> pixmap = XpMakeShared<XpPixmapBgraHeap>();
     EXPECT_EQ(pixmap->Create(2, 2), kXpOk);
     return pixmap;
 }
