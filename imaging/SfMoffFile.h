@@ -13,6 +13,7 @@
 #include "imaging/SfMoffTags.h"
 #include "imaging/XpPixmap.h"
 #include "platform/XpFile.h"
+#include "platform/XpFileReplacement.h"
 #include "platform/XpResult.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
@@ -87,6 +88,8 @@ class SfMoffFile {
     // The first of title".mofb", title".mof0", title".mof1", ... beside `path` that could be
     // created exclusively (it now exists, empty); empty on another error than "exists".
     static XpStringT MakeTempPath(const XpStringT& path);
+    // The temporary names of the format: ".mofb", then ".mof0", ".mof1", ... beside the file.
+    static XpReplacementNaming TempNaming();
 
     int32_t GetModeForTesting() const { return mode_; }
     const XpStringT& GetMoviePath() const { return moviePath_; }

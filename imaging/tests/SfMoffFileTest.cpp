@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imaging/SfImageIoMovie.h"
 #include "imaging/XpFileType.h"
+#include "platform/XpFileSystemCalls.h"
 #include "platform/tests/XpTestFolder.h"
 
 namespace {
@@ -256,6 +261,60 @@ TEST_F(SfMoffFileTest, TemporaryNamesSkipThoseTaken) {
     EXPECT_EQ(SfMoffFile::MakeTempPath(folder_.Wide("clip.moff")), folder_.Wide("clip.mof1"));
     EXPECT_TRUE(std::filesystem::exists(folder_.Path("clip.mof1")));
     EXPECT_TRUE(SfMoffFile::MakeTempPath(folder_.Wide("missing/clip.moff")).IsEmpty());
+}
+
+// The side file is replaced through a temporary file of the format's names: a write that fails
+// at any step (a full disk, a failed flush, a failed rename) leaves the old side file as it was
+// and no temporary file beside it.
+TEST_F(SfMoffFileTest, AFailedWriteLeavesTheOldSideFileAndNoTemporaryFile) {
+    const XpFileSystemCalls real = XpGetFileSystemCalls();
+    struct Fault {
+        const char* name;
+        XpFileSystemCalls calls;
+    };
+    const Fault faults[] = {
+        {"full disk",
+         {[](int, const void*, size_t) -> ssize_t {
+              errno = ENOSPC;
+              return -1;
+          },
+          real.fsync, real.rename}},
+        {"failed flush",
+         {real.write,
+          [](int) {
+              errno = EIO;
+              return -1;
+          },
+          real.rename}},
+        {"failed rename",
+         {real.write, real.fsync,
+          [](const char*, const char*) {
+              errno = EACCES;
+              return -1;
+          }}},
+    };
+    auto frame = Picture(112, 84);
+    ASSERT_TRUE(frame);
+    for (const Fault& fault : faults) {
+        folder_.WriteFile("clip.moff", "the old side file");
+        SfMoffFile file;
+        ASSERT_EQ(file.Create(movie_, -1, 85), kXpOk) << fault.name;
+        XpSharedPtr<SfMoffGroup> group = file.AddGroup(2, 112, 112, 0, 0);
+        ASSERT_TRUE(group);
+        int index = -1;
+        ASSERT_EQ(group->AddFrame(*frame, &index), kXpOk) << fault.name;
+        {
+            XpFileSystemCallsOverrideForTesting failing(fault.calls);
+            EXPECT_NE(file.Close(SfMoffClose::kWrite), kXpOk) << fault.name;
+        }
+        EXPECT_EQ(folder_.ReadFile("clip.moff"), "the old side file") << fault.name;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"clip.moff", "clip.mp4"})) << fault.name;
+    }
 }
 
 TEST_F(SfMoffFileTest, DiscardedFileLeavesNothingBehind) {
