@@ -19,11 +19,13 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxContentScanner.h"
 #include "framework/XfApplication.h"
 #include "framework/XfNotification.h"
+#include "platform/XpLog.h"
 #include "platform/XpThread.h"
 
 namespace {
@@ -290,7 +292,10 @@ uint32_t HxContentCmdThread::Loop(const std::shared_ptr<State>& shared) {
             try {
                 command->Execute();
             } catch (...) {
-                // A failed command ends here; the thread goes on with the next one.
+                // A failed command ends here, told in the log; the thread goes on with the next.
+                XpLogCaughtException("content command of kind " +
+                                     std::to_string(static_cast<int32_t>(command->kind)) +
+                                     " failed");
             }
             bool requeue = false;
             {

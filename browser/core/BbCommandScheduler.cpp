@@ -1,8 +1,11 @@
 #include "browser/core/BbCommandScheduler.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "framework/XfApplication.h"
+#include "platform/XpLog.h"
 #include "platform/XpSingleLock.h"
 #include "platform/XpThread.h"
 
@@ -84,7 +87,11 @@ void BbCommandScheduler::RunHeld(std::unique_ptr<BbCommand> command) {
         try {
             command->Execute();
         } catch (...) {
-            // A failing command never stops the worker; it has no result to give.
+            // A failing command never stops the worker; it has no result to give, so the log
+            // tells which kind of command failed and why.
+            char type[16];
+            std::snprintf(type, sizeof type, "0x%04x", static_cast<unsigned>(command->GetType()));
+            XpLogCaughtException(std::string("browser command of type ") + type + " failed");
         }
         command.reset();
         return;

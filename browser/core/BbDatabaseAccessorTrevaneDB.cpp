@@ -63,9 +63,6 @@ bool StartsWith(const XpStringT& text, const char16_t* prefix) {
     return text.Left(head.GetLength()) == head;
 }
 
-// Thrown out of the row loop on the database thread when the enumerating thread gave up.
-struct EnumerationAbandoned {};
-
 // The rows of an enumeration handed from the database thread to the enumerating thread in
 // batches, so that reading the rows (database thread) and making their nodes (enumerating
 // thread) go on at the same time: the node is only ever touched by the enumerating thread. The
@@ -89,17 +86,18 @@ class RowHandOver : public IHxContentsParent {
         std::lock_guard<std::mutex> lock(m_lock);
         m_reserve = count;
     }
-    void AppendContent(const HxDBContentData& content) override {
+    HxEnumerationStep AppendContent(const HxDBContentData& content) override {
         if (m_filling.rows.empty()) {
             m_filling.rows.resize(kBatchRows);
         }
         m_filling.rows[m_filling.count++] = content;
-        if (m_filling.count >= kBatchRows) {
-            Hand(false);
+        if (m_filling.count >= kBatchRows && !Hand(false)) {
+            return HxEnumerationStep::kStop;  // the enumerating thread gave up
         }
+        return HxEnumerationStep::kGoOn;
     }
     // After the last row (or a failure): the rows read so far go, and the stream ends.
-    void Finish() { Hand(true); }
+    void Finish() { (void)Hand(true); }  // the last batch: nothing follows to stop
 
     // Enumerating thread: the next batch, and the row count the first time. False when the
     // stream has ended and every batch was taken, or when the record is done without having
@@ -137,16 +135,14 @@ class RowHandOver : public IHxContentsParent {
     }
 
   private:
-    void Hand(bool last) {
+    // Hands the filled batch over; false when the enumerating thread abandoned the stream.
+    bool Hand(bool last) {
         std::unique_lock<std::mutex> lock(m_lock);
         m_changed.wait(lock, [this] { return m_batches.size() < kMaxBatches || m_abandoned; });
         if (m_abandoned) {
             m_ended = true;
             m_changed.notify_all();
-            if (!last) {
-                throw EnumerationAbandoned{};
-            }
-            return;
+            return false;
         }
         if (m_filling.count > 0) {
             m_batches.push_back(std::move(m_filling));
@@ -158,6 +154,7 @@ class RowHandOver : public IHxContentsParent {
         }
         m_ended = m_ended || last;
         m_changed.notify_all();
+        return true;
     }
 
     Batch m_filling;    // database thread only

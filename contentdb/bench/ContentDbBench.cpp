@@ -184,9 +184,10 @@ void BindContent(SQLiteDB::SQLiteStatementHandleBase& s, int n, const HxDBConten
 class CountingParent : public IHxContentsParent {
   public:
     void ReserveChildren(int32_t) override {}
-    void AppendContent(const HxDBContentData& content) override {
+    HxEnumerationStep AppendContent(const HxDBContentData& content) override {
         ++rows;
         benchmark::DoNotOptimize(content.ContentID);
+        return HxEnumerationStep::kGoOn;
     }
     int rows = 0;
 };

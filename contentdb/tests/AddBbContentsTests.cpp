@@ -1,4 +1,3 @@
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,18 @@ namespace {
 class RecordingParent : public IHxContentsParent {
   public:
     void ReserveChildren(int32_t count) override { reserved.push_back(count); }
-    void AppendContent(const HxDBContentData& content) override {
+    HxEnumerationStep AppendContent(const HxDBContentData& content) override {
+        ++calls;
         if (static_cast<int>(contents.size()) == failAt) {
-            throw std::runtime_error("the node refused the item");
+            return HxEnumerationStep::kStop;  // the node refused the item
         }
         contents.push_back(content);
+        return HxEnumerationStep::kGoOn;
     }
     std::vector<int32_t> reserved;
     std::vector<HxDBContentData> contents;
     int failAt = -1;
+    int calls = 0;
 };
 
 class AddBbContentsTest : public ::testing::Test {
@@ -130,12 +132,14 @@ TEST_F(AddBbContentsTest, AnEmptyTableGivesNoRowsAndSucceeds) {
     EXPECT_TRUE(parent->contents.empty());
 }
 
-TEST_F(AddBbContentsTest, AParentThatFailsMakesTheLoadFail) {
+// A parent that stops the enumeration gets no further row, and the load reports it incomplete.
+TEST_F(AddBbContentsTest, AParentThatStopsMakesTheLoadFail) {
     Sqlite3(File(), "INSERT INTO Content (ContentID) VALUES (1), (2), (3);");
     XpSharedPtr<RecordingParent> parent = XpMakeShared<RecordingParent>();
     parent->failAt = 1;
     EXPECT_FALSE(Load(parent));
     EXPECT_EQ(parent->contents.size(), 1u);
+    EXPECT_EQ(parent->calls, 2);
     EXPECT_FALSE(command_->GetRecordset());
     EXPECT_TRUE(manager_->ExecuteCommand(nullptr, false));
 }

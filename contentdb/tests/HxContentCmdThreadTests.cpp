@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "contentdb/tests/ContentTaskTestSupport.h"
 #include "framework/FfApplication.h"
 #include "framework/XfNotification.h"
+#include "platform/XpLog.h"
 #include "testing/FfTestApplication.h"
 
 namespace contentdb_test {
@@ -130,6 +132,15 @@ class DeleteCmd : public HxContentCmdDeleteRegisterFolder {
     Journal* journal_;
 };
 
+// A command whose Execute throws.
+class ThrowingCmd : public HxContentCmd {
+  public:
+    explicit ThrowingCmd(HxContentCmdKind commandKind) { kind = commandKind; }
+    void Execute() override { throw std::runtime_error("the disk went away"); }
+    bool Cancel() override { return false; }
+    bool ResetCancel() override { return false; }
+};
+
 class CmdThreadTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -152,6 +163,17 @@ class CmdThreadTest : public ::testing::Test {
     FfTestApplication application_;
     Journal journal_;
 };
+
+// A command that throws ends at the thread's edge with a log line naming its kind; the thread
+// goes on with the next command.
+TEST_F(CmdThreadTest, AThrowingCommandIsLoggedWithItsKindAndTheNextOneRuns) {
+    XpLogCaptureForTesting log;
+    ASSERT_TRUE(Post(new ThrowingCmd(HxContentCmdKind::kImportData)));
+    ASSERT_TRUE(Post(new FakeCmd(&journal_, "next", HxContentCmdKind::kImportData)));
+    ASSERT_TRUE(journal_.WaitForCount(2));
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"content command of kind 6 failed: the disk went away"}));
+}
 
 TEST_F(CmdThreadTest, AFolderRefreshIsQueuedOncePerFolder) {
     Block("scan", HxContentCmdKind::kStartupUpdate);
