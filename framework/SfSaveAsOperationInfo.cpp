@@ -70,7 +70,7 @@ bool SfSaveAsOperationInfo::GetNameHistory(std::vector<XpStringT>& names) const 
 int32_t SfSaveAsOperationInfo::Warn(const XpStringT& message, bool question) {
     XfApplication* application = XfGetApplication();
     auto warning = XpMakeShared<XfNotificationWarning>(
-        {}, XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), 0, {});
+        nullptr, XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), 0, nullptr);
     warning->SetMessage(message);
     if (question) {
         warning->SetButtons(kXfButtonYes | kXfButtonNo);

@@ -9,9 +9,10 @@
 
 #include "framework/FfApplication.h"
 #include "platform/tests/XpTestEnvironment.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
-FfTestApplication::FfTestApplication() : m_folder(std::make_unique<XpTestFolder>()) {
+FfTestApplication::FfTestApplication() : m_folder(std::make_unique<OrvTempFolder>()) {
     const char* installed = std::getenv("ORV_PROGRAM_DIR");
     m_installedProgramFolder = installed != nullptr ? installed : "";
     m_root = m_folder->Path();

@@ -18,7 +18,7 @@
 class FfApplication;
 
 class ScopedEnv;
-class XpTestFolder;
+class OrvTempFolder;
 
 class FfTestApplication {
   public:
@@ -56,8 +56,8 @@ class FfTestApplication {
   private:
     void SetVariable(const char* name, const char* value);
 
-    std::unique_ptr<XpTestFolder> m_folder;  // goes last, after the environment is back
-    std::string m_root;                      // empty when the folder could not be made
+    std::unique_ptr<OrvTempFolder> m_folder;  // goes last, after the environment is back
+    std::string m_root;                       // empty when the folder could not be made
     std::string m_installedProgramFolder;
     std::vector<std::unique_ptr<ScopedEnv>> m_environment;
 };

@@ -13,6 +13,7 @@
 #include "contentdb/tests/ContentDbTestSupport.h"
 #include "platform/XpManualEvent.h"
 #include "platform/XpThread.h"
+#include "testing/OrvWaitUntil.h"
 
 using contentdb_test::Sqlite3;
 using contentdb_test::TempDir;
@@ -75,15 +76,8 @@ class GateRecord : public DBAccessCommandRec {
 
 // Waits, without sleeping, until `condition` holds or ten seconds have passed.
 template <typename F>
-bool WaitUntil(F condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        XpYieldThread();
-    }
-    return true;
+::testing::AssertionResult WaitUntil(F condition) {
+    return OrvWaitUntil(condition, "the condition of the test", std::chrono::seconds(10));
 }
 
 class DBAccessThreadTest : public ::testing::Test {

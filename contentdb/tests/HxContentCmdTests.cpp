@@ -18,7 +18,7 @@ class ContentCmdTest : public TaskTest {
     void Drain() {
         HxContentPostNotificationId(1);
         XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-            XpSharedPtr<XfDocument>(), {}, 2, {}, /*waitable=*/true, true)));
+            XpSharedPtr<XfDocument>(), nullptr, 2, nullptr, /*waitable=*/true, true)));
         ASSERT_TRUE(observer_.WaitForId(1));
         ASSERT_TRUE(observer_.WaitForId(2));
     }

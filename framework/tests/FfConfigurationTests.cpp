@@ -199,7 +199,7 @@ TEST(FfConfiguration, SavedSettingsComeBackExceptTheMachineOnlySceneType) {
     {
         FfConfiguration& c = *Configuration();
         cacheFolder = fixture.Root() + "/elsewhere";
-        ASSERT_EQ(XpRunForOutput("mkdir " + XpShellQuote(cacheFolder) + " && echo ok"), "ok\n");
+        ASSERT_EQ(OrvRunForOutput("mkdir " + OrvShellQuote(cacheFolder) + " && echo ok"), "ok\n");
         c.SetDiskCachePath(XpFromUtf8(cacheFolder));
         c.SetFirstWeekday(3);
         c.SetAscendingOrderYear(false);
@@ -247,7 +247,7 @@ TEST(FfConfiguration, SavedSettingsComeBackExceptTheMachineOnlySceneType) {
 
     // A stored cache folder that is gone is ignored: the user's own cache folder stays.
     fixture.Destroy();
-    ASSERT_EQ(XpRunForOutput("rm -r " + XpShellQuote(cacheFolder) + " && echo ok"), "ok\n");
+    ASSERT_EQ(OrvRunForOutput("rm -r " + OrvShellQuote(cacheFolder) + " && echo ok"), "ok\n");
     ASSERT_NE(fixture.Create(), nullptr);
     EXPECT_EQ(XpToUtf8(Configuration()->GetDiskCachePath()),
               fixture.CacheFolder() + "/Kivo Corporation/Orvanta");

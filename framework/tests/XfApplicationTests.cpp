@@ -71,14 +71,14 @@ TEST_F(XfApplicationTest, RoutesToTheMainWindowWhatNoViewHandled) {
         bool handledAfter;
     };
     auto error = [] {
-        return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>({}, {}, 0, {}));
+        return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>(nullptr, nullptr, 0, nullptr));
     };
     auto progress = [] {
-        return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationProgress>({}, {}, 0, {}));
+        return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationProgress>(nullptr, nullptr, 0, nullptr));
     };
     auto analysis = [] {
         return XpSharedPtr<XfNotification>(
-            XpMakeShared<XfNotificationConfirmAnalysis>({}, {}, 0, {}));
+            XpMakeShared<XfNotificationConfirmAnalysis>(nullptr, nullptr, 0, nullptr));
     };
     const Case cases[] = {
         {error(), false, false, true, true},
@@ -109,7 +109,7 @@ TEST_F(XfApplicationTest, RoutesToTheMainWindowWhatNoViewHandled) {
 TEST_F(XfApplicationTest, ErrorPostedOnTheBusReachesTheBoundWindowAndIsAnswered) {
     MainWindow window;
     App()->SetCallbacks(&MainWindow::Notify, nullptr, &window);
-    auto error = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>({}, {}, 42, {}));
+    auto error = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>(nullptr, nullptr, 42, nullptr));
     XfPostNotification(error);
     // Questions are delivered in order: once a later one has arrived, the error has too.
     xftest::Journal journal;

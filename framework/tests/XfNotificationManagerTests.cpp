@@ -206,7 +206,7 @@ TEST(XfNotificationManagerTest, StoppingWithQueuedNotificationsDeliversNoneAndAn
     ASSERT_TRUE(waitableEntered.Wait());
 
     auto queuedQuestion = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 4, {}));
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 4, nullptr));
     bus->Post(Internal(3, false, true));
     bus->Post(queuedQuestion);
     bus->SignalStopForTesting();

@@ -33,7 +33,7 @@ using xftest::Internal;
 
 XpSharedPtr<XfNotificationWithPrompt> Warning(int32_t id = 1) {
     return XpSharedPtr<XfNotificationWithPrompt>(XpMakeShared<XfNotificationWarning>(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id, {}));
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id, nullptr));
 }
 
 TEST(XfNotificationTest, KindsFlagsAndIcons) {
@@ -48,16 +48,16 @@ TEST(XfNotificationTest, KindsFlagsAndIcons) {
     const Case cases[] = {
         {Internal(1, true, false), kXfKindInternal, true, false},
         {Internal(1, false, true), kXfKindInternal, false, true},
-        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationProgress>(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationProgress>(none, nobody, 1, nullptr)),
          kXfKindProgress, false, true},
-        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInformation>(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInformation>(none, nobody, 1, nullptr)),
          kXfKindInformation, true, false},
-        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(none, nobody, 1, nullptr)),
          kXfKindWarning, true, false},
-        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>(none, nobody, 1, nullptr)),
          kXfKindError, true, false},
         {XpSharedPtr<XfNotification>(
-             XpMakeShared<XfNotificationConfirmAnalysis>(none, nobody, 1, {})),
+             XpMakeShared<XfNotificationConfirmAnalysis>(none, nobody, 1, nullptr)),
          kXfKindConfirmAnalysis, true, false},
     };
     for (const Case& c : cases) {

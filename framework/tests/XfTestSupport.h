@@ -21,30 +21,16 @@
 #include "framework/XfNotificationManager.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/tests/XpTestEnvironment.h"
+#include "testing/OrvTempFolder.h"
 
 namespace xftest {
 
 constexpr int kWaitSeconds = 20;
 
 // A temporary folder of the test, removed with the object.
-class TempFolder {
+class TempFolder : public OrvTempFolder {
   public:
-    TempFolder() {
-        std::string pattern =
-            std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/xftest-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
-    }
-    ~TempFolder() {
-        if (!m_path.empty()) {
-            std::filesystem::remove_all(m_path);
-        }
-    }
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
+    TempFolder() : OrvTempFolder("xftest") {}
 };
 
 // A flag that one thread raises and another waits for, with the test's bound.

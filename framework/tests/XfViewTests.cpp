@@ -156,7 +156,7 @@ TEST_F(XfViewTest, ViewPassesOnOnlyNotificationsOfItsDocumentOrOfNone) {
 
 TEST_F(XfViewTest, PayloadIsReadBackOnlyAsItsOwnType) {
     auto n = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-        {}, {}, 1, XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(42)), false, false));
+        nullptr, nullptr, 1, XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(42)), false, false));
     auto number = XpSharedPtr<XfData<int32_t>>(n->GetData());
     ASSERT_TRUE(number);
     EXPECT_EQ(number->value, 42);
@@ -180,7 +180,7 @@ class XfViewProgressTest : public xftest::ApplicationTest {
 
     XpSharedPtr<XfNotificationProgress> Progress(int32_t id, int32_t percent) {
         XpSharedPtr<XfNotificationProgress> n =
-            XpMakeShared<XfNotificationProgress>({}, {}, id, {});
+            XpMakeShared<XfNotificationProgress>(nullptr, nullptr, id, nullptr);
         n->SetPercent(percent);
         return n;
     }
@@ -230,13 +230,13 @@ TEST_F(XfViewProgressTest, CyclesRunTheStepListAgain) {
 TEST_F(XfViewProgressTest, ErrorsAndWarningsOfTheJobGoToTheWindowWrapped) {
     m_view->SetJobId(77);
     m_view->Start(false);
-    auto error = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>({}, {}, 77, {}));
+    auto error = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>(nullptr, nullptr, 77, nullptr));
     m_view->OnNotify(error);
     EXPECT_TRUE(m_view->HasFailed());
     EXPECT_FALSE(error->IsHandled());
-    auto warning = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>({}, {}, 77, {}));
+    auto warning = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(nullptr, nullptr, 77, nullptr));
     m_view->OnNotify(warning);
-    auto otherJob = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>({}, {}, 78, {}));
+    auto otherJob = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>(nullptr, nullptr, 78, nullptr));
     m_view->OnNotify(otherJob);
 
     ASSERT_EQ(m_window.Ids(), (std::vector<int32_t>{kXfIdJobError, kXfIdJobWarning}));

@@ -7,17 +7,18 @@
 #include <string>
 
 #include "platform/XpMemoryFile.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
 std::string Python(const std::string& program) {
-    return XpRunForOutput("python3 -c " + XpShellQuote(program) + " 2>&1");
+    return OrvRunForOutput("python3 -c " + OrvShellQuote(program) + " 2>&1");
 }
 
 class SfModdXMLTest : public ::testing::Test {
   protected:
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 TEST_F(SfModdXMLTest, WrittenDocumentReadsInPlistlibAndBack) {

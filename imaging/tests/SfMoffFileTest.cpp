@@ -19,16 +19,17 @@
 #include "imaging/SfImageIoMovie.h"
 #include "imaging/XpFileType.h"
 #include "platform/XpFileSystemCalls.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
 // A picture of ffmpeg's test pattern, as a 24-bit BGR pixmap.
 std::unique_ptr<XpPixmapBase> Picture(int width, int height, const char* source = "testsrc2") {
     const std::string rows =
-        XpRunForOutput("ffmpeg -nostdin -v error -f lavfi -i " + std::string(source) +
-                       "=size=" + std::to_string(width) + "x" + std::to_string(height) +
-                       " -frames:v 1 -pix_fmt bgr24 -f rawvideo -");
+        OrvRunForOutput("ffmpeg -nostdin -v error -f lavfi -i " + std::string(source) +
+                        "=size=" + std::to_string(width) + "x" + std::to_string(height) +
+                        " -frames:v 1 -pix_fmt bgr24 -f rawvideo -");
     auto pixmap = std::make_unique<XpPixmapBgr24NoHandle>();
     if (rows.size() != static_cast<size_t>(width) * height * 3 ||
         pixmap->Create(width, height) != kXpOk) {
@@ -104,7 +105,7 @@ class SfMoffFileTest : public ::testing::Test {
         EXPECT_EQ(index, -1);
     }
 
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
     XpStringT movie_;
 };
 
@@ -144,14 +145,14 @@ TEST_F(SfMoffFileTest, WrittenFileHasTheLayoutAndReadsBack) {
         ASSERT_EQ(bytes.substr(record, 4), "JPEG");
         const uint32_t size = U32(bytes, record + 4);
         folder_.WriteFile("frame.jpg", bytes.substr(record + 8, size - 8));
-        const std::string header = XpRunForOutput(
-            "djpeg -pnm " + XpShellQuote(folder_.Path("frame.jpg")) + " | head -c 20");
+        const std::string header = OrvRunForOutput(
+            "djpeg -pnm " + OrvShellQuote(folder_.Path("frame.jpg")) + " | head -c 20");
         EXPECT_EQ(header.substr(0, 3 + std::to_string(sizes[i].first).size() + 1 +
                                        std::to_string(sizes[i].second).size()),
                   "P6\n" + std::to_string(sizes[i].first) + " " + std::to_string(sizes[i].second));
         if (i == 1) {
             const std::string ppm =
-                XpRunForOutput("djpeg -pnm " + XpShellQuote(folder_.Path("frame.jpg")));
+                OrvRunForOutput("djpeg -pnm " + OrvShellQuote(folder_.Path("frame.jpg")));
             secondByDjpeg = ppm.substr(ppm.size() - 112 * 86 * 3);
         }
     }
@@ -355,8 +356,8 @@ TEST_F(SfMoffFileTest, QualityStepsDownUntilTheFrameFits) {
         return jpeg.size();
     };
     auto cjpegLength = [&](int quality) {
-        return withoutJfif(XpRunForOutput("cjpeg -quality " + std::to_string(quality) + " " +
-                                          XpShellQuote(folder_.Path("frame.ppm"))));
+        return withoutJfif(OrvRunForOutput("cjpeg -quality " + std::to_string(quality) + " " +
+                                           OrvShellQuote(folder_.Path("frame.ppm"))));
     };
     const size_t at85 = cjpegLength(85);
     const size_t at60 = cjpegLength(60);

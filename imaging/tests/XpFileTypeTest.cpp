@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(XpFileType, ByExtensionIgnoresCaseAndTakesTheLastDot) {
 }
 
 TEST(XpFileType, AFolderNamedLikeAPictureIsAFolder) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     ASSERT_FALSE(folder.Path().empty());
     ASSERT_EQ(mkdir(folder.Path("DCIM.JPG").c_str(), 0700), 0);
     EXPECT_EQ(XpFormatCheckerGetTypeByExtension(folder.Wide("DCIM.JPG")), kXpFileTypeFolder);

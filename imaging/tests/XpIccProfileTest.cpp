@@ -12,7 +12,8 @@
 #include "imaging/XpIccProfileMaker.h"
 #include "platform/XpFile.h"
 #include "platform/XpMemoryFile.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -366,14 +367,11 @@ TEST(IccProfile, StockProfilesAreValidAndCarryTheirDescriptions) {
         ASSERT_EQ(fromFile.Read(file), kXpOk);
         EXPECT_EQ(Description(fromFile), c.description);
         (void)file.Close();
-        const std::string command = "exiftool -s3 -ProfileDescription '" + path + "'";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::array<char, 256> line{};
-        const bool got = std::fgets(line.data(), line.size(), pipe) != nullptr;
-        pclose(pipe);
-        ASSERT_TRUE(got);
-        EXPECT_EQ(std::string(line.data()), std::string(c.description) + "\n");
+        int status = -1;
+        const std::string output =
+            OrvRunForOutput("exiftool -s3 -ProfileDescription " + OrvShellQuote(path), &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(output.substr(0, output.find('\n') + 1), std::string(c.description) + "\n");
     }
 }
 
@@ -383,27 +381,25 @@ TEST(IccProfile, VersionFourProfilesReadTheirDescription) {
     cmsHPROFILE h = cmsCreate_sRGBProfile();
     ASSERT_NE(h, nullptr);
     cmsSetProfileVersion(h, 4.3);
-    XpTestFolder folder;
+    OrvTempFolder folder;
     const std::string made = folder.Path("lcms-v4.icc");
     ASSERT_TRUE(cmsSaveProfileToFile(h, made.c_str()));
     cmsCloseProfile(h);
     for (const std::string& path : {made, std::string("/usr/share/color/icc/colord/sRGB.icc"),
                                     std::string("/usr/share/color/icc/colord/AdobeRGB1998.icc")}) {
         SCOPED_TRACE(path);
-        const std::string bytes = XpTestFolder::ReadPath(path);
+        const std::string bytes = OrvTempFolder::ReadPath(path);
         ASSERT_FALSE(bytes.empty());
         icc_profile profile;
         ASSERT_EQ(ReadProfile(std::vector<uint8_t>(bytes.begin(), bytes.end()), profile), kXpOk);
         EXPECT_EQ(profile.GetHeader().GetVersion() >> 24, 4u);
         EXPECT_EQ(profile.FindTag("desc").GetTypeSignature(), "mluc");
         // exiftool lists every record; the first is the English one in these profiles.
-        FILE* pipe = popen(("exiftool -a -s3 -ProfileDescription '" + path + "'").c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::array<char, 256> line{};
-        const bool got = std::fgets(line.data(), line.size(), pipe) != nullptr;
-        pclose(pipe);
-        ASSERT_TRUE(got);
-        EXPECT_EQ(Description(profile) + "\n", std::string(line.data()));
+        int status = -1;
+        const std::string output =
+            OrvRunForOutput("exiftool -a -s3 -ProfileDescription " + OrvShellQuote(path), &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(Description(profile) + "\n", output.substr(0, output.find('\n') + 1));
     }
 }
 

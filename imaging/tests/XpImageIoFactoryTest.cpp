@@ -10,7 +10,8 @@
 #include "imaging/XpImageIoMovie.h"
 #include "imaging/XpImageIoTiff.h"
 #include "imaging/XpTiffTagManager.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(XpImageIoFactory, JpegKindsGetTheJpegReader) {
 }
 
 TEST(XpImageIoFactory, ByPath) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     ASSERT_EQ(mkdir(folder.Path("album.jpg").c_str(), 0700), 0);
     struct Case {
         std::string path;
@@ -66,10 +67,11 @@ TEST(XpImageIoFactory, ByPath) {
     }
 
     int status = -1;
-    XpRunForOutput("ffmpeg -v error -f lavfi -i testsrc2=size=32x24 -frames:v 1 -y " +
-                       XpShellQuote(folder.Path("a.jpg")) + " && exiftool -q -overwrite_original " +
-                       "-Make=Cam " + XpShellQuote(folder.Path("a.jpg")),
-                   &status);
+    OrvRunForOutput("ffmpeg -v error -f lavfi -i testsrc2=size=32x24 -frames:v 1 -y " +
+                        OrvShellQuote(folder.Path("a.jpg")) +
+                        " && exiftool -q -overwrite_original " + "-Make=Cam " +
+                        OrvShellQuote(folder.Path("a.jpg")),
+                    &status);
     ASSERT_EQ(status, 0);
     XpSharedPtr<XpTiffTagManager> tags = XpImageIoReadExifTagsForPath(folder.Wide("a.jpg"));
     ASSERT_TRUE(tags);

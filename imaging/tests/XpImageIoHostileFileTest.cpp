@@ -287,7 +287,7 @@ last = data.rindex(b'\xff\xda', 0, end)
 open(sys.argv[2], 'wb').write(data[:end] + data[last:end] * 600 + data[end:])
 )",
            Quoted("small.jpg") + " " + Quoted("scans.jpg"));
-    EXPECT_NE(XpRunForOutput("djpeg -maxscans 500 " + Quoted("scans.jpg") + " 2>&1 >/dev/null")
+    EXPECT_NE(OrvRunForOutput("djpeg -maxscans 500 " + Quoted("scans.jpg") + " 2>&1 >/dev/null")
                   .find("exceeds maximum scans"),
               std::string::npos);
     XpImageIoJpeg reader;

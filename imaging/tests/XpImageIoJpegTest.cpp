@@ -75,7 +75,7 @@ TEST_F(JpegRead, FourComponentPicturesAreNotDecoded) {
         "-benchtime 0.01 -warmup 0 -quiet >/dev/null");
     const std::string ycck = folder_.ReadFile("pattern_444_Q90.jpg");
     ASSERT_FALSE(ycck.empty());
-    ASSERT_NE(XpRunForOutput("djpeg -ppm " + Quoted("pattern_444_Q90.jpg") + " | head -c 2"), "");
+    ASSERT_NE(OrvRunForOutput("djpeg -ppm " + Quoted("pattern_444_Q90.jpg") + " | head -c 2"), "");
     BytesStream stream(ycck);
     XpImageIoJpeg reader;
     EXPECT_EQ(reader.ReadReducedPixmap(*stream, 0, 8, nullptr, false, false), nullptr);
@@ -380,7 +380,7 @@ std::string LargeProfile(const std::string& path) {
     }
     cmsSaveProfileToFile(profile, path.c_str());
     cmsCloseProfile(profile);
-    return XpTestFolder::ReadPath(path);
+    return OrvTempFolder::ReadPath(path);
 }
 
 TEST_F(JpegRead, IccChunksAreJoinedInFileOrder) {

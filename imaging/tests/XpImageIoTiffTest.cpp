@@ -134,9 +134,9 @@ open(sys.argv[1], 'wb').write(out)
 )";
     std::ofstream(path + ".py") << program;
     int status = -1;
-    (void)XpRunForOutput("python3 " + XpShellQuote(path + ".py") + " " + XpShellQuote(path) + " " +
-                             std::to_string(rowsPerStrip),
-                         &status);
+    (void)OrvRunForOutput("python3 " + OrvShellQuote(path + ".py") + " " + OrvShellQuote(path) +
+                              " " + std::to_string(rowsPerStrip),
+                          &status);
     EXPECT_EQ(status, 0);
 }
 

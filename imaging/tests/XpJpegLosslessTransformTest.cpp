@@ -149,16 +149,16 @@ class LosslessTest : public jpeg_test::JpegTest {
     // jpegtran's -perfect transform of the file into `out`; false when it refuses.
     bool Jpegtran(const std::string& in, int transform, const std::string& out) {
         int status = -1;
-        XpRunForOutput(std::string("jpegtran -perfect ") + kJpegtranOptions[transform] +
-                           " -outfile " + Quoted(out) + " " + Quoted(in) + " 2>/dev/null",
-                       &status);
+        OrvRunForOutput(std::string("jpegtran -perfect ") + kJpegtranOptions[transform] +
+                            " -outfile " + Quoted(out) + " " + Quoted(in) + " 2>/dev/null",
+                        &status);
         return status == 0;
     }
     XpResult Rotate(const std::string& in, const std::string& out, int transform, bool compose) {
         return XpImageIoRotateFileTo(folder_.Wide(in), folder_.Wide(out), transform, compose);
     }
     bool Validates(const std::string& name) {
-        return XpRunForOutput("exiftool -validate -warning -a " + Quoted(name))
+        return OrvRunForOutput("exiftool -validate -warning -a " + Quoted(name))
                    .find("Validate                        : OK") != std::string::npos;
     }
     // The file's EXIF thumbnail, as exiftool extracts it and djpeg decodes it, shows the picture

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "imaging/tests/PixmapTestUtil.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -20,18 +21,18 @@ struct Fixture {
     std::string raw;
 };
 
-Fixture MakeWithFfmpeg(const XpTestFolder& folder, const std::string& pixelFormat, int w, int h) {
+Fixture MakeWithFfmpeg(const OrvTempFolder& folder, const std::string& pixelFormat, int w, int h) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     const std::string bmp = folder.Path(pixelFormat + ".bmp");
     const std::string raw = folder.Path(pixelFormat + ".raw");
     int status = -1;
-    XpRunForOutput("ffmpeg -v error -y -f lavfi -i testsrc2=size=" + size +
-                       ":rate=1 -frames:v 1 -pix_fmt " + pixelFormat + " '" + bmp +
-                       "' && ffmpeg -v error -y -i '" + bmp + "' -f rawvideo -pix_fmt " +
-                       pixelFormat + " '" + raw + "'",
-                   &status);
+    OrvRunForOutput("ffmpeg -v error -y -f lavfi -i testsrc2=size=" + size +
+                        ":rate=1 -frames:v 1 -pix_fmt " + pixelFormat + " '" + bmp +
+                        "' && ffmpeg -v error -y -i '" + bmp + "' -f rawvideo -pix_fmt " +
+                        pixelFormat + " '" + raw + "'",
+                    &status);
     EXPECT_EQ(status, 0);
-    return {XpTestFolder::ReadPath(bmp), XpTestFolder::ReadPath(raw)};
+    return {OrvTempFolder::ReadPath(bmp), OrvTempFolder::ReadPath(raw)};
 }
 
 void ExpectPixels(const XpPixmapBase& p, const std::string& raw, int bytesPerPixel) {
@@ -46,7 +47,7 @@ void ExpectPixels(const XpPixmapBase& p, const std::string& raw, int bytesPerPix
 }
 
 TEST(PixmapDib, BitmapsFromFfmpegLoadWithTheirPixels) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     const struct {
         const char* format;
         int bytes, bits;
@@ -72,7 +73,7 @@ TEST(PixmapDib, BitmapsFromFfmpegLoadWithTheirPixels) {
 // Newer info headers (here the 124-byte form) are longer than 40 bytes; the bits
 // follow the whole header.
 TEST(PixmapDib, BitsFollowALongerInfoHeader) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     const Fixture f = MakeWithFfmpeg(folder, "bgr24", 6, 4);
     std::string v5 = f.bmp.substr(14, 40) + std::string(84, '\0') + f.bmp.substr(54);
     v5[0] = 124;
@@ -82,7 +83,7 @@ TEST(PixmapDib, BitsFollowALongerInfoHeader) {
 }
 
 TEST(PixmapDib, MalformedBitmapsAreRefused) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     const std::string bmp = MakeWithFfmpeg(folder, "bgr24", 4, 3).bmp;
     ASSERT_GE(bmp.size(), 54u);
     auto with = [&bmp](size_t offset, std::initializer_list<uint8_t> bytes) {
@@ -118,7 +119,7 @@ TEST(PixmapDib, MalformedBitmapsAreRefused) {
 }
 
 TEST(PixmapDib, ResourcesComeFromTheBitmapsFolder) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     const std::string bmp = MakeWithFfmpeg(folder, "bgr24", 2, 2).bmp;
     std::filesystem::create_directory(folder.Path("bitmaps"));
     folder.WriteFile("bitmaps/400.bmp", bmp);

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/XpIniDict.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST(ToneCurve, HitTestIsTrueWithinATenthOfTheCurve) {
 // Written documents are read by Python's plistlib with the right kinds, and a document
 // that plistlib writes reads back in its stored order.
 TEST(ToneCurve, StoredFormRoundTripsThroughPlistlib) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     XpToneCurve curve;
     curve.AddPoint({0.25, 0.125});
     curve.AddPoint({0.6, 0.9});
@@ -179,7 +180,8 @@ TEST(ToneCurve, StoredFormRoundTripsThroughPlistlib) {
         "d[\"ControlPoint%d\"%i][\"Y\"])) for i in range(d[\"ControlPointCount\"])])' '" +
         folder.Path("curve.plist") + "'";
     int status = -1;
-    EXPECT_EQ(XpRunForOutput(check, &status), "4 (0.0, 0.0) (0.25, 0.125) (0.6, 0.9) (1.0, 1.0)\n");
+    EXPECT_EQ(OrvRunForOutput(check, &status),
+              "4 (0.0, 0.0) (0.25, 0.125) (0.6, 0.9) (1.0, 1.0)\n");
     EXPECT_EQ(status, 0);
 
     XpIniDict loaded;
@@ -196,7 +198,7 @@ TEST(ToneCurve, StoredFormRoundTripsThroughPlistlib) {
         "d.update({\"ControlPoint%d\"%i:{\"X\":x,\"Y\":y} for i,(x,y) in enumerate(pts)})\n"
         "plistlib.dump({\"ToneCurve\":d},open(sys.argv[1],\"wb\"))' '" +
         folder.Path("other.plist") + "'";
-    XpRunForOutput(write, &status);
+    OrvRunForOutput(write, &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(loaded.LoadFile(folder.Wide("other.plist")), kXpOk);
     ASSERT_EQ(back.Read(loaded), kXpOk);

@@ -20,7 +20,8 @@
 #include "platform/XpDir.h"
 #include "platform/XpFile.h"
 #include "platform/tests/XpFakeMachine.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(XpDCFNames, FolderAndFileNamesAndNumbers) {
 }
 
 TEST(XpDCFRoot, RootsAreFoundInAnyCaseAndCreatedOnRequest) {
-    XpTestFolder volume;
+    OrvTempFolder volume;
     EXPECT_FALSE(XpDCFHasRoot(volume.Wide()));
     EXPECT_FALSE(XpDCFCreateRoots(volume.Wide(), false));
     XpSharedPtr<XpDCFRootDir> created = XpDCFCreateRoots(volume.Wide(), true);
@@ -88,7 +89,7 @@ TEST(XpDCFRoot, RootsAreFoundInAnyCaseAndCreatedOnRequest) {
     EXPECT_TRUE(XpDCFHasRoot(volume.Wide()));
 
     // A FAT volume may be shown in lower case; the name as written is taken first.
-    XpTestFolder lower;
+    OrvTempFolder lower;
     fs::create_directories(lower.Path("mp_root"));
     fs::create_directories(lower.Path("zuvoda"));
     EXPECT_TRUE(XpDCFHasRoot(lower.Wide()));
@@ -102,7 +103,7 @@ TEST(XpDCFRoot, RootsAreFoundInAnyCaseAndCreatedOnRequest) {
 }
 
 TEST(XpDCFRoot, FoldersWithSharedNumbersAreCountedButNotHandedOut) {
-    XpTestFolder root;
+    OrvTempFolder root;
     for (const char* folder : {"101AAAAA", "101BBBBB", "100XYZZY", "MISC", "10ABCDEF"}) {
         fs::create_directories(root.Path(folder));
     }
@@ -129,7 +130,7 @@ TEST(XpDCFRoot, FoldersWithSharedNumbersAreCountedButNotHandedOut) {
 }
 
 TEST(XpDCFRoot, ObjectsGroupEveryFileOfOneNumberAcrossFolders) {
-    XpTestFolder root;
+    OrvTempFolder root;
     for (const char* file :
          {"100ABCDE/DSC00003.JPG", "100ABCDE/DSC00003.THM", "100ABCDE/IMG_0003.KXR",
           "100ABCDE/DSC00001.JPG", "100ABCDE/notes.txt", "100ABCDE/DSC00000.JPG",
@@ -231,7 +232,7 @@ TEST(XpDCFRoot, DestinationFolderAndFirstFileNumber) {
     const XpStringT freePart(u"MVDCF");
     for (const DestinationCase& c : cases) {
         SCOPED_TRACE(c.name);
-        XpTestFolder root;
+        OrvTempFolder root;
         for (const std::string& file : c.files) {
             if (file.back() == '/') {
                 fs::create_directories(root.Path(file));
@@ -276,7 +277,7 @@ class InstalledContentInfo {
 };
 
 TEST(XpDCFObj, TypeOfTheWholeObjectAndItsShootingDate) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     FakeContentInfo info;
     info.types = {{"A.MPG", 0x20011101}, {"B.MPG", 0x20021101}, {"C.AVI", 0x20001203},
                   {"D.JPG", 0x10000101}, {"E.WAV", 0x01000000}, {"F.TIF", 0x10000201},
@@ -362,12 +363,12 @@ class RecordingObserver : public IXpFileOpProgressObserver {
 };
 
 std::string Contents(const std::string& path) {
-    return XpTestFolder::ReadPath(path);
+    return OrvTempFolder::ReadPath(path);
 }
 
 TEST(XpDCFObj, CopiesTakeOneCommonFreeTitleAndNeverACaseVariant) {
-    XpTestFolder source;
-    XpTestFolder target;
+    OrvTempFolder source;
+    OrvTempFolder target;
     source.WriteFile("DSC00001.JPG", "picture");
     source.WriteFile("DSC00001.THM", "thumb");
     XpDCFObj object;
@@ -396,8 +397,8 @@ TEST(XpDCFObj, CopiesTakeOneCommonFreeTitleAndNeverACaseVariant) {
 }
 
 TEST(XpDCFObj, ProgressOfTheWholeObjectAndCancelDuringTheSecondMember) {
-    XpTestFolder source;
-    XpTestFolder target;
+    OrvTempFolder source;
+    OrvTempFolder target;
     // Whole blocks of the copy, so that the second member reports exactly its half.
     Touch(source.Path("DSC00001.JPG"), 1 << 20);
     Touch(source.Path("DSC00001.KXR"), 3 << 20);
@@ -426,8 +427,8 @@ TEST(XpDCFObj, ProgressOfTheWholeObjectAndCancelDuringTheSecondMember) {
 }
 
 TEST(XpDCFObj, FailedCopiesAndDeletionsLeaveWhatTheTableSays) {
-    XpTestFolder source;
-    XpTestFolder target;
+    OrvTempFolder source;
+    OrvTempFolder target;
     source.WriteFile("DSC00001.JPG", "picture");
     XpDCFObj object;
     (void)object.AddMemberByPath(source.Wide("DSC00001.JPG"));
@@ -455,27 +456,27 @@ TEST(XpDCFObj, FailedCopiesAndDeletionsLeaveWhatTheTableSays) {
 // mtools reads and writes FAT images without mounting: the card's tree as FAT shows it, and
 // whether FAT keeps the names of a copy apart (it folds case, so case variants would merge).
 std::string Mtools(const std::string& arguments, int* status = nullptr) {
-    return XpRunForOutput("MTOOLS_SKIP_CHECK=1 " + arguments + " 2>&1", status);
+    return OrvRunForOutput("MTOOLS_SKIP_CHECK=1 " + arguments + " 2>&1", status);
 }
 
 TEST(XpDCFFat, CardTreeFromAFatImageAndCopiesThatFatKeepsApart) {
-    XpTestFolder work;
-    const std::string card = XpShellQuote(work.Path("card.img"));
+    OrvTempFolder work;
+    const std::string card = OrvShellQuote(work.Path("card.img"));
     int status = -1;
-    XpRunForOutput("mkfs.vfat -C " + card + " 8192 >/dev/null 2>&1", &status);
+    OrvRunForOutput("mkfs.vfat -C " + card + " 8192 >/dev/null 2>&1", &status);
     ASSERT_EQ(status, 0) << "mkfs.vfat";
     for (const char* name : {"DSC00001.JPG", "DSC00001.THM", "DSC00002.JPG"}) {
         work.WriteFile(name, std::string("data of ") + name);
     }
     Mtools("mmd -i " + card + " ::DCIM ::DCIM/100KIVO_ ::DCIM/101KIVO_", &status);
     ASSERT_EQ(status, 0);
-    Mtools("mcopy -i " + card + " " + XpShellQuote(work.Path("DSC00001.JPG")) + " " +
-               XpShellQuote(work.Path("DSC00001.THM")) + " " +
-               XpShellQuote(work.Path("DSC00002.JPG")) + " ::DCIM/100KIVO_/",
+    Mtools("mcopy -i " + card + " " + OrvShellQuote(work.Path("DSC00001.JPG")) + " " +
+               OrvShellQuote(work.Path("DSC00001.THM")) + " " +
+               OrvShellQuote(work.Path("DSC00002.JPG")) + " ::DCIM/100KIVO_/",
            &status);
     ASSERT_EQ(status, 0);
     fs::create_directories(work.Path("view"));
-    Mtools("mcopy -s -n -i " + card + " ::DCIM " + XpShellQuote(work.Path("view")), &status);
+    Mtools("mcopy -s -n -i " + card + " ::DCIM " + OrvShellQuote(work.Path("view")), &status);
     ASSERT_EQ(status, 0);
 
     XpSharedPtr<XpDCFRootDir> root = XpDCFCreateRoots(work.Wide("view"), false);
@@ -507,16 +508,16 @@ TEST(XpDCFFat, CardTreeFromAFatImageAndCopiesThatFatKeepsApart) {
     EXPECT_TRUE(fs::exists(folder + "/DSC00001 (2).THM"));
 
     // Written onto a fresh FAT volume, every file of the folder stays a file of its own.
-    const std::string copy = XpShellQuote(work.Path("copy.img"));
-    XpRunForOutput("mkfs.vfat -C " + copy + " 8192 >/dev/null 2>&1", &status);
+    const std::string copy = OrvShellQuote(work.Path("copy.img"));
+    OrvRunForOutput("mkfs.vfat -C " + copy + " 8192 >/dev/null 2>&1", &status);
     ASSERT_EQ(status, 0);
-    Mtools("mcopy -s -D o -i " + copy + " " + XpShellQuote(work.Path("view/DCIM")) + " ::",
+    Mtools("mcopy -s -D o -i " + copy + " " + OrvShellQuote(work.Path("view/DCIM")) + " ::",
            &status);
     ASSERT_EQ(status, 0);
     const std::string listing = Mtools("mdir -b -i " + copy + " ::DCIM/100KIVO_");
     const size_t onFat = static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n'));
     EXPECT_EQ(onFat, Listing(folder).size()) << listing;
-    XpRunForOutput("fsck.vfat -n " + copy + " >/dev/null 2>&1", &status);
+    OrvRunForOutput("fsck.vfat -n " + copy + " >/dev/null 2>&1", &status);
     EXPECT_EQ(status, 0) << "fsck.vfat finds the volume clean";
 }
 

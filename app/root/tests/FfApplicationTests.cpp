@@ -92,11 +92,11 @@ TEST(FfApplication, BothStagesMakeEveryManagerAndTheDiskCacheInTheConfiguredFold
     // The default cache folder is the user's own, not the shared temporary folder.
     const std::string folder = fixture.CacheFolder() + "/Kivo Corporation/Orvanta";
     EXPECT_EQ(XpToUtf8(app->GetConfiguration()->GetDiskCachePath()), folder);
-    EXPECT_EQ(XpRunForOutput("stat -c %a " + XpShellQuote(folder)), "700\n");
+    EXPECT_EQ(OrvRunForOutput("stat -c %a " + OrvShellQuote(folder)), "700\n");
     fixture.Destroy();
     EXPECT_EQ(FfGetApplication(), nullptr);
 
-    const std::string listing = XpRunForOutput("ls -A " + XpShellQuote(folder));
+    const std::string listing = OrvRunForOutput("ls -A " + OrvShellQuote(folder));
     EXPECT_NE(listing.find(".Kivo_LumivaneBrowser2000_BrowserDiskCache\n"), std::string::npos)
         << listing;
     EXPECT_NE(listing.find(".Kivo_LumivaneBrowser2000_BrowserDiskCache.idx\n"), std::string::npos)
@@ -242,12 +242,12 @@ TEST(FfApplication, TheCacheMovesOnlyIntoAnExistingFolderAndIsRecordedAgain) {
     EXPECT_EQ(deleteCount(), OrvDwordHex(2) + "\n");
 
     const std::string target = fixture.Root() + "/moved";
-    ASSERT_EQ(XpRunForOutput("mkdir " + XpShellQuote(target) + " && echo ok"), "ok\n");
+    ASSERT_EQ(OrvRunForOutput("mkdir " + OrvShellQuote(target) + " && echo ok"), "ok\n");
     EXPECT_EQ(app->SetDiskCacheFolder(XpFromUtf8(target)), kXpOk);
     EXPECT_EQ(XpToUtf8(app->GetConfiguration()->GetDiskCachePath()), target);
     EXPECT_EQ(deleteCount(), OrvDwordHex(4) + "\n");
     fixture.Destroy();
-    const std::string listing = XpRunForOutput("ls -A " + XpShellQuote(target));
+    const std::string listing = OrvRunForOutput("ls -A " + OrvShellQuote(target));
     EXPECT_EQ(listing,
               ".Kivo_LumivaneBrowser2000_BrowserDiskCache\n"
               ".Kivo_LumivaneBrowser2000_BrowserDiskCache.idx\n");

@@ -115,7 +115,7 @@ void BM_ThumbnailThroughFileIo(benchmark::State& state) {
         auto io = std::make_shared<BbFileIo>();
         return [io](int file) {
             XpSharedPtr<BbContents> contents =
-                XpMakeShared<BbContentsItem>(u"1", {}, XpFromUtf8(Files().paths[file]));
+                XpMakeShared<BbContentsItem>(u"1", nullptr, XpFromUtf8(Files().paths[file]));
             contents->SetFileTypeAt(kXpFileTypeJpegPicture, 0);
             const XpSharedPtr<XpPixmapBase> thumbnail = io->ReadThumbnail(contents, 0);
             return thumbnail && thumbnail->GetWidth() == 112;

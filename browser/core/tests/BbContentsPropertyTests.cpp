@@ -36,7 +36,7 @@ XpSharedPtr<XpTiffTagManager> ReadTiffFile(const std::string& path) {
 }
 
 XpSharedPtr<BbContents> Item(const XpStringT& path = XpStringT()) {
-    return XpSharedPtr<BbContents>(XpMakeShared<BbContentsItem>(u"1", {}, path));
+    return XpSharedPtr<BbContents>(XpMakeShared<BbContentsItem>(u"1", nullptr, path));
 }
 
 // The program's application with a main and a common string table of the test's own.

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "testing/OrvWaitUntil.h"
+
 namespace bbcore_test {
 
 constexpr std::chrono::seconds kWaitLimit{20};
@@ -77,15 +79,9 @@ namespace bbcore_test {
 
 // Spins (yielding) until the condition holds or the limit has passed; for states that nothing
 // signals, such as a command having been taken off a queue.
-inline bool SpinUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
+inline ::testing::AssertionResult SpinUntil(const std::function<bool()>& condition) {
+    return OrvWaitUntil(condition, "the condition of the test",
+                        std::chrono::duration_cast<std::chrono::milliseconds>(kWaitLimit));
 }
 
 }  // namespace bbcore_test

@@ -19,6 +19,7 @@
 #include "browser/core/tests/BbCoreTestAccessor.h"
 #include "browser/core/tests/BbCoreTestSupport.h"
 #include "browser/core/tests/BbTestSupport.h"
+#include "testing/OrvTempFolder.h"
 
 using bbcore_test::Gate;
 using bbcore_test::OpenOnExit;
@@ -388,13 +389,12 @@ TEST_F(BbCoreTest, DatesNeedOneDatePerContents) {
 }
 
 TEST_F(BbCoreTest, NormalizesPlainPathsAndTellsWhenTagsAreNeeded) {
-    std::string dir = std::string(std::getenv("TMPDIR")) + "/bbcore-XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const OrvTempFolder temporary("bbcore");
+    const std::string dir = temporary.Path();
     const XpStringT folder = XpStringA(dir.c_str()).ToWide();
     EXPECT_EQ(core_->NormalizeLocation(folder), XpStringT(u"file://") + folder + u"/");
     EXPECT_EQ(core_->NormalizeLocation(folder + u"/none"),
               XpStringT(u"file://") + folder + u"/none");
-    rmdir(dir.c_str());
     const XpStringT kept(u"hxdb:///AllContents/?viewId=ContentsView&selectedId=3");
     EXPECT_EQ(core_->NormalizeLocation(kept), kept);
 
@@ -439,8 +439,8 @@ class RecordingDiskCache : public IBbThumbnailDiskCache {
 // scaled from the picture: the contents' own when it was decoded, else one the accessor reads
 // for the cache (never an embedded one). Files with an entry or without times end the chain.
 TEST_F(BbCoreTest, TheDiskCacheChainStoresThumbnailsScaledFromThePicture) {
-    std::string dir = std::string(std::getenv("TMPDIR")) + "/bbchain-XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const OrvTempFolder temporary("bbchain");
+    const std::string dir = temporary.Path();
     const std::string names[] = {"decoded.jpg", "embedded.jpg", "cached.jpg"};
     for (const std::string& name : names) {
         const std::string command = "touch -d '2008-05-01 12:00:00' '" + dir + "/" + name + "'";
@@ -485,7 +485,6 @@ TEST_F(BbCoreTest, TheDiskCacheChainStoresThumbnailsScaledFromThePicture) {
               (std::vector<std::string>{"cache thumbnail " + dir + "/embedded.jpg",
                                         "cache thumbnail " + dir + "/cached.jpg"}));
     core_->SetDiskCache(nullptr);
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(BbCoreRegistryTest, RegistersEachSchemeOnceAndInitializesOnFirstLookup) {

@@ -57,7 +57,7 @@ class BbDatabaseAccessorOnFileSystemTest : public ::testing::Test {
   protected:
     void SetUp() override {
         core_.SetDiskCache(&cache_);
-        parent_ = XpSharedPtr<BbContents>(XpMakeShared<BbContentsComposite>(u"Tag/", {}));
+        parent_ = XpSharedPtr<BbContents>(XpMakeShared<BbContentsComposite>(u"Tag/", nullptr));
     }
     void TearDown() override {
         core_.GetCommandScheduler().Stop();

@@ -353,7 +353,7 @@ namespace {
 // excluded scene types dropped, a missing representative time taken from the start, and
 // scenes at the same time merged into the shorter one with both types.
 TEST_F(BbDatabaseAccessorTrevaneDBTest, MoviesGetTheirScenesAndFilmrollFrames) {
-    XpSharedPtr<BbContents> node = XpMakeShared<BbContentsComposite>(u"AllContents/", {});
+    XpSharedPtr<BbContents> node = XpMakeShared<BbContentsComposite>(u"AllContents/", nullptr);
     XpSharedPtr<BbContents> movie = accessor_->CreateContents(u"10", node, false);
     movie->SetContentId(10);
     movie->SetFilePathAt(u"/m/MOV.MTS", 0);
@@ -439,14 +439,14 @@ class LocationRecorder : public BbContentsObserver {
 
 XpSharedPtr<XfNotification> Change(int32_t id, int32_t keyword, int32_t content) {
     return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-        {}, {}, id,
+        nullptr, nullptr, id,
         XpSharedPtr<XfObject>(new XfData<std::pair<int32_t, int32_t>>({keyword, content})), false,
         true));
 }
 
 XpSharedPtr<XfNotification> Plain(int32_t id, XpSharedPtr<XfObject> data = {}) {
     return XpSharedPtr<XfNotification>(
-        XpMakeShared<XfNotificationInternal>({}, {}, id, data, false, true));
+        XpMakeShared<XfNotificationInternal>(nullptr, nullptr, id, data, false, true));
 }
 
 // Per-content changes become one re-read of their folder per ten notifications and one at the

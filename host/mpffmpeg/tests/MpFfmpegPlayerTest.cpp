@@ -107,7 +107,7 @@ int32_t Settled(MoviePlayer* player) {
 
 class MpFfmpegPlayerTest : public ::testing::Test {
   protected:
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 TEST_F(MpFfmpegPlayerTest, PauseSeekAndPlayToTheEnd) {
@@ -203,17 +203,17 @@ TEST_F(MpFfmpegPlayerTest, PauseSeekAndPlayToTheEnd) {
 TEST_F(MpFfmpegPlayerTest, TheSoundTrackThatOutlastsThePicturesSetsTheEnd) {
     const std::string path = folder_.Path("short-picture.mp4");
     int status = -1;
-    XpRunForOutput(
+    OrvRunForOutput(
         "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=0.6 "
         "-f lavfi -i sine=f=440:r=48000:duration=1.6 -c:v libx264 -preset "
         "ultrafast -pix_fmt yuv420p -c:a aac " +
-            XpShellQuote(path) + " 2>&1",
+            OrvShellQuote(path) + " 2>&1",
         &status);
     ASSERT_EQ(status, 0);
     const double soundEnd = std::stod(
-        XpRunForOutput("ffprobe -v error -select_streams a:0 -show_entries stream=duration "
-                       "-of csv=p=0 " +
-                       XpShellQuote(path)));
+        OrvRunForOutput("ffprobe -v error -select_streams a:0 -show_entries stream=duration "
+                        "-of csv=p=0 " +
+                        OrvShellQuote(path)));
     ASSERT_GT(soundEnd, 1.4);
 
     XpMoviePluginManager manager(MpProgramFolder());
@@ -260,7 +260,7 @@ TEST_F(MpFfmpegPlayerTest, SoundTrackGoesToTheSoundDevice) {
 }
 
 TEST(MpFfmpegPlayerOpenTest, RefusesWhatItCannotPlay) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     folder.WriteFile("notes.mp4", "words, not a movie\n");
     XpMoviePluginManager manager(MpProgramFolder());
     MoviePlayer* player = nullptr;

@@ -32,7 +32,7 @@ T Property(MoviePropertyReader* reader, int32_t stream, int32_t id, int32_t type
 
 class MpFfmpegPluginTest : public ::testing::Test {
   protected:
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 TEST_F(MpFfmpegPluginTest, PropertiesAgreeWithFfprobe) {

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/XpTestFolder.h"
 #include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 // The program folder the test main set, where the plug-in and the helper are built.
 inline XpStringT MpProgramFolder() {
@@ -54,7 +55,7 @@ inline const std::vector<MpTestMovie>& MpTestMovies() {
 
 // Makes the movie in `folder`; its path, or "" when ffmpeg failed. ffmpeg makes it once per
 // build tree, in the fixture cache, and it is copied into the folder.
-inline std::string MpMakeTestMovie(const XpTestFolder& folder, const MpTestMovie& movie) {
+inline std::string MpMakeTestMovie(const OrvTempFolder& folder, const MpTestMovie& movie) {
     const std::string path = folder.Path(movie.name);
     const bool made = OrvMakeFixtureFile(
         path, "ffmpeg -nostdin -v error -y " + std::string(movie.inputs) + " %OUT% 2>&1");
@@ -63,8 +64,8 @@ inline std::string MpMakeTestMovie(const XpTestFolder& folder, const MpTestMovie
 
 // ffprobe's flat listing of the format and the streams: key (streams.stream.0.width) to value.
 inline std::map<std::string, std::string> MpProbe(const std::string& path) {
-    const std::string text = XpRunForOutput(
-        "ffprobe -v error -show_format -show_streams -of flat " + XpShellQuote(path));
+    const std::string text = OrvRunForOutput(
+        "ffprobe -v error -show_format -show_streams -of flat " + OrvShellQuote(path));
     std::map<std::string, std::string> values;
     std::istringstream lines(text);
     std::string line;
@@ -107,7 +108,7 @@ inline const MpFfmpegFrameList& MpFfmpegFrames(const std::string& path, int widt
     static std::mutex mutex;
     static std::map<std::string, MpFfmpegFrameList> made;
     const std::string key = path + "\n" + std::to_string(width) + "x" + std::to_string(height) +
-                            "\n" + OrvFixtureHash(XpTestFolder::ReadPath(path));
+                            "\n" + OrvFixtureHash(OrvTempFolder::ReadPath(path));
     std::lock_guard<std::mutex> lock(mutex);
     const auto found = made.find(key);
     if (found != made.end()) {
@@ -116,15 +117,15 @@ inline const MpFfmpegFrameList& MpFfmpegFrames(const std::string& path, int widt
     MpFfmpegFrameList& list = made[key];
     // showinfo reports each frame's pts and the time base it is counted in; its frames leave the
     // graph one for one (no frame is dropped or repeated for the raw output).
-    const XpTestFolder log;
+    const OrvTempFolder log;
     std::ostringstream command;
-    command << "ffmpeg -nostdin -v info -i " << XpShellQuote(path) << " -vf '";
+    command << "ffmpeg -nostdin -v info -i " << OrvShellQuote(path) << " -vf '";
     if (width > 0) {
         command << "scale=" << width << ":" << height << ",";
     }
     command << "showinfo' -fps_mode passthrough -pix_fmt bgr24 -f rawvideo - 2>"
-            << XpShellQuote(log.Path("showinfo.txt"));
-    const std::string raw = XpRunForOutput(command.str());
+            << OrvShellQuote(log.Path("showinfo.txt"));
+    const std::string raw = OrvRunForOutput(command.str());
     std::istringstream lines(log.ReadFile("showinfo.txt"));
     std::string line;
     int64_t num = 0, den = 1;

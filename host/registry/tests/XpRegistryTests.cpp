@@ -15,6 +15,8 @@
 #include "host/registry/HostRegistryStore.h"
 #include "host/registry/HostRegistryXpStore.h"
 #include "platform/tests/XpTestEnvironment.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -49,17 +51,7 @@ std::vector<XpStringT> Texts(std::initializer_list<const char16_t*> list) {
 
 // Runs the sqlite3 shell on a store file and returns what it printed.
 std::string Sqlite(const std::string& file, const std::string& sql) {
-    const std::string command = "sqlite3 -batch '" + file + "' \"" + sql + "\"";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return out;
+    return OrvSqliteShell(file, sql);
 }
 
 // Each test has its own hive files; the machine hive is prepared through the store, the way an
@@ -67,10 +59,8 @@ std::string Sqlite(const std::string& file, const std::string& sql) {
 class XpRegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/xpregistry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        m_folder = std::make_unique<OrvTempFolder>("xpregistry");
+        m_dir = m_folder->Path();
         // Put back when the test ends, so that later tests of the program see the test main's.
         m_registryDir = std::make_unique<ScopedEnv>("ORV_REGISTRY_DIR", m_dir.c_str());
         m_machineRegistry = std::make_unique<ScopedEnv>("ORV_MACHINE_REGISTRY", nullptr);
@@ -78,7 +68,7 @@ class XpRegistryTest : public ::testing::Test {
     void TearDown() override {
         m_machineRegistry.reset();
         m_registryDir.reset();
-        std::filesystem::remove_all(m_dir);
+        m_folder.reset();
     }
 
     // Writes a value of any type and bytes straight into a hive file.
@@ -94,6 +84,7 @@ class XpRegistryTest : public ::testing::Test {
     std::string UserFile() const { return m_dir + "/user.db"; }
     std::string MachineFile() const { return m_dir + "/machine.db"; }
 
+    std::unique_ptr<OrvTempFolder> m_folder;
     std::string m_dir;
     std::unique_ptr<ScopedEnv> m_registryDir;
     std::unique_ptr<ScopedEnv> m_machineRegistry;

@@ -14,12 +14,15 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "libs/stgdevinfo/StgDevInfo.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -75,13 +78,7 @@ class FakeMachine {
         "devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0";
 
     FakeMachine() {
-        std::string pattern =
-            (fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "stgdevinfo-XXXXXX")
-                .string();
-        if (!::mkdtemp(pattern.data())) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        root_ = fs::canonical(pattern);
+        root_ = fs::canonical(folder_.Path());
         sysfs_ = root_ / "sys";
         fs::create_directories(sysfs_);
         mountTable_ = root_ / "mountinfo";
@@ -96,8 +93,6 @@ class FakeMachine {
     ~FakeMachine() {
         ::unsetenv("ORV_SYSFS_ROOT");
         ::unsetenv("ORV_MOUNTINFO");
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
     const fs::path& Sysfs() const { return sysfs_; }
@@ -180,6 +175,7 @@ class FakeMachine {
     }
 
   private:
+    OrvTempFolder folder_{"stgdevinfo"};
     void AddRootHub() { WriteUsbDevice(kUsbHost, "1d6b", "0003", "0601"); }
     void WriteUsbDevice(const std::string& folder, const std::string& vendor,
                         const std::string& product, const std::string& bcd) {
@@ -283,14 +279,13 @@ class StgDevInfoTest : public ::testing::Test {
 };
 
 TEST(StgDevInfoLibrary, ExportsExactlyTheThreeFunctions) {
-    const std::string command = "nm -D --defined-only '" + LibraryPath() + "'";
-    std::unique_ptr<FILE, decltype(&::pclose)> pipe(::popen(command.c_str(), "r"), &::pclose);
-    ASSERT_NE(pipe, nullptr);
+    int status = -1;
+    const std::string listing =
+        OrvRunForOutput("nm -D --defined-only " + OrvShellQuote(LibraryPath()), &status);
+    ASSERT_EQ(status, 0);
     std::set<std::string> names;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe.get())) {
-        std::string text(line);
-        text.erase(text.find_last_not_of("\n") + 1);
+    std::istringstream lines(listing);
+    for (std::string text; std::getline(lines, text);) {
         names.insert(text.substr(text.rfind(' ') + 1));
     }
     EXPECT_EQ(names, (std::set<std::string>{"XpStgDevGetVenIdAndProdId", "XpStgDeviceGetUSBSerial",

@@ -121,7 +121,7 @@ class MovieThumbProtocolTest : public ::testing::Test {
         EXPECT_FALSE(path.empty());
         return path;
     }
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 TEST_F(MovieThumbProtocolTest, FramesAreFittedIntoTheBoxAndSentBottomUp) {

@@ -52,7 +52,7 @@ class XpImageIoMovieTest : public ::testing::Test {
         chmod(path.c_str(), 0700);
         return XpFromUtf8(path);
     }
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
     std::string mp4_, ts_;
 };
 
