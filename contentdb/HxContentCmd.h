@@ -29,7 +29,7 @@ class HxContentCmd {
     HxContentCmd& operator=(const HxContentCmd&) = delete;
 
     virtual void Execute() = 0;
-    virtual bool Cancel() = 0;
+    [[nodiscard]] virtual bool Cancel() = 0;
     virtual bool ResetCancel() = 0;
     virtual int32_t GetType() const { return 1; }
     virtual std::list<HxDBContentData>* GetContentList() { return &contents_; }
@@ -53,16 +53,16 @@ class HxContentCmd {
 class HxContentCmdConsistencyBase : public HxContentCmd {
   public:
     ~HxContentCmdConsistencyBase() override;
-    bool Cancel() override;
+    [[nodiscard]] bool Cancel() override;
     bool ResetCancel() override;
 
   protected:
     explicit HxContentCmdConsistencyBase(HxContentTaskDBConsistency* task);
     // Gives the task the command's kind and the steps, runs it and posts the completion
     // notification; true when the task changed something.
-    bool RunTask(int32_t taskSteps);
+    [[nodiscard]] bool RunTask(int32_t taskSteps);
     // As RunTask, also handing on whether missing items are asked about.
-    bool RunCheckTask();
+    [[nodiscard]] bool RunCheckTask();
 
     XpSharedPtr<HxContentTaskDBConsistency> task_;
 };
@@ -127,7 +127,7 @@ class HxContentCmdDeleteRegisterFolder : public HxContentCmd {
     explicit HxContentCmdDeleteRegisterFolder(const XpStringT& folder);
     ~HxContentCmdDeleteRegisterFolder() override;
     void Execute() override;
-    bool Cancel() override { return false; }
+    [[nodiscard]] bool Cancel() override { return false; }
     bool ResetCancel() override { return false; }
     int32_t GetType() const override { return 6; }
     const std::vector<XpStringT>& GetFolders() const { return folders_; }
@@ -143,7 +143,7 @@ class HxContentCmdImportFromXML : public HxContentCmd {
     explicit HxContentCmdImportFromXML(const XpStringT& documentPath);
     ~HxContentCmdImportFromXML() override;
     void Execute() override;
-    bool Cancel() override { return false; }
+    [[nodiscard]] bool Cancel() override { return false; }
     bool ResetCancel() override { return false; }
     int32_t GetType() const override { return 7; }
     std::list<HxDBContentData>* GetContentList() override;
@@ -164,7 +164,7 @@ class HxContentCmdUpdateFromXML : public HxContentCmd {
     explicit HxContentCmdUpdateFromXML(const XpStringT& documentPath);
     ~HxContentCmdUpdateFromXML() override;
     void Execute() override;
-    bool Cancel() override { return false; }
+    [[nodiscard]] bool Cancel() override { return false; }
     bool ResetCancel() override { return false; }
     int32_t GetType() const override { return 8; }
 

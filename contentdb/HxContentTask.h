@@ -22,12 +22,12 @@ class HxContentTask {
     HxContentTask& operator=(const HxContentTask&) = delete;
 
     // False skips the run and every notification of the command.
-    virtual bool Prepare() = 0;
+    [[nodiscard]] virtual bool Prepare() = 0;
     // True when anything was changed.
-    virtual bool Run() = 0;
+    [[nodiscard]] virtual bool Run() = 0;
     // Ask the running work to stop at its next check / allow it to run again; safe from any
     // thread.
-    virtual bool Cancel() = 0;
+    [[nodiscard]] virtual bool Cancel() = 0;
     virtual bool ResetCancel() = 0;
     // The command kind: it selects the progress channel and the events the task posts.
     virtual void SetKind(HxContentCmdKind kind) {

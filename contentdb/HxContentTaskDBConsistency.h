@@ -59,21 +59,21 @@ class HxContentTaskDBConsistency : public HxContentTask {
                                HxDataBaseManager* manager = HxContentDataBaseManager());
     ~HxContentTaskDBConsistency() override;
 
-    bool Prepare() override { return true; }
+    [[nodiscard]] bool Prepare() override { return true; }
     bool Run() override;
-    bool Cancel() override;
+    [[nodiscard]] bool Cancel() override;
     bool ResetCancel() override;
 
     // Reads the new folder's contents and queues the folder for its transaction (stored at the
     // latest when the adding phase ends); false when the folder cannot be read or a write
     // failed.
-    virtual bool AddFolder(const HxDBRegisteredFolderData& folder);
+    [[nodiscard]] virtual bool AddFolder(const HxDBRegisteredFolderData& folder);
     virtual bool CheckFolderContents(const XpStringT& folderPath, int32_t keywordId,
                                      bool* complete);
     virtual void DeleteFolder(const XpStringT& folderPath);
-    virtual bool AddVideoThumbnails(const HxDBContentData& content, int32_t contentId);
+    [[nodiscard]] virtual bool AddVideoThumbnails(const HxDBContentData& content, int32_t contentId);
     virtual bool UpdateVideoThumbnails(const HxDBContentData& content);
-    virtual bool ConfirmMissingFolder(const XpStringT& folderPath);
+    [[nodiscard]] virtual bool ConfirmMissingFolder(const XpStringT& folderPath);
     virtual bool ConfirmMissingFile(const XpStringT& contentPath);
 
     void SetSteps(int32_t steps) { steps_ = steps; }
@@ -100,13 +100,13 @@ class HxContentTaskDBConsistency : public HxContentTask {
     void BeginRun();
     // The end of a run: what could not be read is reported, and a failure ends it with the
     // error notification and no change reported (so no completion is posted); else `changed`.
-    bool EndRun(bool changed);
+    [[nodiscard]] bool EndRun(bool changed);
     // Ends the run when a database write reported false; returns `stored`.
-    bool Write(bool stored);
+    [[nodiscard]] bool Write(bool stored);
     // Ends the run when a database query of the scanner failed.
     void CheckReads();
     // Stores the queued folder additions in one transaction.
-    bool FlushAdditions();
+    [[nodiscard]] bool FlushAdditions();
     // Posts warning 40014 with the message and buttons and waits for the answer; kHxAnswerKeep
     // when the task is asked to stop, before or while it waits.
     int32_t Ask(const XpStringT& message, int32_t buttons);
@@ -141,10 +141,10 @@ class HxContentTaskDBConsistencyForFolder : public HxContentTaskDBConsistency {
     explicit HxContentTaskDBConsistencyForFolder(
         int32_t keywordId, HxDataBaseManager* manager = HxContentDataBaseManager());
 
-    bool Run() override;
+    [[nodiscard]] bool Run() override;
     bool CheckFolderContents(const XpStringT& folderPath, int32_t keywordId,
                              bool* complete) override;
-    bool ConfirmMissingFolder(const XpStringT& folderPath) override;
+    [[nodiscard]] bool ConfirmMissingFolder(const XpStringT& folderPath) override;
 
     int32_t GetKeywordID() const { return keywordId_; }
 

@@ -45,24 +45,24 @@ class HxContentTaskImportFromXML : public HxContentTask {
     ~HxContentTaskImportFromXML() override;
 
     // True while the document exists.
-    bool Prepare() override;
+    [[nodiscard]] bool Prepare() override;
     // Reads the document and stores its contents; the document is deleted when both worked.
-    bool Run() override;
+    [[nodiscard]] bool Run() override;
     bool Cancel() override { return false; }
-    bool ResetCancel() override { return false; }
+    [[nodiscard]] bool ResetCancel() override { return false; }
 
     // Loads the document and reads it by its "XMLFileType" (none: import data,
     // "ContentInfoXML": contents info, anything else: not read).
-    virtual bool LoadDocument(std::list<HxDBContentData>& records);
+    [[nodiscard]] virtual bool LoadDocument(std::list<HxDBContentData>& records);
     virtual bool ReadImportData(const SfContentInfoXML& document,
                                 std::list<HxDBContentData>& records);
-    virtual bool ReadContentsInfo(const SfContentInfoXML& document,
+    [[nodiscard]] virtual bool ReadContentsInfo(const SfContentInfoXML& document,
                                   std::list<HxDBContentData>& records);
     // Stores the records that are new to the database; the base stores nothing.
-    virtual bool StoreContents(std::list<HxDBContentData>& records);
+    [[nodiscard]] virtual bool StoreContents(std::list<HxDBContentData>& records);
     // Adds the folder to the registry list unless it or a folder holding it is there; folders
     // inside it leave the list.
-    virtual bool AddImportFolder(const XpStringT& folder);
+    [[nodiscard]] virtual bool AddImportFolder(const XpStringT& folder);
 
     const XpStringT& GetDocumentPath() const { return documentPath_; }
     // The KeywordID under which the last directory was stored; -1 before.
@@ -71,18 +71,18 @@ class HxContentTaskImportFromXML : public HxContentTask {
 
   protected:
     // Ends the task when a database write reported false; returns `stored`.
-    bool Write(bool stored);
+    [[nodiscard]] bool Write(bool stored);
     // Ends the task when a database query of the scanner failed; false then.
-    bool CheckReads();
+    [[nodiscard]] bool CheckReads();
     // The end of a run: a failure posts the error notification and makes the run report false.
-    bool Finish(bool result);
+    [[nodiscard]] bool Finish(bool result);
     // The import folder of the document when it may be used (refusals recorded otherwise).
-    bool AcceptImportFolder(const XpStringT& folder);
+    [[nodiscard]] bool AcceptImportFolder(const XpStringT& folder);
     // Takes the document's "ImportDirPath" as the import folder when it may be used.
     void ReadImportFolder(const SfContentInfoXML& document);
     // A file of the document that may be used: absolute, existing and inside the import folder
     // or a registered folder.
-    bool AcceptFile(const XpStringT& path);
+    [[nodiscard]] bool AcceptFile(const XpStringT& path);
     // The paths of a content's "Files" that may be used, in document order.
     std::vector<XpStringT> AcceptedFiles(const SfContentInfoXML& document,
                                          const XpIniElement* contents);
@@ -101,7 +101,7 @@ class HxContentTaskImportFromXMLFirst : public HxContentTaskImportFromXML {
   public:
     using HxContentTaskImportFromXML::HxContentTaskImportFromXML;
 
-    bool StoreContents(std::list<HxDBContentData>& records) override;
+    [[nodiscard]] bool StoreContents(std::list<HxDBContentData>& records) override;
 };
 
 // An update document: its files that the database knows are refreshed, the others added.
@@ -109,8 +109,8 @@ class HxContentTaskUpdateFromXML : public HxContentTaskImportFromXMLFirst {
   public:
     using HxContentTaskImportFromXMLFirst::HxContentTaskImportFromXMLFirst;
 
-    bool Run() override;
+    [[nodiscard]] bool Run() override;
     virtual bool ReadUpdateList(std::list<HxDBContentData>& newRecords,
                                 std::list<HxDBContentData>& knownRecords);
-    virtual bool UpdateExistingContents(std::list<HxDBContentData>& knownRecords);
+    [[nodiscard]] virtual bool UpdateExistingContents(std::list<HxDBContentData>& knownRecords);
 };

@@ -45,7 +45,7 @@ class HxDBSqlCommandGetContentListInFolder
     HxDBSqlCommandGetContentListInFolder(const XpStringT& folderPath,
                                          std::vector<HxDBContentData>* contents);
     const char16_t* GetName() const override { return u"GetContentListInFolder"; }
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // Every Content row as a vector, sized by a count first.
@@ -55,7 +55,7 @@ class HxDBSqlCommandGetAllContents
   public:
     const char16_t* GetName() const override { return u"GetAllContents"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // The base of the three enumerations: Execute counts first, then keeps the recordset of the
@@ -78,7 +78,7 @@ class HxDBSqlCommandGetAllContentsEnumerator
   public:
     const char16_t* GetName() const override { return u"GetAllContentsEnumerator"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // Every Content row with the 25 calendar columns.
@@ -87,7 +87,7 @@ class HxDBSqlCommandGetAllContentsEnumeratorForCalendar
   public:
     const char16_t* GetName() const override { return u"GetAllContentsEnumeratorForCalendar"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // The contents related to a keyword, all 34 columns. The count is that of the keyword's relation
@@ -99,7 +99,7 @@ class HxDBSqlCommandGetContentsEnumeratorByKeyword
     explicit HxDBSqlCommandGetContentsEnumeratorByKeyword(int32_t keywordId);
     const char16_t* GetName() const override { return u"GetContentsEnumeratorByKeyword"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // (ContentType, Ranking) of every content related to the keyword, in row order.
@@ -144,7 +144,7 @@ class HxDBSqlCommandGetAllContentsForCalendar
   public:
     const char16_t* GetName() const override { return u"GetAllContentsForCalendar"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // The ContentType of every content related to the keyword, in row order.
@@ -174,7 +174,7 @@ class HxDBSqlCommandGetContentsDateRange : public HxDBUTF8SqlCommand {
   public:
     const char16_t* GetName() const override { return u"GetContentsDateRange"; }
     const char* GetSQLText() override;
-    bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override;
+    [[nodiscard]] bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override;
     const XpDateTime& GetMinDate() const { return minDate_; }
     const XpDateTime& GetMaxDate() const { return maxDate_; }
 
@@ -190,7 +190,7 @@ class HxDBSqlCommandGetContentsDateRange : public HxDBUTF8SqlCommand {
 // was read; false when anything failed on the way (a step, a conversion) or onRow stopped it, so
 // that a broken enumeration never looks complete. Enumerator: one of the three enumerations above.
 template <typename Enumerator, typename OnFirst, typename OnRow>
-bool HxDBStreamContents(Enumerator& command, OnFirst&& onFirst, OnRow&& onRow) {
+[[nodiscard]] bool HxDBStreamContents(Enumerator& command, OnFirst&& onFirst, OnRow&& onRow) {
     bool complete = false;
     try {
         const XpSharedPtr<SQLiteDB::SQLiteRecordset> recordset = command.GetRecordset();

@@ -29,7 +29,7 @@ class HxDBSqlCommand {
     // The class name without "HxDBSqlCommand"; parents recognise their sub-commands by it.
     virtual const char16_t* GetName() const { return u"HxDBSqlCommand"; }
     // Runs the command's statements; SQLiteException leaves it. The base does nothing.
-    virtual bool Execute(SQLiteDB::SQLiteConnection& connection);
+    [[nodiscard]] virtual bool Execute(SQLiteDB::SQLiteConnection& connection);
     // Called after Execute reported true.
     virtual void OnExecuted(SQLiteDB::SQLiteConnection& connection);
     // Called on the parent after a sub-command's Execute reported true.
@@ -146,13 +146,13 @@ struct HxDBCommandProcessor {
     virtual HxDBCommandEnumerator CreateCommandEnumerator(SQLiteDB::SQLiteConnection& connection);
     virtual SQLiteDB::SQLiteStatementRef SetTheParameters(
         const SQLiteDB::SQLiteStatementRef& statement);
-    virtual bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset);
+    [[nodiscard]] virtual bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset);
 };
 
 // Runs the first statement of the command's text: prepare, bind, first step, read the columns.
 class HxDBBasicSqlCommand : public HxDBSqlCommand, public virtual HxDBCommandProcessor {
   public:
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // The text is the UTF-8 text of GetSQLText (null: no text).

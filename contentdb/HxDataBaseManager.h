@@ -69,7 +69,7 @@ class HxDataBaseManager {
                                       HxDBFailure* failure = nullptr);
 
     // Reads the version row on the worker into the cache (unchanged when that fails).
-    bool ReadVersion();
+    [[nodiscard]] bool ReadVersion();
     HxDBVersion GetVersion() const;
 
     // Whether the file's version is below the program's, read directly on the connection.
@@ -91,7 +91,7 @@ class HxDataBaseManager {
   private:
     // Checks the opened file and creates, repairs or refuses it.
     HxDBOpenFailure PrepareFile(bool* created);
-    bool Fail(HxDBOpenFailure failure);
+    [[nodiscard]] bool Fail(HxDBOpenFailure failure);
     void Shutdown();
     // Sets the connection's busy time-out and synchronous level, and writes a file of the
     // current version with a write-ahead log (see the source for what a power cut may cost).

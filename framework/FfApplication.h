@@ -135,7 +135,7 @@ class FfApplication : public XfApplication {
 // program folder (failures reported on the bus with fixed texts), the program key named after
 // "Strings/ApplicationKey" or the program file, the second stage, Initialize. True when the
 // application exists afterwards. On the UI thread.
-bool FfCreateApplication();
+[[nodiscard]] bool FfCreateApplication();
 // Terminate, then deletes the application; the global pointer is null afterwards.
 void FfDestroyApplication();
 // The application, null before FfCreateApplication and after FfDestroyApplication.

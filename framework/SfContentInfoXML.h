@@ -56,7 +56,7 @@ class SfContentInfoXML : public XpIniDict {
 
 // Whether a path from a document may be used: absolute, no "." or ".." component, its folder
 // in a registered folder.
-bool SfIsContentInfoPathAllowed(const XpStringT& path);
+[[nodiscard]] bool SfIsContentInfoPathAllowed(const XpStringT& path);
 
 // One content as the document lists it.
 struct SfContentInfoFile {
@@ -90,7 +90,7 @@ class ISfShownContentsProvider {
     virtual ~ISfShownContentsProvider();
     // False when there is no main browser or its view type is not 1; else every content the
     // main view shows, in order.
-    virtual bool GetShownContents(std::vector<SfContentInfoRecord>* contents) = 0;
+    [[nodiscard]] virtual bool GetShownContents(std::vector<SfContentInfoRecord>* contents) = 0;
 };
 // Registered by the browser once it exists; null removes it.
 void SfSetShownContentsProvider(ISfShownContentsProvider* provider);
@@ -107,12 +107,12 @@ class SfContentInfoWriter {
     SfContentInfoWriter() = default;
 
     // True when the document was built and saved to the path.
-    bool WriteFile(const std::vector<SfContentInfoRecord>& contents,
+    [[nodiscard]] bool WriteFile(const std::vector<SfContentInfoRecord>& contents,
                    const std::vector<int32_t>& masks, bool includeShownContents,
                    const XpStringT& path);
     // True when the document was built; its text, UTF-16 with the terminating NUL, is written
     // to the open stream.
-    bool WriteToStream(const std::vector<SfContentInfoRecord>& contents,
+    [[nodiscard]] bool WriteToStream(const std::vector<SfContentInfoRecord>& contents,
                        const std::vector<int32_t>& masks, bool includeShownContents,
                        XpAbstractFile& file);
 
@@ -124,9 +124,9 @@ class SfContentInfoWriter {
         std::vector<bool> selection;
     };
 
-    bool Build(const std::vector<SfContentInfoRecord>& contents, const std::vector<int32_t>& masks,
+    [[nodiscard]] bool Build(const std::vector<SfContentInfoRecord>& contents, const std::vector<int32_t>& masks,
                bool includeShownContents, SfContentInfoXML* document);
-    bool PassesMask(int32_t type) const;
+    [[nodiscard]] bool PassesMask(int32_t type) const;
 
     std::list<Group> m_groups;
     int32_t m_groupCount = 0;

@@ -55,7 +55,7 @@ class SfDCFImportHistory {
     // Records the file: the record of the same path (compared without regard to case) is
     // overwritten, else one is appended.
     void Add(const XpStringT& path);
-    bool Contains(const XpStringT& path) const;
+    [[nodiscard]] bool Contains(const XpStringT& path) const;
     // A file: Contains. A folder: every entry contained, folders with all they hold (an empty
     // folder is true); false when it cannot be enumerated.
     bool ContainsAll(XpAbstractFSObj& object) const;

@@ -59,21 +59,21 @@ class SfExtProgramList {
     SfExtProgramList& operator=(const SfExtProgramList&) = delete;
 
     // Reads every document of the user's folder and of the announced folders; true.
-    bool Scan();
+    [[nodiscard]] bool Scan();
     // False when the file is missing or is no property list.
-    static bool ReadEntry(const XpStringT& path, SfExtProgramEntry* entry);
+    [[nodiscard]] static bool ReadEntry(const XpStringT& path, SfExtProgramEntry* entry);
     // Writes the entry's document to its XmlPath and refreshes its FileCreated; true when saved.
-    static bool WriteEntry(SfExtProgramEntry& entry);
+    [[nodiscard]] static bool WriteEntry(SfExtProgramEntry& entry);
     // Numbers list 1 (UIOrder 1, 2, ...), writes each document, records it for the reset tool,
     // and deletes the documents read from the user's folder that no entry owns any more; true.
-    bool SaveUserEntries();
+    [[nodiscard]] bool SaveUserEntries();
     // The next "<n>.xml" in the user's folder.
     XpStringT NewFileName();
 
     // Appends a copy to list 1 below the limit, with a new document name and command id.
     void AddEntry(const SfExtProgramEntry& entry);
     // Copies the descriptive fields into the first list-1 entry that is the same program.
-    bool UpdateEntry(const SfExtProgramEntry& entry);
+    [[nodiscard]] bool UpdateEntry(const SfExtProgramEntry& entry);
     // The command id of the same program in list 1, added when missing.
     int32_t FindOrAdd(const SfExtProgramEntry& entry);
     // Removes the list-1 entry of the command id, remembers it in the ignore records when it is
@@ -90,7 +90,7 @@ class SfExtProgramList {
     // Ids handed out in list 1 since the last AssignCommandIds.
     int32_t GetUserEntryCount() const { return m_nextIds[1] - m_bases[1]; }
     // Appends a copy of every list-2 entry once per content-type mask equal to the code.
-    bool CollectForContentType(int32_t contentType, SfExtProgramEntryList* output) const;
+    [[nodiscard]] bool CollectForContentType(int32_t contentType, SfExtProgramEntryList* output) const;
 
     SfExtProgramEntryList& GetEntries() { return m_lists[0]; }
     SfExtProgramEntryList& GetSecondList() { return m_lists[1]; }
@@ -113,6 +113,6 @@ class SfExtProgramList {
 };
 
 // Whether the suite's content analyzer is installed (its machine key, version followed, opens).
-bool SfIsContentAnalyzerInstalled();
+[[nodiscard]] bool SfIsContentAnalyzerInstalled();
 // The first list-0 entry named "ContentAnalyzer"; false when not installed or none.
-bool SfFindContentAnalyzerEntry(const SfExtProgramList& list, SfExtProgramEntry* entry);
+[[nodiscard]] bool SfFindContentAnalyzerEntry(const SfExtProgramList& list, SfExtProgramEntry* entry);

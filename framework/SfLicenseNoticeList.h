@@ -27,9 +27,9 @@ class SfLicenseNoticeList {
 
     // Reads every notice document of the announced folders; false when the registry key cannot
     // be opened.
-    bool Load();
+    [[nodiscard]] bool Load();
     // Whether an entry has the id (with case).
-    bool Contains(const XpStringT& licenseId) const;
+    [[nodiscard]] bool Contains(const XpStringT& licenseId) const;
     const std::list<SfLicenseNoticeEntry>& GetEntries() const { return m_entries; }
 
   private:
@@ -38,7 +38,7 @@ class SfLicenseNoticeList {
 
 // True, with the entry filled, when the document is a "LicenseInfoXML" whose first notice has a
 // non-empty id. A logo name that is no plain file name gives no logo.
-bool SfReadLicenseInfoXml(const XpStringT& path, SfLicenseNoticeEntry* entry);
+[[nodiscard]] bool SfReadLicenseInfoXml(const XpStringT& path, SfLicenseNoticeEntry* entry);
 
 // The text with &, <, >, " and ' written as HTML character references.
 XpStringT SfHtmlEscape(const XpStringT& text);

@@ -34,7 +34,7 @@ class XfStringsManager {
     [[nodiscard]] XpResult Load(const XpStringT& path);
 
     // Whether the key names an element of any kind.
-    bool Contains(const XpStringT& key) const;
+    [[nodiscard]] bool Contains(const XpStringT& key) const;
     // The text of a key in this table, links followed; empty when there is none.
     XpStringT GetString(const XpStringT& key) const;
     // The text of the entry `name` of `folder`, else of the folder's "Other" entry.

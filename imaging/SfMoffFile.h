@@ -59,7 +59,7 @@ class SfMoffFile {
     // Starts a side file for `moviePath`; `maxFrameBytes` below 1 sets no limit.
     [[nodiscard]] XpResult Create(const XpStringT& moviePath, int32_t maxFrameBytes,
                                   int32_t quality);
-    XpResult Close(SfMoffClose how);
+    [[nodiscard]] XpResult Close(SfMoffClose how);
     XpResult Commit() { return Close(SfMoffClose::kWrite); }
 
     int GetGroupCount() const;
@@ -69,9 +69,9 @@ class SfMoffFile {
     // Empty when a group with the key exists.
     XpSharedPtr<SfMoffGroup> AddGroup(int32_t key, int32_t maxWidth, int32_t maxHeight,
                                       int32_t attribute1, int32_t attribute2);
-    bool RemoveGroupAt(int position);
+    [[nodiscard]] bool RemoveGroupAt(int position);
     bool RemoveGroup(int32_t key);
-    bool RemoveAllGroups();
+    [[nodiscard]] bool RemoveAllGroups();
 
     // A new 24-bit BGR pixmap of the frame; null when it cannot be had (reading only).
     std::unique_ptr<XpPixmapBase> ReadFrame(int groupPosition, int frameIndex);
@@ -79,7 +79,7 @@ class SfMoffFile {
     [[nodiscard]] XpResult AddFrame(int groupPosition, const XpPixmapBase& pixmap, int* frameIndex);
 
     // Writing only; a null text leaves its field; each text is cut to its field.
-    bool SetHeaderTexts(const XpStringT* first, const XpStringT* second);
+    [[nodiscard]] bool SetHeaderTexts(const XpStringT* first, const XpStringT* second);
     bool SetHeaderText3(const XpStringT* third);
     XpStringT GetHeaderText1() const;
     XpStringT GetHeaderText2() const;

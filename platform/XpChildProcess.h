@@ -46,7 +46,7 @@ class XpChildProcess {
     // it still runs; kXpErrFileNotOpen without a child.
     [[nodiscard]] XpResult Wait(int seconds, int* exitCode);
     // Waits at most `seconds`, then kills the child; it is reaped in any case.
-    XpResult WaitOrKill(int seconds, int* exitCode);
+    [[nodiscard]] XpResult WaitOrKill(int seconds, int* exitCode);
     // Sends SIGKILL and reaps the child.
     void Kill();
     // Lets the child run on without this object; it is reaped in the background when it ends.

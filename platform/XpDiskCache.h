@@ -78,10 +78,10 @@ class XpDiskCacheFile : public XpAbstractFile {
 
     // The block could be used and the source's current times equal the recorded ones.
     bool IsValid() const;
-    XpResult GetConstructionResult() const { return constructed_; }
+    [[nodiscard]] XpResult GetConstructionResult() const { return constructed_; }
 
   private:
-    XpResult ReadBlock();
+    [[nodiscard]] XpResult ReadBlock();
     XpResult WriteBlock();
     int64_t ContentSize() const;
     void SetContentSize(int64_t size);
@@ -147,11 +147,11 @@ class XpDiskCache {
     };
 
     void Start(const XpStringT& dataFilePath);
-    XpResult OpenDataFile(const XpStringT& path);
+    [[nodiscard]] XpResult OpenDataFile(const XpStringT& path);
     XpResult LoadIndex();
-    XpResult RebuildIndex();
+    [[nodiscard]] XpResult RebuildIndex();
     XpResult SaveIndex();
-    XpResult MoveLastBlock(int64_t freedOffset);
+    [[nodiscard]] XpResult MoveLastBlock(int64_t freedOffset);
     static Key KeyOfHeader(const uint8_t* header);
     static void HeaderOfKey(const Key& key, uint8_t* header);
 

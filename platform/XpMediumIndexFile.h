@@ -25,7 +25,7 @@ class Xp_MODELCFG_IND_File : public XpFile {
     static XpStringT GetPathOnVolume(const XpFile& file);
 
     // Closes the file, stores the path and loads it; the load's result.
-    XpResult SetPathClosing(const XpStringT& path);
+    [[nodiscard]] XpResult SetPathClosing(const XpStringT& path);
 
     // The last load read 32 bytes that begin with the signature "SM".
     bool IsValid() const { return valid_; }
@@ -33,7 +33,7 @@ class Xp_MODELCFG_IND_File : public XpFile {
     uint16_t GetWordAt4() const;
     // Copies the 4 bytes at offset 8 when the last load read the record (whatever its
     // signature); returns the load result. kXpErrFileInvalidArg for a null pointer.
-    XpResult CopyBytesAt8(uint8_t* bytes) const;
+    [[nodiscard]] XpResult CopyBytesAt8(uint8_t* bytes) const;
     // Bit 0x80 of offset 16 (0 or 1) when section A is present, else 2.
     int GetSectionABit7() const;
     bool IsSectionBBit7Clear() const;
@@ -45,7 +45,7 @@ class Xp_MODELCFG_IND_File : public XpFile {
     bool IsSectionDBit5Clear() const;
     // Opens, reads the 32-byte record and closes; the first failure (kXpErrFileEof for a
     // shorter file). A failed close makes the file invalid.
-    XpResult Load();
+    [[nodiscard]] XpResult Load();
     // The file's version is major.minor or above.
     bool IsVersionNotBelow(uint8_t major, uint8_t minor) const;
     // The sections exist from version 1.1 on, unless their absence bit at offset 12 is set.
@@ -54,7 +54,7 @@ class Xp_MODELCFG_IND_File : public XpFile {
     bool HasSectionC() const;
     bool HasSectionD() const;
 
-    XpResult GetLoadResult() const { return loadResult_; }
+    [[nodiscard]] XpResult GetLoadResult() const { return loadResult_; }
 
   private:
     bool HasSection(uint8_t absenceBit) const;
@@ -76,7 +76,7 @@ class Xp_VOLUMEID_IND_File : public XpFile {
     static XpStringT GetPathOnVolume(const XpStringT& path);
     static XpStringT GetPathOnVolume(const XpFile& file);
 
-    XpResult SetPathClosing(const XpStringT& path);
+    [[nodiscard]] XpResult SetPathClosing(const XpStringT& path);
 
     bool IsValid() const { return valid_; }
     // The 9 bytes as 18 lower-case hexadecimal digits, high half first (kept from the last
@@ -84,9 +84,9 @@ class Xp_VOLUMEID_IND_File : public XpFile {
     const XpStringT& GetIdText() const { return idText_; }
     // Opens, reads the 9 bytes and closes; kXpErrFileEof for a shorter file, which gives no
     // identity. A failed close makes the file invalid.
-    XpResult Load();
+    [[nodiscard]] XpResult Load();
 
-    XpResult GetLoadResult() const { return loadResult_; }
+    [[nodiscard]] XpResult GetLoadResult() const { return loadResult_; }
 
   private:
     XpStringT idText_;

@@ -52,12 +52,12 @@ class XpRegistry {
     // Reads give the default (false for HasValue and GetBinary) when no key is open, the key
     // was not opened for reading, the value is missing or of another type.
     bool HasValue(const XpStringT& name) const;
-    bool GetBool(const XpStringT& name, bool defaultValue) const;
+    [[nodiscard]] bool GetBool(const XpStringT& name, bool defaultValue) const;
     uint32_t GetDword(const XpStringT& name, uint32_t defaultValue) const;
     XpStringT GetString(const XpStringT& name, const XpStringT& defaultValue) const;
     // `size` holds the buffer's size and receives the data's size; true only when the value is
     // binary and fits.
-    bool GetBinary(const XpStringT& name, void* buffer, uint32_t* size) const;
+    [[nodiscard]] bool GetBinary(const XpStringT& name, void* buffer, uint32_t* size) const;
     std::vector<XpStringT> GetStringList(const XpStringT& name,
                                          const std::vector<XpStringT>& defaults) const;
 
@@ -83,7 +83,7 @@ class XpRegistry {
 
   private:
     bool CanRead() const;
-    bool Read(const XpStringT& name, XpRegistryValue* value) const;
+    [[nodiscard]] bool Read(const XpStringT& name, XpRegistryValue* value) const;
     XpResult Write(const XpStringT& name, uint32_t type, const std::vector<uint8_t>& data);
 
     std::unique_ptr<IXpRegistryKey> m_key;

@@ -74,7 +74,7 @@ class _XpSharedCounterBase {
     virtual ~_XpSharedCounterBase() = default;
 
     // True when this call dropped the last use.
-    bool DropUse() noexcept { return m_uses.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+    [[nodiscard]] bool DropUse() noexcept { return m_uses.fetch_sub(1, std::memory_order_acq_rel) == 1; }
 
   private:
     std::atomic<int32_t> m_uses{1};

@@ -13,7 +13,7 @@ class XpSyncObject {
     // Takes the lock, waiting without limit.
     [[nodiscard]] virtual XpResult Lock() = 0;
     // Gives it back.
-    virtual XpResult Unlock() = 0;
+    [[nodiscard]] virtual XpResult Unlock() = 0;
     // Takes it only if that needs no waiting.
     [[nodiscard]] virtual XpResult TryLock() = 0;
 };
@@ -21,4 +21,4 @@ class XpSyncObject {
 // The result code of a failed lock call's error number: 0 for 0, kXpErrTimeout for a time-out,
 // kXpErrNotOwner for a lock the caller does not hold, kXpErrAbandoned for a lock whose holder
 // died, kXpErrInvalidHandle for an object that is not valid, kXpErrThread for anything else.
-XpResult XpSyncErrorFromErrno(int error);
+[[nodiscard]] XpResult XpSyncErrorFromErrno(int error);

@@ -67,7 +67,7 @@ class XpDeviceWatchDog {
     [[nodiscard]] virtual XpResult Start();
     // Wakes the thread through the stop descriptor and joins it; kXpErrFileNotOpen when it does
     // not run.
-    virtual XpResult Stop();
+    [[nodiscard]] virtual XpResult Stop();
 
   protected:
     // The table at the start, read on the thread that calls Start.
@@ -96,9 +96,9 @@ class XpVolumeWatchDogEx : public XpDeviceWatchDog {
     ~XpVolumeWatchDogEx() override;
 
     // Appends a listener (not owned). kXpErrFileInvalidArg for null.
-    XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
+    [[nodiscard]] XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
     // Removes every entry of the listener; once it returns the listener is not called again.
-    XpResult UnregisterCallback(IXpVolumeWatchDogCallback* callback);
+    [[nodiscard]] XpResult UnregisterCallback(IXpVolumeWatchDogCallback* callback);
 
     // A volume came or went. Per-volume mode: the event joins the volume's queue and its net
     // change is reported once the volume has been quiet for the settle time (nothing when it
@@ -139,7 +139,7 @@ class XpVolumeWatchDogWrapper {
     XpVolumeWatchDogWrapper& operator=(const XpVolumeWatchDogWrapper&) = delete;
 
     // Passed on to the active watch-dog; kXpErrFileNotOpen when there is none.
-    virtual XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
+    [[nodiscard]] virtual XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
     virtual XpResult UnregisterCallback(IXpVolumeWatchDogCallback* callback);
     [[nodiscard]] virtual XpResult Start();
     virtual XpResult Stop();

@@ -27,13 +27,13 @@ class XpAbstractWatchDog {
     XpAbstractWatchDog& operator=(const XpAbstractWatchDog&) = delete;
 
     // Milliseconds between two wakes; always 0.
-    virtual XpResult SetInterval(int32_t milliseconds);
+    [[nodiscard]] virtual XpResult SetInterval(int32_t milliseconds);
     virtual int32_t GetInterval() const;
     // Takes the first look (OnStart, on the calling thread) and starts the thread.
     // kXpErrFileNotOpen when it runs already, kXpErrOutOfMemory when no thread can be started.
     [[nodiscard]] virtual XpResult Start();
     // Signals the stop event and joins the thread; kXpErrFileNotOpen when it does not run.
-    virtual XpResult Stop();
+    [[nodiscard]] virtual XpResult Stop();
 
     // Sets the interval back to 2000 ms; a thread still running is stopped first.
     void Reset();
@@ -63,9 +63,9 @@ class XpVolumeWatchDog : public XpAbstractWatchDog {
 
     // Appends a listener (not owned; it stays valid while registered). kXpErrFileInvalidArg
     // for null.
-    XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
+    [[nodiscard]] XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
     // Removes every entry of the listener; once it returns the listener is not called again.
-    XpResult UnregisterCallback(IXpVolumeWatchDogCallback* callback);
+    [[nodiscard]] XpResult UnregisterCallback(IXpVolumeWatchDogCallback* callback);
 
   protected:
     void OnStart() override;

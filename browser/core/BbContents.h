@@ -105,7 +105,7 @@ class BbContents {
     // already: the same ContentID, main file, size, modification time and side files. The node
     // then keeps its pictures and properties, and true is returned; false, and nothing changed,
     // for other files.
-    bool RefreshFromRow(const HxDBContentData& row);
+    [[nodiscard]] bool RefreshFromRow(const HxDBContentData& row);
 
     // ---- files: entry 0 is the main file, further entries side files ----
     int32_t GetFileCount() const;
@@ -156,7 +156,7 @@ class BbContents {
     XpGeoPosition GetGpsPosition() const;
     void SetGpsPosition(const XpGeoPosition& position);
     // False, and `size` untouched, while the width or height is below 1.
-    bool GetImageSize(XpPointTemplate<int32_t>* size) const;
+    [[nodiscard]] bool GetImageSize(XpPointTemplate<int32_t>* size) const;
     void SetImageSize(const XpPointTemplate<int32_t>& size);
 
     // ---- user and database values ----

@@ -19,7 +19,7 @@ class BbCreateContentsInfo {
     virtual ~BbCreateContentsInfo() = default;
 
     XpFileType GetFileType() const { return m_fileType; }
-    bool GetCopySideFiles() const { return m_copySideFiles; }
+    [[nodiscard]] bool GetCopySideFiles() const { return m_copySideFiles; }
     // Whether the user agreed that a new file replaces a file of that name; without it a
     // creation over an existing file is refused.
     bool IsOverwriteConfirmed() const { return m_overwriteConfirmed; }

@@ -50,7 +50,7 @@ struct MpFfmpegMovieFile {
     // stream but the video (and, with kDecode, the audio) stream is discarded.
     int32_t Open(const char16_t* path, MpFfmpegAudio audioUse);
     // The display aspect, reduced; false when unknown.
-    bool DisplayAspect(uint32_t* x, uint32_t* y) const;
+    [[nodiscard]] bool DisplayAspect(uint32_t* x, uint32_t* y) const;
     // The movie's duration in 100-nanosecond units; -1 when unknown.
     int64_t Duration() const;
     // A time of `stream` as 100-nanosecond units from the movie's start.

@@ -26,24 +26,24 @@ class MpFfmpegPlayer final : public MoviePlayer {
     int32_t GetInterfaceVersion() override;
     int32_t Open(const char16_t* path, intptr_t surface, intptr_t eventSink,
                  intptr_t message) override;
-    bool Reserved3() override { return false; }
+    [[nodiscard]] bool Reserved3() override { return false; }
     bool SetOption(int32_t option, bool value) override;
-    bool Reserved5() override { return false; }
+    [[nodiscard]] bool Reserved5() override { return false; }
     bool Run() override;
-    bool Halt() override;
+    [[nodiscard]] bool Halt() override;
     bool Stop() override;
-    bool Pause() override;
+    [[nodiscard]] bool Pause() override;
     bool SetPosition(int64_t position) override;
-    bool GetPosition(int64_t* position) override;
+    [[nodiscard]] bool GetPosition(int64_t* position) override;
     bool GetDuration(int64_t* duration) override;
     bool WaitForState(int32_t timeoutMs, int32_t* state) override;
-    bool GetEvent(int32_t* code, intptr_t* parameter1, intptr_t* parameter2,
+    [[nodiscard]] bool GetEvent(int32_t* code, intptr_t* parameter1, intptr_t* parameter2,
                   int32_t timeoutMs) override;
-    bool FreeEventParams(int32_t code, intptr_t parameter1, intptr_t parameter2) override;
+    [[nodiscard]] bool FreeEventParams(int32_t code, intptr_t parameter1, intptr_t parameter2) override;
     bool GetAspectRatio(int32_t* x, int32_t* y) override;
-    bool GetVideoSize(int32_t* width, int32_t* height) override;
+    [[nodiscard]] bool GetVideoSize(int32_t* width, int32_t* height) override;
     bool Reserved18() override { return false; }
-    bool SetVideoRect(int32_t left, int32_t top, int32_t width, int32_t height) override;
+    [[nodiscard]] bool SetVideoRect(int32_t left, int32_t top, int32_t width, int32_t height) override;
     bool Reserved20() override { return false; }
     void Close() override;
 
@@ -58,7 +58,7 @@ class MpFfmpegPlayer final : public MoviePlayer {
     ~MpFfmpegPlayer();
 
     // Asks the thread for `state`, with a seek to `seekTo` first when it is not negative.
-    bool Request(int32_t state, int64_t seekTo);
+    [[nodiscard]] bool Request(int32_t state, int64_t seekTo);
     void ThreadMain();
     int64_t ClockLocked() const;
     // Queues an event and tells the sink, without the lock held while the sink runs.

@@ -18,11 +18,11 @@ class MpFfmpegPropertyReader final : public MoviePropertyReader {
     void Release() override;
     int32_t GetInterfaceVersion() override;
     int32_t Open(const char16_t* path) override;
-    bool SelectFrameMode(int32_t mode, int32_t fast) override;
+    [[nodiscard]] bool SelectFrameMode(int32_t mode, int32_t fast) override;
     bool DecodeFrame(int64_t position, int32_t byteCount, uint8_t* buffer) override;
-    bool GetAspectRatio(uint32_t* x, uint32_t* y) override;
+    [[nodiscard]] bool GetAspectRatio(uint32_t* x, uint32_t* y) override;
     bool GetDisplaySize(int32_t* width, int32_t* height) override;
-    bool GetFrameSize(int32_t* width, int32_t* height) override;
+    [[nodiscard]] bool GetFrameSize(int32_t* width, int32_t* height) override;
     int32_t GetStreamCount() override;
     int32_t GetProperty(int32_t stream, int32_t id, int32_t type, void* value) override;
     void Close() override;

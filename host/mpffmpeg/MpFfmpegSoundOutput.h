@@ -19,7 +19,7 @@ class MpFfmpegSoundOutput {
     MpFfmpegSoundOutput& operator=(const MpFfmpegSoundOutput&) = delete;
 
     // Opens the device for sound at `sampleRate`; false (silence) when there is no device.
-    bool Open(int sampleRate);
+    [[nodiscard]] bool Open(int sampleRate);
     bool IsOpen() const { return device_ != nullptr; }
     // Converts the decoded frame to the device's form and queues it; what the device cannot
     // take at once is dropped rather than waited for.
