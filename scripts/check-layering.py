@@ -38,14 +38,14 @@ ALLOWED = {
     "tools/mpthumb": ["platform", "imaging", "tools/mpthumb", HOST_LOW],
     "libs/mp4probe": ["platform", "libs/mp4probe"],
     "libs/stgdevinfo": ["platform", "libs/stgdevinfo"],
-    "host/mpffmpeg": ["platform", "imaging", "host/mpffmpeg", HOST_LOW],
+    "plugins/mpffmpeg": ["platform", "imaging", "plugins/mpffmpeg"],
     "testing": ["platform", "testing", HOST_LOW],
     # The fuzz targets drive the readers of every layer below the GUI and use the tests' fixture
     # builders for their seeds.
     "fuzz": LOW + ["tools/mpthumb", "libs/mp4probe", "fuzz"],
 }
 for g in GUI:
-    ALLOWED[g] = LOW + GUI + ["host/mpffmpeg", "plugins/filters"]
+    ALLOWED[g] = LOW + GUI + ["plugins/mpffmpeg", "plugins/filters"]
 ALLOWED["host/qtdraw"] = ["platform", "imaging", "host/uicore", "host/qtdraw"]
 # The window system's Qt-free core includes nothing outside host/.
 ALLOWED["host/uicore"] = [HOST_LOW]
@@ -72,7 +72,7 @@ def window_system_problem(layer, inc, target):
 TEST_APPLICATION = {"testing/FfTestApplication.cpp", "testing/FfTestApplication.h"}
 
 QT_OK = set(GUI)
-KNOWN = sorted(set(ALLOWED) | {"host/ui", "host/mpffmpeg"}, key=len, reverse=True)
+KNOWN = sorted(set(ALLOWED) | {"host/ui"}, key=len, reverse=True)
 SKIP_DIRS = {"build", "out", ".git", ".ci", "scripts", "cmake", "resources", "third_party"}
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/mpffmpeg/tests/MpTestMovies.h"
+#include "testing/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpMoviePipe.h"
 #include "platform/XpChildProcess.h"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/mpffmpeg/tests/MpTestMovies.h"
+#include "testing/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpImageIoFactory.h"
 #include "testing/OrvTestSanitizer.h"

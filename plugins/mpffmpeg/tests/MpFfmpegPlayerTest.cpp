@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/mpffmpeg/tests/MpTestMovies.h"
+#include "testing/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpMoviePluginManager.h"
 #include "platform/tests/XpTestEnvironment.h"

@@ -12,15 +12,15 @@
 // A decoding failure while running ends playback like the end of the movie, with "aborted"
 // instead of "complete". Requests (state changes and seeks) are carried out by the thread in
 // the order they were made; WaitForState waits until the last one was.
-#include "host/mpffmpeg/MpFfmpegPlayer.h"
+#include "plugins/mpffmpeg/MpFfmpegPlayer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "host/mpffmpeg/MpFfmpegMovieFile.h"
-#include "host/mpffmpeg/MpFfmpegSoundOutput.h"
+#include "plugins/mpffmpeg/MpFfmpegMovieFile.h"
+#include "plugins/mpffmpeg/MpFfmpegSoundOutput.h"
 
 struct MpFfmpegPlayer::Decoding {
     MpFfmpegMovieFile movie;

@@ -1,11 +1,11 @@
-#include "host/mpffmpeg/MpFfmpegPropertyReader.h"
+#include "plugins/mpffmpeg/MpFfmpegPropertyReader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "host/mpffmpeg/MpFfmpegMovieFile.h"
+#include "plugins/mpffmpeg/MpFfmpegMovieFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/mpffmpeg/tests/MpTestMovies.h"
+#include "testing/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpMoviePluginManager.h"
 #include "testing/OrvTestThreads.h"

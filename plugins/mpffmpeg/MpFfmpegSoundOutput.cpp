@@ -1,4 +1,4 @@
-#include "host/mpffmpeg/MpFfmpegSoundOutput.h"
+#include "plugins/mpffmpeg/MpFfmpegSoundOutput.h"
 
 #include <alsa/asoundlib.h>
 

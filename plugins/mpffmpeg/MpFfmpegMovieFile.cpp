@@ -1,4 +1,4 @@
-#include "host/mpffmpeg/MpFfmpegMovieFile.h"
+#include "plugins/mpffmpeg/MpFfmpegMovieFile.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 // The entry points of "MPffmpeg.so".
-#include "host/mpffmpeg/MpFfmpegExports.h"
+#include "plugins/mpffmpeg/MpFfmpegExports.h"
 
-#include "host/mpffmpeg/MpFfmpegPlayer.h"
-#include "host/mpffmpeg/MpFfmpegPropertyReader.h"
+#include "plugins/mpffmpeg/MpFfmpegPlayer.h"
+#include "plugins/mpffmpeg/MpFfmpegPropertyReader.h"
 #include "imaging/XpFileType.h"
 
 namespace {
