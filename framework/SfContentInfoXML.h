@@ -108,13 +108,13 @@ class SfContentInfoWriter {
 
     // True when the document was built and saved to the path.
     [[nodiscard]] bool WriteFile(const std::vector<SfContentInfoRecord>& contents,
-                   const std::vector<int32_t>& masks, bool includeShownContents,
-                   const XpStringT& path);
+                                 const std::vector<int32_t>& masks, bool includeShownContents,
+                                 const XpStringT& path);
     // True when the document was built; its text, UTF-16 with the terminating NUL, is written
     // to the open stream.
     [[nodiscard]] bool WriteToStream(const std::vector<SfContentInfoRecord>& contents,
-                       const std::vector<int32_t>& masks, bool includeShownContents,
-                       XpAbstractFile& file);
+                                     const std::vector<int32_t>& masks, bool includeShownContents,
+                                     XpAbstractFile& file);
 
   private:
     struct Group {
@@ -124,11 +124,12 @@ class SfContentInfoWriter {
         std::vector<bool> selection;
     };
 
-    [[nodiscard]] bool Build(const std::vector<SfContentInfoRecord>& contents, const std::vector<int32_t>& masks,
-               bool includeShownContents, SfContentInfoXML* document);
+    [[nodiscard]] bool Build(const std::vector<SfContentInfoRecord>& contents,
+                             const std::vector<int32_t>& masks, bool includeShownContents,
+                             SfContentInfoXML* document);
     [[nodiscard]] bool PassesMask(int32_t type) const;
 
-    std::list<Group> m_groups;
-    int32_t m_groupCount = 0;
-    uint32_t m_mask = 0;
+    std::list<Group> groups_;
+    int32_t groupCount_ = 0;
+    uint32_t mask_ = 0;
 };

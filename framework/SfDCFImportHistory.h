@@ -41,7 +41,7 @@ class _SfDCFImportedFile : public XpSerialize {
 
 class SfDCFImportHistory {
   public:
-    explicit SfDCFImportHistory(const XpStringT& name) : m_name(name) {}
+    explicit SfDCFImportHistory(const XpStringT& name) : name_(name) {}
 
     // "<application data>/Kivo Corporation/Orvanta/Importer/<name>.xml", the folder made when
     // missing.
@@ -60,11 +60,11 @@ class SfDCFImportHistory {
     // folder is true); false when it cannot be enumerated.
     bool ContainsAll(XpAbstractFSObj& object) const;
 
-    const std::vector<_SfDCFImportedFile>& GetFiles() const { return m_files; }
+    const std::vector<_SfDCFImportedFile>& GetFiles() const { return files_; }
 
   private:
     bool HasValidName() const;
 
-    XpStringT m_name;
-    std::vector<_SfDCFImportedFile> m_files;
+    XpStringT name_;
+    std::vector<_SfDCFImportedFile> files_;
 };

@@ -30,10 +30,10 @@ class SfLicenseNoticeList {
     [[nodiscard]] bool Load();
     // Whether an entry has the id (with case).
     [[nodiscard]] bool Contains(const XpStringT& licenseId) const;
-    const std::list<SfLicenseNoticeEntry>& GetEntries() const { return m_entries; }
+    const std::list<SfLicenseNoticeEntry>& GetEntries() const { return entries_; }
 
   private:
-    std::list<SfLicenseNoticeEntry> m_entries;
+    std::list<SfLicenseNoticeEntry> entries_;
 };
 
 // True, with the entry filled, when the document is a "LicenseInfoXML" whose first notice has a

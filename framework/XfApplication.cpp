@@ -16,23 +16,23 @@ std::atomic<XfApplication*> g_application{nullptr};
 }  // namespace
 
 XfApplication::XfApplication()
-    : m_notificationManager(std::make_unique<XfNotificationManager>()),
-      m_pathConverter(new XpFilePathConverter(u"<MYDOCUMENTS>", u"<%08X%08X>")) {
-    m_stringTables.push_back(XpMakeShared<XfStringsManager>());
-    m_notificationManager->AddObserver(this);
+    : notificationManager_(std::make_unique<XfNotificationManager>()),
+      pathConverter_(new XpFilePathConverter(u"<MYDOCUMENTS>", u"<%08X%08X>")) {
+    stringTables_.push_back(XpMakeShared<XfStringsManager>());
+    notificationManager_->AddObserver(this);
 }
 
 XfApplication::~XfApplication() {
     CloseRegistry();
-    m_notificationManager->RemoveObserver(this);
-    m_pathConverter.Reset();
+    notificationManager_->RemoveObserver(this);
+    pathConverter_.Reset();
     // The bus goes before the other members: no dispatcher may run while they are destroyed.
-    m_notificationManager.reset();
+    notificationManager_.reset();
 }
 
 void XfApplication::CloseRegistry() {
-    XpRegistry::Close(m_registry);
-    m_registry = nullptr;
+    XpRegistry::Close(registry_);
+    registry_ = nullptr;
 }
 
 int32_t XfApplication::OnNotify(XpSharedPtr<XfNotification> notification) {
@@ -74,27 +74,27 @@ XpResult XfApplication::LoadStringTables(const std::vector<XpStringT>& paths) {
         }
         tables.push_back(table);
     }
-    XpSingleLock lock(&m_tablesLock);
-    m_stringTables = std::move(tables);
+    XpSingleLock lock(&tablesLock_);
+    stringTables_ = std::move(tables);
     return result;
 }
 
 std::vector<XpSharedPtr<XfStringsManager>> XfApplication::GetStringTables() const {
-    XpSingleLock lock(&m_tablesLock);
-    return m_stringTables;
+    XpSingleLock lock(&tablesLock_);
+    return stringTables_;
 }
 
 XpSharedPtr<XfStringsManager> XfApplication::GetMainStrings() const {
-    XpSingleLock lock(&m_tablesLock);
-    return m_stringTables.empty() ? XpSharedPtr<XfStringsManager>() : m_stringTables.front();
+    XpSingleLock lock(&tablesLock_);
+    return stringTables_.empty() ? XpSharedPtr<XfStringsManager>() : stringTables_.front();
 }
 
 XpResult XfApplication::OpenRegistry(const XpStringT& root, const XpStringT& subkey) {
-    m_registryRoot = root;
-    m_registryAppKey = subkey;
+    registryRoot_ = root;
+    registryAppKey_ = subkey;
     CloseRegistry();
-    m_registry = XpRegistry::Open(root + u"/" + subkey, kXpRegistryRootUser, kXpRegistryReadWrite);
-    return m_registry != nullptr ? kXpOk : kXpErrGeneral;
+    registry_ = XpRegistry::Open(root + u"/" + subkey, kXpRegistryRootUser, kXpRegistryReadWrite);
+    return registry_ != nullptr ? kXpOk : kXpErrGeneral;
 }
 
 XfApplication* XfGetApplication() {

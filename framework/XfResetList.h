@@ -16,7 +16,7 @@ inline constexpr char16_t kXfResetApplication[] = u"Orvanta";
 
 class XfResetList {
   public:
-    explicit XfResetList(const XpStringT& applicationName) : m_applicationName(applicationName) {}
+    explicit XfResetList(const XpStringT& applicationName) : applicationName_(applicationName) {}
 
     // "Software/Kivo Corporation/<application>".
     XpStringT GetAppKeyPath() const;
@@ -44,7 +44,7 @@ class XfResetList {
     [[nodiscard]] XpResult ResetSuiteRegistry(bool keepUserData) const;
 
   private:
-    XpStringT m_applicationName;
+    XpStringT applicationName_;
 };
 
 // Deletes the tree below `path` (user hive, "/" separators) but for the keys whose paths start,
@@ -54,7 +54,8 @@ class XfResetList {
                                                   const std::vector<XpStringT>& kept);
 // Whether `path` followed by "/" starts, without regard to case, with one of the prefixes
 // followed by "/".
-[[nodiscard]] bool XfPathStartsWithAny(const XpStringT& path, const std::vector<XpStringT>& prefixes);
+[[nodiscard]] bool XfPathStartsWithAny(const XpStringT& path,
+                                       const std::vector<XpStringT>& prefixes);
 // "name_<n>.ext" from "name.ext" (the number before the extension of the last path part).
 XpStringT XfAppendNumberBeforeExtension(const XpStringT& path, int32_t number);
 // The decimal number that ends right before the extension, 0 when there is none.

@@ -61,7 +61,7 @@ class XfStringsManager {
     XpStringT GetString(const XpStringT& key, int depth) const;
     XpStringT GetStringOrOther(const XpStringT& folder, const XpStringT& name, int depth) const;
 
-    std::unique_ptr<XpIniDict> m_tree;
+    std::unique_ptr<XpIniDict> tree_;
 };
 
 // The category folder of a result code under "Errors/", empty for a code without one.

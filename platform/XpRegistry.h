@@ -44,10 +44,10 @@ class XpRegistry {
     [[nodiscard]] XpResult OpenKey(const XpStringT& path, int32_t root, int32_t access);
     [[nodiscard]] XpResult CloseKey();
 
-    bool IsOpen() const { return m_key != nullptr; }
-    const XpStringT& GetPath() const { return m_path; }
-    int32_t GetRoot() const { return m_root; }
-    int32_t GetAccess() const { return m_access; }
+    bool IsOpen() const { return key_ != nullptr; }
+    const XpStringT& GetPath() const { return path_; }
+    int32_t GetRoot() const { return root_; }
+    int32_t GetAccess() const { return access_; }
 
     // Reads give the default (false for HasValue and GetBinary) when no key is open, the key
     // was not opened for reading, the value is missing or of another type.
@@ -86,8 +86,8 @@ class XpRegistry {
     [[nodiscard]] bool Read(const XpStringT& name, XpRegistryValue* value) const;
     XpResult Write(const XpStringT& name, uint32_t type, const std::vector<uint8_t>& data);
 
-    std::unique_ptr<IXpRegistryKey> m_key;
-    XpStringT m_path;
-    int32_t m_root = 0;
-    int32_t m_access = kXpRegistryRead;
+    std::unique_ptr<IXpRegistryKey> key_;
+    XpStringT path_;
+    int32_t root_ = 0;
+    int32_t access_ = kXpRegistryRead;
 };

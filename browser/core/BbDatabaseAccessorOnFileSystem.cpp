@@ -68,29 +68,27 @@ bool BbContentsHasFileType(const XpSharedPtr<BbContents>& contents, XpFileType t
 }
 
 BbDatabaseAccessorOnFileSystem::BbDatabaseAccessorOnFileSystem(BbCore& core)
-    : BbDatabaseAccessor(&core.GetCommandScheduler()),
-      m_core(core),
-      m_tree(&core.GetContentsTree()) {
-    XpFormatCheckerGetSupportedTypes(&m_allTypes, SfGetSharedFolder());
+    : BbDatabaseAccessor(&core.GetCommandScheduler()), core_(core), tree_(&core.GetContentsTree()) {
+    XpFormatCheckerGetSupportedTypes(&allTypes_, SfGetSharedFolder());
     ResetSupportedTypes();
     // Made here rather than on first use: the worker and the caller's thread both use it.
     BbFileIoServices services = BbFileIoDefaultServices();
-    BbCore* owner = &m_core;
+    BbCore* owner = &core_;
     services.readCachedThumbnail = [owner](const XpStringT& path) {
         IBbThumbnailDiskCache* cache = owner->GetDiskCache();
         return cache != nullptr ? cache->ReadThumbnail(path) : XpSharedPtr<XpPixmapBase>();
     };
-    m_fileIo = std::make_unique<BbFileIo>(std::move(services));
+    fileIo_ = std::make_unique<BbFileIo>(std::move(services));
 }
 
 BbDatabaseAccessorOnFileSystem::~BbDatabaseAccessorOnFileSystem() = default;
 
 BbFileIo& BbDatabaseAccessorOnFileSystem::GetFileIo() {
-    return *m_fileIo;
+    return *fileIo_;
 }
 
 XpSharedPtr<BbPixmapKeeper> BbDatabaseAccessorOnFileSystem::GetPixmapKeeper() const {
-    return m_core.GetPixmapKeeper();
+    return core_.GetPixmapKeeper();
 }
 
 XpSharedPtr<BbContents> BbDatabaseAccessorOnFileSystem::CreateContents(
@@ -104,18 +102,18 @@ XpSharedPtr<BbContents> BbDatabaseAccessorOnFileSystem::CreateContents(
 }
 
 bool BbDatabaseAccessorOnFileSystem::IsSupportedFileType(XpFileType type) const {
-    return std::binary_search(m_activeTypes.begin(), m_activeTypes.end(), type);
+    return std::binary_search(activeTypes_.begin(), activeTypes_.end(), type);
 }
 
 void BbDatabaseAccessorOnFileSystem::RestrictSupportedTypes(const std::vector<XpFileType>& types) {
     std::vector<XpFileType> active;
     for (const XpFileType type : types) {
-        if (std::find(m_allTypes.begin(), m_allTypes.end(), type) != m_allTypes.end()) {
+        if (std::find(allTypes_.begin(), allTypes_.end(), type) != allTypes_.end()) {
             active.push_back(type);
         }
     }
     std::sort(active.begin(), active.end());
-    m_activeTypes = std::move(active);
+    activeTypes_ = std::move(active);
 }
 
 void BbDatabaseAccessorOnFileSystem::SetSupportedTypeGroup(int32_t group) {
@@ -123,23 +121,23 @@ void BbDatabaseAccessorOnFileSystem::SetSupportedTypeGroup(int32_t group) {
         return;
     }
     std::vector<XpFileType> active;
-    for (const XpFileType type : m_allTypes) {
+    for (const XpFileType type : allTypes_) {
         if ((type & static_cast<XpFileType>(group)) != 0) {
             active.push_back(type);
         }
     }
     std::sort(active.begin(), active.end());
-    m_activeTypes = std::move(active);
+    activeTypes_ = std::move(active);
 }
 
 void BbDatabaseAccessorOnFileSystem::ResetSupportedTypes() {
-    m_activeTypes = m_allTypes;
-    std::sort(m_activeTypes.begin(), m_activeTypes.end());
+    activeTypes_ = allTypes_;
+    std::sort(activeTypes_.begin(), activeTypes_.end());
 }
 
 bool BbDatabaseAccessorOnFileSystem::IsMainFileAvailable(const XpSharedPtr<BbContents>& contents) {
     const XpStringT path = contents->GetFilePathAt(0);
-    return !path.IsEmpty() && m_checker.IsFileAvailable(path, kWaitSeconds);
+    return !path.IsEmpty() && checker_.IsFileAvailable(path, kWaitSeconds);
 }
 
 bool BbDatabaseAccessorOnFileSystem::IsReadOnly(XpSharedPtr<BbContents> contents) {
@@ -211,7 +209,7 @@ int32_t BbDatabaseAccessorOnFileSystem::ReadThumbnail(XpSharedPtr<BbContents> co
         return kBbPixelsUnreadable;
     }
     if (!reload) {
-        IBbThumbnailDiskCache* cache = m_core.GetDiskCache();
+        IBbThumbnailDiskCache* cache = core_.GetDiskCache();
         XpSharedPtr<XpPixmapBase> cached = cache != nullptr
                                                ? cache->ReadThumbnail(contents->GetFilePathAt(0))
                                                : XpSharedPtr<XpPixmapBase>();
@@ -371,7 +369,7 @@ int32_t BbDatabaseAccessorOnFileSystem::ReadVideoThumbnails(
             sideFile = movie->GetFilePathAt(i);
         }
     }
-    if (sideFile.IsEmpty() || !m_checker.IsFileAvailable(sideFile, kWaitSeconds)) {
+    if (sideFile.IsEmpty() || !checker_.IsFileAvailable(sideFile, kWaitSeconds)) {
         markAll(-2);
         return kBbPixelsUnreadable;
     }

@@ -83,15 +83,15 @@ class RowHandOver : public IHxContentsParent {
 
     // Database thread.
     void ReserveChildren(int32_t count) override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_reserve = count;
+        std::lock_guard<std::mutex> lock(lock_);
+        reserve_ = count;
     }
     HxEnumerationStep AppendContent(const HxDBContentData& content) override {
-        if (m_filling.rows.empty()) {
-            m_filling.rows.resize(kBatchRows);
+        if (filling_.rows.empty()) {
+            filling_.rows.resize(kBatchRows);
         }
-        m_filling.rows[m_filling.count++] = content;
-        if (m_filling.count >= kBatchRows && !Hand(false)) {
+        filling_.rows[filling_.count++] = content;
+        if (filling_.count >= kBatchRows && !Hand(false)) {
             return HxEnumerationStep::kStop;  // the enumerating thread gave up
         }
         return HxEnumerationStep::kGoOn;
@@ -104,67 +104,67 @@ class RowHandOver : public IHxContentsParent {
     // run (a database thread that stopped drops it): `done` tells that.
     template <typename Done>
     bool Take(Batch* batch, int32_t* reserve, Done done) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        while (!m_changed.wait_for(lock, std::chrono::milliseconds(50),
-                                   [this] { return !m_batches.empty() || m_ended; })) {
+        std::unique_lock<std::mutex> lock(lock_);
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(50),
+                                  [this] { return !batches_.empty() || ended_; })) {
             if (done()) {
                 break;
             }
         }
-        *reserve = std::exchange(m_reserve, -1);
-        if (m_batches.empty()) {
+        *reserve = std::exchange(reserve_, -1);
+        if (batches_.empty()) {
             return false;
         }
-        *batch = std::move(m_batches.front());
-        m_batches.pop_front();
-        m_changed.notify_all();
+        *batch = std::move(batches_.front());
+        batches_.pop_front();
+        changed_.notify_all();
         return true;
     }
     // Enumerating thread: a batch whose nodes are made, for the next rows.
     void Return(Batch&& batch) {
         batch.count = 0;
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_spares.push_back(std::move(batch));
+        std::lock_guard<std::mutex> lock(lock_);
+        spares_.push_back(std::move(batch));
     }
     // Enumerating thread: the rest is not wanted; the database thread stops at its next row.
     void Abandon() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_abandoned = true;
-        m_batches.clear();
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(lock_);
+        abandoned_ = true;
+        batches_.clear();
+        changed_.notify_all();
     }
 
   private:
     // Hands the filled batch over; false when the enumerating thread abandoned the stream.
     bool Hand(bool last) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return m_batches.size() < kMaxBatches || m_abandoned; });
-        if (m_abandoned) {
-            m_ended = true;
-            m_changed.notify_all();
+        std::unique_lock<std::mutex> lock(lock_);
+        changed_.wait(lock, [this] { return batches_.size() < kMaxBatches || abandoned_; });
+        if (abandoned_) {
+            ended_ = true;
+            changed_.notify_all();
             return false;
         }
-        if (m_filling.count > 0) {
-            m_batches.push_back(std::move(m_filling));
-            m_filling = Batch();
-            if (!m_spares.empty()) {
-                m_filling = std::move(m_spares.front());
-                m_spares.pop_front();
+        if (filling_.count > 0) {
+            batches_.push_back(std::move(filling_));
+            filling_ = Batch();
+            if (!spares_.empty()) {
+                filling_ = std::move(spares_.front());
+                spares_.pop_front();
             }
         }
-        m_ended = m_ended || last;
-        m_changed.notify_all();
+        ended_ = ended_ || last;
+        changed_.notify_all();
         return true;
     }
 
-    Batch m_filling;    // database thread only
-    std::mutex m_lock;  // guards the rest
-    std::condition_variable m_changed;
-    std::deque<Batch> m_batches;
-    std::deque<Batch> m_spares;
-    int32_t m_reserve = -1;
-    bool m_ended = false;
-    bool m_abandoned = false;
+    Batch filling_;    // database thread only
+    std::mutex lock_;  // guards the rest
+    std::condition_variable changed_;
+    std::deque<Batch> batches_;
+    std::deque<Batch> spares_;
+    int32_t reserve_ = -1;
+    bool ended_ = false;
+    bool abandoned_ = false;
 };
 
 // The sink of an enumeration over the hand-over: the rows go into it, and it ends the stream in
@@ -1616,36 +1616,36 @@ int32_t BbDatabaseAccessorTrevaneDB::OnNotify(XpSharedPtr<XfNotification> notifi
         }
         case kHxIdAnalyzerUpdateDone:
         case kHxIdUpdatesDone: {
-            XpSingleLock lock(&m_refreshLock);
-            FlushFolders(m_folderRefreshUpdated);
+            XpSingleLock lock(&refreshLock_);
+            FlushFolders(folderRefreshUpdated_);
             break;
         }
         case kHxIdContentAdded: {
-            XpSingleLock lock(&m_refreshLock);
-            CollectFolder(m_folderRefreshAdded, notification);
+            XpSingleLock lock(&refreshLock_);
+            CollectFolder(folderRefreshAdded_, notification);
             break;
         }
         case kHxIdContentUpdated: {
-            XpSingleLock lock(&m_refreshLock);
-            CollectFolder(m_folderRefreshUpdated, notification);
+            XpSingleLock lock(&refreshLock_);
+            CollectFolder(folderRefreshUpdated_, notification);
             break;
         }
         case kHxIdContentRemoved: {
-            XpSingleLock lock(&m_refreshLock);
-            CollectFolder(m_folderRefreshDeleted, notification);
+            XpSingleLock lock(&refreshLock_);
+            CollectFolder(folderRefreshDeleted_, notification);
             break;
         }
         case kHxIdFoldersRemovedMissing:
             OnFoldersRemoved(notification);
             break;
         case kHxIdAdditionsDone: {
-            XpSingleLock lock(&m_refreshLock);
-            FlushFolders(m_folderRefreshAdded);
+            XpSingleLock lock(&refreshLock_);
+            FlushFolders(folderRefreshAdded_);
             break;
         }
         case kHxIdRemovalsDone: {
-            XpSingleLock lock(&m_refreshLock);
-            FlushFolders(m_folderRefreshDeleted);
+            XpSingleLock lock(&refreshLock_);
+            FlushFolders(folderRefreshDeleted_);
             break;
         }
         default:

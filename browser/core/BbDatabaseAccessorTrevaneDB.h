@@ -160,7 +160,8 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     void FilterRotationTargets(BbContentsVector& items, bool* dropped, bool* rotateReadOnly);
     int32_t RotateContents(const XpSharedPtr<BbContents>& item, int32_t rotation,
                            bool rotateReadOnly);
-    [[nodiscard]] bool FilterDateTargets(BbContentsVector& items, BbDateTimeList& dates, bool* changeReadOnly);
+    [[nodiscard]] bool FilterDateTargets(BbContentsVector& items, BbDateTimeList& dates,
+                                         bool* changeReadOnly);
     int32_t ModifyContentsDateTime(const XpSharedPtr<BbContents>& item, const XpDateTime& date,
                                    int32_t tag, bool changeReadOnly);
     void ModifySubFileDateTimes(const XpSharedPtr<BbContents>& item, const XpDateTime& date,
@@ -201,8 +202,8 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     int32_t VisibleRanking() const;
     static HxDataBaseManager* DataBase();
 
-    XpCriticalSection m_refreshLock;  // guards the three sets
-    FolderRefreshSet m_folderRefreshUpdated;
-    FolderRefreshSet m_folderRefreshAdded;
-    FolderRefreshSet m_folderRefreshDeleted;
+    XpCriticalSection refreshLock_;  // guards the three sets
+    FolderRefreshSet folderRefreshUpdated_;
+    FolderRefreshSet folderRefreshAdded_;
+    FolderRefreshSet folderRefreshDeleted_;
 };

@@ -31,13 +31,13 @@ int32_t BbFilterManager::SaveSettings() {
 }
 
 bool BbFilterManager::IsDirty() const {
-    XpSingleLock lock(&m_lock);
-    return m_dirty;
+    XpSingleLock lock(&lock_);
+    return dirty_;
 }
 
 void BbFilterManager::SetDirty(bool dirty) {
-    XpSingleLock lock(&m_lock);
-    m_dirty = dirty;
+    XpSingleLock lock(&lock_);
+    dirty_ = dirty;
 }
 
 BbFilterManagerForContents::BbFilterManagerForContents() = default;
@@ -56,11 +56,11 @@ int32_t BbFilterManagerForContents::LoadSettings() {
     if (key == nullptr) {
         return 0;
     }
-    XpSingleLock lock(&m_lock);
-    (void)XfRegistryReadLong(key.get(), kSearchPropertyTypeValue, &m_committed.searchPropertyBits);
-    (void)XfRegistryReadBool(key.get(), kEnableMetaBrowseModeValue, &m_committed.metaBrowseEnabled);
-    (void)XfRegistryReadLong(key.get(), kMetaBrowseModeValue, &m_committed.metaBrowseMode);
-    m_pending = m_committed;
+    XpSingleLock lock(&lock_);
+    (void)XfRegistryReadLong(key.get(), kSearchPropertyTypeValue, &committed_.searchPropertyBits);
+    (void)XfRegistryReadBool(key.get(), kEnableMetaBrowseModeValue, &committed_.metaBrowseEnabled);
+    (void)XfRegistryReadLong(key.get(), kMetaBrowseModeValue, &committed_.metaBrowseMode);
+    pending_ = committed_;
     return 0;
 }
 
@@ -69,38 +69,38 @@ int32_t BbFilterManagerForContents::SaveSettings() {
     if (key == nullptr) {
         return 0;
     }
-    XpSingleLock lock(&m_lock);
+    XpSingleLock lock(&lock_);
     (void)key->SetDword(kSearchPropertyTypeValue,
-                        static_cast<uint32_t>(m_committed.searchPropertyBits));
-    (void)key->SetDword(kEnableMetaBrowseModeValue, m_committed.metaBrowseEnabled ? 1u : 0u);
-    (void)key->SetDword(kMetaBrowseModeValue, static_cast<uint32_t>(m_committed.metaBrowseMode));
+                        static_cast<uint32_t>(committed_.searchPropertyBits));
+    (void)key->SetDword(kEnableMetaBrowseModeValue, committed_.metaBrowseEnabled ? 1u : 0u);
+    (void)key->SetDword(kMetaBrowseModeValue, static_cast<uint32_t>(committed_.metaBrowseMode));
     return 0;
 }
 
 int32_t BbFilterManagerForContents::GetSearchPropertyBits() const {
-    XpSingleLock lock(&m_lock);
-    return m_committed.searchPropertyBits;
+    XpSingleLock lock(&lock_);
+    return committed_.searchPropertyBits;
 }
 
 bool BbFilterManagerForContents::IsMetaBrowseEnabled() const {
-    XpSingleLock lock(&m_lock);
-    return m_committed.metaBrowseEnabled;
+    XpSingleLock lock(&lock_);
+    return committed_.metaBrowseEnabled;
 }
 
 int32_t BbFilterManagerForContents::GetMetaBrowseMode() const {
-    XpSingleLock lock(&m_lock);
-    return m_committed.metaBrowseMode;
+    XpSingleLock lock(&lock_);
+    return committed_.metaBrowseMode;
 }
 
 void BbFilterManagerForContents::SetPendingMetaBrowseEnabled(bool enabled) {
-    XpSingleLock lock(&m_lock);
-    m_pending.metaBrowseEnabled = enabled;
+    XpSingleLock lock(&lock_);
+    pending_.metaBrowseEnabled = enabled;
 }
 
 void BbFilterManagerForContents::Commit(bool notify) {
-    XpSingleLock lock(&m_lock);
-    const Criteria& p = m_pending;
-    const Criteria& c = m_committed;
+    XpSingleLock lock(&lock_);
+    const Criteria& p = pending_;
+    const Criteria& c = committed_;
     const bool changed = c.searchText.CompareNoCase(p.searchText.GetCStr()) != 0 ||
                          c.fileType != p.fileType || c.fileTypeGroup != p.fileTypeGroup ||
                          c.searchPropertyBits != p.searchPropertyBits ||
@@ -109,7 +109,7 @@ void BbFilterManagerForContents::Commit(bool notify) {
     if (changed) {
         SetDirty(true);
     }
-    m_committed = m_pending;
+    committed_ = pending_;
     if (IsDirty() && notify) {
         // Addressed to the first browser once browsers are documents of the bus; until then
         // (and whenever there is no browser) to nobody in particular.

@@ -37,10 +37,10 @@ class BbFilterManager : public IXfNotificationObserver {
     void SetDirty(bool dirty);
 
   protected:
-    mutable XpCriticalSection m_lock;
+    mutable XpCriticalSection lock_;
 
   private:
-    bool m_dirty = true;
+    bool dirty_ = true;
 };
 
 class BbFilterManagerForContents : public BbFilterManager {
@@ -80,6 +80,6 @@ class BbFilterManagerForContents : public BbFilterManager {
     void Commit(bool notify);
 
   private:
-    Criteria m_committed;
-    Criteria m_pending;
+    Criteria committed_;
+    Criteria pending_;
 };

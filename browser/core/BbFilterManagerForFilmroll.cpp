@@ -19,10 +19,10 @@ int32_t BbFilterManagerForFilmroll::LoadSettings() {
     if (key == nullptr) {
         return 0;
     }
-    XpSingleLock lock(&m_lock);
-    (void)XfRegistryReadLong(key.get(), kFilmrollModeValue, &m_committedMode);
-    m_pendingMode = m_committedMode;
-    m_pendingSceneTypes = m_committedSceneTypes;
+    XpSingleLock lock(&lock_);
+    (void)XfRegistryReadLong(key.get(), kFilmrollModeValue, &committedMode_);
+    pendingMode_ = committedMode_;
+    pendingSceneTypes_ = committedSceneTypes_;
     return 0;
 }
 
@@ -31,17 +31,17 @@ int32_t BbFilterManagerForFilmroll::SaveSettings() {
     if (key == nullptr) {
         return 0;
     }
-    XpSingleLock lock(&m_lock);
-    (void)key->SetDword(kFilmrollModeValue, static_cast<uint32_t>(m_committedMode));
+    XpSingleLock lock(&lock_);
+    (void)key->SetDword(kFilmrollModeValue, static_cast<uint32_t>(committedMode_));
     return 0;
 }
 
 int32_t BbFilterManagerForFilmroll::GetMode() const {
-    XpSingleLock lock(&m_lock);
-    return m_committedMode;
+    XpSingleLock lock(&lock_);
+    return committedMode_;
 }
 
 int32_t BbFilterManagerForFilmroll::GetSceneTypes() const {
-    XpSingleLock lock(&m_lock);
-    return m_committedSceneTypes;
+    XpSingleLock lock(&lock_);
+    return committedSceneTypes_;
 }

@@ -24,8 +24,8 @@ class BbFilterManagerForFilmroll : public BbFilterManager {
     int32_t GetSceneTypes() const;
 
   private:
-    int32_t m_committedMode = 0x10000;
-    int32_t m_committedSceneTypes = 0xF000A;
-    int32_t m_pendingMode = 0x10000;
-    int32_t m_pendingSceneTypes = 0xF000A;
+    int32_t committedMode_ = 0x10000;
+    int32_t committedSceneTypes_ = 0xF000A;
+    int32_t pendingMode_ = 0x10000;
+    int32_t pendingSceneTypes_ = 0xF000A;
 };

@@ -5,6 +5,6 @@ BbTextCache::BbTextCache() = default;
 BbTextCache::~BbTextCache() = default;
 
 BbTextManager::BbTextManager(BbHitTestStocker* stocker)
-    : m_cache(std::make_unique<BbTextCache>()), m_stocker(stocker) {}
+    : cache_(std::make_unique<BbTextCache>()), stocker_(stocker) {}
 
 BbTextManager::~BbTextManager() = default;

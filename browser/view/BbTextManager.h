@@ -25,9 +25,9 @@ class BbTextManager {
     BbTextManager(const BbTextManager&) = delete;
     BbTextManager& operator=(const BbTextManager&) = delete;
 
-    BbHitTestStocker* GetHitTestStocker() const { return m_stocker; }
+    BbHitTestStocker* GetHitTestStocker() const { return stocker_; }
 
   private:
-    std::unique_ptr<BbTextCache> m_cache;
-    BbHitTestStocker* m_stocker;  // not owned
+    std::unique_ptr<BbTextCache> cache_;
+    BbHitTestStocker* stocker_;  // not owned
 };

@@ -48,9 +48,11 @@ TEST(XfNotificationTest, KindsFlagsAndIcons) {
     const Case cases[] = {
         {Internal(1, true, false), kXfKindInternal, true, false},
         {Internal(1, false, true), kXfKindInternal, false, true},
-        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationProgress>(none, nobody, 1, nullptr)),
+        {XpSharedPtr<XfNotification>(
+             XpMakeShared<XfNotificationProgress>(none, nobody, 1, nullptr)),
          kXfKindProgress, false, true},
-        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInformation>(none, nobody, 1, nullptr)),
+        {XpSharedPtr<XfNotification>(
+             XpMakeShared<XfNotificationInformation>(none, nobody, 1, nullptr)),
          kXfKindInformation, true, false},
         {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(none, nobody, 1, nullptr)),
          kXfKindWarning, true, false},
@@ -240,18 +242,18 @@ constexpr int kMarkerPoster = 100;
 // Records, per poster thread, the sequence numbers it receives of each notification id.
 class SequenceRecorder : public IXfNotificationObserver {
   public:
-    explicit SequenceRecorder(bool handles) : m_handles(handles) {}
+    explicit SequenceRecorder(bool handles) : handles_(handles) {}
 
     int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
         auto origin = XpSharedPtr<XfData<std::pair<int, int>>>(n->GetData());
         if (origin) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_seen[n->GetId()][origin->value.first].push_back(origin->value.second);
+            std::lock_guard<std::mutex> lock(mutex_);
+            seen_[n->GetId()][origin->value.first].push_back(origin->value.second);
         }
         if (origin && origin->value.first == kMarkerPoster) {
             markerSeen.Raise();
         }
-        if (m_handles) {
+        if (handles_) {
             n->SetHandled(true);
         }
         return 0;
@@ -260,25 +262,25 @@ class SequenceRecorder : public IXfNotificationObserver {
     xftest::Signal markerSeen;
 
     std::map<int, std::vector<int>> Seen(int32_t id) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_seen[id];
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_[id];
     }
 
   private:
-    bool m_handles;
-    std::mutex m_mutex;
-    std::map<int32_t, std::map<int, std::vector<int>>> m_seen;
+    bool handles_;
+    std::mutex mutex_;
+    std::map<int32_t, std::map<int, std::vector<int>>> seen_;
 };
 
 // The controller adapter of the busy-bus test: sends each question to the frame on the UI
 // thread and consumes nothing else.
 class PromptWindow : public XfView {
   public:
-    PromptWindow(PromptFrame* frame, SequenceRecorder* recorder) : m_recorder(recorder) {
+    PromptWindow(PromptFrame* frame, SequenceRecorder* recorder) : recorder_(recorder) {
         SetCallbacks(&PromptWindow::OnControllerNotify, nullptr, frame);
     }
     int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
-        m_recorder->OnNotify(n);
+        recorder_->OnNotify(n);
         return XfView::OnNotify(n);
     }
 
@@ -295,7 +297,7 @@ class PromptWindow : public XfView {
         }
         return true;
     }
-    SequenceRecorder* m_recorder;
+    SequenceRecorder* recorder_;
 };
 
 // Eight threads post notifications and questions to the bus and post and send to sixteen

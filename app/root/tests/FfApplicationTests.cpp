@@ -31,27 +31,27 @@ class ErrorRecorder : public IXfNotificationObserver {
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
         if (notification->GetKind() == kXfKindError) {
             auto* error = static_cast<XfNotificationWithPrompt*>(notification.get());
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_messages.push_back(XpToUtf8(error->GetMessage()));
-            m_changed.notify_all();
+            std::lock_guard<std::mutex> lock(mutex_);
+            messages_.push_back(XpToUtf8(error->GetMessage()));
+            changed_.notify_all();
         }
         return 0;
     }
     bool WaitFor(const std::string& message) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] {
-            return std::find(m_messages.begin(), m_messages.end(), message) != m_messages.end();
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+            return std::find(messages_.begin(), messages_.end(), message) != messages_.end();
         });
     }
     std::vector<std::string> Messages() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_messages;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
     }
 
   private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_messages;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> messages_;
 };
 
 // Posts an error with the text; the bus delivers in order, so once it arrived every error

@@ -26,7 +26,7 @@ using Log = Watched<std::vector<int32_t>>;
 // Logs its id when it runs; may wait on a gate while running, and counts its deletion.
 class TestCommand : public BbCommand {
   public:
-    TestCommand(int32_t type, int32_t id, Log* log) : BbCommand(type), m_id(id), m_log(log) {}
+    TestCommand(int32_t type, int32_t id, Log* log) : BbCommand(type), id_(id), log_(log) {}
     ~TestCommand() override {
         if (deleted != nullptr) {
             ++*deleted;
@@ -42,7 +42,7 @@ class TestCommand : public BbCommand {
         if (body) {
             body();
         }
-        m_log->Change([this](std::vector<int32_t>& v) { v.push_back(m_id); });
+        log_->Change([this](std::vector<int32_t>& v) { v.push_back(id_); });
     }
     bool IsSameAs(const BbCommand& last) const override {
         return sameAsLastOfType && last.GetType() == GetType();
@@ -55,8 +55,8 @@ class TestCommand : public BbCommand {
     bool sameAsLastOfType = false;
 
   private:
-    int32_t m_id;
-    Log* m_log;
+    int32_t id_;
+    Log* log_;
 };
 
 std::unique_ptr<TestCommand> Make(int32_t type, int32_t id, Log* log) {

@@ -21,23 +21,23 @@ namespace bbcore_test {
 class TestAccessor : public BbDatabaseAccessor {
   public:
     TestAccessor(BbCommandScheduler* scheduler, BbContentsTree* tree, XpStringT scheme = u"hxdb")
-        : BbDatabaseAccessor(scheduler), m_tree(tree), m_scheme(std::move(scheme)) {}
+        : BbDatabaseAccessor(scheduler), tree_(tree), scheme_(std::move(scheme)) {}
 
-    XpStringT GetScheme() const override { return m_scheme; }
+    XpStringT GetScheme() const override { return scheme_; }
     bool IsAvailable() const override { return available; }
     int32_t Initialize() override {
         ++initializations;
-        if (m_tree != nullptr) {
-            (void)m_tree->InsertAt(m_scheme + u":///", XpStringT());
+        if (tree_ != nullptr) {
+            (void)tree_->InsertAt(scheme_ + u":///", XpStringT());
             for (const char16_t* section :
                  {u"RegisteredFolder/", u"Calendar/", u"Tag/", u"AllContents/"}) {
-                (void)m_tree->InsertAt(section, m_scheme + u":///");
+                (void)tree_->InsertAt(section, scheme_ + u":///");
             }
         }
         return BbDatabaseAccessor::Initialize();
     }
     bool IsLocationAvailable(const XpStringT& location) override {
-        return location.Left(m_scheme.GetLength() + 4) == m_scheme + u":///";
+        return location.Left(scheme_.GetLength() + 4) == scheme_ + u":///";
     }
     int32_t Enumerate(const XpStringT& location, bool tiffTags) override {
         lastTiffTags = tiffTags;
@@ -139,8 +139,8 @@ class TestAccessor : public BbDatabaseAccessor {
         return result;
     }
 
-    BbContentsTree* m_tree;
-    XpStringT m_scheme;
+    BbContentsTree* tree_;
+    XpStringT scheme_;
 };
 
 }  // namespace bbcore_test

@@ -59,16 +59,16 @@ std::string Sqlite(const std::string& file, const std::string& sql) {
 class XpRegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_folder = std::make_unique<OrvTempFolder>("xpregistry");
-        m_dir = m_folder->Path();
+        folder_ = std::make_unique<OrvTempFolder>("xpregistry");
+        dir_ = folder_->Path();
         // Put back when the test ends, so that later tests of the program see the test main's.
-        m_registryDir = std::make_unique<ScopedEnv>("ORV_REGISTRY_DIR", m_dir.c_str());
-        m_machineRegistry = std::make_unique<ScopedEnv>("ORV_MACHINE_REGISTRY", nullptr);
+        registryDir_ = std::make_unique<ScopedEnv>("ORV_REGISTRY_DIR", dir_.c_str());
+        machineRegistry_ = std::make_unique<ScopedEnv>("ORV_MACHINE_REGISTRY", nullptr);
     }
     void TearDown() override {
-        m_machineRegistry.reset();
-        m_registryDir.reset();
-        m_folder.reset();
+        machineRegistry_.reset();
+        registryDir_.reset();
+        folder_.reset();
     }
 
     // Writes a value of any type and bytes straight into a hive file.
@@ -81,13 +81,13 @@ class XpRegistryTest : public ::testing::Test {
         ASSERT_EQ(store->CreateKey(path, &key), HostRegistryStatus::kOk);
         ASSERT_EQ(key.SetValue(name, type, data), HostRegistryStatus::kOk);
     }
-    std::string UserFile() const { return m_dir + "/user.db"; }
-    std::string MachineFile() const { return m_dir + "/machine.db"; }
+    std::string UserFile() const { return dir_ + "/user.db"; }
+    std::string MachineFile() const { return dir_ + "/machine.db"; }
 
-    std::unique_ptr<OrvTempFolder> m_folder;
-    std::string m_dir;
-    std::unique_ptr<ScopedEnv> m_registryDir;
-    std::unique_ptr<ScopedEnv> m_machineRegistry;
+    std::unique_ptr<OrvTempFolder> folder_;
+    std::string dir_;
+    std::unique_ptr<ScopedEnv> registryDir_;
+    std::unique_ptr<ScopedEnv> machineRegistry_;
 };
 
 TEST_F(XpRegistryTest, OpeningForWritingCreatesTheKeyAndKeepsTheSlashPath) {
@@ -417,7 +417,7 @@ TEST_F(XpRegistryTest, AnotherProcessReadsWhatOneWrote) {
 
 TEST_F(XpRegistryTest, UnwritableStoreFolderGivesAnError) {
     // Even root cannot make a folder below a plain file.
-    const std::string file = m_dir + "/plain";
+    const std::string file = dir_ + "/plain";
     std::ofstream(file) << "x";
     setenv("ORV_REGISTRY_DIR", (file + "/registry").c_str(), 1);
 
