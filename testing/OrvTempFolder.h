@@ -1,12 +1,14 @@
 // The test programs' temporary folder: a new private folder under $TMPDIR (made with mkdtemp),
-// removed with everything in it when the object goes. A test whose folder cannot be made fails.
+// removed with everything in it when the object goes. A program whose folder cannot be made ends
+// at once with a message (it is also used by the fuzz targets' seed builders, outside GoogleTest).
 // Used on the test's thread.
 #pragma once
 
+#include <stdio.h>
 #include <stdlib.h>
 
-#include <gtest/gtest.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,7 +26,8 @@ class OrvTempFolder {
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
         } else {
-            ADD_FAILURE() << "mkdtemp failed for " << pattern;
+            std::fprintf(stderr, "cannot make the temporary folder %s\n", pattern.c_str());
+            std::abort();
         }
     }
     ~OrvTempFolder() {
