@@ -43,7 +43,7 @@ class DBAccessCommandRec {
     // Sets the done flag and signals the event, once.
     void SignalDone();
     // Sets the done flag to `done` and returns what it was.
-    [[nodiscard]] bool ExchangeDoneFlag(bool done);
+    bool ExchangeDoneFlag(bool done);
     bool IsDone() const { return done_.load(std::memory_order_acquire); }
 
     [[nodiscard]] bool GetResult() const { return result_.load(std::memory_order_acquire); }

@@ -59,5 +59,5 @@ void HxSqlStricmp(sqlite3_context* context, int argc, sqlite3_value** argv);
 void HxSqlIsSubdir(sqlite3_context* context, int argc, sqlite3_value** argv);
 
 // The comparisons behind the two functions.
-[[nodiscard]] bool HxTextEqualsNoCase(std::string_view a, std::string_view b);
+bool HxTextEqualsNoCase(std::string_view a, std::string_view b);
 bool HxPathIsSubdir(std::string_view path, std::string_view dir);

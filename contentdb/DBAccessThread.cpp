@@ -35,7 +35,7 @@ DBAccessThread::DBAccessThread(XpSharedPtr<DBAccessCore> core) : core_(std::move
 }
 
 DBAccessThread::~DBAccessThread() {
-    Stop();
+    (void)Stop();  // always true
 }
 
 bool DBAccessThread::IsRunning() const {
@@ -78,7 +78,7 @@ bool DBAccessThread::PostRecord(const XpSharedPtr<DBAccessCommandRec>& record, b
             } else {
                 queue_.push_front(record);
             }
-            pending_.Unlock();
+            (void)pending_.Unlock();  // an unbounded semaphore: its release cannot fail
             return true;
         }
     }
@@ -106,7 +106,7 @@ bool DBAccessThread::Stop() {
         }
         accepting_ = false;
         queue_.push_front(XpSharedPtr<DBAccessCommandRec>(XpMakeShared<DBAccessComandRecExit>()));
-        pending_.Unlock();
+        (void)pending_.Unlock();  // an unbounded semaphore: its release cannot fail
         worker = std::move(worker_);
     }
     (void)worker.Join();  // the worker ends with the exit record; its result says nothing more

@@ -31,7 +31,7 @@ class DBAccessThread {
     // True while the worker accepts records.
     bool IsRunning() const;
     // Why the worker ended on its own: the result of its failed wait; 0 while it serves.
-    [[nodiscard]] XpResult GetWorkerError() const;
+    XpResult GetWorkerError() const;
 
     // Runs the command tree at the front of the queue and waits without limit: the record's
     // result (false when any statement of the tree failed and the tree was rolled back, or the
@@ -39,11 +39,11 @@ class DBAccessThread {
     [[nodiscard]] bool ExecuteSync(HxDBSqlCommand* command, HxDBFailure* failure = nullptr);
     // Queues the command tree at the back and returns at once (false when the worker does not
     // run); the record keeps the command alive until it has run.
-    [[nodiscard]] bool ExecuteAsync(HxDBSqlCommand* command);
+    bool ExecuteAsync(HxDBSqlCommand* command);
 
     // Queues the record at the back (toBack) or the front. False, and the record done with
     // result false, when the worker does not accept records.
-    [[nodiscard]] bool PostRecord(const XpSharedPtr<DBAccessCommandRec>& record, bool toBack);
+    bool PostRecord(const XpSharedPtr<DBAccessCommandRec>& record, bool toBack);
     // Queues the record at the front and waits (seconds, -1 without limit): its result, or
     // false when the wait timed out or failed.
     [[nodiscard]] bool PostRecordAndWait(const XpSharedPtr<DBAccessCommandRec>& record,

@@ -60,9 +60,9 @@ class HxContentCmdConsistencyBase : public HxContentCmd {
     explicit HxContentCmdConsistencyBase(HxContentTaskDBConsistency* task);
     // Gives the task the command's kind and the steps, runs it and posts the completion
     // notification; true when the task changed something.
-    [[nodiscard]] bool RunTask(int32_t taskSteps);
+    bool RunTask(int32_t taskSteps);
     // As RunTask, also handing on whether missing items are asked about.
-    [[nodiscard]] bool RunCheckTask();
+    bool RunCheckTask();
 
     XpSharedPtr<HxContentTaskDBConsistency> task_;
 };

@@ -62,7 +62,7 @@ class HxContentCmdThread : public IXfNotificationObserver {
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override;
 
     // The submitter's rules, under the queue lock.
-    [[nodiscard]] bool SubmitWithRules(const XpSharedPtr<HxContentCmd>& command);
+    bool SubmitWithRules(const XpSharedPtr<HxContentCmd>& command);
 
     // Tests: the next Start fails as if the system refused the thread.
     static void FailNextStartForTesting();

@@ -77,7 +77,7 @@ void HxContentCmdPostAnalysisQuestion(HxContentCmdKind kind,
     }
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationConfirmAnalysis>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0,
-        XpSharedPtr<XfObject>(new XfData<std::list<HxDBContentData>>(contents)))));
+        XpSharedPtr<XfObject>(XpMakeShared<XfData<std::list<HxDBContentData>>>(contents)))));
 }
 
 void HxContentTaskPostProgress(HxContentCmdKind kind, HxProgressStep step, int32_t percent,

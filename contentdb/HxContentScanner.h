@@ -47,7 +47,7 @@ class HxContentFileReader {
 
     // Reads the first bytes of the file from a descriptor the caller opened (and keeps open) and
     // keeps them for the next question about the same path. False as LoadHead.
-    [[nodiscard]] bool PrimeHead(const XpStringT& path, int fd, int64_t size);
+    bool PrimeHead(const XpStringT& path, int fd, int64_t size);
 
   private:
     XpImageIo* ReaderForPath(const XpStringT& path);
@@ -55,7 +55,7 @@ class HxContentFileReader {
     // next question about the same file, so that the readers' many small reads of a header
     // cost no system calls. False when the file cannot be read or holding its start in memory
     // could give another answer than the file (a non-JPEG kind longer than the head).
-    [[nodiscard]] bool LoadHead(const XpStringT& path);
+    bool LoadHead(const XpStringT& path);
 
     // The readers by lower-case extension (the kind by extension is asked once per extension).
     std::map<std::u16string, XpSharedPtr<XpImageIo>> readers_;
@@ -89,7 +89,7 @@ class HxContentScanner {
     // The pictures and movies of one folder (not its sub-folders), each joined with its side
     // files, appended to `contents`. False for a missing folder or a stop; the records appended
     // before a stop stay.
-    [[nodiscard]] bool ReadFolderContents(const XpStringT& folder, std::list<HxDBContentData>& contents);
+    bool ReadFolderContents(const XpStringT& folder, std::list<HxDBContentData>& contents);
     // Fills a record from one file: with `full` every field, otherwise only those that still
     // hold their default. False when the file is missing, no regular file (after following a
     // link: FIFOs, sockets and devices are never opened for reading) or of no known kind. A
@@ -97,18 +97,18 @@ class HxContentScanner {
     [[nodiscard]] bool ReadFileInfo(const XpStringT& path, HxDBContentData& content, bool full);
     // Date, edited flag and duration from a ".modd" file (empty path: the record's own
     // metadata side file). False when it cannot be read.
-    [[nodiscard]] bool ApplyMetadataFile(HxDBContentData& content, const XpStringT& metadataPath);
+    bool ApplyMetadataFile(HxDBContentData& content, const XpStringT& metadataPath);
     // The scene records of the record's ".modd" file for the ContentID (-1: the record's own,
     // else the stored content of its path), appended. False without a ContentID or a document.
     [[nodiscard]] bool BuildVideoThumbnails(const HxDBContentData& content, int32_t contentId,
-                              std::list<HxDBVideoThumbnailData>& scenes);
-    [[nodiscard]] bool CollectVideoThumbnails(const HxDBContentData& content,
+                                            std::list<HxDBVideoThumbnailData>& scenes);
+    bool CollectVideoThumbnails(const HxDBContentData& content,
                                 std::list<HxDBVideoThumbnailData>& scenes) {
         return BuildVideoThumbnails(content, -1, scenes);
     }
     // The scene records of the record's ".modd" file with ContentID -1 (for a content not
     // stored yet), appended; false without a metadata document.
-    [[nodiscard]] bool ReadSceneRecords(const HxDBContentData& content,
+    bool ReadSceneRecords(const HxDBContentData& content,
                           std::list<HxDBVideoThumbnailData>& scenes);
 
     // The registered roots: a symbolic link in a folder below one of them that leads to a file
@@ -122,25 +122,25 @@ class HxContentScanner {
 
     // The folder and, in pre-order, every folder below it that is not hidden (symbolic links
     // are not followed), appended. A hidden folder gives true and nothing; false on a stop.
-    [[nodiscard]] bool ListFolderTree(const XpStringT& folder, std::vector<HxDBRegisteredFolderData>& folders);
+    bool ListFolderTree(const XpStringT& folder, std::vector<HxDBRegisteredFolderData>& folders);
     // The folders below `folder` that hold at least one file of a known kind.
-    [[nodiscard]] bool ListFoldersWithFiles(const XpStringT& folder,
+    bool ListFoldersWithFiles(const XpStringT& folder,
                               std::vector<HxDBRegisteredFolderData>& folders);
     // The tree of a registered root against its RegisteredFolders rows: folders only on disk
     // (new), in both (kept: the database record with the disk's dates) and only in the database
     // (missing). A root that is gone makes all its rows missing.
-    [[nodiscard]] bool CompareFolders(const XpStringT& root, std::list<HxDBRegisteredFolderData>& newFolders,
+    bool CompareFolders(const XpStringT& root, std::list<HxDBRegisteredFolderData>& newFolders,
                         std::list<HxDBRegisteredFolderData>& keptFolders,
                         std::list<HxDBRegisteredFolderData>& missingFolders);
     // The files of one folder against its Content rows: added (disk only), changed (the disk
     // record with the row's ContentID, Ranking and Comment) and missing (the rows).
-    [[nodiscard]] bool CompareFolderContents(const XpStringT& folder, std::list<HxDBContentData>& added,
+    bool CompareFolderContents(const XpStringT& folder, std::list<HxDBContentData>& added,
                                std::list<HxDBContentData>& changed,
                                std::list<HxDBContentData>& missing);
 
     // When Date and UpdateDate differ by exactly one whole second, UpdateDate becomes Date
     // (the file system's rounding of the time the camera wrote); true when it changed.
-    [[nodiscard]] static bool AlignUpdateDate(HxDBContentData& content);
+    static bool AlignUpdateDate(HxDBContentData& content);
     static bool AlignUpdateDates(std::list<HxDBContentData>& contents);
     // A registered-folder record for the folder, with its times on disk when they can be read.
     static HxDBRegisteredFolderData FolderRecordFromDisk(const XpStringT& folder);
@@ -151,20 +151,20 @@ class HxContentScanner {
     // A side file of type ".modd" / ".moff".
     static bool HasMetadataFile(const HxDBContentData& content);
     static bool HasAnalysisFile(const HxDBContentData& content);
-    [[nodiscard]] static bool GetMetadataFilePath(const HxDBContentData& content, XpStringT* path);
+    static bool GetMetadataFilePath(const HxDBContentData& content, XpStringT* path);
     // The kind is one the content analysis takes / and it has no analysis side file yet.
     static bool IsAnalysableType(const HxDBContentData& content);
     static bool NeedsAnalysis(const HxDBContentData& content);
 
     // Database queries, each one synchronous command; false when it failed.
-    [[nodiscard]] bool GetRegisteredFoldersBelow(const XpStringT& folder,
+    bool GetRegisteredFoldersBelow(const XpStringT& folder,
                                    std::vector<HxDBRegisteredFolderData>& folders);
-    [[nodiscard]] bool GetRegisteredFolderByKeywordID(int32_t keywordId, HxDBRegisteredFolderData& folder);
+    bool GetRegisteredFolderByKeywordID(int32_t keywordId, HxDBRegisteredFolderData& folder);
     bool GetKeywordIDByContentID(int32_t contentId, int32_t* keywordId);
-    [[nodiscard]] bool GetFolderContentsFromDB(const XpStringT& folder, std::vector<HxDBContentData>& contents);
+    bool GetFolderContentsFromDB(const XpStringT& folder, std::vector<HxDBContentData>& contents);
     // -1 when the command failed.
     int32_t GetContentCount();
-    [[nodiscard]] bool GetContentByPath(const XpStringT& path, HxDBContentData& content);
+    bool GetContentByPath(const XpStringT& path, HxDBContentData& content);
     bool GetAllContents(std::list<HxDBContentData>& contents);
     // Removes every folder that is registered in the database.
     void RemoveRegisteredFromList(std::list<HxDBRegisteredFolderData>& folders);
@@ -172,11 +172,11 @@ class HxContentScanner {
     // The registry list of registered folders ("RegisteredFolders", values "FolderCount" and
     // "Folder0".."FolderN-1" in stored form), each path in its normal form
     // (HxNormalizeFolderPath) on both ways. Load: false only when the key cannot be opened.
-    [[nodiscard]] static bool LoadRegisteredFolders(std::vector<XpStringT>& folders);
+    static bool LoadRegisteredFolders(std::vector<XpStringT>& folders);
     // Also makes the first local folder the importer's destination when it has none.
-    [[nodiscard]] static bool SaveRegisteredFolders(const std::vector<XpStringT>& folders);
+    static bool SaveRegisteredFolders(const std::vector<XpStringT>& folders);
     // Removes the first entry equal to the path (in normal form) and saves; always true.
-    [[nodiscard]] static bool RemoveRegisteredFolder(const XpStringT& folder);
+    static bool RemoveRegisteredFolder(const XpStringT& folder);
     static int32_t GetRegisteredFolderCount();
 
     HxDataBaseManager* GetDataBaseManager() const { return manager_; }

@@ -22,7 +22,7 @@ class HxContentTask {
     HxContentTask& operator=(const HxContentTask&) = delete;
 
     // False skips the run and every notification of the command.
-    [[nodiscard]] virtual bool Prepare() = 0;
+    virtual bool Prepare() = 0;
     // True when anything was changed.
     [[nodiscard]] virtual bool Run() = 0;
     // Ask the running work to stop at its next check / allow it to run again; safe from any

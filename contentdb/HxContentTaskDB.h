@@ -31,36 +31,36 @@ class HxContentTaskDB {
     // it ran; out values are written only then. An empty list is true at once, without a
     // command. The content operations first align each record's update date to its date when
     // the two are one second apart (in place).
-    [[nodiscard]] bool AddRegisteredFolder(const HxDBRegisteredFolderData& folder, int32_t* folderId);
+    bool AddRegisteredFolder(const HxDBRegisteredFolderData& folder, int32_t* folderId);
     // A keyword of type 1 named after the folder, dated with the folder's creation time, and
     // written into the folder's row.
-    [[nodiscard]] bool CreateFolderKeyword(const XpStringT& folderPath, int32_t* keywordId);
+    bool CreateFolderKeyword(const XpStringT& folderPath, int32_t* keywordId);
     bool AddContentWithKeyword(HxDBContentData& content, int32_t keywordId, int32_t* contentId);
     [[nodiscard]] bool AddContents(std::list<HxDBContentData>& contents, int32_t keywordId);
     bool AddVideoThumbnail(const HxDBVideoThumbnailData& scene, int32_t* thumbnailId);
-    [[nodiscard]] bool AddVideoThumbnails(const std::list<HxDBVideoThumbnailData>& scenes);
+    bool AddVideoThumbnails(const std::list<HxDBVideoThumbnailData>& scenes);
     bool UpdateContent(HxDBContentData& content);
-    [[nodiscard]] bool UpdateContents(std::list<HxDBContentData>& contents);
+    bool UpdateContents(std::list<HxDBContentData>& contents);
     bool UpdateFolderDate(const HxDBRegisteredFolderData& folder);
-    [[nodiscard]] bool ReplaceVideoThumbnails(int32_t contentId, const std::list<HxDBVideoThumbnailData>& scenes);
+    bool ReplaceVideoThumbnails(int32_t contentId, const std::list<HxDBVideoThumbnailData>& scenes);
     bool ReplaceVideoThumbnailsOfContents(const std::list<HxDBContentData>& contents,
                                           const std::list<HxDBVideoThumbnailData>& scenes);
-    [[nodiscard]] bool DeleteRegisteredFolder(const XpStringT& folderPath);
+    bool DeleteRegisteredFolder(const XpStringT& folderPath);
     bool DeleteContent(HxDBContentData content);
     [[nodiscard]] bool DeleteContents(const std::list<HxDBContentData>& contents);
     bool DeleteAllBelowFolder(const XpStringT& folderPath);
-    [[nodiscard]] bool DeleteVideoThumbnails(int32_t contentId);
+    bool DeleteVideoThumbnails(int32_t contentId);
     bool DeleteVideoThumbnailsOfContents(const std::list<int32_t>& contentIds);
-    [[nodiscard]] bool Compact();
+    bool Compact();
     // The folder's contents read from disk, stored under the keyword with their scenes.
-    [[nodiscard]] bool AddFolderContents(const XpStringT& folderPath, int32_t keywordId);
+    bool AddFolderContents(const XpStringT& folderPath, int32_t keywordId);
 
     // Registers the folders with their keywords, contents and scenes, each whole or not at all
     // (one transaction for them all); the results are written into the records.
-    [[nodiscard]] bool AddFolders(std::vector<HxDBFolderAddition>& folders);
+    bool AddFolders(std::vector<HxDBFolderAddition>& folders);
     // Gives every registered folder a folder keyword of its own and links its contents to it
     // (HxDBSqlCommandRepairFolderKeywords); `repaired` (may be null) gets the mended FolderIDs.
-    [[nodiscard]] bool RepairFolderKeywords(std::vector<int32_t>* repaired);
+    bool RepairFolderKeywords(std::vector<int32_t>* repaired);
 
     // Why the last operation that returned false failed (its SQLite text); kept until the next
     // failure.

@@ -22,7 +22,7 @@ constexpr int32_t kKeepAllFiles = 0x400;
 
 XpSharedPtr<XfObject> KeywordAndContent(int32_t keywordId, int32_t contentId) {
     return XpSharedPtr<XfObject>(
-        new XfData<std::pair<int32_t, int32_t>>(std::make_pair(keywordId, contentId)));
+        XpMakeShared<XfData<std::pair<int32_t, int32_t>>>(std::make_pair(keywordId, contentId)));
 }
 
 XpStringT WithSeparator(XpStringT path) {
@@ -199,7 +199,8 @@ bool HxContentTaskDBConsistency::Run() {
             bool complete = true;
             if (CheckFolderContents(folder.FolderPath, folder.KeywordID, &complete) && complete &&
                 !IsStopped()) {
-                Write(db_.UpdateFolderDate(folder));
+                (void)Write(
+                    db_.UpdateFolderDate(folder));  // a failure ends the run at its next check
             }
         }
     }
@@ -360,7 +361,8 @@ bool HxContentTaskDBConsistency::CheckFolderContents(const XpStringT& folderPath
 }
 
 void HxContentTaskDBConsistency::DeleteFolder(const XpStringT& folderPath) {
-    Write(db_.DeleteRegisteredFolder(folderPath));
+    (void)Write(
+        db_.DeleteRegisteredFolder(folderPath));  // a failure ends the run at its next check
 }
 
 bool HxContentTaskDBConsistency::AddVideoThumbnails(const HxDBContentData& content,
@@ -461,7 +463,7 @@ bool HxContentTaskDBConsistencyForFolder::Run() {
                 folder.CreateDate = created;
                 folder.UpdateDate = modified;
             }
-            Write(db_.UpdateFolderDate(folder));
+            (void)Write(db_.UpdateFolderDate(folder));  // a failure ends the run at its next check
         }
         return EndRun(result);
     }
@@ -475,7 +477,7 @@ bool HxContentTaskDBConsistencyForFolder::Run() {
         if (Write(db_.DeleteAllBelowFolder(folder.FolderPath))) {
             HxContentTaskPostConsistencyNotification(
                 kind_, kHxEventFoldersRemoved,
-                XpSharedPtr<XfObject>(new XfData<std::vector<int32_t>>(std::move(ids))));
+                XpSharedPtr<XfObject>(XpMakeShared<XfData<std::vector<int32_t>>>(std::move(ids))));
         }
     }
     return EndRun(false);

@@ -59,7 +59,7 @@ class HxContentTaskDBConsistency : public HxContentTask {
                                HxDataBaseManager* manager = HxContentDataBaseManager());
     ~HxContentTaskDBConsistency() override;
 
-    [[nodiscard]] bool Prepare() override { return true; }
+    bool Prepare() override { return true; }
     bool Run() override;
     [[nodiscard]] bool Cancel() override;
     bool ResetCancel() override;
@@ -67,13 +67,13 @@ class HxContentTaskDBConsistency : public HxContentTask {
     // Reads the new folder's contents and queues the folder for its transaction (stored at the
     // latest when the adding phase ends); false when the folder cannot be read or a write
     // failed.
-    [[nodiscard]] virtual bool AddFolder(const HxDBRegisteredFolderData& folder);
+    virtual bool AddFolder(const HxDBRegisteredFolderData& folder);
     virtual bool CheckFolderContents(const XpStringT& folderPath, int32_t keywordId,
                                      bool* complete);
     virtual void DeleteFolder(const XpStringT& folderPath);
-    [[nodiscard]] virtual bool AddVideoThumbnails(const HxDBContentData& content, int32_t contentId);
+    virtual bool AddVideoThumbnails(const HxDBContentData& content, int32_t contentId);
     virtual bool UpdateVideoThumbnails(const HxDBContentData& content);
-    [[nodiscard]] virtual bool ConfirmMissingFolder(const XpStringT& folderPath);
+    virtual bool ConfirmMissingFolder(const XpStringT& folderPath);
     virtual bool ConfirmMissingFile(const XpStringT& contentPath);
 
     void SetSteps(int32_t steps) { steps_ = steps; }
@@ -100,13 +100,13 @@ class HxContentTaskDBConsistency : public HxContentTask {
     void BeginRun();
     // The end of a run: what could not be read is reported, and a failure ends it with the
     // error notification and no change reported (so no completion is posted); else `changed`.
-    [[nodiscard]] bool EndRun(bool changed);
+    bool EndRun(bool changed);
     // Ends the run when a database write reported false; returns `stored`.
     [[nodiscard]] bool Write(bool stored);
     // Ends the run when a database query of the scanner failed.
     void CheckReads();
     // Stores the queued folder additions in one transaction.
-    [[nodiscard]] bool FlushAdditions();
+    bool FlushAdditions();
     // Posts warning 40014 with the message and buttons and waits for the answer; kHxAnswerKeep
     // when the task is asked to stop, before or while it waits.
     int32_t Ask(const XpStringT& message, int32_t buttons);
@@ -144,7 +144,7 @@ class HxContentTaskDBConsistencyForFolder : public HxContentTaskDBConsistency {
     [[nodiscard]] bool Run() override;
     bool CheckFolderContents(const XpStringT& folderPath, int32_t keywordId,
                              bool* complete) override;
-    [[nodiscard]] bool ConfirmMissingFolder(const XpStringT& folderPath) override;
+    bool ConfirmMissingFolder(const XpStringT& folderPath) override;
 
     int32_t GetKeywordID() const { return keywordId_; }
 

@@ -400,7 +400,8 @@ bool HxContentTaskImportFromXML::ReadContentsInfo(const SfContentInfoXML& docume
             AppendRawRecords(raws, record, records);
             scanner_.ApplyMetadataFile(record, XpStringT());
             if (!record.FullPath.IsEmpty()) {
-                scanner_.ReadFileInfo(record.FullPath, record, false);
+                // A file that cannot be read keeps the unknown type and is left out below.
+                (void)scanner_.ReadFileInfo(record.FullPath, record, false);
             }
             if (!record.FullPath.IsEmpty() && record.ContentType != kHxFileTypeUnknown) {
                 records.push_back(record);
@@ -619,7 +620,9 @@ bool HxContentTaskUpdateFromXML::ReadUpdateList(std::list<HxDBContentData>& newR
             continue;
         }
         HxDBContentData fresh;
-        scanner_.ReadFileInfo(record.FullPath, fresh, true);
+        if (!scanner_.ReadFileInfo(record.FullPath, fresh, true)) {
+            continue;  // a file that cannot be read is neither updated nor added from nothing
+        }
         HxDBContentData stored;
         if (scanner_.GetContentByPath(record.FullPath, stored) && stored.ContentID != -1) {
             stored.FileSize = fresh.FileSize;
@@ -656,7 +659,7 @@ bool HxContentTaskUpdateFromXML::UpdateExistingContents(std::list<HxDBContentDat
         }
         HxContentTaskPostConsistencyNotification(
             kind_, kHxEventContentUpdated,
-            XpSharedPtr<XfObject>(new XfData<std::pair<int32_t, int32_t>>(
+            XpSharedPtr<XfObject>(XpMakeShared<XfData<std::pair<int32_t, int32_t>>>(
                 std::make_pair(keywordId, record.ContentID))));
     }
     return true;

@@ -45,24 +45,24 @@ class HxContentTaskImportFromXML : public HxContentTask {
     ~HxContentTaskImportFromXML() override;
 
     // True while the document exists.
-    [[nodiscard]] bool Prepare() override;
+    bool Prepare() override;
     // Reads the document and stores its contents; the document is deleted when both worked.
     [[nodiscard]] bool Run() override;
     bool Cancel() override { return false; }
-    [[nodiscard]] bool ResetCancel() override { return false; }
+    bool ResetCancel() override { return false; }
 
     // Loads the document and reads it by its "XMLFileType" (none: import data,
     // "ContentInfoXML": contents info, anything else: not read).
     [[nodiscard]] virtual bool LoadDocument(std::list<HxDBContentData>& records);
     virtual bool ReadImportData(const SfContentInfoXML& document,
                                 std::list<HxDBContentData>& records);
-    [[nodiscard]] virtual bool ReadContentsInfo(const SfContentInfoXML& document,
+    virtual bool ReadContentsInfo(const SfContentInfoXML& document,
                                   std::list<HxDBContentData>& records);
     // Stores the records that are new to the database; the base stores nothing.
-    [[nodiscard]] virtual bool StoreContents(std::list<HxDBContentData>& records);
+    virtual bool StoreContents(std::list<HxDBContentData>& records);
     // Adds the folder to the registry list unless it or a folder holding it is there; folders
     // inside it leave the list.
-    [[nodiscard]] virtual bool AddImportFolder(const XpStringT& folder);
+    virtual bool AddImportFolder(const XpStringT& folder);
 
     const XpStringT& GetDocumentPath() const { return documentPath_; }
     // The KeywordID under which the last directory was stored; -1 before.
@@ -73,16 +73,16 @@ class HxContentTaskImportFromXML : public HxContentTask {
     // Ends the task when a database write reported false; returns `stored`.
     [[nodiscard]] bool Write(bool stored);
     // Ends the task when a database query of the scanner failed; false then.
-    [[nodiscard]] bool CheckReads();
+    bool CheckReads();
     // The end of a run: a failure posts the error notification and makes the run report false.
     [[nodiscard]] bool Finish(bool result);
     // The import folder of the document when it may be used (refusals recorded otherwise).
-    [[nodiscard]] bool AcceptImportFolder(const XpStringT& folder);
+    bool AcceptImportFolder(const XpStringT& folder);
     // Takes the document's "ImportDirPath" as the import folder when it may be used.
     void ReadImportFolder(const SfContentInfoXML& document);
     // A file of the document that may be used: absolute, existing and inside the import folder
     // or a registered folder.
-    [[nodiscard]] bool AcceptFile(const XpStringT& path);
+    bool AcceptFile(const XpStringT& path);
     // The paths of a content's "Files" that may be used, in document order.
     std::vector<XpStringT> AcceptedFiles(const SfContentInfoXML& document,
                                          const XpIniElement* contents);
@@ -101,7 +101,7 @@ class HxContentTaskImportFromXMLFirst : public HxContentTaskImportFromXML {
   public:
     using HxContentTaskImportFromXML::HxContentTaskImportFromXML;
 
-    [[nodiscard]] bool StoreContents(std::list<HxDBContentData>& records) override;
+    bool StoreContents(std::list<HxDBContentData>& records) override;
 };
 
 // An update document: its files that the database knows are refreshed, the others added.
@@ -112,5 +112,5 @@ class HxContentTaskUpdateFromXML : public HxContentTaskImportFromXMLFirst {
     [[nodiscard]] bool Run() override;
     virtual bool ReadUpdateList(std::list<HxDBContentData>& newRecords,
                                 std::list<HxDBContentData>& knownRecords);
-    [[nodiscard]] virtual bool UpdateExistingContents(std::list<HxDBContentData>& knownRecords);
+    virtual bool UpdateExistingContents(std::list<HxDBContentData>& knownRecords);
 };

@@ -77,7 +77,7 @@ struct HxDBContentData {
 
     // Stores the side file in the first slot (1 to 5) whose path is empty; false, and nothing
     // changed, when all five are used.
-    [[nodiscard]] bool AddSubFile(const XpStringT& path, int32_t type);
+    bool AddSubFile(const XpStringT& path, int32_t type);
     // Empties the five paths and sets the five types to unknown.
     void ClearSubFiles();
     // The five side-file paths of the other record, each with its kind judged by its content

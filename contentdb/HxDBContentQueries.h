@@ -174,7 +174,7 @@ class HxDBSqlCommandGetContentsDateRange : public HxDBUTF8SqlCommand {
   public:
     const char16_t* GetName() const override { return u"GetContentsDateRange"; }
     const char* GetSQLText() override;
-    [[nodiscard]] bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override;
+    bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override;
     const XpDateTime& GetMinDate() const { return minDate_; }
     const XpDateTime& GetMaxDate() const { return maxDate_; }
 
@@ -190,7 +190,7 @@ class HxDBSqlCommandGetContentsDateRange : public HxDBUTF8SqlCommand {
 // was read; false when anything failed on the way (a step, a conversion) or onRow stopped it, so
 // that a broken enumeration never looks complete. Enumerator: one of the three enumerations above.
 template <typename Enumerator, typename OnFirst, typename OnRow>
-[[nodiscard]] bool HxDBStreamContents(Enumerator& command, OnFirst&& onFirst, OnRow&& onRow) {
+bool HxDBStreamContents(Enumerator& command, OnFirst&& onFirst, OnRow&& onRow) {
     bool complete = false;
     try {
         const XpSharedPtr<SQLiteDB::SQLiteRecordset> recordset = command.GetRecordset();

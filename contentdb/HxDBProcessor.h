@@ -172,7 +172,7 @@ class HxDBProcessorGetObject : public virtual HxDBCommandProcessor {
   public:
     explicit HxDBProcessorGetObject(V initial = V()) : object_(std::move(initial)) {}
 
-    [[nodiscard]] bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override {
+    bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override {
         if (recordset.IsAtEnd()) {
             return false;
         }
@@ -194,7 +194,7 @@ using HxDBProcessorGetTheColumnAsStringOfRecord = HxDBProcessorGetObject<XpStrin
 template <typename C, typename Tag = HxDBTagDefault>
 class HxDBProcessorGetObjectCollection : public virtual HxDBCommandProcessor {
   public:
-    [[nodiscard]] bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override {
+    bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override {
         HxDBProcessorDetail::ReadRows<C, Tag>(recordset, collection_);
         return true;
     }
@@ -212,7 +212,7 @@ class HxDBProcessorGetObjectCollectionRef : public virtual HxDBCommandProcessor 
   public:
     explicit HxDBProcessorGetObjectCollectionRef(C* collection) : collection_(collection) {}
 
-    [[nodiscard]] bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override {
+    bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override {
         HxDBProcessorDetail::ReadRows<C, Tag>(recordset, *collection_);
         return true;
     }
@@ -229,7 +229,7 @@ class HxDBProcessorGetObjectEnumerator : public virtual HxDBCommandProcessor {
   public:
     using Record = R;
 
-    [[nodiscard]] bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override {
+    bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override {
         XpSingleLock lock(&recordsetLock_);
         recordset_ = XpMakeShared<SQLiteDB::SQLiteRecordset>(recordset);
         return true;

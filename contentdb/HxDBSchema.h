@@ -133,7 +133,7 @@ class HxDBSchemaUpdater {
   private:
     std::set<std::string> TableNames();
     std::vector<std::string> ContentColumns();
-    [[nodiscard]] bool AddMissingColumns(const char* const* statements, const char* const* columns, int count);
+    bool AddMissingColumns(const char* const* statements, const char* const* columns, int count);
 
     XpSharedPtr<SQLiteDB::SQLiteConnection> connection_;
 };

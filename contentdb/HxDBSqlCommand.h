@@ -146,7 +146,7 @@ struct HxDBCommandProcessor {
     virtual HxDBCommandEnumerator CreateCommandEnumerator(SQLiteDB::SQLiteConnection& connection);
     virtual SQLiteDB::SQLiteStatementRef SetTheParameters(
         const SQLiteDB::SQLiteStatementRef& statement);
-    [[nodiscard]] virtual bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset);
+    virtual bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset);
 };
 
 // Runs the first statement of the command's text: prepare, bind, first step, read the columns.

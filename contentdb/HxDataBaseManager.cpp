@@ -91,7 +91,7 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
     TuneConnection(false);
     const HxDBOpenFailure failure = PrepareFile(created);
     if (failure != HxDBOpenFailure::kNone) {
-        Fail(failure);
+        (void)Fail(failure);  // records the failure and shuts down; always false
         if (failure == HxDBOpenFailure::kSchemaNotWritten && !existed) {
             // Nothing of a file that this call made is left behind.
             (void)XpFileDeletePermanently(path);

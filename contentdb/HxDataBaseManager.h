@@ -69,7 +69,7 @@ class HxDataBaseManager {
                                       HxDBFailure* failure = nullptr);
 
     // Reads the version row on the worker into the cache (unchanged when that fails).
-    [[nodiscard]] bool ReadVersion();
+    bool ReadVersion();
     HxDBVersion GetVersion() const;
 
     // Whether the file's version is below the program's, read directly on the connection.

@@ -24,7 +24,7 @@ class HxImportDataList {
     // Hands every taken document to a command: `later` posts imports to the thread, otherwise
     // they run now and the KeywordID of the last successful one goes to `keywordId` (may be
     // null). True when at least one document was handed on.
-    [[nodiscard]] bool Collect(bool later, int32_t* keywordId);
+    bool Collect(bool later, int32_t* keywordId);
 
     // The import-data folder, created with mode 0700 when it is missing; empty when it cannot
     // be had.

@@ -18,7 +18,7 @@ class RegisteredFoldersManager {
     virtual ~RegisteredFoldersManager() = default;
 
     // The registry list; false when its key cannot be opened (or written).
-    [[nodiscard]] bool LoadFolders(std::vector<XpStringT>& folders);
+    bool LoadFolders(std::vector<XpStringT>& folders);
     bool SaveFolders(const std::vector<XpStringT>& folders);
 
     // A volume root (the mount point of the volume that holds the path, "/" included).

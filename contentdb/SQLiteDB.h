@@ -262,7 +262,7 @@ class SQLiteRecordset {
     // Steps to the next row: true on a row; false, and at its end from then on, when the rows
     // are done. An error while stepping throws SQLiteException, so a broken enumeration is
     // never taken for a complete one.
-    [[nodiscard]] bool MoveNext();
+    bool MoveNext();
 
     bool IsAtEnd() const { return atEnd_; }
     Proxy At(int index) const { return Proxy(this, index); }

@@ -29,11 +29,11 @@ inline constexpr char16_t kSfContentAnalyzingEvent[] = u"KivoLumivaneContentAnal
 // process owns it, or when the name's file is refused (a folder or file that is not what it must
 // be: a planted link, a foreign private folder). Any other failure to open is true with a null
 // handle.
-[[nodiscard]] bool SfTryCreateMutex(const XpStringT& name, SfNamedHandle* handle);
+bool SfTryCreateMutex(const XpStringT& name, SfNamedHandle* handle);
 
 // True when the drive-access mutex was not open in any process before the call; the handle of
 // the test is closed again, so the call never keeps the name alive.
-[[nodiscard]] bool SfIsDriveAccessFree();
+bool SfIsDriveAccessFree();
 
 // Sets the content-analysis event for the object's lifetime: the event exists (and so is set)
 // while this object or another holder keeps it open.
@@ -62,7 +62,7 @@ class SfAppMutexChecker {
     // The instance mutex's first-instance flag; false when there is none.
     bool IsFirstInstance() const;
     // SfTryCreateMutex of the family mutexes into the global and the session handle.
-    [[nodiscard]] bool LockGlobalInstance();
+    bool LockGlobalInstance();
     bool LockSessionInstance();
     // Opens (or creates) the drive-access mutex, not owned, and keeps it: null on failure.
     XpLockFile* CreateDriveAccessMutex();

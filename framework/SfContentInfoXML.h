@@ -90,7 +90,7 @@ class ISfShownContentsProvider {
     virtual ~ISfShownContentsProvider();
     // False when there is no main browser or its view type is not 1; else every content the
     // main view shows, in order.
-    [[nodiscard]] virtual bool GetShownContents(std::vector<SfContentInfoRecord>* contents) = 0;
+    virtual bool GetShownContents(std::vector<SfContentInfoRecord>* contents) = 0;
 };
 // Registered by the browser once it exists; null removes it.
 void SfSetShownContentsProvider(ISfShownContentsProvider* provider);
@@ -112,9 +112,9 @@ class SfContentInfoWriter {
                                  const XpStringT& path);
     // True when the document was built; its text, UTF-16 with the terminating NUL, is written
     // to the open stream.
-    [[nodiscard]] bool WriteToStream(const std::vector<SfContentInfoRecord>& contents,
-                                     const std::vector<int32_t>& masks, bool includeShownContents,
-                                     XpAbstractFile& file);
+    bool WriteToStream(const std::vector<SfContentInfoRecord>& contents,
+                       const std::vector<int32_t>& masks, bool includeShownContents,
+                       XpAbstractFile& file);
 
   private:
     struct Group {
@@ -127,7 +127,7 @@ class SfContentInfoWriter {
     [[nodiscard]] bool Build(const std::vector<SfContentInfoRecord>& contents,
                              const std::vector<int32_t>& masks, bool includeShownContents,
                              SfContentInfoXML* document);
-    [[nodiscard]] bool PassesMask(int32_t type) const;
+    bool PassesMask(int32_t type) const;
 
     std::list<Group> groups_;
     int32_t groupCount_ = 0;

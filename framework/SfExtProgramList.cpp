@@ -147,11 +147,11 @@ bool SfExtProgramEntry::IsSame(const SfExtProgramEntry& other) const {
 }
 
 SfExtProgramList::SfExtProgramList() {
-    Scan();
+    (void)Scan();  // a folder that cannot be read leaves the list empty; a later Scan says so
 }
 
 SfExtProgramList::~SfExtProgramList() {
-    SaveUserEntries();
+    (void)SaveUserEntries();  // nobody is left to tell; the entries stay as last saved
 }
 
 bool SfExtProgramList::Scan() {

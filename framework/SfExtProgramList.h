@@ -61,19 +61,19 @@ class SfExtProgramList {
     // Reads every document of the user's folder and of the announced folders; true.
     [[nodiscard]] bool Scan();
     // False when the file is missing or is no property list.
-    [[nodiscard]] static bool ReadEntry(const XpStringT& path, SfExtProgramEntry* entry);
+    static bool ReadEntry(const XpStringT& path, SfExtProgramEntry* entry);
     // Writes the entry's document to its XmlPath and refreshes its FileCreated; true when saved.
-    [[nodiscard]] static bool WriteEntry(SfExtProgramEntry& entry);
+    static bool WriteEntry(SfExtProgramEntry& entry);
     // Numbers list 1 (UIOrder 1, 2, ...), writes each document, records it for the reset tool,
     // and deletes the documents read from the user's folder that no entry owns any more; true.
-    [[nodiscard]] bool SaveUserEntries();
+    bool SaveUserEntries();
     // The next "<n>.xml" in the user's folder.
     XpStringT NewFileName();
 
     // Appends a copy to list 1 below the limit, with a new document name and command id.
     void AddEntry(const SfExtProgramEntry& entry);
     // Copies the descriptive fields into the first list-1 entry that is the same program.
-    [[nodiscard]] bool UpdateEntry(const SfExtProgramEntry& entry);
+    bool UpdateEntry(const SfExtProgramEntry& entry);
     // The command id of the same program in list 1, added when missing.
     int32_t FindOrAdd(const SfExtProgramEntry& entry);
     // Removes the list-1 entry of the command id, remembers it in the ignore records when it is
@@ -90,8 +90,7 @@ class SfExtProgramList {
     // Ids handed out in list 1 since the last AssignCommandIds.
     int32_t GetUserEntryCount() const { return nextIds_[1] - bases_[1]; }
     // Appends a copy of every list-2 entry once per content-type mask equal to the code.
-    [[nodiscard]] bool CollectForContentType(int32_t contentType,
-                                             SfExtProgramEntryList* output) const;
+    bool CollectForContentType(int32_t contentType, SfExtProgramEntryList* output) const;
 
     SfExtProgramEntryList& GetEntries() { return lists_[0]; }
     SfExtProgramEntryList& GetSecondList() { return lists_[1]; }
@@ -116,5 +115,4 @@ class SfExtProgramList {
 // Whether the suite's content analyzer is installed (its machine key, version followed, opens).
 [[nodiscard]] bool SfIsContentAnalyzerInstalled();
 // The first list-0 entry named "ContentAnalyzer"; false when not installed or none.
-[[nodiscard]] bool SfFindContentAnalyzerEntry(const SfExtProgramList& list,
-                                              SfExtProgramEntry* entry);
+bool SfFindContentAnalyzerEntry(const SfExtProgramList& list, SfExtProgramEntry* entry);

@@ -22,7 +22,7 @@ bool ReadText(const XpIniElement& dict, const char16_t* key, XpStringT* out) {
 }  // namespace
 
 SfLicenseNoticeList::SfLicenseNoticeList() {
-    Load();
+    (void)Load();  // a missing or broken list is an empty one; a later Load says so
 }
 
 bool SfLicenseNoticeList::Load() {

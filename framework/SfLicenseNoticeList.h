@@ -38,7 +38,7 @@ class SfLicenseNoticeList {
 
 // True, with the entry filled, when the document is a "LicenseInfoXML" whose first notice has a
 // non-empty id. A logo name that is no plain file name gives no logo.
-[[nodiscard]] bool SfReadLicenseInfoXml(const XpStringT& path, SfLicenseNoticeEntry* entry);
+bool SfReadLicenseInfoXml(const XpStringT& path, SfLicenseNoticeEntry* entry);
 
 // The text with &, <, >, " and ' written as HTML character references.
 XpStringT SfHtmlEscape(const XpStringT& text);

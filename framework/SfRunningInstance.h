@@ -37,15 +37,15 @@ inline constexpr uint32_t kSfInstanceDataLimit = 1u << 20;
 // Marks the window as the running instance: starts serving the instance socket. False when
 // another process serves it already or the socket cannot be made; a window marked before is
 // unmarked first.
-[[nodiscard]] bool SfSetInstanceWindowProperty(ISfInstanceWindow* window);
+bool SfSetInstanceWindowProperty(ISfInstanceWindow* window);
 // Removes the mark: stops serving (a hand-over in progress finishes first) and removes the
 // socket. Nothing when the window is not the marked one.
 void SfRemoveInstanceWindowProperty(ISfInstanceWindow* window);
 // Finds the running instance within 300 tries 100 ms apart, has it come forward and hands it
 // the data (none when null). True when the instance took it; false when none turned up.
-[[nodiscard]] bool SfActivateRunningInstance(const SfInstanceData* data);
+bool SfActivateRunningInstance(const SfInstanceData* data);
 // The same with another number of tries, for tests.
-[[nodiscard]] bool SfActivateRunningInstanceForTesting(const SfInstanceData* data, int tries);
+bool SfActivateRunningInstanceForTesting(const SfInstanceData* data, int tries);
 
 // The socket's path: "instance-<hash of the instance mutex's name>.sock" in the user's private
 // folder of named objects. Empty when no folder can be chosen.

@@ -32,7 +32,7 @@ class SfSaveAsOperationInfo : public XfObject {
     void SetQuality(int32_t quality) { quality_ = quality; }
     int32_t GetQuality() const { return quality_; }
     // False without a history section; else true, with the names when the key opens.
-    [[nodiscard]] bool GetNameHistory(std::vector<XpStringT>& names) const;
+    bool GetNameHistory(std::vector<XpStringT>& names) const;
     // 0 accepted (ChosenName set, the history updated), 1 rejected (invalid or empty name),
     // 2 the user declined to replace an existing file.
     int32_t Validate(const XpStringT& typedName);

@@ -52,9 +52,9 @@ XpStringT SfGetDiskCacheFolderSetting();
 XpStringT SfGetTapsetTempFolder();
 // The browser's registered folders as local paths (stored forms converted back); false, with
 // the vector untouched, when the browser's machine key or the user key cannot be opened.
-[[nodiscard]] bool SfGetRegisteredFolders(std::vector<XpStringT>& folders);
+bool SfGetRegisteredFolders(std::vector<XpStringT>& folders);
 // True when the path is an existing folder equal to or below a registered folder.
-[[nodiscard]] bool SfIsUnderRegisteredFolder(const XpStringT& path);
+bool SfIsUnderRegisteredFolder(const XpStringT& path);
 // Starts the announcement program when its file exists, with "/Auto" as its one argument when
 // automatic; does not wait and ignores a failure to start.
 void SfStartAnnounceProgram(bool automatic);

@@ -40,11 +40,13 @@ int32_t XfApplication::OnNotify(XpSharedPtr<XfNotification> notification) {
         return 0;
     }
     const int32_t kind = notification->GetKind();
+    // Without a window bound nobody takes the notification: it is dropped, as the bus delivered
+    // it to every other observer already.
     if (kind == kXfKindInternal || kind == kXfKindConfirmAnalysis) {
-        SendToUI(notification);
+        (void)SendToUI(notification);
     } else if (kind >= kXfKindInformation && kind <= 5) {
         if (!notification->IsHandled()) {
-            SendToUI(notification);
+            (void)SendToUI(notification);
         }
     } else {
         return 0;

@@ -88,4 +88,4 @@ void XfSetApplication(XfApplication* application);
 // The singleton's bus, null without an application.
 XfNotificationManager* XfGetNotificationManager();
 // Whether the system is of the NT family at version 5 or later; always true here.
-[[nodiscard]] bool XfIsNt5OrLater();
+bool XfIsNt5OrLater();

@@ -23,7 +23,7 @@ XfPumpHook XfSetPumpHook(XfPumpHook hook);
 
 // Calls the installed hook once on the calling thread: true when it handled a message, false
 // when it did not or no hook is installed.
-[[nodiscard]] bool XfPumpPrivateMessages();
+bool XfPumpPrivateMessages();
 
 // Waits until `done` returns true, pumping one private message between tries and otherwise
 // pausing for at most a few milliseconds. For waits on other threads' progress that may run on

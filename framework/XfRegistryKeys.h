@@ -35,9 +35,9 @@ XpRegistry* XfOpenSuiteMachineKeyForRead(const XpStringT& subkey, bool followVer
 // Typed reads: true and the value in `out` when the key is open and holds a value of that
 // name; otherwise false and `out` unchanged, so that settings keep their defaults. The key may
 // be null.
-[[nodiscard]] bool XfRegistryReadULong(const XpRegistry* key, const XpStringT& name, uint32_t* out);
+bool XfRegistryReadULong(const XpRegistry* key, const XpStringT& name, uint32_t* out);
 bool XfRegistryReadLong(const XpRegistry* key, const XpStringT& name, int32_t* out);
 [[nodiscard]] bool XfRegistryReadBool(const XpRegistry* key, const XpStringT& name, bool* out);
 bool XfRegistryReadString(const XpRegistry* key, const XpStringT& name, XpStringT* out);
-[[nodiscard]] bool XfRegistryReadStringList(const XpRegistry* key, const XpStringT& name,
+bool XfRegistryReadStringList(const XpRegistry* key, const XpStringT& name,
                               std::vector<XpStringT>* out);

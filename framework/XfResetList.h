@@ -54,8 +54,7 @@ class XfResetList {
                                                   const std::vector<XpStringT>& kept);
 // Whether `path` followed by "/" starts, without regard to case, with one of the prefixes
 // followed by "/".
-[[nodiscard]] bool XfPathStartsWithAny(const XpStringT& path,
-                                       const std::vector<XpStringT>& prefixes);
+bool XfPathStartsWithAny(const XpStringT& path, const std::vector<XpStringT>& prefixes);
 // "name_<n>.ext" from "name.ext" (the number before the extension of the last path part).
 XpStringT XfAppendNumberBeforeExtension(const XpStringT& path, int32_t number);
 // The decimal number that ends right before the extension, 0 when there is none.

@@ -34,7 +34,7 @@ class XfUIPlug {
 
     // Hands the notification to the window: the callback's result, false when none is bound.
     // A notification that the window accepted counts as taken (XfNotification::SetTaken).
-    [[nodiscard]] bool SendToUI(XpSharedPtr<XfNotification> notification);
+    bool SendToUI(XpSharedPtr<XfNotification> notification);
     // Asks the window to redraw: the callback's result, 0 when none is bound.
     int32_t RequestUpdate();
 

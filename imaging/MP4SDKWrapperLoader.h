@@ -51,7 +51,7 @@ class GetOriginalDateTimeFromMP4 : public MP4SDKWrapperLoader {
     explicit GetOriginalDateTimeFromMP4(const std::string& libraryPath);
     bool IsBound() const { return function_ != nullptr; }
     // The export's answer; only a true answer sets `date`.
-    [[nodiscard]] bool Call(const XpStringT& path, XpDateTime* date) const;
+    bool Call(const XpStringT& path, XpDateTime* date) const;
 
   private:
     using Function = bool (*)(const char16_t*, int16_t*, int16_t*, int16_t*, int16_t*, int16_t*,
@@ -63,7 +63,7 @@ class GetOriginalDateTimeFromMP4 : public MP4SDKWrapperLoader {
 XpFileType Mp4ProbeGetFormatType(const XpStringT& path);
 // The recording date of an MP4 movie through the process-wide binding; false and `date`
 // untouched without the library or a date.
-[[nodiscard]] bool Mp4ProbeGetOriginalDateTime(const XpStringT& path, XpDateTime* date);
+bool Mp4ProbeGetOriginalDateTime(const XpStringT& path, XpDateTime* date);
 
 // Test seam: the function that opens the library (dlopen by default; null restores it). Setting
 // it drops both process-wide bindings, so the next queries load again through it. Only while no

@@ -69,9 +69,9 @@ class SfMoffFile {
     // Empty when a group with the key exists.
     XpSharedPtr<SfMoffGroup> AddGroup(int32_t key, int32_t maxWidth, int32_t maxHeight,
                                       int32_t attribute1, int32_t attribute2);
-    [[nodiscard]] bool RemoveGroupAt(int position);
+    bool RemoveGroupAt(int position);
     bool RemoveGroup(int32_t key);
-    [[nodiscard]] bool RemoveAllGroups();
+    bool RemoveAllGroups();
 
     // A new 24-bit BGR pixmap of the frame; null when it cannot be had (reading only).
     std::unique_ptr<XpPixmapBase> ReadFrame(int groupPosition, int frameIndex);

@@ -23,7 +23,7 @@ XpFileType XpFormatCheckerGetTypeByContent(const XpStringT& path);
 [[nodiscard]] bool XpFormatCheckerGetShootingDate(const XpStringT& path, XpDateTime* date);
 // The EXIF date text `tag` (36867 DateTimeOriginal, 306 DateTime) of a still
 // picture of kind `type`, searched from IFD0 through the sub-IFDs.
-[[nodiscard]] bool XpFormatCheckerGetExifDate(const XpStringT& path, XpFileType type, uint16_t tag,
+bool XpFormatCheckerGetExifDate(const XpStringT& path, XpFileType type, uint16_t tag,
                                 XpDateTime* date);
 // The EXIF DateTime when it differs from the file's modification time by
 // exactly one second (the file system's rounding), else the modification time.

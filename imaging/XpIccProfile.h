@@ -231,7 +231,7 @@ class icc_tag : public icc_tools {
     XpStringT GetDescriptionText() const;
 
   private:
-    [[nodiscard]] bool Init(const XpStringA& signature, uint32_t typeSignature);
+    bool Init(const XpStringA& signature, uint32_t typeSignature);
 
     uint32_t signature_ = 0;
     uint32_t typeSignature_ = 0;
@@ -285,7 +285,7 @@ class icc_profile_header : public icc_tools {
     void SetIlluminant(const XYZNumber& v) { illuminant_ = v; }
     void SetCreator(uint32_t v) { creator_ = v; }
     // Only exactly 16 bytes set the id; false otherwise.
-    [[nodiscard]] bool SetProfileId(const uint8_t* bytes, int count);
+    bool SetProfileId(const uint8_t* bytes, int count);
 
   private:
     uint32_t size_ = 0;

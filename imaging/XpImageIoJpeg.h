@@ -81,7 +81,7 @@ class XpImageIoJpeg : public XpImageIo {
     // position. The code lands in result_.
     std::unique_ptr<XpPixmapBase> DecodeCore(bool wantThumbnail, XpAbstractFile& stream, int scale,
                                              XpImageIoProgressCallback* progress);
-    [[nodiscard]] XpResult SaveViaTempFileCore(const XpPixmapBase& pixmap,
+    XpResult SaveViaTempFileCore(const XpPixmapBase& pixmap,
                                  const XpSharedPtr<XpTiffTagManager>& tags, const XpStringT& target,
                                  XpImageIoProgressCallback* progress,
                                  const XpRectTemplate<int32_t>& crop, bool toAdobeRgb,

@@ -46,7 +46,7 @@ class XpImageIoMovieInternal {
     XpImageIoMovieInternal(const XpImageIoMovieInternal&) = delete;
     XpImageIoMovieInternal& operator=(const XpImageIoMovieInternal&) = delete;
 
-    [[nodiscard]] bool StartHelper(XpMovieHelperPriority priority);
+    bool StartHelper(XpMovieHelperPriority priority);
     // True when the helper was started and has ended since.
     bool HasEnded();
 
@@ -66,7 +66,7 @@ class XpImageIoMovieInternal {
     // Empty on failure; sets the last status.
     XpSharedPtr<XpMovieProperties> GetProperties(const XpStringT& path);
 
-    [[nodiscard]] XpResult GetLastStatus() const { return lastStatus_; }
+    XpResult GetLastStatus() const { return lastStatus_; }
     pid_t GetHelperProcessIdForTesting() const { return process_.GetProcessId(); }
     // Talks to a helper on descriptors the caller made (the replies' fuzz target, without a
     // process): replies are read from `replyPipe`, requests written to `requestPipe`; the object
@@ -76,10 +76,10 @@ class XpImageIoMovieInternal {
   private:
     enum class Read { kOk, kFailed, kTimedOut };
     Read ReadReply(void* buffer, size_t n);
-    [[nodiscard]] bool WriteRequest(const void* buffer, size_t n);
+    bool WriteRequest(const void* buffer, size_t n);
     bool SendTag(char16_t letter);
     // The open request; false when it could not be written.
-    [[nodiscard]] bool SendOpen(const XpStringT& path, int32_t fileType);
+    bool SendOpen(const XpStringT& path, int32_t fileType);
     // A frame reply after its "<L>" tag; null with the status in `status`.
     std::unique_ptr<XpPixmapBase> ReadFrameReply(XpMovieAspect* aspectOut, XpResult* status);
     // Ends the helper at once (after a time-out): kills and reaps it and closes the pipes.

@@ -17,7 +17,7 @@ class XpTiffByteSource {
     virtual uint64_t GetSize() const = 0;
     // Copies n bytes at pos; false, with nothing promised about `out`, when they do not all lie
     // inside.
-    [[nodiscard]] virtual bool ReadAt(uint64_t pos, void* out, size_t n) const = 0;
+    virtual bool ReadAt(uint64_t pos, void* out, size_t n) const = 0;
 
     // Whether n bytes at pos lie inside, computed without overflow.
     [[nodiscard]] bool Contains(uint64_t pos, uint64_t n) const {
@@ -26,7 +26,7 @@ class XpTiffByteSource {
     }
 
     // 16- and 32-bit values in the given byte order.
-    [[nodiscard]] bool ReadU16(uint64_t pos, bool bigEndian, uint16_t* value) const {
+    bool ReadU16(uint64_t pos, bool bigEndian, uint16_t* value) const {
         uint8_t b[2];
         if (!ReadAt(pos, b, 2)) {
             return false;
@@ -35,7 +35,7 @@ class XpTiffByteSource {
                            : static_cast<uint16_t>(b[1] << 8 | b[0]);
         return true;
     }
-    [[nodiscard]] bool ReadU32(uint64_t pos, bool bigEndian, uint32_t* value) const {
+    bool ReadU32(uint64_t pos, bool bigEndian, uint32_t* value) const {
         uint8_t b[4];
         if (!ReadAt(pos, b, 4)) {
             return false;
@@ -55,7 +55,7 @@ class XpTiffMemorySource final : public XpTiffByteSource {
         : data_(static_cast<const uint8_t*>(data)), size_(size) {}
 
     uint64_t GetSize() const override { return size_; }
-    [[nodiscard]] bool ReadAt(uint64_t pos, void* out, size_t n) const override {
+    bool ReadAt(uint64_t pos, void* out, size_t n) const override {
         if (!Contains(pos, n)) {
             return false;
         }
@@ -76,7 +76,7 @@ class XpTiffStreamSource final : public XpTiffByteSource {
     explicit XpTiffStreamSource(XpAbstractFile& stream);
 
     uint64_t GetSize() const override { return size_; }
-    [[nodiscard]] bool ReadAt(uint64_t pos, void* out, size_t n) const override;
+    bool ReadAt(uint64_t pos, void* out, size_t n) const override;
 
   private:
     XpAbstractFile& stream_;

@@ -51,15 +51,15 @@ class XpTiffTagIFD {
     // Setters of one value (SetUndefined: `length` bytes; SetAscii: `size` bytes, -1 for the
     // text's length and its NUL, the text copied up to its first NUL and zero-filled). Each
     // returns 0, or 0x8401 when memory runs out (nothing changed).
-    [[nodiscard]] XpResult SetByte(uint16_t tag, uint8_t value);
+    XpResult SetByte(uint16_t tag, uint8_t value);
     XpResult SetShort(uint16_t tag, uint16_t value);
-    [[nodiscard]] XpResult SetLong(uint16_t tag, uint32_t value);
+    XpResult SetLong(uint16_t tag, uint32_t value);
     XpResult SetRational(uint16_t tag, uint32_t numerator, uint32_t denominator);
-    [[nodiscard]] XpResult SetSLong(uint16_t tag, int32_t value);
+    XpResult SetSLong(uint16_t tag, int32_t value);
     XpResult SetSRational(uint16_t tag, int32_t numerator, int32_t denominator);
-    [[nodiscard]] XpResult SetFloat(uint16_t tag, float value);
+    XpResult SetFloat(uint16_t tag, float value);
     XpResult SetDouble(uint16_t tag, double value);
-    [[nodiscard]] XpResult SetUndefined(uint16_t tag, const void* bytes, uint32_t length);
+    XpResult SetUndefined(uint16_t tag, const void* bytes, uint32_t length);
     XpResult SetAscii(uint16_t tag, const char* text, int64_t size);
 
     // Out-of-range positions change nothing.
@@ -93,7 +93,7 @@ class XpTiffTagIFD {
     template <typename T>
     const XpTiffTagData<T>* FindTyped(uint16_t tag, bool recursive, uint32_t index) const;
     template <typename T>
-    [[nodiscard]] XpResult SetOne(uint16_t tag, const typename T::Value& value);
+    XpResult SetOne(uint16_t tag, const typename T::Value& value);
 
     std::vector<std::unique_ptr<XpTiffTagDataBase>> entries_;
     bool isMakerNote_ = false;

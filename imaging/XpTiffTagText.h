@@ -16,7 +16,7 @@ XpStringA XpTiffFormatNow();
 
 // The nominal exposure time of an APEX time value from -5 (30 s) to 12 (1/4000 s); false
 // outside that range.
-[[nodiscard]] bool XpTiffShutterTable(int apexIndex, uint32_t* numerator, uint32_t* denominator);
+bool XpTiffShutterTable(int apexIndex, uint32_t* numerator, uint32_t* denominator);
 
 // The exposure text of numerator / denominator by their absolute values: "2.0" for a second or
 // longer, "1/125", "1/2", "1/1.3"; empty when either is 0.

@@ -46,7 +46,7 @@ class XpToneCurve : public XpSerialize {
     int FindPoint(const Point& point) const;
     bool IsIdentity() const;
     // Whether the point lies within 0.1 of the curve (through the 65536-entry table).
-    [[nodiscard]] bool HitTest(const Point& point);
+    bool HitTest(const Point& point);
 
     // The table of count entries (0..255 or 0..65535), built when needed. It stays
     // owned by the curve and is valid until the next table request or point change.
@@ -62,11 +62,11 @@ class XpToneCurve : public XpSerialize {
     [[nodiscard]] XpResult Read(XpIniElement& dictionary) override;
     [[nodiscard]] XpResult Write(XpIniElement& dictionary) override;
     // A dictionary under the key holding "X" and "Y"; true when both were written.
-    [[nodiscard]] static bool WriteControlPoint(XpIniElement& dictionary, const XpStringT& key,
+    static bool WriteControlPoint(XpIniElement& dictionary, const XpStringT& key,
                                   const Point& point);
     // True when the key holds a dictionary with the reals "X" and "Y" (x may have been
     // written when y then fails).
-    [[nodiscard]] static bool ReadControlPoint(const XpIniElement& dictionary, const XpStringT& key,
+    static bool ReadControlPoint(const XpIniElement& dictionary, const XpStringT& key,
                                  Point* point);
 
   private:

@@ -15,7 +15,7 @@ class XpAbstractFSObj {
     XpAbstractFSObj& operator=(const XpAbstractFSObj&) = delete;
 
     // Stores the full path of the object; always 0.
-    [[nodiscard]] virtual XpResult SetPath(const XpStringT& path);
+    virtual XpResult SetPath(const XpStringT& path);
     virtual XpStringT GetPath() const;
     virtual XpStringT GetTitle() const = 0;
     // The size in bytes, -1 when the object has none to give.

@@ -105,9 +105,9 @@ class XpAbstractFile : public XpAbstractFSObj {
 
   private:
     template <typename T>
-    [[nodiscard]] XpResult ReadTyped(T* value, int32_t byteOrder);
+    XpResult ReadTyped(T* value, int32_t byteOrder);
     template <typename T>
-    [[nodiscard]] XpResult WriteTyped(T value, int32_t byteOrder);
+    XpResult WriteTyped(T value, int32_t byteOrder);
 
     int32_t byteOrder_ = kXpByteOrderNone;
     int32_t nativeByteOrder_ = kXpByteOrderLittleEndian;

@@ -65,7 +65,7 @@ class XpCalendarEventManager {
     // days of its holidays (a substitute that falls into the next year belongs to that year).
     XpCalendarDays GetEventsOfYear(int year, int32_t kindMask) const;
     // Empties the list and adds the name of the day when it has one; true when it has.
-    [[nodiscard]] bool GetEventsOfDay(int year, int month, int day, int32_t kindMask,
+    bool GetEventsOfDay(int year, int month, int day, int32_t kindMask,
                         std::vector<XpStringT>* names) const;
 
     const std::vector<XpSharedPtr<CalendarEvent>>& GetEvents() const { return events_; }
@@ -77,7 +77,7 @@ class XpCalendarEventManager {
         bool operator<(const Day& other) const;
     };
 
-    [[nodiscard]] XpResult ReadRules(const XpIniElement* list, int32_t kind);
+    XpResult ReadRules(const XpIniElement* list, int32_t kind);
     // Fills `days` (when given) and notes the holidays of the year in order.
     void Expand(int year, int32_t kindMask, XpCalendarDays* days, std::vector<Day>* holidays) const;
 

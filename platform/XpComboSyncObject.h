@@ -48,7 +48,7 @@ class XpComboSyncObject : public XpSyncObject {
     // Called with the guard held exactly once, in a loop that tests the object's condition:
     // gives back the guard while it waits and holds it again on return. 0 when woken (the
     // condition may still be false), kXpErrTimeout when the deadline has passed.
-    [[nodiscard]] XpResult WaitForSignal(XpSyncDeadline deadline);
+    XpResult WaitForSignal(XpSyncDeadline deadline);
 
     // Called with the guard held after a change that may let waiters proceed: wakes every
     // waiting thread and every registered multi-object waiter.

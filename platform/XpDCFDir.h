@@ -21,7 +21,7 @@ class XpDCFDir : public XpWrappedDir {
     // The next object of the scan (all entries of the lowest remaining number); empty at the end.
     XpSharedPtr<XpDCFObj> NextObject();
     // Drops what the scan left; always 0.
-    [[nodiscard]] XpResult ClearObjects();
+    XpResult ClearObjects();
     // The highest file number of the folder's objects: 0 without objects or when the folder is
     // missing, -1 when it cannot be read otherwise.
     int GetMaxFileNumber();

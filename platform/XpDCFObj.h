@@ -19,12 +19,12 @@ class XpDCFObj : public XpAbstractDir, public IXpFileOpProgressObserver {
     ~XpDCFObj() override;
 
     // Appends a member; always 0.
-    [[nodiscard]] XpResult AddMember(const XpSharedPtr<XpAbstractFSObj>& member);
+    XpResult AddMember(const XpSharedPtr<XpAbstractFSObj>& member);
     // Appends a file of the path (nothing for an empty path); always 0.
     [[nodiscard]] XpResult AddMemberByPath(const XpStringT& path);
     // Appends the memory-card movie companion and then the still companion, each when it
     // exists; always 0.
-    [[nodiscard]] XpResult AddMemoryCardFiles();
+    XpResult AddMemoryCardFiles();
     const std::vector<XpSharedPtr<XpAbstractFSObj>>& GetMembers() const { return members_; }
 
     // The number of the first member's folder name and of its title; -1 without members.

@@ -22,7 +22,7 @@ class XpDCFRootDir : public XpWrappedDir {
     // From the cursor, the next listed folder whose number no other folder has; empty at the end.
     XpSharedPtr<XpDCFDir> NextFolder();
     // Empties the folder list; always 0.
-    [[nodiscard]] XpResult ClearFolders();
+    XpResult ClearFolders();
     // One above the highest used number of 101 to 999 (1000 when 999 is used); 101 when none is.
     int GetNextFolderNumber() const;
     // The path of the folder with the number (the last one listed); without one and with a free
@@ -43,7 +43,7 @@ class XpDCFRootDir : public XpWrappedDir {
     // Every object of every folder handed out by NextFolder, folder by folder.
     [[nodiscard]] XpResult StartObjects();
     XpSharedPtr<XpDCFObj> NextObject();
-    [[nodiscard]] XpResult EndObjects();
+    XpResult EndObjects();
 
   private:
     std::array<int32_t, 1000> useCounts_{};

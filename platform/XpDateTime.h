@@ -39,7 +39,7 @@ class XpDateTime {
     [[nodiscard]] bool SetDateTime(int year, int month, int day, int hour, int minute, int second);
     // Sets the local calendar time of `time`; false and nothing changed when
     // it cannot be converted.
-    [[nodiscard]] bool SetFromTime64(const int64_t* time);
+    bool SetFromTime64(const int64_t* time);
 
     // Now, as local time.
     static XpDateTime GetCurrentTime();
@@ -58,8 +58,9 @@ class XpDateTime {
     int GetDayOfYear() const;  // 1 to 366
     // All parts at once; false, and no output written, when not valid. Every
     // output may be null.
-    [[nodiscard]] bool GetParts(int* year, int* month, int* day, int* hour, int* minute, int* second,
-                  int* dayOfWeek = nullptr, int* dayOfYear = nullptr) const;
+    [[nodiscard]] bool GetParts(int* year, int* month, int* day, int* hour, int* minute,
+                                int* second, int* dayOfWeek = nullptr,
+                                int* dayOfYear = nullptr) const;
 
     // Reads year, month, day, hour, minute and second, in this order, with a
     // scanf-like format of %d conversions (for EXIF texts
@@ -96,12 +97,12 @@ class XpDateTime {
     bool SubtractTime(int hours, int minutes, int seconds);
 
     // Whole seconds from `other` to this; false and 0 when either is not valid.
-    [[nodiscard]] bool GetSecondsSince(const XpDateTime& other, int64_t* seconds) const;
+    bool GetSecondsSince(const XpDateTime& other, int64_t* seconds) const;
 
     // Takes the value as UTC and makes it the local time of that instant, with
     // the daylight-saving rule of that date. False and unchanged on failure;
     // else the new validity.
-    [[nodiscard]] bool ConvertUtcToLocal();
+    bool ConvertUtcToLocal();
 
     // Order of the instants; validity is not compared.
     bool operator==(const XpDateTime& other) const;
@@ -119,7 +120,7 @@ class XpDateTime {
 
     // Calendar parts to the day value; false for parts outside the calendar
     // (year 100 to 9999), the value is then left unchanged.
-    [[nodiscard]] static bool DateFromParts(int year, int month, int day, int hour, int minute, int second,
+    static bool DateFromParts(int year, int month, int day, int hour, int minute, int second,
                               double* value);
 
   private:

@@ -78,7 +78,7 @@ class XpDiskCacheFile : public XpAbstractFile {
 
     // The block could be used and the source's current times equal the recorded ones.
     bool IsValid() const;
-    [[nodiscard]] XpResult GetConstructionResult() const { return constructed_; }
+    XpResult GetConstructionResult() const { return constructed_; }
 
   private:
     [[nodiscard]] XpResult ReadBlock();
@@ -147,11 +147,11 @@ class XpDiskCache {
     };
 
     void Start(const XpStringT& dataFilePath);
-    [[nodiscard]] XpResult OpenDataFile(const XpStringT& path);
+    XpResult OpenDataFile(const XpStringT& path);
     XpResult LoadIndex();
-    [[nodiscard]] XpResult RebuildIndex();
+    XpResult RebuildIndex();
     XpResult SaveIndex();
-    [[nodiscard]] XpResult MoveLastBlock(int64_t freedOffset);
+    XpResult MoveLastBlock(int64_t freedOffset);
     static Key KeyOfHeader(const uint8_t* header);
     static void HeaderOfKey(const Key& key, uint8_t* header);
 

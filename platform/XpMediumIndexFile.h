@@ -25,7 +25,7 @@ class Xp_MODELCFG_IND_File : public XpFile {
     static XpStringT GetPathOnVolume(const XpFile& file);
 
     // Closes the file, stores the path and loads it; the load's result.
-    [[nodiscard]] XpResult SetPathClosing(const XpStringT& path);
+    XpResult SetPathClosing(const XpStringT& path);
 
     // The last load read 32 bytes that begin with the signature "SM".
     bool IsValid() const { return valid_; }
@@ -33,7 +33,7 @@ class Xp_MODELCFG_IND_File : public XpFile {
     uint16_t GetWordAt4() const;
     // Copies the 4 bytes at offset 8 when the last load read the record (whatever its
     // signature); returns the load result. kXpErrFileInvalidArg for a null pointer.
-    [[nodiscard]] XpResult CopyBytesAt8(uint8_t* bytes) const;
+    XpResult CopyBytesAt8(uint8_t* bytes) const;
     // Bit 0x80 of offset 16 (0 or 1) when section A is present, else 2.
     int GetSectionABit7() const;
     bool IsSectionBBit7Clear() const;
@@ -54,7 +54,7 @@ class Xp_MODELCFG_IND_File : public XpFile {
     bool HasSectionC() const;
     bool HasSectionD() const;
 
-    [[nodiscard]] XpResult GetLoadResult() const { return loadResult_; }
+    XpResult GetLoadResult() const { return loadResult_; }
 
   private:
     bool HasSection(uint8_t absenceBit) const;
@@ -76,7 +76,7 @@ class Xp_VOLUMEID_IND_File : public XpFile {
     static XpStringT GetPathOnVolume(const XpStringT& path);
     static XpStringT GetPathOnVolume(const XpFile& file);
 
-    [[nodiscard]] XpResult SetPathClosing(const XpStringT& path);
+    XpResult SetPathClosing(const XpStringT& path);
 
     bool IsValid() const { return valid_; }
     // The 9 bytes as 18 lower-case hexadecimal digits, high half first (kept from the last
@@ -86,7 +86,7 @@ class Xp_VOLUMEID_IND_File : public XpFile {
     // identity. A failed close makes the file invalid.
     [[nodiscard]] XpResult Load();
 
-    [[nodiscard]] XpResult GetLoadResult() const { return loadResult_; }
+    XpResult GetLoadResult() const { return loadResult_; }
 
   private:
     XpStringT idText_;

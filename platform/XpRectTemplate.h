@@ -86,7 +86,7 @@ class XpRectTemplate {
 
     // This becomes the bounding rectangle of a and b, ignoring an empty one;
     // false and four zeros when both are empty.
-    [[nodiscard]] bool Union(const XpRectTemplate& a, const XpRectTemplate& b) {
+    bool Union(const XpRectTemplate& a, const XpRectTemplate& b) {
         if (a.IsEmpty() && b.IsEmpty()) {
             SetEmpty();
             return false;
@@ -102,7 +102,7 @@ class XpRectTemplate {
         return true;
     }
 
-    [[nodiscard]] static constexpr bool Intersects(const XpRectTemplate& a, const XpRectTemplate& b) {
+    static constexpr bool Intersects(const XpRectTemplate& a, const XpRectTemplate& b) {
         return std::max(a.left, b.left) < std::min(a.right, b.right) &&
                std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
     }

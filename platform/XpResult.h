@@ -98,9 +98,9 @@ constexpr XpResult kXpErrPropertyType = 0x8903;
 constexpr int32_t XpResultCategory(XpResult code) {
     return (code >> 8) & 0xFF;
 }
-[[nodiscard]] constexpr bool XpSucceeded(XpResult code) {
+constexpr bool XpSucceeded(XpResult code) {
     return code == kXpOk;
 }
-[[nodiscard]] constexpr bool XpFailed(XpResult code) {
+constexpr bool XpFailed(XpResult code) {
     return code != kXpOk;
 }

@@ -37,7 +37,7 @@ class XpRwLock : public XpComboSyncObject {
     bool IsBusy(bool exclusive);
 
   private:
-    [[nodiscard]] XpResult LockKind(bool exclusive, int seconds);
+    XpResult LockKind(bool exclusive, int seconds);
     bool MayProceed(bool exclusive, uint32_t self) const;
 
     int32_t readers_ = 0;
@@ -60,7 +60,7 @@ class XpRwLockEx : public XpComboSyncObject {
     [[nodiscard]] virtual XpResult TryLockShared() { return LockSharedWithTimeout(0); }
 
   private:
-    [[nodiscard]] XpResult LockKind(bool exclusive, int seconds);
+    XpResult LockKind(bool exclusive, int seconds);
     bool MustWait(bool exclusive, uint32_t self) const;
 
     int32_t waitingWriters_ = 0;

@@ -74,9 +74,7 @@ class _XpSharedCounterBase {
     virtual ~_XpSharedCounterBase() = default;
 
     // True when this call dropped the last use.
-    [[nodiscard]] bool DropUse() noexcept {
-        return uses_.fetch_sub(1, std::memory_order_acq_rel) == 1;
-    }
+    bool DropUse() noexcept { return uses_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
 
   private:
     std::atomic<int32_t> uses_{1};

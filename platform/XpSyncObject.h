@@ -21,4 +21,4 @@ class XpSyncObject {
 // The result code of a failed lock call's error number: 0 for 0, kXpErrTimeout for a time-out,
 // kXpErrNotOwner for a lock the caller does not hold, kXpErrAbandoned for a lock whose holder
 // died, kXpErrInvalidHandle for an object that is not valid, kXpErrThread for anything else.
-[[nodiscard]] XpResult XpSyncErrorFromErrno(int error);
+XpResult XpSyncErrorFromErrno(int error);

@@ -19,7 +19,7 @@ class XpThreadChecker {
     XpThreadChecker& operator=(const XpThreadChecker&) = delete;
 
     // True when the calling thread is the bound one; binds the calling thread when none is.
-    [[nodiscard]] bool CalledOnValidThread() const;
+    bool CalledOnValidThread() const;
     // Forgets the bound thread (the object moves to another thread); the next caller binds it.
     void DetachFromThread();
 

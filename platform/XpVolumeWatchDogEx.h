@@ -96,9 +96,9 @@ class XpVolumeWatchDogEx : public XpDeviceWatchDog {
     ~XpVolumeWatchDogEx() override;
 
     // Appends a listener (not owned). kXpErrFileInvalidArg for null.
-    [[nodiscard]] XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
+    XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
     // Removes every entry of the listener; once it returns the listener is not called again.
-    [[nodiscard]] XpResult UnregisterCallback(IXpVolumeWatchDogCallback* callback);
+    XpResult UnregisterCallback(IXpVolumeWatchDogCallback* callback);
 
     // A volume came or went. Per-volume mode: the event joins the volume's queue and its net
     // change is reported once the volume has been quiet for the settle time (nothing when it
@@ -139,7 +139,7 @@ class XpVolumeWatchDogWrapper {
     XpVolumeWatchDogWrapper& operator=(const XpVolumeWatchDogWrapper&) = delete;
 
     // Passed on to the active watch-dog; kXpErrFileNotOpen when there is none.
-    [[nodiscard]] virtual XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
+    virtual XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
     virtual XpResult UnregisterCallback(IXpVolumeWatchDogCallback* callback);
     [[nodiscard]] virtual XpResult Start();
     virtual XpResult Stop();

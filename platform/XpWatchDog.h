@@ -27,7 +27,7 @@ class XpAbstractWatchDog {
     XpAbstractWatchDog& operator=(const XpAbstractWatchDog&) = delete;
 
     // Milliseconds between two wakes; always 0.
-    [[nodiscard]] virtual XpResult SetInterval(int32_t milliseconds);
+    virtual XpResult SetInterval(int32_t milliseconds);
     virtual int32_t GetInterval() const;
     // Takes the first look (OnStart, on the calling thread) and starts the thread.
     // kXpErrFileNotOpen when it runs already, kXpErrOutOfMemory when no thread can be started.
@@ -63,9 +63,9 @@ class XpVolumeWatchDog : public XpAbstractWatchDog {
 
     // Appends a listener (not owned; it stays valid while registered). kXpErrFileInvalidArg
     // for null.
-    [[nodiscard]] XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
+    XpResult RegisterCallback(IXpVolumeWatchDogCallback* callback);
     // Removes every entry of the listener; once it returns the listener is not called again.
-    [[nodiscard]] XpResult UnregisterCallback(IXpVolumeWatchDogCallback* callback);
+    XpResult UnregisterCallback(IXpVolumeWatchDogCallback* callback);
 
   protected:
     void OnStart() override;

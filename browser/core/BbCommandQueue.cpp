@@ -45,7 +45,7 @@ void BbCommandQueue::PushBack(std::unique_ptr<BbCommand> command) {
             queue.push_back(std::move(command));
         }
     }
-    semaphore_.Unlock();
+    (void)semaphore_.Unlock();  // an unbounded semaphore: its release cannot fail
 }
 
 void BbCommandQueue::PushFront(std::unique_ptr<BbCommand> command) {
@@ -56,7 +56,7 @@ void BbCommandQueue::PushFront(std::unique_ptr<BbCommand> command) {
         XpSingleLock lock(&lock_);
         queues_[QueueOf(command->GetType())].push_front(std::move(command));
     }
-    semaphore_.Unlock();
+    (void)semaphore_.Unlock();  // an unbounded semaphore: its release cannot fail
 }
 
 std::unique_ptr<BbCommand> BbCommandQueue::Pop() {

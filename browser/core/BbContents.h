@@ -105,7 +105,7 @@ class BbContents {
     // already: the same ContentID, main file, size, modification time and side files. The node
     // then keeps its pictures and properties, and true is returned; false, and nothing changed,
     // for other files.
-    [[nodiscard]] bool RefreshFromRow(const HxDBContentData& row);
+    bool RefreshFromRow(const HxDBContentData& row);
 
     // ---- files: entry 0 is the main file, further entries side files ----
     int32_t GetFileCount() const;

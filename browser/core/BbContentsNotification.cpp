@@ -48,7 +48,7 @@ void BbContentsNotificationSender::Post(std::unique_ptr<BbContentsNotification> 
         XpSingleLock lock(&queueLock_);
         queue_.push_back(std::move(notification));
     }
-    queueSemaphore_.Unlock();
+    (void)queueSemaphore_.Unlock();  // an unbounded semaphore: its release cannot fail
 }
 
 void BbContentsNotificationSender::AddObserver(BbContentsObserver* observer) {

@@ -26,7 +26,7 @@ class IBbThumbnailDiskCache;
 
 // Whether enumerations must read TIFF tags for the views' sort key: any EXIF tag (a key up to
 // 0xFFFF) except the shooting date 0x9003, which the database holds.
-[[nodiscard]] bool BbNeedsTiffTags(int32_t viewSortKey);
+bool BbNeedsTiffTags(int32_t viewSortKey);
 
 class BbCore {
   public:

@@ -19,7 +19,7 @@ class BbCreateContentsInfo {
     virtual ~BbCreateContentsInfo() = default;
 
     XpFileType GetFileType() const { return fileType_; }
-    [[nodiscard]] bool GetCopySideFiles() const { return copySideFiles_; }
+    bool GetCopySideFiles() const { return copySideFiles_; }
     // Whether the user agreed that a new file replaces a file of that name; without it a
     // creation over an existing file is refused.
     bool IsOverwriteConfirmed() const { return overwriteConfirmed_; }

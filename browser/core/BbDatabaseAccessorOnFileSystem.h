@@ -123,4 +123,4 @@ class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
 };
 
 // Whether any file entry of the node has exactly that type.
-[[nodiscard]] bool BbContentsHasFileType(const XpSharedPtr<BbContents>& contents, XpFileType type);
+bool BbContentsHasFileType(const XpSharedPtr<BbContents>& contents, XpFileType type);

@@ -160,8 +160,7 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     void FilterRotationTargets(BbContentsVector& items, bool* dropped, bool* rotateReadOnly);
     int32_t RotateContents(const XpSharedPtr<BbContents>& item, int32_t rotation,
                            bool rotateReadOnly);
-    [[nodiscard]] bool FilterDateTargets(BbContentsVector& items, BbDateTimeList& dates,
-                                         bool* changeReadOnly);
+    bool FilterDateTargets(BbContentsVector& items, BbDateTimeList& dates, bool* changeReadOnly);
     int32_t ModifyContentsDateTime(const XpSharedPtr<BbContents>& item, const XpDateTime& date,
                                    int32_t tag, bool changeReadOnly);
     void ModifySubFileDateTimes(const XpSharedPtr<BbContents>& item, const XpDateTime& date,
@@ -172,7 +171,7 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     // A delete question with the item's file name; the answer (4, 8, 16, 32, 64).
     static int32_t PromptDelete(const char16_t* key, const XpSharedPtr<BbContents>& item,
                                 int32_t buttons);
-    [[nodiscard]] bool DeleteContentsFiles(const XpSharedPtr<BbContents>& item);
+    bool DeleteContentsFiles(const XpSharedPtr<BbContents>& item);
     // Notifies the removal of `child` from `parent` (kind 3).
     void PostRemoved(const XpSharedPtr<BbContents>& parent, const XpSharedPtr<BbContents>& child,
                      int32_t param);

@@ -47,7 +47,7 @@ class BbFileIo {
     BbFileIo& operator=(const BbFileIo&) = delete;
 
     // The slot of a file type, false for a type that no reader serves.
-    [[nodiscard]] static bool GetSlot(XpFileType type, BbReaderSlot* slot);
+    static bool GetSlot(XpFileType type, BbReaderSlot* slot);
     // The reader of the type, created on first use and kept; null when there is none.
     IBbPictureReader* GetImageIo(XpFileType type);
     // The type judged by the file's content.
@@ -55,9 +55,9 @@ class BbFileIo {
 
     [[nodiscard]] bool ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size);
     // The stored size when the contents has one, else the main file's.
-    [[nodiscard]] bool ReadImageSize(const XpSharedPtr<BbContents>& contents, XpPointTemplate<int32_t>* size);
+    bool ReadImageSize(const XpSharedPtr<BbContents>& contents, XpPointTemplate<int32_t>* size);
     // The size of the preview the main file shows; writes nothing.
-    [[nodiscard]] bool WriteImage(const XpSharedPtr<BbContents>& contents, XpPointTemplate<int32_t>* size);
+    bool WriteImage(const XpSharedPtr<BbContents>& contents, XpPointTemplate<int32_t>* size);
     // 2 when the EXIF ColorSpace is 0xFFFF (uncalibrated), else 1.
     int32_t GetColorSpace(const XpStringT& path);
     XpSharedPtr<XpTiffTagManager> ReadTiffTagsFromPath(const XpStringT& path);

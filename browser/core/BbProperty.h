@@ -56,7 +56,7 @@ class BbPropertyBase {
     // Not valid unless the property is a date-time.
     virtual XpDateTime GetDateTime() const = 0;
     // True, with both outputs written, only for a fraction.
-    [[nodiscard]] virtual bool GetFraction(int32_t* numerator, int32_t* denominator) const = 0;
+    virtual bool GetFraction(int32_t* numerator, int32_t* denominator) const = 0;
 };
 
 // A text; its numbers are its leading decimal integer (0 when there is none).
@@ -68,7 +68,7 @@ class BbPropertyString : public BbPropertyBase {
     double GetDouble() const override { return 0.0; }
     int64_t GetInt64() const override { return GetInt(); }
     XpDateTime GetDateTime() const override { return XpDateTime(); }
-    [[nodiscard]] bool GetFraction(int32_t*, int32_t*) const override { return false; }
+    bool GetFraction(int32_t*, int32_t*) const override { return false; }
 
   private:
     const XpStringT text_;
@@ -82,7 +82,7 @@ class BbPropertyInt32 : public BbPropertyBase {
     double GetDouble() const override { return value_; }
     int64_t GetInt64() const override { return value_; }
     XpDateTime GetDateTime() const override { return XpDateTime(); }
-    [[nodiscard]] bool GetFraction(int32_t*, int32_t*) const override { return false; }
+    bool GetFraction(int32_t*, int32_t*) const override { return false; }
 
   private:
     const int32_t value_;
@@ -97,7 +97,7 @@ class BbPropertySize : public BbPropertyBase {
     double GetDouble() const override { return static_cast<double>(bytes_); }
     int64_t GetInt64() const override { return bytes_; }
     XpDateTime GetDateTime() const override { return XpDateTime(); }
-    [[nodiscard]] bool GetFraction(int32_t*, int32_t*) const override { return false; }
+    bool GetFraction(int32_t*, int32_t*) const override { return false; }
 
   private:
     const int64_t bytes_;
@@ -112,7 +112,7 @@ class BbPropertyTiffTag : public BbPropertyBase {
     double GetDouble() const override { return value_; }
     int64_t GetInt64() const override;
     XpDateTime GetDateTime() const override { return XpDateTime(); }
-    [[nodiscard]] bool GetFraction(int32_t*, int32_t*) const override { return false; }
+    bool GetFraction(int32_t*, int32_t*) const override { return false; }
 
   private:
     const XpStringT text_;
@@ -130,7 +130,7 @@ class BbPropertyTiffTagFraction : public BbPropertyBase {
     double GetDouble() const override { return tag_.GetDouble(); }
     int64_t GetInt64() const override { return tag_.GetInt64(); }
     XpDateTime GetDateTime() const override { return XpDateTime(); }
-    [[nodiscard]] bool GetFraction(int32_t* numerator, int32_t* denominator) const override;
+    bool GetFraction(int32_t* numerator, int32_t* denominator) const override;
 
   private:
     const BbPropertyTiffTag tag_;
@@ -147,7 +147,7 @@ class BbPropertyDateTime : public BbPropertyBase {
     double GetDouble() const override { return 0.0; }
     int64_t GetInt64() const override { return 0; }
     XpDateTime GetDateTime() const override { return dateTime_; }
-    [[nodiscard]] bool GetFraction(int32_t*, int32_t*) const override { return false; }
+    bool GetFraction(int32_t*, int32_t*) const override { return false; }
 
   private:
     const XpDateTime dateTime_;

@@ -27,6 +27,6 @@ constexpr BbResult kBbNoThumbnail = 0xC30A;          // the file has no readable
 constexpr BbResult kBbPixelsUnreadable = 0xC401;     // the wanted pixels could not be read
 constexpr BbResult kBbStoppedByUser = 0xC402;        // the user stopped the operation
 
-[[nodiscard]] constexpr bool BbSucceeded(BbResult result) {
+constexpr bool BbSucceeded(BbResult result) {
     return (result & 0xC000) == 0;
 }

@@ -18,7 +18,7 @@ XpStringT BbUrlGetQueryValue(const XpStringT& location, const XpStringT& key);
 // Adds key=value to the query, or replaces the value of the key's first occurrence after "?".
 void BbUrlSetQueryValue(XpStringT& location, const XpStringT& key, const XpStringT& value);
 // True for "file://" and "hxdb:///", whatever the case of their letters.
-[[nodiscard]] bool BbUrlIsRoot(const XpStringT& location);
+bool BbUrlIsRoot(const XpStringT& location);
 bool BbUrlEndsWithSlash(const XpStringT& location);
 // Appends "/", also when the location ends with one.
 void BbUrlAppendSlash(XpStringT& location);

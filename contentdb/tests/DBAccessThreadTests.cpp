@@ -201,7 +201,7 @@ TEST_F(DBAccessThreadTest, StopDropsTheRecordsQueuedBehindTheExitRecord) {
     auto queued = HxDBMakeCommand<LoggingCommand>(&log_, "queued");
     XpSharedPtr<GateRecord> gate = BlockWorker();
     XpSharedPtr<DBAccessCommandRec> behind = PostAsync(queued.Get());
-    std::jthread stopper([&] { thread_->Stop(); });
+    std::jthread stopper([&] { EXPECT_TRUE(thread_->Stop()); });
     ASSERT_TRUE(WaitUntil([&] { return thread_->GetQueuedCount() == 2; }));
     gate->gate.SetSignaled(true);
     stopper.join();

@@ -244,8 +244,8 @@ TEST_F(CmdThreadTest, OnlyTheContentDocumentsCancelRequestStopsTheCommand) {
     FfGetApplication()->GetNotificationManager()->AddObserver(&observer);
     Block("scan", HxContentCmdKind::kFirstRegistration);
     auto post = [](XpSharedPtr<XfDocument> document, int32_t id) {
-        XfPostNotification(XpSharedPtr<XfNotification>(
-            XpMakeShared<XfNotificationInternal>(std::move(document), nullptr, id, nullptr, false, true)));
+        XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+            std::move(document), nullptr, id, nullptr, false, true)));
     };
     // Another document's request changes nothing: once the marker after it has been delivered
     // the command still waits at its gate.

@@ -296,7 +296,7 @@ TEST_F(ConsistencyTest, StopAnswersAWaitingQuestionWithKeep) {
     std::thread runner([&task] { task.Run(); });
     // The runner is stopped and joined whatever the wait gave, then the wait is checked.
     const bool asked = observer_.WaitForId(kHxIdConsistencyQuestion);
-    task.Cancel();
+    EXPECT_TRUE(task.Cancel());
     runner.join();
     ASSERT_TRUE(asked);
 

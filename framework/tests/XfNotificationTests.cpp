@@ -339,7 +339,8 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
         for (int i = 0; i < kOwnQuestions; ++i) {
             auto question = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(
                 XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kQuestion,
-                XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({8, i}))));
+                XpSharedPtr<XfObject>(
+                    XpMakeShared<XfData<std::pair<int, int>>>(std::pair<int, int>{8, i}))));
             XfPostNotification(question);
             if (question->WaitForAnswer(-1) != kXpOk ||
                 question->GetAnswer() != AnswerFor(*question)) {
@@ -353,7 +354,8 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
         posters.push_back(XpThread::Create([&, p]() -> uint32_t {
             HostMessageQueue& queue = HostMessageQueue::Instance();
             for (int i = 0; i < kEach; ++i) {
-                auto origin = XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({p, i}));
+                auto origin = XpSharedPtr<XfObject>(
+                    XpMakeShared<XfData<std::pair<int, int>>>(std::pair<int, int>{p, i}));
                 const HostWindowHandle to = windows[(p * 3 + i) % kWindows].Handle();
                 if (i % 3 == 2) {
                     auto question = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(
@@ -395,7 +397,9 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
     // Everything ordinary posted so far is delivered once a last broadcast has reached `first`.
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kBroadcast,
-        XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({kMarkerPoster, 0})), false, true)));
+        XpSharedPtr<XfObject>(
+            XpMakeShared<XfData<std::pair<int, int>>>(std::pair<int, int>{kMarkerPoster, 0})),
+        false, true)));
     ASSERT_TRUE(first.markerSeen.Wait());
 
     EXPECT_EQ(wrongAnswers.load(), 0);

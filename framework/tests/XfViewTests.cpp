@@ -96,7 +96,7 @@ TEST(XfUIPlugTest, UnbindingWaitsForACallbackRunningOnAnotherThread) {
     BlockingWindow window;
     plug.SetCallbacks(&BlockingWindow::Notify, nullptr, &window);
     XpThread* dispatcher = XpThread::Create([&]() -> uint32_t {
-        plug.SendToUI(Internal(1, false, false));
+        EXPECT_TRUE(plug.SendToUI(Internal(1, false, false)));
         return 0;
     });
     ASSERT_NE(dispatcher, nullptr);

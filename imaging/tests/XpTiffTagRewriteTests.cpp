@@ -177,8 +177,9 @@ int TurnLeftOnce(int orientation) {
 struct MemoryBlock {
     MemoryBlock(std::vector<uint8_t> block, size_t lead) : bytes(lead, 0xAA) {
         bytes.insert(bytes.end(), block.begin(), block.end());
-        stream.Attach(bytes.data(), static_cast<int64_t>(bytes.size()),
-                      XpBufferOwnership::kBorrowed);
+        EXPECT_EQ(stream.Attach(bytes.data(), static_cast<int64_t>(bytes.size()),
+                                XpBufferOwnership::kBorrowed),
+                  kXpOk);
     }
     std::vector<uint8_t> bytes;
     XpMemoryFile stream;

@@ -105,7 +105,7 @@ TEST(XpTiffTagText, ExposureTimeOfATree) {
     EXPECT_EQ(d, 0u);
     // Outside the EXIF IFD nothing counts.
     XpTiffTagManager noExif;
-    noExif.CreateEmpty();
+    EXPECT_TRUE(noExif.CreateEmpty());
     noExif.GetRoot()->AddIfd(std::make_unique<XpTiffTagIFD>());
     ASSERT_EQ(noExif.GetIfd(0)->SetRational(33434, 1, 60), kXpOk);
     EXPECT_FALSE(noExif.GetExposureTime(&n, &d));

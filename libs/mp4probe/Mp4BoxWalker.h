@@ -29,7 +29,7 @@ class Mp4BoxWalker {
     Mp4Stream& Stream() { return stream_; }
     uint32_t& Flags() { return flags_; }
     void Flag(uint32_t flag) { flags_ |= flag; }
-    [[nodiscard]] bool Fatal() const { return (flags_ & kMp4FatalFlags) != 0; }
+    bool Fatal() const { return (flags_ & kMp4FatalFlags) != 0; }
 
     // Bytes from the reader's position to `end` (0 when it stands at or past it).
     uint64_t Left(uint64_t end) const { return stream_.Tell() < end ? end - stream_.Tell() : 0; }
@@ -39,7 +39,7 @@ class Mp4BoxWalker {
     // 8-byte header. `onBox` returns false to end the walk early. Returns false
     // when a fatal flag ended the walk.
     template <typename OnBox>
-    [[nodiscard]] bool WalkChildren(uint64_t end, OnBox&& onBox) {
+    bool WalkChildren(uint64_t end, OnBox&& onBox) {
         while (Left(end) > 7) {
             Mp4BoxHeader box;
             box.start = stream_.Tell();
@@ -88,7 +88,7 @@ class Mp4BoxWalker {
 
     // Requires `bytes` more bytes before the box's end; else the fatal
     // too-small flag. Returns whether they are there.
-    [[nodiscard]] bool Need(const Mp4BoxHeader& box, uint64_t bytes) {
+    bool Need(const Mp4BoxHeader& box, uint64_t bytes) {
         if (Left(box.End()) < bytes) {
             Flag(kMp4FlagTooSmall);
             return false;
@@ -100,11 +100,11 @@ class Mp4BoxWalker {
     // at least `minSize` bytes. A box that cannot hold them, or is below
     // `minSize`, is fatal; another version is skipped with the unknown flag.
     // Returns true when the box is to be read.
-    [[nodiscard]] bool FullBoxV0(const Mp4BoxHeader& box, uint32_t minSize, uint32_t* boxFlags = nullptr);
+    bool FullBoxV0(const Mp4BoxHeader& box, uint32_t minSize, uint32_t* boxFlags = nullptr);
 
     // Once-only boxes: a second one is skipped with the duplicate flag.
     // Returns true when the box is the first of its kind.
-    [[nodiscard]] bool Once(const Mp4BoxHeader& box, bool& seen) {
+    bool Once(const Mp4BoxHeader& box, bool& seen) {
         if (seen) {
             Flag(kMp4FlagDuplicate);
             Skip(box);

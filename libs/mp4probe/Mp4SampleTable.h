@@ -140,11 +140,11 @@ class Mp4SampleTable {
         uint64_t firstSample = 0;
     };
 
-    [[nodiscard]] Mp4Result FindRun(Table& table, RunCursor& cursor, uint64_t sample, uint32_t row[4]);
+    Mp4Result FindRun(Table& table, RunCursor& cursor, uint64_t sample, uint32_t row[4]);
     Mp4Result FindChunkRun(uint64_t sample, uint32_t row[4], uint64_t& first);
     uint64_t ChunkRunSamples(uint64_t index, const uint32_t row[4], Mp4Result& result);
     Table* TableOf(Kind kind) const;
-    [[nodiscard]] Mp4Result CheckSample(uint32_t sample) const;
+    Mp4Result CheckSample(uint32_t sample) const;
 
     Mp4SampleTableLimits limits_;
     std::unique_ptr<Table> timeToSample_;

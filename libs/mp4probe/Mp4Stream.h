@@ -27,7 +27,7 @@ class Mp4Stream {
     uint32_t U32();
     uint64_t U64();
     // Fills `n` bytes; the part that could not be read is zero.
-    [[nodiscard]] bool Read(void* buffer, size_t n);
+    bool Read(void* buffer, size_t n);  // false on a short read, also told by the flag
 
   private:
     FILE* file_;

@@ -51,20 +51,23 @@ TEST(XpThreadHandleTest, TheEndOfAHandleAndAnAssignmentOverItWaitForTheThreadHel
 
 TEST(XpThreadHandleTest, AThreadCannotJoinItsOwnHandle) {
     XpManualEvent started{false};
+    XpManualEvent tried{false};
     XpThreadHandle handle;
     std::atomic<uint32_t> selfJoin{0};
     std::atomic<bool> stillHeld{false};
     handle = XpThreadHandle::Start([&]() -> uint32_t {
-        (void)started.Lock();
+        (void)started.Lock();  // the handle is assigned before the event is set
         selfJoin = handle.Join();
         stillHeld = static_cast<bool>(handle);
+        tried.SetSignaled(true);
         return 7;
     });
     ASSERT_TRUE(handle);
     started.SetSignaled(true);
-    EXPECT_EQ(handle.Join(), 7u);
+    ASSERT_EQ(tried.LockWithTimeout(20), kXpOk);  // the handle is left alone until then
     EXPECT_EQ(selfJoin.load(), static_cast<uint32_t>(kXpErrJoinSelf));
     EXPECT_TRUE(stillHeld);
+    EXPECT_EQ(handle.Join(), 7u);
 }
 
 }  // namespace

@@ -17,5 +17,5 @@ class FxAutoCorrect final : public FxBase {
     // Writes every pixel of dst; false when width or height is below 1 (or a buffer is null, or
     // the tables cannot be allocated), with nothing written.
     [[nodiscard]] bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
-               int32_t flags) override;
+                             int32_t flags) override;
 };

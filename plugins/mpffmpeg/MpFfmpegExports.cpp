@@ -1,9 +1,9 @@
 // The entry points of "MPffmpeg.so".
 #include "plugins/mpffmpeg/MpFfmpegExports.h"
 
+#include "imaging/XpFileType.h"
 #include "plugins/mpffmpeg/MpFfmpegPlayer.h"
 #include "plugins/mpffmpeg/MpFfmpegPropertyReader.h"
-#include "imaging/XpFileType.h"
 
 namespace {
 

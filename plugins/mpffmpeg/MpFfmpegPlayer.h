@@ -38,12 +38,14 @@ class MpFfmpegPlayer final : public MoviePlayer {
     bool GetDuration(int64_t* duration) override;
     bool WaitForState(int32_t timeoutMs, int32_t* state) override;
     [[nodiscard]] bool GetEvent(int32_t* code, intptr_t* parameter1, intptr_t* parameter2,
-                  int32_t timeoutMs) override;
-    [[nodiscard]] bool FreeEventParams(int32_t code, intptr_t parameter1, intptr_t parameter2) override;
+                                int32_t timeoutMs) override;
+    [[nodiscard]] bool FreeEventParams(int32_t code, intptr_t parameter1,
+                                       intptr_t parameter2) override;
     bool GetAspectRatio(int32_t* x, int32_t* y) override;
     [[nodiscard]] bool GetVideoSize(int32_t* width, int32_t* height) override;
     bool Reserved18() override { return false; }
-    [[nodiscard]] bool SetVideoRect(int32_t left, int32_t top, int32_t width, int32_t height) override;
+    [[nodiscard]] bool SetVideoRect(int32_t left, int32_t top, int32_t width,
+                                    int32_t height) override;
     bool Reserved20() override { return false; }
     void Close() override;
 

@@ -22,11 +22,11 @@ class MovieThumbServer {
     [[nodiscard]] bool Run();
 
   private:
-    [[nodiscard]] bool SendFrame(int64_t position, int32_t boxWidth, int32_t boxHeight, bool keepAspect);
+    bool SendFrame(int64_t position, int32_t boxWidth, int32_t boxHeight, bool keepAspect);
     bool SendProperties();
     [[nodiscard]] bool SendTag(char16_t letter);
     // "<B>" when the last open failed with 0x1000 or 0x1001, else "<E>".
-    [[nodiscard]] bool SendNoMovie();
+    bool SendNoMovie();
     void CloseReader();
 
     int input_;

@@ -440,8 +440,9 @@ class LocationRecorder : public BbContentsObserver {
 XpSharedPtr<XfNotification> Change(int32_t id, int32_t keyword, int32_t content) {
     return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         nullptr, nullptr, id,
-        XpSharedPtr<XfObject>(new XfData<std::pair<int32_t, int32_t>>({keyword, content})), false,
-        true));
+        XpSharedPtr<XfObject>(XpMakeShared<XfData<std::pair<int32_t, int32_t>>>(
+            std::pair<int32_t, int32_t>{keyword, content})),
+        false, true));
 }
 
 XpSharedPtr<XfNotification> Plain(int32_t id, XpSharedPtr<XfObject> data = {}) {
@@ -489,9 +490,11 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, DatabaseChangesBecomeFolderRefreshesInBa
                                                      "6 hxdb:///Tag/5/"}));
 
     (void)accessor_->OnNotify(
-        Plain(20069, XpSharedPtr<XfObject>(new XfData<std::vector<int32_t>>({9}))));
-    (void)accessor_->OnNotify(
-        Plain(20069, XpSharedPtr<XfObject>(new XfData<std::vector<int32_t>>({9, 5, 3}))));
+        Plain(20069, XpSharedPtr<XfObject>(
+                         XpMakeShared<XfData<std::vector<int32_t>>>(std::vector<int32_t>{9}))));
+    (void)accessor_->OnNotify(Plain(
+        20069, XpSharedPtr<XfObject>(
+                   XpMakeShared<XfData<std::vector<int32_t>>>(std::vector<int32_t>{9, 5, 3}))));
     (void)accessor_->OnNotify(Plain(20055));
     EXPECT_EQ(collected(), (std::vector<std::string>{"3 hxdb:///Tag/,5/,3/", "6 hxdb:///Tag/"}));
     core_->RemoveContentsObserver(&recorder);

@@ -66,7 +66,8 @@ class BbFileIoJpegTest : public ::testing::Test {
     static constexpr const char* kPicture =
         "ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 -frames:v 1 -q:v 3 %OUT%";
     XpSharedPtr<BbContents> Contents(const std::string& path) {
-        XpSharedPtr<BbContents> contents = XpMakeShared<BbContentsItem>(u"1", nullptr, XpFromUtf8(path));
+        XpSharedPtr<BbContents> contents =
+            XpMakeShared<BbContentsItem>(u"1", nullptr, XpFromUtf8(path));
         contents->SetFileTypeAt(0x10000101, 0);
         return contents;
     }

@@ -263,7 +263,8 @@ TEST_F(BbFileIoTest, ReaderResultsBecomeBrowserResults) {
 }
 
 TEST_F(BbFileIoTest, ThumbnailsComeEmbeddedOrDecodedAndOnlyDecodedOnesAreReused) {
-    XpSharedPtr<BbContents> picture = XpMakeShared<BbContentsItem>(u"1", nullptr, WidePath("a.jpg"));
+    XpSharedPtr<BbContents> picture =
+        XpMakeShared<BbContentsItem>(u"1", nullptr, WidePath("a.jpg"));
     picture->SetFileTypeAt(0x10000101, 0);
     jpeg->fitted = SmallPixmap();
 
@@ -305,7 +306,8 @@ TEST_F(BbFileIoTest, EmbeddedThumbnailsTryTheDiskCacheFirst) {
 
     EXPECT_EQ(io->ReadFullImage(WidePath("a.jpg"), true), jpeg->fitted);
     EXPECT_EQ(jpeg->lastReduction, 1);
-    XpSharedPtr<BbContents> picture = XpMakeShared<BbContentsItem>(u"1", nullptr, WidePath("a.jpg"));
+    XpSharedPtr<BbContents> picture =
+        XpMakeShared<BbContentsItem>(u"1", nullptr, WidePath("a.jpg"));
     picture->SetFileTypeAt(0x10000101, 0);
     EXPECT_EQ(io->ReadLargeImage(picture, {800, 600}, 0), jpeg->fitted);
     EXPECT_EQ(jpeg->lastBox, (XpPointTemplate<int32_t>{800, 600}));

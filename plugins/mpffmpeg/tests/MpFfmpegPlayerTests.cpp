@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpMoviePluginManager.h"
 #include "platform/tests/XpTestEnvironment.h"
+#include "testing/MpTestMovies.h"
 #include "testing/OrvTestThreads.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpMoviePluginManager.h"
+#include "testing/MpTestMovies.h"
 #include "testing/OrvTestThreads.h"
 
 namespace {

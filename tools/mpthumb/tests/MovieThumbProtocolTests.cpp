@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpMoviePipe.h"
 #include "platform/XpChildProcess.h"
+#include "testing/MpTestMovies.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "testing/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpImageIoFactory.h"
+#include "testing/MpTestMovies.h"
 #include "testing/OrvTestSanitizer.h"
 
 namespace {
