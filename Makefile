@@ -3,11 +3,14 @@
 #   make test   installs what is needed, builds the sanitizer test tree and runs every test
 #   make bench  builds the release tree with its benchmarks and runs them
 #   make tsan   builds the threaded layers' test programs under ThreadSanitizer and runs them
+#   make fuzz   builds the fuzz targets with clang and libFuzzer and runs each for FUZZ_SECONDS
 
 JOBS ?= $(shell nproc)
 ARGS ?=
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 2
 
-.PHONY: all deps run test bench release testtree tsan clean
+.PHONY: all deps run test bench release testtree tsan fuzz clean
 
 all: release
 
@@ -40,13 +43,25 @@ bench: release
 	@found=0; for b in build/release/bench/*; do [ -x "$$b" ] || continue; found=1; echo "== $$b"; ORV_PROGRAM_DIR=$(CURDIR)/build/release/bin "$$b" || exit 1; done; \
 	[ $$found -eq 1 ] || echo "no benchmarks built yet"
 
-# The test programs of the threaded layers, each run whole, under ThreadSanitizer.
-TSAN_PROGRAMS ?= platform_tests host_registry_tests framework_tests contentdb_tests \
-	browser_core_tests mpffmpeg_tests mpthumb_tests host_uicore_tests host_qtdraw_tests
+# The test programs of the threaded layers, each run whole, under ThreadSanitizer, and the
+# plug-ins, helpers and data files they load at run time.
+TSAN_PROGRAMS ?= platform_tests host_uicore_tests host_registry_tests framework_tests \
+	contentdb_tests browser_core_tests approot_tests mpffmpeg_tests mpthumb_tests filters_tests \
+	host_qtdraw_tests
+TSAN_RUNTIME = StgDevInfo Mp4Probe MPffmpeg ORVMPThumb imaging_icc_profiles orv_resources
 tsan: deps
 	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BENCH=OFF >/dev/null
-	@cmake --build build/tsan -j $(JOBS) --target $(TSAN_PROGRAMS)
+	@cmake --build build/tsan -j $(JOBS) --target $(TSAN_RUNTIME) $(TSAN_PROGRAMS)
 	@scripts/run-tsan build/tsan $(TSAN_PROGRAMS)
+
+# One libFuzzer program per reader of outside data (fuzz/), its own clang tree, seeded from the
+# tests' fixture recipes; FUZZ_PARALLEL targets at a time, each for FUZZ_SECONDS (FUZZERS=...
+# for some of them). Not part of make test.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_FUZZ=ON \
+		-DORV_TESTS=OFF -DORV_BENCH=OFF >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	@scripts/run-fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZERS)
 
 clean:
 	rm -rf build

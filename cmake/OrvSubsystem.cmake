@@ -15,11 +15,13 @@ if(ORV_BENCH AND NOT TARGET benchmarks)
 endif()
 
 # The shared main of every test program: it moves HOME, XDG_*, TMPDIR,
-# ORV_REGISTRY_DIR and ORV_PROGRAM_DIR into the build tree before tests run.
+# ORV_REGISTRY_DIR and ORV_PROGRAM_DIR into the build tree and installs the settings store before
+# tests run.
 if(ORV_TESTS)
 add_library(orv_test_main STATIC ${PROJECT_SOURCE_DIR}/testing/OrvTestMain.cpp)
-target_link_libraries(orv_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
+target_link_libraries(orv_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads host_registry)
 target_compile_options(orv_test_main PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
+target_include_directories(orv_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(orv_test_main PRIVATE
   ORV_TEST_ENV_ROOT="${ORV_TEST_ENV_ROOT}"
   ORV_TEST_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"

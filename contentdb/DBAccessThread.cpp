@@ -5,6 +5,9 @@
 //   stopping    --(worker ran the exit record and ended; joined)--> stopped
 //   stopped     : records posted afterwards, and those left behind the exit record, are done with
 //                 result false without running.
+//   serving     --(the wait on the semaphore failed)--> failed: the worker ends by itself; the
+//                 records queued then and posted afterwards are done with result false without
+//                 running, GetWorkerError tells the wait's result, Stop only joins.
 //
 // While serving, the worker waits on the semaphore, takes the front record under the queue lock,
 // and runs it without the lock. A record whose Run returns true (only the exit record) ends it.
@@ -38,6 +41,11 @@ DBAccessThread::~DBAccessThread() {
 bool DBAccessThread::IsRunning() const {
     XpSingleLock lock(&queueLock_);
     return accepting_;
+}
+
+XpResult DBAccessThread::GetWorkerError() const {
+    XpSingleLock lock(&queueLock_);
+    return workerError_;
 }
 
 bool DBAccessThread::ExecuteSync(HxDBSqlCommand* command) {
@@ -106,6 +114,10 @@ void DBAccessThread::FailNextStartForTesting() {
     g_failNextStart.store(true);
 }
 
+void DBAccessThread::FailWaitsForTesting() {
+    failWaits_.store(true);
+}
+
 size_t DBAccessThread::GetQueuedCount() const {
     XpSingleLock lock(&queueLock_);
     return queue_.size();
@@ -116,7 +128,15 @@ bool DBAccessThread::IsBusy() const {
 }
 
 XpSharedPtr<DBAccessCommandRec> DBAccessThread::Pop() {
-    while (pending_.LockWithTimeout(-1) == kXpOk) {
+    for (;;) {
+        XpResult waited = pending_.LockWithTimeout(-1);
+        if (failWaits_.load()) {
+            waited = kXpErrThread;
+        }
+        if (waited != kXpOk) {
+            EndOnFailedWait(waited);
+            return XpSharedPtr<DBAccessCommandRec>();
+        }
         XpSingleLock lock(&queueLock_);
         if (!queue_.empty()) {
             XpSharedPtr<DBAccessCommandRec> record = queue_.front();
@@ -124,7 +144,21 @@ XpSharedPtr<DBAccessCommandRec> DBAccessThread::Pop() {
             return record;
         }
     }
-    return XpSharedPtr<DBAccessCommandRec>();
+}
+
+// A wait that fails would fail again at once: instead of spinning, the worker stops accepting
+// records and releases every waiter of the queue.
+void DBAccessThread::EndOnFailedWait(XpResult error) {
+    std::deque<XpSharedPtr<DBAccessCommandRec>> left;
+    {
+        XpSingleLock lock(&queueLock_);
+        accepting_ = false;
+        workerError_ = error;
+        left.swap(queue_);
+    }
+    for (const XpSharedPtr<DBAccessCommandRec>& record : left) {
+        record->SignalDone();
+    }
 }
 
 uint32_t DBAccessThread::ThreadProc(void* argument) {
@@ -133,7 +167,7 @@ uint32_t DBAccessThread::ThreadProc(void* argument) {
     for (;;) {
         XpSharedPtr<DBAccessCommandRec> record = self->Pop();
         if (!record) {
-            continue;
+            break;  // the wait failed: the failed state
         }
         self->busy_.store(true, std::memory_order_release);
         bool stop = false;

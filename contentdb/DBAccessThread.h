@@ -17,7 +17,7 @@
 #include "platform/XpThread.h"
 
 // States of the worker (see DBAccessThread.cpp): not started (the thread could not be made),
-// serving, stopping (exit record queued), stopped (joined).
+// serving, stopping (exit record queued), stopped (joined), failed (its wait failed).
 class DBAccessThread {
   public:
     // Starts the worker over the core. When the thread cannot be made, IsRunning is false and
@@ -30,6 +30,8 @@ class DBAccessThread {
 
     // True while the worker accepts records.
     bool IsRunning() const;
+    // Why the worker ended on its own: the result of its failed wait; 0 while it serves.
+    XpResult GetWorkerError() const;
 
     // Runs the command tree at the front of the queue and waits without limit: the record's
     // result (false when any statement of the tree failed and the tree was rolled back).
@@ -65,10 +67,13 @@ class DBAccessThread {
 
     // Makes the next construction behave as if the worker thread could not be made.
     static void FailNextStartForTesting();
+    // Makes every later wait of the worker for a record fail, as a broken semaphore would.
+    void FailWaitsForTesting();
 
   private:
     static uint32_t ThreadProc(void* argument);
     XpSharedPtr<DBAccessCommandRec> Pop();
+    void EndOnFailedWait(XpResult error);
 
     XpSharedPtr<DBAccessCore> core_;
     mutable XpCriticalSection queueLock_;  // guards queue_, accepting_ and worker_
@@ -77,4 +82,6 @@ class DBAccessThread {
     XpSemaphore pending_{0, XpSemaphore::kNoMaximum};  // one unit per queued record
     XpThread* worker_ = nullptr;                       // owned until joined
     std::atomic<bool> busy_{false};
+    XpResult workerError_ = kXpOk;  // under queueLock_
+    std::atomic<bool> failWaits_{false};
 };

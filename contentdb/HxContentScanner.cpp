@@ -26,6 +26,7 @@
 #include "platform/XpDir.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpFileReplacement.h"
 #include "platform/XpMemoryFile.h"
 #include "platform/XpPath.h"
 
@@ -254,6 +255,7 @@ bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
     if (!XpDirectoryExists(folder)) {
         return false;
     }
+    (void)XpFileReplacementRemoveLeftovers(folder);  // copies of replacements killed earlier
     XpDir dir(folder);
     if (dir.FindFirst(kXpDirAll, XpStringT()) != kXpOk) {
         return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contentdb/HxDBContentData.h"
+#include "platform/XpThreadChecker.h"
 
 class HxContentTask {
   public:
@@ -26,13 +27,20 @@ class HxContentTask {
     virtual bool Cancel() = 0;
     virtual bool ResetCancel() = 0;
     // The command kind: it selects the progress channel and the events the task posts.
-    virtual void SetKind(int32_t kind) { kind_ = kind; }
+    virtual void SetKind(int32_t kind) {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        kind_ = kind;
+    }
     // The contents found by the task that are offered for the content analysis.
-    virtual std::list<HxDBContentData>* GetContentList() { return &contents_; }
+    virtual std::list<HxDBContentData>* GetContentList() {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        return &contents_;
+    }
 
     int32_t GetKind() const { return kind_; }
 
   protected:
     int32_t kind_ = 0;
     std::list<HxDBContentData> contents_;
+    XpThreadChecker threadChecker_;  // the thread that configures and runs the task
 };

@@ -113,6 +113,7 @@ std::vector<FfColumn> FfConfiguration::DefaultColumns() {
 }
 
 void FfConfiguration::LoadValues(const XpRegistry* key) {
+    XP_DCHECK_ON_THREAD(m_threadChecker);
     for (const Field& field : Fields()) {
         if (field.number != nullptr) {
             uint32_t value = 0;
@@ -126,6 +127,7 @@ void FfConfiguration::LoadValues(const XpRegistry* key) {
 }
 
 int32_t FfConfiguration::Load() {
+    XP_DCHECK_ON_THREAD(m_threadChecker);
     // Machine defaults: the same path below the machine hive, without "CurrentVersion".
     const XpStringT appKey = AppKey();
     if (XfRegistryKeyPtr machine(
@@ -165,6 +167,7 @@ void FfConfiguration::LoadColumns() {
 }
 
 int32_t FfConfiguration::Save() {
+    XP_DCHECK_ON_THREAD(m_threadChecker);
     if (XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(kSettingsKey)); key != nullptr) {
         size_t index = 0;
         for (const Field& field : Fields()) {
@@ -209,6 +212,7 @@ void FfConfiguration::SaveColumns() {
 }
 
 void FfConfiguration::PostChanged() {
+    XP_DCHECK_ON_THREAD(m_threadChecker);
     XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(new XfPointer(this)),
         kFfConfigurationChanged, XpSharedPtr<XfObject>(), false, true)));

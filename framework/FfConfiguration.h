@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/XpStringT.h"
+#include "platform/XpThreadChecker.h"
 
 class SfExtProgramList;
 class XpRegistry;
@@ -59,48 +60,101 @@ class FfConfiguration {
     void PostChanged();
 
     const XpStringT& GetDiskCachePath() const { return m_diskCachePath; }
-    void SetDiskCachePath(const XpStringT& path) { m_diskCachePath = path; }
+    void SetDiskCachePath(const XpStringT& path) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_diskCachePath = path;
+    }
     int32_t GetFirstWeekday() const { return m_firstWeekday; }
-    void SetFirstWeekday(int32_t value) { m_firstWeekday = value; }
+    void SetFirstWeekday(int32_t value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_firstWeekday = value;
+    }
     bool IsAscendingOrderYear() const { return m_ascendingOrderYear; }
-    void SetAscendingOrderYear(bool value) { m_ascendingOrderYear = value; }
+    void SetAscendingOrderYear(bool value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_ascendingOrderYear = value;
+    }
     bool IsAscendingOrderMonth() const { return m_ascendingOrderMonth; }
-    void SetAscendingOrderMonth(bool value) { m_ascendingOrderMonth = value; }
+    void SetAscendingOrderMonth(bool value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_ascendingOrderMonth = value;
+    }
     bool IsHideTimeSpanWithoutImages() const { return m_hideTimeSpanWithoutImages; }
-    void SetHideTimeSpanWithoutImages(bool value) { m_hideTimeSpanWithoutImages = value; }
+    void SetHideTimeSpanWithoutImages(bool value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_hideTimeSpanWithoutImages = value;
+    }
     int32_t GetVisibleContentsRanking() const { return m_visibleContentsRanking; }
-    void SetVisibleContentsRanking(int32_t value) { m_visibleContentsRanking = value; }
+    void SetVisibleContentsRanking(int32_t value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_visibleContentsRanking = value;
+    }
     FfSortPair GetViewSort() const { return m_viewSort; }
-    void SetViewSort(const FfSortPair& value) { m_viewSort = value; }
+    void SetViewSort(const FfSortPair& value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_viewSort = value;
+    }
     FfSortPair GetViewGroupSort() const { return m_viewGroupSort; }
-    void SetViewGroupSort(const FfSortPair& value) { m_viewGroupSort = value; }
+    void SetViewGroupSort(const FfSortPair& value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_viewGroupSort = value;
+    }
     FfSortPair GetFolderGroupSort() const { return m_folderGroupSort; }
-    void SetFolderGroupSort(const FfSortPair& value) { m_folderGroupSort = value; }
+    void SetFolderGroupSort(const FfSortPair& value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_folderGroupSort = value;
+    }
     bool IsAlignPhotoToGrid() const { return m_alignPhotoToGrid; }
-    void SetAlignPhotoToGrid(bool value) { m_alignPhotoToGrid = value; }
+    void SetAlignPhotoToGrid(bool value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_alignPhotoToGrid = value;
+    }
     int32_t GetThumbnailInfoForCalendarView() const { return m_thumbnailInfoForCalendarView; }
-    void SetThumbnailInfoForCalendarView(int32_t value) { m_thumbnailInfoForCalendarView = value; }
+    void SetThumbnailInfoForCalendarView(int32_t value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_thumbnailInfoForCalendarView = value;
+    }
     int32_t GetThumbnailInfoForFolderView() const { return m_thumbnailInfoForFolderView; }
-    void SetThumbnailInfoForFolderView(int32_t value) { m_thumbnailInfoForFolderView = value; }
+    void SetThumbnailInfoForFolderView(int32_t value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_thumbnailInfoForFolderView = value;
+    }
     bool IsChangingThumbnailAutomaticallyOnMonthView() const {
         return m_changingThumbnailAutomaticallyOnMonthView;
     }
     void SetChangingThumbnailAutomaticallyOnMonthView(bool value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
         m_changingThumbnailAutomaticallyOnMonthView = value;
     }
     bool IsShowBrowserController() const { return m_showBrowserController; }
-    void SetShowBrowserController(bool value) { m_showBrowserController = value; }
+    void SetShowBrowserController(bool value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_showBrowserController = value;
+    }
     bool IsShowStringSearch() const { return m_showStringSearch; }
-    void SetShowStringSearch(bool value) { m_showStringSearch = value; }
+    void SetShowStringSearch(bool value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_showStringSearch = value;
+    }
     bool IsEnableEditToolbars() const { return m_enableEditToolbars; }
-    void SetEnableEditToolbars(bool value) { m_enableEditToolbars = value; }
+    void SetEnableEditToolbars(bool value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_enableEditToolbars = value;
+    }
     int32_t GetExcludedSceneType() const { return m_excludedSceneType; }
-    void SetExcludedSceneType(int32_t value) { m_excludedSceneType = value; }
+    void SetExcludedSceneType(int32_t value) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_excludedSceneType = value;
+    }
 
     void GetColumns(std::vector<FfColumn>* columns) const { *columns = m_columns; }
-    void SetColumns(const std::vector<FfColumn>& columns) { m_columns = columns; }
+    void SetColumns(const std::vector<FfColumn>& columns) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
+        m_columns = columns;
+    }
     std::vector<XpStringT>& GetCollapsedFolders() { return m_collapsedFolders; }
     void SetCollapsedFolders(const std::vector<XpStringT>& folders) {
+        XP_DCHECK_ON_THREAD(m_threadChecker);
         m_collapsedFolders = folders;
     }
     SfExtProgramList& GetExtProgramList() { return *m_extProgramList; }
@@ -137,4 +191,5 @@ class FfConfiguration {
     int32_t m_excludedSceneType = 0x20005;
     std::vector<FfColumn> m_columns;
     std::unique_ptr<SfExtProgramList> m_extProgramList;
+    XpThreadChecker m_threadChecker;  // the UI thread: loading, saving, the setters
 };

@@ -285,7 +285,10 @@ void SfRemoveInstanceWindowProperty(ISfInstanceWindow* window) {
     }
 }
 
-bool SfActivateRunningInstanceForTesting(const SfInstanceData* data, int tries) {
+namespace {
+
+// Finds the running instance within `tries` tries 100 ms apart and hands it the data.
+bool ActivateRunningInstance(const SfInstanceData* data, int tries) {
     if (data != nullptr && data->bytes.size() > kSfInstanceDataLimit) {
         return false;
     }
@@ -326,6 +329,12 @@ bool SfActivateRunningInstanceForTesting(const SfInstanceData* data, int tries) 
     return false;
 }
 
+}  // namespace
+
 bool SfActivateRunningInstance(const SfInstanceData* data) {
-    return SfActivateRunningInstanceForTesting(data, kDefaultTries);
+    return ActivateRunningInstance(data, kDefaultTries);
+}
+
+bool SfActivateRunningInstanceForTesting(const SfInstanceData* data, int tries) {
+    return ActivateRunningInstance(data, tries);
 }

@@ -44,6 +44,7 @@ void SfRemoveInstanceWindowProperty(ISfInstanceWindow* window);
 // Finds the running instance within 300 tries 100 ms apart, has it come forward and hands it
 // the data (none when null). True when the instance took it; false when none turned up.
 bool SfActivateRunningInstance(const SfInstanceData* data);
+// The same with another number of tries, for tests.
 bool SfActivateRunningInstanceForTesting(const SfInstanceData* data, int tries);
 
 // The socket's path: "instance-<hash of the instance mutex's name>.sock" in the user's private

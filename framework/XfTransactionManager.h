@@ -33,5 +33,4 @@ class XfTransactionManager {
   private:
     XpCriticalSection m_lock;
     std::vector<XpSharedPtr<XfTransaction>> m_transactions;
-    int32_t m_nextId = 0;
 };

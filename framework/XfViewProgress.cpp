@@ -111,6 +111,7 @@ int32_t XfViewProgress::GetCurrentStep() const {
 }
 
 void XfViewProgress::UpdatePercent(int32_t subPercent) {
+    m_lock.AssertHeld();
     const int32_t count = static_cast<int32_t>(m_steps.size());
     double done = 0.0;
     for (int32_t i = 0; i < m_currentStep && i < count; ++i) {

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -409,10 +410,11 @@ bool XpFormatCheckerGetDvAviDate(const XpStringT& path, XpDateTime* date) {
             at += size + 8;
             continue;
         }
-        // Only the first frame: its DIF blocks, 80 bytes each, up to the subcode
-        // packs.
-        const Bytes data =
-            ReadAt(file, at + 8, static_cast<size_t>(std::min(size, moviEnd - at - 8)));
+        // Only the first frame: its DIF blocks, 80 bytes each. A DV frame is at most 12
+        // sequences of 150 blocks (PAL), whatever size the chunk claims.
+        constexpr int64_t kDvFrameBytes = 12 * 150 * 80;
+        const Bytes data = ReadAt(
+            file, at + 8, static_cast<size_t>(std::min({size, moviEnd - at - 8, kDvFrameBytes})));
         for (size_t block = 0; block + 80 <= data.size() && !found; block += 80) {
             if ((data[block] & 0xE0) != 0x40) {
                 continue;

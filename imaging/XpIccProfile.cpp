@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -291,17 +292,81 @@ void parametricCurveType::SetParameters(double g, double a, double b, double c, 
     Set({g, a, b, c, d, e, f});
 }
 
-XpResult multiLocalizedUnicodeType::Read(XpAbstractFile& stream, int /*size*/) {
+XpResult multiLocalizedUnicodeType::Read(XpAbstractFile& stream, int size) {
+    const int64_t start = stream.Tell();
     XpResult rc = ReadTypeHeader(stream, kSignature);
     if (rc != kXpOk) {
         return rc;
     }
     uint32_t records = 0;
+    uint32_t recordSize = 0;
     rc = ReadU32(stream, records);
-    if (rc == kXpOk) {
-        records_ = records;
+    if (rc == kXpOk && records > 0) {
+        rc = ReadU32(stream, recordSize);
     }
-    return rc;
+    if (rc != kXpOk) {
+        return rc;
+    }
+    if (records == 0) {
+        records_ = 0;
+        return kXpOk;
+    }
+    // Each record: language and country (two characters each), then the length and the
+    // offset from the start of the tag of its big-endian UTF-16 text. The records and the
+    // text must lie inside the tag and inside the data.
+    const int64_t end = std::min<int64_t>(start + int64_t{size}, start + Remaining(stream) + 16);
+    if (recordSize < 12 || int64_t{records} * recordSize > end - stream.Tell()) {
+        return kXpErrFileEof;
+    }
+    struct Record {
+        uint16_t language = 0;
+        uint16_t country = 0;
+        uint32_t length = 0;
+        uint32_t offset = 0;
+    };
+    Record chosen;
+    int rank = -1;  // 2: American English, 1: English, 0: the first record
+    for (uint32_t i = 0; i < records && rank < 2; ++i) {
+        rc = stream.Seek(start + 16 + int64_t{i} * recordSize, kXpSeekBegin);
+        Record r;
+        if (rc == kXpOk)
+            rc = ReadU16(stream, r.language);
+        if (rc == kXpOk)
+            rc = ReadU16(stream, r.country);
+        if (rc == kXpOk)
+            rc = ReadU32(stream, r.length);
+        if (rc == kXpOk)
+            rc = ReadU32(stream, r.offset);
+        if (rc != kXpOk) {
+            return rc;
+        }
+        const int here = r.language == 0x656E ? (r.country == 0x5553 ? 2 : 1) : 0;
+        if (here > rank) {
+            chosen = r;
+            rank = here;
+        }
+    }
+    if (int64_t{chosen.offset} + chosen.length > end - start) {
+        return kXpErrFileEof;
+    }
+    rc = stream.Seek(start + chosen.offset, kXpSeekBegin);
+    std::vector<uint16_t> text(chosen.length / 2);
+    for (uint16_t& unit : text) {
+        if (rc == kXpOk)
+            rc = ReadU16(stream, unit);
+    }
+    if (rc != kXpOk) {
+        return rc;
+    }
+    // A text may carry its own terminating zero.
+    while (!text.empty() && text.back() == 0) {
+        text.pop_back();
+    }
+    language_ = chosen.language;
+    country_ = chosen.country;
+    text_ = std::move(text);
+    records_ = records;
+    return kXpOk;
 }
 
 XpResult XYZType::Read(XpAbstractFile& stream, int size) {
@@ -358,6 +423,15 @@ icc_tag::icc_tag(const XpStringA& signature, const textDescriptionType& value) {
 icc_tag::icc_tag(const XpStringA& signature, const XYZType& value) {
     if (Init(signature, XYZType::kSignature))
         xyz_ = value;
+}
+
+XpStringT icc_tag::GetDescriptionText() const {
+    if (typeSignature_ == multiLocalizedUnicodeType::kSignature) {
+        const std::vector<uint16_t>& units = mluc_.GetText();
+        std::u16string text(units.begin(), units.end());
+        return XpStringT(text.c_str(), static_cast<int32_t>(text.size()));
+    }
+    return description_.GetText().ToWide();
 }
 
 // --- header and profile ---
@@ -438,12 +512,32 @@ XpResult icc_profile::Read(XpAbstractFile& stream) {
         if (rc != kXpOk) {
             return rc;
         }
-        textDescriptionType description;
-        rc = description.Read(stream, static_cast<int>(std::min<uint32_t>(size, 0x7FFFFFFF)));
+        // Version 2 profiles describe themselves in the ASCII "desc" type, version 4 ones in
+        // the localised "mluc" type; the type signature at the tag's start tells which.
+        uint32_t type = 0;
+        rc = ReadU32(stream, type);
+        if (rc == kXpOk) {
+            rc = stream.Seek(offset, kXpSeekBegin);
+        }
         if (rc != kXpOk) {
             return rc;
         }
-        tags_.push_back(icc_tag("desc", description));
+        const int tagSize = static_cast<int>(std::min<uint32_t>(size, 0x7FFFFFFF));
+        if (type == multiLocalizedUnicodeType::kSignature) {
+            multiLocalizedUnicodeType localised;
+            rc = localised.Read(stream, tagSize);
+            if (rc != kXpOk) {
+                return rc;
+            }
+            tags_.push_back(icc_tag("desc", localised));
+        } else {
+            textDescriptionType description;
+            rc = description.Read(stream, tagSize);
+            if (rc != kXpOk) {
+                return rc;
+            }
+            tags_.push_back(icc_tag("desc", description));
+        }
         rc = stream.Seek(position, kXpSeekBegin);
         if (rc != kXpOk) {
             return rc;

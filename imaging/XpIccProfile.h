@@ -1,10 +1,10 @@
 // ICC colour profiles: the object model of the ICC profile format (the 128-byte header,
 // the tag table, the tag types and number types under their format names) and the
-// reader that keeps a profile's "desc" tags, which tell whether a picture is in the
-// maker's Adobe RGB. All numbers in a profile are big-endian. Every count and size
-// taken from a profile is checked against the bytes the stream holds, so a hostile
-// profile ends the read with an error instead of a large allocation or a read beyond
-// its data. Plain values; one thread uses an object at a time.
+// reader that keeps a profile's "desc" tags (the ASCII "desc" type of version 2 profiles,
+// the "mluc" type of version 4), which tell whether a picture is in the maker's Adobe RGB. All
+// numbers in a profile are big-endian. Every count and size taken from a profile is checked against
+// the bytes the stream holds, so a hostile profile ends the read with an error instead of a large
+// allocation or a read beyond its data. Plain values; one thread uses an object at a time.
 #pragma once
 
 #include <cstdint>
@@ -152,7 +152,8 @@ class parametricCurveType : public icc_type {
     std::vector<s15Fixed16Number> parameters_;
 };
 
-// Only the record count is read; language, country and text keep their values.
+// Localised texts. The read keeps one record: American English, else any English, else the
+// first; without records language, country and text keep their values.
 class multiLocalizedUnicodeType : public icc_type {
   public:
     static constexpr uint32_t kSignature = 0x6D6C7563;  // "mluc"
@@ -226,6 +227,8 @@ class icc_tag : public icc_tools {
     textType GetText() const { return text_; }
     textDescriptionType GetDescription() const { return description_; }
     XYZType GetXYZ() const { return xyz_; }
+    // The text of a description, whichever of the two description types holds it.
+    XpStringT GetDescriptionText() const;
 
   private:
     bool Init(const XpStringA& signature, uint32_t typeSignature);
@@ -306,12 +309,15 @@ class icc_profile_header : public icc_tools {
 class icc_profile : public icc_tools {
   public:
     // Reads a profile that begins at position 0 of the stream: the header, then the tag
-    // table, keeping every "desc" tag. Stream errors and 0x8801 end the read (the profile
-    // then holds the tags read so far); tags of other signatures are skipped.
+    // table, keeping every "desc" tag (of type "desc" or "mluc"). Stream errors and 0x8801
+    // for a description of another type end the read (the profile then holds the tags read
+    // so far); tags of other signatures are skipped.
     [[nodiscard]] XpResult Read(XpAbstractFile& stream);
 
     // The first tag with that signature, or a default tag (empty description).
     icc_tag FindTag(const XpStringA& signature) const;
+    // The text of the first "desc" tag; empty without one.
+    XpStringT GetDescriptionText() const { return FindTag("desc").GetDescriptionText(); }
     bool HasTag(const XpStringA& signature) const;
     int GetTagCount() const { return static_cast<int>(tags_.size()); }
     std::vector<uint32_t> GetTagSignatures() const;

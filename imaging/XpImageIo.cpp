@@ -268,13 +268,27 @@ std::unique_ptr<XpPixmapBase> XpImageIo::ApplyOrientation(std::unique_ptr<XpPixm
         result_ = kXpErrOutOfMemory;
         return nullptr;
     }
+    // Each EXIF orientation names where the stored first row and column are shown; the
+    // pixmap is brought back to rows from the top and columns from the left.
     std::unique_ptr<XpPixmapBase> turned;
     switch (orientation) {
+        case 2:
+            turned = XpPixmapMirrorHorizontal(*pixmap);
+            break;
         case 3:
             turned = XpPixmapRotate180(*pixmap);
             break;
+        case 4:
+            turned = XpPixmapMirrorVertical(*pixmap);
+            break;
+        case 5:
+            turned = XpPixmapTranspose(*pixmap);
+            break;
         case 6:
             turned = XpPixmapRotateRight(*pixmap);
+            break;
+        case 7:
+            turned = XpPixmapTransverse(*pixmap);
             break;
         case 8:
             turned = XpPixmapRotateLeft(*pixmap);
@@ -283,6 +297,11 @@ std::unique_ptr<XpPixmapBase> XpImageIo::ApplyOrientation(std::unique_ptr<XpPixm
             return pixmap;
     }
     return turned != nullptr ? std::move(turned) : std::move(pixmap);
+}
+
+bool XpImageIoWithinPixelBudget(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kXpImageMaxPixels && height <= kXpImageMaxPixels &&
+           width * height <= kXpImageMaxPixels;
 }
 
 void XpConvertBgrAdobeToSrgb(XpPixmapBase& pixmap) {

@@ -109,9 +109,11 @@ class XpImageIo {
     [[nodiscard]] XpResult GetMakerNoteValueFromPath(const XpStringT& path, int32_t* value);
     [[nodiscard]] XpResult SetMakerNoteValueInPath(const XpStringT& path, int32_t value);
 
-    // Turns the pixmap upright by the EXIF orientation (3, 6 and 8; the mirrored and other
-    // values leave it as it is). The turned pixmap replaces the given one; when the turn cannot
-    // be had the given one comes back unturned. A null pixmap gives null and kXpErrOutOfMemory.
+    // Turns the pixmap upright by the EXIF orientation: 2 and 4 mirror it, 3 turns it half
+    // round, 5 and 7 mirror it across a diagonal, 6 and 8 turn it a quarter clockwise and
+    // counter-clockwise; other values leave it as it is. The turned pixmap replaces the given
+    // one; when the turn cannot be had the given one comes back unturned. A null pixmap gives
+    // null and kXpErrOutOfMemory.
     std::unique_ptr<XpPixmapBase> ApplyOrientation(std::unique_ptr<XpPixmapBase> pixmap,
                                                    int orientation);
 
@@ -124,6 +126,14 @@ class XpImageIo {
 
     XpResult result_ = kXpOk;
 };
+
+// The most pixels a picture may have for its pixels to be read, 16384 x 16384: above the
+// largest camera pictures (about 200 megapixels), and a 24-bit pixmap of it (768 MiB) still
+// fits one pixmap block. A claim beyond it costs nothing: the readers refuse such a picture
+// with kXpErrNotPossible, at every scale, before they allocate for its pixels.
+constexpr int64_t kXpImageMaxPixels = int64_t{1} << 28;
+// Whether a picture of width x height is within that budget (and not empty).
+bool XpImageIoWithinPixelBudget(int64_t width, int64_t height);
 
 // Converts every pixel of a 24-bit BGR pixmap in place from Adobe RGB to sRGB.
 void XpConvertBgrAdobeToSrgb(XpPixmapBase& pixmap);

@@ -2,7 +2,9 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -24,11 +26,13 @@ struct XpGifLibrary {
     int (*DGifGetLine)(GifFileType*, GifPixelType*, int);
     int (*DGifGetExtension)(GifFileType*, int*, GifByteType**);
     int (*DGifGetExtensionNext)(GifFileType*, GifByteType**);
+    int (*DGifGetCode)(GifFileType*, int*, GifByteType**);
+    int (*DGifGetCodeNext)(GifFileType*, GifByteType**);
 };
 
 constexpr XpGifLibrary kGifLibrary = {
-    DGifOpen,    DGifCloseFile,    DGifGetRecordType,   DGifGetImageDesc,
-    DGifGetLine, DGifGetExtension, DGifGetExtensionNext};
+    DGifOpen,         DGifCloseFile,        DGifGetRecordType, DGifGetImageDesc, DGifGetLine,
+    DGifGetExtension, DGifGetExtensionNext, DGifGetCode,       DGifGetCodeNext};
 
 std::atomic<bool> gGifAvailable{true};
 
@@ -91,9 +95,56 @@ void DrawLine(const GifPixelType* line, int width, int left, int y, const ColorM
     }
 }
 
-// Reads every line of the current image and draws it unless probing. Rows follow the
-// interlace passes when the image is interlaced.
-void DrawImage(const XpGifLibrary* lib, GifFileType& gif, XpPixmapBase* pixmap, int transparent) {
+// The part of the logical screen that the frames drawn so far cover: the pixmap is that
+// rectangle, so a screen far larger than its frames costs nothing.
+struct Cover {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    int64_t Width() const { return right - left; }
+    int64_t Height() const { return bottom - top; }
+    // Adds the current image's rectangle, clipped to the screen when the file has one.
+    void Add(const GifFileType& gif) {
+        const GifImageDesc& d = gif.Image;
+        int64_t l = d.Left, t = d.Top, r = int64_t{d.Left} + d.Width, b = int64_t{d.Top} + d.Height;
+        if (gif.SWidth > 0 && gif.SHeight > 0) {
+            l = std::max<int64_t>(l, 0);
+            t = std::max<int64_t>(t, 0);
+            r = std::min<int64_t>(r, gif.SWidth);
+            b = std::min<int64_t>(b, gif.SHeight);
+        }
+        if (r <= l || b <= t) {
+            return;
+        }
+        if (IsEmpty()) {
+            *this = Cover{l, t, r, b};
+            return;
+        }
+        left = std::min(left, l);
+        top = std::min(top, t);
+        right = std::max(right, r);
+        bottom = std::max(bottom, b);
+    }
+};
+
+// Steps over the current image's compressed data without decoding it.
+bool SkipImage(const XpGifLibrary* lib, GifFileType& gif) {
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (lib->DGifGetCode(&gif, &codeSize, &block) != GIF_OK) {
+        return false;
+    }
+    while (block != nullptr) {
+        if (lib->DGifGetCodeNext(&gif, &block) != GIF_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads every line of the current image and draws it into the pixmap, whose pixel (0, 0) is
+// the screen's (origin). Rows follow the interlace passes when the image is interlaced.
+void DrawImage(const XpGifLibrary* lib, GifFileType& gif, XpPixmapBase& pixmap, int transparent,
+               const Cover& origin) {
     const GifImageDesc& desc = gif.Image;
     if (desc.Width <= 0 || desc.Height <= 0) {
         return;
@@ -120,15 +171,15 @@ void DrawImage(const XpGifLibrary* lib, GifFileType& gif, XpPixmapBase* pixmap, 
         }
     }
     const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif.SColorMap;
-    XpPlaneBase* plane = pixmap != nullptr ? XpPixmapPlane0(*pixmap, 24) : nullptr;
+    XpPlaneBase* plane = XpPixmapPlane0(pixmap, 24);
     for (const int r : rows) {
         if (lib->DGifGetLine(&gif, line.data(), desc.Width) != GIF_OK) {
             return;
         }
-        const int y = desc.Top + r;
-        if (plane != nullptr && map != nullptr && y >= 0 && y < pixmap->GetHeight()) {
-            DrawLine(line.data(), desc.Width, desc.Left, y, *map, transparent, *plane,
-                     pixmap->GetWidth());
+        const int64_t y = desc.Top + r - origin.top;
+        if (plane != nullptr && map != nullptr && y >= 0 && y < pixmap.GetHeight()) {
+            DrawLine(line.data(), desc.Width, static_cast<int>(desc.Left - origin.left),
+                     static_cast<int>(y), *map, transparent, *plane, pixmap.GetWidth());
         }
     }
 }
@@ -153,6 +204,58 @@ void XpGifLibrarySetAvailable(bool available) {
 
 XpImageIoGIF::~XpImageIoGIF() = default;
 
+namespace {
+
+// Walks the records of an open GIF up to and with image `lastImage` (every image when it is
+// the largest count): each image's rectangle is added to the cover and, unless `draw` is
+// given, its data is stepped over; with `draw`, the image is drawn into it. A graphic control
+// block sets the next image's transparent index and may make the type an animation.
+void WalkImages(const XpGifLibrary* lib, GifFileType& gif, uint64_t lastImage, Cover* cover,
+                XpPixmapBase* draw, const Cover& origin, XpFileType* type) {
+    int transparent = -1;
+    uint64_t images = 0;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (lib->DGifGetRecordType(&gif, &record) != GIF_OK || record == TERMINATE_RECORD_TYPE) {
+            return;
+        }
+        if (record == IMAGE_DESC_RECORD_TYPE) {
+            // giflib frees the previous local colour map itself.
+            if (lib->DGifGetImageDesc(&gif) != GIF_OK) {
+                return;
+            }
+            if (cover != nullptr) {
+                cover->Add(gif);
+            }
+            if (draw != nullptr) {
+                DrawImage(lib, gif, *draw, transparent, origin);
+            } else if (!SkipImage(lib, gif)) {
+                return;
+            }
+            transparent = -1;
+            if (images++ == lastImage) {
+                return;
+            }
+        } else if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (lib->DGifGetExtension(&gif, &code, &block) != GIF_OK) {
+                return;
+            }
+            while (block != nullptr) {
+                if (code == GRAPHICS_EXT_FUNC_CODE) {
+                    XpGifParseGraphicControl(block, &transparent, type);
+                }
+                if (lib->DGifGetExtensionNext(&gif, &block) != GIF_OK) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<XpPixmapBase> XpImageIoGIF::Decode(XpAbstractFile& stream, int64_t offset,
                                                    bool probeOnly, XpFileType* type,
                                                    uint64_t frameIndex) {
@@ -168,60 +271,43 @@ std::unique_ptr<XpPixmapBase> XpImageIoGIF::Decode(XpAbstractFile& stream, int64
         report();
         return nullptr;
     }
-    GifFile gif = OpenGif(lib, stream, offset);
-    if (gif == nullptr) {
-        result_ = kXpErrImageDecode;
-        report();
-        return nullptr;
-    }
-    found = kXpFileTypeGifPicture;
-    std::unique_ptr<XpPixmapBase> pixmap;
-    if (!probeOnly) {
-        pixmap.reset(new (std::nothrow) XpPixmapBgr24NoHandle());
-        if (pixmap == nullptr || pixmap->Create(gif->SWidth, gif->SHeight) != kXpOk) {
-            result_ = kXpErrOutOfMemory;
+    // First what the frames cover, their data stepped over (all of them when probing, for
+    // the type); then the frames drawn into a pixmap of that cover.
+    Cover cover;
+    {
+        GifFile gif = OpenGif(lib, stream, offset);
+        if (gif == nullptr) {
+            result_ = kXpErrImageDecode;
             report();
             return nullptr;
         }
-        FillBackground(*gif, *pixmap);
-    }
-    int transparent = -1;
-    uint64_t images = 0;
-    bool done = false;
-    while (!done) {
-        GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (lib->DGifGetRecordType(gif.get(), &record) != GIF_OK ||
-            record == TERMINATE_RECORD_TYPE) {
-            break;
-        }
-        if (record == IMAGE_DESC_RECORD_TYPE) {
-            // giflib frees the previous local colour map itself.
-            if (images > frameIndex || lib->DGifGetImageDesc(gif.get()) != GIF_OK) {
-                break;
-            }
-            DrawImage(lib, *gif, pixmap.get(), transparent);
-            ++images;
-            transparent = -1;
-            done = images > frameIndex && !probeOnly;
-        } else if (record == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (lib->DGifGetExtension(gif.get(), &code, &block) != GIF_OK) {
-                break;
-            }
-            while (block != nullptr) {
-                if (code == GRAPHICS_EXT_FUNC_CODE) {
-                    XpGifParseGraphicControl(block, &transparent, &found);
-                }
-                if (lib->DGifGetExtensionNext(gif.get(), &block) != GIF_OK) {
-                    done = true;
-                    break;
-                }
-            }
-        }
+        found = kXpFileTypeGifPicture;
+        WalkImages(lib, *gif, probeOnly ? UINT64_MAX : frameIndex, &cover, nullptr, Cover{},
+                   &found);
     }
     result_ = kXpOk;
     report();
+    if (probeOnly) {
+        return nullptr;
+    }
+    if (cover.IsEmpty()) {
+        result_ = kXpErrImageDecode;  // no frame shows anything
+        return nullptr;
+    }
+    if (!XpImageIoWithinPixelBudget(cover.Width(), cover.Height())) {
+        result_ = kXpErrNotPossible;
+        return nullptr;
+    }
+    GifFile gif = OpenGif(lib, stream, offset);
+    std::unique_ptr<XpPixmapBase> pixmap(new (std::nothrow) XpPixmapBgr24NoHandle());
+    if (gif == nullptr || pixmap == nullptr ||
+        pixmap->Create(static_cast<int>(cover.Width()), static_cast<int>(cover.Height())) !=
+            kXpOk) {
+        result_ = gif == nullptr ? kXpErrImageDecode : kXpErrOutOfMemory;
+        return nullptr;
+    }
+    FillBackground(*gif, *pixmap);
+    WalkImages(lib, *gif, frameIndex, nullptr, pixmap.get(), cover, nullptr);
     return pixmap;
 }
 
@@ -267,8 +353,15 @@ XpResult XpImageIoGIF::GetImageSizeCore(XpAbstractFile& stream, int64_t offset,
     if (gif == nullptr) {
         return kXpErrImageDecode;
     }
+    // The size of what the first frame covers: the size of the decoded picture.
+    Cover cover;
+    WalkImages(lib, *gif, 0, &cover, nullptr, Cover{}, nullptr);
+    if (cover.IsEmpty()) {
+        return kXpErrImageDecode;
+    }
     if (size != nullptr) {
-        *size = XpPointTemplate<int32_t>(gif->SWidth, gif->SHeight);
+        *size = XpPointTemplate<int32_t>(static_cast<int32_t>(cover.Width()),
+                                         static_cast<int32_t>(cover.Height()));
     }
     return kXpOk;
 }

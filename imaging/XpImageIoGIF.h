@@ -1,8 +1,10 @@
-// The GIF reader over giflib 5: the logical screen size, the decode of one frame onto the
-// screen filled with its background colour (transparent pixels keep what is below them,
-// images reaching outside the screen are clipped), and the type probe that tells a single
-// picture from an animation. One thread uses a reader at a time; the probes are safe from
-// any thread.
+// The GIF reader over giflib 5: the decode of one frame over the frames before it, onto the
+// part of the logical screen that those frames cover, filled with the background colour
+// (transparent pixels keep what is below them, images reaching outside the screen are
+// clipped); the size of what the first frame covers, so that a screen far larger than its
+// frames costs nothing; and the type probe that tells a single picture from an animation,
+// which steps over the frames' data without decoding it. One thread uses a reader at a time; the
+// probes are safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +33,11 @@ class XpImageIoGIF : public XpImageIo {
     // GIF files have no thumbnail: null with kXpErrNotPossible.
     std::unique_ptr<XpPixmapBase> ReadThumbnail(XpAbstractFile& stream, int64_t offset) override;
 
-    // Frame `frameIndex` drawn over the frames before it; with probeOnly only `type` is
-    // wanted and no pixmap is made. `type` becomes unknown, a GIF picture once giflib opened
-    // the file, and a GIF animation when a graphic control block has a nonzero delay.
+    // Frame `frameIndex` drawn over the frames before it, in a pixmap of the rectangle the
+    // screen shows of them (kXpErrImageDecode when they show nothing, kXpErrNotPossible above
+    // the pixel budget); with probeOnly only `type` is wanted and no pixmap is made. `type` becomes
+    // unknown, a GIF picture once giflib opened the file, and a GIF animation when a graphic
+    // control block has a nonzero delay.
     std::unique_ptr<XpPixmapBase> Decode(XpAbstractFile& stream, int64_t offset, bool probeOnly,
                                          XpFileType* type, uint64_t frameIndex);
 

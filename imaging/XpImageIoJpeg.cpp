@@ -11,6 +11,7 @@
 
 #include "imaging/XpGammaTables.h"
 #include "imaging/XpIccProfile.h"
+#include "imaging/XpJpegLosslessTransform.h"
 #include "imaging/XpPixmapResample.h"
 #include "imaging/XpPixmapTransform.h"
 #include "imaging/XpTiffTagIFD.h"
@@ -18,11 +19,13 @@
 #include "imaging/XpTiffTagText.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpFileReplacement.h"
 #include "platform/XpMemoryFile.h"
 #include "platform/XpPath.h"
 
 // clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 namespace {
@@ -34,6 +37,15 @@ constexpr uint16_t kTagJpegInterchangeFormat = 513;
 constexpr int kPhotoshopHeaderSize = 14;
 constexpr int kIccHeaderSize = 14;
 constexpr int kExifHeaderSize = 6;
+
+// What the library may hold beside the pixmap: a multi-scan (progressive) picture keeps every
+// coefficient of the whole picture, two bytes each, whatever the output scale. This is what a
+// picture at the pixel budget needs with its colour halved both ways (the usual sampling);
+// beyond it the library ends the decode instead of allocating.
+constexpr long kMaxDecoderMemory = 768L * 1024 * 1024;
+// Real progressive pictures have about ten scans; a file of thousands of tiny scans would
+// make the library pass over the whole coefficient buffer for each.
+constexpr int kMaxScans = 500;
 
 bool IsExifSegment(const jpeg_saved_marker_ptr m) {
     return m->marker == JPEG_APP0 + 1 && m->data_length >= kExifHeaderSize &&
@@ -106,6 +118,24 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
 };
+
+// The code of the library error that ended an operation: its refusal to take more memory than
+// allowed is a picture too large for this reader, everything else a broken file.
+XpResult LibraryErrorResult(const ErrorManager& error) {
+    return error.pub.msg_code == JERR_NO_BACKING_STORE || error.pub.msg_code == JERR_OUT_OF_MEMORY
+               ? kXpErrNotPossible
+               : kXpErrImageDecode;
+}
+
+// Called by the library after each row and while it gathers the scans of a multi-scan
+// picture; ends the decode once the file has more scans than any real picture.
+void XpJpegLimitScans(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        cinfo->err->msg_code = JERR_BAD_PROGRESSION;
+        (*cinfo->err->error_exit)(cinfo);
+    }
+}
 
 void XpJpegErrorExit(j_common_ptr cinfo) {
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
@@ -206,6 +236,8 @@ struct LibraryCall {
 struct Decompressor : LibraryCall<jpeg_decompress_struct> {
     std::unique_ptr<XpPixmapBase> pixmap;
     std::vector<uint8_t> thumbnail;
+    XpSharedPtr<XpTiffTagManager> tags;
+    jpeg_progress_mgr limits{};
 
     // Checks the leading segments (the stream goes back to where it stood), then starts the
     // library on the stream. Must run after the operation's setjmp on error.jump.
@@ -222,6 +254,9 @@ struct Decompressor : LibraryCall<jpeg_decompress_struct> {
         InstallErrorManager();
         jpeg_create_decompress(&cinfo);
         created = true;
+        cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+        limits.progress_monitor = XpJpegLimitScans;
+        cinfo.progress = &limits;
         auto* src = static_cast<SourceManager*>((*cinfo.mem->alloc_small)(
             reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, sizeof(SourceManager)));
         src->pub.init_source = XpJpegSourceInit;
@@ -246,6 +281,46 @@ struct OwnedMemoryStream {
     std::vector<uint8_t> bytes;
     XpMemoryFile stream;
 };
+
+// Appends the profile bytes of every ICC chunk among the saved segments to `joined`, in file
+// order; kXpErrMarkerNotFound without any.
+XpResult JoinIccChunks(jpeg_saved_marker_ptr list, XpMemoryFile& joined) {
+    XpResult result = kXpErrMarkerNotFound;
+    for (jpeg_saved_marker_ptr m = list; m != nullptr; m = m->next) {
+        if (!IsIccSegment(m)) {
+            continue;
+        }
+        int64_t written = 0;
+        const XpResult appended =
+            joined.Write(m->data + kIccHeaderSize, m->data_length - kIccHeaderSize, &written);
+        if (appended != kXpOk) {
+            return appended;
+        }
+        result = kXpOk;
+    }
+    return result;
+}
+
+// The tags of the EXIF segment, with the joined ICC chunks in IFD0 as InterColorProfile;
+// empty without a segment or when its block cannot be read.
+XpSharedPtr<XpTiffTagManager> TagsOfSegments(jpeg_saved_marker_ptr exif, jpeg_saved_marker_ptr list,
+                                             int makerNoteMode) {
+    if (exif == nullptr) {
+        return XpSharedPtr<XpTiffTagManager>();
+    }
+    XpSharedPtr<XpTiffTagManager> tags(new (std::nothrow) XpTiffTagManager());
+    if (!tags || !tags->ReadMemory(exif->data + kExifHeaderSize,
+                                   exif->data_length - kExifHeaderSize, makerNoteMode)) {
+        return XpSharedPtr<XpTiffTagManager>();
+    }
+    XpTiffTagIFD* ifd0 = tags->GetIfd(0);
+    XpMemoryFile icc;
+    if (ifd0 != nullptr && JoinIccChunks(list, icc) == kXpOk) {
+        (void)ifd0->SetUndefined(kTagInterColorProfile, icc.GetBuffer(),
+                                 static_cast<uint32_t>(icc.GetSize()));
+    }
+    return tags;
+}
 
 }  // namespace
 
@@ -330,15 +405,9 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::ReadReducedPixmap(XpAbstractFile& s
 std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAbstractFile& stream,
                                                         int scale,
                                                         XpImageIoProgressCallback* progress) {
-    const int64_t position = stream.Tell();
-    const XpSharedPtr<XpTiffTagManager> tags = ReadExifTags(stream, position);
-    result_ = stream.Seek(position, kXpSeekBegin);
-    if (result_ != kXpOk) {
-        return nullptr;
-    }
     auto d = std::make_unique<Decompressor>();
     if (setjmp(d->error.jump) != 0) {
-        result_ = kXpErrImageDecode;
+        result_ = LibraryErrorResult(d->error);
         return nullptr;
     }
     result_ = d->Create(stream);
@@ -347,6 +416,7 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
     }
     jpeg_decompress_struct& cinfo = d->cinfo;
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     if (wantThumbnail) {
         jpeg_save_markers(&cinfo, JPEG_APP0 + 13, 0xFFFF);
     }
@@ -365,6 +435,9 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
             break;
         }
     }
+    // The tags come from the same EXIF segment that the size query reads, so that both see
+    // the same orientation; the colour profile's chunks join them as InterColorProfile.
+    d->tags = TagsOfSegments(exif, cinfo.marker_list, GetRawKind());
     if (wantThumbnail) {
         for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr && d->thumbnail.empty();
              m = m->next) {
@@ -373,6 +446,7 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
             }
         }
     }
+    const XpSharedPtr<XpTiffTagManager>& tags = d->tags;
     XpTiffTagIFD* ifd0 = tags ? tags->GetIfd(0) : nullptr;
     if (ifd0 != nullptr) {
         frameWidth_ = cinfo.image_width;
@@ -418,6 +492,11 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
         return pixmap;
     }
 
+    // Every pixel of the picture passes through the decoder, whatever the scale.
+    if (!XpImageIoWithinPixelBudget(cinfo.image_width, cinfo.image_height)) {
+        result_ = kXpErrNotPossible;
+        return nullptr;
+    }
     if (scale >= 2) {
         cinfo.scale_num = 1;
         cinfo.scale_denom = static_cast<unsigned int>(scale);
@@ -432,13 +511,15 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
         result_ = kXpErrUnsupportedLayout;
         return nullptr;
     }
+    // The library sets up its own buffers first, so that a picture it refuses for their size
+    // never costs its pixmap.
+    jpeg_start_decompress(&cinfo);
     d->pixmap = std::make_unique<XpPixmapBgr24NoHandle>();
     result_ = d->pixmap->Create(static_cast<int>(cinfo.output_width),
                                 static_cast<int>(cinfo.output_height));
     if (result_ != kXpOk) {
         return nullptr;
     }
-    jpeg_start_decompress(&cinfo);
     XpPlaneBase* plane = d->pixmap->GetPlane(0);
     for (JDIMENSION row = 0; cinfo.output_scanline < cinfo.output_height; ++row) {
         JSAMPROW target = plane->Row(static_cast<int>(row));
@@ -488,9 +569,7 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::ReadThumbnail(XpAbstractFile& strea
             }
         }
     }
-    if (orientation_ == 3 || orientation_ == 6 || orientation_ == 8) {
-        thumb = ApplyOrientation(std::move(thumb), orientation_);
-    }
+    thumb = ApplyOrientation(std::move(thumb), orientation_);
     if (adobeRgb_ && thumb != nullptr) {
         XpConvertBgrAdobeToSrgb(*thumb);
     }
@@ -611,7 +690,7 @@ std::unique_ptr<XpMemoryFile> XpImageIoJpeg::CollectIccChunks(XpAbstractFile& st
     auto joined = std::make_unique<XpMemoryFile>();
     auto d = std::make_unique<Decompressor>();
     if (setjmp(d->error.jump) != 0) {
-        result_ = kXpErrImageDecode;
+        result_ = LibraryErrorResult(d->error);
         return nullptr;
     }
     result_ = d->Create(stream);
@@ -623,20 +702,7 @@ std::unique_ptr<XpMemoryFile> XpImageIoJpeg::CollectIccChunks(XpAbstractFile& st
         result_ = kXpErrImageDecode;
         return nullptr;
     }
-    result_ = kXpErrMarkerNotFound;
-    for (jpeg_saved_marker_ptr m = d->cinfo.marker_list; m != nullptr; m = m->next) {
-        if (!IsIccSegment(m)) {
-            continue;
-        }
-        int64_t written = 0;
-        const XpResult appended =
-            joined->Write(m->data + kIccHeaderSize, m->data_length - kIccHeaderSize, &written);
-        if (appended != kXpOk) {
-            result_ = appended;
-            break;
-        }
-        result_ = kXpOk;
-    }
+    result_ = JoinIccChunks(d->cinfo.marker_list, *joined);
     if (result_ != kXpOk) {
         return nullptr;
     }
@@ -960,10 +1026,12 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
         if (r == kXpOk)
             r = ifd1.SetLong(kTagJpegInterchangeFormat, 0);
         if (r == kXpOk) {
-            // The thumbnail follows the TIFF structure: the header, IFD0 and IFD1 with all
-            // they lead to.
-            const int64_t start = 8 + ifd1.GetWriteSize(true) + ifd0.GetWriteSize(true);
-            r = ifd1.SetLong(kTagJpegInterchangeFormat, static_cast<uint32_t>(start));
+            // The thumbnail follows the TIFF structure, which ends after IFD1 and all it leads
+            // to, or after a maker note that kept its place further on; the offset is written
+            // in place, so it changes nothing of the layout.
+            const int64_t start = tags.GetWrittenSize();
+            r = start > 0 ? ifd1.SetLong(kTagJpegInterchangeFormat, static_cast<uint32_t>(start))
+                          : kXpErrImageEncode;
         }
         if (r != kXpOk) {
             return r;
@@ -990,15 +1058,26 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
     return r;
 }
 
-// The EXIF block that fits one APP1 segment: with the thumbnail when it fits, else without it.
-// kXpOk with an empty `block` when even that is too large: the picture goes without EXIF.
+// Drops the maker note of the EXIF IFD.
+void RemoveMakerNote(XpTiffTagManager& tags) {
+    RemoveTag(tags.GetExifIfd(), kXpTiffTagMakerNote);
+}
+
+// The EXIF block that fits one APP1 segment: with the thumbnail when it fits, else without it;
+// then, when a maker note that keeps its place makes it too large, without the maker note (a
+// maker note moved elsewhere would read as garbage). kXpOk with an empty `block` when even that
+// is too large: the picture goes without EXIF.
 XpResult BuildFittingExif(XpMemoryFile& block, const XpPixmapBase& pixmap,
                           const XpTiffTagManager& tags, const XpStringA& software, bool adobeRgb,
                           bool resetOrientation) {
-    for (bool withThumbnail : {true, false}) {
+    for (const auto& [withThumbnail, withMakerNote] :
+         {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
         std::unique_ptr<XpTiffTagManager> copy = tags.Clone();
         if (copy == nullptr) {
             return kXpErrOutOfMemory;
+        }
+        if (!withMakerNote) {
+            RemoveMakerNote(*copy);
         }
         const XpResult r = BuildExif(block, pixmap, *copy, software, adobeRgb, resetOrientation,
                                      false, nullptr, withThumbnail);
@@ -1252,6 +1331,16 @@ XpResult XpJpegEncodeThumbnail(XpAbstractFile& output, const XpPixmapBase& pixma
     return r;
 }
 
+XpResult XpImageIoJpeg::SetDateTimeOriginalInPath(const XpStringT& path,
+                                                  const XpDateTime& dateTime) {
+    const XpResult result = XpImageIo::SetDateTimeOriginalInPath(path, dateTime);
+    if (result != kXpErrMarkerNotFound) {
+        return result;
+    }
+    // No tag to rewrite in place: the block is written anew, as by a rotation.
+    return XpJpegWriteDateTimeOriginal(path, dateTime);
+}
+
 XpResult XpImageIoJpeg::SaveWithExif(const XpPixmapBase& pixmap,
                                      const XpSharedPtr<XpTiffTagManager>& tags,
                                      XpAbstractFile& output, XpImageIoProgressCallback* progress,
@@ -1276,39 +1365,19 @@ XpResult XpImageIoJpeg::SaveViaTempFileCore(const XpPixmapBase& pixmap,
                                             XpImageIoProgressCallback* progress,
                                             const XpRectTemplate<int32_t>& crop, bool toAdobeRgb,
                                             bool resetOrientation) {
-    // The temporary name is claimed by creating it exclusively, so that two saves into one
-    // folder never share it.
-    const XpStringT folder = XpPathGetDirectory(target);
-    XpStringT temporary;
-    XpResult r = kXpErrAlreadyExists;
-    for (int n = 0; n < 100000 && r == kXpErrAlreadyExists; ++n) {
-        XpStringT name;
-        name.Format(u"%d.temp", n);
-        temporary = XpPathCombine(folder, name);
-        r = XpFileCreateNew(temporary);
-    }
-    if (r != kXpOk) {
-        return r;
-    }
-    XpFile file(temporary);
-    r = file.Open(kXpFileWrite);
+    // The replacement routine writes into a temporary file beside the target that takes its
+    // place only when complete; a killed save leaves a copy that the next write or scan of the
+    // folder removes.
+    XpFileReplacement replacement(target);
+    XpResult r = replacement.Begin();
     if (r == kXpOk) {
-        r = WriteWithExif(pixmap, tags, file, progress, crop, toAdobeRgb, resetOrientation,
-                          quality_, software_);
-        // The new file is complete on the medium before it takes the target's place.
-        if (r == kXpOk) {
-            r = file.SyncToDisk();
-        }
-        const XpResult closed = file.Close();
-        if (r == kXpOk) {
-            r = closed;
-        }
+        r = WriteWithExif(pixmap, tags, replacement.GetFile(), progress, crop, toAdobeRgb,
+                          resetOrientation, quality_, software_);
     }
     if (r == kXpOk) {
-        r = XpFileMoveReplace(target, temporary);
-    }
-    if (r != kXpOk) {
-        (void)XpFileDeletePermanently(temporary);
+        r = replacement.Commit();
+    } else {
+        replacement.Abandon();
     }
     return r;
 }

@@ -2,10 +2,13 @@
 // picture size as stored and as shown, the EXIF block and its tags, the ICC profile chunks, the
 // decode to 24-bit BGR at 1/1, 1/2, 1/4 or 1/8 scale (the reduced scales through the library's
 // scaled inverse DCT) with progress and cancel, and the embedded Photoshop or EXIF thumbnail.
-// Writing: the plain encode, saves with the EXIF block (cleaned source tags, the system's own
-// tags, a 160 x 120 thumbnail) and the ICC profile, and saves through a temporary file that
-// replaces the target only when complete. Library errors end the operation with a result code;
-// nothing of the library outlives a call. One thread uses a reader at a time.
+// A decode is bounded: pictures beyond the pixel budget are refused before anything is
+// allocated, and the library may hold at most what a picture at the budget needs and read at
+// most a few hundred scans. This decoder also serves the raw readers' previews and the movie
+// side files' frames. Writing: the plain encode, saves with the EXIF block (cleaned source tags,
+// the system's own tags, a 160 x 120 thumbnail) and the ICC profile, and saves through a temporary
+// file that replaces the target only when complete. Library errors end the operation with a result
+// code; nothing of the library outlives a call. One thread uses a reader at a time.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,10 @@ class XpImageIoJpeg : public XpImageIo {
     // The Photoshop thumbnail, else the EXIF one, without its letterbox bars, turned upright
     // and in sRGB; null with result 0 when there is none.
     std::unique_ptr<XpPixmapBase> ReadThumbnail(XpAbstractFile& stream, int64_t offset) override;
+    // DateTimeOriginal rewritten in place; a picture without the tag (or without EXIF) gets it
+    // by a copy of the picture with a new EXIF block that replaces the file.
+    [[nodiscard]] XpResult SetDateTimeOriginalInPath(const XpStringT& path,
+                                                     const XpDateTime& dateTime) override;
     // Finds EXIF only in an APP1 among the leading APPn segments, without the library;
     // kXpErrMarkerNotFound when none is there.
     [[nodiscard]] XpResult LocateExif(XpAbstractFile& stream, int64_t offset) override;

@@ -37,6 +37,7 @@ class XpImageIoMovie : public XpImageIo {
                                       std::vector<XpSharedPtr<XpPixmapBase>>* frames,
                                       const XpMovieFrameProgress& progress);
     [[nodiscard]] XpResult GetImageSize(const XpStringT& path, XpMovieSize* size);
+    using XpImageIo::GetImageSize;  // the picture reader's stream form stays visible
     XpSharedPtr<XpMovieProperties> GetMovieProperties(const XpStringT& path);
 
     // The picture reader's forms: the first frame of the stream's file at the movie's own size

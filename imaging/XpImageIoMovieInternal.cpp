@@ -130,6 +130,12 @@ bool XpImageIoMovieInternal::StartHelper(XpMovieHelperPriority priority) {
     return true;
 }
 
+void XpImageIoMovieInternal::AttachPipesForTesting(int replyPipe, int requestPipe) {
+    replyPipe_ = replyPipe;
+    requestPipe_ = requestPipe;
+    started_ = true;
+}
+
 bool XpImageIoMovieInternal::HasEnded() {
     if (!started_) {
         return false;

@@ -68,6 +68,10 @@ class XpImageIoMovieInternal {
 
     XpResult GetLastStatus() const { return lastStatus_; }
     pid_t GetHelperProcessIdForTesting() const { return process_.GetProcessId(); }
+    // Talks to a helper on descriptors the caller made (the replies' fuzz target, without a
+    // process): replies are read from `replyPipe`, requests written to `requestPipe`; the object
+    // owns and closes both. Only before StartHelper.
+    void AttachPipesForTesting(int replyPipe, int requestPipe);
 
   private:
     enum class Read { kOk, kFailed, kTimedOut };

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "imaging/XpIccProfile.h"
 #include "imaging/XpPixmapAccess.h"
-#include "imaging/XpPixmapResample.h"
 #include "imaging/XpTiffTagData.h"
 #include "imaging/XpTiffTagIFD.h"
 #include "imaging/XpTiffTagManager.h"
@@ -23,27 +22,24 @@ constexpr uint16_t kTagImageWidth = 256;
 constexpr uint16_t kTagImageLength = 257;
 constexpr uint16_t kTagOrientation = 274;
 constexpr uint16_t kTagInterColorProfile = 34675;
-constexpr uint16_t kTagColorSpace = 40961;
 
-// libtiff is linked with the program; the binding is a table of the entry points used here,
-// which the test seam can withdraw so that the paths of a missing library stay reachable.
-struct XpTiffLibrary {
-    void (*TIFFClose)(TIFF*);
-    int (*TIFFGetField)(TIFF*, uint32_t, ...);
-    int (*TIFFRGBAImageOK)(TIFF*, char*);
-    void* (*TIFFmalloc)(tmsize_t);
-    void (*TIFFfree)(void*);
-    int (*TIFFReadRGBAImageOriented)(TIFF*, uint32_t, uint32_t, uint32_t*, int, int);
-};
-
-constexpr XpTiffLibrary kTiffLibrary = {TIFFClose,   TIFFGetField, TIFFRGBAImageOK,
-                                        _TIFFmalloc, _TIFFfree,    TIFFReadRGBAImageOriented};
-
+// libtiff is linked with the program; the test seam can withdraw it, so that the paths of a
+// missing library stay reachable.
 std::atomic<bool> gTiffAvailable{true};
 
-const XpTiffLibrary* BindTiff() {
-    return gTiffAvailable.load() ? &kTiffLibrary : nullptr;
+bool TiffAvailable() {
+    return gTiffAvailable.load();
 }
+
+// Bounds of what one read holds beside its pixmap: the decoded bytes of one strip or tile (of
+// each plane) or of one row, and the RGBA rows they are converted into (a row of tiles, or 16
+// rows of a strip). Real files keep strips and tiles far smaller; a picture whose chunks are
+// larger (a giant strip of a separate-plane or subsampled picture, a giant tile) is refused
+// rather than held whole.
+constexpr int64_t kMaxChunkBytes = int64_t{64} << 20;
+constexpr int64_t kMaxBandBytes = int64_t{128} << 20;
+// The largest single allocation libtiff itself may make for a file.
+constexpr tmsize_t kMaxLibraryAllocation = tmsize_t{256} << 20;
 
 // The client handle: the stream (not owned) and where the TIFF data begins in it.
 struct TiffClient {
@@ -115,6 +111,7 @@ TIFF* XpTiffClientOpen(XpAbstractFile& stream, int64_t base) {
     if (options != nullptr) {
         TIFFOpenOptionsSetErrorHandlerExtR(options, XpTiffQuietHandler, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(options, XpTiffQuietHandler, nullptr);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
     }
     TIFF* tif =
         TIFFClientOpenExt("stream", "r", client, XpTiffReadProc, XpTiffWriteProc, XpTiffSeekProc,
@@ -129,19 +126,120 @@ TIFF* XpTiffClientOpen(XpAbstractFile& stream, int64_t base) {
     return tif;
 }
 
-// The orientation asked of the RGBA interface for each file orientation 1..8; together with
-// the bottom-up row order of the raster it gives the stored picture the right way up.
-int RequestedOrientation(uint16_t fileOrientation) {
-    static constexpr int kTable[] = {4, 2, 4, 4, 5, 1, 7, 1};
-    return fileOrientation >= 1 && fileOrientation <= 8 ? kTable[fileOrientation - 1] : 4;
-}
-
 uint8_t ApplyDotRange(uint8_t c, int low, int high) {
     const int d = (c + low - 255) * 255 / (high - low);
     if (d < -255) {
         return 0;
     }
     return d <= 0 ? static_cast<uint8_t>(255 + d) : 255;
+}
+
+// Folds the picture's rows, as they arrive from the top, into the pixmap at 1/scale: each
+// pixmap pixel is the mean of its block of scale rows (fewer in the last block) and of the
+// columns that fall to it, so only one row of sums is held beside the pixmap.
+class RowReducer {
+  public:
+    RowReducer(XpPlaneBase& out, uint32_t width, int scale, int dotLow, int dotHigh, bool dotRange)
+        : out_(out),
+          width_(width),
+          scale_(scale),
+          dotLow_(dotLow),
+          dotHigh_(dotHigh),
+          dotRange_(dotRange),
+          starts_(static_cast<size_t>(out.width) + 1),
+          sums_(static_cast<size_t>(out.width) * 3) {
+        for (int i = 0; i <= out.width; ++i) {
+            starts_[static_cast<size_t>(i)] = static_cast<uint32_t>(
+                uint64_t{width} * static_cast<uint64_t>(i) / static_cast<uint64_t>(out.width));
+        }
+    }
+
+    // Adds the next row of RGBA pixels (red in the low byte, as libtiff packs them); true
+    // when it completed a pixmap row.
+    bool Add(const uint32_t* rgba, bool lastRow) {
+        if (scale_ == 1) {
+            uint8_t* dst = out_.Row(outRow_);
+            for (uint32_t x = 0; x < width_; ++x) {
+                Store(dst + x * 3, Blue(rgba[x]), Green(rgba[x]), Red(rgba[x]));
+            }
+            ++outRow_;
+            return true;
+        }
+        for (int i = 0; i < out_.width; ++i) {
+            uint32_t b = 0, g = 0, r = 0;
+            for (uint32_t x = starts_[static_cast<size_t>(i)];
+                 x < starts_[static_cast<size_t>(i) + 1]; ++x) {
+                b += Channel(Blue(rgba[x]));
+                g += Channel(Green(rgba[x]));
+                r += Channel(Red(rgba[x]));
+            }
+            uint32_t* sum = &sums_[static_cast<size_t>(i) * 3];
+            sum[0] += b;
+            sum[1] += g;
+            sum[2] += r;
+        }
+        ++rows_;
+        if (rows_ < scale_ && !lastRow) {
+            return false;
+        }
+        uint8_t* dst = out_.Row(outRow_);
+        for (int i = 0; i < out_.width; ++i) {
+            const uint32_t n =
+                (starts_[static_cast<size_t>(i) + 1] - starts_[static_cast<size_t>(i)]) *
+                static_cast<uint32_t>(rows_);
+            uint32_t* sum = &sums_[static_cast<size_t>(i) * 3];
+            for (int k = 0; k < 3; ++k) {
+                dst[i * 3 + k] = static_cast<uint8_t>(n == 0 ? 0 : (sum[k] + n / 2) / n);
+                sum[k] = 0;
+            }
+        }
+        rows_ = 0;
+        ++outRow_;
+        return true;
+    }
+
+  private:
+    static uint8_t Red(uint32_t p) { return static_cast<uint8_t>(p); }
+    static uint8_t Green(uint32_t p) { return static_cast<uint8_t>(p >> 8); }
+    static uint8_t Blue(uint32_t p) { return static_cast<uint8_t>(p >> 16); }
+    uint8_t Channel(uint8_t c) const { return dotRange_ ? ApplyDotRange(c, dotLow_, dotHigh_) : c; }
+    void Store(uint8_t* p, uint8_t b, uint8_t g, uint8_t r) const {
+        p[0] = Channel(b);
+        p[1] = Channel(g);
+        p[2] = Channel(r);
+    }
+
+    XpPlaneBase& out_;
+    const uint32_t width_;
+    const int scale_;
+    const int dotLow_;
+    const int dotHigh_;
+    const bool dotRange_;
+    std::vector<uint32_t> starts_;
+    std::vector<uint32_t> sums_;
+    int rows_ = 0;
+    int outRow_ = 0;
+};
+
+// libtiff's conversion state for the picture's layout; ended with the reader.
+struct RgbaImage {
+    TIFFRGBAImage img{};
+    bool begun = false;
+    ~RgbaImage() {
+        if (begun) {
+            TIFFRGBAImageEnd(&img);
+        }
+    }
+};
+
+// A zeroed buffer; empty when it cannot be had.
+bool Allocate(std::vector<uint8_t>& buffer, int64_t bytes) {
+    try {
+        buffer.assign(static_cast<size_t>(bytes), 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -154,12 +252,10 @@ XpImageIoTiff::~XpImageIoTiff() = default;
 
 std::unique_ptr<XpPixmapBase> XpImageIoTiff::DecodeWithLibtiff(
     XpAbstractFile& stream, int scale, XpImageIoProgressCallback* progress) {
-    const XpTiffLibrary* lib = BindTiff();
-    if (lib == nullptr) {
+    if (!TiffAvailable()) {
         result_ = kXpErrImageEncode;
         return nullptr;
     }
-    result_ = kXpErrOutOfMemory;
     const int a = std::max(scale, 1);
     TIFF* tif = XpTiffClientOpen(stream, stream.Tell());
     if (tif == nullptr) {
@@ -167,96 +263,174 @@ std::unique_ptr<XpPixmapBase> XpImageIoTiff::DecodeWithLibtiff(
         return nullptr;
     }
     struct Closer {
-        const XpTiffLibrary* lib;
         TIFF* tif;
-        ~Closer() { lib->TIFFClose(tif); }
-    } closer{lib, tif};
+        ~Closer() { TIFFClose(tif); }
+    } closer{tif};
 
-    uint32_t w = 0;
-    uint32_t h = 0;
-    uint16_t orientation = 1;
     uint16_t compression = 0;
     uint16_t dotLow = 0;
     uint16_t dotHigh = 0;
-    (void)lib->TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    (void)lib->TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    if (lib->TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) == 0) {
-        orientation = 1;
-    }
-    if (lib->TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) == 0) {
+    if (TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) == 0) {
         compression = 0;
     }
     // A range whose ends are equal (or reversed) would divide by zero: it is not applied.
     const bool dotRange =
-        lib->TIFFGetField(tif, TIFFTAG_DOTRANGE, &dotLow, &dotHigh) != 0 && dotHigh > dotLow;
+        TIFFGetField(tif, TIFFTAG_DOTRANGE, &dotLow, &dotHigh) != 0 && dotHigh > dotLow;
     char message[1024] = {};
-    if (compression == COMPRESSION_OJPEG || lib->TIFFRGBAImageOK(tif, message) == 0) {
+    RgbaImage rgba;
+    if (compression == COMPRESSION_OJPEG || TIFFRGBAImageOK(tif, message) == 0 ||
+        TIFFRGBAImageBegin(&rgba.img, tif, 0, message) == 0) {
         result_ = kXpErrUnsupportedLayout;
         return nullptr;
     }
-    // The raster size is taken in 64 bits; a picture whose raster or pixmap cannot be held is
-    // refused before anything is allocated.
-    const uint64_t pixels = static_cast<uint64_t>(w) * h;
-    if (w == 0 || h == 0 || w > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
-        h > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
-        pixels > static_cast<uint64_t>(std::numeric_limits<tmsize_t>::max() / 4) ||
-        pixels * 3 > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        result_ = kXpErrOutOfMemory;
-        return nullptr;
-    }
-    auto* raster = static_cast<uint32_t*>(lib->TIFFmalloc(static_cast<tmsize_t>(pixels * 4)));
-    if (raster == nullptr) {
-        result_ = kXpErrOutOfMemory;
-        return nullptr;
-    }
-    struct RasterFree {
-        const XpTiffLibrary* lib;
-        void* raster;
-        ~RasterFree() { lib->TIFFfree(raster); }
-    } rasterFree{lib, raster};
-    if (lib->TIFFReadRGBAImageOriented(tif, w, h, raster, RequestedOrientation(orientation), 0) ==
-        0) {
-        result_ = kXpErrImageEncode;
+    rgba.begun = true;
+    TIFFRGBAImage& img = rgba.img;
+    const uint32_t w = img.width;
+    const uint32_t h = img.height;
+    if (!XpImageIoWithinPixelBudget(w, h)) {
+        result_ = kXpErrNotPossible;
         return nullptr;
     }
 
-    const auto height = static_cast<int64_t>(h);
-    const auto width = static_cast<int64_t>(w);
-    std::unique_ptr<XpPixmapBase> pixmap(new (std::nothrow) XpPixmapBgr24NoHandle());
-    if (pixmap == nullptr ||
-        pixmap->Create(static_cast<int>(w), static_cast<int>((height + a - 1) / a)) != kXpOk) {
-        result_ = kXpErrOutOfMemory;
+    // The layout decides how the rows come: row by row for strips of interleaved samples
+    // (however large a strip, its decoder keeps its own place), else strip by strip or tile
+    // row by tile row. The library's put routine turns what was decoded into RGBA rows.
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    uint16_t subH = 1;
+    uint16_t subV = 1;
+    if (img.photometric == PHOTOMETRIC_YCBCR) {
+        (void)TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &subH, &subV);
+    }
+    const bool byRow = !tiled && img.isContig && subV <= 1;
+    uint32_t chunkWidth = w;
+    uint32_t chunkRows = 1;  // rows decoded at a time
+    uint32_t bandRows = 1;   // rows converted at a time
+    int64_t chunkBytes = 0;
+    if (tiled) {
+        (void)TIFFGetField(tif, TIFFTAG_TILEWIDTH, &chunkWidth);
+        (void)TIFFGetField(tif, TIFFTAG_TILELENGTH, &chunkRows);
+        chunkBytes = TIFFTileSize(tif);
+        bandRows = chunkRows;
+    } else if (byRow) {
+        chunkBytes = TIFFScanlineSize(tif);
+    } else {
+        // A strip is converted a few rows (whole rows of colour blocks) at a time.
+        (void)TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &chunkRows);
+        chunkRows = std::min(chunkRows, h);
+        chunkBytes = TIFFStripSize(tif);
+        bandRows = std::min<uint32_t>(chunkRows, (16 + subV - 1) / subV * subV);
+    }
+    const int64_t bandBytes = int64_t{w} * bandRows * 4;
+    if (chunkWidth == 0 || chunkRows == 0 || bandRows == 0 || chunkBytes <= 0) {
+        result_ = kXpErrUnsupportedLayout;
         return nullptr;
     }
-    XpPlaneBase* plane = XpPixmapPlane0(*pixmap, 24);
-    result_ = kXpOk;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(raster);
-    for (int64_t consumed = 0; consumed < height; consumed += a) {
-        // Raster row 0 is the picture's bottom row. The raster is R, G, B, A whatever the
-        // compression (libtiff's JPEG decoding included), so every pixel is swapped.
-        const uint8_t* src = bytes + consumed * width * 4;
-        uint8_t* dst = plane->Row(static_cast<int>((height - 1 - consumed) / a));
-        for (int64_t x = 0; x < width; ++x) {
-            uint8_t b = src[x * 4 + 2];
-            uint8_t g = src[x * 4 + 1];
-            uint8_t r = src[x * 4 + 0];
-            if (dotRange) {
-                b = ApplyDotRange(b, dotLow, dotHigh);
-                g = ApplyDotRange(g, dotLow, dotHigh);
-                r = ApplyDotRange(r, dotLow, dotHigh);
-            }
-            dst[x * 3 + 0] = b;
-            dst[x * 3 + 1] = g;
-            dst[x * 3 + 2] = r;
-        }
-        if (progress != nullptr && consumed % 256 == 0 &&
-            progress->OnProgress(static_cast<int>(consumed * 100 / height)) != 0) {
-            result_ = kXpErrImageCancelled;
+    if (chunkBytes > kMaxChunkBytes || bandBytes > kMaxBandBytes) {
+        result_ = kXpErrNotPossible;
+        return nullptr;
+    }
+    // The planes that the put routine takes: one colour plane or three, then the alpha plane.
+    const int colourPlanes = img.photometric == PHOTOMETRIC_MINISWHITE ||
+                                     img.photometric == PHOTOMETRIC_MINISBLACK ||
+                                     img.photometric == PHOTOMETRIC_PALETTE
+                                 ? 1
+                                 : 3;
+    const int planes = img.isContig ? 1 : colourPlanes + (img.alpha != 0 ? 1 : 0);
+    std::vector<uint8_t> chunk[4];
+    std::vector<uint8_t> bandBuffer;
+    for (int p = 0; p < planes; ++p) {
+        if (!Allocate(chunk[p], chunkBytes)) {
+            result_ = kXpErrOutOfMemory;
             return nullptr;
         }
     }
-    if (progress != nullptr && progress->OnProgress(100) != 0) {
+    if (!Allocate(bandBuffer, bandBytes)) {
+        result_ = kXpErrOutOfMemory;
+        return nullptr;
+    }
+    auto* band = reinterpret_cast<uint32_t*>(bandBuffer.data());
+
+    const int outWidth = static_cast<int>(std::max<uint32_t>(w / static_cast<uint32_t>(a), 1));
+    const int outHeight = static_cast<int>((int64_t{h} + a - 1) / a);
+    std::unique_ptr<XpPixmapBase> pixmap(new (std::nothrow) XpPixmapBgr24NoHandle());
+    if (pixmap == nullptr || pixmap->Create(outWidth, outHeight) != kXpOk) {
+        result_ = kXpErrOutOfMemory;
+        return nullptr;
+    }
+    RowReducer reducer(*XpPixmapPlane0(*pixmap, 24), w, a, dotLow, dotHigh, dotRange);
+
+    // Converts `rows` rows of `cols` pixels of the decoded chunks, from byte `from` of each
+    // plane, into the band at column x; each chunk row holds `stride` pixels. A failed read has
+    // left zeros, which a damaged file shows as black, as far as its data goes.
+    auto put = [&](uint32_t x, uint32_t y, uint32_t cols, uint32_t rows, uint32_t stride,
+                   int64_t from) {
+        uint32_t* at = band + x;
+        const auto fromSkew = static_cast<int32_t>(stride - cols);
+        const auto toSkew = static_cast<int32_t>(w - cols);
+        if (img.isContig) {
+            img.put.contig(&img, at, x, y, cols, rows, fromSkew, toSkew, chunk[0].data() + from);
+            return;
+        }
+        uint8_t* p[4] = {chunk[0].data() + from, nullptr, nullptr, nullptr};
+        p[1] = colourPlanes == 3 ? chunk[1].data() + from : p[0];
+        p[2] = colourPlanes == 3 ? chunk[2].data() + from : p[0];
+        p[3] = img.alpha != 0 ? chunk[colourPlanes].data() + from : nullptr;
+        img.put.separate(&img, at, x, y, cols, rows, fromSkew, toSkew, p[0], p[1], p[2], p[3]);
+    };
+    // Folds `rows` rows of the band into the pixmap; false when the callback cancels.
+    uint32_t y = 0;
+    auto fold = [&](uint32_t rows) {
+        for (uint32_t r = 0; r < rows; ++r, ++y) {
+            const uint32_t blockStart = y - y % static_cast<uint32_t>(a);
+            if (reducer.Add(band + int64_t{r} * w, y + 1 == h) && progress != nullptr &&
+                blockStart % 256 == 0 &&
+                progress->OnProgress(static_cast<int>(int64_t{blockStart} * 100 / h)) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    result_ = kXpOk;
+    while (y < h && result_ == kXpOk) {
+        const uint32_t rows = std::min(chunkRows, h - y);
+        bool goOn = true;
+        if (byRow) {
+            if (TIFFReadScanline(tif, chunk[0].data(), y, 0) < 0) {
+                std::fill(chunk[0].begin(), chunk[0].end(), 0);
+            }
+            put(0, y, w, 1, w, 0);
+            goOn = fold(1);
+        } else if (tiled) {
+            for (uint32_t x = 0; x < w; x += chunkWidth) {
+                for (int p = 0; p < planes; ++p) {
+                    if (TIFFReadTile(tif, chunk[p].data(), x, y, 0, static_cast<uint16_t>(p)) < 0) {
+                        std::fill(chunk[p].begin(), chunk[p].end(), 0);
+                    }
+                }
+                put(x, y, std::min(chunkWidth, w - x), rows, chunkWidth, 0);
+            }
+            goOn = fold(rows);
+        } else {
+            for (int p = 0; p < planes; ++p) {
+                const uint32_t strip = TIFFComputeStrip(tif, y, static_cast<uint16_t>(p));
+                if (TIFFReadEncodedStrip(tif, strip, chunk[p].data(), chunkBytes) < 0) {
+                    std::fill(chunk[p].begin(), chunk[p].end(), 0);
+                }
+            }
+            for (uint32_t done = 0; done < rows && goOn; done += bandRows) {
+                const uint32_t n = std::min(bandRows, rows - done);
+                put(0, y, w, n, w, done == 0 ? 0 : TIFFVStripSize(tif, done));
+                goOn = fold(n);
+            }
+        }
+        if (!goOn) {
+            result_ = kXpErrImageCancelled;
+        }
+    }
+    if (result_ == kXpOk && progress != nullptr && progress->OnProgress(100) != 0) {
         result_ = kXpErrImageCancelled;
+    }
+    if (result_ != kXpOk) {
         return nullptr;
     }
     return pixmap;
@@ -278,9 +452,7 @@ std::unique_ptr<XpPixmapBase> XpImageIoTiff::ReadReducedPixmap(XpAbstractFile& s
             const uint16_t value = ifd0->FindShort(kTagOrientation, false, 0);
             orientation = value != 0 ? value : 1;
         }
-        if (const XpTiffTagIFD* exif = tags->GetExifIfd()) {
-            adobeRgb = exif->FindShort(kTagColorSpace, false, 0) == 0xFFFF;
-        }
+        adobeRgb = tags->GetIccDescription();
     }
     result_ = stream.Seek(offset, kXpSeekBegin);
     if (result_ != kXpOk) {
@@ -294,19 +466,11 @@ std::unique_ptr<XpPixmapBase> XpImageIoTiff::ReadReducedPixmap(XpAbstractFile& s
     if (pixmap == nullptr) {
         return nullptr;
     }
-    if (scale > 1) {
-        // The rows are already reduced by the row choice; the width is resampled.
-        result_ =
-            XpPixmapResize(*pixmap, std::max(pixmap->GetWidth() / scale, 1), pixmap->GetHeight());
-        if (result_ != kXpOk) {
-            return nullptr;
-        }
-    }
     if (convertToSrgb && adobeRgb) {
         XpConvertBgrAdobeToSrgb(*pixmap);
     }
-    if (applyOrientation && (orientation == 6 || orientation == 8)) {
-        pixmap = ApplyOrientation(std::move(pixmap), 8);
+    if (applyOrientation) {
+        pixmap = ApplyOrientation(std::move(pixmap), orientation);
     }
     return pixmap;
 }

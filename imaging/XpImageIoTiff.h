@@ -1,6 +1,8 @@
-// The TIFF reader over libtiff: pixels through the library's RGBA interface from the reader's
-// own stream (client read, seek and size procedures), at 1/1 to 1/32 by keeping every n-th
-// row and resampling the width, turned upright and converted from Adobe RGB on request; the
+// The TIFF reader over libtiff: pixels read row by row, strip by strip or tile row by tile row
+// from the reader's own stream (client read, seek and size procedures), converted by the
+// library's RGBA put routines and folded at once into the pixmap at 1/1 to 1/32 (each pixel
+// the mean of its block), so a reduced read never holds the picture at full size; turned
+// upright and converted from Adobe RGB on request; the
 // size, the tags and the colour profile through the system's own tag reader, so they work
 // without libtiff. One thread uses a reader at a time.
 #pragma once
@@ -27,8 +29,9 @@ class XpImageIoTiff : public XpImageIo {
     // "MM" or "II" at the offset, else kXpErrImageDecode; the stream is left at the offset.
     [[nodiscard]] XpResult LocateExif(XpAbstractFile& stream, int64_t offset) override;
 
-    // The picture from the stream's position (where the TIFF data begins), every scale-th
-    // row; null on failure with the code in GetResult.
+    // The picture from the stream's position (where the TIFF data begins) at 1/scale: width
+    // max(width / scale, 1), height rounded up. Null on failure with the code in GetResult:
+    // kXpErrNotPossible above the pixel budget or for strips or tiles too large to hold.
     std::unique_ptr<XpPixmapBase> DecodeWithLibtiff(XpAbstractFile& stream, int scale,
                                                     XpImageIoProgressCallback* progress);
     static std::unique_ptr<XpPixmapBase> ReadEmbeddedThumbnail(XpAbstractFile& stream);

@@ -3,10 +3,12 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,7 @@ constexpr uint16_t kTagOrientation = 274;
 constexpr uint16_t kTagDateTime = 306;
 constexpr uint16_t kTagJpegInterchangeFormat = 513;
 constexpr uint16_t kTagJpegInterchangeFormatLength = 514;
+constexpr uint16_t kTagDateTimeOriginal = 36867;
 constexpr uint16_t kTagPixelXDimension = 40962;
 constexpr uint16_t kTagImageUniqueId = 42016;
 constexpr uint16_t kTagPixelYDimension = 40963;
@@ -37,9 +40,6 @@ constexpr uint16_t kTagMakerNotePreviewOther = 128;
 constexpr uint16_t kTagMakerNoteBlockOffset = 136;
 constexpr uint16_t kTagMakerNoteBlockLength = 137;
 constexpr int64_t kMakerNoteAlignment = 4096;
-// Where the TIFF header of the rewritten EXIF block stands: SOI, the APP1 marker and length,
-// "Exif" and two zero bytes.
-constexpr int64_t kTiffHeaderInOutput = 12;
 
 // T[transform][orientation - 1].
 constexpr int kComposition[8][8] = {
@@ -48,11 +48,16 @@ constexpr int kComposition[8][8] = {
     {6, 2, 0, 1, 4, 7, 3, 5}, {7, 3, 5, 4, 2, 0, 1, 6},
 };
 
-// Which segments of the source travel into the transformed picture.
-enum class SegmentCopy {
-    kAll,         // every application and comment segment
-    kAllButExif,  // the same without the EXIF APP1 segments
-    kAllButApp1,  // beside a new EXIF block: every segment but APP1
+// What happens to the source's segments in the transformed picture.
+struct SegmentPlan {
+    // The source's EXIF segments stay out: a new block takes the first one's place, or none
+    // (the old one describes the picture before the change).
+    bool replaceExif = false;
+    // The picture is turned: the Photoshop thumbnail, stored unturned, stays out of its
+    // segment.
+    bool turned = false;
+    // The EXIF orientation became 1: so does the XMP packet's.
+    bool uprightXmp = false;
 };
 
 using TagEdit = std::function<XpResult(XpTiffTagManager&, XpTiffTagIFD& ifd0)>;
@@ -70,6 +75,21 @@ bool IsApplicationOrComment(uint8_t marker) {
 
 bool IsExifSegment(const uint8_t* segment, size_t size) {
     return segment[1] == 0xE1 && size >= 10 && std::memcmp(segment + 4, "Exif\0\0", 6) == 0;
+}
+
+bool SegmentStartsWith(const uint8_t* segment, size_t size, uint8_t marker, const char* text,
+                       size_t length) {
+    return segment[1] == marker && size >= 4 + length &&
+           std::memcmp(segment + 4, text, length) == 0;
+}
+
+constexpr char kXmpNamespace[] = "http://ns.adobe.com/xap/1.0/";  // with its NUL: 29 bytes
+constexpr char kPhotoshopSignature[] = "Photoshop 3.0";           // with its NUL: 14 bytes
+
+// The multi-picture index (APP2 "MPF") points at pictures after the end of the main one, which
+// a transformed picture does not carry.
+bool IsMultiPictureSegment(const uint8_t* segment, size_t size) {
+    return SegmentStartsWith(segment, size, 0xE2, "MPF\0", 4);
 }
 
 // The application and comment segments (marker and length included) in front of the first
@@ -112,6 +132,72 @@ size_t AfterEncoderSegments(const unsigned char* jpeg, size_t size) {
     return at;
 }
 
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The Photoshop segment without its thumbnail resources (1033, 1036); false, and `out`
+// untouched, when the segment holds none or its resources do not parse to its end (it is then
+// copied as it is).
+bool WithoutPhotoshopThumbnail(const uint8_t* segment, size_t size, std::vector<uint8_t>* out) {
+    const size_t header = 4 + sizeof kPhotoshopSignature;
+    std::vector<uint8_t> kept(segment, segment + header);
+    bool dropped = false;
+    size_t at = header;
+    while (at < size) {
+        // Signature, id, a Pascal name padded to even, the data size, the data padded to even.
+        if (size - at < 4 + 2 + 2 + 4 || !std::all_of(segment + at, segment + at + 4,
+                                                      [](uint8_t c) { return std::isprint(c); })) {
+            return false;
+        }
+        const uint16_t id = static_cast<uint16_t>(segment[at + 4] << 8 | segment[at + 5]);
+        const size_t name = (size_t{segment[at + 6]} + 2) & ~size_t{1};
+        if (size - at < 6 + name + 4) {
+            return false;
+        }
+        const size_t data = BigEndian32(segment + at + 6 + name);
+        const size_t total = 6 + name + 4 + ((data + 1) & ~size_t{1});
+        // The last resource may go without its pad byte.
+        if (data > size || 6 + name + 4 + data > size - at) {
+            return false;
+        }
+        const size_t length = std::min(total, size - at);
+        if (id == 1033 || id == 1036) {
+            dropped = true;
+        } else {
+            kept.insert(kept.end(), segment + at, segment + at + length);
+        }
+        at += length;
+    }
+    if (!dropped) {
+        return false;
+    }
+    const size_t length = kept.size() - 2;
+    kept[2] = static_cast<uint8_t>(length >> 8);
+    kept[3] = static_cast<uint8_t>(length);
+    *out = std::move(kept);
+    return true;
+}
+
+// The XMP packet with the orientation of the TIFF namespace set to 1, written in place of the
+// old digit (as an attribute or as an element), so that nothing else of the packet moves.
+void SetXmpOrientationUpright(uint8_t* segment, size_t size) {
+    const std::string_view packet(reinterpret_cast<const char*>(segment), size);
+    for (const std::string_view form :
+         {std::string_view("tiff:Orientation=\""), std::string_view("tiff:Orientation='"),
+          std::string_view("<tiff:Orientation>")}) {
+        for (size_t at = packet.find(form); at != std::string_view::npos;
+             at = packet.find(form, at + 1)) {
+            const size_t digit = at + form.size();
+            if (digit + 1 < size && segment[digit] >= '1' && segment[digit] <= '8' &&
+                (segment[digit + 1] == '"' || segment[digit + 1] == '\'' ||
+                 segment[digit + 1] == '<')) {
+                segment[digit] = '1';
+            }
+        }
+    }
+}
+
 XpResult WriteAll(XpAbstractFile& stream, const void* data, int64_t count) {
     if (count == 0) {
         return kXpOk;
@@ -137,8 +223,82 @@ XpResult ReadWhole(XpAbstractFile& stream, std::vector<uint8_t>* bytes) {
     return stream.ReadExact(bytes->data(), size);
 }
 
+// The new EXIF segment (marker, length, block).
+XpResult WriteExifSegment(XpAbstractFile& target, const XpMemoryFile& app1) {
+    const auto length = static_cast<uint16_t>(app1.GetSize() + 2);
+    const uint8_t header[4] = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8),
+                               static_cast<uint8_t>(length)};
+    XpResult result = WriteAll(target, header, 4);
+    if (result == kXpOk) {
+        result = WriteAll(target, app1.GetBuffer(), app1.GetSize());
+    }
+    return result;
+}
+
+// The source's segments as the plan says, in their order: the new EXIF block in the place of
+// the first EXIF segment, or, without one, first (after a JFIF segment that opens the file).
+XpResult WriteSegments(XpAbstractFile& target, std::vector<uint8_t>& input,
+                       const XpMemoryFile& app1, const SegmentPlan& plan) {
+    const auto segments = LeadingSegments(input);
+    bool exifWritten = app1.GetSize() == 0;
+    bool afterFirst = false;
+    if (!exifWritten) {
+        bool hasExif = false;
+        for (const auto& [at, size] : segments) {
+            hasExif = hasExif || IsExifSegment(input.data() + at, size);
+        }
+        const bool jfifFirst =
+            !segments.empty() && segments.front().first == 2 &&
+            SegmentStartsWith(input.data() + 2, segments.front().second, 0xE0, "JFIF\0", 5);
+        afterFirst = !hasExif && jfifFirst;
+        if (!hasExif && !jfifFirst) {
+            const XpResult result = WriteExifSegment(target, app1);
+            if (result != kXpOk) {
+                return result;
+            }
+            exifWritten = true;
+        }
+    }
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const auto [at, size] = segments[i];
+        uint8_t* segment = input.data() + at;
+        XpResult result = kXpOk;
+        if (IsExifSegment(segment, size) && plan.replaceExif) {
+            if (!exifWritten) {
+                result = WriteExifSegment(target, app1);
+                exifWritten = true;
+            }
+        } else if (IsMultiPictureSegment(segment, size)) {
+            // Left out: the pictures it indexes are not carried.
+        } else {
+            std::vector<uint8_t> filtered;
+            if (plan.turned &&
+                SegmentStartsWith(segment, size, 0xED, kPhotoshopSignature,
+                                  sizeof kPhotoshopSignature) &&
+                WithoutPhotoshopThumbnail(segment, size, &filtered)) {
+                result = WriteAll(target, filtered.data(), static_cast<int64_t>(filtered.size()));
+            } else {
+                if (plan.uprightXmp &&
+                    SegmentStartsWith(segment, size, 0xE1, kXmpNamespace, sizeof kXmpNamespace)) {
+                    SetXmpOrientationUpright(segment, size);
+                }
+                result = WriteAll(target, segment, static_cast<int64_t>(size));
+            }
+        }
+        // A JFIF segment that opens the file keeps its place before a new EXIF block.
+        if (result == kXpOk && afterFirst && i == 0) {
+            result = WriteExifSegment(target, app1);
+            exifWritten = true;
+        }
+        if (result != kXpOk) {
+            return result;
+        }
+    }
+    return kXpOk;
+}
+
 XpResult Transform(const XpMemoryFile& app1, XpAbstractFile& source, XpAbstractFile& target,
-                   int transform, SegmentCopy copy) {
+                   int transform, const SegmentPlan& plan) {
     if (transform < kXpJpegTransformNone || transform > kXpJpegTransformRotate270) {
         return kXpErrGeneral;
     }
@@ -190,28 +350,11 @@ XpResult Transform(const XpMemoryFile& app1, XpAbstractFile& source, XpAbstractF
         return kXpErrImageDecode;
     }
 
-    // SOI, the new EXIF block, the source's segments, then the encoder's tables and scans.
+    // SOI, the source's segments with the new EXIF block, then the encoder's tables and scans.
     static const uint8_t kSoi[2] = {0xFF, 0xD8};
     result = WriteAll(target, kSoi, 2);
-    if (result == kXpOk && app1.GetSize() > 0) {
-        const auto length = static_cast<uint16_t>(app1.GetSize() + 2);
-        const uint8_t header[4] = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8),
-                                   static_cast<uint8_t>(length)};
-        result = WriteAll(target, header, 4);
-        if (result == kXpOk) {
-            result = WriteAll(target, app1.GetBuffer(), app1.GetSize());
-        }
-    }
-    for (const auto& [at, size] : LeadingSegments(input)) {
-        if (result != kXpOk) {
-            break;
-        }
-        const uint8_t* segment = input.data() + at;
-        if ((copy == SegmentCopy::kAllButApp1 && segment[1] == 0xE1) ||
-            (copy == SegmentCopy::kAllButExif && IsExifSegment(segment, size))) {
-            continue;
-        }
-        result = WriteAll(target, segment, static_cast<int64_t>(size));
+    if (result == kXpOk) {
+        result = WriteSegments(target, input, app1, plan);
     }
     const size_t rest = AfterEncoderSegments(output, outputSize);
     if (result == kXpOk) {
@@ -228,20 +371,88 @@ void RemoveTag(XpTiffTagIFD& ifd, uint16_t tag) {
     }
 }
 
-// The source's thumbnail (read upright), turned by `turn` (an EXIF orientation: 3, 6 and 8
-// turn, others leave it) and encoded; empty when there is none or it cannot be encoded.
-XpResult EncodeTurnedThumbnail(XpAbstractFile& source, int turn, XpMemoryFile* encoded) {
+// The pixmap as the transform turns or mirrors the picture.
+std::unique_ptr<XpPixmapBase> TransformPixmap(const XpPixmapBase& in, int transform) {
+    const int w = in.GetWidth();
+    const int h = in.GetHeight();
+    const bool swap =
+        transform == kXpJpegTransformTranspose || transform == kXpJpegTransformTransverse ||
+        transform == kXpJpegTransformRotate90 || transform == kXpJpegTransformRotate270;
+    std::unique_ptr<XpPixmapBgr24NoHandle> out(new (std::nothrow) XpPixmapBgr24NoHandle());
+    if (out == nullptr || out->Create(swap ? h : w, swap ? w : h) != kXpOk) {
+        return nullptr;
+    }
+    const XpPlaneBase& from = *in.GetPlane(0);
+    const XpPlaneBase& to = *out->GetPlane(0);
+    for (int y = 0; y < to.height; ++y) {
+        uint8_t* row = to.Row(y);
+        for (int x = 0; x < to.width; ++x) {
+            // The source pixel that lands at (x, y).
+            int sx = x;
+            int sy = y;
+            switch (transform) {
+                case kXpJpegTransformFlipHorizontal:
+                    sx = w - 1 - x;
+                    break;
+                case kXpJpegTransformFlipVertical:
+                    sy = h - 1 - y;
+                    break;
+                case kXpJpegTransformTranspose:
+                    sx = y;
+                    sy = x;
+                    break;
+                case kXpJpegTransformTransverse:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;
+                case kXpJpegTransformRotate90:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;
+                case kXpJpegTransformRotate180:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;
+                case kXpJpegTransformRotate270:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;
+                default:
+                    break;
+            }
+            std::memcpy(row + 3 * x, from.Row(sy) + 3 * sx, 3);
+        }
+    }
+    return out;
+}
+
+// A new thumbnail made from the picture itself as it is stored (no colour conversion: the
+// thumbnail shares the picture's colour space), transformed as the picture is, and encoded;
+// empty when the picture cannot be read.
+XpResult EncodeThumbnailFromPicture(XpAbstractFile& source, int transform, XpMemoryFile* encoded) {
     XpImageIoJpeg reader;
-    std::unique_ptr<XpPixmapBase> thumbnail = reader.ReadThumbnail(source, 0);
-    if (thumbnail == nullptr) {
-        return kXpErrMarkerNotFound;
+    XpPointTemplate<int32_t> size;
+    XpResult result = reader.GetStoredImageSize(source, 0, &size);
+    if (result != kXpOk) {
+        return result;
     }
-    thumbnail = reader.ApplyOrientation(std::move(thumbnail), turn);
-    if (thumbnail == nullptr) {
-        return kXpErrOutOfMemory;
+    // The smallest reduced decode that is still larger than the thumbnail both ways.
+    int scale = 8;
+    while (scale > 1 && (size.x / scale < 160 || size.y / scale < 160)) {
+        scale /= 2;
     }
-    const XpResult result =
-        XpJpegEncodeThumbnail(*encoded, *thumbnail, true, false, XpStringA(), nullptr, 80);
+    std::unique_ptr<XpPixmapBase> picture =
+        reader.ReadReducedPixmap(source, 0, scale, nullptr, false, false);
+    if (picture == nullptr) {
+        return reader.GetResult() != kXpOk ? reader.GetResult() : kXpErrImageDecode;
+    }
+    if (transform != kXpJpegTransformNone) {
+        picture = TransformPixmap(*picture, transform);
+        if (picture == nullptr) {
+            return kXpErrOutOfMemory;
+        }
+    }
+    result = XpJpegEncodeThumbnail(*encoded, *picture, true, false, XpStringA(), nullptr, 80);
     if (result != kXpOk) {
         (void)encoded->Open(kXpFileWrite);
         (void)encoded->Close();
@@ -249,33 +460,46 @@ XpResult EncodeTurnedThumbnail(XpAbstractFile& source, int turn, XpMemoryFile* e
     return result;
 }
 
-// The turn that the thumbnail of a transformed picture takes: the transform's own for the
-// turns (the thumbnail is read upright).
-int ThumbnailTurnOf(int transform) {
-    switch (transform) {
-        case kXpJpegTransformRotate90:
-            return 6;
-        case kXpJpegTransformRotate180:
-            return 3;
-        case kXpJpegTransformRotate270:
-            return 8;
-        default:
-            return 1;
+// The bytes of the source's JPEG thumbnail as they are, when IFD1 describes one that lies
+// inside the EXIF segment; false otherwise (none, or an uncompressed one).
+bool CopyJpegThumbnail(XpAbstractFile& source, const XpTiffTagManager& tags, XpMemoryFile* out) {
+    const XpTiffTagIFD* ifd1 = tags.GetIfd(1);
+    int32_t offset = 0;
+    int32_t length = 0;
+    if (ifd1 == nullptr ||
+        XpTiffFindLongTag(*ifd1, kTagJpegInterchangeFormat, &offset, 0) != kXpOk ||
+        XpTiffFindLongTag(*ifd1, kTagJpegInterchangeFormatLength, &length, 0) != kXpOk ||
+        length < 4) {
+        return false;
     }
-}
-
-// The turn that brings an upright thumbnail back to the stored orientation.
-int ThumbnailTurnBackTo(int orientation) {
-    switch (orientation) {
-        case 3:
-            return 3;
-        case 6:
-            return 8;
-        case 8:
-            return 6;
-        default:
-            return 1;
+    XpImageIoJpeg reader;
+    if (reader.LocateExif(source, 0) != kXpOk) {
+        return false;
     }
+    // The segment's length field stands before "Exif" and two zero bytes.
+    const int64_t tiffHeader = source.Tell();
+    uint8_t field[2];
+    if (source.Seek(tiffHeader - 8, kXpSeekBegin) != kXpOk || source.ReadExact(field, 2) != kXpOk) {
+        return false;
+    }
+    const int64_t segmentEnd = tiffHeader - 8 + (field[0] << 8 | field[1]);
+    const int64_t start = tiffHeader + static_cast<uint32_t>(offset);
+    const int64_t count = static_cast<uint32_t>(length);
+    std::vector<uint8_t> bytes;
+    if (start + count > segmentEnd) {
+        return false;
+    }
+    try {
+        bytes.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (source.Seek(start, kXpSeekBegin) != kXpOk ||
+        source.ReadExact(bytes.data(), count) != kXpOk || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+        return false;
+    }
+    return out->Open(kXpFileWrite) == kXpOk && WriteAll(*out, bytes.data(), count) == kXpOk &&
+           out->Close() == kXpOk;
 }
 
 // Pixel dimensions exchanged for the transforms that exchange width and height; both must be
@@ -295,8 +519,10 @@ XpResult ExchangePixelDimensions(XpTiffTagManager& tags) {
     return result;
 }
 
-// IFD1 describing the thumbnail that follows the TIFF structure, or no IFD1 without one.
-XpResult DescribeThumbnail(XpTiffTagManager& tags, XpTiffTagIFD& ifd0, int64_t thumbnailSize) {
+// IFD1 describing the thumbnail that follows the TIFF structure, or no IFD1 without one. The
+// tags of an uncompressed thumbnail go: the new one is a JPEG. With `upright` the thumbnail's
+// orientation is 1, as the picture's; otherwise it stays what IFD1 said.
+XpResult DescribeThumbnail(XpTiffTagManager& tags, int64_t thumbnailSize, bool upright) {
     XpTiffTagDataIFD* root = tags.GetRoot();
     if (thumbnailSize == 0) {
         while (root->GetIfdCount() > 1) {
@@ -312,8 +538,11 @@ XpResult DescribeThumbnail(XpTiffTagManager& tags, XpTiffTagIFD& ifd0, int64_t t
         root->AddIfd(std::move(created));
     }
     XpTiffTagIFD& ifd1 = *root->GetIfd(1);
+    for (const uint16_t tag : {254, 256, 257, 258, 262, 273, 277, 278, 279, 284, 530}) {
+        RemoveTag(ifd1, tag);
+    }
     XpResult r = ifd1.SetShort(kTagCompression, 6);
-    if (r == kXpOk)
+    if (r == kXpOk && upright)
         r = ifd1.SetShort(kTagOrientation, 1);
     if (r == kXpOk)
         r = ifd1.SetRational(282, 72, 1);
@@ -326,8 +555,12 @@ XpResult DescribeThumbnail(XpTiffTagManager& tags, XpTiffTagIFD& ifd0, int64_t t
     if (r == kXpOk)
         r = ifd1.SetLong(kTagJpegInterchangeFormat, 0);
     if (r == kXpOk) {
-        const int64_t start = 8 + ifd1.GetWriteSize(true) + ifd0.GetWriteSize(true);
-        r = ifd1.SetLong(kTagJpegInterchangeFormat, static_cast<uint32_t>(start));
+        // The thumbnail follows where the TIFF structure ends (after a maker note that keeps
+        // its place, when that lies further on); the inline offset changes nothing of the
+        // layout.
+        const int64_t start = tags.GetWrittenSize();
+        r = start > 0 ? ifd1.SetLong(kTagJpegInterchangeFormat, static_cast<uint32_t>(start))
+                      : kXpErrImageEncode;
     }
     return r;
 }
@@ -344,10 +577,47 @@ XpResult BuildApp1(XpTiffTagManager& tags, const XpMemoryFile& thumbnail, XpMemo
     return r;
 }
 
+// The EXIF block that fits one segment: with the thumbnail, else without it; then, when a maker
+// note that keeps its place makes it too large, without the maker note (moved, its offsets
+// would read as garbage). Empty when even that does not fit. `makerNoteKept` tells whether the
+// block holds the maker note.
+XpResult BuildFittingApp1(XpTiffTagManager& tags, const XpMemoryFile& thumbnail, bool upright,
+                          XpMemoryFile* app1, bool* makerNoteKept) {
+    static const XpMemoryFile kNone;
+    *makerNoteKept = true;
+    for (const auto& [withThumbnail, withMakerNote] :
+         {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+        if (!withMakerNote) {
+            XpTiffTagIFD* exif = tags.GetExifIfd();
+            if (exif == nullptr || !exif->HasTag(kXpTiffTagMakerNote, false)) {
+                break;
+            }
+            RemoveTag(*exif, kXpTiffTagMakerNote);
+            *makerNoteKept = false;
+        }
+        const XpMemoryFile& image = withThumbnail ? thumbnail : kNone;
+        XpResult r = DescribeThumbnail(tags, image.GetSize(), upright);
+        if (r == kXpOk) {
+            r = BuildApp1(tags, image, app1);
+        }
+        if (r != kXpOk) {
+            return r;
+        }
+        if (app1->GetSize() <= kXpJpegMaxMarkerData) {
+            return kXpOk;
+        }
+    }
+    // The picture goes without EXIF.
+    (void)app1->Open(kXpFileWrite);
+    (void)app1->Close();
+    *makerNoteKept = false;
+    return kXpOk;
+}
+
 // The rewrite behind the rotation and the tag changes: the source's tags (without the colour
 // profile, which travels in its own segments) readied, turned with the picture and changed by
 // `edit`, then the picture transformed with them and the maker-note block appended. With an
-// edit, a picture without tags gets a new tag set.
+// edit, a picture without tags gets a new tag set. Every other segment of the source is kept.
 XpResult Rewrite(XpAbstractFile& source, XpAbstractFile& target, int transform,
                  bool composeWithOrientation, const TagEdit* edit) {
     if (transform < kXpJpegTransformNone || transform > kXpJpegTransformRotate270) {
@@ -375,25 +645,29 @@ XpResult Rewrite(XpAbstractFile& source, XpAbstractFile& target, int transform,
     const int stored = tags && tags->GetIfd(0) != nullptr
                            ? tags->GetIfd(0)->FindShort(kTagOrientation, false, 0)
                            : 0;
-    // A tag change keeps the stored orientation, and the thumbnail stays stored as it was; a
-    // transform leaves the picture upright (Orientation 1) with its thumbnail turned along.
+    // A tag change keeps the stored orientation and the thumbnail as they are; a transform
+    // leaves the picture with Orientation 1, as the composed transform turned it.
     const bool keepOrientation = edit != nullptr;
-    XpMemoryFile thumbnail;
-    (void)EncodeTurnedThumbnail(
-        source, keepOrientation ? ThumbnailTurnBackTo(stored) : ThumbnailTurnOf(transform),
-        &thumbnail);
+    if (!keepOrientation && composeWithOrientation && tags && tags->GetIfd(0) != nullptr) {
+        transform = XpJpegComposeTransform(transform, stored);
+    }
 
     uint32_t blockOffset = 0;
     uint32_t blockLength = 0;
+    XpMemoryFile thumbnail;
+    if (tags && tags->GetIfd(0) != nullptr) {
+        // The old thumbnail stays when nothing turns; else the new one is made from the picture.
+        if (transform != kXpJpegTransformNone || !CopyJpegThumbnail(source, *tags, &thumbnail)) {
+            (void)EncodeThumbnailFromPicture(source, transform, &thumbnail);
+        }
+    }
     XpTiffTagIFD* ifd0 =
         tags ? XpJpegPrepareExifForRewrite(*tags, false, &blockOffset, &blockLength) : nullptr;
     XpMemoryFile app1;
+    bool makerNoteKept = false;
     if (ifd0 != nullptr) {
         XpResult r = kXpOk;
         if (!keepOrientation) {
-            if (composeWithOrientation) {
-                transform = XpJpegComposeTransform(transform, stored);
-            }
             r = ifd0->SetShort(kTagOrientation, 1);
         }
         if (r == kXpOk &&
@@ -405,25 +679,18 @@ XpResult Rewrite(XpAbstractFile& source, XpAbstractFile& target, int transform,
             r = (*edit)(*tags, *ifd0);
         }
         if (r == kXpOk) {
-            r = DescribeThumbnail(*tags, *ifd0, thumbnail.GetSize());
-        }
-        if (r == kXpOk) {
-            r = BuildApp1(*tags, thumbnail, &app1);
+            r = BuildFittingApp1(*tags, thumbnail, !keepOrientation, &app1, &makerNoteKept);
         }
         if (r != kXpOk) {
             return r;
         }
-        // A block that does not fit one segment is dropped: the picture goes without EXIF.
-        if (app1.GetSize() > kXpJpegMaxMarkerData) {
-            (void)app1.Open(kXpFileWrite);
-            (void)app1.Close();
-        }
     }
-    // Without a new block, the old one (which describes the unturned picture) stays out too.
-    const XpResult result =
-        Transform(app1, source, target, transform,
-                  app1.GetSize() > 0 ? SegmentCopy::kAllButApp1 : SegmentCopy::kAllButExif);
-    if (result != kXpOk || app1.GetSize() == 0 || blockOffset == 0 || blockLength == 0) {
+    SegmentPlan plan;
+    plan.replaceExif = true;
+    plan.turned = transform != kXpJpegTransformNone;
+    plan.uprightXmp = ifd0 != nullptr && !keepOrientation;
+    const XpResult result = Transform(app1, source, target, transform, plan);
+    if (result != kXpOk || !makerNoteKept || blockOffset == 0 || blockLength == 0) {
         return result;
     }
     return XpJpegAppendMakerNoteBlock(source, target, blockOffset, blockLength);
@@ -481,8 +748,10 @@ int XpJpegComposeTransform(int transform, int orientation) {
 
 XpResult XpJpegLosslessTransform(const XpMemoryFile& app1, XpAbstractFile& source,
                                  XpAbstractFile& target, int transform) {
-    return Transform(app1, source, target, transform,
-                     app1.GetSize() > 0 ? SegmentCopy::kAllButApp1 : SegmentCopy::kAll);
+    SegmentPlan plan;
+    plan.replaceExif = app1.GetSize() > 0;
+    plan.turned = transform != kXpJpegTransformNone;
+    return Transform(app1, source, target, transform, plan);
 }
 
 XpTiffTagIFD* XpJpegPrepareExifForRewrite(XpTiffTagManager& tags, bool raiseVersion,
@@ -563,9 +832,14 @@ XpResult XpJpegAppendMakerNoteBlock(XpAbstractFile& source, XpAbstractFile& targ
         }
         left -= count;
     }
+    // The target's EXIF segment stands where the source's stood, not always first.
     if (result == kXpOk) {
-        result = XpImageIoSetMakerNotePreviewOffset(
-            target, kTiffHeaderInOutput, static_cast<uint32_t>(padded - kTiffHeaderInOutput));
+        result = reader.LocateExif(target, 0);
+    }
+    if (result == kXpOk) {
+        const int64_t tiffHeader = target.Tell();
+        result = XpImageIoSetMakerNotePreviewOffset(target, tiffHeader,
+                                                    static_cast<uint32_t>(padded - tiffHeader));
     }
     return result;
 }
@@ -672,6 +946,26 @@ XpResult XpJpegWriteImageUniqueId(XpAbstractFile& source, XpAbstractFile& target
 XpResult XpJpegWriteImageUniqueId(const XpStringT& path, uint64_t high, uint64_t low) {
     return ReplacePicture(path, [high, low](XpAbstractFile& source, XpAbstractFile& target) {
         return XpJpegWriteImageUniqueId(source, target, high, low);
+    });
+}
+
+XpResult XpJpegWriteDateTimeOriginal(XpAbstractFile& source, XpAbstractFile& target,
+                                     const XpDateTime& dateTime) {
+    const XpStringA text = XpTiffFormatDateTime(dateTime);
+    if (text.GetLength() != 19) {
+        return kXpErrGeneral;
+    }
+    const TagEdit edit = [&text](XpTiffTagManager&, XpTiffTagIFD& ifd0) {
+        XpTiffTagIFD* exif = XpTiffEnsureSubIfd(ifd0, kXpTiffTagExifIfd);
+        return exif == nullptr ? kXpErrOutOfMemory
+                               : exif->SetAscii(kTagDateTimeOriginal, text.GetCStr(), 20);
+    };
+    return Rewrite(source, target, kXpJpegTransformNone, false, &edit);
+}
+
+XpResult XpJpegWriteDateTimeOriginal(const XpStringT& path, const XpDateTime& dateTime) {
+    return ReplacePicture(path, [&dateTime](XpAbstractFile& source, XpAbstractFile& target) {
+        return XpJpegWriteDateTimeOriginal(source, target, dateTime);
     });
 }
 

@@ -1,15 +1,18 @@
 // Turning and flipping JPEG pictures without re-encoding them: the DCT coefficients are
 // transformed by libturbojpeg, the EXIF block is rebuilt (orientation reset, pixel dimensions
 // exchanged, a turned 160 x 120 thumbnail, the current date) and written as the new APP1
-// segment, the other application and comment segments are copied, and a maker-note block
-// stored after the image data is carried over. The same copy with a changed EXIF block writes
-// the GPS record and the image unique id. A rotation writes a new file only; the source is
-// never changed. Free functions without shared state: safe from any thread, one stream used by
-// one thread at a time.
+// segment in the place of the old one, every other application and comment segment is kept
+// (XMP, ICC, IPTC; a turned picture's XMP orientation becomes 1 and its stale Photoshop
+// thumbnail goes), another maker's maker note keeps its offset from the TIFF header, and a
+// maker-note block stored after the image data is carried over. The same copy with a changed
+// EXIF block writes the GPS record, the image unique id and a missing shooting date. A rotation
+// writes a new file only; the source is never changed. Free functions without shared state: safe
+// from any thread, one stream used by one thread at a time.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/XpDateTime.h"
 #include "platform/XpResult.h"
 #include "platform/XpStringT.h"
 
@@ -52,9 +55,11 @@ int XpJpegComposeTransform(int transform, int orientation);
 [[nodiscard]] XpResult XpJpegRotateStream(XpAbstractFile& source, XpAbstractFile& target,
                                           int transform, bool composeWithOrientation);
 // Transcodes the coefficients of `source` (from its start) into `target`. With `app1` holding
-// an EXIF block ("Exif", two zero bytes, the TIFF block), that block becomes the first segment
-// and every other APP1 of the source is left out; the source's other application and comment
-// segments follow. With an empty `app1` every segment of the source is copied. A block longer
+// an EXIF block ("Exif", two zero bytes, the TIFF block), that block takes the place of the
+// source's EXIF segment (or comes first, after a JFIF segment that opens the file) and the
+// source's other application and comment segments stay in their order. With an empty `app1`
+// every segment of the source is copied. The multi-picture index (APP2 "MPF") is left out: the
+// pictures after the main one are not carried. A block longer
 // than one segment holds (kXpJpegMaxMarkerData) gives kXpErrImageEncode and writes nothing.
 [[nodiscard]] XpResult XpJpegLosslessTransform(const XpMemoryFile& app1, XpAbstractFile& source,
                                                XpAbstractFile& target, int transform);
@@ -91,6 +96,13 @@ XpTiffTagIFD* XpJpegPrepareExifForRewrite(XpTiffTagManager& tags, bool raiseVers
 [[nodiscard]] XpResult XpJpegWriteImageUniqueId(XpAbstractFile& source, XpAbstractFile& target,
                                                 uint64_t high, uint64_t low);
 [[nodiscard]] XpResult XpJpegWriteImageUniqueId(const XpStringT& path, uint64_t high, uint64_t low);
+// DateTimeOriginal (36867) of the EXIF IFD added or replaced (the EXIF IFD, and a block for a
+// picture without EXIF, created when missing); kXpErrGeneral, nothing written, for a date-time
+// that is not valid. For a picture whose tag cannot be rewritten in place.
+[[nodiscard]] XpResult XpJpegWriteDateTimeOriginal(XpAbstractFile& source, XpAbstractFile& target,
+                                                   const XpDateTime& dateTime);
+[[nodiscard]] XpResult XpJpegWriteDateTimeOriginal(const XpStringT& path,
+                                                   const XpDateTime& dateTime);
 // Drops the GPS pointer of IFD0 in place (the GPS IFD's bytes stay, unreferenced); the stream
 // must be open for reading and writing.
 [[nodiscard]] XpResult XpJpegRemoveGps(XpAbstractFile& stream);

@@ -137,6 +137,34 @@ std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapRotate180(const XpPixmapBase& pix
     });
 }
 
+std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapMirrorHorizontal(const XpPixmapBase& pixmap) {
+    return Turn(pixmap, false, [](int x, int y, int w, int, int& col, int& row) {
+        col = w - 1 - x;
+        row = y;
+    });
+}
+
+std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapMirrorVertical(const XpPixmapBase& pixmap) {
+    return Turn(pixmap, false, [](int x, int y, int, int h, int& col, int& row) {
+        col = x;
+        row = h - 1 - y;
+    });
+}
+
+std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapTranspose(const XpPixmapBase& pixmap) {
+    return Turn(pixmap, true, [](int x, int y, int, int, int& col, int& row) {
+        col = y;
+        row = x;
+    });
+}
+
+std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapTransverse(const XpPixmapBase& pixmap) {
+    return Turn(pixmap, true, [](int x, int y, int w, int h, int& col, int& row) {
+        col = h - 1 - y;
+        row = w - 1 - x;
+    });
+}
+
 XpResult XpPixmapSharpen(XpPixmapBase& pixmap) {
     XpPlaneBase* plane = XpPixmapPlane0(pixmap, 24);
     if (plane == nullptr) {

@@ -1,4 +1,4 @@
-// Cropping, quarter and half turns and the 3 x 3 sharpening filter of 24-bit BGR
+// Cropping, quarter and half turns, mirrors and the 3 x 3 sharpening filter of 24-bit BGR
 // pixmaps. Operations that return a new pixmap give null when it cannot be created
 // (nothing is written then); in-place ones leave the pixmap unchanged when their
 // temporary cannot be had. The caller owns the pixmaps during a call.
@@ -25,6 +25,15 @@ std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapRotateLeft(const XpPixmapBase& pi
 std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapRotateRight(const XpPixmapBase& pixmap);
 // A half turn: (x, y) goes to (width - 1 - x, height - 1 - y); the source is unchanged.
 std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapRotate180(const XpPixmapBase& pixmap);
+
+// Mirrored left to right: (x, y) goes to (width - 1 - x, y).
+std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapMirrorHorizontal(const XpPixmapBase& pixmap);
+// Mirrored top to bottom: (x, y) goes to (x, height - 1 - y).
+std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapMirrorVertical(const XpPixmapBase& pixmap);
+// Mirrored across the main diagonal: (x, y) goes to (y, x).
+std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapTranspose(const XpPixmapBase& pixmap);
+// Mirrored across the other diagonal: (x, y) goes to (height - 1 - y, width - 1 - x).
+std::unique_ptr<XpPixmapBgr24NoHandle> XpPixmapTransverse(const XpPixmapBase& pixmap);
 
 // Sharpens in place: inner samples become clamp(((40 c - sum of 8 neighbours) * 8) >> 8),
 // the border rows and columns are copied. The temporary's Create result (0x8000 for a

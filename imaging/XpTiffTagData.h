@@ -127,11 +127,18 @@ class XpTiffTagDataBase {
     uint32_t GetCount() const { return count_; }
     bool IsIfdList() const { return GetType() == kXpTiffTypeIfdList; }
 
+    // Where an out-of-line value stood in the block it was read from (from the TIFF header),
+    // for a value that must stand there again when the block is written: a maker note of
+    // another maker, whose own offsets count from the TIFF header. 0 when it may go anywhere.
+    uint32_t GetFixedOffset() const { return fixedOffset_; }
+    void SetFixedOffset(uint32_t offset) { fixedOffset_ = offset; }
+
   protected:
     XpTiffTagDataBase(const XpTiffTagDataBase&) = default;
 
     uint16_t tag_;
     uint32_t count_;
+    uint32_t fixedOffset_ = 0;
 };
 
 template <typename T>

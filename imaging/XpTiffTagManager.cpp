@@ -25,6 +25,7 @@ constexpr uint16_t kTagMakerNoteFlag = 4096;
 constexpr uint16_t kTagImageUniqueId = 42016;
 constexpr uint16_t kTagInterColorProfile = 34675;
 constexpr uint16_t kTagColorSpace = 40961;
+constexpr uint16_t kTagInteropIndex = 1;
 
 // The state of one block being read.
 struct ReadContext {
@@ -137,6 +138,13 @@ bool ReadIfd(ReadContext& ctx, XpTiffTagIFD& ifd, uint64_t& offset) {
             complete = false;
             break;
         }
+        // A maker note kept as bytes keeps its place: its own offsets may count from the
+        // TIFF header.
+        uint32_t valueOffset = 0;
+        if (tag == kXpTiffTagMakerNote && !entry->IsIfdList() && dataSize > 4 &&
+            src.ReadU32(at + 8, ctx.bigEndian, &valueOffset)) {
+            entry->SetFixedOffset(valueOffset);
+        }
         duplicates = duplicates || Seen(ctx, tag);
         MarkSeen(ctx, tag, true);
         entries.push_back(std::move(entry));
@@ -199,26 +207,88 @@ bool ReadIfd(ReadContext& ctx, XpTiffTagIFD& ifd, uint64_t& offset) {
     return true;
 }
 
-// Appends values in the block's byte order to a buffer whose first byte is the TIFF header.
+// Free space of a block being laid out: everything from the first byte after the header, less
+// the places of the values that keep theirs. Space is taken first-fit at even offsets, so that a
+// block without such values is laid out in one run, in the order asked.
+class BlockSpace {
+  public:
+    BlockSpace(uint64_t from, uint64_t to) { free_.push_back({from, to}); }
+
+    // Takes [at, at + size) out of the free space; false when any of it is taken already.
+    bool Reserve(uint64_t at, uint64_t size) {
+        for (size_t i = 0; i < free_.size(); ++i) {
+            const Range r = free_[i];
+            if (at < r.start || at + size > r.end) {
+                continue;
+            }
+            free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (at + size < r.end) {
+                free_.insert(free_.begin() + static_cast<std::ptrdiff_t>(i), {at + size, r.end});
+            }
+            if (r.start < at) {
+                free_.insert(free_.begin() + static_cast<std::ptrdiff_t>(i), {r.start, at});
+            }
+            Extend(at + size);
+            return true;
+        }
+        return false;
+    }
+    // The first free even offset with room for `size` bytes, taken.
+    uint64_t Take(uint64_t size) {
+        for (size_t i = 0; i < free_.size(); ++i) {
+            const uint64_t at = (free_[i].start + 1) & ~uint64_t{1};
+            if (at <= free_[i].end && size <= free_[i].end - at) {
+                free_[i].start = at + size;
+                Extend(at + size);
+                return at;
+            }
+        }
+        return UINT64_MAX;
+    }
+    uint64_t GetEnd() const { return end_; }
+
+  private:
+    struct Range {
+        uint64_t start;
+        uint64_t end;
+    };
+    void Extend(uint64_t to) { end_ = std::max(end_, to); }
+
+    std::vector<Range> free_;
+    uint64_t end_ = 0;
+};
+
+// Writes values in the block's byte order into a buffer whose byte `start` is the TIFF header;
+// the buffer grows, zero-filled, to what is written.
 class BlockWriter {
   public:
     BlockWriter(std::vector<uint8_t>& out, bool bigEndian)
         : out_(out), start_(out.size()), bigEndian_(bigEndian) {}
 
-    uint64_t Position() const { return out_.size() - start_; }
-    void U16(uint16_t v) {
+    void U16(uint64_t at, uint16_t v) {
         const uint8_t b[2] = {static_cast<uint8_t>(bigEndian_ ? v >> 8 : v),
                               static_cast<uint8_t>(bigEndian_ ? v : v >> 8)};
-        out_.insert(out_.end(), b, b + 2);
+        Bytes(at, b, 2);
     }
-    void U32(uint32_t v) {
+    void U32(uint64_t at, uint32_t v) {
         uint8_t b[4];
         for (int i = 0; i < 4; ++i) {
             b[bigEndian_ ? 3 - i : i] = static_cast<uint8_t>(v >> (8 * i));
         }
-        out_.insert(out_.end(), b, b + 4);
+        Bytes(at, b, 4);
     }
-    void Bytes(const uint8_t* data, size_t n) { out_.insert(out_.end(), data, data + n); }
+    void Bytes(uint64_t at, const uint8_t* data, size_t n) {
+        const size_t end = start_ + static_cast<size_t>(at) + n;
+        if (out_.size() < end) {
+            out_.resize(end, 0);
+        }
+        std::copy(data, data + n, out_.begin() + static_cast<std::ptrdiff_t>(start_ + at));
+    }
+    void Grow(uint64_t to) {
+        if (out_.size() < start_ + to) {
+            out_.resize(start_ + static_cast<size_t>(to), 0);
+        }
+    }
     bool BigEndian() const { return bigEndian_; }
 
   private:
@@ -227,69 +297,99 @@ class BlockWriter {
     bool bigEndian_;
 };
 
-// Writes the IFD at `at` (relative to the TIFF header) with its values and its sub-IFD trees;
-// returns the bytes written.
-uint64_t WriteIfd(BlockWriter& w, XpTiffTagIFD& ifd, uint64_t at, uint32_t next) {
-    const uint64_t base = ifd.IsMakerNote() && ifd.GetMakerNoteVersion() >= 2 ? 0 : at;
-    const uint64_t start = w.Position();
+// Reserves the places of the values of the tree that keep theirs; a value whose place is taken
+// already, or lies where it cannot, goes where there is room instead.
+void ReserveFixedValues(const XpTiffTagIFD& ifd, BlockSpace& space,
+                        std::vector<const XpTiffTagDataBase*>& fixed) {
+    for (int e = 0; e < ifd.GetEntryCount(); ++e) {
+        const XpTiffTagDataBase& entry = *ifd.GetEntry(e);
+        if (entry.IsIfdList()) {
+            const auto& list = static_cast<const XpTiffTagDataIFD&>(entry);
+            for (int i = 0; i < list.GetIfdCount(); ++i) {
+                ReserveFixedValues(*list.GetIfd(i), space, fixed);
+            }
+            continue;
+        }
+        const auto size = static_cast<uint64_t>(entry.GetDataSize());
+        if (entry.GetFixedOffset() != 0 && size > 4 &&
+            space.Reserve(entry.GetFixedOffset(), size)) {
+            fixed.push_back(&entry);
+        }
+    }
+}
+
+bool IsFixed(const XpTiffTagDataBase& entry, const std::vector<const XpTiffTagDataBase*>& fixed) {
+    return std::find(fixed.begin(), fixed.end(), &entry) != fixed.end();
+}
+
+// Lays out and writes the IFD (sorted) with its values and its sub-IFD trees in the free space:
+// the IFD, its out-of-line values in entry order, then its sub-IFDs in entry order. A maker-note
+// IFD takes one run of its whole size, since its entry gives it as the maker note's length.
+// Offsets are written relative to `origin` (the TIFF header, or the start of a maker note of
+// version 2 or more, for everything inside it). Returns the IFD's offset, UINT64_MAX when the
+// block has no room; `nextField` receives the offset of its next-IFD field.
+uint64_t WriteIfd(BlockWriter& w, BlockSpace& space, XpTiffTagIFD& ifd,
+                  const std::vector<const XpTiffTagDataBase*>& fixed, uint64_t origin,
+                  uint64_t* nextField) {
     uint16_t n = 0;
     for (int e = 0; e < ifd.GetEntryCount(); ++e) {
         n += XpTiffIsWrittenEntry(*ifd.GetEntry(e)) ? 1 : 0;
     }
-    uint64_t dataOffset = base + 12 * uint64_t{n} + 6;
-    uint64_t subOffset = base + static_cast<uint64_t>(ifd.GetWriteSize(false));
-    std::vector<uint8_t> data;
-    std::vector<XpTiffTagIFD*> subs;
-    std::vector<uint8_t> value;
-
-    if (ifd.IsMakerNote()) {
-        uint8_t header[kXpMakerNoteHeaderSize];
-        std::memcpy(header, kXpMakerNoteHeader, sizeof header);
-        header[10] = ifd.GetMakerNoteVersion();
-        w.Bytes(header, sizeof header);
-        dataOffset += kXpMakerNoteHeaderSize;
+    const uint64_t header = ifd.IsMakerNote() ? kXpMakerNoteHeaderSize : 0;
+    const uint64_t at = space.Take(header + 2 + 12 * uint64_t{n} + 4);
+    if (at == UINT64_MAX) {
+        return at;
     }
-    w.U16(n);
+    // The offsets inside a maker note of version 2 or more count from its first byte.
+    const uint64_t inner = ifd.IsMakerNote() && ifd.GetMakerNoteVersion() >= 2 ? at : origin;
+    if (ifd.IsMakerNote()) {
+        uint8_t bytes[kXpMakerNoteHeaderSize];
+        std::memcpy(bytes, kXpMakerNoteHeader, sizeof bytes);
+        bytes[10] = ifd.GetMakerNoteVersion();
+        w.Bytes(at, bytes, sizeof bytes);
+    }
+    w.U16(at + header, n);
+    // Sub-IFDs with the field (or array slot) that receives each one's offset.
+    std::vector<std::pair<XpTiffTagIFD*, uint64_t>> subs;
+    std::vector<uint8_t> value;
+    uint64_t field = at + header + 2;
     for (int e = 0; e < ifd.GetEntryCount(); ++e) {
         XpTiffTagDataBase& entry = *ifd.GetEntry(e);
         if (!XpTiffIsWrittenEntry(entry)) {
             continue;
         }
-        w.U16(entry.GetTag());
+        w.U16(field, entry.GetTag());
         if (entry.IsIfdList()) {
             auto& list = static_cast<XpTiffTagDataIFD&>(entry);
             if (entry.GetTag() == kXpTiffTagMakerNote) {
                 XpTiffTagIFD* sub = list.GetIfd(0);
-                w.U16(XpTiffTagTypeUndefined::kCode);
-                w.U32(static_cast<uint32_t>(sub->GetWriteSize(true)));
-                w.U32(static_cast<uint32_t>(subOffset));
                 sub->SortEntries();
-                subOffset += static_cast<uint64_t>(sub->GetWriteSize(true));
-                subs.push_back(sub);
-                continue;
-            }
-            const int k = list.GetIfdCount();
-            w.U16(XpTiffTagTypeLong::kCode);
-            w.U32(static_cast<uint32_t>(k));
-            if (k == 1) {
-                w.U32(static_cast<uint32_t>(subOffset));
+                w.U16(field + 2, XpTiffTagTypeUndefined::kCode);
+                w.U32(field + 4, static_cast<uint32_t>(sub->GetWriteSize(true)));
+                subs.emplace_back(sub, field + 8);
             } else {
-                w.U32(static_cast<uint32_t>(dataOffset));
-            }
-            for (int i = 0; i < k; ++i) {
-                XpTiffTagIFD* sub = list.GetIfd(i);
+                const int k = list.GetIfdCount();
+                w.U16(field + 2, XpTiffTagTypeLong::kCode);
+                w.U32(field + 4, static_cast<uint32_t>(k));
+                uint64_t slot = field + 8;
                 if (k != 1) {
-                    BlockWriter(data, w.BigEndian()).U32(static_cast<uint32_t>(subOffset));
-                    dataOffset += 4;
+                    slot = space.Take(4 * static_cast<uint64_t>(k));
+                    if (slot == UINT64_MAX) {
+                        return slot;
+                    }
+                    w.U32(field + 8, static_cast<uint32_t>(slot - inner));
                 }
-                sub->SortEntries();
-                subOffset += static_cast<uint64_t>(sub->GetWriteSize(true));
-                subs.push_back(sub);
+                for (int i = 0; i < k; ++i) {
+                    XpTiffTagIFD* sub = list.GetIfd(i);
+                    sub->SortEntries();
+                    subs.emplace_back(sub, slot + 4 * static_cast<uint64_t>(i));
+                }
             }
+            field += 12;
             continue;
         }
-        w.U16(static_cast<uint16_t>(entry.GetType() & 0x7FFF));
-        w.U32(entry.GetCount());
+        w.U16(field + 2, static_cast<uint16_t>(entry.GetType() & 0x7FFF));
+        w.U32(field + 4, entry.GetCount());
         const auto dataSize = static_cast<size_t>(entry.GetDataSize());
         const size_t even = (dataSize + 1) & ~size_t{1};
         // The spare zero value after the last one supplies the pad byte.
@@ -298,22 +398,43 @@ uint64_t WriteIfd(BlockWriter& w, XpTiffTagIFD& ifd, uint64_t at, uint32_t next)
         XpSwapElementBytes(w.BigEndian(), value.data(), value.data() + dataSize,
                            entry.GetComponentSize());
         if (even > 4) {
-            w.U32(static_cast<uint32_t>(dataOffset));
-            data.insert(data.end(), value.begin(), value.end());
-            dataOffset += even;
+            // A value that keeps its place writes only its own bytes there.
+            const bool keeps = IsFixed(entry, fixed);
+            const uint64_t to = keeps ? entry.GetFixedOffset() : space.Take(even);
+            if (to == UINT64_MAX) {
+                return to;
+            }
+            w.U32(field + 8, static_cast<uint32_t>(to - inner));
+            w.Bytes(to, value.data(), keeps ? dataSize : even);
         } else {
             value.resize(4, 0);
-            w.Bytes(value.data(), 4);
+            w.Bytes(field + 8, value.data(), 4);
         }
+        field += 12;
     }
-    w.U32(next);
-    w.Bytes(data.data(), data.size());
+    *nextField = field;
+    w.U32(field, 0);
 
-    uint64_t m = base + (w.Position() - start);
-    for (XpTiffTagIFD* sub : subs) {
-        m += WriteIfd(w, *sub, m, 0);
+    for (const auto& [sub, slot] : subs) {
+        uint64_t ignored = 0;
+        uint64_t where = UINT64_MAX;
+        if (sub->IsMakerNote()) {
+            // The whole maker note in one run, laid out in order inside it.
+            const auto size = static_cast<uint64_t>(sub->GetWriteSize(true));
+            const uint64_t run = space.Take(size);
+            if (run != UINT64_MAX) {
+                BlockSpace inside(run, run + size);
+                where = WriteIfd(w, inside, *sub, fixed, inner, &ignored);
+            }
+        } else {
+            where = WriteIfd(w, space, *sub, fixed, inner, &ignored);
+        }
+        if (where == UINT64_MAX) {
+            return where;
+        }
+        w.U32(slot, static_cast<uint32_t>(where - inner));
     }
-    return m - base;
+    return at;
 }
 
 // The first numerator and denominator of any entry (bytes beyond its data read as 0).
@@ -479,28 +600,44 @@ int64_t XpTiffTagManager::WriteToBuffer(std::vector<uint8_t>& out) {
         return 0;
     }
     const int count = root_->GetIfdCount();
-    uint64_t total = 8;
     for (int i = 0; i < count; ++i) {
         root_->GetIfd(i)->SortEntries();
-        total += static_cast<uint64_t>(root_->GetIfd(i)->GetWriteSize(true));
     }
-    if (total > UINT32_MAX) {
-        return 0;
+    BlockSpace space(8, uint64_t{UINT32_MAX} + 1);
+    std::vector<const XpTiffTagDataBase*> fixed;
+    for (int i = 0; i < count; ++i) {
+        ReserveFixedValues(*root_->GetIfd(i), space, fixed);
     }
     const size_t before = out.size();
-    out.reserve(before + total);
     BlockWriter w(out, bigEndian_);
-    w.Bytes(reinterpret_cast<const uint8_t*>(bigEndian_ ? "MM" : "II"), 2);
-    w.U16(42);
-    w.U32(8);
-    uint64_t at = 8;
+    w.Bytes(0, reinterpret_cast<const uint8_t*>(bigEndian_ ? "MM" : "II"), 2);
+    w.U16(2, 42);
+    uint64_t link = 4;  // the header's offset of IFD0, then each IFD's next-IFD field
     for (int i = 0; i < count; ++i) {
-        XpTiffTagIFD& ifd = *root_->GetIfd(i);
-        const uint64_t next =
-            i + 1 < count ? at + static_cast<uint64_t>(ifd.GetWriteSize(true)) : 0;
-        at += WriteIfd(w, ifd, at, static_cast<uint32_t>(next));
+        uint64_t next = 0;
+        const uint64_t at = WriteIfd(w, space, *root_->GetIfd(i), fixed, 0, &next);
+        if (at == UINT64_MAX) {
+            out.resize(before);
+            return 0;
+        }
+        w.U32(link, static_cast<uint32_t>(at));
+        link = next;
+    }
+    if (count == 0) {
+        w.U32(4, 8);
+    }
+    // Space inside the block that nothing took stays zero, the last value included.
+    w.Grow(std::max<uint64_t>(space.GetEnd(), 8));
+    if (space.GetEnd() > UINT32_MAX) {
+        out.resize(before);
+        return 0;
     }
     return static_cast<int64_t>(out.size() - before);
+}
+
+int64_t XpTiffTagManager::GetWrittenSize() {
+    std::vector<uint8_t> block;
+    return WriteToBuffer(block);
 }
 
 int XpTiffTagManager::GetIfdCount() const {
@@ -556,19 +693,23 @@ bool XpTiffTagManager::GetIccDescription() const {
     if (!exif || exif->FindShort(kTagColorSpace, false, 0) != 0xFFFF) {
         return false;
     }
+    // "Uncalibrated" alone does not say Adobe RGB: cameras write it for sRGB pictures too.
+    // A profile decides when there is one (a profile that cannot be read never counts as
+    // Adobe RGB); without one, the interoperability index "R03" of the DCF Adobe RGB option.
     const XpTiffTagDataBase* profile = GetIfd(0)->FindTag(kTagInterColorProfile, false);
     if (!profile) {
-        return true;
+        const XpTiffTagIFD* interop = FirstSubIfd(exif, kXpTiffTagInteropIfd);
+        return interop && interop->FindAscii(kTagInteropIndex, false) == u"R03";
     }
     // The profile is read in place from the entry's bytes.
     XpMemoryFile stream(const_cast<void*>(profile->GetData()), profile->GetDataSize(),
                         XpBufferOwnership::kBorrowed);
     icc_profile icc;
     if (icc.Read(stream) != kXpOk) {
-        return true;
+        return false;
     }
-    return icc.FindTag("desc").GetDescription().GetText().CompareNoCase(
-               kXpIccAdobeRgbDescription) == 0;
+    return icc.GetDescriptionText().CompareNoCase(
+               XpStringA(kXpIccAdobeRgbDescription).ToWide().GetCStr()) == 0;
 }
 
 XpResult XpTiffTagManager::GetImageUniqueId(uint64_t* high, uint64_t* low) const {
@@ -638,9 +779,13 @@ bool XpTiffTagManager::GetFNumber(double* fNumber) const {
         return true;
     }
     if (FirstPair(FindTag(kTagApertureValue, true), &num, &den) && den != 0) {
-        // F-number = sqrt(2) ^ APEX value.
-        *fNumber = std::exp2(static_cast<double>(num) / static_cast<double>(den) / 2.0);
-        return true;
+        // F-number = sqrt(2) ^ APEX value; a value beyond any lens overflows to infinity and
+        // counts as no aperture at all.
+        const double f = std::exp2(static_cast<double>(num) / static_cast<double>(den) / 2.0);
+        if (std::isfinite(f)) {
+            *fNumber = f;
+            return true;
+        }
     }
     return false;
 }

@@ -65,9 +65,14 @@ class XpTiffTagManager {
     bool ReadMemory(const void* data, size_t size, int makerNoteMode);
 
     // Appends the block to `out`: header, IFD0 at 8, every IFD sorted and followed by its values
-    // and its sub-IFDs. Returns the bytes appended; 0 without a root or when the block would not
-    // fit 32-bit offsets (nothing appended).
+    // and its sub-IFDs. A value that keeps its place (XpTiffTagDataBase::GetFixedOffset, a maker
+    // note of another maker) is written where it stood and the rest laid out around it, so that
+    // IFD0 may then stand further on. Returns the bytes appended, which end with the last byte
+    // written: what follows the block (a thumbnail) starts there. 0 without a root or when the
+    // block would not fit 32-bit offsets (nothing appended).
     int64_t WriteToBuffer(std::vector<uint8_t>& out);
+    // The bytes WriteToBuffer would append now.
+    int64_t GetWrittenSize();
 
     // Big-endian for 1, little-endian for any other value.
     void SetByteOrder(int order) { bigEndian_ = order == 1; }
@@ -86,9 +91,10 @@ class XpTiffTagManager {
     // Tag 4096 of the maker note (searched through its sub-IFDs) with a nonzero first byte.
     bool IsMakerNoteFlagSet() const;
 
-    // The Adobe RGB test: the EXIF ColorSpace is 0xFFFF (uncalibrated) and IFD0 carries no
-    // InterColorProfile, or one that cannot be read, or one whose description is the maker's
-    // Adobe RGB profile (ignoring case).
+    // The Adobe RGB test: the EXIF ColorSpace is 0xFFFF (uncalibrated) and either IFD0's
+    // InterColorProfile can be read (version 2 or 4) and its description is the maker's Adobe
+    // RGB profile (ignoring case), or there is no profile and the interoperability index is
+    // "R03" (the DCF mark of the Adobe RGB option; "R98" is sRGB).
     bool GetIccDescription() const;
 
     // ImageUniqueID (42016) of the EXIF IFD as two 64-bit halves: 0x8601 without an EXIF IFD or
@@ -98,7 +104,8 @@ class XpTiffTagManager {
     // The exposure time of the EXIF IFD: ExposureTime as stored, else the nominal time of the
     // ShutterSpeedValue.
     bool GetExposureTime(uint32_t* numerator, uint32_t* denominator) const;
-    // FNumber, else the F-number of the ApertureValue, searched through the whole tree.
+    // FNumber, else the F-number of the ApertureValue, searched through the whole tree; an
+    // ApertureValue whose F-number is not finite counts as absent.
     bool GetFNumber(double* fNumber) const;
     // The exposure text of GetExposureTime, empty without one.
     XpStringT FormatExposureText() const;

@@ -20,6 +20,8 @@ constexpr uint16_t kTagMakerNoteValue = 8194;
 constexpr uint16_t kTagPreviewOffset = 136;
 constexpr uint16_t kTypeIfd = 13;
 constexpr uint32_t kDateBytes = 20;
+// The longest date entry rewritten: camera firmware pads some with spaces or zeros.
+constexpr uint32_t kMaxDateBytes = 32;
 constexpr uint16_t kMaxIfd0Entries = 1000;
 // SubIFDs followed below one IFD when turning the orientation.
 constexpr int kMaxSubIfdDepth = 4;
@@ -213,12 +215,20 @@ XpResult RewriteDateInIfd(XpAbstractFile& s, int64_t ifd, bool big, int64_t base
     }
     int index = 0;
     const int64_t at = XpTiffFindEntryInStream(s, ifd, big, base, tag, XpTiffTagTypeAscii::kCode, 0,
-                                               kDateBytes, kDateBytes, false, &index);
+                                               kDateBytes - 1, kMaxDateBytes, false, &index);
     if (at == 0) {
         return kXpErrMarkerNotFound;
     }
-    // 19 characters and the NUL.
-    return WriteExact(s, at, text.GetCStr(), kDateBytes);
+    uint8_t count[4];
+    const XpResult r = ReadExact(s, ifd + 2 + 12 * int64_t{index} + 4, count, 4);
+    if (r != kXpOk) {
+        return r;
+    }
+    // The 19 characters, then zero bytes to the entry's length: the NUL of a 20-byte entry;
+    // an entry of 19 bytes (written without its NUL by some cameras) takes the characters only.
+    uint8_t bytes[kMaxDateBytes] = {};
+    std::memcpy(bytes, text.GetCStr(), kDateBytes - 1);
+    return WriteExact(s, at, bytes, Get32(count, big));
 }
 
 XpResult RewriteDateTimeInIfd(XpAbstractFile& s, int64_t ifd, bool big, int64_t base,
@@ -348,13 +358,13 @@ XpResult XpImageIoWriteDateTag(XpAbstractFile& stream, int64_t base, uint16_t ta
     if (r != kXpOk) {
         return r;
     }
+    // A missing EXIF IFD or tag is reported: nothing can be written in place.
     int64_t exif = 0;
     r = FollowPointer(stream, ifd0, big, base, kXpTiffTagExifIfd, &exif);
     if (r != kXpOk) {
-        return r == kXpErrMarkerNotFound ? kXpOk : r;
+        return r;
     }
-    r = RewriteDateInIfd(stream, exif, big, base, tag, text);
-    return r == kXpErrMarkerNotFound ? kXpOk : r;
+    return RewriteDateInIfd(stream, exif, big, base, tag, text);
 }
 
 XpResult XpImageIoWriteDateTimeOriginalTag(XpAbstractFile& stream, int64_t base,

@@ -31,12 +31,15 @@ int64_t XpTiffFindEntryInStream(XpAbstractFile& stream, int64_t ifdPosition, boo
 // stays mirrored. IFD0's result, replaced by IFD1's when that is neither 0 nor 0x8601.
 [[nodiscard]] XpResult XpImageIoWriteOrientationTag(XpAbstractFile& stream, int64_t base,
                                                     int quarterTurns, bool absolute);
-// Replaces the DateTime (306, 20 bytes) of IFD0 and IFD1; results combine as for the
-// orientation. On success with `setFileTime` the stream's modification time becomes dateTime.
-// 0x8000, nothing written, for a date-time that is not valid.
+// Replaces the DateTime (306) of IFD0 and IFD1; results combine as for the orientation. A date
+// entry is ASCII of 20 bytes (19 characters and the NUL), of 19 (without the NUL) or of up to
+// 32 (zero-filled after the characters). On success with `setFileTime` the stream's
+// modification time becomes dateTime. 0x8000, nothing written, for a date-time that is not
+// valid.
 [[nodiscard]] XpResult XpImageIoWriteDateTimeTag(XpAbstractFile& stream, int64_t base,
                                                  const XpDateTime& dateTime, bool setFileTime);
-// Replaces the 20-byte date of `tag` in the EXIF IFD; nothing without the EXIF IFD or the tag.
+// Replaces the date of `tag` in the EXIF IFD (entries as for DateTime); 0x8601, nothing
+// written, without the EXIF IFD or the tag.
 [[nodiscard]] XpResult XpImageIoWriteDateTag(XpAbstractFile& stream, int64_t base, uint16_t tag,
                                              const XpDateTime& dateTime);
 [[nodiscard]] XpResult XpImageIoWriteDateTimeOriginalTag(XpAbstractFile& stream, int64_t base,

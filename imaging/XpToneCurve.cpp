@@ -124,6 +124,7 @@ void FillTable(const std::vector<Point>& polygon, Entry* table, int count, int m
 
 XpToneCurve::XpToneCurve() {
     Reset();
+    threadChecker_.DetachFromThread();  // owned by the first thread that edits it
 }
 
 XpToneCurve::XpToneCurve(const XpToneCurve& other)
@@ -135,6 +136,7 @@ XpToneCurve& XpToneCurve::operator=(const XpToneCurve& other) {
 }
 
 void XpToneCurve::Assign(const XpToneCurve& other) {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     if (this == &other) {
         return;
     }
@@ -151,6 +153,7 @@ void XpToneCurve::Changed() {
 }
 
 int XpToneCurve::AddPoint(const Point& point) {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     Point p = point;
     int index = static_cast<int>(points_.size());
     if (points_.size() >= 2) {
@@ -177,6 +180,7 @@ int XpToneCurve::AddPoint(const Point& point) {
 }
 
 void XpToneCurve::SetPoint(int index, const Point& point) {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     if (index < 0 || index >= GetPointCount()) {
         return;
     }
@@ -185,6 +189,7 @@ void XpToneCurve::SetPoint(int index, const Point& point) {
 }
 
 void XpToneCurve::RemovePoint(int index) {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     if (index < 0 || index >= GetPointCount()) {
         return;
     }
@@ -193,6 +198,7 @@ void XpToneCurve::RemovePoint(int index) {
 }
 
 void XpToneCurve::Reset() {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     points_.clear();
     bezier_.clear();
     AddPoint({0, 0});
@@ -286,6 +292,7 @@ XpResult XpToneCurve::Write(XpIniElement& dictionary) {
 }
 
 XpResult XpToneCurve::Read(XpIniElement& dictionary) {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     const XpIniElement* curve = dictionary.GetElement(u"ToneCurve");
     int32_t count = 0;
     if (curve == nullptr || !ReadInt(*curve, u"ControlPointCount", &count) || count < 0) {

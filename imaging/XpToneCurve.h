@@ -13,6 +13,7 @@
 #include "platform/XpCriticalSection.h"
 #include "platform/XpPointTemplate.h"
 #include "platform/XpSerialize.h"
+#include "platform/XpThreadChecker.h"
 
 class XpToneCurve : public XpSerialize {
   public:
@@ -79,4 +80,5 @@ class XpToneCurve : public XpSerialize {
     int32_t tableCount_ = 0;
     bool dirty_ = true;
     XpCriticalSection lock_;
+    XpThreadChecker threadChecker_;  // the point-editing operations
 };

@@ -43,8 +43,13 @@ void XpComboSyncObject::RemoveWaiter(XpMultiWaiterBase* waiter) {
 }
 
 XpResult XpComboSyncObject::WaitForSignal(XpSyncDeadline deadline) {
+    guard_.AssertHeld();
+    int error = 0;
     if (deadline == XpSyncDeadline::max()) {
-        return XpSyncErrorFromErrno(pthread_cond_wait(&changed_, &guard_.mutex_));
+        const int depth = guard_.ReleaseOwnershipForWait();
+        error = pthread_cond_wait(&changed_, &guard_.mutex_);
+        guard_.RestoreOwnershipAfterWait(depth);
+        return XpSyncErrorFromErrno(error);
     }
     const auto remaining = deadline - std::chrono::steady_clock::now();
     if (remaining <= XpSyncDeadline::duration::zero()) {
@@ -55,10 +60,14 @@ XpResult XpComboSyncObject::WaitForSignal(XpSyncDeadline deadline) {
     timespec at{};
     at.tv_sec = static_cast<time_t>(sinceEpoch.count() / 1000000000);
     at.tv_nsec = static_cast<long>(sinceEpoch.count() % 1000000000);
-    return XpSyncErrorFromErrno(pthread_cond_timedwait(&changed_, &guard_.mutex_, &at));
+    const int depth = guard_.ReleaseOwnershipForWait();
+    error = pthread_cond_timedwait(&changed_, &guard_.mutex_, &at);
+    guard_.RestoreOwnershipAfterWait(depth);
+    return XpSyncErrorFromErrno(error);
 }
 
 void XpComboSyncObject::Signal() {
+    guard_.AssertHeld();
     pthread_cond_broadcast(&changed_);
     for (XpMultiWaiterBase* waiter : waiters_) {
         waiter->Wake();

@@ -17,11 +17,33 @@ XpCriticalSection::~XpCriticalSection() {
 }
 
 XpResult XpCriticalSection::Lock() {
-    return XpSyncErrorFromErrno(pthread_mutex_lock(&mutex_));
+    const int error = pthread_mutex_lock(&mutex_);
+    if (error == 0) {
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        ++depth_;
+    }
+    return XpSyncErrorFromErrno(error);
 }
 
 XpResult XpCriticalSection::Unlock() {
+    // A caller that does not hold the lock changes nothing; the mutex refuses it.
+    if (IsHeldByCurrentThread() && --depth_ == 0) {
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+    }
     return XpSyncErrorFromErrno(pthread_mutex_unlock(&mutex_));
+}
+
+int XpCriticalSection::ReleaseOwnershipForWait() {
+    XP_DCHECK(depth_ == 1);  // a condition wait gives back one level only
+    const int depth = depth_;
+    depth_ = 0;
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
+    return depth;
+}
+
+void XpCriticalSection::RestoreOwnershipAfterWait(int depth) {
+    owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    depth_ = depth;
 }
 
 XpResult XpCriticalSection::TryLock() {

@@ -357,15 +357,13 @@ XpResult XpDirectoryCreateOne(const XpStringT& path) {
     if (::mkdir(bytes.c_str(), 0777) == 0) {
         return kXpOk;
     }
-    switch (errno) {
-        case EEXIST:
-            return kXpErrAlreadyExists;
-        case ENOENT:
+    const XpResult result = XpResultFromErrno(errno);
+    switch (result) {
+        case kXpErrAlreadyExists:
+        case kXpErrAccessDenied:
+            return result;
+        case kXpErrFileNotFound:  // of a folder on the way
             return kXpErrPathNotFound;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return kXpErrAccessDenied;
         default: {
             XpStringT parent = XpPathGetDirectory(path);
             return IsDirectoryPath(XpToUtf8(parent)) ? kXpErrDirCreateFailed : kXpErrPathNotFound;

@@ -3,9 +3,15 @@
 // renamed over the target. On any failure, and when the object goes without Commit, the
 // temporary file is removed and the target is left as it was. The one way the system replaces a
 // file. One object is used by one thread.
+//
+// The temporary file is named ".NAME.xprep-PID-XXXXXXXX.tmp" (NAME the target's name, shortened
+// when the whole would not fit a file name, PID the writing process, X a random hexadecimal
+// digit), so that the copy a killed process left behind can be told from anything else: the
+// next replacement in that folder, and the scan of that folder, remove it.
 #pragma once
 
 #include "platform/XpFile.h"
+#include "platform/XpThreadChecker.h"
 
 class XpFileReplacement {
   public:
@@ -19,8 +25,14 @@ class XpFileReplacement {
     // go back and rewrite what it wrote.
     [[nodiscard]] XpResult Begin();
     // The temporary file, open after Begin; it may be closed and filled by path instead.
-    XpFile& GetFile() { return file_; }
-    const XpStringT& GetTemporaryPath() const { return temporary_; }
+    XpFile& GetFile() {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        return file_;
+    }
+    const XpStringT& GetTemporaryPath() const {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        return temporary_;
+    }
     // Flushes the temporary file to the medium, closes it and renames it over the target.
     [[nodiscard]] XpResult Commit();
     // Removes the temporary file; the target stays as it was.
@@ -30,7 +42,20 @@ class XpFileReplacement {
     XpStringT target_;
     XpStringT temporary_;
     XpFile file_;
+    XpThreadChecker threadChecker_;
 };
+
+// Removes from `folder` the temporary files that replacements of processes no longer running left
+// behind: regular files of the calling user whose name is exactly of the routine's form and
+// whose writing process is gone (or, its process number taken again, started only after the file
+// was last written). Temporary files of running replacements, and every other file, stay.
+// Returns how many were removed; a folder that cannot be read removes nothing. Safe from any
+// thread.
+int XpFileReplacementRemoveLeftovers(const XpStringT& folder);
+
+// Whether `name` (a file name without folder) has the form of the routine's temporary files; the
+// writing process's number in `pid` when it does.
+bool XpFileReplacementIsTemporaryName(const char* name, long* pid);
 
 // Replaces the file at `target` with `size` bytes by way of XpFileReplacement.
 [[nodiscard]] XpResult XpFileReplaceAtomically(const XpStringT& target, const void* bytes,

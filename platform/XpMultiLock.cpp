@@ -30,6 +30,7 @@ void XpMultiWaiterBase::Unregister(const std::vector<XpComboSyncObject*>& object
 XpMultiLockOne::XpMultiLockOne(bool unlockOnDestroy, const std::vector<XpComboSyncObject*>& objects,
                                XpSemaphore* wake, int seconds)
     : XpMultiWaiterBase(unlockOnDestroy, wake) {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     WaitForAny(objects, seconds);
 }
 
@@ -39,6 +40,7 @@ XpMultiLockOne::XpMultiLockOne(bool unlockOnDestroy, XpComboSyncObject* first,
                      seconds) {}
 
 XpMultiLockOne::~XpMultiLockOne() {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     if (unlockOnDestroy_ && acquired_ != nullptr) {
         acquired_->Unlock();
     }
@@ -69,6 +71,7 @@ void XpMultiLockOne::WaitForAny(const std::vector<XpComboSyncObject*>& objects, 
 XpMultiLockAll::XpMultiLockAll(bool unlockOnDestroy, const std::vector<XpComboSyncObject*>& objects,
                                XpSemaphore* wake, int seconds)
     : XpMultiWaiterBase(unlockOnDestroy, wake) {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     WaitForAll(objects, seconds);
 }
 
@@ -78,6 +81,7 @@ XpMultiLockAll::XpMultiLockAll(bool unlockOnDestroy, XpComboSyncObject* first,
                      seconds) {}
 
 XpMultiLockAll::~XpMultiLockAll() {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     if (unlockOnDestroy_) {
         for (XpComboSyncObject* object : acquired_) {
             object->Unlock();

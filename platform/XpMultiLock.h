@@ -12,6 +12,7 @@
 
 #include "platform/XpComboSyncObject.h"
 #include "platform/XpSemaphore.h"
+#include "platform/XpThreadChecker.h"
 
 class XpMultiWaiterBase {
   public:
@@ -22,7 +23,10 @@ class XpMultiWaiterBase {
 
     // 0 when the wait succeeded, else the failed wait's result (kXpErrTimeout, or
     // kXpErrInvalidHandle without a wake semaphore).
-    XpResult GetResult() const { return result_; }
+    XpResult GetResult() const {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        return result_;
+    }
 
     // Called by a registered object on each change: unlocks the wake semaphore once.
     void Wake();
@@ -36,6 +40,7 @@ class XpMultiWaiterBase {
     XpSemaphore* wake_;
     XpResult result_ = kXpOk;
     bool unlockOnDestroy_;
+    XpThreadChecker threadChecker_;  // bound by the constructor
 };
 
 class XpMultiLockOne : public XpMultiWaiterBase {
@@ -49,7 +54,10 @@ class XpMultiLockOne : public XpMultiWaiterBase {
     ~XpMultiLockOne() override;
 
     // The list position of the object taken, -1 when none.
-    int32_t GetIndex() const { return index_; }
+    int32_t GetIndex() const {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        return index_;
+    }
 
   private:
     void WaitForAny(const std::vector<XpComboSyncObject*>& objects, int seconds);
@@ -71,7 +79,10 @@ class XpMultiLockAll : public XpMultiWaiterBase {
 
     // The list positions of the objects taken, in the order of taking; after a failed wait the
     // caller that keeps them (no unlockOnDestroy) learns here what it holds.
-    const std::vector<int32_t>& GetAcquiredIndexes() const { return acquiredIndexes_; }
+    const std::vector<int32_t>& GetAcquiredIndexes() const {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        return acquiredIndexes_;
+    }
 
   private:
     void WaitForAll(const std::vector<XpComboSyncObject*>& objects, int seconds);

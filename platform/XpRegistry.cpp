@@ -5,8 +5,8 @@
 
 namespace {
 
-HostRegistryHive HiveOf(int32_t root) {
-    return root == kXpRegistryRootMachine ? HostRegistryHive::kMachine : HostRegistryHive::kUser;
+XpRegistryHive HiveOf(int32_t root) {
+    return root == kXpRegistryRootMachine ? XpRegistryHive::kMachine : XpRegistryHive::kUser;
 }
 
 std::u16string_view ViewOf(const XpStringT& text) {
@@ -51,8 +51,8 @@ std::vector<uint8_t> DwordBytes(uint32_t value) {
 }
 
 // A 32-bit value of one to four bytes, little-endian; false for none or more than four.
-bool DwordOf(const HostRegistryValue& value, uint32_t* out) {
-    if (value.type != kHostRegDword || value.data.empty() || value.data.size() > 4) {
+bool DwordOf(const XpRegistryValue& value, uint32_t* out) {
+    if (value.type != kXpRegDword || value.data.empty() || value.data.size() > 4) {
         return false;
     }
     uint32_t v = 0;
@@ -117,17 +117,16 @@ XpResult XpRegistry::OpenKey(const XpStringT& path, int32_t root, int32_t access
     if ((access & kXpRegistryReadWrite) == 0) {
         return kXpErrGeneral;
     }
-    std::shared_ptr<HostRegistryStore> store;
-    if (HostRegistryStore::OpenHive(HiveOf(root), &store) != HostRegistryStatus::kOk) {
+    IXpRegistryStore* store = XpGetRegistryStore();
+    if (store == nullptr) {
         return kXpErrGeneral;
     }
     const XpStringT native = ToNativePath(path);
-    HostRegistryKey key;
-    const HostRegistryStatus status =
+    std::unique_ptr<IXpRegistryKey> key =
         (access & kXpRegistryWrite) != 0
-            ? store->CreateKey(ViewOf(native), &key)
-            : store->OpenKey(ViewOf(native), HostRegistryAccess::kRead, &key);
-    if (status != HostRegistryStatus::kOk) {
+            ? store->CreateKey(HiveOf(root), ViewOf(native))
+            : store->OpenKey(HiveOf(root), ViewOf(native), XpRegistryKeyAccess::kRead);
+    if (key == nullptr) {
         return kXpErrGeneral;
     }
     m_key = std::move(key);
@@ -141,7 +140,7 @@ XpResult XpRegistry::CloseKey() {
     if (!IsOpen()) {
         return kXpErrGeneral;
     }
-    m_key = HostRegistryKey();
+    m_key.reset();
     return kXpOk;
 }
 
@@ -149,48 +148,45 @@ bool XpRegistry::CanRead() const {
     return IsOpen() && (m_access & kXpRegistryRead) != 0;
 }
 
-bool XpRegistry::Read(const XpStringT& name, HostRegistryValue* value) const {
-    return CanRead() &&
-           m_key.GetValue(ViewOf(ToNativePath(name)), value) == HostRegistryStatus::kOk;
+bool XpRegistry::Read(const XpStringT& name, XpRegistryValue* value) const {
+    return CanRead() && m_key->GetValue(ViewOf(ToNativePath(name)), value);
 }
 
 XpResult XpRegistry::Write(const XpStringT& name, uint32_t type, const std::vector<uint8_t>& data) {
     if (!IsOpen() || (m_access & kXpRegistryWrite) == 0) {
         return kXpErrGeneral;
     }
-    return m_key.SetValue(ViewOf(ToNativePath(name)), type, data) == HostRegistryStatus::kOk
-               ? kXpOk
-               : kXpErrGeneral;
+    return m_key->SetValue(ViewOf(ToNativePath(name)), type, data) ? kXpOk : kXpErrGeneral;
 }
 
 bool XpRegistry::HasValue(const XpStringT& name) const {
-    HostRegistryValue value;
+    XpRegistryValue value;
     return Read(name, &value) && !value.data.empty();
 }
 
 bool XpRegistry::GetBool(const XpStringT& name, bool defaultValue) const {
-    HostRegistryValue value;
+    XpRegistryValue value;
     uint32_t v = 0;
     return Read(name, &value) && DwordOf(value, &v) ? v != 0 : defaultValue;
 }
 
 uint32_t XpRegistry::GetDword(const XpStringT& name, uint32_t defaultValue) const {
-    HostRegistryValue value;
+    XpRegistryValue value;
     uint32_t v = 0;
     return Read(name, &value) && DwordOf(value, &v) ? v : defaultValue;
 }
 
 XpStringT XpRegistry::GetString(const XpStringT& name, const XpStringT& defaultValue) const {
-    HostRegistryValue value;
-    if (!Read(name, &value) || value.type != kHostRegSz) {
+    XpRegistryValue value;
+    if (!Read(name, &value) || value.type != kXpRegSz) {
         return defaultValue;
     }
     return StringOf(value.data);
 }
 
 bool XpRegistry::GetBinary(const XpStringT& name, void* buffer, uint32_t* size) const {
-    HostRegistryValue value;
-    if (size == nullptr || !Read(name, &value) || value.type != kHostRegBinary ||
+    XpRegistryValue value;
+    if (size == nullptr || !Read(name, &value) || value.type != kXpRegBinary ||
         value.data.size() > *size || (buffer == nullptr && !value.data.empty())) {
         return false;
     }
@@ -202,15 +198,15 @@ bool XpRegistry::GetBinary(const XpStringT& name, void* buffer, uint32_t* size) 
 }
 
 XpResult XpRegistry::SetBool(const XpStringT& name, bool value) {
-    return Write(name, kHostRegDword, DwordBytes(value ? 1 : 0));
+    return Write(name, kXpRegDword, DwordBytes(value ? 1 : 0));
 }
 
 XpResult XpRegistry::SetDword(const XpStringT& name, uint32_t value) {
-    return Write(name, kHostRegDword, DwordBytes(value));
+    return Write(name, kXpRegDword, DwordBytes(value));
 }
 
 XpResult XpRegistry::SetString(const XpStringT& name, const XpStringT& text) {
-    return Write(name, kHostRegSz, StringBytes(text));
+    return Write(name, kXpRegSz, StringBytes(text));
 }
 
 XpResult XpRegistry::SetStringList(const XpStringT& name, const std::vector<XpStringT>& items) {
@@ -238,7 +234,7 @@ std::vector<XpStringT> XpRegistry::GetStringList(const XpStringT& name,
 
 std::vector<XpStringT> XpRegistry::EnumSubKeys() const {
     std::vector<std::u16string> names;
-    if (!CanRead() || m_key.EnumSubKeys(&names) != HostRegistryStatus::kOk) {
+    if (!CanRead() || !m_key->EnumSubKeys(&names)) {
         return {};
     }
     return ToStrings(names);
@@ -246,18 +242,18 @@ std::vector<XpStringT> XpRegistry::EnumSubKeys() const {
 
 std::vector<XpStringT> XpRegistry::EnumValues() const {
     std::vector<std::u16string> names;
-    if (!CanRead() || m_key.EnumValues(&names) != HostRegistryStatus::kOk) {
+    if (!CanRead() || !m_key->EnumValues(&names)) {
         return {};
     }
     return ToStrings(names);
 }
 
 XpResult XpRegistry::DeleteKey(const XpStringT& path, int32_t root) {
-    std::shared_ptr<HostRegistryStore> store;
-    if (HostRegistryStore::OpenHive(HiveOf(root), &store) != HostRegistryStatus::kOk) {
+    IXpRegistryStore* store = XpGetRegistryStore();
+    if (store == nullptr) {
         return kXpErrGeneral;
     }
-    return store->DeleteKeyTree(ViewOf(path)) == HostRegistryStatus::kOk ? kXpOk : kXpErrGeneral;
+    return store->DeleteKeyTree(HiveOf(root), ViewOf(path)) ? kXpOk : kXpErrGeneral;
 }
 
 XpResult XpRegistry::DeleteValue(const XpStringT& path, int32_t root) {
@@ -266,13 +262,14 @@ XpResult XpRegistry::DeleteValue(const XpStringT& path, int32_t root) {
     const std::u16string_view keyPath = split < 0 ? std::u16string_view() : whole.substr(0, split);
     const std::u16string_view valueName = split < 0 ? whole : whole.substr(split + 1);
 
-    std::shared_ptr<HostRegistryStore> store;
-    HostRegistryKey key;
-    if (HostRegistryStore::OpenHive(HiveOf(root), &store) != HostRegistryStatus::kOk ||
-        store->OpenKey(keyPath, HostRegistryAccess::kReadWrite, &key) != HostRegistryStatus::kOk) {
+    IXpRegistryStore* store = XpGetRegistryStore();
+    std::unique_ptr<IXpRegistryKey> key =
+        store != nullptr ? store->OpenKey(HiveOf(root), keyPath, XpRegistryKeyAccess::kReadWrite)
+                         : nullptr;
+    if (key == nullptr) {
         return kXpErrGeneral;
     }
-    return key.DeleteValue(valueName) == HostRegistryStatus::kOk ? kXpOk : kXpErrGeneral;
+    return key->DeleteValue(valueName) ? kXpOk : kXpErrGeneral;
 }
 
 XpStringT XpRegistry::ToNativePath(const XpStringT& text) {

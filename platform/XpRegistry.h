@@ -2,14 +2,16 @@
 // typed reads and writes of its values. Paths and value names are written with "/" and turned
 // into "\" where the store is called; a list of texts is a count value (the list's name with
 // "Count") plus one value per item (the name with the item's decimal index). The machine hive is
-// only read. One object is used by one thread at a time; different objects, also on the same
-// key, may be used on different threads and in different processes at once.
+// only read. The keys live in the installed settings store (platform/IXpRegistryStore.h). One
+// object is used by one thread at a time; different objects, also on the same key, may be used on
+// different threads and in different processes at once.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "host/registry/HostRegistryStore.h"
+#include "platform/IXpRegistryStore.h"
 #include "platform/XpResult.h"
 #include "platform/XpStringT.h"
 
@@ -42,7 +44,7 @@ class XpRegistry {
     [[nodiscard]] XpResult OpenKey(const XpStringT& path, int32_t root, int32_t access);
     [[nodiscard]] XpResult CloseKey();
 
-    bool IsOpen() const { return m_key.IsOpen(); }
+    bool IsOpen() const { return m_key != nullptr; }
     const XpStringT& GetPath() const { return m_path; }
     int32_t GetRoot() const { return m_root; }
     int32_t GetAccess() const { return m_access; }
@@ -81,10 +83,10 @@ class XpRegistry {
 
   private:
     bool CanRead() const;
-    bool Read(const XpStringT& name, HostRegistryValue* value) const;
+    bool Read(const XpStringT& name, XpRegistryValue* value) const;
     XpResult Write(const XpStringT& name, uint32_t type, const std::vector<uint8_t>& data);
 
-    HostRegistryKey m_key;
+    std::unique_ptr<IXpRegistryKey> m_key;
     XpStringT m_path;
     int32_t m_root = 0;
     int32_t m_access = kXpRegistryRead;

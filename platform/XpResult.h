@@ -24,11 +24,12 @@ constexpr XpResult kXpErrGeneral = 0x8000;
 
 // Files, directories, volumes and devices.
 constexpr XpResult kXpErrFile = 0x8100;
-constexpr XpResult kXpErrFileNotOpen = 0x8101;        // also: a directory where a file is needed, too long
-constexpr XpResult kXpErrFileInvalidArg = 0x8102;     // bad open flags, null or small buffer
+// Also: a directory where a file is needed, a path too long.
+constexpr XpResult kXpErrFileNotOpen = 0x8101;
+constexpr XpResult kXpErrFileInvalidArg = 0x8102;  // bad open flags, null or small buffer
 constexpr XpResult kXpErrFileEof = 0x8103;
 constexpr XpResult kXpErrFileLineTooLong = 0x8104;
-constexpr XpResult kXpErrFileNotFound = 0x8105;       // also: drive not present
+constexpr XpResult kXpErrFileNotFound = 0x8105;  // also: drive not present
 constexpr XpResult kXpErrPathNotFound = 0x8106;
 constexpr XpResult kXpErrFileAlreadyOpen = 0x8107;
 constexpr XpResult kXpErrAccessDenied = 0x8108;
@@ -94,6 +95,12 @@ constexpr XpResult kXpErrNoSuchProperty = 0x8902;
 constexpr XpResult kXpErrPropertyType = 0x8903;
 
 // The category of a code (bits 8 to 15), 0 for success.
-constexpr int32_t XpResultCategory(XpResult code) { return (code >> 8) & 0xFF; }
-constexpr bool XpSucceeded(XpResult code) { return code == kXpOk; }
-constexpr bool XpFailed(XpResult code) { return code != kXpOk; }
+constexpr int32_t XpResultCategory(XpResult code) {
+    return (code >> 8) & 0xFF;
+}
+constexpr bool XpSucceeded(XpResult code) {
+    return code == kXpOk;
+}
+constexpr bool XpFailed(XpResult code) {
+    return code != kXpOk;
+}

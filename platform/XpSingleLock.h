@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/XpSyncObject.h"
+#include "platform/XpThreadChecker.h"
 
 class XpComboSyncObject;
 
@@ -19,9 +20,13 @@ class XpSingleLock {
     XpSingleLock& operator=(const XpSingleLock&) = delete;
 
     // The result of the lock: 0 when it was taken (or the object is null).
-    XpResult GetResult() const { return result_; }
+    XpResult GetResult() const {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        return result_;
+    }
 
   private:
     XpSyncObject* object_;
     XpResult result_ = kXpOk;
+    XpThreadChecker threadChecker_;  // bound by the constructor
 };

@@ -470,14 +470,20 @@ template <typename T>
 XpStringTemplate<char> XpStringTemplate<T>::ToMultiByte()
     const requires std::is_same_v<T, char16_t> {
     std::string out;
-    AppendUtf8(out, m_chars, static_cast<size_t>(m_data->length));
+    // clang 14 compiles this body for char too when the class is explicitly instantiated below,
+    // although the constraint leaves the member out; the branch keeps that body well-formed.
+    if constexpr (std::is_same_v<T, char16_t>) {
+        AppendUtf8(out, m_chars, static_cast<size_t>(m_data->length));
+    }
     return XpStringTemplate<char>(std::string_view(out));
 }
 
 template <typename T>
 XpStringTemplate<char16_t> XpStringTemplate<T>::ToWide() const requires std::is_same_v<T, char> {
     std::u16string out;
-    AppendUtf16(out, m_chars, static_cast<size_t>(m_data->length));
+    if constexpr (std::is_same_v<T, char>) {  // see ToMultiByte
+        AppendUtf16(out, m_chars, static_cast<size_t>(m_data->length));
+    }
     return XpStringTemplate<char16_t>(std::u16string_view(out));
 }
 

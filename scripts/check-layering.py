@@ -19,13 +19,16 @@ import sys
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
 
 HOST_LOW = "host"          # the non-GUI substitute layers (registry, files, processes, ...)
+# platform includes nothing of ours; the substitute layers stand on it, and every layer above
+# platform may reach them. What platform needs of them it declares as an interface that the
+# program's composition installs (platform/IXpRegistryStore.h).
 GUI = ["app", "viewer", "output", "ui", "host/ui", "host/qtdraw"]
 LOW = ["host", "platform", "imaging", "framework", "contentdb", "browser/core", "browser/view"]
 
 # Layer folder -> folders it may include. Longest prefix wins.
 ALLOWED = {
-    "host": [HOST_LOW],
-    "platform": ["platform", HOST_LOW],
+    "host": ["platform", HOST_LOW],
+    "platform": ["platform"],
     "imaging": ["platform", "imaging", HOST_LOW],
     "framework": ["platform", "imaging", "framework", HOST_LOW],
     "contentdb": ["platform", "imaging", "framework", "contentdb", HOST_LOW],
@@ -37,6 +40,9 @@ ALLOWED = {
     "libs/stgdevinfo": ["platform", "libs/stgdevinfo"],
     "host/mpffmpeg": ["platform", "imaging", "host/mpffmpeg", HOST_LOW],
     "testing": ["platform", "testing", HOST_LOW],
+    # The fuzz targets drive the readers of every layer below the GUI and use the tests' fixture
+    # builders for their seeds.
+    "fuzz": LOW + ["tools/mpthumb", "libs/mp4probe", "fuzz"],
 }
 for g in GUI:
     ALLOWED[g] = LOW + GUI + ["host/mpffmpeg", "plugins/filters"]

@@ -1,12 +1,16 @@
 // The main function of every test program. Before any test runs it moves every
 // outside location the code may touch (home, XDG folders, temporary folder,
 // settings store, program folder) into the build tree, so tests never touch
-// the real home folder. Runs on the main thread before GoogleTest starts.
+// the real home folder, and installs the settings store that the program's composition installs.
+// Runs on the main thread before GoogleTest starts.
 #include <gtest/gtest.h>
+#include "testing/OrvTestSanitizer.h"
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
+
+#include "host/registry/HostRegistryXpStore.h"
 
 namespace {
 
@@ -18,6 +22,7 @@ void SetTestLocation(const char* name, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OrvStartTheSanitizersThread();
     const std::string root = ORV_TEST_ENV_ROOT;
     ::mkdir(root.c_str(), 0700);
     SetTestLocation("HOME", root + "/home");
@@ -30,6 +35,7 @@ int main(int argc, char** argv) {
     ::setenv("ORV_PROGRAM_DIR", ORV_TEST_PROGRAM_DIR, 1);
     ::setenv("ORV_SOURCE_DIR", ORV_TEST_SOURCE_DIR, 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    HostRegistryXpStore::Install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

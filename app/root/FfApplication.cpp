@@ -22,6 +22,7 @@
 #include "framework/XfNotification.h"
 #include "framework/XfResetList.h"
 #include "framework/XfStringsManager.h"
+#include "host/registry/HostRegistryXpStore.h"
 #include "output/XpPrinterManager.h"
 #include "platform/XpCalendarEventManager.h"
 #include "platform/XpFileOperations.h"
@@ -81,6 +82,11 @@ FfApplication::~FfApplication() {
     Trace("unregister contents filter");
     GetNotificationManager()->RemoveObserver(m_contentsFilterManager.get());
     Trace("core");
+    // The core's worker reads the application's core and disk cache until it is joined, so it
+    // is stopped while the pointer still holds the core.
+    if (m_core) {
+        m_core->Stop();
+    }
     m_core.reset();
     Trace("disk cache");
     m_diskCache.reset();
@@ -184,6 +190,8 @@ bool FfCreateApplication() {
     if (FfGetApplication() != nullptr) {
         return true;
     }
+    // The settings store first: the application object opens the program's key.
+    HostRegistryXpStore::Install();
     FfApplication* application = new FfApplication();
 
     if (application->GetMainStrings()->Load(XpGetProgramRelativePath(u"Strings.xml")) != kXpOk) {

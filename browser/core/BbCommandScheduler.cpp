@@ -30,9 +30,6 @@ BbCommandScheduler::BbCommandScheduler() {
 }
 
 BbCommandScheduler::~BbCommandScheduler() {
-    if (m_manager != nullptr) {
-        m_manager->Unregister(this);
-    }
     Stop();
 }
 
@@ -62,6 +59,12 @@ void BbCommandScheduler::Resume() {
 }
 
 void BbCommandScheduler::Stop() {
+    // The manager may change the priority of the group's thread until it is unregistered; the
+    // join deletes that thread, so the group leaves the manager first.
+    if (m_manager != nullptr) {
+        m_manager->Unregister(this);
+        m_manager = nullptr;
+    }
     if (m_thread == nullptr) {
         return;
     }

@@ -36,12 +36,16 @@ bool BbNeedsTiffTags(int32_t viewSortKey) {
 BbCore::BbCore() : m_pixmapKeeper(new BbPixmapKeeper()) {}
 
 BbCore::~BbCore() {
+    Stop();
+    m_pixmapKeeper.Reset();
+}
+
+void BbCore::Stop() {
     // Commands that still run during the shut-down find no core rather than a dying one.
     BbCore* self = this;
     g_core.compare_exchange_strong(self, nullptr);
     m_sender.Stop();
     m_scheduler.Stop();
-    m_pixmapKeeper.Reset();
 }
 
 XpStringT BbCore::NormalizeLocation(const XpStringT& location) {

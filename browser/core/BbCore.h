@@ -38,6 +38,11 @@ class BbCore {
     // the accessors), the tree and the sender (with the notifications never delivered).
     virtual ~BbCore();
 
+    // What the destructor does first: the process-wide core is cleared, the sender and the
+    // scheduler are stopped and their threads joined. An owner calls it before it lets go of its
+    // pointer, which running commands still read. Safe to call twice.
+    void Stop();
+
     BbCore(const BbCore&) = delete;
     BbCore& operator=(const BbCore&) = delete;
 

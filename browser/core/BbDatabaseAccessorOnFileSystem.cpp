@@ -72,20 +72,19 @@ BbDatabaseAccessorOnFileSystem::BbDatabaseAccessorOnFileSystem(BbCore& core)
       m_tree(&core.GetContentsTree()) {
     XpFormatCheckerGetSupportedTypes(&m_allTypes, SfGetSharedFolder());
     ResetSupportedTypes();
+    // Made here rather than on first use: the worker and the caller's thread both use it.
+    BbFileIoServices services = BbFileIoDefaultServices();
+    BbCore* owner = &m_core;
+    services.readCachedThumbnail = [owner](const XpStringT& path) {
+        IBbThumbnailDiskCache* cache = owner->GetDiskCache();
+        return cache != nullptr ? cache->ReadThumbnail(path) : XpSharedPtr<XpPixmapBase>();
+    };
+    m_fileIo = std::make_unique<BbFileIo>(std::move(services));
 }
 
 BbDatabaseAccessorOnFileSystem::~BbDatabaseAccessorOnFileSystem() = default;
 
 BbFileIo& BbDatabaseAccessorOnFileSystem::GetFileIo() {
-    if (!m_fileIo) {
-        BbFileIoServices services = BbFileIoDefaultServices();
-        BbCore* core = &m_core;
-        services.readCachedThumbnail = [core](const XpStringT& path) {
-            IBbThumbnailDiskCache* cache = core->GetDiskCache();
-            return cache != nullptr ? cache->ReadThumbnail(path) : XpSharedPtr<XpPixmapBase>();
-        };
-        m_fileIo = std::make_unique<BbFileIo>(std::move(services));
-    }
     return *m_fileIo;
 }
 

@@ -116,7 +116,7 @@ class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
   private:
     BbCore& m_core;
     BbContentsTree* m_tree;
-    std::unique_ptr<BbFileIo> m_fileIo;  // made on first use
+    std::unique_ptr<BbFileIo> m_fileIo;  // safe from any thread
     XpFileAvailableChecker m_checker{true};
     std::vector<XpFileType> m_allTypes;
     std::vector<XpFileType> m_activeTypes;

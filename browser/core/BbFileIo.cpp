@@ -14,6 +14,7 @@
 #include "platform/XpFileError.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpFileReplacement.h"
+#include "platform/XpSingleLock.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ bool BbFileIo::GetSlot(XpFileType type, BbReaderSlot* slot) {
 }
 
 IBbPictureReader* BbFileIo::GetImageIo(XpFileType type) {
+    XpSingleLock lock(&lock_);
     BbReaderSlot slot;
     if (!GetSlot(type, &slot)) {
         return nullptr;
@@ -109,12 +111,14 @@ XpFileType BbFileIo::ReadFileInfo(const XpStringT& path) {
 }
 
 bool BbFileIo::ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size) {
+    XpSingleLock lock(&lock_);
     IBbPictureReader* reader = ReaderForPath(path);
     return reader != nullptr && reader->GetImageSizeFromPath(path, size);
 }
 
 bool BbFileIo::ReadImageSize(const XpSharedPtr<BbContents>& contents,
                              XpPointTemplate<int32_t>* size) {
+    XpSingleLock lock(&lock_);
     if (!contents) {
         return false;
     }
@@ -126,6 +130,7 @@ bool BbFileIo::ReadImageSize(const XpSharedPtr<BbContents>& contents,
 }
 
 bool BbFileIo::WriteImage(const XpSharedPtr<BbContents>& contents, XpPointTemplate<int32_t>* size) {
+    XpSingleLock lock(&lock_);
     if (!contents) {
         return false;
     }
@@ -145,6 +150,7 @@ int32_t BbFileIo::GetColorSpace(const XpStringT& path) {
 }
 
 XpSharedPtr<XpTiffTagManager> BbFileIo::ReadTiffTagsFromPath(const XpStringT& path) {
+    XpSingleLock lock(&lock_);
     IBbPictureReader* reader = ReaderForPath(path);
     return reader != nullptr ? reader->ReadExifTagsFromPath(path) : XpSharedPtr<XpTiffTagManager>();
 }
@@ -163,6 +169,7 @@ XpSharedPtr<XpTiffTagManager> BbFileIo::ReadTiffTags(const XpSharedPtr<BbContent
 }
 
 XpSharedPtr<XpPixmapBase> BbFileIo::ReadEmbeddedThumbnail(const XpStringT& path) {
+    XpSingleLock lock(&lock_);
     if (services_.readCachedThumbnail) {
         XpSharedPtr<XpPixmapBase> cached = services_.readCachedThumbnail(path);
         if (cached) {
@@ -182,6 +189,7 @@ XpSharedPtr<XpPixmapBase> BbFileIo::ReadEmbeddedThumbnail(const XpStringT& path)
 
 XpSharedPtr<XpPixmapBase> BbFileIo::ReadThumbnail(const XpSharedPtr<BbContents>& contents,
                                                   int32_t fileIndex) {
+    XpSingleLock lock(&lock_);
     if (!contents) {
         return XpSharedPtr<XpPixmapBase>();
     }
@@ -213,6 +221,7 @@ XpSharedPtr<XpPixmapBase> BbFileIo::ReadThumbnail(const XpSharedPtr<BbContents>&
 
 XpSharedPtr<XpPixmapBase> BbFileIo::ReadScaledImage(const XpStringT& path,
                                                     XpPointTemplate<int32_t> box) {
+    XpSingleLock lock(&lock_);
     IBbPictureReader* reader = ReaderForPath(path);
     return reader != nullptr ? reader->ReadFittedPixmapFromPath(path, box)
                              : XpSharedPtr<XpPixmapBase>();
@@ -221,6 +230,7 @@ XpSharedPtr<XpPixmapBase> BbFileIo::ReadScaledImage(const XpStringT& path,
 XpSharedPtr<XpPixmapBase> BbFileIo::ReadLargeImage(const XpSharedPtr<BbContents>& contents,
                                                    XpPointTemplate<int32_t> box,
                                                    int32_t fileIndex) {
+    XpSingleLock lock(&lock_);
     if (!contents || fileIndex < 0 || fileIndex >= contents->GetFileCount()) {
         return XpSharedPtr<XpPixmapBase>();
     }
@@ -231,12 +241,14 @@ XpSharedPtr<XpPixmapBase> BbFileIo::ReadLargeImage(const XpSharedPtr<BbContents>
 }
 
 XpSharedPtr<XpPixmapBase> BbFileIo::ReadFullImage(const XpStringT& path, bool flag) {
+    XpSingleLock lock(&lock_);
     IBbPictureReader* reader = ReaderForPath(path);
     return reader != nullptr ? reader->ReadReducedPixmapFromPath(path, 1, flag)
                              : XpSharedPtr<XpPixmapBase>();
 }
 
 int32_t BbFileIo::SetDateTime(const XpStringT& path, const XpDateTime& dateTime) {
+    XpSingleLock lock(&lock_);
     IBbPictureReader* reader = ReaderForPath(path);
     if (reader == nullptr) {
         return kBbNotPossible;
@@ -245,6 +257,7 @@ int32_t BbFileIo::SetDateTime(const XpStringT& path, const XpDateTime& dateTime)
 }
 
 int32_t BbFileIo::SetDateTimeOriginal(const XpStringT& path, const XpDateTime& dateTime) {
+    XpSingleLock lock(&lock_);
     IBbPictureReader* reader = ReaderForPath(path);
     if (reader != nullptr) {
         return MapResult(reader->SetDateTimeOriginalInPath(path, dateTime), path);
@@ -267,6 +280,7 @@ int32_t BbFileIo::SetDateTimeOriginal(const XpStringT& path, const XpDateTime& d
 }
 
 int32_t BbFileIo::RotateImage(const XpStringT& path, int rotation) {
+    XpSingleLock lock(&lock_);
     IBbPictureReader* reader = ReaderForPath(path);
     if (reader == nullptr) {
         return kBbNotPossible;
@@ -279,6 +293,7 @@ int32_t BbFileIo::RotateImage(const XpStringT& path, int rotation) {
 }
 
 int32_t BbFileIo::RotateFileLosslessly(const XpStringT& path, int rotation) {
+    XpSingleLock lock(&lock_);
     IBbPictureReader* reader = ReaderForPath(path);
     if (reader == nullptr) {
         return kBbNotPossible;

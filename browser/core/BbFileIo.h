@@ -3,8 +3,9 @@
 // file type by content, image and preview sizes, tags, the colour space, thumbnails (disk cache,
 // embedded, or scaled from the picture), pictures in a box or at full size, new dates, and
 // rotation through the EXIF orientation or losslessly through a new file that replaces the
-// picture only once it is complete. No lock: each user owns its own object and uses it on one
-// thread at a time.
+// picture only once it is complete. Safe from any thread: the readers keep the state of the file
+// they work on, so each operation holds the object's lock while it uses one (an accessor reads on
+// the browser worker while its caller's thread writes dates or new pictures).
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 
 #include "browser/core/BbContents.h"
 #include "browser/core/IBbPictureReader.h"
+#include "platform/XpCriticalSection.h"
 #include "platform/XpDateTime.h"
 #include "platform/XpPointTemplate.h"
 #include "platform/XpResult.h"
@@ -91,5 +93,6 @@ class BbFileIo {
     IBbPictureReader* ReaderForPath(const XpStringT& path);
 
     BbFileIoServices services_;
+    XpCriticalSection lock_;  // held by every operation that uses a reader; recursive
     std::array<std::unique_ptr<IBbPictureReader>, 5> readers_;
 };

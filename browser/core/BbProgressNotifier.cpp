@@ -19,10 +19,12 @@ void BbProgressNotifier::Post(int32_t code, int32_t param) {
 }
 
 void BbProgressNotifier::Begin() {
+    XP_DCHECK_ON_THREAD(m_threadChecker);
     Post(kBbCodeBegin, 0);
 }
 
 void BbProgressNotifier::Step(int32_t index) {
+    XP_DCHECK_ON_THREAD(m_threadChecker);
     m_current = index;
     if (m_total != 0) {
         Post(kBbCodeProgress, static_cast<int32_t>(int64_t{m_current} * 100 / m_total));
@@ -30,9 +32,11 @@ void BbProgressNotifier::Step(int32_t index) {
 }
 
 void BbProgressNotifier::Cancelled() {
+    XP_DCHECK_ON_THREAD(m_threadChecker);
     Post(kBbCodeCancelled, 0);
 }
 
 void BbProgressNotifier::End() {
+    XP_DCHECK_ON_THREAD(m_threadChecker);
     Post(kBbCodeEnd, 0);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/XpThreadChecker.h"
+
 class BbContentsNotificationSender;
 
 class BbProgressNotifier {
@@ -24,4 +26,5 @@ class BbProgressNotifier {
     BbContentsNotificationSender* m_sender;
     int32_t m_total;
     int32_t m_current = 0;
+    XpThreadChecker m_threadChecker;  // the edit's thread
 };

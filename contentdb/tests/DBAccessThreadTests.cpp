@@ -258,6 +258,34 @@ TEST(DBAccessThreadStartTest, AWorkerThatCannotStartFailsRequestsAtOnce) {
     EXPECT_TRUE(compact->IsDone());
 }
 
+// A wait on the semaphore that fails (and would fail again at once) ends the worker instead of
+// spinning: the record it was woken for is released unrun, later requests fail at once with the
+// reason kept, and the stop of the destructor does not hang.
+TEST(DBAccessThreadStartTest, AFailedWaitEndsTheWorkerInAnErrorState) {
+    TempDir dir;
+    XpSharedPtr<DBAccessCore> core(new DBAccessCore(XpFromUtf8(dir.File("w.db"))));
+    ASSERT_TRUE(core->Open());
+    DBAccessThread thread(core);
+    ASSERT_TRUE(thread.IsRunning());
+    EXPECT_EQ(thread.GetWorkerError(), kXpOk);
+
+    thread.FailWaitsForTesting();
+    XpSharedPtr<DBAccessCommandRec> compact(new DBAccessCommandRecCompact);
+    EXPECT_FALSE(thread.PostRecordAndWait(compact, 30));
+    EXPECT_TRUE(compact->IsDone()) << "the waiter was left behind";
+
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(thread.GetWorkerError(), kXpErrThread);
+    RunLog log;
+    auto command = HxDBMakeCommand<LoggingCommand>(&log, "late");
+    EXPECT_FALSE(thread.ExecuteAsync(command.Get()));
+    XpSharedPtr<DBAccessCommandRec> late(new DBAccessCommandRecCompact);
+    EXPECT_FALSE(thread.PostRecordAndWait(late, 30));
+    EXPECT_TRUE(late->IsDone());
+    EXPECT_TRUE(thread.Stop());
+    EXPECT_TRUE(log.Names().empty());
+}
+
 TEST(DBAccessRecordTest, ARecordDestroyedUnrunReleasesItsWaiter) {
     XpSharedPtr<DBAccessCommandRec> record(new DBAccessCommandRecCompact);
     DBAccessCommandRec* raw = record.get();

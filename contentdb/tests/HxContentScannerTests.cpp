@@ -94,6 +94,21 @@ TEST_F(ScannerTest, CameraFolderBecomesContentsWithTheirSideFiles) {
     EXPECT_EQ(broken.Date, broken.UpdateDate);
 }
 
+// A copy that a killed replacement left beside a picture goes with the next scan of its folder;
+// a file of the user's that only looks like one stays.
+TEST_F(ScannerTest, AScanRemovesWhatAKilledReplacementLeft) {
+    MakeDirs(Tree("k"));
+    MakeJpeg(Tree("k/a.jpg"));
+    // Written by a process number that no running process has.
+    const std::string leftover = Tree("k/.a.jpg.xprep-999999999-0123abcd.tmp");
+    WriteFileBytes(leftover, "half a picture");
+    WriteFileBytes(Tree("k/.x.jpg.tmp"), "mine");
+    const auto contents = Scan(Tree("k"));
+    EXPECT_EQ(contents.size(), 1u);
+    EXPECT_NE(::access(leftover.c_str(), F_OK), 0);
+    EXPECT_EQ(::access(Tree("k/.x.jpg.tmp").c_str(), F_OK), 0);
+}
+
 // Pairing rules of other files with the pictures of the folder.
 TEST_F(ScannerTest, PairsTiffAndKeepsCaseDifferentStemsApart) {
     MakeDirs(Tree("p"));

@@ -236,8 +236,9 @@ TEST_F(ConsistencyTest, FolderRefreshPostsItsEventsInOrder) {
     task.SetPromptForMissing(true);
     EXPECT_TRUE(task.Run());
 
-    ASSERT_TRUE(observer_.WaitFor(
-        [](const auto& entries) { return !entries.empty() && entries.back().id == 20072; }));
+    // Waits for the end of the refresh by its id: the application's own notifications may come
+    // after it on the bus.
+    ASSERT_TRUE(observer_.WaitForId(20072));
     EXPECT_EQ(observer_.Ids(20064, 20072),
               (std::vector<int32_t>{20064, 20070, 20065, 20071, 20066, 20072}));
     for (const auto& entry : observer_.Entries()) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,14 @@ TEST_F(RegistrationPromptTest, WarningsReturnTheAnswer) {
     EXPECT_EQ(manager.ConfirmUnregister(u"/data/Pics"), kXfButtonYes);
     EXPECT_EQ(manager.ConfirmUnregister(u"/data/Pics"), kXfButtonNo);
     EXPECT_EQ(manager.WarnAlreadyRegistered(u"/data/Pics"), kXfButtonOk);
-    const auto entries = observer_.Entries();
+    // The questions the observer answered; the application's own notifications of its start
+    // may reach the bus at any time and are not the manager's.
+    std::vector<RecordingObserver::Entry> entries;
+    for (const auto& entry : observer_.Entries()) {
+        if (entry.kind == kXfKindWarning && entry.notification->IsWaitable()) {
+            entries.push_back(entry);
+        }
+    }
     ASSERT_EQ(entries.size(), 3u);
     for (const auto& entry : entries) {
         EXPECT_EQ(entry.id, kHxIdRegistrationPrompt);

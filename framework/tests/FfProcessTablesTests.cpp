@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "framework/FfProcessTables.h"
@@ -15,15 +16,23 @@ namespace {
 TEST(FfProcessTables, RegisteredNamesHoldTheIdsOfTheirNames) {
     EXPECT_EQ(FfProcessTables::GraphNotifyMessage(),
               HostRegisteredNames::RegisterMessage(u"WM_GRAPHNOTIFY"));
-    EXPECT_EQ(FfProcessTables::GraphNotifyMessage(), FfProcessTables::GraphNotifyMessage());
     EXPECT_EQ(FfProcessTables::FloatingEditToolClosedMessage(),
               HostRegisteredNames::RegisterMessage(u"WM_CONTENTS_FLOATING_EDIT_TOOL_CLOSED"));
     EXPECT_EQ(FfProcessTables::FloatingToolRedrawActivateMessage(),
               HostRegisteredNames::RegisterMessage(u"WM_FLOATING_TOOL_REDRAW_ACTIVATE_STATE"));
     EXPECT_EQ(HostRegisteredNames::GetName(FfProcessTables::RawDevelopmentParametersFormat()),
               u"Kivo Raw Format Development Parameters");
-    EXPECT_NE(FfProcessTables::GraphNotifyMessage(),
-              FfProcessTables::FloatingEditToolClosedMessage());
+    // Each id is a real registration (0 means none was made), and the four names have four ids.
+    std::set<uint32_t> ids;
+    for (const uint32_t id :
+         {FfProcessTables::GraphNotifyMessage(), FfProcessTables::FloatingEditToolClosedMessage(),
+          FfProcessTables::FloatingToolRedrawActivateMessage(),
+          FfProcessTables::RawDevelopmentParametersFormat()}) {
+        EXPECT_GE(id, HostRegisteredNames::kFirstId);
+        EXPECT_LE(id, HostRegisteredNames::kLastId);
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 4u);
 }
 
 TEST(FfProcessTables, DateLimitsAreExactToTheSecond) {

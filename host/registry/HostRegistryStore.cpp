@@ -12,6 +12,8 @@
 #include <map>
 #include <new>
 
+#include "platform/XpFileError.h"
+
 // Layout of a hive file (user_version 1):
 //
 //   key(id, parent, name, folded)   one row per key; row 1 is the hive's root (parent NULL).
@@ -279,7 +281,7 @@ bool MakeFolders(const std::string& folder) {
             continue;
         }
         const std::string part = folder.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (mkdir(part.c_str(), 0700) != 0 && XpResultFromErrno(errno) != kXpErrAlreadyExists) {
             return false;
         }
     }
@@ -381,7 +383,8 @@ HostRegistryStatus HostRegistryStore::Open(const std::string& path, HostRegistry
     const bool readOnly = access == HostRegistryAccess::kRead;
     struct stat st;
     if (readOnly && stat(path.c_str(), &st) != 0) {
-        return errno == ENOENT ? HostRegistryStatus::kNotFound : HostRegistryStatus::kFailed;
+        return XpResultFromErrno(errno) == kXpErrFileNotFound ? HostRegistryStatus::kNotFound
+                                                              : HostRegistryStatus::kFailed;
     }
     if (createFolder && !readOnly) {
         const size_t slash = path.rfind('/');

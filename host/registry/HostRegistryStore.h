@@ -4,7 +4,8 @@
 // Key and value names compare without regard to case (Unicode simple case folding); key
 // paths separate their names with "\". Several processes share a hive (WAL journal and a
 // busy time-out). Every function is safe from any thread and reports failures by status,
-// never by exception. A process made by fork opens its own stores and keys.
+// never by exception. A process made by fork opens its own stores and keys. Failed system calls
+// are read through the platform's one errno table (platform/XpFileError.h).
 #pragma once
 
 #include <cstdint>

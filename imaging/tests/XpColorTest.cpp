@@ -29,7 +29,8 @@ TEST(Color, ChannelsConversionsAndArithmetic) {
     EXPECT_EQ(sum.GetBlue(), 303);
     sum -= a;
     EXPECT_EQ(sum.GetAlpha(), 4);
-    sum = sum;  // self-assignment keeps the value
+    const XpColor& same = sum;
+    sum = same;  // self-assignment keeps the value
     EXPECT_EQ(sum.GetGreen(), 2);
 
     XpColor ref;

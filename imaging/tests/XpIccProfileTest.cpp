@@ -12,6 +12,7 @@
 #include "imaging/XpIccProfileMaker.h"
 #include "platform/XpFile.h"
 #include "platform/XpMemoryFile.h"
+#include "platform/tests/XpTestFolder.h"
 
 namespace {
 
@@ -89,7 +90,25 @@ XpResult ReadProfile(std::vector<uint8_t> bytes, icc_profile& profile) {
 }
 
 std::string Description(const icc_profile& profile) {
-    return profile.FindTag("desc").GetDescription().GetText().GetCStr();
+    return XpToUtf8(profile.GetDescriptionText());
+}
+
+// A version 4 "mluc" body with one record per (language and country, text), the texts in
+// big-endian UTF-16 behind the records.
+Bytes MlucBody(const std::vector<std::pair<std::string, std::u16string>>& records) {
+    Bytes m;
+    m.Sig("mluc").U32(0).U32(static_cast<uint32_t>(records.size())).U32(12);
+    uint32_t offset = static_cast<uint32_t>(16 + 12 * records.size());
+    for (const auto& [locale, text] : records) {
+        m.Sig(locale.c_str()).U32(static_cast<uint32_t>(text.size() * 2)).U32(offset);
+        offset += static_cast<uint32_t>(text.size() * 2);
+    }
+    for (const auto& record : records) {
+        for (const char16_t unit : record.second) {
+            m.U16(static_cast<uint16_t>(unit));
+        }
+    }
+    return m;
 }
 
 TEST(IccProfile, ReadsTheHeaderFieldsAndTheDescription) {
@@ -123,8 +142,8 @@ TEST(IccProfile, ReadsTheHeaderFieldsAndTheDescription) {
 }
 
 TEST(IccProfile, DescriptionTagCases) {
-    Bytes mluc;
-    mluc.Sig("mluc").U32(0).U32(1).U32(12).Sig("enUS").U32(4).U32(28).U16('h').U16('i');
+    Bytes text;
+    text.Sig("text").U32(0).Text("plain", 6);
     struct Case {
         const char* what;
         std::vector<Tag> tags;
@@ -139,9 +158,23 @@ TEST(IccProfile, DescriptionTagCases) {
          2},
         {"no desc gives an empty text", {{"cprt", DescBody("x")}}, kXpOk, "", 0},
         {"no tags at all", {}, kXpOk, "", 0},
-        {"a version 4 desc of type mluc fails the read", {{"desc", mluc}}, kXpErrIccTagType, "", 0},
-        {"a failing second desc keeps the first",
-         {{"desc", DescBody("a")}, {"desc", mluc}},
+        {"a version 4 desc keeps its American English record",
+         {{"desc", MlucBody({{"deDE", u"Farbe"}, {"enGB", u"colour"}, {"enUS", u"color"}})}},
+         kXpOk,
+         "color",
+         1},
+        {"else any English record",
+         {{"desc", MlucBody({{"deDE", u"Farbe"}, {"enGB", u"colour"}})}},
+         kXpOk,
+         "colour",
+         1},
+        {"else the first record, any text",
+         {{"desc", MlucBody({{"ukUA", u"\u041a\u043e\u043b\u0456\u0440"}, {"deDE", u"Farbe"}})}},
+         kXpOk,
+         "\xD0\x9A\xD0\xBE\xD0\xBB\xD1\x96\xD1\x80",
+         1},
+        {"a desc of another type fails the read and keeps the tags before it",
+         {{"desc", DescBody("a")}, {"desc", text}},
          kXpErrIccTagType,
          "a",
          1},
@@ -174,6 +207,19 @@ TEST(IccProfile, HostileProfilesFailWithoutReadingBeyondTheData) {
     std::vector<uint8_t> shortHeader = MakeProfile({});
     shortHeader.resize(100);
     hostile.push_back(shortHeader);
+    // Localised descriptions whose record count, record size or text reach past the tag.
+    Bytes manyRecords = MlucBody({{"enUS", u"x"}});
+    manyRecords.b[8] = 0x7F;
+    hostile.push_back(MakeProfile({{"desc", manyRecords}}));
+    Bytes smallRecords = MlucBody({{"enUS", u"x"}});
+    smallRecords.b[15] = 4;
+    hostile.push_back(MakeProfile({{"desc", smallRecords}}));
+    Bytes farText = MlucBody({{"enUS", u"x"}});
+    farText.b[24] = 0x7F;  // the text's offset
+    hostile.push_back(MakeProfile({{"desc", farText}}));
+    Bytes longText = MlucBody({{"enUS", u"x"}});
+    longText.b[20] = 0x7F;  // the text's length
+    hostile.push_back(MakeProfile({{"desc", longText}}));
     for (size_t i = 0; i < hostile.size(); ++i) {
         SCOPED_TRACE(i);
         icc_profile profile;
@@ -221,10 +267,16 @@ TEST(IccProfile, TagTypesReadTheirFieldsAndRefuseOtherTypes) {
     EXPECT_EQ(text.GetText(), "Public");
 
     multiLocalizedUnicodeType mluc;
-    ASSERT_EQ(read(mluc, Bytes().Sig("mluc").U32(0).U32(2)), kXpOk);
-    EXPECT_EQ(mluc.GetRecordCount(), 2u);
+    ASSERT_EQ(read(mluc, Bytes().Sig("mluc").U32(0).U32(0)), kXpOk);
+    EXPECT_EQ(mluc.GetRecordCount(), 0u);
     EXPECT_EQ(mluc.GetLanguageCode(), 0x656E);
     EXPECT_EQ(mluc.GetCountryCode(), 0x7573);
+    ASSERT_EQ(read(mluc, MlucBody({{"frFR", u"rouge"}, {"deDE", u"rot"}})), kXpOk);
+    EXPECT_EQ(mluc.GetRecordCount(), 2u);
+    EXPECT_EQ(mluc.GetLanguageCode(), 0x6672);
+    EXPECT_EQ(mluc.GetCountryCode(), 0x4652);
+    EXPECT_EQ(mluc.GetText(), (std::vector<uint16_t>{'r', 'o', 'u', 'g', 'e'}));
+    EXPECT_EQ(read(mluc, Bytes().Sig("desc").U32(0).U32(0)), kXpErrIccTagType);
 }
 
 TEST(IccProfile, SignaturesAndFixedPointNumbers) {
@@ -325,19 +377,34 @@ TEST(IccProfile, StockProfilesAreValidAndCarryTheirDescriptions) {
     }
 }
 
-// A version 4 profile keeps its description as "mluc": the read fails with 0x8801.
-TEST(IccProfile, VersionFourProfileFromLittleCmsFailsTheRead) {
+// Version 4 profiles keep their description as "mluc": little CMS's own and the system's
+// colour profiles read with the description exiftool gives.
+TEST(IccProfile, VersionFourProfilesReadTheirDescription) {
     cmsHPROFILE h = cmsCreate_sRGBProfile();
     ASSERT_NE(h, nullptr);
     cmsSetProfileVersion(h, 4.3);
-    cmsUInt32Number size = 0;
-    ASSERT_TRUE(cmsSaveProfileToMem(h, nullptr, &size));
-    std::vector<uint8_t> bytes(size);
-    ASSERT_TRUE(cmsSaveProfileToMem(h, bytes.data(), &size));
+    XpTestFolder folder;
+    const std::string made = folder.Path("lcms-v4.icc");
+    ASSERT_TRUE(cmsSaveProfileToFile(h, made.c_str()));
     cmsCloseProfile(h);
-    icc_profile profile;
-    EXPECT_EQ(ReadProfile(bytes, profile), kXpErrIccTagType);
-    EXPECT_EQ(Description(profile), "");
+    for (const std::string& path : {made, std::string("/usr/share/color/icc/colord/sRGB.icc"),
+                                    std::string("/usr/share/color/icc/colord/AdobeRGB1998.icc")}) {
+        SCOPED_TRACE(path);
+        const std::string bytes = XpTestFolder::ReadPath(path);
+        ASSERT_FALSE(bytes.empty());
+        icc_profile profile;
+        ASSERT_EQ(ReadProfile(std::vector<uint8_t>(bytes.begin(), bytes.end()), profile), kXpOk);
+        EXPECT_EQ(profile.GetHeader().GetVersion() >> 24, 4u);
+        EXPECT_EQ(profile.FindTag("desc").GetTypeSignature(), "mluc");
+        // exiftool lists every record; the first is the English one in these profiles.
+        FILE* pipe = popen(("exiftool -a -s3 -ProfileDescription '" + path + "'").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::array<char, 256> line{};
+        const bool got = std::fgets(line.data(), line.size(), pipe) != nullptr;
+        pclose(pipe);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(Description(profile) + "\n", std::string(line.data()));
+    }
 }
 
 }  // namespace

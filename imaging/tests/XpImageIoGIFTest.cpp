@@ -87,30 +87,43 @@ TEST_F(GifTest, InterlacedImageDecodesAsGif2rgbDoes) {
     ExpectSamePixels(*pixmap, Gif2Rgb("inter.gif", 3, 9), "interlaced");
 }
 
-TEST_F(GifTest, TransparentPixelsKeepTheBackgroundAndImagesAreClippedToTheScreen) {
+TEST_F(GifTest, ThePixmapIsWhatTheScreenShowsOfTheFrame) {
     // A 4 x 3 screen on blue (index 1); a 3 x 2 image at (2, 2) with index 0 transparent
-    // reaches past the right and bottom edges: only its top-left 2 x 1 part is drawn.
-    const std::string bytes = Build("clip.gif",
-                                    "screen width 4\nscreen height 3\nscreen colors 4\n"
-                                    "screen background 1\nscreen map\n"
-                                    "\trgb 9 9 9 is a\n\trgb 0 0 255 is b\n"
-                                    "\trgb 255 0 0 is c\n\trgb 0 255 0 is d\nend\n"
-                                    "graphics control\n\ttransparent index 0\nend\n"
-                                    "image\nimage left 2\nimage top 2\n"
-                                    "image bits 3 by 2\nacd\nddd\n");
+    // reaches past the right and bottom edges: the screen shows its top-left 2 x 1 part,
+    // and that is the picture.
+    const std::string screen =
+        "screen width 4\nscreen height 3\nscreen colors 4\n"
+        "screen background 1\nscreen map\n"
+        "\trgb 9 9 9 is a\n\trgb 0 0 255 is b\n"
+        "\trgb 255 0 0 is c\n\trgb 0 255 0 is d\nend\n"
+        "graphics control\n\ttransparent index 0\nend\n";
+    const std::string bytes = Build("clip.gif", screen +
+                                                    "image\nimage left 2\nimage top 2\n"
+                                                    "image bits 3 by 2\nacd\nddd\n");
     XpImageIoGIF reader;
     BytesStream stream(bytes);
+    XpPointTemplate<int32_t> size;
+    ASSERT_EQ(reader.GetImageSize(*stream, 0, &size), kXpOk);
+    EXPECT_EQ(size, XpPointTemplate<int32_t>(2, 1));
     auto pixmap = reader.ReadReducedPixmap(*stream, 0, 1, nullptr, false, false);
     ASSERT_NE(pixmap, nullptr);
     Ppm expected;
-    expected.width = 4;
-    expected.height = 3;
-    for (int i = 0; i < 12; ++i) {
-        expected.rgb += std::string("\x00\x00\xff", 3);
-    }
-    // (2, 2) is transparent and stays blue; (3, 2) is red.
-    expected.rgb.replace((2 * 4 + 3) * 3, 3, std::string("\xff\x00\x00", 3));
+    expected.width = 2;
+    expected.height = 1;
+    // (2, 2) is transparent and shows the blue background; (3, 2) is red.
+    expected.rgb = std::string("\x00\x00\xff\xff\x00\x00", 6);
     ExpectSamePixels(*pixmap, expected, "clipped");
+
+    // An image wholly outside the screen shows nothing: there is no picture.
+    const std::string outside = Build("outside.gif", screen +
+                                                         "image\nimage left 4\nimage top 0\n"
+                                                         "image bits 1 by 1\nc\n");
+    BytesStream away(outside);
+    EXPECT_EQ(reader.ReadReducedPixmap(*away, 0, 1, nullptr, false, false), nullptr);
+    EXPECT_EQ(reader.GetResult(), kXpErrImageDecode);
+    EXPECT_EQ(reader.GetImageSize(*away, 0, &size), kXpErrImageDecode);
+    // Still a GIF picture by type.
+    EXPECT_EQ(XpImageIoGIF::ProbeTypeInStream(*away, 0), kXpFileTypeGifPicture);
 }
 
 TEST_F(GifTest, WithoutGiflibEveryGifIsUnknownAndReadsFail) {

@@ -292,13 +292,14 @@ TEST_F(JpegRead, LocatesExifOnlyAmongTheLeadingSegments) {
         EXPECT_EQ(static_cast<bool>(reader.ReadExifTags(*stream, 0)), c.expected == kXpOk)
             << c.what;
     }
-    // The moved segment: no tags and no orientation for the decode, but the size still turns,
-    // since it parses the saved segment itself.
+    // The moved segment gives no tags to the stream forms, but the decode and the size query
+    // both read the segment the library saved: the picture turns, and the two agree.
     BytesStream stream(late);
     XpImageIoJpeg reader;
     auto pixmap = reader.ReadReducedPixmap(*stream, 0, 1, nullptr, false, true);
     ASSERT_NE(pixmap, nullptr);
-    EXPECT_EQ(pixmap->GetWidth(), 203);
+    EXPECT_EQ(reader.GetLastOrientation(), 6);
+    EXPECT_EQ(pixmap->GetWidth(), 157);
     XpPointTemplate<int32_t> size;
     ASSERT_EQ(reader.GetImageSize(*stream, 0, &size), kXpOk);
     EXPECT_EQ(size, XpPointTemplate<int32_t>(157, 203));
@@ -444,6 +445,45 @@ class RecordingProgress : public XpImageIoProgressCallback {
   private:
     int cancelAtCall_;
 };
+
+// "Uncalibrated" alone is not Adobe RGB: a version 4 sRGB profile (colord's), or the sRGB
+// interoperability index, leaves the pixels as djpeg decodes them; only the Adobe RGB index
+// converts them.
+TEST_F(JpegRead, OnlyAnAdobeRgbPictureIsConverted) {
+    EncodePattern("plain.jpg", "-quality 90");
+    const std::string v4 = "/usr/share/color/icc/colord/sRGB.icc";
+    ASSERT_EQ(Run("exiftool -s3 -ProfileVersion " + v4), "4.4.0\n");
+    struct Case {
+        const char* name;
+        const char* tags;
+        bool converted;
+    } const cases[] = {
+        {"v4.jpg", "-ColorSpace#=65535 '-ICC_Profile<=/usr/share/color/icc/colord/sRGB.icc'",
+         false},
+        {"r98.jpg", "-ColorSpace#=65535 -InteropIndex=R98", false},
+        {"bare.jpg", "-ColorSpace#=65535", false},
+        {"r03.jpg", "-ColorSpace#=65535 -InteropIndex=R03", true},
+    };
+    const Ppm reference = Reference("plain.jpg", "-dct int");
+    for (const Case& c : cases) {
+        Run("exiftool -q -o " + Quoted(c.name) + " " + c.tags + " " + Quoted("plain.jpg"));
+        XpImageIoJpeg reader;
+        auto pixmap =
+            reader.ReadReducedPixmapFromPath(folder_.Wide(c.name), 1, nullptr, true, true);
+        ASSERT_NE(pixmap, nullptr) << c.name;
+        if (c.converted) {
+            EXPECT_GT(jpeg_test::MeanDifference(*pixmap, reference), 2.0) << c.name;
+        } else {
+            ExpectSamePixels(*pixmap, reference, c.name);
+        }
+    }
+    // The version 4 profile reads, with the description exiftool gives.
+    XpImageIoJpeg reader;
+    std::unique_ptr<icc_profile> profile = reader.ReadIccProfileFromPath(folder_.Wide("v4.jpg"));
+    ASSERT_NE(profile, nullptr) << reader.GetResult();
+    EXPECT_EQ(XpToUtf8(profile->GetDescriptionText()) + "\n",
+              Run("exiftool -s3 -ProfileDescription " + Quoted("v4.jpg")));
+}
 
 TEST_F(JpegRead, ProgressEvery256RowsAndCancel) {
     Run("ffmpeg -v error -f lavfi -i testsrc2=size=64x600 -frames:v 1 -y " + Quoted("tall.jpg"));

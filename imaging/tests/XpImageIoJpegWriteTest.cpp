@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "imaging/XpTiffTagManager.h"
 #include "imaging/tests/JpegTestUtil.h"
 #include "platform/XpFile.h"
+#include "platform/XpFileReplacement.h"
 #include "platform/XpMemoryFile.h"
 
 namespace {
@@ -207,6 +209,18 @@ TEST_F(JpegWrite, ABlockTooLargeForItsSegmentDropsTheThumbnailThenItself) {
     }
 }
 
+// The names in the folder that have the replacement routine's temporary form.
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (XpFileReplacementIsTemporaryName(name.c_str(), nullptr)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 class SaveObserver : public XpImageIoProgressCallback {
   public:
     SaveObserver(std::string folder, int cancelAt)
@@ -214,7 +228,7 @@ class SaveObserver : public XpImageIoProgressCallback {
     int OnProgress(int percent) override {
         calls.push_back(percent);
         if (calls.size() == 1) {
-            sawTemporary = access((folder_ + "/2.temp").c_str(), F_OK) == 0;
+            sawTemporary = TemporaryFiles(folder_).size() == 1;
         }
         return percent >= cancelAt_ ? kXpErrImageCancelled : 0;
     }
@@ -226,7 +240,7 @@ class SaveObserver : public XpImageIoProgressCallback {
     int cancelAt_;
 };
 
-TEST_F(JpegWrite, SavesThroughAnExclusiveTemporaryFile) {
+TEST_F(JpegWrite, SavesThroughTheReplacementRoutine) {
     auto tall = TallPicture();
     ASSERT_NE(tall, nullptr);
     folder_.WriteFile("target.jpg", "the old picture");
@@ -241,7 +255,7 @@ TEST_F(JpegWrite, SavesThroughAnExclusiveTemporaryFile) {
         kXpErrImageCancelled);
     EXPECT_TRUE(cancel.sawTemporary);
     EXPECT_EQ(folder_.ReadFile("target.jpg"), "the old picture");
-    EXPECT_NE(access(folder_.Path("2.temp").c_str(), F_OK), 0);
+    EXPECT_TRUE(TemporaryFiles(folder_.Path()).empty());
 
     // Failures before any pixel.
     EXPECT_EQ(XpImageIoJpeg().SaveViaTempFile(*tall, {}, folder_.Wide("target.jpg"), nullptr, {},
@@ -265,7 +279,7 @@ TEST_F(JpegWrite, SavesThroughAnExclusiveTemporaryFile) {
     EXPECT_TRUE(progress.sawTemporary);
     EXPECT_EQ(Reference("target.jpg", "").height, 1000);
     EXPECT_EQ(folder_.ReadFile("0.temp"), "someone else's");
-    EXPECT_NE(access(folder_.Path("2.temp").c_str(), F_OK), 0);
+    EXPECT_TRUE(TemporaryFiles(folder_.Path()).empty());
 
     // A crop, clamped to the picture.
     ASSERT_EQ(writer.SaveViaTempFile(*tall, {}, folder_.Wide("crop.jpg"), nullptr,
@@ -320,8 +334,14 @@ TEST_F(JpegWrite, KillingTheSaverLeavesTheTargetIntact) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(folder_.ReadFile("target.jpg"), original);
-    // Only the unfinished temporary file is left beside it.
-    EXPECT_EQ(access(folder_.Path("0.temp").c_str(), F_OK), 0);
+    // Only the unfinished temporary file is left beside it, until the next save into the folder.
+    EXPECT_EQ(TemporaryFiles(folder_.Path()).size(), 1u);
+    XpImageIoJpeg writer(90, XpStringA("Lumivane"));
+    ASSERT_EQ(
+        writer.SaveViaTempFile(*source_, {}, folder_.Wide("other.jpg"), nullptr, {}, false, false),
+        kXpOk);
+    EXPECT_TRUE(TemporaryFiles(folder_.Path()).empty());
+    EXPECT_EQ(folder_.ReadFile("target.jpg"), original);
 }
 
 TEST_F(JpegWrite, PlainEncodeHasNoMarkersAndTheLibrarySampling) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imaging/XpImageIoJpeg.h"
+#include "imaging/XpImageIoTiff.h"
 #include "imaging/tests/JpegTestUtil.h"
 
 namespace {
@@ -37,7 +38,7 @@ class Reader : public XpImageIo {
 
 TEST(XpImageIo, ApplyOrientationTurnsTheShownPictureUpright) {
     // Where the stored pixel (x, y) of the 3 x 2 picture is shown, by the EXIF meaning of each
-    // orientation; the mirrored ones are not turned.
+    // orientation (the row and column of the stored picture's first row and column).
     struct Case {
         int orientation;
         int width;
@@ -47,11 +48,14 @@ TEST(XpImageIo, ApplyOrientationTurnsTheShownPictureUpright) {
     };
     const Case cases[] = {
         {1, 3, 2, [](int x, int) { return x; }, [](int, int y) { return y; }},
-        {2, 3, 2, [](int x, int) { return x; }, [](int, int y) { return y; }},
+        {2, 3, 2, [](int x, int) { return 2 - x; }, [](int, int y) { return y; }},
         {3, 3, 2, [](int x, int) { return 2 - x; }, [](int, int y) { return 1 - y; }},
-        {5, 3, 2, [](int x, int) { return x; }, [](int, int y) { return y; }},
+        {4, 3, 2, [](int x, int) { return x; }, [](int, int y) { return 1 - y; }},
+        {5, 2, 3, [](int, int y) { return y; }, [](int x, int) { return x; }},
         {6, 2, 3, [](int, int y) { return 1 - y; }, [](int x, int) { return x; }},
+        {7, 2, 3, [](int, int y) { return 1 - y; }, [](int x, int) { return 2 - x; }},
         {8, 2, 3, [](int, int y) { return y; }, [](int x, int) { return 2 - x; }},
+        {0, 3, 2, [](int x, int) { return x; }, [](int, int y) { return y; }},
         {9, 3, 2, [](int x, int) { return x; }, [](int, int y) { return y; }},
     };
     for (const Case& c : cases) {
@@ -129,7 +133,70 @@ TEST(XpImageIo, AdobeToSrgbAgreesWithTheColourManagementLibrary) {
     }
 }
 
-class ImageIoFiles : public jpeg_test::JpegTest {};
+class ImageIoFiles : public jpeg_test::JpegTest {
+  protected:
+    // ImageMagick's pixels of the file turned upright by its own reading of the orientation.
+    jpeg_test::Ppm AutoOriented(const std::string& name, const std::string& options = "") {
+        return jpeg_test::ParsePpm(
+            Run("convert " + options + " " + Quoted(name) + " -auto-orient ppm:-"));
+    }
+};
+
+// For each of the eight EXIF orientations (set by exiftool in a JPEG and its EXIF thumbnail,
+// by tiffset in a TIFF), the size query gives the shown size and the upright read gives what
+// ImageMagick shows.
+TEST_F(ImageIoFiles, EveryOrientationIsShownAsImageMagickShowsIt) {
+    Pattern("p.ppm", 67, 45);
+    Pattern("t.ppm", 160, 120);
+    Encode("plain.jpg", "p.ppm", "-quality 90 -sample 1x1");
+    Encode("thumb.jpg", "t.ppm", "-quality 90");
+    Run("ffmpeg -v error -i " + Quoted("p.ppm") + " -compression_algo raw -y " +
+        Quoted("plain.tif"));
+    // The picture's 4:3 frame keeps the thumbnail as it is (no letterbox to trim).
+    Pattern("f.ppm", 80, 60);
+    Encode("frame.jpg", "f.ppm", "-quality 90");
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE("orientation " + std::to_string(n));
+        const std::string jpeg = "o" + std::to_string(n) + ".jpg";
+        const std::string tiff = "o" + std::to_string(n) + ".tif";
+        const std::string framed = "f" + std::to_string(n) + ".jpg";
+        const std::string thumb = "t" + std::to_string(n) + ".jpg";
+        Run("exiftool -q -o " + Quoted(jpeg) + " -Orientation#=" + std::to_string(n) + " " +
+            Quoted("plain.jpg"));
+        Run("cp " + Quoted("plain.tif") + " " + Quoted(tiff) + " && tiffset -s 274 " +
+            std::to_string(n) + " " + Quoted(tiff));
+        Run("exiftool -q -o " + Quoted(framed) + " -Orientation#=" + std::to_string(n) +
+            " '-ThumbnailImage<=" + folder_.Path("thumb.jpg") + "' " + Quoted("frame.jpg"));
+        Run("exiftool -q -o " + Quoted(thumb) + " -Orientation#=" + std::to_string(n) + " " +
+            Quoted("thumb.jpg"));
+
+        XpImageIoJpeg jpegReader;
+        const jpeg_test::Ppm jpegShown =
+            AutoOriented(jpeg, "-define jpeg:dct-method=islow -define jpeg:fancy-upsampling=on");
+        XpPointTemplate<int32_t> size;
+        ASSERT_EQ(jpegReader.GetImageSizeFromPath(folder_.Wide(jpeg), &size), kXpOk);
+        EXPECT_EQ(size, XpPointTemplate<int32_t>(jpegShown.width, jpegShown.height));
+        auto upright =
+            jpegReader.ReadReducedPixmapFromPath(folder_.Wide(jpeg), 1, nullptr, false, true);
+        ASSERT_NE(upright, nullptr);
+        jpeg_test::ExpectSamePixels(*upright, jpegShown, jpeg, 1);
+
+        XpImageIoTiff tiffReader;
+        const jpeg_test::Ppm tiffShown = AutoOriented(tiff);
+        ASSERT_EQ(tiffReader.GetImageSizeFromPath(folder_.Wide(tiff), &size), kXpOk);
+        EXPECT_EQ(size, XpPointTemplate<int32_t>(tiffShown.width, tiffShown.height));
+        upright = tiffReader.ReadReducedPixmapFromPath(folder_.Wide(tiff), 1, nullptr, false, true);
+        ASSERT_NE(upright, nullptr);
+        jpeg_test::ExpectSamePixels(*upright, tiffShown, tiff);
+
+        // The embedded thumbnail, read upright, is the thumbnail as ImageMagick shows it
+        // under the picture's orientation.
+        upright = jpegReader.ReadThumbnailFromPath(folder_.Wide(framed));
+        ASSERT_NE(upright, nullptr);
+        jpeg_test::ExpectSamePixels(*upright, AutoOriented(thumb, "-define jpeg:dct-method=islow"),
+                                    framed, 1);
+    }
+}
 
 TEST_F(ImageIoFiles, PathFormsAndInPlaceSetters) {
     Pattern("p.ppm", 64, 48);

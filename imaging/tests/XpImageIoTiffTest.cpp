@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "imaging/tests/JpegTestUtil.h"
@@ -88,6 +90,122 @@ TEST_F(TiffTest, EveryCompressionDecodesToTheReferencePixels) {
     EXPECT_LT(jpeg_test::MeanDifference(*pixmap, source_), 16.0);
 }
 
+// An uncompressed 67 x 45 YCbCr TIFF with its colour halved both ways, in strips of the rows
+// given (the last strip ends in half a block), written by Python: no tool writes one.
+void WriteSubsampledYCbCr(const std::string& path, int rowsPerStrip) {
+    const std::string program = R"(import struct, sys
+w, h, rps = 67, 45, int(sys.argv[2])
+bw, bh = (w + 1) // 2, (h + 1) // 2
+strips = []
+for top in range(0, bh, rps // 2):
+    data = bytearray()
+    for by in range(top, min(top + rps // 2, bh)):
+        for bx in range(bw):
+            data += bytes(((bx * 7 + by * 11 + k * 40) % 256) for k in range(4))
+            data += bytes([(bx * 13) % 256, (by * 17 + 64) % 256])
+    strips.append(bytes(data))
+n = len(strips)
+count = 13
+ifd_size = 2 + 12 * count + 4
+extra = 8 + ifd_size
+bps_at, offsets_at, counts_at = extra, extra + 6, extra + 6 + 4 * n
+data_at = counts_at + 4 * n
+offsets, at = [], data_at
+for s in strips:
+    offsets.append(at)
+    at += len(s)
+entries = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 3, bps_at), (259, 3, 1, 1), (262, 3, 1, 6),
+           (273, 4, n, offsets_at), (277, 3, 1, 3), (278, 3, 1, rps), (279, 4, n, counts_at),
+           (284, 3, 1, 1), (296, 3, 1, 1), (530, 3, 2, None), (531, 3, 1, 1)]
+out = bytearray(b'II*\0' + struct.pack('<I', 8) + struct.pack('<H', count))
+for tag, kind, cnt, value in entries:
+    out += struct.pack('<HHI', tag, kind, cnt)
+    if tag == 530:
+        out += struct.pack('<HH', 2, 2)
+    elif kind == 3 and cnt == 1:
+        out += struct.pack('<HH', value, 0)
+    else:
+        out += struct.pack('<I', value)
+out += struct.pack('<I', 0) + struct.pack('<HHH', 8, 8, 8)
+out += b''.join(struct.pack('<I', o) for o in offsets)
+out += b''.join(struct.pack('<I', len(s)) for s in strips)
+out += b''.join(strips)
+open(sys.argv[1], 'wb').write(out)
+)";
+    std::ofstream(path + ".py") << program;
+    int status = -1;
+    (void)XpRunForOutput("python3 " + XpShellQuote(path + ".py") + " " + XpShellQuote(path) + " " +
+                             std::to_string(rowsPerStrip),
+                         &status);
+    EXPECT_EQ(status, 0);
+}
+
+// The layouts a TIFF may have: tiles (clipped at the edges), separate planes, one row per
+// strip, grey, palette, bilevel, 16-bit and alpha samples, subsampled YCbCr in strips. Each is
+// read through its own path (rows, strips, tiles) and gives the pixels of libtiff's own RGBA
+// reader (tiff2rgba).
+TEST_F(TiffTest, EveryLayoutDecodesToTheReferencePixels) {
+    struct Case {
+        const char* name;
+        const char* command;  // makes the file from plain.tif (IN) into OUT, or null
+    };
+    const Case cases[] = {
+        {"tiled.tif", "tiffcp -t -w 16 -l 16 IN OUT"},
+        {"tiled-zip.tif", "tiffcp -c zip -t -w 32 -l 16 IN OUT"},
+        {"tiled-jpeg.tif", "tiffcp -c jpeg -t -w 16 -l 16 IN OUT"},
+        {"separate.tif", "tiffcp -p separate IN OUT"},
+        {"separate-lzw.tif", "tiffcp -p separate -c lzw -r 5 IN OUT"},
+        {"separate-tiled.tif", "tiffcp -p separate -t -w 16 -l 16 IN OUT"},
+        {"separate-one-strip.tif", "tiffcp -p separate -c zip -r 45 IN OUT"},
+        {"rows.tif", "tiffcp -r 1 -c lzw IN OUT"},
+        {"gray.tif", "convert IN -colorspace Gray -depth 8 OUT"},
+        {"palette.tif", "convert IN -type Palette OUT"},
+        {"bilevel.tif", "convert IN -monochrome OUT"},
+        {"deep.tif", "convert IN -depth 16 OUT"},
+        {"alpha.tif", "convert IN -alpha set -channel A -evaluate set 60% +channel OUT"},
+        {"ycbcr.tif", nullptr},
+        {"ycbcr-one-strip.tif", nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.command == nullptr) {
+            WriteSubsampledYCbCr(folder_.Path(c.name), std::string(c.name) == "ycbcr.tif" ? 4 : 44);
+        } else {
+            std::string command = c.command;
+            command.replace(command.find("IN"), 2, Quoted("plain.tif"));
+            command.replace(command.find("OUT"), 3, Quoted(c.name));
+            Run(command);
+        }
+        XpImageIoTiff reader;
+        auto pixmap =
+            reader.ReadReducedPixmapFromPath(folder_.Wide(c.name), 1, nullptr, false, false);
+        ASSERT_NE(pixmap, nullptr) << c.name << " " << reader.GetResult();
+        ExpectSamePixels(*pixmap, Tiff2Rgba(c.name), c.name);
+    }
+}
+
+// A reduced read is the mean of each block of scale x scale pixels, as ImageMagick's -scale
+// averages them, in strips and in tiles alike.
+TEST_F(TiffTest, ReducedReadsAverageEachBlockAsImageMagickScales) {
+    Pattern("big.ppm", 320, 256);
+    Run("ffmpeg -v error -i " + Quoted("big.ppm") + " -compression_algo raw -y " +
+        Quoted("big.tif"));
+    Run("tiffcp -t -w 48 -l 32 -c zip " + Quoted("big.tif") + " " + Quoted("big-tiled.tif"));
+    for (const char* name : {"big.tif", "big-tiled.tif"}) {
+        for (const int scale : {2, 4, 8, 32}) {
+            const std::string size =
+                std::to_string(320 / scale) + "x" + std::to_string(256 / scale) + "!";
+            const Ppm reference =
+                ParsePpm(Run("convert " + Quoted("big.ppm") + " -scale " + size + " ppm:-"));
+            XpImageIoTiff reader;
+            auto pixmap =
+                reader.ReadReducedPixmapFromPath(folder_.Wide(name), scale, nullptr, false, false);
+            ASSERT_NE(pixmap, nullptr) << name;
+            ExpectSamePixels(*pixmap, reference,
+                             std::string(name) + " at 1/" + std::to_string(scale), 1);
+        }
+    }
+}
+
 TEST_F(TiffTest, OrientationSixIsTurnedUprightWhenAsked) {
     Run("cp " + Quoted("plain.tif") + " " + Quoted("o6.tif") + " && tiffset -s 274 6 " +
         Quoted("o6.tif"));
@@ -103,7 +221,7 @@ TEST_F(TiffTest, OrientationSixIsTurnedUprightWhenAsked) {
     ExpectSamePixels(*upright, jpeg_test::TurnRight(source_), "orientation 6");
 }
 
-TEST_F(TiffTest, ReducedReadsKeepEveryNthRowAndReportProgress) {
+TEST_F(TiffTest, ReducedReadSizesAndProgress) {
     struct Case {
         int width, height, scale, outWidth, outHeight;
         std::vector<int> progress;

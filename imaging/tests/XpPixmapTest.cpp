@@ -129,8 +129,9 @@ TEST(Pixmap, FailedCreateLeavesAnEmptyPixmapNotTheOldOne) {
         std::make_unique<XpPixmapYCbCr420>(), std::make_unique<XpPixmapBgr24NoHandle>()};
     for (auto& pixmap : pixmaps) {
         for (const Size& s : bad) {
+            const XpPixmapBase& object = *pixmap;
             SCOPED_TRACE(testing::Message()
-                         << typeid(*pixmap).name() << " " << s.width << "x" << s.height);
+                         << typeid(object).name() << " " << s.width << "x" << s.height);
             ASSERT_EQ(pixmap->Create(4, 4), kXpOk);
             EXPECT_EQ(pixmap->Create(s.width, s.height), kXpErrOutOfMemory);
             EXPECT_TRUE(pixmap->IsEmpty());
@@ -168,7 +169,8 @@ TEST(Pixmap, CloneCopiesEveryPlaneIntoTheSameClass) {
     }
     std::unique_ptr<XpPixmapBase> copy = source.Clone();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(typeid(*copy), typeid(XpPixmapYCbCr420));
+    const XpPixmapBase& object = *copy;
+    EXPECT_EQ(typeid(object), typeid(XpPixmapYCbCr420));
     EXPECT_EQ(copy->GetWidth(), 7);
     EXPECT_EQ(copy->GetHeight(), 5);
     ASSERT_EQ(copy->GetByteCount(), source.GetByteCount());

@@ -3,9 +3,12 @@
 // new warnings; the maker-note modes, the written layout, the GPS position and record, the unique
 // id; and damaged blocks (cut anywhere, absurd counts, cycles) that end with fewer tags.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -549,6 +552,68 @@ TEST(XpTiffTagManagerMakerNote, VersionTwoCountsOffsetsFromTheMakerNote) {
     EXPECT_EQ(Get32(w, ValueFieldOf(w, previewPos, 136), false), 5000 - makerPos);
 }
 
+// Another maker's maker note kept as bytes keeps its offset from the TIFF header when the block
+// is written again (its own offsets count from there), even when the IFDs before it grew; the
+// rest goes around it.
+TEST(XpTiffTagManagerMakerNote, AnotherMakersNoteKeepsItsOffsetWhenWritten) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        TiffBuilder b(big);
+        const int ifd0 = b.AddIfd();
+        const int exif = b.AddIfd();
+        b.AddAscii(ifd0, 271, "Acme");  // a maker whose notes exiftool does not read
+        b.AddPointer(ifd0, kXpTiffTagExifIfd, exif);
+        b.AddValues<uint16_t>(exif, 40961, 3, {1});
+        std::vector<uint8_t> note(301);
+        for (size_t i = 0; i < note.size(); ++i) {
+            note[i] = static_cast<uint8_t>(i * 13 + 5);
+        }
+        b.Add(exif, kXpTiffTagMakerNote, 7, static_cast<uint32_t>(note.size()), note, 1);
+        const std::vector<uint8_t> block = b.Build();
+        const size_t field = b.EntryPosition(exif, 1) + 8;
+        const uint32_t at = Get32(block, field, big);
+        ASSERT_EQ(std::memcmp(&block[at], note.data(), note.size()), 0);
+
+        XpTiffTagManager manager;
+        ASSERT_TRUE(manager.ReadMemory(block.data(), block.size(), kXpMakerNoteIfdWithHeader));
+        // IFD0 and its values grow beyond where the maker note stands.
+        const std::string description(400, 'd');
+        ASSERT_EQ(manager.GetIfd(0)->SetAscii(270, description.c_str(), -1), kXpOk);
+        ASSERT_EQ(manager.GetIfd(0)->SetAscii(305, "software", -1), kXpOk);
+        ASSERT_EQ(manager.GetExifIfd()->SetAscii(36867, "2001:02:03 04:05:06", -1), kXpOk);
+        const std::unique_ptr<XpTiffTagManager> copy = manager.Clone();
+        ASSERT_NE(copy, nullptr);
+        std::vector<uint8_t> written;
+        const int64_t size = copy->WriteToBuffer(written);
+        ASSERT_EQ(size, copy->GetWrittenSize());
+        ASSERT_GE(static_cast<size_t>(size), at + note.size());
+        EXPECT_EQ(std::memcmp(&written[at], note.data(), note.size()), 0);
+
+        XpTiffTagManager again;
+        ASSERT_TRUE(again.ReadMemory(written.data(), written.size(), kXpMakerNoteIfdWithHeader));
+        const XpTiffTagDataBase* read = again.GetExifIfd()->FindTag(kXpTiffTagMakerNote, false);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetFixedOffset(), at);
+        EXPECT_EQ(read->GetDataSize(), static_cast<int64_t>(note.size()));
+        EXPECT_EQ(XpToUtf8(again.GetIfd(0)->FindAscii(270, false)), description);
+        EXPECT_EQ(XpToUtf8(again.GetIfd(0)->FindAscii(271, false)), "Acme");
+        EXPECT_EQ(XpToUtf8(again.GetExifIfd()->FindAscii(36867, false)), "2001:02:03 04:05:06");
+        EXPECT_EQ(again.GetExifIfd()->FindShort(40961, false, 0), 1);
+
+        // exiftool reads the written block as the original: no complaint but the one that it
+        // does not know the maker note.
+        TempDir dir;
+        tiff_test::WriteBytes(dir.File("original.exif"), block);
+        tiff_test::WriteBytes(dir.File("written.exif"), written);
+        const auto warnings = [&](const std::string& name) {
+            return tiff_test::Run("exiftool -a -G1 -s -Warning '" + dir.File(name) + "'");
+        };
+        EXPECT_EQ(warnings("written.exif"), warnings("original.exif"));
+        EXPECT_EQ(tiff_test::Run("exiftool -s3 -Make '" + dir.File("written.exif") + "'"),
+                  "Acme\n");
+    }
+}
+
 TEST(XpTiffTagManagerWrite, LayoutIsSortedPaddedAndEven) {
     XpTiffTagManager manager;
     ASSERT_TRUE(manager.CreateEmpty());
@@ -910,22 +975,44 @@ TEST(XpTiffTagManagerLookups, AdobeRgbTest) {
         at[static_cast<long>(i)] = static_cast<uint8_t>(std::tolower(name[i]));
     }
     const std::vector<uint8_t> broken(adobe.begin(), adobe.begin() + 100);
+    // The maker's profile in version 4 form (its description as "mluc"), and the system's
+    // version 4 sRGB profile.
+    cmsHPROFILE v4 =
+        cmsOpenProfileFromMem(adobe.data(), static_cast<cmsUInt32Number>(adobe.size()));
+    ASSERT_NE(v4, nullptr);
+    cmsSetProfileVersion(v4, 4.3);
+    cmsUInt32Number v4Size = 0;
+    ASSERT_TRUE(cmsSaveProfileToMem(v4, nullptr, &v4Size));
+    std::vector<uint8_t> adobeV4(v4Size);
+    ASSERT_TRUE(cmsSaveProfileToMem(v4, adobeV4.data(), &v4Size));
+    cmsCloseProfile(v4);
+    std::ifstream colordFile("/usr/share/color/icc/colord/sRGB.icc", std::ios::binary);
+    const std::string colord((std::istreambuf_iterator<char>(colordFile)),
+                             std::istreambuf_iterator<char>());
+    ASSERT_FALSE(colord.empty());
+    const std::vector<uint8_t> srgbV4(colord.begin(), colord.end());
 
     struct Case {
         const char* name;
         int colorSpace;  // -1: no EXIF IFD
         const std::vector<uint8_t>* profile;
+        const char* interop;  // InteroperabilityIndex, or null for no interoperability IFD
         bool adobeRgb;
         const char* exiftoolDescription;  // what exiftool reads from the block, or null
     } cases[] = {
-        {"Adobe RGB profile", 0xFFFF, &adobe, true, "Adobe RGB 1998 (Kivo Corporation)"},
-        {"sRGB profile", 0xFFFF, &srgb, false, "sRGB IEC61966-2.1"},
-        {"no profile", 0xFFFF, nullptr, true, nullptr},
-        {"unreadable profile", 0xFFFF, &broken, true, nullptr},
-        {"description in lower case", 0xFFFF, &lowerCase, true,
+        {"Adobe RGB profile", 0xFFFF, &adobe, nullptr, true, "Adobe RGB 1998 (Kivo Corporation)"},
+        {"Adobe RGB profile of version 4", 0xFFFF, &adobeV4, nullptr, true,
+         "Adobe RGB 1998 (Kivo Corporation)"},
+        {"sRGB profile", 0xFFFF, &srgb, "R03", false, "sRGB IEC61966-2.1"},
+        {"sRGB profile of version 4", 0xFFFF, &srgbV4, nullptr, false, "sRGB"},
+        {"no profile, the Adobe RGB index", 0xFFFF, nullptr, "R03", true, nullptr},
+        {"no profile, the sRGB index", 0xFFFF, nullptr, "R98", false, nullptr},
+        {"no profile, no index", 0xFFFF, nullptr, nullptr, false, nullptr},
+        {"unreadable profile", 0xFFFF, &broken, "R03", false, nullptr},
+        {"description in lower case", 0xFFFF, &lowerCase, nullptr, true,
          "adobe rgb 1998 (kivo corporation)"},
-        {"sRGB colour space", 1, &adobe, false, nullptr},
-        {"no EXIF IFD", -1, &adobe, false, nullptr},
+        {"sRGB colour space", 1, &adobe, "R03", false, nullptr},
+        {"no EXIF IFD", -1, &adobe, nullptr, false, nullptr},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -939,15 +1026,30 @@ TEST(XpTiffTagManagerLookups, AdobeRgbTest) {
             const int exif = b.AddIfd();
             b.AddPointer(ifd0, kXpTiffTagExifIfd, exif);
             b.AddValues<uint16_t>(exif, 40961, 3, {static_cast<uint16_t>(c.colorSpace)});
+            if (c.interop) {
+                const int interop = b.AddIfd();
+                b.AddPointer(exif, kXpTiffTagInteropIfd, interop);
+                b.AddAscii(interop, 1, c.interop);
+            }
         }
         const std::vector<uint8_t> block = b.Build();
+        const std::string path = dir.File("icc.tif");
+        tiff_test::WriteBytes(path, block);
         if (c.exiftoolDescription) {
-            const std::string path = dir.File("icc.tif");
-            tiff_test::WriteBytes(path, block);
             std::string description =
                 tiff_test::Run("exiftool -q -s3 -ProfileDescription '" + path + "'");
             description.erase(description.find_last_not_of('\n') + 1);
             EXPECT_EQ(description, c.exiftoolDescription) << c.name;
+        }
+        if (c.interop) {
+            // exiftool's reading of the index ("R03 - DCF option file (Adobe RGB)") decides a
+            // picture without a profile.
+            const std::string meaning =
+                tiff_test::Run("exiftool -q -s3 -InteropIndex '" + path + "'");
+            EXPECT_EQ(meaning.substr(0, 3), c.interop) << c.name;
+            if (!c.profile && c.colorSpace == 0xFFFF) {
+                EXPECT_EQ(meaning.find("Adobe RGB") != std::string::npos, c.adobeRgb) << c.name;
+            }
         }
         XpTiffTagManager manager;
         ASSERT_TRUE(manager.ReadMemory(block.data(), block.size(), 0));

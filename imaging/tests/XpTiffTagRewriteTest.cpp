@@ -222,27 +222,37 @@ TEST(XpTiffTagRewrite, OrientationOfEveryValueAndTurn) {
 
 TEST(XpTiffTagRewrite, EntriesMustHaveTheirTypeAndCount) {
     const XpDateTime when(2007, 12, 24, 18, 30, 59);
-    // Orientation missing in IFD0 but present in IFD1; a DateTime of 19 bytes; the EXIF date
-    // missing.
+    // Orientation missing in IFD0 but present in IFD1; a DateTime of 19 bytes (without its NUL,
+    // as some cameras write it) and one of 33; the EXIF date missing.
     TiffBuilder b(false);
     const int ifd0 = b.AddIfd();
     const int ifd1 = b.AddIfd();
     const int exif = b.AddIfd();
-    b.AddAscii(ifd0, 306, "2001:02:03 04:05:0");  // 19 bytes with its NUL
+    b.AddAscii(ifd0, 306, "2001:02:03 04:05:06", false);
     b.AddPointer(ifd0, kXpTiffTagExifIfd, exif);
-    b.AddValues<uint32_t>(ifd1, 274, 4, {1});  // LONG, not SHORT
+    b.AddValues<uint32_t>(ifd1, 274, 4, {1});     // LONG, not SHORT
+    b.AddAscii(ifd1, 306, std::string(32, ' '));  // 33 bytes with its NUL
     b.AddValues<uint16_t>(exif, 40961, 3, {1});
     b.Chain(ifd0, ifd1);
     MemoryBlock m(b.Build(), 0);
     const std::vector<uint8_t> original = m.bytes;
     EXPECT_EQ(XpImageIoWriteOrientationTag(m.stream, 0, 1, false), kXpErrMarkerNotFound);
-    EXPECT_EQ(XpImageIoWriteDateTimeTag(m.stream, 0, when, false), kXpErrMarkerNotFound);
-    EXPECT_EQ(XpImageIoWriteDateTimeOriginalTag(m.stream, 0, when), kXpOk);
+    // Nothing can be written in place: a failure, never a success that wrote nothing.
+    EXPECT_EQ(XpImageIoWriteDateTimeOriginalTag(m.stream, 0, when), kXpErrMarkerNotFound);
     EXPECT_EQ(XpImageIoWriteDateTimeTag(m.stream, 0, XpDateTime(2007, 13, 1, 0, 0, 0), false),
               kXpErrGeneral);
     EXPECT_EQ(XpImageIoAccessMakerNoteValue(m.stream, 0, false, nullptr), kXpErrMarkerNotFound);
     EXPECT_EQ(XpImageIoSetMakerNotePreviewOffset(m.stream, 0, 100), kXpOk);
     EXPECT_EQ(m.bytes, original);
+
+    // The 19-byte date takes the 19 characters and nothing more; the 33-byte one is not a date.
+    ASSERT_EQ(XpImageIoWriteDateTimeTag(m.stream, 0, when, false), kXpOk);
+    std::vector<uint8_t> expected = original;
+    const std::string text = "2007:12:24 18:30:59";
+    const size_t field = b.EntryPosition(ifd0, 0) + 8;  // little-endian
+    const size_t at = original[field] | original[field + 1] << 8;
+    std::copy(text.begin(), text.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+    EXPECT_EQ(m.bytes, expected);
 }
 
 TEST(XpTiffTagRewrite, BadHeadersAndIfdsOutsideTheStream) {

@@ -2,6 +2,8 @@
 // time and F-number of a tag tree, and the EXIF date text.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "imaging/XpTiffTagManager.h"
 #include "imaging/XpTiffTagText.h"
 
@@ -127,6 +129,15 @@ TEST(XpTiffTagText, FNumberFromFNumberOrApertureValue) {
     ASSERT_EQ(exif->SetSRational(33437, 56, 10), kXpOk);
     ASSERT_TRUE(manager.GetFNumber(&f));
     EXPECT_DOUBLE_EQ(f, 5.6);
+    // An APEX value whose F-number overflows to infinity is no aperture at all.
+    XpTiffTagManager huge;
+    ASSERT_EQ(WithExif(huge)->SetRational(37378, 0xFFFFFFFFu, 1), kXpOk);
+    f = -1.0;
+    EXPECT_FALSE(huge.GetFNumber(&f));
+    EXPECT_EQ(f, -1.0);
+    ASSERT_EQ(WithExif(huge)->SetRational(37378, 2046, 1), kXpOk);  // 2^1023: still finite
+    ASSERT_TRUE(huge.GetFNumber(&f));
+    EXPECT_EQ(f, std::ldexp(1.0, 1023));
 }
 
 TEST(XpTiffTagText, DateTexts) {

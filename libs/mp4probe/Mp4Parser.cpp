@@ -132,7 +132,6 @@ class TreeReader {
     Mp4BoxWalker w_;
     Mp4Tree& tree_;
     bool windowed_;
-    bool fileTypeRead_ = false;
     bool profileRead_ = false;
     bool movieHeaderSeen_ = false;
     bool movieExtendsSeen_ = false;

@@ -3,12 +3,15 @@
 #include "platform/XpFileOperations.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "platform/XpFileReplacement.h"
 #include "platform/XpFileSystemCalls.h"
 #include "platform/XpMemoryFile.h"
+#include "platform/XpPath.h"
 #include "platform/tests/XpTestEnvironment.h"
 #include "platform/tests/XpTestFolder.h"
 
@@ -247,6 +251,106 @@ class ShrunkFile : public XpMemoryFile {
     using XpMemoryFile::XpMemoryFile;
     int64_t GetSize() const override { return XpMemoryFile::GetSize() + 1000; }
 };
+
+// The process is killed where it would put the new version in place.
+int RenameKillsTheProcess(const char*, const char*) {
+    ::raise(SIGKILL);
+    return -1;
+}
+
+TEST_F(FileOperationsTest, WhatAKilledReplacementLeftIsRemovedWhenTheFolderIsNextWritten) {
+    XpTestFolder folder;
+    folder.WriteFile("photo.jpg", "old and complete");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const XpFileSystemCalls real = XpGetFileSystemCalls();
+        const XpFileSystemCalls calls = {real.write, real.fsync, RenameKillsTheProcess};
+        XpFileSystemCallsOverrideForTesting killed(calls);
+        (void)XpFileReplaceAtomically(folder.Wide("photo.jpg"), "new version", 11);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string left = Shell("ls -A " + Q(folder.Path()) + " | grep -v '^photo.jpg$'");
+    EXPECT_TRUE(std::regex_match(
+        left, std::regex("\\.photo\\.jpg\\.xprep-" + std::to_string(child) + "-[0-9a-f]{8}\\.tmp")))
+        << left;
+    EXPECT_EQ(folder.ReadFile(left), "new version");
+    EXPECT_EQ(folder.ReadFile("photo.jpg"), "old and complete");
+
+    // Beside it: files of the user that only look alike, and copies that may still be in use.
+    const std::string self = std::to_string(::getpid());
+    const char* const kept[] = {
+        ".x.jpg.tmp",                            // the user's own
+        ".photo.jpg.0123abcd.tmp",               // another program's form
+        ".photo.jpg.xprep-12-0123ABCD.tmp",      // upper-case digits
+        ".photo.jpg.xprep-012-0123abcd.tmp",     // a number with a leading zero
+        ".xprep-12-0123abcd.tmp",                // no name
+        ".photo.jpg.xprep-1-0123abcd.tmp",       // process 1 runs since before the change
+        ".photo.jpg.xprep-12-0123abcd.tmp.jpg",  // something after the form
+    };
+    for (const char* name : kept) {
+        folder.WriteFile(name, "mine");
+    }
+    // Our own process wrote this one in the year 2000: it is no copy of ours, it stays from a
+    // process that had our number before.
+    const std::string stale = ".photo.jpg.xprep-" + self + "-00000001.tmp";
+    folder.WriteFile(stale, "old");
+    Shell("touch -d 2000-01-01 " + Q(folder.Path(stale)));
+    // A link and a folder of the form are never removed.
+    const std::string link = ".a.jpg.xprep-999999999-00000002.tmp";
+    ASSERT_EQ(::symlink(folder.Path("photo.jpg").c_str(), folder.Path(link).c_str()), 0);
+    const std::string dir = ".b.jpg.xprep-999999999-00000003.tmp";
+    ASSERT_EQ(::mkdir(folder.Path(dir).c_str(), 0700), 0);
+    std::string foreign;
+    if (::geteuid() == 0) {
+        foreign = ".c.jpg.xprep-999999999-00000004.tmp";
+        folder.WriteFile(foreign, "another user's");
+        ASSERT_EQ(::chown(folder.Path(foreign).c_str(), 12345, 12345), 0);
+    }
+    // A replacement of this process under way.
+    XpFileReplacement running(folder.Wide("other.jpg"));
+    ASSERT_EQ(running.Begin(), kXpOk);
+    const std::string runningName = XpToUtf8(XpPathGetFileName(running.GetTemporaryPath()));
+
+    ASSERT_EQ(XpFileReplaceAtomically(folder.Wide("photo.jpg"), "newer", 5), kXpOk);
+    EXPECT_EQ(folder.ReadFile("photo.jpg"), "newer");
+    EXPECT_NE(::access(folder.Path(left).c_str(), F_OK), 0);
+    EXPECT_NE(::access(folder.Path(stale).c_str(), F_OK), 0);
+    for (const char* name : kept) {
+        EXPECT_EQ(folder.ReadFile(name), "mine") << name;
+    }
+    EXPECT_EQ(::access(folder.Path(link).c_str(), F_OK), 0);
+    EXPECT_EQ(::access(folder.Path(dir).c_str(), F_OK), 0);
+    if (!foreign.empty()) {
+        EXPECT_EQ(folder.ReadFile(foreign), "another user's");
+    }
+    EXPECT_EQ(::access(folder.Path(runningName).c_str(), F_OK), 0);
+    EXPECT_EQ(XpFileReplacementRemoveLeftovers(folder.Wide()), 0);
+    ASSERT_EQ(running.Commit(), kXpOk);
+}
+
+TEST_F(FileOperationsTest, ATargetWithTheLongestNameIsStillReplaced) {
+    XpTestFolder folder;
+    // 85 three-byte characters: 255 bytes, the most one name takes.
+    std::string name;
+    for (int i = 0; i < 85; ++i) {
+        name += "\xE6\x97\xA5";
+    }
+    folder.WriteFile(name, "old");
+    ASSERT_EQ(XpFileReplaceAtomically(folder.Wide(name), "new", 3), kXpOk);
+    EXPECT_EQ(folder.ReadFile(name), "new");
+    XpFileReplacement replacement(folder.Wide(name));
+    ASSERT_EQ(replacement.Begin(), kXpOk);
+    const std::string temporary = XpToUtf8(XpPathGetFileName(replacement.GetTemporaryPath()));
+    EXPECT_LE(temporary.size(), 255u);
+    EXPECT_TRUE(XpFileReplacementIsTemporaryName(temporary.c_str(), nullptr)) << temporary;
+    // Shortened at a character boundary: the name is valid UTF-8 still.
+    EXPECT_EQ(XpToUtf8(XpFromUtf8(temporary)), temporary);
+    replacement.Abandon();
+}
 
 TEST_F(FileOperationsTest, ConcatenationJoinsInOrderAndStopsAtAnEarlyEnd) {
     folder_.WriteFile("1", "alpha-");

@@ -14,6 +14,7 @@
 #include "platform/XpSemaphore.h"
 #include "platform/XpSingleLock.h"
 #include "platform/XpThread.h"
+#include "testing/OrvTestSanitizer.h"
 
 namespace {
 
@@ -131,10 +132,6 @@ TEST(XpCriticalSectionTest, RecursiveExclusiveAndWithoutTry) {
         XpSingleLock outer(&section);
         XpSingleLock inner(&section);  // the owner may take it again
         EXPECT_EQ(inner.GetResult(), kXpOk);
-        // Another thread cannot give back a lock it does not hold.
-        EXPECT_EQ(XpThread::Join(
-                      XpThread::Create([&] { return static_cast<uint32_t>(section.Unlock()); })),
-                  static_cast<uint32_t>(kXpErrNotOwner));
     }
 
     constexpr int kThreads = 4;
@@ -157,6 +154,21 @@ TEST(XpCriticalSectionTest, RecursiveExclusiveAndWithoutTry) {
         EXPECT_EQ(XpThread::Join(thread), 0u);
     }
     EXPECT_EQ(counter, int64_t{kThreads} * kRounds);
+}
+
+// Another thread cannot give back a lock it does not hold.
+TEST(XpCriticalSectionTest, AnotherThreadCannotGiveItBack) {
+    if (kOrvThreadSanitizer) {
+        // ThreadSanitizer reports the refused unlock itself as a misuse of the mutex.
+        GTEST_SKIP() << "an unlock by a thread that does not hold the lock is checked without "
+                        "ThreadSanitizer";
+    }
+    XpCriticalSection section;
+    XpSingleLock outer(&section);
+    XpSingleLock inner(&section);
+    EXPECT_EQ(
+        XpThread::Join(XpThread::Create([&] { return static_cast<uint32_t>(section.Unlock()); })),
+        static_cast<uint32_t>(kXpErrNotOwner));
 }
 
 TEST(XpSingleLockTest, UnlocksOnlyWhatItLocked) {

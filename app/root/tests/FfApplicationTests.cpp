@@ -1,6 +1,5 @@
 // The program's application object built for real in temporary folders: both stages, the
 // files and settings it leaves behind as outside tools see them, and its teardown.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,19 +20,9 @@
 #include "platform/XpStringT.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShellTools.h"
+#include "testing/OrvTestThreads.h"
 
 namespace {
-
-int ThreadCount() {
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(dir)) {
-            count += entry->d_name[0] != '.';
-        }
-        closedir(dir);
-    }
-    return count;
-}
 
 // Records the messages of the error notifications that reach the bus, and waits (bounded) for
 // one of them.
@@ -171,9 +160,9 @@ TEST(FfApplication, MissingTablesAndCalendarAreReportedWithFixedTexts) {
 
 TEST(FfApplication, TeardownFollowsTheFixedOrderWithTheBusLastAndLeavesNoThread) {
     FfTestApplication fixture;
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = OrvThreadCount();
     ASSERT_NE(fixture.Create(), nullptr);
-    EXPECT_GT(ThreadCount(), threadsBefore);
+    EXPECT_GT(OrvThreadCount(), threadsBefore);
 
     // At each step the bus still delivers: an error posted then reaches an observer.
     ErrorRecorder recorder;
@@ -198,7 +187,8 @@ TEST(FfApplication, TeardownFollowsTheFixedOrderWithTheBusLastAndLeavesNoThread)
     EXPECT_TRUE(busRanAtEveryStep);
     EXPECT_EQ(FfGetApplication(), nullptr);
     EXPECT_EQ(BbGetCore(), nullptr);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    // Every thread is joined by then; the kernel may still be removing the last one.
+    EXPECT_EQ(OrvWaitForThreadCount(threadsBefore), threadsBefore);
 }
 
 TEST(FfApplication, WithoutAnApplicationKeyTheProgramKeyIsNamedAfterTheProgramFile) {

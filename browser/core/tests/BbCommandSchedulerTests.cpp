@@ -12,6 +12,7 @@
 #include "browser/core/tests/BbCoreTestSupport.h"
 
 using bbcore_test::Gate;
+using bbcore_test::OpenOnExit;
 using bbcore_test::SpinUntil;
 using bbcore_test::Watched;
 
@@ -158,8 +159,9 @@ TEST(BbCommandQueueTest, DropsADuplicateOnlyOfTheLastCommandOfItsClass) {
 
 TEST(BbCommandSchedulerTest, AnUrgentReadRunsAfterTheQueuedRotations) {
     Log log;
+    BusyWorker busy;  // outlives the scheduler, whose worker waits on it
     BbCommandScheduler scheduler;
-    BusyWorker busy;
+    const OpenOnExit release(busy.hold);
     busy.Start(scheduler, &log);
     scheduler.Submit(Make(0x401, 1, &log), false);
     scheduler.Submit(Make(0x401, 2, &log), false);
@@ -178,8 +180,9 @@ TEST(BbCommandSchedulerTest, AnUrgentReadRunsAfterTheQueuedRotations) {
 TEST(BbCommandSchedulerTest, PausingTwiceAndStoppingWhilePausedNeverHang) {
     Log log;
     std::atomic<int> deleted{0};
+    BusyWorker busy;  // outlives the scheduler, whose worker waits on it
     auto scheduler = std::make_unique<BbCommandScheduler>();
-    BusyWorker busy;
+    const OpenOnExit release(busy.hold);
     busy.Start(*scheduler, &log);
     scheduler->Pause(false);
     scheduler->Submit(Make(0x304, 1, &log), false);

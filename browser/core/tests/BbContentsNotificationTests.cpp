@@ -71,8 +71,8 @@ TEST(BbContentsNotificationTest, KeepsItsValuesAndGivesAnEmptyListWhenMadeWithou
 }
 
 TEST(BbContentsNotificationSenderTest, DeliversInPostingOrderOneAtATime) {
+    Recorder observer;  // outlives the sender, which may still deliver to it
     BbContentsNotificationSender sender;
-    Recorder observer;
     observer.onCall = [](int32_t) { std::this_thread::yield(); };
     sender.AddObserver(&observer);
     std::thread worker([&] {
@@ -91,9 +91,9 @@ TEST(BbContentsNotificationSenderTest, DeliversInPostingOrderOneAtATime) {
 }
 
 TEST(BbContentsNotificationSenderTest, AnObserverAddedTwiceIsCalledTwiceUntilRemovedOnce) {
-    BbContentsNotificationSender sender;
     Recorder twice;
     Recorder last;  // registered last: once it has a notification, the others have it too
+    BbContentsNotificationSender sender;  // goes first, before the observers it may call
     sender.AddObserver(&twice);
     sender.AddObserver(&twice);
     sender.AddObserver(&last);
@@ -108,8 +108,8 @@ TEST(BbContentsNotificationSenderTest, AnObserverAddedTwiceIsCalledTwiceUntilRem
 }
 
 TEST(BbContentsNotificationSenderTest, PostingFromACallbackIsDeliveredAfterTheCurrentOne) {
+    Recorder observer;  // outlives the sender, which may still deliver to it
     BbContentsNotificationSender sender;
-    Recorder observer;
     observer.onCall = [&](int32_t param) {
         if (param == 0) {  // 1 and 2 are queued before 1 is delivered
             sender.Post(Numbered(1));
@@ -128,11 +128,11 @@ TEST(BbContentsNotificationSenderTest, PostingFromACallbackIsDeliveredAfterTheCu
 // A browser whose last reference drops on the delivery thread removes itself from within a
 // callback; the walk must neither break nor call an observer that is gone.
 TEST(BbContentsNotificationSenderTest, ObserversRemovedAndDestroyedDuringADeliveryAreSafe) {
-    BbContentsNotificationSender sender;
     auto first = std::make_unique<Recorder>();
     auto second = std::make_unique<Recorder>();
     Recorder last;
     Recorder* secondRaw = second.get();
+    BbContentsNotificationSender sender;  // goes first, before the observers it may call
     first->onCall = [&](int32_t param) {
         if (param != 1) {
             return;
@@ -173,8 +173,8 @@ TEST(BbContentsNotificationSenderTest, WhatIsQueuedAtStopIsDeletedUndelivered) {
 // Eight threads post while observers come and go; an observer is destroyed right after its
 // removal returned, so a late call would be a use after free under the sanitizers.
 TEST(BbContentsNotificationSenderTest, EightPostersWhileObserversComeAndGo) {
+    Recorder steady;  // outlives the sender, which may still deliver to it
     BbContentsNotificationSender sender;
-    Recorder steady;
     sender.AddObserver(&steady);
     constexpr int kThreads = 8;
     constexpr int kEach = 300;

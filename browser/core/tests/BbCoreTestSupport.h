@@ -32,6 +32,20 @@ class Gate {
     bool m_open = false;
 };
 
+// Opens the gate when it goes out of scope. Declared after the owner of the threads that wait
+// on the gate (and the gate before both), it lets them go before that owner joins them, also
+// when a test ends early on a failed assertion.
+class OpenOnExit {
+  public:
+    explicit OpenOnExit(Gate& gate) : m_gate(gate) {}
+    ~OpenOnExit() { m_gate.Open(); }
+    OpenOnExit(const OpenOnExit&) = delete;
+    OpenOnExit& operator=(const OpenOnExit&) = delete;
+
+  private:
+    Gate& m_gate;
+};
+
 // A guarded value that one side changes and the other waits on until a condition holds.
 template <typename T>
 class Watched {

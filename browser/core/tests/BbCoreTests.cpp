@@ -21,6 +21,7 @@
 #include "browser/core/tests/BbTestSupport.h"
 
 using bbcore_test::Gate;
+using bbcore_test::OpenOnExit;
 using bbcore_test::TestAccessor;
 using bbcore_test::Watched;
 
@@ -104,6 +105,9 @@ class BbCoreTest : public ::testing::Test {
         ASSERT_TRUE(tag_);
     }
     void TearDown() override {
+        // A worker held in a rotation is let go before the core joins it, also when the test
+        // ended early on a failed assertion.
+        rotationGate_.Open();
         core_->RemoveContentsObserver(&observer_);
         BbSetCore(nullptr);
         core_.reset();
@@ -128,6 +132,9 @@ class BbCoreTest : public ::testing::Test {
     }
     std::vector<std::string> Seen() { return observer_.seen.Get(); }
 
+    // Holds the worker in a rotation until opened (by the test or by TearDown); it outlives the
+    // core, whose worker may wait on it.
+    Gate rotationGate_;
     std::unique_ptr<TestCore> core_;
     TestAccessor* accessor_ = nullptr;
     Recorder observer_;
@@ -139,8 +146,7 @@ class BbCoreTest : public ::testing::Test {
 // One request becomes read commands for the items only, in list order (urgent ones in front,
 // so in reverse), without a large-image read for an item that holds its fine thumbnail.
 TEST_F(BbCoreTest, OneRequestMakesTheReadCommandsOfManyItems) {
-    Gate gate;
-    accessor_->rotationGate = &gate;
+    accessor_->rotationGate = &rotationGate_;
     core_->RotateImages(Items(1), 1);  // holds the worker, so the queue can be looked at
     ASSERT_TRUE(accessor_->rotationEntered.Wait());
 
@@ -172,7 +178,7 @@ TEST_F(BbCoreTest, OneRequestMakesTheReadCommandsOfManyItems) {
     EXPECT_EQ(targets(), (std::vector<std::string>{"774 2", "772 2", "774 1", "772 1"}));
     EXPECT_EQ(accessor_->RequestCreateCommands(XpSharedPtr<BbContentsVector>(), {0x304}, false),
               kBbInvalidArgument);
-    gate.Open();
+    rotationGate_.Open();
 }
 
 TEST_F(BbCoreTest, RankingReportsPercentagesAndStopsOnRequest) {
@@ -321,8 +327,7 @@ TEST_F(BbCoreTest, SavingAndCreatingPhotosPostBeginChangeAndEnd) {
 }
 
 TEST_F(BbCoreTest, ARepeatedComparisonRightBehindTheFirstIsDropped) {
-    Gate gate;
-    accessor_->rotationGate = &gate;
+    accessor_->rotationGate = &rotationGate_;
     core_->RotateImages(Items(1), 90);  // holds the worker
     ASSERT_TRUE(accessor_->rotationEntered.Wait());
     EXPECT_EQ(core_->CheckChildrenDifference(u"hxdb:///Tag/"), 0);
@@ -334,7 +339,7 @@ TEST_F(BbCoreTest, ARepeatedComparisonRightBehindTheFirstIsDropped) {
     // An urgent read goes ahead of the other reads but not of the queued rotation.
     core_->RotateImages(Items(2), 180);
     EXPECT_EQ(core_->RequestImageRead(Items(1)->front(), 0x305, true, false), 0);
-    gate.Open();
+    rotationGate_.Open();
     ASSERT_TRUE(
         accessor_->calls.WaitFor([](const std::vector<std::string>& v) { return v.size() >= 6; }));
     EXPECT_EQ(
@@ -539,8 +544,12 @@ TEST(BbContentsTreeTest, FindsInsertsAndRemovesByLocation) {
 // The disk-cache chain works the lowest queue in batches of 50 and lets every higher command
 // that arrives in between run first.
 TEST(BbDiskCacheChainTest, WorksReservationsInBatchesOfFifty) {
-    BbCommandScheduler scheduler;
+    // The log and the gates outlive the scheduler, whose worker uses them.
     Watched<std::vector<int>> log;
+    Gate gate;
+    Gate entered;
+    BbCommandScheduler scheduler;
+    const OpenOnExit release(gate);
     struct Step : BbCommand {
         Step(int32_t type, int id, Watched<std::vector<int>>* log, std::function<void()> then = {})
             : BbCommand(type), id(id), log(log), then(std::move(then)) {}
@@ -554,8 +563,6 @@ TEST(BbDiskCacheChainTest, WorksReservationsInBatchesOfFifty) {
         Watched<std::vector<int>>* log;
         std::function<void()> then;
     };
-    Gate gate;
-    Gate entered;
     scheduler.Submit(std::make_unique<Step>(0x401, 0, &log,
                                             [&] {
                                                 entered.Open();

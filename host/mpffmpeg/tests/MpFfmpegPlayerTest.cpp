@@ -15,6 +15,7 @@
 #include "host/mpffmpeg/tests/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpMoviePluginManager.h"
+#include "testing/OrvTestThreads.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ class MpFfmpegPlayerTest : public ::testing::Test {
 };
 
 TEST_F(MpFfmpegPlayerTest, PauseSeekAndPlayToTheEnd) {
-    const int threadsBefore = MpThreadCount();
+    const int threadsBefore = OrvThreadCount();
     for (const size_t index : {size_t{0}, size_t{2}}) {  // H.264 MP4, MPEG-2 transport stream
         const MpTestMovie& movie = MpTestMovies()[index];
         SCOPED_TRACE(movie.name);
@@ -195,7 +196,7 @@ TEST_F(MpFfmpegPlayerTest, PauseSeekAndPlayToTheEnd) {
         EXPECT_FALSE(player->SetPosition(duration + 10000000));
         player->Close();
     }
-    EXPECT_EQ(MpThreadCount(), threadsBefore);
+    EXPECT_EQ(OrvWaitForThreadCount(threadsBefore), threadsBefore);  // joined, maybe still listed
 }
 
 TEST_F(MpFfmpegPlayerTest, TheSoundTrackThatOutlastsThePicturesSetsTheEnd) {

@@ -9,6 +9,7 @@
 #include "host/mpffmpeg/tests/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpMoviePluginManager.h"
+#include "testing/OrvTestThreads.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(MpFfmpegPluginTest, OpenResultsAndClaimedTypes) {
 TEST_F(MpFfmpegPluginTest, NoThreadOutlivesTheManager) {
     const std::string path = MpMakeTestMovie(folder_, MpTestMovies()[0]);
     ASSERT_FALSE(path.empty());
-    const int before = MpThreadCount();
+    const int before = OrvThreadCount();
     {
         XpMoviePluginManager manager(MpProgramFolder());
         MoviePropertyReader* reader = nullptr;
@@ -154,9 +155,9 @@ TEST_F(MpFfmpegPluginTest, NoThreadOutlivesTheManager) {
         std::vector<uint8_t> frame(static_cast<size_t>((width * 3 + 3) & ~3) * height);
         ASSERT_TRUE(
             reader->DecodeFrame(10000000, static_cast<int32_t>(frame.size()), frame.data()));
-        EXPECT_GT(MpThreadCount(), before);  // the decoder works with threads
+        EXPECT_GT(OrvThreadCount(), before);  // the decoder works with threads
     }
-    EXPECT_EQ(MpThreadCount(), before);
+    EXPECT_EQ(OrvWaitForThreadCount(before), before);  // joined, maybe still listed
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // helper. Used on the test's main thread.
 #pragma once
 
-#include <dirent.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,18 +17,6 @@
 inline XpStringT MpProgramFolder() {
     const char* dir = std::getenv("ORV_PROGRAM_DIR");
     return XpFromUtf8(dir != nullptr ? dir : "");
-}
-
-// The threads of this process.
-inline int MpThreadCount() {
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks)) {
-            count += entry->d_name[0] != '.';
-        }
-        closedir(tasks);
-    }
-    return count;
 }
 
 struct MpTestMovie {

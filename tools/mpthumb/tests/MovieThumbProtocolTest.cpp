@@ -67,7 +67,8 @@ class RawHelper {
         }
         return bytes;
     }
-    // True when the helper ends by itself (within 60 s: a loaded machine starts it slowly) with exit code 0 and sent nothing more.
+    // True when the helper ends by itself (within 60 s: a loaded machine starts it slowly) with
+    // exit code 0 and sent nothing more.
     bool EndsQuietly() {
         int code = -1;
         const bool ended = process_.Wait(60, &code) == kXpOk;

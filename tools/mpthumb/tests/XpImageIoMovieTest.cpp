@@ -15,8 +15,14 @@
 #include "host/mpffmpeg/tests/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpImageIoFactory.h"
+#include "testing/OrvTestSanitizer.h"
 
 namespace {
+
+// The real helper's reply time-out: the program's own, four times as long in the
+// ThreadSanitizer tree, where the helper runs many times slower.
+constexpr int kReplyTimeoutMs =
+    XpImageIoMovieInternal::kDefaultReplyTimeoutMs * (kOrvThreadSanitizer ? 4 : 1);
 
 // Kills the process and returns once it has ended (at most 10 s).
 bool KillAndAwait(pid_t pid) {
@@ -51,7 +57,7 @@ class XpImageIoMovieTest : public ::testing::Test {
 };
 
 TEST_F(XpImageIoMovieTest, FrameComesTopDownAtTheFittedSize) {
-    XpImageIoMovie reader(XpMovieHelperPriority::kLow);
+    XpImageIoMovie reader(XpMovieHelperPriority::kLow, XpStringT(), kReplyTimeoutMs);
     XpMovieAspect aspect;
     std::unique_ptr<XpPixmapBase> frame = reader.ReadFrame(
         XpFromUtf8(ts_), kXpFileTypeMpeg2, 12300000, XpMovieSize{160, 120}, true, &aspect);
@@ -76,7 +82,7 @@ TEST_F(XpImageIoMovieTest, FrameComesTopDownAtTheFittedSize) {
 }
 
 TEST_F(XpImageIoMovieTest, SizeAndPropertiesComeFromTheHelper) {
-    XpImageIoMovie reader(XpMovieHelperPriority::kNormal);
+    XpImageIoMovie reader(XpMovieHelperPriority::kNormal, XpStringT(), kReplyTimeoutMs);
     XpMovieSize size;
     ASSERT_EQ(reader.GetImageSize(XpFromUtf8(ts_), &size), kXpOk);
     EXPECT_EQ(size.width, 720);
@@ -117,7 +123,7 @@ TEST_F(XpImageIoMovieTest, AsPictureReaderGivesTheFirstFrameAndTheMovieSize) {
 }
 
 TEST_F(XpImageIoMovieTest, FramesOfOneOpenAndTheProgressThatStops) {
-    XpImageIoMovie reader(XpMovieHelperPriority::kNormal);
+    XpImageIoMovie reader(XpMovieHelperPriority::kNormal, XpStringT(), kReplyTimeoutMs);
     std::vector<XpSharedPtr<XpPixmapBase>> frames;
     int calls = 0;
     ASSERT_EQ(reader.ReadFrames(XpFromUtf8(mp4_), kXpFileTypeMp4, XpMovieSize{80, 60},
@@ -147,7 +153,7 @@ TEST_F(XpImageIoMovieTest, FramesOfOneOpenAndTheProgressThatStops) {
 
 TEST_F(XpImageIoMovieTest, FailuresGiveTheirCodes) {
     folder_.WriteFile("words.avi", "not a movie\n");
-    XpImageIoMovie reader(XpMovieHelperPriority::kNormal);
+    XpImageIoMovie reader(XpMovieHelperPriority::kNormal, XpStringT(), kReplyTimeoutMs);
     const XpStringT missing = folder_.Wide("missing.mp4");
     EXPECT_EQ(reader.ReadFrame(missing, kXpFileTypeMp4, 0, {}, true, nullptr), nullptr);
     EXPECT_EQ(reader.GetResult(), kXpErrNotPossible);
@@ -168,7 +174,7 @@ TEST_F(XpImageIoMovieTest, FailuresGiveTheirCodes) {
 }
 
 TEST_F(XpImageIoMovieTest, KilledHelperIsStartedAgainAtTheNextRequest) {
-    XpImageIoMovie reader(XpMovieHelperPriority::kNormal);
+    XpImageIoMovie reader(XpMovieHelperPriority::kNormal, XpStringT(), kReplyTimeoutMs);
     ASSERT_NE(reader.ReadFrame(XpFromUtf8(mp4_), kXpFileTypeMp4, 0, {64, 48}, true, nullptr),
               nullptr);
     const pid_t first = reader.GetHelperProcessIdForTesting();

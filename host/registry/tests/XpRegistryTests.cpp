@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "host/registry/HostRegistryStore.h"
+#include "host/registry/HostRegistryXpStore.h"
+
 namespace {
 
 struct Closer {
@@ -111,6 +114,31 @@ TEST_F(XpRegistryTest, OpeningForWritingCreatesTheKeyAndKeepsTheSlashPath) {
     EXPECT_EQ(key->OpenKey(u"Software/A", kXpRegistryRootUser, 0), kXpErrGeneral);
     EXPECT_FALSE(key->IsOpen());
     EXPECT_EQ(Open(u"Software/A", kXpRegistryRootUser, 4), nullptr);
+}
+
+// The registry class reaches the store only through the installed interface: without one no key
+// opens, reads give their defaults and nothing is written; an open key keeps its store.
+TEST_F(XpRegistryTest, WithoutAnInstalledStoreNoKeyOpens) {
+    Key open = Open(u"Software/Kept", kXpRegistryRootUser, kXpRegistryReadWrite);
+    ASSERT_NE(open, nullptr);
+    XpSetRegistryStore(nullptr);
+    struct Reinstall {
+        ~Reinstall() { HostRegistryXpStore::Install(); }
+    } reinstall;
+
+    EXPECT_EQ(Open(u"Software/Kept", kXpRegistryRootUser, kXpRegistryRead), nullptr);
+    XpRegistry key;
+    EXPECT_EQ(key.OpenKey(u"Software/New", kXpRegistryRootUser, kXpRegistryReadWrite),
+              kXpErrGeneral);
+    EXPECT_EQ(key.GetDword(u"Value", 7), 7u);
+    EXPECT_EQ(key.SetDword(u"Value", 1), kXpErrGeneral);
+    EXPECT_EQ(XpRegistry::DeleteKey(u"Software\\Kept", kXpRegistryRootUser), kXpErrGeneral);
+    EXPECT_EQ(open->SetDword(u"Still", 5), kXpOk);
+    EXPECT_EQ(Sqlite(UserFile(), "SELECT count(*) FROM key WHERE name = 'New'"), "0\n");
+
+    HostRegistryXpStore::Install();
+    EXPECT_EQ(Open(u"Software/Kept", kXpRegistryRootUser, kXpRegistryRead)->GetDword(u"Still", 0),
+              5u);
 }
 
 TEST_F(XpRegistryTest, OpenSubKey) {
