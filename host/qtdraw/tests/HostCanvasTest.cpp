@@ -21,6 +21,7 @@
 #include "host/qtdraw/HostPixmapImage.h"
 #include "imaging/XpPixmapBlit.h"
 #include "imaging/XpPixmapDraw.h"
+#include "platform/XpDCheck.h"
 
 namespace {
 
@@ -367,6 +368,28 @@ TEST_F(CanvasTest, AWorkerThreadDrawsTheSameSheet) {
     EXPECT_EQ(std::memcmp(here->GetPixelMemory(), there->GetPixelMemory(),
                           static_cast<size_t>(here->GetByteCount())),
               0);
+}
+
+// A canvas belongs to the thread that paints with it: a second thread stops a debug build,
+// unless the canvas was handed over by detaching it.
+TEST_F(CanvasTest, ASecondThreadPaintingWithACanvasStopsADebugBuild) {
+    if (!XP_DCHECK_IS_ON) {
+        GTEST_SKIP() << "debug checks are off in this build";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto screen = Screen(8, 8);
+    auto canvas = HostCanvas::ForPixmap(*screen);
+    canvas->FillRect(XpRect(0, 0, 2, 2), 0x00000000);
+    EXPECT_DEATH(std::thread([&] { canvas->FillRect(XpRect(0, 0, 8, 8), 0); }).join(),
+                 "XP_DCHECK failed: .*CalledOnValidThread");
+    EXPECT_DEATH(std::thread([&] { (void)canvas->MeasureText(u"x"); }).join(),
+                 "XP_DCHECK failed: .*CalledOnValidThread");
+    canvas->DetachFromThread();
+    std::thread([&] { canvas->FillRect(XpRect(2, 2, 4, 4), 0x000000FF); }).join();
+    canvas.reset();
+    EXPECT_EQ(At(*screen, 0, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(*screen, 3, 3), (Rgb{255, 0, 0}));
+    EXPECT_EQ(At(*screen, 5, 5), FromRef(kBackground));
 }
 
 }  // namespace
