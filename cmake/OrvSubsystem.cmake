@@ -15,13 +15,15 @@ if(ORV_BENCH AND NOT TARGET benchmarks)
 endif()
 
 # The shared main of every test program: it moves HOME, XDG_*, TMPDIR,
-# ORV_REGISTRY_DIR and ORV_PROGRAM_DIR into the build tree and installs the settings store before
-# tests run.
+# ORV_REGISTRY_DIR and ORV_PROGRAM_DIR into the build tree and installs the settings store before tests run. With it goes the
+# fixture cache, which keeps fixtures made by outside tools in the tree's test root, and the
+# reader of exiftool's listing of a file.
 if(ORV_TESTS)
-add_library(orv_test_main STATIC ${PROJECT_SOURCE_DIR}/testing/OrvTestMain.cpp)
+add_library(orv_test_main STATIC ${PROJECT_SOURCE_DIR}/testing/OrvTestMain.cpp
+  ${PROJECT_SOURCE_DIR}/testing/OrvFixtureCache.cpp ${PROJECT_SOURCE_DIR}/testing/OrvExiftoolTags.cpp)
+target_include_directories(orv_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(orv_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads host_registry)
 target_compile_options(orv_test_main PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
-target_include_directories(orv_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(orv_test_main PRIVATE
   ORV_TEST_ENV_ROOT="${ORV_TEST_ENV_ROOT}"
   ORV_TEST_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
@@ -54,6 +56,12 @@ function(orv_tests name target)
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${target} orv_test_main)
     target_compile_options(${name}_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
+    # ctest starts the program once per case: as a position-dependent executable it has no
+    # million relative relocations to apply at each start (a third of an empty case's CPU time
+    # under the sanitizers). The ThreadSanitizer tree keeps the default.
+    if(NOT ORV_TSAN)
+      target_link_options(${name}_tests PRIVATE -no-pie)
+    endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

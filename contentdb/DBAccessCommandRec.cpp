@@ -1,6 +1,16 @@
 #include "contentdb/DBAccessCommandRec.h"
 
+#include <new>
+
 #include "platform/XpResult.h"
+
+HxDBFailure HxDBFailure::FromException(const SQLiteDB::SQLiteException& exception) {
+    HxDBFailure failure;
+    failure.code = exception.GetCode() != 0 ? exception.GetCode() : SQLITE_ERROR;
+    failure.message =
+        !exception.GetMessage().empty() ? exception.GetMessage() : exception.GetErrorText();
+    return failure;
+}
 
 DBAccessCommandRec::DBAccessCommandRec() = default;
 
@@ -46,20 +56,6 @@ DBAccessCommandRecDBQuery::~DBAccessCommandRecDBQuery() {
     }
 }
 
-bool DBAccessCommandRecDBQuery::RunTree(DBAccessCore& core, HxDBSqlCommand* command) {
-    if (command == nullptr) {
-        return true;
-    }
-    if (const HxDBSqlCommandList* subCommands = command->GetSubCommands()) {
-        for (size_t i = 0; i < subCommands->GetCount(); ++i) {
-            if (!RunTree(core, subCommands->GetAt(i))) {
-                return false;
-            }
-        }
-    }
-    return core.RunCommand(command);
-}
-
 bool DBAccessCommandRecDBQuery::Run(DBAccessCore& core) {
     DoneGuard done(*this);
     bool result = false;
@@ -67,13 +63,19 @@ bool DBAccessCommandRecDBQuery::Run(DBAccessCore& core) {
         const XpSharedPtr<SQLiteDB::SQLiteConnection> connection = core.GetConnection();
         if (connection) {
             HxDBTransactionGuard transaction(*connection);
-            result = RunTree(core, command_);
-            if (result) {
-                transaction.Commit();
-            }
+            HxDBRunCommandTree(*connection, command_);
+            transaction.Commit();
+            result = true;
+        } else {
+            SetFailure(HxDBFailure{SQLITE_MISUSE, "the database is not open"});
         }
+    } catch (const SQLiteDB::SQLiteException& exception) {
+        // The transaction was rolled back on the way out.
+        SetFailure(HxDBFailure::FromException(exception));
+    } catch (const std::bad_alloc&) {
+        SetFailure(HxDBFailure{SQLITE_NOMEM, "out of memory"});
     } catch (...) {
-        result = false;  // the transaction was rolled back on the way out
+        SetFailure(HxDBFailure{SQLITE_ERROR, "the command failed"});
     }
     SetResult(result);
     return false;

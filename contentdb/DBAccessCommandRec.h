@@ -7,11 +7,23 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "contentdb/DBAccessCore.h"
 #include "contentdb/HxDBSqlCommand.h"
 #include "contentdb/SQLiteDB.h"
 #include "platform/XpManualEvent.h"
+
+// Why a record failed: the SQLite result code and the connection's message at the time
+// ("database or disk is full", "database is locked", ...); code 0 while nothing failed.
+struct HxDBFailure {
+    int code = 0;
+    std::string message;
+
+    bool IsSet() const { return code != 0; }
+    // The failure of an SQLite exception (its message, or the code's fixed text when empty).
+    static HxDBFailure FromException(const SQLiteDB::SQLiteException& exception);
+};
 
 class DBAccessCommandRec {
   public:
@@ -36,6 +48,14 @@ class DBAccessCommandRec {
 
     bool GetResult() const { return result_.load(std::memory_order_acquire); }
     void SetResult(bool result) { result_.store(result, std::memory_order_release); }
+    // The first failure of the run; written by the worker before the done event, read by the
+    // waiter after it.
+    const HxDBFailure& GetFailure() const { return failure_; }
+    void SetFailure(const HxDBFailure& failure) {
+        if (!failure_.IsSet()) {
+            failure_ = failure;
+        }
+    }
 
     // Waits (seconds, -1 without limit) until the record is done: its result, or false when the
     // wait timed out or failed.
@@ -57,6 +77,7 @@ class DBAccessCommandRec {
     XpManualEvent doneEvent_{false};
     std::atomic<bool> done_{false};
     std::atomic<bool> result_{false};
+    HxDBFailure failure_;
 };
 
 // The record that ends the worker.
@@ -77,9 +98,6 @@ class DBAccessCommandRecDBQuery final : public DBAccessCommandRec {
     bool Run(DBAccessCore& core) override;
     const char16_t* GetName() const override { return u"Sql"; }
     HxDBSqlCommand* GetCommand() const override { return command_; }
-
-    // A null command yields true; a failing sub-command skips the rest and its parent.
-    static bool RunTree(DBAccessCore& core, HxDBSqlCommand* command);
 
   private:
     HxDBSqlCommand* command_;  // one reference
@@ -131,13 +149,18 @@ class DBAccessCommandRecManualDBQuery final : public DBAccessCommandRec {
             if (connection && command_ != nullptr) {
                 HxDBTransactionGuard transaction(*connection);
                 // A command that failed leaves no rows: that is a failure, not an empty result.
-                result = core.RunCommand(command_) && sink_(*command_);
+                HxDBFailure failure;
+                result = core.RunCommand(command_, &failure) && sink_(*command_);
+                SetFailure(failure);
                 // The statement is finalized before the transaction ends, whatever the sink did.
                 command_->DropRecordset();
                 if (result) {
                     transaction.Commit();
                 }
             }
+        } catch (const SQLiteDB::SQLiteException& exception) {
+            SetFailure(HxDBFailure::FromException(exception));
+            result = false;
         } catch (...) {
             result = false;
         }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "contentdb/DBAccessCommandRec.h"
 #include "contentdb/HxDBSqlCommand.h"
 #include "platform/XpSingleLock.h"
 
@@ -121,22 +122,26 @@ XpSharedPtr<SQLiteDB::SQLiteConnection> DBAccessCore::GetConnection() const {
     return connection_;
 }
 
-bool DBAccessCore::RunCommand(HxDBSqlCommand* command) {
+bool DBAccessCore::RunCommand(HxDBSqlCommand* command, HxDBFailure* failure) {
     const XpSharedPtr<SQLiteDB::SQLiteConnection> connection = GetConnection();
     if (!connection) {
+        if (failure != nullptr) {
+            *failure = HxDBFailure{SQLITE_MISUSE, "the database is not open"};
+        }
         return false;
     }
     try {
-        if (command->Execute(*connection)) {
-            command->OnExecuted(*connection);
-            if (command->GetParent() != nullptr) {
-                command->GetParent()->OnSubCommandDone(command);
-            }
-        }
+        HxDBRunCommand(*connection, command);
         return true;
-    } catch (const SQLiteDB::SQLiteException&) {
-        return false;  // the error text is neither shown nor logged
+    } catch (const SQLiteDB::SQLiteException& exception) {
+        if (failure != nullptr) {
+            *failure = HxDBFailure::FromException(exception);
+        }
+        return false;
     } catch (const std::bad_alloc&) {
+        if (failure != nullptr) {
+            *failure = HxDBFailure{SQLITE_NOMEM, "out of memory"};
+        }
         return false;
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/XpStringT.h"
 
 class HxDBSqlCommand;
+struct HxDBFailure;
 
 class DBAccessCore {
   public:
@@ -36,9 +37,10 @@ class DBAccessCore {
 
     // Executes one command on the connection; when its Execute reports true, calls its
     // OnExecuted and its parent's OnSubCommandDone. False when any of them failed with an SQLite
-    // error (or without a connection), so that the command's transaction is rolled back; a
-    // command that only found no row (Execute false) is no failure.
-    [[nodiscard]] bool RunCommand(HxDBSqlCommand* command);
+    // error (or without a connection), so that the command's transaction is rolled back, and
+    // `failure` (may be null) says why; a command that only found no row (Execute false) is no
+    // failure.
+    [[nodiscard]] bool RunCommand(HxDBSqlCommand* command, HxDBFailure* failure = nullptr);
     // Compacts the file ("VACUUM"); false when that failed.
     [[nodiscard]] bool Vacuum();
 

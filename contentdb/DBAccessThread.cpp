@@ -48,9 +48,17 @@ XpResult DBAccessThread::GetWorkerError() const {
     return workerError_;
 }
 
-bool DBAccessThread::ExecuteSync(HxDBSqlCommand* command) {
+bool DBAccessThread::ExecuteSync(HxDBSqlCommand* command, HxDBFailure* failure) {
     XpSharedPtr<DBAccessCommandRec> record(new DBAccessCommandRecDBQuery(command));
-    return PostRecordAndWait(record, -1);
+    if (PostRecordAndWait(record, -1)) {
+        return true;
+    }
+    if (failure != nullptr) {
+        *failure = record->GetFailure().IsSet()
+                       ? record->GetFailure()
+                       : HxDBFailure{SQLITE_MISUSE, "the database thread does not run"};
+    }
+    return false;
 }
 
 bool DBAccessThread::ExecuteAsync(HxDBSqlCommand* command) {
@@ -78,8 +86,12 @@ bool DBAccessThread::PostRecord(const XpSharedPtr<DBAccessCommandRec>& record, b
     return false;
 }
 
+bool DBAccessThread::IsWorkerThread() const {
+    return t_workerOf == this;
+}
+
 bool DBAccessThread::PostRecordAndWait(const XpSharedPtr<DBAccessCommandRec>& record, int seconds) {
-    if (t_workerOf == this || !PostRecord(record, false)) {
+    if (IsWorkerThread() || !PostRecord(record, false)) {
         return false;
     }
     return record->WaitForResult(seconds);

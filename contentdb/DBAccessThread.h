@@ -34,8 +34,9 @@ class DBAccessThread {
     XpResult GetWorkerError() const;
 
     // Runs the command tree at the front of the queue and waits without limit: the record's
-    // result (false when any statement of the tree failed and the tree was rolled back).
-    [[nodiscard]] bool ExecuteSync(HxDBSqlCommand* command);
+    // result (false when any statement of the tree failed and the tree was rolled back, or the
+    // worker does not run); `failure` (may be null) then says why.
+    [[nodiscard]] bool ExecuteSync(HxDBSqlCommand* command, HxDBFailure* failure = nullptr);
     // Queues the command tree at the back and returns at once (false when the worker does not
     // run); the record keeps the command alive until it has run.
     bool ExecuteAsync(HxDBSqlCommand* command);
@@ -57,6 +58,19 @@ class DBAccessThread {
         return PostRecordAndWait(record, -1);
     }
 
+    // Queues an enumeration at the front and returns at once (null when the worker does not
+    // take it, or when called on the worker): the caller works while it runs and waits on the
+    // record (WaitForResult) afterwards.
+    template <typename Command, typename Sink>
+    XpSharedPtr<DBAccessCommandRec> PostManualQuery(Command* command, const Sink& sink) {
+        XpSharedPtr<DBAccessCommandRec> record(
+            new DBAccessCommandRecManualDBQuery<Command, Sink>(command, sink));
+        if (IsWorkerThread() || !PostRecord(record, false)) {
+            return XpSharedPtr<DBAccessCommandRec>();
+        }
+        return record;
+    }
+
     // Queues the exit record at the front, joins the worker and drops the records queued behind
     // it without running them (their waiters get false). Returns true.
     bool Stop();
@@ -71,6 +85,9 @@ class DBAccessThread {
     void FailWaitsForTesting();
 
   private:
+    // Whether the calling thread is this object's worker (a request from it would wait for
+    // itself).
+    bool IsWorkerThread() const;
     static uint32_t ThreadProc(void* argument);
     XpSharedPtr<DBAccessCommandRec> Pop();
     void EndOnFailedWait(XpResult error);

@@ -2,8 +2,10 @@
 //   not started --Start ok--> waiting --command queued--> running --Execute returned--> waiting
 //   not started --Start refused--> failed: posts are refused (false) and released, nothing runs
 //   waiting/running --Stop--> stopping: the running command is asked to stop, the loop ends at
-//     its next wake-up without taking another command --join--> stopped; queued commands are
-//     released without running when the thread object goes.
+//     its next wake-up without taking another command --ended within a second: joined--> stopped
+//   stopping --still in a command after a second--> abandoned: the worker is detached with the
+//     shared state it uses and ends on its own when the command returns; nothing waits for it.
+//   Queued commands are released without running when the thread object goes.
 // A command interrupted by a folder deletion goes from running back to queued (right after the
 // deletions at the front of the queue), its stop request cleared, so it runs again from the start.
 // Lock order: the process-wide start/stop lock, then the queue lock, then the current lock; the
@@ -13,10 +15,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
 #include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxContentScanner.h"
 #include "framework/XfApplication.h"
 #include "framework/XfNotification.h"
 #include "platform/XpThread.h"
@@ -39,8 +44,8 @@ HxContentCmdDeleteRegisterFolder* AsDeleteCommand(const XpSharedPtr<HxContentCmd
                : nullptr;
 }
 
-// Drops from the add command every folder that the deletion removes (letter case folded, as the
-// database compares folder paths).
+// Drops from the add command every folder that the deletion removes (paths in their normal form,
+// compared with case, as the database compares folder paths).
 void RemoveDeletedFolders(HxContentCmdAddRegisterFolder& add,
                           const HxContentCmdDeleteRegisterFolder& deletion) {
     std::vector<XpStringT> folders = add.GetFolders();
@@ -48,7 +53,8 @@ void RemoveDeletedFolders(HxContentCmdAddRegisterFolder& add,
     folders.erase(std::remove_if(folders.begin(), folders.end(),
                                  [&deleted](const XpStringT& folder) {
                                      for (const XpStringT& gone : deleted) {
-                                         if (folder.CompareNoCase(gone.GetCStr()) == 0) {
+                                         if (HxComparePaths(HxNormalizeFolderPath(folder),
+                                                            HxNormalizeFolderPath(gone)) == 0) {
                                              return true;
                                          }
                                      }
@@ -64,12 +70,43 @@ bool HxContentCmdSubmitter::Submit(const XpSharedPtr<HxContentCmd>& command) {
     return thread_ != nullptr && command && thread_->SubmitWithRules(command);
 }
 
-HxContentCmdThread::HxContentCmdThread() = default;
+struct HxContentCmdThread::State {
+    std::atomic<bool> stop{false};
+
+    std::mutex queueLock;
+    std::list<XpSharedPtr<HxContentCmd>> queue;
+    XpSemaphore semaphore{0, XpSemaphore::kNoMaximum};
+
+    std::mutex currentLock;  // guards current and requeueCurrent
+    XpSharedPtr<HxContentCmd> current;
+    bool requeueCurrent = false;
+
+    std::mutex endLock;  // guards ended
+    std::condition_variable endChanged;
+    bool ended = false;
+
+    void PushBack(const XpSharedPtr<HxContentCmd>& command) {
+        queue.push_back(command);
+        (void)semaphore.Unlock();  // an unbounded semaphore: its release cannot fail
+    }
+    void CancelCurrent() {
+        XpSharedPtr<HxContentCmd> running;
+        {
+            std::lock_guard<std::mutex> lock(currentLock);
+            running = current;
+        }
+        if (running) {
+            running->Cancel();
+        }
+    }
+};
+
+HxContentCmdThread::HxContentCmdThread() : state_(std::make_shared<State>()) {}
 
 HxContentCmdThread::~HxContentCmdThread() {
     Stop();
-    std::lock_guard<std::mutex> lock(queueLock_);
-    queue_.clear();
+    std::lock_guard<std::mutex> lock(state_->queueLock);
+    state_->queue.clear();
 }
 
 bool HxContentCmdThread::Start() {
@@ -79,8 +116,12 @@ bool HxContentCmdThread::Start() {
     if (g_failNextStart.exchange(false)) {
         return false;
     }
-    stop_.store(false);
-    thread_ = XpThread::Create([this]() { return Loop(); });
+    // A new state for every start: a worker abandoned by an earlier Stop keeps its own.
+    if (state_->stop.load()) {
+        state_ = std::make_shared<State>();
+    }
+    std::shared_ptr<State> state = state_;
+    thread_ = XpThread::Create([state]() { return Loop(state); });
     if (thread_ == nullptr) {
         return false;
     }
@@ -94,36 +135,40 @@ void HxContentCmdThread::Stop() {
     if (thread_ == nullptr) {
         return;
     }
-    stop_.store(true);
-    (void)semaphore_.Unlock();
-    CancelCurrent();
-    (void)XpThread::Join(thread_);
+    state_->stop.store(true);
+    (void)state_->semaphore.Unlock();  // an unbounded semaphore: its release cannot fail
+    state_->CancelCurrent();
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(state_->endLock);
+        ended = state_->endChanged.wait_for(lock, std::chrono::milliseconds(kStopWaitMilliseconds),
+                                            [this] { return state_->ended; });
+    }
+    if (ended) {
+        // The loop has returned; the join only collects the thread.
+        (void)XpThread::Join(thread_);
+    } else {
+        // Deleting the thread object without a join detaches the worker; it holds the state.
+        delete thread_;
+    }
     thread_ = nullptr;
 }
 
 bool HxContentCmdThread::IsRunning() const {
-    return thread_ != nullptr && !stop_.load();
+    return thread_ != nullptr && !state_->stop.load();
 }
 
 void HxContentCmdThread::PushBack(const XpSharedPtr<HxContentCmd>& command) {
-    queue_.push_back(command);
-    (void)semaphore_.Unlock();
+    state_->PushBack(command);
 }
 
 void HxContentCmdThread::PushFront(const XpSharedPtr<HxContentCmd>& command) {
-    queue_.push_front(command);
-    (void)semaphore_.Unlock();
+    state_->queue.push_front(command);
+    (void)state_->semaphore.Unlock();  // an unbounded semaphore: its release cannot fail
 }
 
 void HxContentCmdThread::CancelCurrent() {
-    XpSharedPtr<HxContentCmd> current;
-    {
-        std::lock_guard<std::mutex> lock(currentLock_);
-        current = current_;
-    }
-    if (current) {
-        current->Cancel();
-    }
+    state_->CancelCurrent();
 }
 
 int32_t HxContentCmdThread::OnNotify(XpSharedPtr<XfNotification> notification) {
@@ -135,27 +180,28 @@ int32_t HxContentCmdThread::OnNotify(XpSharedPtr<XfNotification> notification) {
 }
 
 bool HxContentCmdThread::SubmitWithRules(const XpSharedPtr<HxContentCmd>& command) {
-    std::lock_guard<std::mutex> lock(queueLock_);
+    State& state = *state_;
+    std::lock_guard<std::mutex> lock(state.queueLock);
     if (!IsRunning()) {
         return false;
     }
     switch (command->kind) {
         case 3: {
             // A check makes the scans before it stop; they still pass through the thread.
-            for (const XpSharedPtr<HxContentCmd>& queued : queue_) {
+            for (const XpSharedPtr<HxContentCmd>& queued : state.queue) {
                 const int32_t kind = queued->kind;
                 if (kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 7) {
                     queued->Cancel();
                 }
             }
-            CancelCurrent();
-            PushBack(command);
+            state.CancelCurrent();
+            state.PushBack(command);
             return true;
         }
         case 4: {
             const auto* refresh =
                 dynamic_cast<const HxContentCmdDBConsistencyForFolder*>(command.get());
-            for (const XpSharedPtr<HxContentCmd>& queued : queue_) {
+            for (const XpSharedPtr<HxContentCmd>& queued : state.queue) {
                 const auto* other =
                     dynamic_cast<const HxContentCmdDBConsistencyForFolder*>(queued.get());
                 if (queued->kind == 4 && refresh != nullptr && other != nullptr &&
@@ -163,47 +209,48 @@ bool HxContentCmdThread::SubmitWithRules(const XpSharedPtr<HxContentCmd>& comman
                     return true;  // the same folder is refreshed once
                 }
             }
-            PushBack(command);
+            state.PushBack(command);
             return true;
         }
         case 8: {
             // The running command stops and runs again after the deletion; the deletion goes
             // to the front, so the poster never waits for the running command.
             {
-                std::lock_guard<std::mutex> current(currentLock_);
-                if (current_) {
-                    requeueCurrent_ = true;
-                    current_->Cancel();
+                std::lock_guard<std::mutex> current(state.currentLock);
+                if (state.current) {
+                    state.requeueCurrent = true;
+                    state.current->Cancel();
                 }
             }
             const HxContentCmdDeleteRegisterFolder* deletion = AsDeleteCommand(command);
             if (deletion != nullptr) {
-                for (const XpSharedPtr<HxContentCmd>& queued : queue_) {
+                for (const XpSharedPtr<HxContentCmd>& queued : state.queue) {
                     if (HxContentCmdAddRegisterFolder* add = AsAddCommand(queued)) {
                         RemoveDeletedFolders(*add, *deletion);
                     }
                 }
             }
             // After the deletions already waiting at the front, in posting order.
-            auto position = queue_.begin();
-            while (position != queue_.end() && (*position)->kind == 8) {
+            auto position = state.queue.begin();
+            while (position != state.queue.end() && (*position)->kind == 8) {
                 ++position;
             }
-            queue_.insert(position, command);
-            (void)semaphore_.Unlock();
+            state.queue.insert(position, command);
+            (void)state.semaphore.Unlock();  // an unbounded semaphore: its release cannot fail
             return true;
         }
         default:
-            PushBack(command);
+            state.PushBack(command);
             return true;
     }
 }
 
-void HxContentCmdThread::RequeueInterrupted(const XpSharedPtr<HxContentCmd>& command) {
+void HxContentCmdThread::RequeueInterrupted(State& state,
+                                            const XpSharedPtr<HxContentCmd>& command) {
     command->ResetCancel();
-    std::lock_guard<std::mutex> lock(queueLock_);
-    auto position = queue_.begin();
-    while (position != queue_.end() && (*position)->kind == 8) {
+    std::lock_guard<std::mutex> lock(state.queueLock);
+    auto position = state.queue.begin();
+    while (position != state.queue.end() && (*position)->kind == 8) {
         if (HxContentCmdAddRegisterFolder* add = AsAddCommand(command)) {
             if (const HxContentCmdDeleteRegisterFolder* deletion = AsDeleteCommand(*position)) {
                 RemoveDeletedFolders(*add, *deletion);
@@ -211,26 +258,28 @@ void HxContentCmdThread::RequeueInterrupted(const XpSharedPtr<HxContentCmd>& com
         }
         ++position;
     }
-    queue_.insert(position, command);
-    (void)semaphore_.Unlock();
+    state.queue.insert(position, command);
+    (void)state.semaphore.Unlock();  // an unbounded semaphore: its release cannot fail
 }
 
-uint32_t HxContentCmdThread::Loop() {
-    (void)semaphore_.LockWithTimeout(-1);
-    while (!stop_.load()) {
+uint32_t HxContentCmdThread::Loop(const std::shared_ptr<State>& shared) {
+    State& state = *shared;
+    // Waits without limit; a failed wait only makes the loop look at the stop flag sooner.
+    (void)state.semaphore.LockWithTimeout(-1);
+    while (!state.stop.load()) {
         XpSharedPtr<HxContentCmd> command;
         {
-            std::lock_guard<std::mutex> lock(queueLock_);
-            if (!queue_.empty()) {
-                command = queue_.front();
-                queue_.pop_front();
+            std::lock_guard<std::mutex> lock(state.queueLock);
+            if (!state.queue.empty()) {
+                command = state.queue.front();
+                state.queue.pop_front();
             }
         }
         if (command) {
             {
-                std::lock_guard<std::mutex> lock(currentLock_);
-                current_ = command;
-                requeueCurrent_ = false;
+                std::lock_guard<std::mutex> lock(state.currentLock);
+                state.current = command;
+                state.requeueCurrent = false;
             }
             try {
                 command->Execute();
@@ -239,18 +288,23 @@ uint32_t HxContentCmdThread::Loop() {
             }
             bool requeue = false;
             {
-                std::lock_guard<std::mutex> lock(currentLock_);
-                requeue = requeueCurrent_;
-                requeueCurrent_ = false;
-                current_ = XpSharedPtr<HxContentCmd>();
+                std::lock_guard<std::mutex> lock(state.currentLock);
+                requeue = state.requeueCurrent;
+                state.requeueCurrent = false;
+                state.current = XpSharedPtr<HxContentCmd>();
             }
-            if (requeue && !stop_.load()) {
-                RequeueInterrupted(command);
+            if (requeue && !state.stop.load()) {
+                RequeueInterrupted(state, command);
             }
         }
         command = XpSharedPtr<HxContentCmd>();
-        (void)semaphore_.LockWithTimeout(-1);
+        (void)state.semaphore.LockWithTimeout(-1);
     }
+    {
+        std::lock_guard<std::mutex> lock(state.endLock);
+        state.ended = true;
+    }
+    state.endChanged.notify_all();
     return 0;
 }
 
@@ -259,8 +313,8 @@ void HxContentCmdThread::FailNextStartForTesting() {
 }
 
 size_t HxContentCmdThread::GetQueueSizeForTesting() {
-    std::lock_guard<std::mutex> lock(queueLock_);
-    return queue_.size();
+    std::lock_guard<std::mutex> lock(state_->queueLock);
+    return state_->queue.size();
 }
 
 // ---- the process-wide thread ----

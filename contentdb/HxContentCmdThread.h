@@ -4,12 +4,14 @@
 // first and lets the interrupted command start again afterwards). HxStartContentCmdThread,
 // HxStopContentCmdThread and HxContentCmdThreadPost are its whole outside interface; they and the
 // submitter are safe from any thread. The UI thread never waits for a running command: a
-// deletion is queued at the front instead of being run by the poster.
+// deletion is queued at the front instead of being run by the poster, and stopping the thread
+// waits at most a second for a command blocked in I/O.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 
 #include "contentdb/HxContentCmd.h"
@@ -34,6 +36,9 @@ class HxContentCmdSubmitter {
 
 class HxContentCmdThread : public IXfNotificationObserver {
   public:
+    // How long Stop waits for a running command to return after it was asked to stop.
+    static constexpr int kStopWaitMilliseconds = 1000;
+
     HxContentCmdThread();
     // Stops the thread when it runs; queued commands are released without running.
     ~HxContentCmdThread() override;
@@ -42,11 +47,13 @@ class HxContentCmdThread : public IXfNotificationObserver {
 
     // Starts the worker at the lowest priority; false when it cannot be started.
     bool Start();
-    // Asks the running command to stop, ends the worker and joins it.
+    // Asks the running command to stop and ends the worker: joined when it ends within
+    // kStopWaitMilliseconds, else left to end on its own (a command blocked in a system call
+    // on a hung file system) with the state it uses, and never waited for again.
     void Stop();
     bool IsRunning() const;
 
-    // Queue operations; each releases the semaphore once.
+    // Queue operations; each releases the semaphore once. The caller holds the queue lock.
     void PushBack(const XpSharedPtr<HxContentCmd>& command);
     void PushFront(const XpSharedPtr<HxContentCmd>& command);
     void CancelCurrent();
@@ -63,21 +70,17 @@ class HxContentCmdThread : public IXfNotificationObserver {
     size_t GetQueueSizeForTesting();
 
   private:
-    uint32_t Loop();
+    // What the worker uses; shared with it, so that a worker left behind by Stop never touches
+    // a destroyed thread object.
+    struct State;
+
+    static uint32_t Loop(const std::shared_ptr<State>& state);
     // Puts the interrupted command back after the deletions at the front (the thread, after
     // its Execute returned).
-    void RequeueInterrupted(const XpSharedPtr<HxContentCmd>& command);
+    static void RequeueInterrupted(State& state, const XpSharedPtr<HxContentCmd>& command);
 
     XpThread* thread_ = nullptr;
-    std::atomic<bool> stop_{false};
-
-    std::mutex queueLock_;
-    std::list<XpSharedPtr<HxContentCmd>> queue_;
-    XpSemaphore semaphore_{0, XpSemaphore::kNoMaximum};
-
-    std::mutex currentLock_;  // guards current_ and requeueCurrent_
-    XpSharedPtr<HxContentCmd> current_;
-    bool requeueCurrent_ = false;
+    std::shared_ptr<State> state_;
 };
 
 // Starts the thread and registers it on the bus; true when it runs (or already ran).

@@ -4,6 +4,7 @@
 
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "framework/XfStringsManager.h"
 
 namespace {
 
@@ -127,6 +128,33 @@ void HxContentTaskPostConsistencyNotification(int32_t kind, int32_t event,
             return;
     }
     PostInternal(XpSharedPtr<XfDocument>(), id, std::move(payload));
+}
+
+void HxContentTaskPostFailure(const XpStringT& failure) {
+    XpSharedPtr<XfNotificationError> error(
+        new XfNotificationError(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdTaskFailed,
+                                XpSharedPtr<XfObject>(new XfData<XpStringT>(failure))));
+    error->SetMessage(XfFormatString(u"Errors/DataBase/WriteFailed", failure));
+    XfPostNotification(error);
+}
+
+void HxContentTaskPostUnreadable(const HxUnreadableFiles& unreadable) {
+    if (unreadable.count == 0) {
+        return;
+    }
+    XpStringT paths;
+    for (const XpStringT& path : unreadable.first) {
+        paths += u"\n";
+        paths += path;
+    }
+    if (static_cast<size_t>(unreadable.count) > unreadable.first.size()) {
+        paths += u"\n...";
+    }
+    XpSharedPtr<XfNotificationWarning> warning(new XfNotificationWarning(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdUnreadableFiles,
+        XpSharedPtr<XfObject>(new XfData<HxUnreadableFiles>(unreadable))));
+    warning->SetMessage(XfFormatString(u"Warnings/DataBase/Unreadable", unreadable.count, paths));
+    XfPostNotification(warning);
 }
 
 void HxContentPostNotificationId(int32_t id) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "contentdb/HxDBContentData.h"
 #include "framework/XfObject.h"
@@ -30,6 +31,8 @@ constexpr int32_t kHxIdFoldersRemovedMissing = 20069;
 constexpr int32_t kHxIdAdditionsDone = 20070;
 constexpr int32_t kHxIdUpdatesDone = 20071;
 constexpr int32_t kHxIdRemovalsDone = 20072;
+constexpr int32_t kHxIdTaskFailed = 20073;
+constexpr int32_t kHxIdUnreadableFiles = 20074;
 constexpr int32_t kHxIdProgressPercent = 40009;
 constexpr int32_t kHxIdProgressEnd = 40010;
 constexpr int32_t kHxIdConsistencyQuestion = 40014;
@@ -57,6 +60,21 @@ void HxContentTaskPostProgress(int32_t kind, int32_t step, int32_t percent, cons
 // A per-content event; only kinds 4 and 11 post it.
 void HxContentTaskPostConsistencyNotification(int32_t kind, int32_t event,
                                               XpSharedPtr<XfObject> payload);
+// The files and folders that a task could not read: how many, and the first few paths.
+struct HxUnreadableFiles {
+    static constexpr size_t kListed = 5;
+    int32_t count = 0;
+    std::vector<XpStringT> first;  // at most kListed, in the order they were met
+};
+
+// A task that ended because a database write failed (kHxIdTaskFailed): an error notification
+// without document or sender whose message names the failure and whose data is that text
+// (XfData<XpStringT>); the task posts it once and no completion. Not waited on.
+void HxContentTaskPostFailure(const XpStringT& failure);
+// The files and folders a task could not read (kHxIdUnreadableFiles): a warning whose message
+// gives the count and the first paths and whose data is the list (XfData<HxUnreadableFiles>);
+// nothing for an empty list. Not waited on.
+void HxContentTaskPostUnreadable(const HxUnreadableFiles& unreadable);
 // An internal notification with the id and nothing else.
 void HxContentPostNotificationId(int32_t id);
 

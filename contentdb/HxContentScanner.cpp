@@ -1,6 +1,9 @@
 #include "contentdb/HxContentScanner.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,8 @@
 #include "platform/XpFileReplacement.h"
 #include "platform/XpMemoryFile.h"
 #include "platform/XpPath.h"
+#include "platform/XpPathFunctions.h"
+#include "platform/XpUniqueFd.h"
 
 namespace {
 
@@ -114,12 +119,12 @@ int64_t WholeSeconds(const XpDateTime& date) {
     return std::llround(date.GetValue() * 86400.0);
 }
 
-bool ByFullPathNoCase(const HxDBContentData& a, const HxDBContentData& b) {
-    return HxComparePathsNoCase(a.FullPath, b.FullPath) < 0;
+bool ByFullPath(const HxDBContentData& a, const HxDBContentData& b) {
+    return HxComparePaths(a.FullPath, b.FullPath) < 0;
 }
 
-bool ByFolderPathNoCase(const HxDBRegisteredFolderData& a, const HxDBRegisteredFolderData& b) {
-    return HxComparePathsNoCase(a.FolderPath, b.FolderPath) < 0;
+bool ByFolderPath(const HxDBRegisteredFolderData& a, const HxDBRegisteredFolderData& b) {
+    return HxComparePaths(a.FolderPath, b.FolderPath) < 0;
 }
 
 // Walks two lists sorted by the same path order side by side: each item goes to `both` (with
@@ -155,8 +160,14 @@ HxDBContentData* OwnerByTitle(std::list<HxDBContentData>& contents, const XpStri
 
 }  // namespace
 
-int HxComparePathsNoCase(const XpStringT& a, const XpStringT& b) {
-    return a.CompareNoCase(b.GetCStr());
+int HxComparePaths(const XpStringT& a, const XpStringT& b) {
+    const std::u16string_view left = a.GetView();
+    const std::u16string_view right = b.GetView();
+    return left < right ? -1 : (right < left ? 1 : 0);
+}
+
+XpStringT HxNormalizeFolderPath(const XpStringT& path) {
+    return XpPathCanonicalize(path);
 }
 
 // ---- HxContentFileReader ----
@@ -185,35 +196,50 @@ bool HxContentFileReader::LoadHead(const XpStringT& path) {
     if (path == headPath_) {
         return headUsable_;
     }
-    headPath_ = path;
-    headUsable_ = false;
-    head_.resize(kHeadBytes);
-    const int fd = ::open(XpToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Without blocking, and only a regular file (a FIFO or a device named like a picture is no
+    // picture).
+    XpUniqueFd fd(::open(XpToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        headPath_ = path;
+        headUsable_ = false;
+        headLength_ = 0;
         return false;
     }
+    return PrimeHead(path, fd.Get(), static_cast<int64_t>(info.st_size));
+}
+
+bool HxContentFileReader::PrimeHead(const XpStringT& path, int fd, int64_t size) {
+    headPath_ = path;
+    headUsable_ = false;
+    // Sized once: growing it again for every file would clear it every time.
+    if (head_.size() != kHeadBytes) {
+        head_.resize(kHeadBytes);
+    }
     size_t filled = 0;
-    while (filled < head_.size()) {
-        const ssize_t n = ::read(fd, head_.data() + filled, head_.size() - filled);
+    // Up to the size the caller knows: a file read whole needs no read that finds its end.
+    const size_t wanted = size >= 0 && static_cast<uint64_t>(size) < head_.size()
+                              ? static_cast<size_t>(size)
+                              : head_.size();
+    while (filled < wanted) {
+        const ssize_t n =
+            ::pread(fd, head_.data() + filled, wanted - filled, static_cast<off_t>(filled));
         if (n <= 0) {
             break;
         }
         filled += static_cast<size_t>(n);
     }
-    struct stat info {};
-    const bool stated = ::fstat(fd, &info) == 0;
-    ::close(fd);
-    head_.resize(filled);
-    const bool whole = stated && static_cast<uint64_t>(info.st_size) == filled;
+    headLength_ = filled;
+    const bool whole = size >= 0 && static_cast<uint64_t>(size) == filled;
     // A JPEG's markers come first and a reader that runs past the head fails (and the file is
     // asked then); other kinds point anywhere into the file and are read from memory only whole.
     headUsable_ = whole || XpFormatCheckerIsJpegExtension(path);
     if (!headStreamOpen_) {
         headStreamOpen_ = headStream_.Open(kXpFileRead) == kXpOk;
     }
-    (void)headStream_.Attach(head_.data(), static_cast<int64_t>(head_.size()),
+    (void)headStream_.Attach(head_.data(), static_cast<int64_t>(headLength_),
                              XpBufferOwnership::kBorrowed);
-    headUsable_ = headUsable_ && headStreamOpen_ && !head_.empty();
+    headUsable_ = headUsable_ && headStreamOpen_ && headLength_ > 0;
     return headUsable_;
 }
 
@@ -258,6 +284,9 @@ bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
     (void)XpFileReplacementRemoveLeftovers(folder);  // copies of replacements killed earlier
     XpDir dir(folder);
     if (dir.FindFirst(kXpDirAll, XpStringT()) != kXpOk) {
+        // The folder is there but cannot be listed (no read permission): it is left out, and
+        // the user is told.
+        NoteUnreadable(folder);
         return false;
     }
     // The records of this folder go to a list of their own first, so that the pairing below
@@ -281,6 +310,9 @@ bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
             continue;
         }
         const XpStringT path = entry->GetPath();
+        if (!IsFileToScan(folder, path)) {
+            continue;
+        }
         const XpStringT extension = XpPathGetExtension(path);
         if (extension.CompareNoCase(u".jpg") == 0 || extension.CompareNoCase(u".jpeg") == 0 ||
             extension.CompareNoCase(u".jpe") == 0) {
@@ -382,15 +414,36 @@ bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
 }
 
 bool HxContentScanner::ReadFileInfo(const XpStringT& path, HxDBContentData& content, bool full) {
-    if (!XpFileExists(path)) {
+    // One open without blocking (a FIFO would wait for a writer for ever) and one status of
+    // what it opened: only a regular file is read, after following a symbolic link. A file
+    // that may not be read is still taken, with what its status tells.
+    const std::string bytes = XpToUtf8(path);
+    XpUniqueFd fd(::open(bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct statx info {};
+    constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
+    if (fd.Get() >= 0) {
+        if (statx(fd.Get(), "", AT_EMPTY_PATH, kMask, &info) != 0) {
+            return false;
+        }
+    } else if (errno != EACCES && errno != EPERM) {
+        return false;  // gone, a socket, a dangling link, ...
+    } else if (statx(AT_FDCWD, bytes.c_str(), 0, kMask, &info) != 0) {
+        NoteUnreadable(path);
         return false;
+    }
+    if (!S_ISREG(info.stx_mode)) {
+        return false;
+    }
+    const bool readable = fd.Get() >= 0;
+    if (!readable) {
+        NoteUnreadable(path);
     }
     if (full || content.ContentType == kHxFileTypeUnknown) {
         if (XpFormatCheckerIsJpegExtension(path)) {
             content.ContentType =
                 XpPathGetExtension(path).CompareNoCase(u".thm") == 0 ? kTypeThm : kTypeJpeg;
         } else {
-            const int32_t kind = TypeByContent(path);
+            const int32_t kind = readable ? TypeByContent(path) : kHxFileTypeUnknown;
             if (kind == kHxFileTypeUnknown) {
                 return false;
             }
@@ -400,20 +453,26 @@ bool HxContentScanner::ReadFileInfo(const XpStringT& path, HxDBContentData& cont
     if (full || content.FullPath.IsEmpty()) {
         content.FullPath = path;
     }
-    XpFile file(path);
     if (full || content.FileSize <= 0) {
-        content.FileSize = file.GetSize();
+        content.FileSize = static_cast<int64_t>(info.stx_size);
     }
-    XpDateTime created(0.0);
-    XpDateTime modified(0.0);
-    if (file.GetTimes(&created, &modified, nullptr) == kXpOk) {
+    {
+        // Whole seconds, creation as the birth time where the file system keeps one.
+        const int64_t modifiedSeconds = info.stx_mtime.tv_sec;
+        const int64_t createdSeconds =
+            (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime.tv_sec : modifiedSeconds;
         if (full || IsDefaultDate(content.CreateDate)) {
-            content.CreateDate = created;
+            content.CreateDate = XpDateTime(&createdSeconds);
         }
         if (full || IsDefaultDate(content.UpdateDate)) {
-            content.UpdateDate = modified;
+            content.UpdateDate = XpDateTime(&modifiedSeconds);
         }
     }
+    if (!readable) {
+        return true;  // size, dates and camera data come at a check once it can be read
+    }
+    reader_.PrimeHead(path, fd.Get(), static_cast<int64_t>(info.stx_size));
+    fd.Reset();
     XpSharedPtr<XpTiffTagManager> tags;
     if ((content.ContentType & kStillPictureBit) != 0 &&
         (full || content.Make.IsEmpty() || content.Model.IsEmpty())) {
@@ -533,6 +592,24 @@ bool HxContentScanner::BuildVideoThumbnails(const HxDBContentData& content, int3
         }
         id = stored.ContentID;
     }
+    std::list<HxDBVideoThumbnailData> read;
+    if (!ReadSceneRecords(content, read)) {
+        return false;
+    }
+    for (HxDBVideoThumbnailData& scene : read) {
+        scene.ContentID = id;
+    }
+    scenes.splice(scenes.end(), read);
+    return true;
+}
+
+bool HxContentScanner::ReadSceneRecords(const HxDBContentData& content,
+                                        std::list<HxDBVideoThumbnailData>& scenes) {
+    XpStringT path;
+    if (!GetMetadataFilePath(content, &path)) {
+        return false;
+    }
+    const int32_t id = -1;
     SfModdXML document;
     if (document.Load(path) != kXpOk) {
         return false;
@@ -570,6 +647,7 @@ bool HxContentScanner::ListFolderTree(const XpStringT& folder,
     folders.push_back(FolderRecordFromDisk(folder));
     XpDir dir(folder);
     if (dir.FindFirst(kXpDirFolders, XpStringT()) != kXpOk) {
+        NoteUnreadable(folder);  // its sub-folders stay unknown
         return true;
     }
     while (const XpSharedPtr<XpAbstractFSObj> entry = dir.FindNext()) {
@@ -610,10 +688,12 @@ bool HxContentScanner::ListFoldersWithFiles(const XpStringT& folder,
     return true;
 }
 
-bool HxContentScanner::CompareFolders(const XpStringT& root,
+bool HxContentScanner::CompareFolders(const XpStringT& givenRoot,
                                       std::list<HxDBRegisteredFolderData>& newFolders,
                                       std::list<HxDBRegisteredFolderData>& keptFolders,
                                       std::list<HxDBRegisteredFolderData>& missingFolders) {
+    // A root given with a trailing "/" would find none of its rows below it.
+    const XpStringT root = HxNormalizeFolderPath(givenRoot);
     std::vector<HxDBRegisteredFolderData> disk;
     if (XpDirectoryExists(root) && !ListFolderTree(root, disk)) {
         return false;
@@ -622,12 +702,12 @@ bool HxContentScanner::CompareFolders(const XpStringT& root,
     if (!GetRegisteredFoldersBelow(root, stored)) {
         return false;
     }
-    std::stable_sort(disk.begin(), disk.end(), ByFolderPathNoCase);
-    std::stable_sort(stored.begin(), stored.end(), ByFolderPathNoCase);
+    std::stable_sort(disk.begin(), disk.end(), ByFolderPath);
+    std::stable_sort(stored.begin(), stored.end(), ByFolderPath);
     WalkSorted(
         disk, stored,
         [](const HxDBRegisteredFolderData& d, const HxDBRegisteredFolderData& s) {
-            return HxComparePathsNoCase(d.FolderPath, s.FolderPath);
+            return HxComparePaths(d.FolderPath, s.FolderPath);
         },
         [&](const HxDBRegisteredFolderData& d, const HxDBRegisteredFolderData& s) {
             HxDBRegisteredFolderData kept = s;
@@ -652,12 +732,12 @@ bool HxContentScanner::CompareFolderContents(const XpStringT& folder,
     if (!GetFolderContentsFromDB(folder, stored)) {
         return false;
     }
-    disk.sort(ByFullPathNoCase);
-    std::stable_sort(stored.begin(), stored.end(), ByFullPathNoCase);
+    disk.sort(ByFullPath);
+    std::stable_sort(stored.begin(), stored.end(), ByFullPath);
     WalkSorted(
         disk, stored,
         [](const HxDBContentData& d, const HxDBContentData& s) {
-            return HxComparePathsNoCase(d.FullPath, s.FullPath);
+            return HxComparePaths(d.FullPath, s.FullPath);
         },
         [&](HxDBContentData& d, const HxDBContentData& s) {
             AlignUpdateDate(d);
@@ -703,7 +783,9 @@ HxDBRegisteredFolderData HxContentScanner::FolderRecordFromDisk(const XpStringT&
 }
 
 bool HxContentScanner::IsUnchanged(const HxDBContentData& disk, const HxDBContentData& stored) {
-    return disk.UpdateDate.GetValue() == stored.UpdateDate.GetValue() &&
+    const bool sizeNowRead =
+        (stored.Width <= 0 || stored.Height <= 0) && disk.Width > 0 && disk.Height > 0;
+    return !sizeNowRead && disk.UpdateDate.GetValue() == stored.UpdateDate.GetValue() &&
            disk.ContentType == stored.ContentType && disk.SubFilePath1 == stored.SubFilePath1 &&
            disk.SubFilePath2 == stored.SubFilePath2 && disk.SubFilePath3 == stored.SubFilePath3 &&
            disk.SubFilePath4 == stored.SubFilePath4 && disk.SubFilePath5 == stored.SubFilePath5;
@@ -761,7 +843,91 @@ bool HxContentScanner::NeedsAnalysis(const HxDBContentData& content) {
 }
 
 bool HxContentScanner::Run(HxDBSqlCommand* command) {
-    return manager_ != nullptr && manager_->ExecuteCommand(command, false);
+    HxDBFailure failure;
+    if (manager_ != nullptr && manager_->ExecuteCommand(command, false, &failure)) {
+        return true;
+    }
+    if (!failure_.IsSet()) {
+        failure_ =
+            failure.IsSet() ? failure : HxDBFailure{SQLITE_MISUSE, "the database is not open"};
+    }
+    return false;
+}
+
+void HxContentScanner::SetRegisteredRoots(const std::vector<XpStringT>& roots) {
+    roots_.clear();
+    for (const XpStringT& root : roots) {
+        Root entry;
+        entry.path = XpToUtf8(HxNormalizeFolderPath(root));
+        char resolved[PATH_MAX];
+        if (::realpath(entry.path.c_str(), resolved) != nullptr) {
+            entry.realPath = resolved;
+        }
+        roots_.push_back(std::move(entry));
+    }
+}
+
+namespace {
+
+// Whether `path` lies below `folder` ("/"-separated texts), and without a hidden folder between
+// the two (a hidden folder's files are not registered).
+bool IsBelowWithoutHiddenFolder(std::string_view path, std::string_view folder) {
+    if (folder.empty() || path.size() <= folder.size() ||
+        path.compare(0, folder.size(), folder) != 0 ||
+        (folder.back() != '/' && path[folder.size()] != '/')) {
+        return false;
+    }
+    const std::string_view rest = path.substr(folder.size());
+    const size_t last = rest.rfind('/');
+    return last == std::string_view::npos ||
+           rest.substr(0, last).find("/.") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool HxContentScanner::IsFileToScan(const XpStringT& folder, const XpStringT& path) {
+    const std::string bytes = XpToUtf8(path);
+    struct stat info {};
+    if (::lstat(bytes.c_str(), &info) != 0) {
+        if (errno == EACCES) {
+            NoteUnreadable(folder);  // the folder may be listed but not searched
+        }
+        return false;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return true;
+    }
+    if (!S_ISLNK(info.st_mode) || ::stat(bytes.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;  // FIFOs, sockets, devices, links to them and dangling links
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(bytes.c_str(), resolved) == nullptr) {
+        return true;
+    }
+    for (const Root& root : roots_) {
+        if (IsBelowWithoutHiddenFolder(bytes, root.path) && !root.realPath.empty() &&
+            IsBelowWithoutHiddenFolder(resolved, root.realPath)) {
+            return false;  // the picture is registered under its own name
+        }
+    }
+    return true;
+}
+
+void HxContentScanner::NoteUnreadable(const XpStringT& path) {
+    if (!unreadableSeen_.insert(std::u16string(path.GetView())).second) {
+        return;
+    }
+    ++unreadable_.count;
+    if (unreadable_.first.size() < HxUnreadableFiles::kListed) {
+        unreadable_.first.push_back(path);
+    }
+}
+
+HxUnreadableFiles HxContentScanner::TakeUnreadable() {
+    HxUnreadableFiles taken = std::move(unreadable_);
+    unreadable_ = HxUnreadableFiles();
+    unreadableSeen_.clear();
+    return taken;
 }
 
 bool HxContentScanner::GetRegisteredFoldersBelow(const XpStringT& folder,
@@ -831,10 +997,10 @@ void HxContentScanner::RemoveRegisteredFromList(std::list<HxDBRegisteredFolderDa
     }
     const std::vector<HxDBRegisteredFolderData>& registered = command->GetFolders();
     folders.remove_if([&registered](const HxDBRegisteredFolderData& folder) {
-        return std::any_of(
-            registered.begin(), registered.end(), [&folder](const HxDBRegisteredFolderData& other) {
-                return HxComparePathsNoCase(folder.FolderPath, other.FolderPath) == 0;
-            });
+        return std::any_of(registered.begin(), registered.end(),
+                           [&folder](const HxDBRegisteredFolderData& other) {
+                               return HxComparePaths(folder.FolderPath, other.FolderPath) == 0;
+                           });
     });
 }
 
@@ -853,7 +1019,7 @@ bool HxContentScanner::LoadRegisteredFolders(std::vector<XpStringT>& folders) {
     const std::vector<XpStringT> stored = key->GetStringList(kFolderValue, {});
     folders.clear();
     for (const XpStringT& entry : stored) {
-        folders.push_back(HxToLocalPath(entry));
+        folders.push_back(HxNormalizeFolderPath(HxToLocalPath(entry)));
     }
     return true;
 }
@@ -866,12 +1032,13 @@ bool HxContentScanner::SaveRegisteredFolders(const std::vector<XpStringT>& folde
     std::vector<XpStringT> stored;
     stored.reserve(folders.size());
     for (const XpStringT& folder : folders) {
-        stored.push_back(HxToStoredPath(folder));
+        stored.push_back(HxToStoredPath(HxNormalizeFolderPath(folder)));
     }
     const bool written = key->SetStringList(kFolderValue, stored) == kXpOk;
     if (SfGetDcfDestDir().IsEmpty()) {
         for (const XpStringT& folder : folders) {
             if (!XpPathIsNetworkPath2(folder)) {
+                // Only a default for the importer; the list itself is written above.
                 (void)SfSetDcfDestDir(folder);
                 break;
             }
@@ -885,9 +1052,12 @@ bool HxContentScanner::RemoveRegisteredFolder(const XpStringT& folder) {
     if (!LoadRegisteredFolders(folders)) {
         return true;
     }
+    const XpStringT normal = HxNormalizeFolderPath(folder);
     for (auto it = folders.begin(); it != folders.end(); ++it) {
-        if (HxComparePathsNoCase(*it, folder) == 0) {
+        if (HxComparePaths(*it, normal) == 0) {
             folders.erase(it);
+            // The caller goes on removing the folder's rows either way; an entry left in the
+            // list is found missing again (and asked about) at the next check.
             (void)SaveRegisteredFolders(folders);
             break;
         }

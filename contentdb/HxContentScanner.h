@@ -12,9 +12,12 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "contentdb/DBAccessCommandRec.h"
+#include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxDBContentData.h"
 #include "contentdb/HxDBRegisteredFolderData.h"
 #include "contentdb/HxDBVideoThumbnailData.h"
@@ -42,6 +45,10 @@ class HxContentFileReader {
     // Width and height as shown (EXIF orientation applied); false when it cannot be read.
     bool ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size);
 
+    // Reads the first bytes of the file from a descriptor the caller opened (and keeps open) and
+    // keeps them for the next question about the same path. False as LoadHead.
+    bool PrimeHead(const XpStringT& path, int fd, int64_t size);
+
   private:
     XpImageIo* ReaderForPath(const XpStringT& path);
     // The first bytes of the file (all of it when small) read with one call and kept for the
@@ -53,7 +60,8 @@ class HxContentFileReader {
     // The readers by lower-case extension (the kind by extension is asked once per extension).
     std::map<std::u16string, XpSharedPtr<XpImageIo>> readers_;
     XpStringT headPath_;
-    std::vector<uint8_t> head_;
+    std::vector<uint8_t> head_;  // kHeadBytes once used; the file's bytes are the first ones
+    size_t headLength_ = 0;
     bool headUsable_ = false;
     // The stream over head_, opened once (opening stamps times, which reads the clock).
     XpMemoryFile headStream_;
@@ -83,7 +91,9 @@ class HxContentScanner {
     // before a stop stay.
     bool ReadFolderContents(const XpStringT& folder, std::list<HxDBContentData>& contents);
     // Fills a record from one file: with `full` every field, otherwise only those that still
-    // hold their default. False when the file is missing or of no known kind.
+    // hold their default. False when the file is missing, no regular file (after following a
+    // link: FIFOs, sockets and devices are never opened for reading) or of no known kind. A
+    // picture that may not be read is taken with its size and times only, and noted.
     bool ReadFileInfo(const XpStringT& path, HxDBContentData& content, bool full);
     // Date, edited flag and duration from a ".modd" file (empty path: the record's own
     // metadata side file). False when it cannot be read.
@@ -96,6 +106,19 @@ class HxContentScanner {
                                 std::list<HxDBVideoThumbnailData>& scenes) {
         return BuildVideoThumbnails(content, -1, scenes);
     }
+    // The scene records of the record's ".modd" file with ContentID -1 (for a content not
+    // stored yet), appended; false without a metadata document.
+    bool ReadSceneRecords(const HxDBContentData& content,
+                          std::list<HxDBVideoThumbnailData>& scenes);
+
+    // The registered roots: a symbolic link in a folder below one of them that leads to a file
+    // of the same tree is not scanned, as the file is registered under its own name.
+    void SetRegisteredRoots(const std::vector<XpStringT>& roots);
+    // The files and folders found unreadable since the last TakeUnreadable, each counted once.
+    HxUnreadableFiles TakeUnreadable();
+    // The first failure of a database query since the last ClearFailure (code 0: none).
+    const HxDBFailure& GetFailure() const { return failure_; }
+    void ClearFailure() { failure_ = HxDBFailure(); }
 
     // The folder and, in pre-order, every folder below it that is not hidden (symbolic links
     // are not followed), appended. A hidden folder gives true and nothing; false on a stop.
@@ -121,7 +144,9 @@ class HxContentScanner {
     static bool AlignUpdateDates(std::list<HxDBContentData>& contents);
     // A registered-folder record for the folder, with its times on disk when they can be read.
     static HxDBRegisteredFolderData FolderRecordFromDisk(const XpStringT& folder);
-    // UpdateDate, ContentType and the five side-file paths are equal.
+    // UpdateDate, ContentType and the five side-file paths are equal, and the stored record does
+    // not lack a picture size that the disk record now has (a picture that could not be read
+    // when it was stored is read again once it can be).
     static bool IsUnchanged(const HxDBContentData& disk, const HxDBContentData& stored);
     // A side file of type ".modd" / ".moff".
     static bool HasMetadataFile(const HxDBContentData& content);
@@ -141,15 +166,16 @@ class HxContentScanner {
     int32_t GetContentCount();
     bool GetContentByPath(const XpStringT& path, HxDBContentData& content);
     bool GetAllContents(std::list<HxDBContentData>& contents);
-    // Removes every folder that is registered in the database (letter case folded).
+    // Removes every folder that is registered in the database.
     void RemoveRegisteredFromList(std::list<HxDBRegisteredFolderData>& folders);
 
     // The registry list of registered folders ("RegisteredFolders", values "FolderCount" and
-    // "Folder0".."FolderN-1" in stored form). Load: false only when the key cannot be opened.
+    // "Folder0".."FolderN-1" in stored form), each path in its normal form
+    // (HxNormalizeFolderPath) on both ways. Load: false only when the key cannot be opened.
     static bool LoadRegisteredFolders(std::vector<XpStringT>& folders);
     // Also makes the first local folder the importer's destination when it has none.
     static bool SaveRegisteredFolders(const std::vector<XpStringT>& folders);
-    // Removes the first entry equal to the path (letter case folded) and saves; always true.
+    // Removes the first entry equal to the path (in normal form) and saves; always true.
     static bool RemoveRegisteredFolder(const XpStringT& folder);
     static int32_t GetRegisteredFolderCount();
 
@@ -157,13 +183,30 @@ class HxContentScanner {
 
   private:
     bool Run(class HxDBSqlCommand* command);
+    // Whether a file entry of the folder is scanned: a regular file, or a link to one that is
+    // not a file of a registered tree; a folder that cannot be searched is noted.
+    bool IsFileToScan(const XpStringT& folder, const XpStringT& path);
+    void NoteUnreadable(const XpStringT& path);
+
+    struct Root {
+        std::string path;      // as registered (UTF-8, normal form)
+        std::string realPath;  // with every link resolved; empty when it cannot be
+    };
 
     HxDataBaseManager* manager_;
     std::atomic<bool> stop_{false};
     int32_t progressKind_ = 0;
     bool updateAll_ = false;
     HxContentFileReader reader_;
+    std::vector<Root> roots_;
+    HxUnreadableFiles unreadable_;
+    std::set<std::u16string> unreadableSeen_;
+    HxDBFailure failure_;
 };
 
-// Folder paths ordered and compared without regard to case, as the database matches them.
-int HxComparePathsNoCase(const XpStringT& a, const XpStringT& b);
+// Paths ordered and compared with case (code-unit order): two names that differ only in letter
+// case are two files or folders, as the file system keeps them.
+int HxComparePaths(const XpStringT& a, const XpStringT& b);
+// The one form in which a registered folder's path is kept and compared: "." and ".." resolved
+// and repeated "/" joined by the text alone, no trailing "/" (the root stays "/").
+XpStringT HxNormalizeFolderPath(const XpStringT& path);

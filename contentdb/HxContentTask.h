@@ -1,13 +1,15 @@
 // HxContentTask, the worker object of one long piece of content work (registering folders,
 // bringing the database in line with the disk, importing from XML documents). A task is
 // configured and run by its command on one thread (normally the content-command thread); only
-// Cancel and ResetCancel may be called from another thread.
+// Cancel and ResetCancel may be called from another thread. A run that meets a failed database
+// write ends with the task's error notification instead of reporting success.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <vector>
 
+#include "contentdb/DBAccessCommandRec.h"
 #include "contentdb/HxDBContentData.h"
 #include "platform/XpThreadChecker.h"
 
@@ -38,9 +40,25 @@ class HxContentTask {
     }
 
     int32_t GetKind() const { return kind_; }
+    // The database failure that ended the last run (code 0: none).
+    const HxDBFailure& GetFailure() const { return failure_; }
 
   protected:
+    // A database write (or a read the run depends on) failed: the run ends at its next check,
+    // reports no change and no completion, and ReportFailure tells the user once. Only the
+    // first failure of a run is kept.
+    void Fail(const HxDBFailure& failure);
+    bool HasFailed() const { return failure_.IsSet(); }
+    // Posts the error notification of the failure, once per run (nothing without one).
+    void ReportFailure();
+    // Forgets the failure of an earlier run.
+    void ClearFailure();
+
     int32_t kind_ = 0;
     std::list<HxDBContentData> contents_;
     XpThreadChecker threadChecker_;  // the thread that configures and runs the task
+
+  private:
+    HxDBFailure failure_;
+    bool failureReported_ = false;
 };

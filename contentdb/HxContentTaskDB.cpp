@@ -16,7 +16,16 @@ HxDataBaseManager* HxContentDataBaseManager() {
 HxContentTaskDB::HxContentTaskDB() : manager_(HxContentDataBaseManager()) {}
 
 bool HxContentTaskDB::Run(HxDBSqlCommand* command) {
-    return manager_ != nullptr && manager_->ExecuteCommand(command, false);
+    if (manager_ == nullptr) {
+        lastFailure_ = HxDBFailure{SQLITE_MISUSE, "the database is not open"};
+        return false;
+    }
+    HxDBFailure failure;
+    if (manager_->ExecuteCommand(command, false, &failure)) {
+        return true;
+    }
+    lastFailure_ = failure.IsSet() ? failure : HxDBFailure{SQLITE_ERROR, "the command failed"};
+    return false;
 }
 
 bool HxContentTaskDB::AddRegisteredFolder(const HxDBRegisteredFolderData& folder,
@@ -66,7 +75,9 @@ bool HxContentTaskDB::AddContentWithKeyword(HxDBContentData& content, int32_t ke
 }
 
 bool HxContentTaskDB::AddContents(std::list<HxDBContentData>& contents, int32_t keywordId) {
-    if (contents.empty()) {
+    // Without a folder keyword the rows would belong to no folder and be added again at every
+    // check; the folder is given its keyword (and its pictures) by the next check's repair.
+    if (contents.empty() || keywordId < 0) {
         return true;
     }
     HxContentScanner::AlignUpdateDates(contents);
@@ -159,7 +170,35 @@ bool HxContentTaskDB::DeleteVideoThumbnailsOfContents(const std::list<int32_t>& 
 }
 
 bool HxContentTaskDB::Compact() {
-    return manager_ != nullptr && manager_->Compact();
+    if (manager_ != nullptr && manager_->Compact()) {
+        return true;
+    }
+    lastFailure_ = HxDBFailure{SQLITE_ERROR, "the database could not be compacted"};
+    return false;
+}
+
+bool HxContentTaskDB::AddFolders(std::vector<HxDBFolderAddition>& folders) {
+    if (folders.empty()) {
+        return true;
+    }
+    for (HxDBFolderAddition& folder : folders) {
+        HxContentScanner::AlignUpdateDates(folder.contents);
+    }
+    const auto command = HxDBMakeCommand<HxDBSqlCommandAddFolders>(std::move(folders));
+    const bool stored = Run(command.Get());
+    folders = command->GetFolders();
+    return stored;
+}
+
+bool HxContentTaskDB::RepairFolderKeywords(std::vector<int32_t>* repaired) {
+    const auto command = HxDBMakeCommand<HxDBSqlCommandRepairFolderKeywords>();
+    if (!Run(command.Get())) {
+        return false;
+    }
+    if (repaired != nullptr) {
+        *repaired = command->GetRepairedFolders();
+    }
+    return true;
 }
 
 bool HxContentTaskDB::AddFolderContents(const XpStringT& folderPath, int32_t keywordId) {
@@ -171,6 +210,5 @@ bool HxContentTaskDB::AddFolderContents(const XpStringT& folderPath, int32_t key
     for (const HxDBContentData& content : contents) {
         scanner.CollectVideoThumbnails(content, scenes);
     }
-    (void)AddVideoThumbnails(scenes);
-    return result;
+    return AddVideoThumbnails(scenes) && result;
 }

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
+#include "contentdb/DBAccessCommandRec.h"
 #include "contentdb/HxDBContentData.h"
 #include "contentdb/HxDBRegisteredFolderData.h"
 #include "contentdb/HxDBVideoThumbnailData.h"
@@ -53,10 +55,22 @@ class HxContentTaskDB {
     // The folder's contents read from disk, stored under the keyword with their scenes.
     bool AddFolderContents(const XpStringT& folderPath, int32_t keywordId);
 
+    // Registers the folders with their keywords, contents and scenes, each whole or not at all
+    // (one transaction for them all); the results are written into the records.
+    bool AddFolders(std::vector<HxDBFolderAddition>& folders);
+    // Gives every registered folder a folder keyword of its own and links its contents to it
+    // (HxDBSqlCommandRepairFolderKeywords); `repaired` (may be null) gets the mended FolderIDs.
+    bool RepairFolderKeywords(std::vector<int32_t>* repaired);
+
+    // Why the last operation that returned false failed (its SQLite text); kept until the next
+    // failure.
+    const HxDBFailure& GetLastFailure() const { return lastFailure_; }
+
     HxDataBaseManager* GetManager() const { return manager_; }
 
   private:
     bool Run(HxDBSqlCommand* command);
 
     HxDataBaseManager* manager_;
+    HxDBFailure lastFailure_;
 };

@@ -30,9 +30,9 @@ XpStringT WithSeparator(XpStringT path) {
     return path;
 }
 
-bool StartsWithNoCase(const XpStringT& text, const XpStringT& prefix) {
+bool StartsWith(const XpStringT& text, const XpStringT& prefix) {
     return text.GetLength() >= prefix.GetLength() &&
-           HxComparePathsNoCase(text.Left(prefix.GetLength()), prefix) == 0;
+           HxComparePaths(text.Left(prefix.GetLength()), prefix) == 0;
 }
 
 }  // namespace
@@ -129,21 +129,33 @@ bool HxContentTaskDBConsistency::Run() {
         foldersToCheck_.clear();
         HxContentScanner::LoadRegisteredFolders(foldersToCheck_);
     }
-    scanner_.SetProgressKind(kind_);
+    BeginRun();
     bool changed = false;
     std::list<HxDBRegisteredFolderData> added;
     std::list<HxDBRegisteredFolderData> kept;
     std::list<HxDBRegisteredFolderData> missing;
 
     for (const XpStringT& folder : foldersToDelete_) {
-        (void)db_.DeleteAllBelowFolder(folder);
+        if (!Write(db_.DeleteAllBelowFolder(HxNormalizeFolderPath(folder)))) {
+            break;
+        }
         changed = true;
     }
+    // A folder that an interrupted or older registration left without a keyword of its own is
+    // mended before it is compared, so that its pictures are linked and never added twice.
+    if (!HasFailed() && !foldersToCheck_.empty() &&
+        (steps_ & (kHxStepAddFolders | kHxStepCompareFolders)) != 0) {
+        std::vector<int32_t> repaired;
+        if (Write(db_.RepairFolderKeywords(&repaired)) && !repaired.empty()) {
+            changed = true;
+        }
+    }
     for (const XpStringT& folder : foldersToCheck_) {
-        scanner_.CompareFolders(folder, added, kept, missing);
         if (IsStopped()) {
             break;
         }
+        scanner_.CompareFolders(folder, added, kept, missing);
+        CheckReads();
     }
     const size_t total = ((steps_ & kHxStepAddFolders) != 0 ? added.size() : 0) +
                          ((steps_ & kHxStepCompareFolders) != 0 ? kept.size() : 0) +
@@ -155,7 +167,7 @@ bool HxContentTaskDBConsistency::Run() {
     };
     if (total == 0 || IsStopped()) {
         finish();
-        return changed;
+        return EndRun(changed);
     }
     HxContentTaskPostProgress(kind_, 0, 0, XpStringT());
     size_t item = 0;
@@ -170,8 +182,12 @@ bool HxContentTaskDBConsistency::Run() {
                 break;
             }
             step();
+            // A folder that cannot be read is left for the next run (and reported); a failed
+            // write ends the run at the next check.
             (void)AddFolder(folder);
         }
+        // The folders read last; a failed write ends the run as above.
+        (void)FlushAdditions();
     }
     if ((steps_ & kHxStepCompareFolders) != 0) {
         for (const HxDBRegisteredFolderData& folder : kept) {
@@ -180,13 +196,14 @@ bool HxContentTaskDBConsistency::Run() {
             }
             step();
             bool complete = true;
-            if (CheckFolderContents(folder.FolderPath, folder.KeywordID, &complete) && complete) {
-                (void)db_.UpdateFolderDate(folder);
+            if (CheckFolderContents(folder.FolderPath, folder.KeywordID, &complete) && complete &&
+                !IsStopped()) {
+                Write(db_.UpdateFolderDate(folder));
             }
         }
     }
     missing.sort([](const HxDBRegisteredFolderData& a, const HxDBRegisteredFolderData& b) {
-        return HxComparePathsNoCase(a.FolderPath, b.FolderPath) < 0;
+        return HxComparePaths(a.FolderPath, b.FolderPath) < 0;
     });
     lastMissingRoot_ = u"<>";
     if ((steps_ & kHxStepRemoveFolders) != 0) {
@@ -204,32 +221,81 @@ bool HxContentTaskDBConsistency::Run() {
         HxContentTaskPostProgress(kind_, 2, 0, XpStringT());
     }
     finish();
+    return EndRun(changed);
+}
+
+void HxContentTaskDBConsistency::BeginRun() {
+    scanner_.SetProgressKind(kind_);
+    ClearFailure();
+    scanner_.ClearFailure();
+    (void)scanner_.TakeUnreadable();  // what an earlier run found was reported by it
+    pending_.clear();
+    pendingContents_ = 0;
+    std::vector<XpStringT> roots;
+    HxContentScanner::LoadRegisteredFolders(roots);
+    roots.insert(roots.end(), foldersToCheck_.begin(), foldersToCheck_.end());
+    scanner_.SetRegisteredRoots(roots);
+}
+
+bool HxContentTaskDBConsistency::EndRun(bool changed) {
+    CheckReads();
+    HxContentTaskPostUnreadable(scanner_.TakeUnreadable());
+    if (HasFailed()) {
+        ReportFailure();
+        return false;
+    }
     return changed;
 }
 
+bool HxContentTaskDBConsistency::Write(bool stored) {
+    if (!stored) {
+        Fail(db_.GetLastFailure());
+    }
+    return stored;
+}
+
+void HxContentTaskDBConsistency::CheckReads() {
+    if (scanner_.GetFailure().IsSet()) {
+        Fail(scanner_.GetFailure());
+    }
+}
+
 bool HxContentTaskDBConsistency::AddFolder(const HxDBRegisteredFolderData& folder) {
-    std::list<HxDBContentData> contents;
-    if (!scanner_.ReadFolderContents(folder.FolderPath, contents)) {
+    HxDBFolderAddition addition;
+    if (!scanner_.ReadFolderContents(folder.FolderPath, addition.contents)) {
         return false;
     }
-    if (!db_.AddRegisteredFolder(folder, nullptr)) {
+    addition.folder = HxDBRegisteredFolderData(
+        0, HxNormalizeFolderPath(folder.FolderPath), -1, folder.bExcept, folder.bAuxFlag,
+        folder.CreateDate.GetValue(), folder.UpdateDate.GetValue());
+    addition.scenes.resize(addition.contents.size());
+    size_t index = 0;
+    for (const HxDBContentData& content : addition.contents) {
+        scanner_.ReadSceneRecords(content, addition.scenes[index++]);
+    }
+    pendingContents_ += addition.contents.size() + 1;
+    pending_.push_back(std::move(addition));
+    if (pending_.size() >= kBatchFolders || pendingContents_ >= kBatchContents) {
+        return FlushAdditions();
+    }
+    return true;
+}
+
+bool HxContentTaskDBConsistency::FlushAdditions() {
+    if (pending_.empty()) {
+        return true;
+    }
+    std::vector<HxDBFolderAddition> batch;
+    batch.swap(pending_);
+    pendingContents_ = 0;
+    if (!Write(db_.AddFolders(batch))) {
         return false;
     }
-    int32_t keywordId = -1;
-    if (!db_.CreateFolderKeyword(folder.FolderPath, &keywordId)) {
-        return false;
-    }
-    if (!contents.empty()) {
-        (void)db_.AddContents(contents, keywordId);
-    }
-    std::list<HxDBVideoThumbnailData> scenes;
-    for (const HxDBContentData& content : contents) {
-        scanner_.CollectVideoThumbnails(content, scenes);
-    }
-    (void)db_.AddVideoThumbnails(scenes);
-    for (const HxDBContentData& content : contents) {
-        if (HxContentScanner::NeedsAnalysis(content)) {
-            contents_.push_back(content);
+    for (const HxDBFolderAddition& addition : batch) {
+        for (const HxDBContentData& content : addition.contents) {
+            if (HxContentScanner::NeedsAnalysis(content)) {
+                contents_.push_back(content);
+            }
         }
     }
     return true;
@@ -242,33 +308,40 @@ bool HxContentTaskDBConsistency::CheckFolderContents(const XpStringT& folderPath
     std::list<HxDBContentData> changed;
     std::list<HxDBContentData> missing;
     if (!scanner_.CompareFolderContents(folderPath, added, changed, missing)) {
+        CheckReads();
         *complete = false;
         return false;
     }
-    if (!db_.AddContents(added, keywordId)) {
+    if (!Write(db_.AddContents(added, keywordId))) {
         *complete = false;
+        return true;
     }
     std::list<HxDBVideoThumbnailData> scenes;
     for (const HxDBContentData& content : added) {
         scanner_.CollectVideoThumbnails(content, scenes);
     }
-    (void)db_.AddVideoThumbnails(scenes);
+    CheckReads();
+    if (!Write(db_.AddVideoThumbnails(scenes))) {
+        *complete = false;
+        return true;
+    }
     for (const HxDBContentData& content : added) {
         if ((content.ContentType == 0x20021101 || content.ContentType == 0x20021104) &&
             !HxContentScanner::HasAnalysisFile(content)) {
             contents_.push_back(content);
         }
     }
-    if (db_.UpdateContents(changed)) {
-        std::list<HxDBVideoThumbnailData> changedScenes;
-        for (const HxDBContentData& content : changed) {
-            scanner_.CollectVideoThumbnails(content, changedScenes);
-        }
-        if (!changed.empty()) {
-            (void)db_.ReplaceVideoThumbnailsOfContents(changed, changedScenes);
-        }
-    } else {
+    if (!Write(db_.UpdateContents(changed))) {
         *complete = false;
+        return true;
+    }
+    std::list<HxDBVideoThumbnailData> changedScenes;
+    for (const HxDBContentData& content : changed) {
+        scanner_.CollectVideoThumbnails(content, changedScenes);
+    }
+    if (!changed.empty() && !Write(db_.ReplaceVideoThumbnailsOfContents(changed, changedScenes))) {
+        *complete = false;
+        return true;
     }
     for (auto it = missing.begin(); it != missing.end();) {
         if (!ConfirmMissingFile(it->FullPath)) {
@@ -278,31 +351,33 @@ bool HxContentTaskDBConsistency::CheckFolderContents(const XpStringT& folderPath
             ++it;
         }
     }
-    if (!db_.DeleteContents(missing)) {
+    if (!Write(db_.DeleteContents(missing))) {
         *complete = false;
     }
     return true;
 }
 
 void HxContentTaskDBConsistency::DeleteFolder(const XpStringT& folderPath) {
-    (void)db_.DeleteRegisteredFolder(folderPath);
+    Write(db_.DeleteRegisteredFolder(folderPath));
 }
 
 bool HxContentTaskDBConsistency::AddVideoThumbnails(const HxDBContentData& content,
                                                     int32_t contentId) {
     std::list<HxDBVideoThumbnailData> scenes;
     if (!scanner_.BuildVideoThumbnails(content, contentId, scenes)) {
+        CheckReads();
         return false;
     }
-    return db_.AddVideoThumbnails(scenes);
+    return Write(db_.AddVideoThumbnails(scenes));
 }
 
 bool HxContentTaskDBConsistency::UpdateVideoThumbnails(const HxDBContentData& content) {
     std::list<HxDBVideoThumbnailData> scenes;
     if (scanner_.CollectVideoThumbnails(content, scenes) && !scenes.empty()) {
-        return db_.ReplaceVideoThumbnails(content.ContentID, scenes);
+        return Write(db_.ReplaceVideoThumbnails(content.ContentID, scenes));
     }
-    return db_.DeleteVideoThumbnails(content.ContentID);
+    CheckReads();
+    return !HasFailed() && Write(db_.DeleteVideoThumbnails(content.ContentID));
 }
 
 bool HxContentTaskDBConsistency::ConfirmMissingFolder(const XpStringT& folderPath) {
@@ -312,7 +387,7 @@ bool HxContentTaskDBConsistency::ConfirmMissingFolder(const XpStringT& folderPat
     if ((promptFlags_ & kAskMissingFolder) == 0) {
         return true;
     }
-    if (StartsWithNoCase(WithSeparator(folderPath), WithSeparator(lastMissingRoot_))) {
+    if (StartsWith(WithSeparator(folderPath), WithSeparator(lastMissingRoot_))) {
         return (promptFlags_ & kRootAnsweredRemove) != 0;
     }
     lastMissingRoot_ = folderPath;
@@ -368,25 +443,25 @@ HxContentTaskDBConsistencyForFolder::HxContentTaskDBConsistencyForFolder(int32_t
     : HxContentTaskDBConsistency(manager, 0), keywordId_(keywordId) {}
 
 bool HxContentTaskDBConsistencyForFolder::Run() {
-    scanner_.SetProgressKind(kind_);
+    BeginRun();
     HxDBRegisteredFolderData folder(-1, XpStringT(), false);
     if (IsStopped() || !scanner_.GetRegisteredFolderByKeywordID(keywordId_, folder) ||
         IsStopped()) {
-        return false;
+        return EndRun(false);
     }
     if (XpDirectoryExists(folder.FolderPath)) {
         bool complete = true;
         const bool result = CheckFolderContents(folder.FolderPath, keywordId_, &complete);
-        if (complete) {
+        if (complete && !IsStopped()) {
             XpDateTime created(0.0);
             XpDateTime modified(0.0);
             if (XpDir(folder.FolderPath).GetTimes(&created, &modified, nullptr) == kXpOk) {
                 folder.CreateDate = created;
                 folder.UpdateDate = modified;
             }
-            (void)db_.UpdateFolderDate(folder);
+            Write(db_.UpdateFolderDate(folder));
         }
-        return result;
+        return EndRun(result);
     }
     if (ConfirmMissingFolder(folder.FolderPath)) {
         std::vector<HxDBRegisteredFolderData> below;
@@ -395,12 +470,13 @@ bool HxContentTaskDBConsistencyForFolder::Run() {
         for (const HxDBRegisteredFolderData& each : below) {
             ids.push_back(each.KeywordID);
         }
-        (void)db_.DeleteAllBelowFolder(folder.FolderPath);
-        HxContentTaskPostConsistencyNotification(
-            kind_, kHxEventFoldersRemoved,
-            XpSharedPtr<XfObject>(new XfData<std::vector<int32_t>>(std::move(ids))));
+        if (Write(db_.DeleteAllBelowFolder(folder.FolderPath))) {
+            HxContentTaskPostConsistencyNotification(
+                kind_, kHxEventFoldersRemoved,
+                XpSharedPtr<XfObject>(new XfData<std::vector<int32_t>>(std::move(ids))));
+        }
     }
-    return false;
+    return EndRun(false);
 }
 
 bool HxContentTaskDBConsistencyForFolder::CheckFolderContents(const XpStringT& folderPath,
@@ -414,11 +490,12 @@ bool HxContentTaskDBConsistencyForFolder::CheckFolderContents(const XpStringT& f
     std::vector<HxDBContentData> rows;
     if (!scanner_.ReadFolderContents(folderPath, disk) ||
         !scanner_.GetFolderContentsFromDB(folderPath, rows)) {
+        CheckReads();
         *complete = false;
         return false;
     }
     auto byPath = [](const HxDBContentData& a, const HxDBContentData& b) {
-        return HxComparePathsNoCase(a.FullPath, b.FullPath) < 0;
+        return HxComparePaths(a.FullPath, b.FullPath) < 0;
     };
     disk.sort(byPath);
     std::stable_sort(rows.begin(), rows.end(), byPath);
@@ -434,7 +511,7 @@ bool HxContentTaskDBConsistencyForFolder::CheckFolderContents(const XpStringT& f
         }
         const int order = d == disk.end()   ? 1
                           : r == rows.end() ? -1
-                                            : HxComparePathsNoCase(d->FullPath, r->FullPath);
+                                            : HxComparePaths(d->FullPath, r->FullPath);
         if (order == 0) {
             HxContentScanner::AlignUpdateDate(*d);
             if (!HxContentScanner::IsUnchanged(*d, *r) || HxContentScanner::HasMetadataFile(*d)) {
@@ -460,8 +537,15 @@ bool HxContentTaskDBConsistencyForFolder::CheckFolderContents(const XpStringT& f
             return true;
         }
         int32_t contentId = -1;
-        if (db_.AddContentWithKeyword(record, keywordId, &contentId) && contentId != -1) {
-            (void)AddVideoThumbnails(record, contentId);
+        if (!Write(db_.AddContentWithKeyword(record, keywordId, &contentId))) {
+            *complete = false;
+            break;
+        }
+        if (contentId != -1) {
+            if (!AddVideoThumbnails(record, contentId) && HasFailed()) {
+                *complete = false;
+                break;
+            }
             HxContentTaskPostConsistencyNotification(kind_, kHxEventContentAdded,
                                                      KeywordAndContent(keywordId, contentId));
             anyAdded = true;
@@ -480,12 +564,13 @@ bool HxContentTaskDBConsistencyForFolder::CheckFolderContents(const XpStringT& f
             *complete = false;
             return true;
         }
-        if (db_.UpdateContent(record)) {
-            (void)UpdateVideoThumbnails(record);
-            HxContentTaskPostConsistencyNotification(
-                kind_, kHxEventContentUpdated, KeywordAndContent(keywordId, record.ContentID));
-            anyUpdated = true;
+        if (!Write(db_.UpdateContent(record)) || !UpdateVideoThumbnails(record)) {
+            *complete = false;
+            break;
         }
+        HxContentTaskPostConsistencyNotification(kind_, kHxEventContentUpdated,
+                                                 KeywordAndContent(keywordId, record.ContentID));
+        anyUpdated = true;
     }
     if (anyUpdated) {
         HxContentTaskPostConsistencyNotification(kind_, kHxEventUpdatesDone,
@@ -501,11 +586,13 @@ bool HxContentTaskDBConsistencyForFolder::CheckFolderContents(const XpStringT& f
             *complete = false;
             continue;
         }
-        if (db_.DeleteContent(row)) {
-            HxContentTaskPostConsistencyNotification(kind_, kHxEventContentRemoved,
-                                                     KeywordAndContent(keywordId, row.ContentID));
-            anyRemoved = true;
+        if (!Write(db_.DeleteContent(row))) {
+            *complete = false;
+            break;
         }
+        HxContentTaskPostConsistencyNotification(kind_, kHxEventContentRemoved,
+                                                 KeywordAndContent(keywordId, row.ContentID));
+        anyRemoved = true;
     }
     if (anyRemoved) {
         HxContentTaskPostConsistencyNotification(kind_, kHxEventRemovalsDone,

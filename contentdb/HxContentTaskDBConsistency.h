@@ -6,6 +6,13 @@
 // compares one registered folder file by file and reports every added, updated and removed
 // content as an event (the refresh of a folder location).
 //
+// Every folder is registered whole (its row, its keyword, the link between them, its contents and
+// their scenes in one transaction), so that an interruption at any moment leaves nothing
+// half-made; a failed database write ends the run with the error notification and no
+// completion, and the next run starts again from what was stored. A run also mends folders that
+// an older registration left without a keyword of their own, and tells the user once which
+// files and folders could not be read.
+//
 // A task runs on one thread (the content-command thread, or the posting thread of a folder
 // deletion). Its questions about missing folders and files wait for the user's answer; only an
 // explicit "remove" answer removes rows, and a stop request (Cancel, from any thread) answers a
@@ -52,6 +59,9 @@ class HxContentTaskDBConsistency : public HxContentTask {
     bool Cancel() override;
     bool ResetCancel() override;
 
+    // Reads the new folder's contents and queues the folder for its transaction (stored at the
+    // latest when the adding phase ends); false when the folder cannot be read or a write
+    // failed.
     virtual bool AddFolder(const HxDBRegisteredFolderData& folder);
     virtual bool CheckFolderContents(const XpStringT& folderPath, int32_t keywordId,
                                      bool* complete);
@@ -78,7 +88,20 @@ class HxContentTaskDBConsistency : public HxContentTask {
     // Mode 0, the folder variant.
     explicit HxContentTaskDBConsistency(HxDataBaseManager* manager, int32_t mode);
 
-    bool IsStopped() const { return stop_.load(std::memory_order_relaxed); }
+    // A stop request, or a failed database write that ends the run.
+    bool IsStopped() const { return stop_.load(std::memory_order_relaxed) || HasFailed(); }
+    // The start of a run: the scanner set up for it, the failures and notes of an earlier run
+    // forgotten.
+    void BeginRun();
+    // The end of a run: what could not be read is reported, and a failure ends it with the
+    // error notification and no change reported (so no completion is posted); else `changed`.
+    bool EndRun(bool changed);
+    // Ends the run when a database write reported false; returns `stored`.
+    bool Write(bool stored);
+    // Ends the run when a database query of the scanner failed.
+    void CheckReads();
+    // Stores the queued folder additions in one transaction.
+    bool FlushAdditions();
     // Posts warning 40014 with the message and buttons and waits for the answer; kHxAnswerKeep
     // when the task is asked to stop, before or while it waits.
     int32_t Ask(const XpStringT& message, int32_t buttons);
@@ -95,6 +118,13 @@ class HxContentTaskDBConsistency : public HxContentTask {
     XpStringT lastMissingRoot_;
     HxContentScanner scanner_;
     HxContentTaskDB db_;
+    // New folders read from disk and waiting for their transaction: up to 16 folders or about
+    // 64 pictures share one (a library of small folders is not one commit per folder), each
+    // folder still whole or not at all.
+    static constexpr size_t kBatchFolders = 16;
+    static constexpr size_t kBatchContents = 64;
+    std::vector<HxDBFolderAddition> pending_;
+    size_t pendingContents_ = 0;
 
   private:
     std::mutex questionLock_;

@@ -175,12 +175,16 @@ bool HxContentTaskImportFromXML::Prepare() {
 }
 
 bool HxContentTaskImportFromXML::Run() {
+    ClearFailure();
+    scanner_.ClearFailure();
     std::list<HxDBContentData> records;
-    if (LoadDocument(records) && StoreContents(records)) {
+    if (LoadDocument(records) && StoreContents(records) && !HasFailed()) {
+        // The contents are stored; a document left behind would only be imported again, and its
+        // records are then found stored already.
         (void)XpFileDelete(documentPath_, false);
-        return true;
+        return Finish(true);
     }
-    return false;
+    return Finish(false);
 }
 
 bool HxContentTaskImportFromXML::LoadDocument(std::list<HxDBContentData>& records) {
@@ -252,7 +256,9 @@ void HxContentTaskImportFromXML::ReadImportFolder(const SfContentInfoXML& docume
         // A root is refused above, so removing the separator never turns "/" into nothing.
         XpPathRemoveTrailingSeparator(importDir);
         importFolder_ = importDir;
-        AddImportFolder(importDir);
+        // The contents are imported even when the registry list cannot be saved: the folder is
+        // then only left out of the start-up check until it is registered.
+        (void)AddImportFolder(importDir);
     }
 }
 
@@ -422,17 +428,17 @@ bool HxContentTaskImportFromXML::AddImportFolder(const XpStringT& folder) {
     for (auto it = list.begin(); it != list.end();) {
         XpStringT existing = *it;
         XpPathAddTrailingSeparator(existing);
-        if (HxComparePathsNoCase(existing, entry) == 0) {
+        if (HxComparePaths(existing, entry) == 0) {
             add = false;
             break;
         }
         if (existing.GetLength() > entry.GetLength() &&
-            HxComparePathsNoCase(existing.Left(entry.GetLength()), entry) == 0) {
+            HxComparePaths(existing.Left(entry.GetLength()), entry) == 0) {
             it = list.erase(it);
             continue;
         }
         if (entry.GetLength() > existing.GetLength() &&
-            HxComparePathsNoCase(entry.Left(existing.GetLength()), existing) == 0) {
+            HxComparePaths(entry.Left(existing.GetLength()), existing) == 0) {
             add = false;
             break;
         }
@@ -441,30 +447,72 @@ bool HxContentTaskImportFromXML::AddImportFolder(const XpStringT& folder) {
     if (add) {
         list.push_back(folder);
     }
-    (void)HxContentScanner::SaveRegisteredFolders(list);
+    // The contents are stored in any case; a folder missing from the list is only not checked
+    // at start-up until the user registers it.
+    const bool saved = HxContentScanner::SaveRegisteredFolders(list);
     registeredFolders_ = list;
-    return true;
+    return saved;
 }
 
 // ---- storing new contents ----
 
 bool HxContentTaskImportFromXMLFirst::StoreContents(std::list<HxDBContentData>& records) {
     int32_t keywordId = -1;
-    XpStringT lastDirectory;
-    bool first = true;
+    XpStringT directory;
     std::list<HxDBContentData> batch;
+    // The new records of one directory go in together: under the folder's keyword when the
+    // folder is registered, else with the folder, its keyword and the link in one transaction.
     auto flush = [&]() {
-        (void)db_.AddContents(batch, keywordId);
-        std::list<HxDBVideoThumbnailData> scenes;
-        for (const HxDBContentData& record : batch) {
-            scanner_.CollectVideoThumbnails(record, scenes);
+        if (batch.empty() || HasFailed()) {
+            batch.clear();
+            return;
         }
-        (void)db_.AddVideoThumbnails(scenes);
+        const auto lookup =
+            HxDBMakeCommand<HxDBSqlCommandGetKeywordIDInRegisteredFolder>(directory);
+        HxDBFailure failure;
+        if (db_.GetManager() == nullptr ||
+            !db_.GetManager()->ExecuteCommand(lookup.Get(), false, &failure)) {
+            Fail(failure);
+            batch.clear();
+            return;
+        }
+        keywordId = lookup->GetKeywordID();
+        if (keywordId >= 0) {
+            if (!Write(db_.AddContents(batch, keywordId))) {
+                batch.clear();
+                return;
+            }
+            std::list<HxDBVideoThumbnailData> scenes;
+            for (const HxDBContentData& record : batch) {
+                scanner_.CollectVideoThumbnails(record, scenes);
+            }
+            if (!CheckReads() || !Write(db_.AddVideoThumbnails(scenes))) {
+                batch.clear();
+                return;
+            }
+        } else {
+            std::vector<HxDBFolderAddition> additions(1);
+            HxDBFolderAddition& addition = additions.front();
+            addition.folder = HxContentScanner::FolderRecordFromDisk(directory);
+            addition.mayExist = true;
+            addition.contents = batch;
+            addition.scenes.resize(batch.size());
+            size_t index = 0;
+            for (const HxDBContentData& record : batch) {
+                scanner_.ReadSceneRecords(record, addition.scenes[index++]);
+            }
+            if (!Write(db_.AddFolders(additions))) {
+                batch.clear();
+                return;
+            }
+            keywordId = additions.front().keywordId;
+        }
         for (const HxDBContentData& record : batch) {
             if (HxContentScanner::NeedsAnalysis(record)) {
                 contents_.push_back(record);
             }
         }
+        resultId_ = keywordId;
         batch.clear();
     };
     for (const HxDBContentData& record : records) {
@@ -472,59 +520,64 @@ bool HxContentTaskImportFromXMLFirst::StoreContents(std::list<HxDBContentData>& 
         if (scanner_.GetContentByPath(record.FullPath, stored) && stored.ContentID >= 0) {
             continue;
         }
-        const XpStringT directory = DirectoryOf(record.FullPath);
-        if (first || directory != lastDirectory) {
-            first = false;
-            lastDirectory = directory;
-            if (!batch.empty() && keywordId >= 0) {
-                flush();
-            }
-            batch.clear();
-            const auto lookup =
-                HxDBMakeCommand<HxDBSqlCommandGetKeywordIDInRegisteredFolder>(directory);
-            keywordId =
-                db_.GetManager() != nullptr && db_.GetManager()->ExecuteCommand(lookup.Get(), false)
-                    ? lookup->GetKeywordID()
-                    : -1;
-            if (keywordId < 0) {
-                const HxDBRegisteredFolderData folder =
-                    HxContentScanner::FolderRecordFromDisk(directory);
-                if (db_.AddRegisteredFolder(folder, nullptr)) {
-                    int32_t created_id = -1;
-                    if (db_.CreateFolderKeyword(directory, &created_id)) {
-                        keywordId = created_id;
-                    }
-                }
-            }
+        if (!CheckReads()) {
+            break;
         }
-        if (keywordId >= 0) {
-            batch.push_back(record);
+        const XpStringT recordDirectory = DirectoryOf(record.FullPath);
+        if (batch.empty() || recordDirectory != directory) {
+            flush();
+            directory = recordDirectory;
         }
+        batch.push_back(record);
     }
-    if (!batch.empty() && keywordId >= 0) {
-        flush();
+    flush();
+    return !HasFailed();
+}
+
+bool HxContentTaskImportFromXML::Write(bool stored) {
+    if (!stored) {
+        Fail(db_.GetLastFailure());
     }
-    resultId_ = keywordId;
-    return true;
+    return stored;
+}
+
+bool HxContentTaskImportFromXML::CheckReads() {
+    if (scanner_.GetFailure().IsSet()) {
+        Fail(scanner_.GetFailure());
+    }
+    return !HasFailed();
+}
+
+bool HxContentTaskImportFromXML::Finish(bool result) {
+    HxContentTaskPostUnreadable(scanner_.TakeUnreadable());
+    if (HasFailed()) {
+        ReportFailure();
+        return false;
+    }
+    return result;
 }
 
 // ---- update documents ----
 
 bool HxContentTaskUpdateFromXML::Run() {
+    ClearFailure();
+    scanner_.ClearFailure();
     std::list<HxDBContentData> newRecords;
     std::list<HxDBContentData> knownRecords;
-    if (!ReadUpdateList(newRecords, knownRecords)) {
-        return false;
+    if (!ReadUpdateList(newRecords, knownRecords) || !CheckReads()) {
+        return Finish(false);
     }
     if (newRecords.empty() && knownRecords.empty()) {
+        // Nothing of it applies; a document left behind would be read again for nothing.
         (void)XpFileDelete(documentPath_, false);
-        return false;
+        return Finish(false);
     }
-    if (StoreContents(newRecords) && UpdateExistingContents(knownRecords)) {
+    if (StoreContents(newRecords) && UpdateExistingContents(knownRecords) && !HasFailed()) {
+        // Applied; a document left behind would only be applied again, with the same result.
         (void)XpFileDelete(documentPath_, false);
-        return true;
+        return Finish(true);
     }
-    return false;
+    return Finish(false);
 }
 
 bool HxContentTaskUpdateFromXML::ReadUpdateList(std::list<HxDBContentData>& newRecords,
@@ -590,14 +643,16 @@ bool HxContentTaskUpdateFromXML::ReadUpdateList(std::list<HxDBContentData>& newR
 }
 
 bool HxContentTaskUpdateFromXML::UpdateExistingContents(std::list<HxDBContentData>& knownRecords) {
-    if (db_.UpdateContents(knownRecords)) {
-        std::list<HxDBVideoThumbnailData> scenes;
-        for (const HxDBContentData& record : knownRecords) {
-            scanner_.CollectVideoThumbnails(record, scenes);
-        }
-        if (!knownRecords.empty()) {
-            (void)db_.ReplaceVideoThumbnailsOfContents(knownRecords, scenes);
-        }
+    if (HasFailed() || !Write(db_.UpdateContents(knownRecords))) {
+        return false;
+    }
+    std::list<HxDBVideoThumbnailData> scenes;
+    for (const HxDBContentData& record : knownRecords) {
+        scanner_.CollectVideoThumbnails(record, scenes);
+    }
+    if (!knownRecords.empty() &&
+        !Write(db_.ReplaceVideoThumbnailsOfContents(knownRecords, scenes))) {
+        return false;
     }
     for (const HxDBContentData& record : knownRecords) {
         int32_t keywordId = -1;

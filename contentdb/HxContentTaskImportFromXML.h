@@ -70,6 +70,12 @@ class HxContentTaskImportFromXML : public HxContentTask {
     const std::vector<HxImportRefusal>& GetRefusals() const { return refusals_; }
 
   protected:
+    // Ends the task when a database write reported false; returns `stored`.
+    bool Write(bool stored);
+    // Ends the task when a database query of the scanner failed; false then.
+    bool CheckReads();
+    // The end of a run: a failure posts the error notification and makes the run report false.
+    bool Finish(bool result);
     // The import folder of the document when it may be used (refusals recorded otherwise).
     bool AcceptImportFolder(const XpStringT& folder);
     // Takes the document's "ImportDirPath" as the import folder when it may be used.

@@ -232,9 +232,30 @@ const std::string& HxDBContentCalendarColumns() {
     return columns;
 }
 
+namespace {
+
+// Whether the UTF-8 bytes are the text, for a text of ASCII characters only (a quick test;
+// false for any other text, which is then converted anew). No bytes (NULL) are the empty text.
+bool SameAsciiText(const XpStringT& text, const char* bytes, int length) {
+    if (text.GetLength() != length) {
+        return false;
+    }
+    const char16_t* chars = text.GetCStr();
+    for (int i = 0; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x80 || chars[i] != byte) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void HxDBReadContentColumns(const SQLiteDB::SQLiteRecordset& row,
                             const std::vector<HxSqlColumn>& columns, HxDBContentData& content) {
-    const XpSharedPtr<IHxPathConverter> converter = HxGetPathConverter();
+    // Asked once per row of an enumeration: the thread's copy, without a lock.
+    const XpSharedPtr<IHxPathConverter>& converter = HxCurrentPathConverter();
     const int count = std::min(static_cast<int>(columns.size()), row.GetColumnCount());
     for (int k = 0; k < count; ++k) {
         const SQLiteDB::SQLiteRecordset::Proxy column = row.At(k);
@@ -264,11 +285,17 @@ void HxDBReadContentColumns(const SQLiteDB::SQLiteRecordset& row,
                 break;
             case Kind::kPath:
             case Kind::kText: {
-                XpStringT text = HxFromUtf8(column.GetText(), column.GetTextLength());
+                const char* bytes = column.GetText();
+                const int length = bytes != nullptr ? column.GetTextLength() : 0;
+                XpStringT& field_text = *static_cast<XpStringT*>(field.address);
+                if (field.kind == Kind::kText && SameAsciiText(field_text, bytes, length)) {
+                    break;  // the text the record holds already (a reader's previous row)
+                }
+                XpStringT text = HxFromUtf8(bytes, length);
                 if (field.kind == Kind::kPath && converter && !text.IsEmpty()) {
                     text = converter->ToLocalPath(text);
                 }
-                *static_cast<XpStringT*>(field.address) = std::move(text);
+                field_text = std::move(text);
                 break;
             }
         }

@@ -64,7 +64,7 @@ bool HxDBSqlCommandGetContentListInFolder::Execute(SQLiteDB::SQLiteConnection& c
         const HxSqlTable& relation = RelationTable();
         const std::string keywords =
             "(SELECT " + folders.columns[2].text + " FROM " + folders.name.from + " WHERE " +
-            HxSqlCall(kHxSqlStricmp, folders.columns[1].text + "," + HxSqlParameter(1).text) + ")";
+            HxSqlEqual(folders.columns[1].text, HxSqlParameter(1).text) + ")";
         return HxSqlCreateTableAs(kTemp,
                                   "SELECT " + relation.columns[1].text + " FROM " +
                                       relation.name.from + " WHERE " +
@@ -184,8 +184,7 @@ HxDBSqlCommandGetContentByFilePath::HxDBSqlCommandGetContentByFilePath(const XpS
 const char* HxDBSqlCommandGetContentByFilePath::GetSQLText() {
     static const std::string text =
         "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable() + " WHERE " +
-        HxSqlCall(kHxSqlStricmp,
-                  HxSqlSchemaColumn(HxSqlTableId::kContent, 2).text + "," + HxSqlParameter(1).text);
+        HxSqlEqual(HxSqlSchemaColumn(HxSqlTableId::kContent, 2).text, HxSqlParameter(1).text);
     return text.c_str();
 }
 

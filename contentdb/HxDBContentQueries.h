@@ -34,7 +34,7 @@ class HxDBSqlCommandGetContent
 };
 
 // The contents related to the keyword of the registered folder whose path equals the given one
-// (letter case folded), appended to the caller's vector, which must outlive the run. Contents of
+// (exactly, with case), appended to the caller's vector, which must outlive the run. Contents of
 // folders below it belong to their own registered folders and are not included.
 class HxDBSqlCommandGetContentListInFolder
     : public HxDBSqlCommand,
@@ -122,7 +122,7 @@ class HxDBSqlCommandGetContentTypeAndRankingMapForKeyword
     const char* GetSQLText() override;
 };
 
-// One record by file path (stored form, letter case folded); all defaults (ContentID -1), and
+// One record by file path (stored form, compared with case); all defaults (ContentID -1), and
 // Execute false, when no row matched.
 class HxDBSqlCommandGetContentByFilePath
     : public HxDBUTF8SqlCommand,
@@ -197,8 +197,10 @@ bool HxDBStreamContents(Enumerator& command, OnFirst&& onFirst, OnRow&& onRow) {
         if (recordset) {
             if (!recordset->IsAtEnd()) {
                 onFirst(command.GetRowCount());
+                // One record for all rows: every row writes each column it reads, and a text
+                // equal to the previous row's (a camera's make and model) keeps the shared one.
+                HxDBContentData content;
                 do {
-                    HxDBContentData content;
                     Enumerator::ReadRecord(*recordset, content);
                     onRow(content);
                 } while (recordset->MoveNext());

@@ -247,12 +247,12 @@ const std::string* DeleteByContentIdText(HxSqlTableId table) {
 }
 
 // "DELETE FROM <table> WHERE ContentID IN (SELECT DISTINCT ContentID FROM Content WHERE
-// stricmp(FullPath,?1))" for the relation and the video-thumbnail tables, "DELETE FROM Content
-// WHERE stricmp(FullPath,?1)" for the Content table.
+// FullPath==?1)" for the relation and the video-thumbnail tables, "DELETE FROM Content WHERE
+// FullPath==?1" for the Content table (paths compared with case, as the file system does).
 const std::string* DeleteByFilePathText(HxSqlTableId table) {
     static const std::array<std::string, 3> texts = [] {
         const std::string pathIsFirstParameter =
-            HxSqlCall(kHxSqlStricmp, ContentColumn(2) + "," + HxSqlParameter(1).text);
+            HxSqlEqual(ContentColumn(2), HxSqlParameter(1).text);
         const std::string contents = "(SELECT DISTINCT " + ContentColumn(0) + " FROM " +
                                      ContentTable().name.from + " WHERE " + pathIsFirstParameter +
                                      ")";
@@ -371,7 +371,7 @@ const char* DeleteContentsInFolder::GetSQLText() {
         const HxSqlTable& folders = HxSqlSchemaTable(HxSqlTableId::kRegisteredFolders);
         const std::string keywords =
             "(SELECT " + folders.columns[2].text + " FROM " + folders.name.from + " WHERE " +
-            HxSqlCall(kHxSqlStricmp, folders.columns[1].text + "," + HxSqlParameter(1).text) + ")";
+            HxSqlEqual(folders.columns[1].text, HxSqlParameter(1).text) + ")";
         const std::string contents = "(SELECT DISTINCT " + relation.columns[1].text + " FROM " +
                                      relation.name.from + " WHERE " +
                                      HxSqlInSelect(relation.columns[2].text, keywords, false) + ")";

@@ -173,12 +173,12 @@ class HxDBDeleteByIdOrText : public HxDBUTF8SqlCommand {
 class DeleteContent : public HxDBDeleteByIdOrText {
   public:
     explicit DeleteContent(int32_t contentId);
-    // The rows whose FullPath equals the stored file path (letter case folded).
+    // The rows whose FullPath equals the stored file path (compared with case).
     explicit DeleteContent(const XpStringT& storedFilePath);
 };
 
 // The relation rows or the video thumbnails of one ContentID, or of the contents whose FullPath
-// equals a stored file path (letter case folded).
+// equals a stored file path (compared with case).
 class DeleteContentRelation : public HxDBDeleteByIdOrText {
   public:
     explicit DeleteContentRelation(int32_t contentId);
@@ -195,7 +195,7 @@ class DeleteVideoThumbnail : public HxDBDeleteByIdOrText {
 class HxDBSqlCommandDeleteContents : public HxDBSqlCommand {
   public:
     explicit HxDBSqlCommandDeleteContents(int32_t contentId);
-    // The contents whose FullPath equals the path (stored form, letter case folded).
+    // The contents whose FullPath equals the path (stored form, compared with case).
     explicit HxDBSqlCommandDeleteContents(const XpStringT& filePath);
     const char16_t* GetName() const override { return u"DeleteContents"; }
 };
@@ -239,7 +239,7 @@ class HxDBSqlCommandDeleteContentListByContentID : public HxDBSqlCommand {
 };
 
 // The contents related to the keyword of the registered folder whose path equals the given
-// stored path (letter case folded). Runs before that keyword's relation rows are deleted.
+// stored path (compared with case). Runs before that keyword's relation rows are deleted.
 class DeleteContentsInFolder : public HxDBUTF8SqlCommand,
                                public HxDBProcessorSetTheParameterAsStringOfRecord {
   public:

@@ -163,7 +163,7 @@ const char* HxDBSqlCommandGetKeywordIDInRegisteredFolder::GetSQLText() {
     static const std::string text = [] {
         const HxSqlTable& folders = HxSqlSchemaTable(HxSqlTableId::kRegisteredFolders);
         return "SELECT " + folders.columns[2].text + " FROM " + folders.name.from + " WHERE " +
-               HxSqlCall(kHxSqlStricmp, folders.columns[1].text + "," + HxSqlParameter(1).text);
+               HxSqlEqual(folders.columns[1].text, HxSqlParameter(1).text);
     }();
     return text.c_str();
 }

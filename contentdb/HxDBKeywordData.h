@@ -171,7 +171,7 @@ class HxDBSqlCommandUpdateKeywordHidden : public HxDBUTF8SqlCommand {
     bool hidden_;
 };
 
-// The keyword of the registered folder whose path equals the given one (letter case folded);
+// The keyword of the registered folder whose path equals the given one (compared with case);
 // -1 when the folder is not registered.
 class HxDBSqlCommandGetKeywordIDInRegisteredFolder
     : public HxDBUTF8SqlCommand,

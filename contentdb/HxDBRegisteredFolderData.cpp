@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "contentdb/HxDBContentUpdates.h"
+#include "contentdb/HxDBKeywordData.h"
 #include "contentdb/HxDBSqlCommands.h"
 #include "contentdb/HxPathConverter.h"
 #include "contentdb/HxSqlComposer.h"
+#include "platform/XpPath.h"
 
 HxDBRegisteredFolderData::HxDBRegisteredFolderData(int32_t folderId, const XpStringT& folderPath,
                                                    bool except)
@@ -45,12 +50,12 @@ const std::string& SelectFolders() {
     return text;
 }
 
-// "stricmp(FolderPath,?1)"
+// "FolderPath==?1": folder paths are compared with case, as the file system tells them apart.
 std::string FolderPathIsFirstParameter() {
-    return HxSqlCall(kHxSqlStricmp, FolderColumn(1) + "," + HxSqlParameter(1).text);
+    return HxSqlEqual(FolderColumn(1), HxSqlParameter(1).text);
 }
 
-// "(SELECT DISTINCT KeywordID FROM RegisteredFolders WHERE stricmp(FolderPath,?1))", or without
+// "(SELECT DISTINCT KeywordID FROM RegisteredFolders WHERE FolderPath==?1)", or without
 // DISTINCT.
 std::string KeywordsOfFolder(bool distinct) {
     return std::string("(SELECT ") + (distinct ? "DISTINCT " : "") + FolderColumn(2) + " FROM " +
@@ -237,7 +242,7 @@ const char* HxDBSqlCommandUpdateKeywordIDForRGF::GetSQLText() {
     static const std::string text =
         "UPDATE " + FolderTable().name.from + " SET " +
         HxSqlAssignment{FolderColumn(2), HxSqlParameter(1).text}.ToText() + " WHERE " +
-        HxSqlCall(kHxSqlStricmp, FolderColumn(1) + "," + HxSqlParameter(2).text);
+        HxSqlEqual(FolderColumn(1), HxSqlParameter(2).text);
     return text.c_str();
 }
 
@@ -266,7 +271,7 @@ std::string KeywordsOfFolderId() {
 
 enum class FolderDelete { kKeyword, kRelation, kFolder };
 
-// The path form (stricmp(FolderPath,?1)) or the FolderID form (FolderID==?1) of the deletion of
+// The path form (FolderPath==?1) or the FolderID form (FolderID==?1) of the deletion of
 // a folder's keyword, relations or row.
 const std::string* FolderDeleteText(FolderDelete what, bool byId) {
     static const std::array<std::string, 6> texts = [] {
@@ -354,6 +359,299 @@ bool HxDBSqlCommandDeleteAllBelowFolder::Execute(SQLiteDB::SQLiteConnection& con
     DropLeftOver(connection, kTempKeywords);
     for (const std::string& statement : statements) {
         HxDBRun(connection, statement);
+    }
+    return true;
+}
+
+// ---- registering folders whole, mending folder keywords ----
+
+namespace {
+
+bool IsFolderKeyword(SQLiteDB::SQLiteConnection& connection, int32_t keywordId) {
+    static const std::string text =
+        "SELECT " + HxSqlCall(kHxSqlCount, "*") + " FROM " +
+        HxSqlSchemaTable(HxSqlTableId::kKeywordList).name.from +
+        " WHERE KeywordID==?1 AND KeywordType==" + std::to_string(kHxKeywordTypeFolder);
+    return HxDBQueryCount(connection, text, keywordId) > 0;
+}
+
+// A new folder keyword for the folder; its KeywordID.
+int32_t InsertFolderKeyword(SQLiteDB::SQLiteConnection& connection, const XpStringT& folderPath,
+                            const XpDateTime& createDate) {
+    const HxDBKeywordData keyword(-1, XpPathGetFileName(folderPath), kHxKeywordTypeFolder, 0,
+                                  createDate, -1, false, XpStringT());
+    const auto command = HxDBMakeCommand<HxDBSqlCommandSetKeyword>(keyword);
+    HxDBRunCommandTree(connection, command.Get());
+    if (command->GetKeywordID() == -1) {
+        throw SQLiteDB::SQLiteException(SQLITE_ERROR, connection.GetHandleRef());
+    }
+    return command->GetKeywordID();
+}
+
+void SetFolderKeyword(SQLiteDB::SQLiteConnection& connection, int32_t folderId, int32_t keywordId) {
+    static const std::string text = "UPDATE " + FolderTable().name.from + " SET " +
+                                    FolderColumn(2) + "=?1 WHERE " + FolderColumn(0) + "==?2";
+    const SQLiteDB::SQLiteStatementRef statement = connection.Prepare(text.c_str());
+    statement->BindInt(1, keywordId);
+    statement->BindInt(2, folderId);
+    SQLiteDB::SQLiteRecordset::Open(statement);
+}
+
+void RunWithId(SQLiteDB::SQLiteConnection& connection, const std::string& text, int32_t id) {
+    const SQLiteDB::SQLiteStatementRef statement = connection.Prepare(text.c_str());
+    statement->BindInt(1, id);
+    SQLiteDB::SQLiteRecordset::Open(statement);
+}
+
+// Links the content rows that lie directly in the folder (stored path) to the keyword and to no
+// other keyword of the same kind of mistake: a second row of one path goes with its relations
+// and scenes, the keyword's relations to contents elsewhere go, and each kept row gets the
+// relation it lacks.
+void RelinkFolderContents(SQLiteDB::SQLiteConnection& connection, const std::string& folder,
+                          int32_t keywordId) {
+    static const std::string selectContents =
+        "SELECT ContentID,FullPath FROM Content WHERE " +
+        HxSqlCall(kHxSqlIsSubdir, "FullPath," + HxSqlParameter(1).text) + " ORDER BY ContentID";
+    static const std::string selectRelations =
+        "SELECT RelationID,ContentID FROM ContentKeywordRelation WHERE KeywordID==?1";
+    static const std::string deleteScenes = "DELETE FROM VideoThumbnail WHERE ContentID==?1";
+    static const std::string deleteRelationsOfContent =
+        "DELETE FROM ContentKeywordRelation WHERE ContentID==?1";
+    static const std::string deleteContent = "DELETE FROM Content WHERE ContentID==?1";
+    static const std::string deleteRelation =
+        "DELETE FROM ContentKeywordRelation WHERE RelationID==?1";
+    static const std::string insertRelation =
+        "INSERT INTO ContentKeywordRelation(ContentID,KeywordID) VALUES (?1,?2)";
+
+    std::set<std::string> paths;
+    std::set<int32_t> kept;
+    std::vector<int32_t> duplicates;
+    {
+        const SQLiteDB::SQLiteStatementRef statement = connection.Prepare(selectContents.c_str());
+        statement->BindText(1, folder.data(), static_cast<int>(folder.size()));
+        SQLiteDB::SQLiteRecordset rows = SQLiteDB::SQLiteRecordset::Open(statement);
+        for (bool row = !rows.IsAtEnd(); row; row = rows.MoveNext()) {
+            const char* text = rows.At(1).GetText();
+            const std::string path(text != nullptr ? text : "",
+                                   static_cast<size_t>(rows.At(1).GetTextLength()));
+            // Only the folder's own files, not those of the folders below it.
+            if (path.size() <= folder.size() + 1 ||
+                path.find('/', folder.size() + 1) != std::string::npos) {
+                continue;
+            }
+            const int32_t id = rows.At(0).GetInt();
+            if (paths.insert(path).second) {
+                kept.insert(id);
+            } else {
+                duplicates.push_back(id);
+            }
+        }
+    }
+    for (int32_t id : duplicates) {
+        RunWithId(connection, deleteScenes, id);
+        RunWithId(connection, deleteRelationsOfContent, id);
+        RunWithId(connection, deleteContent, id);
+    }
+    std::set<int32_t> linked;
+    std::vector<int32_t> strayRelations;
+    {
+        const SQLiteDB::SQLiteStatementRef statement = connection.Prepare(selectRelations.c_str());
+        statement->BindInt(1, keywordId);
+        SQLiteDB::SQLiteRecordset rows = SQLiteDB::SQLiteRecordset::Open(statement);
+        for (bool row = !rows.IsAtEnd(); row; row = rows.MoveNext()) {
+            const int32_t contentId = rows.At(1).GetInt();
+            if (kept.count(contentId) != 0 && linked.insert(contentId).second) {
+                continue;
+            }
+            strayRelations.push_back(rows.At(0).GetInt());
+        }
+    }
+    for (int32_t relation : strayRelations) {
+        RunWithId(connection, deleteRelation, relation);
+    }
+    for (int32_t contentId : kept) {
+        if (linked.count(contentId) != 0) {
+            continue;
+        }
+        const SQLiteDB::SQLiteStatementRef statement = connection.Prepare(insertRelation.c_str());
+        statement->BindInt(1, contentId);
+        statement->BindInt(2, keywordId);
+        SQLiteDB::SQLiteRecordset::Open(statement);
+    }
+}
+
+}  // namespace
+
+HxDBSqlCommandAddFolders::HxDBSqlCommandAddFolders(std::vector<HxDBFolderAddition> folders)
+    : folders_(std::move(folders)) {}
+
+bool HxDBSqlCommandAddFolders::Execute(SQLiteDB::SQLiteConnection& connection) {
+    static const std::string findFolder =
+        "SELECT " + FolderColumn(0) + "," + FolderColumn(2) + " FROM " + FolderTable().name.from +
+        " WHERE " + FolderPathIsFirstParameter() + " ORDER BY " + FolderColumn(0) + " LIMIT 1";
+    for (HxDBFolderAddition& addition : folders_) {
+        addition.folderId = -1;
+        addition.keywordId = -1;
+        addition.contentIds.assign(addition.contents.size(), -1);
+        const HxDBRegisteredFolderData& folder = addition.folder;
+        if (addition.mayExist) {
+            const std::string stored = HxToUtf8(HxToStoredPath(folder.FolderPath));
+            const SQLiteDB::SQLiteStatementRef statement = connection.Prepare(findFolder.c_str());
+            statement->BindText(1, stored.data(), static_cast<int>(stored.size()));
+            SQLiteDB::SQLiteRecordset row = SQLiteDB::SQLiteRecordset::Open(statement);
+            if (!row.IsAtEnd()) {
+                addition.folderId = row.At(0).GetInt();
+                addition.keywordId = row.At(1).GetInt();
+            }
+        }
+        if (addition.keywordId != -1 && !IsFolderKeyword(connection, addition.keywordId)) {
+            addition.keywordId = -1;
+        }
+        if (addition.keywordId == -1) {
+            addition.keywordId =
+                InsertFolderKeyword(connection, folder.FolderPath, folder.CreateDate);
+            if (addition.folderId != -1) {
+                SetFolderKeyword(connection, addition.folderId, addition.keywordId);
+            }
+        }
+        if (addition.folderId == -1) {
+            HxDBRegisteredFolderData row = folder;
+            row.KeywordID = addition.keywordId;
+            const auto insert = HxDBMakeCommand<HxDBSqlCommandSetRegisteredFolder>(row);
+            HxDBRunCommandTree(connection, insert.Get());
+            addition.folderId = insert->GetFolderID();
+        }
+        std::set<std::u16string_view> paths;
+        size_t index = 0;
+        for (const HxDBContentData& content : addition.contents) {
+            const size_t position = index++;
+            // One content per path, as the list insertion keeps it.
+            if (!content.FullPath.IsEmpty() && !paths.insert(content.FullPath.GetView()).second) {
+                continue;
+            }
+            const auto insert =
+                HxDBMakeCommand<HxDBSqlCommandSetKeywordOntoContents>(content, addition.keywordId);
+            HxDBRunCommandTree(connection, insert.Get());
+            const int32_t contentId = insert->GetContentID();
+            addition.contentIds[position] = contentId;
+            if (position < addition.scenes.size() && !addition.scenes[position].empty() &&
+                contentId != -1) {
+                std::list<HxDBVideoThumbnailData> scenes = addition.scenes[position];
+                for (HxDBVideoThumbnailData& scene : scenes) {
+                    scene.ContentID = contentId;
+                }
+                const auto store = HxDBMakeCommand<HxDBSqlCommandSetVideoThumbnailList>(scenes);
+                HxDBRunCommandTree(connection, store.Get());
+            }
+        }
+    }
+    return true;
+}
+
+bool HxDBSqlCommandRepairFolderKeywords::Execute(SQLiteDB::SQLiteConnection& connection) {
+    static const std::string selectFolders =
+        "SELECT " + FolderColumn(0) + "," + FolderColumn(1) + "," + FolderColumn(2) + "," +
+        FolderColumn(4) + " FROM " + FolderTable().name.from + " ORDER BY " + FolderColumn(0);
+    static const std::string selectKeywords =
+        "SELECT KeywordID,DisplayName FROM KeywordList WHERE KeywordType==" +
+        std::to_string(kHxKeywordTypeFolder);
+    static const std::string deleteRelationsOfKeyword =
+        "DELETE FROM ContentKeywordRelation WHERE KeywordID==?1";
+    static const std::string deleteKeyword = "DELETE FROM KeywordList WHERE KeywordID==?1";
+    static const std::string deleteDanglingRelations =
+        "DELETE FROM ContentKeywordRelation WHERE KeywordID NOT IN (SELECT KeywordID FROM "
+        "KeywordList)";
+
+    struct Row {
+        int32_t folderId;
+        std::string path;  // stored form
+        int32_t keywordId;
+        double createDate;
+    };
+    std::vector<Row> rows;
+    {
+        SQLiteDB::SQLiteRecordset result = connection.Execute(selectFolders.c_str());
+        for (bool row = !result.IsAtEnd(); row; row = result.MoveNext()) {
+            const char* text = result.At(1).GetText();
+            rows.push_back({result.At(0).GetInt(),
+                            std::string(text != nullptr ? text : "",
+                                        static_cast<size_t>(result.At(1).GetTextLength())),
+                            result.At(2).GetInt(), result.At(3).GetDouble()});
+        }
+    }
+    std::set<int32_t> folderKeywords;
+    std::map<int32_t, std::string> keywordNames;
+    {
+        SQLiteDB::SQLiteRecordset result = connection.Execute(selectKeywords.c_str());
+        for (bool row = !result.IsAtEnd(); row; row = result.MoveNext()) {
+            folderKeywords.insert(result.At(0).GetInt());
+            const char* name = result.At(1).GetText();
+            keywordNames[result.At(0).GetInt()] =
+                std::string(name != nullptr ? name : "",
+                            static_cast<size_t>(result.At(1).GetTextLength()));
+        }
+    }
+    // A keyword named by several rows belongs to the row of the folder it is named after, else
+    // to the first row (rows come by FolderID).
+    auto lastName = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    std::map<int32_t, int32_t> owners;
+    for (const Row& row : rows) {
+        owners.emplace(row.keywordId, row.folderId);
+    }
+    for (const Row& row : rows) {
+        const auto name = keywordNames.find(row.keywordId);
+        const auto owner = owners.find(row.keywordId);
+        if (name != keywordNames.end() && owner->second != row.folderId &&
+            lastName(row.path) == name->second) {
+            const auto current = std::find_if(rows.begin(), rows.end(), [&](const Row& other) {
+                return other.folderId == owner->second;
+            });
+            if (current == rows.end() || lastName(current->path) != name->second) {
+                owner->second = row.folderId;
+            }
+        }
+    }
+    std::vector<const Row*> broken;
+    std::set<int32_t> sharedKeywords;
+    for (const Row& row : rows) {
+        if (folderKeywords.count(row.keywordId) == 0) {
+            broken.push_back(&row);
+        } else if (owners[row.keywordId] != row.folderId) {
+            broken.push_back(&row);
+            sharedKeywords.insert(row.keywordId);
+        }
+    }
+    std::vector<int32_t> orphans;
+    for (int32_t keywordId : folderKeywords) {
+        if (owners.count(keywordId) == 0) {
+            orphans.push_back(keywordId);
+        }
+    }
+    repaired_.clear();
+    if (broken.empty() && orphans.empty()) {
+        return true;
+    }
+    for (int32_t keywordId : orphans) {
+        RunWithId(connection, deleteRelationsOfKeyword, keywordId);
+        RunWithId(connection, deleteKeyword, keywordId);
+    }
+    HxDBRun(connection, deleteDanglingRelations);
+    for (const Row* row : broken) {
+        const XpStringT local = HxToLocalPath(HxFromUtf8(row->path.c_str()));
+        const int32_t keywordId =
+            InsertFolderKeyword(connection, local, XpDateTime(row->createDate));
+        SetFolderKeyword(connection, row->folderId, keywordId);
+        RelinkFolderContents(connection, row->path, keywordId);
+        repaired_.push_back(row->folderId);
+    }
+    // The rows that kept a shared keyword lose its relations to the other folders' contents.
+    for (const Row& row : rows) {
+        if (sharedKeywords.count(row.keywordId) != 0 && owners[row.keywordId] == row.folderId) {
+            RelinkFolderContents(connection, row.path, row.keywordId);
+        }
     }
     return true;
 }

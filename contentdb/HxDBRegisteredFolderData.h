@@ -1,7 +1,9 @@
 // HxDBRegisteredFolderData, one row of the RegisteredFolders table, and the commands on it: the
 // registered folders (all, at or below a folder, by keyword), storing a folder and its dates and
-// keyword, and removing a folder, or a whole folder tree, with everything that hangs on it (its
-// keyword, the relations of its contents, the contents and their video thumbnails). A record in
+// keyword, registering a folder with its keyword and contents at once, mending folders left
+// without a keyword of their own, and removing a folder, or a whole folder tree, with everything
+// that hangs on it (its keyword, the relations of its contents, the contents and their video
+// thumbnails). A record in
 // memory holds the local path; the table holds the stored form. Each command tree runs in one
 // transaction, so a removal happens whole or not at all. Commands are built on the caller's
 // thread, run on the database thread and read by the caller after a synchronous run.
@@ -13,6 +15,7 @@
 
 #include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/HxDBProcessor.h"
+#include "contentdb/HxDBVideoThumbnailData.h"
 #include "platform/XpDateTime.h"
 #include "platform/XpStringT.h"
 
@@ -127,7 +130,7 @@ class HxDBSqlCommandUpdateFolderDate : public HxDBUTF8SqlCommand {
     double updateDate_;
 };
 
-// Writes the keyword into every row whose path equals the folder's (letter case folded).
+// Writes the keyword into every row whose path equals the folder's (compared with case).
 class HxDBSqlCommandUpdateKeywordIDForRGF : public HxDBUTF8SqlCommand {
   public:
     HxDBSqlCommandUpdateKeywordIDForRGF(int32_t keywordId, const XpStringT& folderPath);
@@ -170,7 +173,7 @@ class DeleteFolder : public HxDBDeleteByIdOrText {
     explicit DeleteFolder(int32_t folderId);
 };
 
-// Removes the one folder whose path equals the given one (letter case folded) with its video
+// Removes the one folder whose path equals the given one (compared with case) with its video
 // thumbnails, contents, keyword and relations; folders below it keep theirs. All or nothing.
 class HxDBSqlCommandDeleteRegisteredFolder : public HxDBSqlCommand {
   public:
@@ -192,4 +195,58 @@ class HxDBSqlCommandDeleteAllBelowFolder : public HxDBSqlCommand {
 
   private:
     XpStringT folderPath_;
+};
+
+// One folder to register with the contents found in it (the input and the results of
+// HxDBSqlCommandAddFolders).
+struct HxDBFolderAddition {
+    HxDBRegisteredFolderData folder;      // path (local form) and the folder's times on disk
+    std::list<HxDBContentData> contents;  // update dates already aligned by the caller
+    // The scenes of each content, in the order of `contents`; their ContentID is set when the
+    // content is stored.
+    std::vector<std::list<HxDBVideoThumbnailData>> scenes;
+    // True when a row of the same path may exist already (it is then kept); false when the
+    // caller has just found that none does, which saves a scan of the table.
+    bool mayExist = false;
+
+    // Results of the run.
+    int32_t folderId = -1;
+    int32_t keywordId = -1;
+    std::vector<int32_t> contentIds;  // per content; -1 for a second record of one path
+};
+
+// Registers folders, each one whole or not at all: the folder keyword (type 1, named after the
+// folder, dated with the folder's creation time, next UIOrder), the folder row naming it, every
+// content with its relation to the keyword, and the contents' scenes. All folders of one command
+// share its transaction. A row of the same path that exists already is kept and gets a keyword
+// when it has no folder keyword of its own.
+class HxDBSqlCommandAddFolders : public HxDBSqlCommand {
+  public:
+    explicit HxDBSqlCommandAddFolders(std::vector<HxDBFolderAddition> folders);
+    const char16_t* GetName() const override { return u"AddFolders"; }
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    const std::vector<HxDBFolderAddition>& GetFolders() const { return folders_; }
+
+  private:
+    std::vector<HxDBFolderAddition> folders_;
+};
+
+// Mends what an interrupted or mis-matched registration of an older program left behind, in one
+// transaction: every folder row whose keyword is missing, is no folder keyword, or is shared with
+// another folder row that keeps it (the folder it is named after, else the first made) gets a
+// folder keyword of its own (named after the folder, dated with the row's CreateDate); the content
+// rows directly in such a folder (and in the folder that kept a shared keyword) are linked to the
+// folder's keyword, a second row of one path is removed with its relations and scenes, and
+// relations of the keyword to contents of other folders go; folder keywords that no folder row
+// names, and relations to keywords that do not exist, are removed.
+// Nothing is written when nothing needs mending.
+class HxDBSqlCommandRepairFolderKeywords : public HxDBSqlCommand {
+  public:
+    const char16_t* GetName() const override { return u"RepairFolderKeywords"; }
+    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    // The FolderIDs of the rows that got a keyword of their own.
+    const std::vector<int32_t>& GetRepairedFolders() const { return repaired_; }
+
+  private:
+    std::vector<int32_t> repaired_;
 };

@@ -277,8 +277,20 @@ HxDBFileState HxDBSchemaUpdater::Check() {
             return HxDBFileState::kIncomplete;
         }
         return HxDBFileState::kComplete;
-    } catch (const SQLiteDB::SQLiteException&) {
-        return HxDBFileState::kNotADatabase;
+    } catch (const SQLiteDB::SQLiteException& exception) {
+        // Only what SQLite itself calls no database is reported so: a file that another
+        // program holds locked is in use, not broken.
+        switch (exception.GetCode() & 0xFF) {
+            case SQLITE_NOTADB:
+                return HxDBFileState::kNotADatabase;
+            case SQLITE_CORRUPT:
+                return HxDBFileState::kDamaged;
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return HxDBFileState::kInUse;
+            default:
+                return HxDBFileState::kUnreadable;
+        }
     }
 }
 

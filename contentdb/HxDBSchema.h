@@ -85,7 +85,10 @@ enum class HxDBFileState {
     kIncomplete,    // some of the tables or the version row are missing: to be repaired
     kNewer,         // a version above the one this program knows: left untouched
     kForeign,       // tables, but none of ours: left untouched
-    kNotADatabase,  // SQLite cannot read it: left untouched
+    kNotADatabase,  // SQLite says it is no database (SQLITE_NOTADB): left untouched
+    kDamaged,       // an SQLite file whose pages are malformed (SQLITE_CORRUPT): left untouched
+    kInUse,         // locked by another connection for longer than the busy time-out
+    kUnreadable,    // any other failure to read it (I/O error, permission, memory)
 };
 
 enum class HxDBUpdateResult {

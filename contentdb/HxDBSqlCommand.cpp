@@ -42,6 +42,27 @@ void HxDBSqlCommand::AddSubCommand(HxDBSqlCommand* subCommand) {
     subCommands_->Append(subCommand);
 }
 
+void HxDBRunCommand(SQLiteDB::SQLiteConnection& connection, HxDBSqlCommand* command) {
+    if (command->Execute(connection)) {
+        command->OnExecuted(connection);
+        if (command->GetParent() != nullptr) {
+            command->GetParent()->OnSubCommandDone(command);
+        }
+    }
+}
+
+void HxDBRunCommandTree(SQLiteDB::SQLiteConnection& connection, HxDBSqlCommand* command) {
+    if (command == nullptr) {
+        return;
+    }
+    if (const HxDBSqlCommandList* subCommands = command->GetSubCommands()) {
+        for (size_t i = 0; i < subCommands->GetCount(); ++i) {
+            HxDBRunCommandTree(connection, subCommands->GetAt(i));
+        }
+    }
+    HxDBRunCommand(connection, command);
+}
+
 void HxDBSqlCommandList::Append(HxDBSqlCommand* command) {
     command->AddRef();
     commands_.push_back(command);

@@ -67,6 +67,14 @@ class HxDBSqlCommandList {
     std::vector<HxDBSqlCommand*> commands_;
 };
 
+// Runs one command on the connection: its Execute and, when that reported true, its OnExecuted
+// and its parent's OnSubCommandDone. SQLiteException leaves it.
+void HxDBRunCommand(SQLiteDB::SQLiteConnection& connection, HxDBSqlCommand* command);
+// Runs a command tree: the sub-commands first, depth first in the order of addition, then the
+// command (a null command does nothing). SQLiteException leaves it at the first failure, so that
+// the caller's transaction is rolled back.
+void HxDBRunCommandTree(SQLiteDB::SQLiteConnection& connection, HxDBSqlCommand* command);
+
 // A counted reference to a command for the code that creates and reads it.
 template <typename T>
 class HxDBCommandRef {

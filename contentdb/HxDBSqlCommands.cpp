@@ -40,10 +40,9 @@ HxDBSqlCommandGetContentsID::HxDBSqlCommandGetContentsID(const XpStringT& path)
       HxDBProcessorSetTheParameterAsStringOfRecord(HxToStoredPath(path)) {}
 
 const char* HxDBSqlCommandGetContentsID::GetSQLText() {
-    static const std::string text =
-        "SELECT " + ContentColumn(0).text + " FROM " +
-        HxSqlSchemaTable(HxSqlTableId::kContent).name.from + " WHERE " +
-        HxSqlCall(kHxSqlStricmp, ContentColumn(2).text + "," + HxSqlParameter(1).text);
+    static const std::string text = "SELECT " + ContentColumn(0).text + " FROM " +
+                                    HxSqlSchemaTable(HxSqlTableId::kContent).name.from + " WHERE " +
+                                    HxSqlEqual(ContentColumn(2).text, HxSqlParameter(1).text);
     return text.c_str();
 }
 

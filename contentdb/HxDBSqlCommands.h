@@ -32,7 +32,7 @@ class HxDBSqlCommandGetContentCount : public HxDBUTF8SqlCommand,
     int32_t GetCount() const { return GetObject(); }
 };
 
-// The ContentID of the first row whose FullPath equals the path without regard to case; -1 when
+// The ContentID of the first row whose FullPath equals the path with case; -1 when
 // none. The path is turned into its stored form when the command is made.
 class HxDBSqlCommandGetContentsID : public HxDBUTF8SqlCommand,
                                     public HxDBProcessorGetTheColumnAsLongOfRecord,

@@ -1,11 +1,13 @@
 #include "contentdb/HxDataBaseManager.h"
 
+#include <string_view>
 #include <utility>
 
 #include "contentdb/DBAccessCommandRec.h"
 #include "contentdb/HxDBSchema.h"
 #include "contentdb/HxDBSqlCommand.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
 #include "platform/XpSingleLock.h"
 
 HxDataBaseManager::HxDataBaseManager() = default;
@@ -19,6 +21,38 @@ void HxDataBaseManager::Shutdown() {
     if (core_) {
         core_->Close();
         core_.Reset();
+    }
+}
+
+// The journal of the file. A file of the current version is written with a write-ahead log and
+// synchronous level NORMAL: a commit appends its pages to the log without waiting for the disk,
+// and only checkpoints (when the log has grown by about 4 MB, and when the last connection
+// closes) wait for it. A crash of the program loses nothing that was committed; a power cut (or
+// a crash of the system) may lose the transactions of the last moments, never a part of one,
+// and never damages the file: a registration then lacks its last folders, which the next check
+// adds. Every folder is one transaction or part of one, so a folder is there whole or not at
+// all. A file on a network file system keeps its rollback journal (the log needs shared memory
+// that such mounts do not give), and a file of an older version keeps its journal until it is
+// migrated, so that a refused or failed migration leaves it exactly as it was.
+void HxDataBaseManager::TuneConnection(bool currentVersion) {
+    const XpSharedPtr<SQLiteDB::SQLiteConnection> connection = core_->GetConnection();
+    if (!connection) {
+        return;
+    }
+    connection->SetBusyTimeout(busyTimeoutMilliseconds_);
+    if (!currentVersion || XpPathIsNetworkPath(core_->GetPath())) {
+        return;
+    }
+    try {
+        SQLiteDB::SQLiteRecordset mode = connection->Execute("PRAGMA journal_mode=WAL");
+        const char* name = mode.IsAtEnd() ? nullptr : mode.At(0).GetText();
+        if (name != nullptr && std::string_view(name) == "wal") {
+            mode = SQLiteDB::SQLiteRecordset();
+            connection->Execute("PRAGMA synchronous=NORMAL");
+        }
+    } catch (const SQLiteDB::SQLiteException&) {
+        // The file stays in its own journal mode with full synchronous writes (another program
+        // may hold it): slower, not less safe.
     }
 }
 
@@ -54,6 +88,7 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
         return Fail(HxDBOpenFailure::kCannotOpen);
     }
 
+    TuneConnection(false);
     const HxDBOpenFailure failure = PrepareFile(created);
     if (failure != HxDBOpenFailure::kNone) {
         Fail(failure);
@@ -64,6 +99,7 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
         return false;
     }
 
+    TuneConnection(!HxDBSchemaUpdater(core_->GetConnection()).IsUpdateNeeded());
     StartThread(core_);
     if (!thread_->IsRunning()) {
         return Fail(HxDBOpenFailure::kWorkerNotStarted);
@@ -91,10 +127,17 @@ HxDBOpenFailure HxDataBaseManager::PrepareFile(bool* created) {
         case HxDBFileState::kNewer:
             return HxDBOpenFailure::kNewerVersion;
         case HxDBFileState::kForeign:
+            return HxDBOpenFailure::kForeignDatabase;
         case HxDBFileState::kNotADatabase:
+            return HxDBOpenFailure::kNotADatabase;
+        case HxDBFileState::kDamaged:
+            return HxDBOpenFailure::kDamaged;
+        case HxDBFileState::kInUse:
+            return HxDBOpenFailure::kInUse;
+        case HxDBFileState::kUnreadable:
             break;
     }
-    return HxDBOpenFailure::kNotADatabase;
+    return HxDBOpenFailure::kCannotRead;
 }
 
 void HxDataBaseManager::StartThread(const XpSharedPtr<DBAccessCore>& core) {
@@ -103,11 +146,15 @@ void HxDataBaseManager::StartThread(const XpSharedPtr<DBAccessCore>& core) {
     }
 }
 
-bool HxDataBaseManager::ExecuteCommand(HxDBSqlCommand* command, bool asynchronous) {
+bool HxDataBaseManager::ExecuteCommand(HxDBSqlCommand* command, bool asynchronous,
+                                       HxDBFailure* failure) {
     if (!thread_) {
+        if (failure != nullptr) {
+            *failure = HxDBFailure{SQLITE_MISUSE, "the database is not open"};
+        }
         return false;
     }
-    return asynchronous ? thread_->ExecuteAsync(command) : thread_->ExecuteSync(command);
+    return asynchronous ? thread_->ExecuteAsync(command) : thread_->ExecuteSync(command, failure);
 }
 
 bool HxDataBaseManager::ReadVersion() {
@@ -140,6 +187,7 @@ bool HxDataBaseManager::UpdateSchema() {
     }
     const HxDBUpdateResult result = HxDBSchemaUpdater(core_->GetConnection()).Update();
     if (result == HxDBUpdateResult::kUpdated) {
+        TuneConnection(true);
         ReadVersion();
     }
     return result == HxDBUpdateResult::kUpdated || result == HxDBUpdateResult::kNotNeeded;

@@ -31,7 +31,11 @@ enum class HxDBOpenFailure {
     kNone,
     kReadOnly,          // the file exists and its owner may not write it
     kCannotOpen,        // SQLite could not open or create the file
-    kNotADatabase,      // the file is no SQLite database, or holds none of our tables
+    kNotADatabase,      // SQLite says the file is no database (SQLITE_NOTADB)
+    kForeignDatabase,   // an SQLite database that holds none of our tables
+    kDamaged,           // an SQLite database whose pages are malformed
+    kInUse,             // another program holds it locked beyond the busy time-out
+    kCannotRead,        // it could not be read (I/O error, permission, memory)
     kNewerVersion,      // made by a newer program: left untouched
     kSchemaNotWritten,  // a new or empty file whose tables could not be written (removed if new)
     kRepairFailed,      // a half-created file that could not be completed
@@ -60,7 +64,9 @@ class HxDataBaseManager {
     // Asynchronous: queued at the back, true at once (the record holds its own reference).
     // Synchronous: queued at the front, waits, and gives the record's result: false when a
     // statement of the tree failed and the tree was rolled back. False without a worker.
-    [[nodiscard]] bool ExecuteCommand(HxDBSqlCommand* command, bool asynchronous);
+    // `failure` (may be null) says why a synchronous run failed.
+    [[nodiscard]] bool ExecuteCommand(HxDBSqlCommand* command, bool asynchronous,
+                                      HxDBFailure* failure = nullptr);
 
     // Reads the version row on the worker into the cache (unchanged when that fails).
     bool ReadVersion();
@@ -74,6 +80,11 @@ class HxDataBaseManager {
     // Compacts the file ("VACUUM") on the worker; false when that failed.
     [[nodiscard]] bool Compact();
 
+    // How long a statement waits for a lock that another program holds on the file before it
+    // fails as "database is locked" (SQLITE_BUSY); applied at the next Open.
+    static constexpr int kDefaultBusyTimeoutMilliseconds = 5000;
+    void SetBusyTimeout(int milliseconds) { busyTimeoutMilliseconds_ = milliseconds; }
+
     // The worker, for the posters of enumerations; null before a successful Open.
     DBAccessThread* GetAccessThread() const { return thread_.get(); }
 
@@ -82,10 +93,14 @@ class HxDataBaseManager {
     HxDBOpenFailure PrepareFile(bool* created);
     bool Fail(HxDBOpenFailure failure);
     void Shutdown();
+    // Sets the connection's busy time-out and synchronous level, and writes a file of the
+    // current version with a write-ahead log (see the source for what a power cut may cost).
+    void TuneConnection(bool currentVersion);
 
     std::unique_ptr<DBAccessThread> thread_;
     XpSharedPtr<DBAccessCore> core_;
     mutable XpCriticalSection versionLock_;  // guards version_
     HxDBVersion version_;
     HxDBOpenFailure openFailure_ = HxDBOpenFailure::kNone;
+    int busyTimeoutMilliseconds_ = kDefaultBusyTimeoutMilliseconds;
 };

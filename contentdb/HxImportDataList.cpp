@@ -15,7 +15,8 @@ XpStringT HxImportDataList::GetFolder() {
     if (folder.IsEmpty() || !XpDirectoryExists(folder)) {
         return XpStringT();
     }
-    // Any program of the user may leave documents here, nobody else.
+    // Any program of the user may leave documents here, nobody else. A folder whose mode cannot
+    // be changed is still read: every path of its documents is checked before it is used.
     (void)::chmod(XpToUtf8(folder).c_str(), 0700);
     return folder;
 }
@@ -52,10 +53,12 @@ bool HxImportDataList::Collect(bool later, int32_t* keywordId) {
             document.GetElement(u"Update") != nullptr) {
             XpSharedPtr<HxContentCmd> update(new HxContentCmdUpdateFromXML(path));
             update->kind = source == XpStringT(u"ContentAnalyzer") ? 11 : 10;
+            // Refused only without a running thread; the document stays for the next pick-up.
             (void)HxContentCmdThreadPost(update);
         } else if (later) {
             XpSharedPtr<HxContentCmd> import(new HxContentCmdImportFromXML(path));
             import->kind = 6;
+            // Refused only without a running thread; the document stays for the next pick-up.
             (void)HxContentCmdThreadPost(import);
         } else {
             HxContentCmdImportFromXML import(path);

@@ -1,5 +1,7 @@
 #include "contentdb/HxPathConverter.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -14,11 +16,25 @@ XpSharedPtr<IHxPathConverter>& Slot() {
     return converter;
 }
 
+// Counts the changes of the slot, so that a thread's copy knows when it is stale.
+std::atomic<uint64_t> g_generation{1};
+
 }  // namespace
 
 XpSharedPtr<IHxPathConverter> HxGetPathConverter() {
     std::lock_guard<std::mutex> lock(SlotLock());
     return Slot();
+}
+
+const XpSharedPtr<IHxPathConverter>& HxCurrentPathConverter() {
+    thread_local XpSharedPtr<IHxPathConverter> copy;
+    thread_local uint64_t copied = 0;
+    const uint64_t generation = g_generation.load(std::memory_order_acquire);
+    if (copied != generation) {
+        copy = HxGetPathConverter();
+        copied = generation;
+    }
+    return copy;
 }
 
 void HxSetPathConverter(const XpSharedPtr<IHxPathConverter>& converter) {
@@ -27,6 +43,7 @@ void HxSetPathConverter(const XpSharedPtr<IHxPathConverter>& converter) {
         std::lock_guard<std::mutex> lock(SlotLock());
         previous = Slot();
         Slot() = converter;
+        g_generation.fetch_add(1, std::memory_order_acq_rel);
     }
     // `previous` is released outside the lock.
 }

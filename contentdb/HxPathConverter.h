@@ -21,6 +21,10 @@ class IHxPathConverter {
 
 // The converter set last, empty before.
 XpSharedPtr<IHxPathConverter> HxGetPathConverter();
+// The same without a lock for a reader that asks once per row: the calling thread's copy of the
+// converter, taken again only after HxSetPathConverter changed it. Valid until the thread's next
+// call.
+const XpSharedPtr<IHxPathConverter>& HxCurrentPathConverter();
 void HxSetPathConverter(const XpSharedPtr<IHxPathConverter>& converter);
 
 // Through the converter of the slot, or unchanged without one.

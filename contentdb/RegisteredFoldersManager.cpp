@@ -39,10 +39,16 @@ XpSharedPtr<XfNotificationWithPrompt> Information(RegisteredFoldersManager* mana
         XpSharedPtr<XfObject>()));
 }
 
-// Case-folded order with the exact order as tie-break, so that equal paths sit together.
-bool FoldedLess(const XpStringT& a, const XpStringT& b) {
-    const int folded = HxComparePathsNoCase(a, b);
-    return folded != 0 ? folded < 0 : a.Compare(b.GetCStr()) < 0;
+// Paths in their normal form, in code-unit order (paths differing only in letter case are two
+// folders).
+bool PathLess(const XpStringT& a, const XpStringT& b) {
+    return HxComparePaths(a, b) < 0;
+}
+
+void Normalize(std::vector<XpStringT>& folders) {
+    for (XpStringT& folder : folders) {
+        folder = HxNormalizeFolderPath(folder);
+    }
 }
 
 }  // namespace
@@ -97,8 +103,10 @@ void RegisteredFoldersManager::ShowFolderError(const XpStringT& folder) {
 
 void RegisteredFoldersManager::ApplyChanges(std::vector<XpStringT>& oldFolders,
                                             std::vector<XpStringT>& newFolders) {
-    std::sort(oldFolders.begin(), oldFolders.end(), FoldedLess);
-    std::sort(newFolders.begin(), newFolders.end(), FoldedLess);
+    Normalize(oldFolders);
+    Normalize(newFolders);
+    std::sort(oldFolders.begin(), oldFolders.end(), PathLess);
+    std::sort(newFolders.begin(), newFolders.end(), PathLess);
     std::vector<XpStringT> removed;
     std::vector<XpStringT> added;
     auto o = oldFolders.begin();
@@ -106,7 +114,7 @@ void RegisteredFoldersManager::ApplyChanges(std::vector<XpStringT>& oldFolders,
     while (o != oldFolders.end() || n != newFolders.end()) {
         const int order = o == oldFolders.end()   ? 1
                           : n == newFolders.end() ? -1
-                                                  : HxComparePathsNoCase(*o, *n);
+                                                  : HxComparePaths(*o, *n);
         if (order == 0) {
             ++o;
             ++n;
@@ -120,11 +128,14 @@ void RegisteredFoldersManager::ApplyChanges(std::vector<XpStringT>& oldFolders,
         HxContentPostNotificationId(kHxIdFoldersWillBeRemoved);
         XpSharedPtr<HxContentCmd> deletion(new HxContentCmdDeleteRegisterFolder(removed));
         deletion->kind = 8;
+        // Refused only without a running thread (the program is closing); the rows of the
+        // removed folders then go at the next start's check, which no longer lists them.
         (void)HxContentCmdThreadPost(deletion);
     }
     if (!added.empty()) {
         XpSharedPtr<HxContentCmd> addition(new HxContentCmdAddRegisterFolder(added));
         addition->kind = 7;
+        // Refused only without a running thread; the next start's check adds the folders.
         (void)HxContentCmdThreadPost(addition);
     }
 }

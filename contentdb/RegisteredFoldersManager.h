@@ -34,9 +34,8 @@ class RegisteredFoldersManager {
     void WarnDriveRoot();
     void ShowFolderError(const XpStringT& folder);
 
-    // Posts the commands for the difference of the two lists (both sorted in place): the
-    // removal first (after notification 20061), then the addition. Paths are compared as the
-    // database compares them, without regard to case, so that a folder whose name changed only
-    // in letter case keeps its rows.
+    // Posts the commands for the difference of the two lists (both put in their normal form and
+    // sorted in place): the removal first (after notification 20061), then the addition. Paths
+    // are compared with case, as the file system tells folders apart, and "/a/b/" is "/a/b".
     void ApplyChanges(std::vector<XpStringT>& oldFolders, std::vector<XpStringT>& newFolders);
 };

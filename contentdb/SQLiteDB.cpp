@@ -273,7 +273,12 @@ void ThrowIfFailed(int result, sqlite3* db) {
 
 SQLiteConnection::SQLiteConnection(const char* utf8FileName) : cache_(new SQLiteStatementCache) {
     sqlite3* db = nullptr;
-    const int result = sqlite3_open(utf8FileName, &db);
+    // A connection and its statements are used by one thread at a time (see the header), so the
+    // library's own lock around every call (its serialized mode) only costs: an enumeration
+    // makes some fifty calls per row.
+    const int result =
+        sqlite3_open_v2(utf8FileName, &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     // The handle owns whatever SQLite returned, also after a failed open.
     handle_ = SQLiteConnectionRef(new SQLiteHandle(db));
     try {

@@ -1,6 +1,7 @@
 // The movie-frame helper's request loop: the input is the request pipe's whole content, the
 // replies go nowhere; the movies are opened by the fuzz plug-in, whose answers the opened
 // path's first code units decide.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -91,6 +92,15 @@ std::u16string Movie(char16_t open, char16_t width, char16_t height, char16_t ax
 }
 
 }  // namespace
+
+// The plug-in stays loaded for the process, so that the server's manager, which loads and
+// unloads it with every input, does not map it anew each time.
+void OrvFuzzSetUp() {
+    if (::dlopen(ORV_FUZZ_PLUGIN_DIR "/MPfuzz.so", RTLD_NOW | RTLD_NODELETE) == nullptr) {
+        std::fprintf(stderr, "fuzz: %s\n", ::dlerror());
+        std::abort();
+    }
+}
 
 int OrvFuzzOne(const uint8_t* data, size_t size) {
     if (HasLargeBox(data, size)) {

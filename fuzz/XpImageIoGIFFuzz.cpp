@@ -12,7 +12,8 @@ int OrvFuzzOne(const uint8_t* data, size_t size) {
     if (reader.GetImageSize(*stream, 0, &screen) != kXpOk) {
         return 0;
     }
-    if (int64_t{screen.x} * screen.y > kOrvFuzzMaxPixels) {
+    // Every frame is drawn onto the whole screen: large screens only make the inputs slow.
+    if (int64_t{screen.x} * screen.y > kOrvFuzzMaxPixels / 16) {
         return -1;
     }
     XpFileType type = kXpFileTypeUnknown;

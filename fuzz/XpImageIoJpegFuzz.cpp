@@ -9,7 +9,7 @@ int OrvFuzzOne(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    // The embedded thumbnails are decoded whole.
+    // Embedded thumbnails are decoded whole, so no frame of the input may be large.
     if (OrvFuzzHasLargeJpegFrame(data, size)) {
         return -1;
     }

@@ -26,8 +26,12 @@ XpResult XpCriticalSection::Lock() {
 }
 
 XpResult XpCriticalSection::Unlock() {
-    // A caller that does not hold the lock changes nothing; the mutex refuses it.
-    if (IsHeldByCurrentThread() && --depth_ == 0) {
+    // A caller that does not hold the lock is refused here and changes nothing; the mutex is
+    // never handed an unlock by a thread that does not hold it.
+    if (!IsHeldByCurrentThread()) {
+        return kXpErrNotOwner;
+    }
+    if (--depth_ == 0) {
         owner_.store(std::thread::id(), std::memory_order_relaxed);
     }
     return XpSyncErrorFromErrno(pthread_mutex_unlock(&mutex_));

@@ -138,7 +138,8 @@ XpResult XpFile::Open(int32_t flags) {
             openFlags = O_RDWR | O_CREAT;
             break;
         case kXpFileRead:
-            openFlags = O_RDONLY;
+            // Without blocking: a FIFO named like a file would wait for a writer for ever.
+            openFlags = O_RDONLY | O_NONBLOCK;
             break;
         case kXpFileWrite:
             openFlags = O_WRONLY | O_CREAT | O_TRUNC;
@@ -159,6 +160,14 @@ XpResult XpFile::Open(int32_t flags) {
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         ::close(fd);
         return kXpErrFileNotOpen;
+    }
+    if (access == kXpFileRead) {
+        // Only a regular file is read (a FIFO, socket or device never ends or never answers);
+        // the descriptor blocks again as usual for it.
+        if (!S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+            ::close(fd);
+            return kXpErrOpenFailed;
+        }
     }
     if ((flags & kXpFileSequential) != 0) {
         (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

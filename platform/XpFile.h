@@ -33,7 +33,9 @@ class XpFile : public XpAbstractFile {
     bool IsReadOnly() const override;
     bool IsHidden() const override;
 
-    // Read (kXpFileRead): the file must exist. Write (kXpFileWrite): created or truncated.
+    // Read (kXpFileRead): the file must exist and be a regular file (after following a link);
+    // a FIFO, socket or device is refused with kXpErrOpenFailed without waiting for a writer.
+    // Write (kXpFileWrite): created or truncated.
     // Both (kXpFileReadWrite): created when missing, contents kept. kXpErrFileAlreadyOpen when
     // open, kXpErrFileInvalidArg without an access bit, kXpErrFileNotOpen for a folder;
     // otherwise a failure other than a known one is kXpErrCreateFailed when writing and

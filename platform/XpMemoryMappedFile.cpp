@@ -33,7 +33,8 @@ struct XpMemoryMappedFile::FileRecord {
     XpResult CreateMapping() {
         CloseMapping();
         const std::string bytes = XpToUtf8(path);
-        const int flags = write == 1 ? O_RDWR | O_CREAT : O_RDONLY;
+        // Without blocking: a FIFO named like a file would wait for a writer for ever.
+        const int flags = write == 1 ? O_RDWR | O_CREAT : O_RDONLY | O_NONBLOCK;
         const int descriptor = ::open(bytes.c_str(), flags | O_CLOEXEC, 0666);
         if (descriptor < 0) {
             return XpResultFromErrno(errno, write == 1 ? 0x3 : 0x1);
@@ -45,8 +46,8 @@ struct XpMemoryMappedFile::FileRecord {
             return result;
         }
         XpResult result = kXpOk;
-        if (S_ISDIR(info.st_mode)) {
-            result = kXpErrFileNotOpen;
+        if (S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode)) {
+            result = kXpErrFileNotOpen;  // only a regular file has pages to map
         } else if (size == 0) {
             if (info.st_size == 0) {
                 result = kXpErrFileInvalid;  // an empty file cannot be mapped

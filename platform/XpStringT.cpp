@@ -553,7 +553,14 @@ std::string XpToUtf8(const XpStringT& text) {
 }
 
 XpStringT XpFromUtf8(std::string_view bytes) {
-    std::u16string out;
-    AppendUtf16(out, bytes.data(), bytes.size());
-    return XpStringT(std::u16string_view(out));
+    if (bytes.empty()) {
+        return XpStringT();  // the thread's shared empty block, no allocation
+    }
+    // The conversion goes through a buffer of the thread that keeps its capacity, so that a
+    // text costs one allocation (its own block) and not a second, temporary one. Database
+    // readers convert hundreds of thousands of texts in a row.
+    thread_local std::u16string scratch;
+    scratch.clear();
+    AppendUtf16(scratch, bytes.data(), bytes.size());
+    return XpStringT(std::u16string_view(scratch));
 }

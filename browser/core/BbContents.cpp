@@ -7,6 +7,7 @@
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/InfoPanelExifReader.h"
+#include "contentdb/HxDBContentData.h"
 #include "framework/XfStringsManager.h"
 #include "imaging/XpTiffTagManager.h"
 #include "platform/XpFileAvailableChecker.h"
@@ -49,6 +50,21 @@ bool BbContentsCompareBinary::operator()(const XpSharedPtr<BbContents>& a,
 }
 
 // ---- BbContents: tree ------------------------------------------------------------------------
+
+const XpSharedPtr<BbContentsVideoThumbnailVector>& BbContents::NoScenes() {
+    static const XpSharedPtr<BbContentsVideoThumbnailVector> none;
+    return none;
+}
+
+const XpSharedPtr<XpPixmapBase>& BbContents::NoPixmap() {
+    static const XpSharedPtr<XpPixmapBase> none;
+    return none;
+}
+
+const XpSharedPtr<BbPixmapKeeper>& BbContents::NoKeeper() {
+    static const XpSharedPtr<BbPixmapKeeper> none;
+    return none;
+}
 
 BbContents::BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent)
     : BbContents(name, parent, XpStringT()) {}
@@ -146,6 +162,101 @@ int32_t BbContents::GetContentId() const {
 void BbContents::SetContentId(int32_t id) {
     XpSingleLock lock(&lock_);
     contentId_ = id;
+}
+
+namespace {
+
+// The non-empty side files of a row, in slot order.
+struct RowSideFiles {
+    std::pair<const XpStringT*, int32_t> files[5];
+    size_t count = 0;
+
+    explicit RowSideFiles(const HxDBContentData& row) {
+        const std::pair<const XpStringT*, int32_t> slots[] = {
+            {&row.SubFilePath1, row.SubFileType1},
+            {&row.SubFilePath2, row.SubFileType2},
+            {&row.SubFilePath3, row.SubFileType3},
+            {&row.SubFilePath4, row.SubFileType4},
+            {&row.SubFilePath5, row.SubFileType5}};
+        for (const auto& slot : slots) {
+            if (!slot.first->IsEmpty()) {
+                files[count++] = slot;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void BbContents::AssignRowValues(const HxDBContentData& row) {
+    ContentData& data = data_;
+    contentId_ = row.ContentID;
+    data.fileTypes[0] = static_cast<XpFileType>(row.ContentType);
+    data.fileSize = row.FileSize;
+    data.shooting = row.Date;
+    data.ranking = row.Ranking;
+    data.created = row.CreateDate;
+    data.modified = row.UpdateDate;
+    data.imageSize = XpPointTemplate<int32_t>(row.Width, row.Height);
+    data.gpsPosition = row.GeoPosition;
+    if (row.ExposureTimeNumerator >= 0) {
+        data.exposureNumerator = row.ExposureTimeNumerator;
+        data.exposureDenominator = row.ExposureTimeDenominator;
+        data.exposureText = XpStringT();
+    }
+    if (row.ISO >= 0) {
+        data.isoSpeed = row.ISO;
+    }
+    if (row.Flash >= 0) {
+        data.flash = row.Flash;
+    }
+    if (row.FocalLength >= 0.0) {
+        data.focalLength = row.FocalLength;
+        data.focalLengthText = XpStringT();
+    }
+    if (row.FNumber >= 0.0) {
+        data.fNumber = row.FNumber;
+        data.fNumberText = XpStringT();
+    }
+    data.make = row.Make;
+    data.model = row.Model;
+    data.statusFlag = row.StatusFlag;
+    data.mark = row.Mark;
+    data.duration = row.Duration;
+}
+
+void BbContents::SetFromRow(const HxDBContentData& row) {
+    XpSingleLock lock(&lock_);
+    ContentData& data = data_;
+    const RowSideFiles sides(row);
+    data.filePaths.resize(1);
+    data.fileTypes.resize(1);
+    data.filePaths[0] = row.FullPath;
+    for (size_t i = 0; i < sides.count; ++i) {
+        data.filePaths.push_back(*sides.files[i].first);
+        data.fileTypes.push_back(static_cast<XpFileType>(sides.files[i].second));
+    }
+    AssignRowValues(row);
+}
+
+bool BbContents::RefreshFromRow(const HxDBContentData& row) {
+    XpSingleLock lock(&lock_);
+    const ContentData& data = data_;
+    const RowSideFiles sides(row);
+    if (contentId_ != row.ContentID || data.filePaths.size() != sides.count + 1 ||
+        data.fileTypes.size() != sides.count + 1 || data.filePaths[0] != row.FullPath ||
+        data.fileSize != row.FileSize || data.modified.GetValue() != row.UpdateDate.GetValue()) {
+        return false;
+    }
+    for (size_t i = 0; i < sides.count; ++i) {
+        if (data.filePaths[i + 1] != *sides.files[i].first ||
+            data.fileTypes[i + 1] != static_cast<XpFileType>(sides.files[i].second)) {
+            return false;
+        }
+    }
+    AssignRowValues(row);
+    data_.comment = row.Comment;
+    return true;
 }
 
 // ---- files -----------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "platform/XpStringT.h"
 
 class BbContents;
+struct HxDBContentData;
 class BbContentsVideoThumbnail;
 class BbContentsVisitor;
 class BbPixmapKeeper;
@@ -95,6 +96,16 @@ class BbContents {
 
     int32_t GetContentId() const;
     void SetContentId(int32_t id);
+    // Everything a row of the content database gives, under one lock (a node being filled by
+    // an enumeration is set in one step): the ContentID, the main file's path and type, the
+    // non-empty side files, size, dates, ranking, picture size, position, the camera values the
+    // row holds (not negative), status, mark and duration. The comment is not taken.
+    void SetFromRow(const HxDBContentData& row);
+    // Takes the row's values (the comment too) when it describes the very files the node shows
+    // already: the same ContentID, main file, size, modification time and side files. The node
+    // then keeps its pictures and properties, and true is returned; false, and nothing changed,
+    // for other files.
+    bool RefreshFromRow(const HxDBContentData& row);
 
     // ---- files: entry 0 is the main file, further entries side files ----
     int32_t GetFileCount() const;
@@ -179,6 +190,8 @@ class BbContents {
     XpSharedPtr<BbPixmapKeeper> GetPixmapKeeper() const;
     void SetPixmapKeeper(const XpSharedPtr<BbPixmapKeeper>& keeper);
 
+    // The scene list; it may be shared with other contents (an empty one is), so it is
+    // replaced whole with SetVideoThumbnails and never changed in place.
     XpSharedPtr<BbContentsVideoThumbnailVector> GetVideoThumbnails() const;
     void SetVideoThumbnails(const XpSharedPtr<BbContentsVideoThumbnailVector>& thumbnails);
 
@@ -229,8 +242,18 @@ class BbContents {
         int32_t mark = 0;
         double duration = -1.0;
         XpPointTemplate<int32_t> imageSize{-1, -1};
-        XpSharedPtr<BbContentsVideoThumbnailVector> videoThumbnails;
+        XpSharedPtr<BbContentsVideoThumbnailVector> videoThumbnails = NoScenes();
     };
+
+    // The values of a row besides its files (the main file's type included); the lock is held
+    // and the node has its main file.
+    void AssignRowValues(const HxDBContentData& row);
+
+    // The empty pointers that a new node's empty members share: an empty pointer of its own
+    // would cost the node a counter each (an enumeration makes a hundred thousand nodes).
+    static const XpSharedPtr<BbContentsVideoThumbnailVector>& NoScenes();
+    static const XpSharedPtr<XpPixmapBase>& NoPixmap();
+    static const XpSharedPtr<BbPixmapKeeper>& NoKeeper();
 
     mutable XpCriticalSection lock_;
     XpWeakPtr<BbContents> parent_;
@@ -238,11 +261,11 @@ class BbContents {
     XpStringT name_;
     int32_t contentId_ = -1;
     ContentData data_;
-    XpWeakPtr<XpPixmapBase> thumbnail_;
+    XpWeakPtr<XpPixmapBase> thumbnail_{NoPixmap()};
     int32_t thumbnailState_ = 0;
-    XpWeakPtr<XpPixmapBase> fineThumbnail_;
-    XpWeakPtr<XpPixmapBase> largeImage_;
-    XpSharedPtr<BbPixmapKeeper> keeper_;
+    XpWeakPtr<XpPixmapBase> fineThumbnail_{NoPixmap()};
+    XpWeakPtr<XpPixmapBase> largeImage_{NoPixmap()};
+    XpSharedPtr<BbPixmapKeeper> keeper_{NoKeeper()};
     bool thumbnailDecoded_ = false;
 };
 

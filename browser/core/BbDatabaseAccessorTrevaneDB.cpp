@@ -1,9 +1,15 @@
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "browser/core/BbCommandQueue.h"
 #include "browser/core/BbCommandScheduler.h"
@@ -56,31 +62,142 @@ bool StartsWith(const XpStringT& text, const char16_t* prefix) {
     return text.Left(head.GetLength()) == head;
 }
 
-// Thrown out of the row loop when the accessor was cancelled between two rows.
-struct EnumerationCancelled {};
+// Thrown out of the row loop on the database thread when the enumerating thread gave up.
+struct EnumerationAbandoned {};
 
-// The node that an enumeration fills: every row goes through the accessor's row handler, and a
-// cancel seen before a row ends the loop with the rows before it kept.
-class EnumerationTarget : public IHxContentsParent {
+// The rows of an enumeration handed from the database thread to the enumerating thread in
+// batches, so that reading the rows (database thread) and making their nodes (enumerating
+// thread) go on at the same time: the node is only ever touched by the enumerating thread. The
+// database thread waits when kMaxBatches are not taken yet, so the rows are never all held; the
+// enumerating thread ends the stream early by abandoning it.
+class RowHandOver : public IHxContentsParent {
   public:
-    EnumerationTarget(BbDatabaseAccessorTrevaneDB* accessor, XpSharedPtr<BbContents> node)
-        : m_accessor(accessor), m_node(std::move(node)) {}
+    static constexpr size_t kBatchRows = 256;
+    static constexpr size_t kMaxBatches = 8;
 
-    void ReserveChildren(int32_t count) override { m_node->ReserveChildren(count); }
-    void AppendContent(const HxDBContentData& content) override {
-        if (m_accessor->IsCancelled()) {
-            m_cancelled = true;
-            throw EnumerationCancelled{};
-        }
-        (void)m_accessor->AddContentsFromRow(content, m_node);
+    // Rows [0, count) of a batch are this hand-over's; the rest are left-overs of its earlier
+    // use. Batches go back to the database thread once their nodes are made, and it writes the
+    // next rows over the old ones: the texts of a row are released on the thread that made them.
+    struct Batch {
+        std::vector<HxDBContentData> rows;
+        size_t count = 0;
+    };
+
+    // Database thread.
+    void ReserveChildren(int32_t count) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_reserve = count;
     }
-    bool WasCancelled() const { return m_cancelled; }
+    void AppendContent(const HxDBContentData& content) override {
+        if (m_filling.rows.empty()) {
+            m_filling.rows.resize(kBatchRows);
+        }
+        m_filling.rows[m_filling.count++] = content;
+        if (m_filling.count >= kBatchRows) {
+            Hand(false);
+        }
+    }
+    // After the last row (or a failure): the rows read so far go, and the stream ends.
+    void Finish() { Hand(true); }
+
+    // Enumerating thread: the next batch, and the row count the first time. False when the
+    // stream has ended and every batch was taken, or when the record is done without having
+    // run (a database thread that stopped drops it): `done` tells that.
+    template <typename Done>
+    bool Take(Batch* batch, int32_t* reserve, Done done) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        while (!m_changed.wait_for(lock, std::chrono::milliseconds(50),
+                                   [this] { return !m_batches.empty() || m_ended; })) {
+            if (done()) {
+                break;
+            }
+        }
+        *reserve = std::exchange(m_reserve, -1);
+        if (m_batches.empty()) {
+            return false;
+        }
+        *batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    // Enumerating thread: a batch whose nodes are made, for the next rows.
+    void Return(Batch&& batch) {
+        batch.count = 0;
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_spares.push_back(std::move(batch));
+    }
+    // Enumerating thread: the rest is not wanted; the database thread stops at its next row.
+    void Abandon() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_abandoned = true;
+        m_batches.clear();
+        m_changed.notify_all();
+    }
 
   private:
-    BbDatabaseAccessorTrevaneDB* m_accessor;
-    XpSharedPtr<BbContents> m_node;
-    bool m_cancelled = false;
+    void Hand(bool last) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return m_batches.size() < kMaxBatches || m_abandoned; });
+        if (m_abandoned) {
+            m_ended = true;
+            m_changed.notify_all();
+            if (!last) {
+                throw EnumerationAbandoned{};
+            }
+            return;
+        }
+        if (m_filling.count > 0) {
+            m_batches.push_back(std::move(m_filling));
+            m_filling = Batch();
+            if (!m_spares.empty()) {
+                m_filling = std::move(m_spares.front());
+                m_spares.pop_front();
+            }
+        }
+        m_ended = m_ended || last;
+        m_changed.notify_all();
+    }
+
+    Batch m_filling;    // database thread only
+    std::mutex m_lock;  // guards the rest
+    std::condition_variable m_changed;
+    std::deque<Batch> m_batches;
+    std::deque<Batch> m_spares;
+    int32_t m_reserve = -1;
+    bool m_ended = false;
+    bool m_abandoned = false;
 };
+
+// The sink of an enumeration over the hand-over: the rows go into it, and it ends the stream in
+// every case.
+struct HandOverSink {
+    XpSharedPtr<RowHandOver> handOver;
+
+    template <typename Enumerator>
+    bool operator()(Enumerator& command) const {
+        const bool complete = AddBbContents(XpSharedPtr<IHxContentsParent>(handOver))(command);
+        handOver->Finish();
+        return complete;
+    }
+};
+
+// The name of a content's node: its ContentID in decimal, made without the formatter (an
+// enumeration names a hundred thousand nodes in a row).
+XpStringT DecimalName(int32_t id) {
+    char16_t digits[12];
+    char16_t* end = digits + 12;
+    char16_t* p = end;
+    uint32_t value = id < 0 ? 0u - static_cast<uint32_t>(id) : static_cast<uint32_t>(id);
+    do {
+        *--p = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (id < 0) {
+        *--p = u'-';
+    }
+    return XpStringT(p, static_cast<int32_t>(end - p));
+}
 
 // Copies what a rewrite of the file changes (pixel size, file size, dates) into its row.
 void FillRewrittenFileRow(HxDBContentData& row, const BbContents& item) {
@@ -267,7 +384,8 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateChildren(XpSharedPtr<BbContents> n
     if (!node) {
         return kBbInvalidArgument;
     }
-    const XpSharedPtr<BbContentsVector> previous = node->GetChildren();
+    // The old children: the folder list reuses them; the contents enumerations let them go.
+    XpSharedPtr<BbContentsVector> previous = node->GetChildren();
     if (!previous) {
         return kBbPixelsUnreadable;
     }
@@ -275,7 +393,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateChildren(XpSharedPtr<BbContents> n
     const XpStringT location = node->GetLocation();
     if (location == XpStringT(kCalendar) || location == XpStringT(kAllContents)) {
         GetAvailableChecker().ClearUnavailableFiles();
-        const int32_t result = EnumerateAllContents(node);
+        const int32_t result = EnumerateAllContents(node, previous);
         return BbSucceeded(result) ? ReadAllVideoThumbnails(node) : result;
     }
     if (location == XpStringT(kTag)) {
@@ -284,7 +402,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateChildren(XpSharedPtr<BbContents> n
     }
     if (BbUrlGetParent(location).CompareNoCase(kTag) == 0) {
         GetAvailableChecker().ClearUnavailableFiles();
-        const int32_t result = EnumerateKeywordContents(node);
+        const int32_t result = EnumerateKeywordContents(node, previous);
         return BbSucceeded(result) ? ReadAllVideoThumbnails(node) : result;
     }
     return kBbFailed;
@@ -292,28 +410,77 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateChildren(XpSharedPtr<BbContents> n
 
 template <typename Command>
 int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
-                                                    const XpSharedPtr<BbContents>& node) {
+                                                    const XpSharedPtr<BbContents>& node,
+                                                    XpSharedPtr<BbContentsVector>& oldChildren) {
     HxDataBaseManager* db = DataBase();
     if (db == nullptr || db->GetAccessThread() == nullptr) {
         return kBbFailed;
     }
-    XpSharedPtr<EnumerationTarget> target(new EnumerationTarget(this, node));
-    const bool complete = db->GetAccessThread()->RunManualQuery(
-        command, AddBbContents(XpSharedPtr<IHxContentsParent>(target)));
-    if (target->WasCancelled()) {
+    // The old children (no longer in the node) go first, so that the new nodes take the memory
+    // they leave (freed while the rows are read, they would only compete with the database
+    // thread for the allocator).
+    XpSharedPtr<RowHandOver> handOver(new RowHandOver);
+    const XpSharedPtr<DBAccessCommandRec> record =
+        db->GetAccessThread()->PostManualQuery(command, HandOverSink{handOver});
+    if (!record) {
+        return kBbFailed;
+    }
+    // The nodes are made here while the database thread reads the next rows. A row that
+    // describes the same files as an old child (both come in ContentID order) takes that node
+    // again, with its pictures: a refresh of an unchanged collection makes and frees nothing.
+    const XpSharedPtr<BbPixmapKeeper> keeper = GetPixmapKeeper();
+    const BbContentsVector empty;
+    const BbContentsVector& old = oldChildren ? *oldChildren : empty;
+    size_t nextOld = 0;
+    bool cancelled = false;
+    RowHandOver::Batch batch;
+    int32_t reserve = -1;
+    while (!cancelled && handOver->Take(&batch, &reserve, [&record] { return record->IsDone(); })) {
+        if (reserve >= 0) {
+            node->ReserveChildren(reserve);
+        }
+        for (size_t i = 0; i < batch.count; ++i) {
+            const HxDBContentData& row = batch.rows[i];
+            if (IsCancelled()) {
+                cancelled = true;
+                handOver->Abandon();
+                break;
+            }
+            while (nextOld < old.size() &&
+                   (!old[nextOld] || old[nextOld]->GetContentId() < row.ContentID)) {
+                ++nextOld;
+            }
+            if (nextOld < old.size() &&
+                IsSupportedFileType(static_cast<XpFileType>(row.ContentType)) &&
+                old[nextOld]->RefreshFromRow(row)) {
+                ApplyShownFileType(row, old[nextOld]);
+                (void)node->AppendChild(old[nextOld++]);
+                continue;
+            }
+            // A row of an unsupported kind gives no node; that is no failure of the enumeration.
+            (void)AddContentsFromRow(row, node, keeper);
+        }
+        handOver->Return(std::move(batch));
+        batch = RowHandOver::Batch();
+    }
+    oldChildren = XpSharedPtr<BbContentsVector>();  // the old children not taken again go
+    const bool complete = record->WaitForResult(-1);
+    if (cancelled) {
         return kBbStoppedByUser;
     }
     // A read that stopped on an error is reported as failed; the nodes made so far stay.
     return complete ? kBbOk : kBbFailed;
 }
 
-int32_t BbDatabaseAccessorTrevaneDB::EnumerateAllContents(const XpSharedPtr<BbContents>& node) {
+int32_t BbDatabaseAccessorTrevaneDB::EnumerateAllContents(
+    const XpSharedPtr<BbContents>& node, XpSharedPtr<BbContentsVector>& oldChildren) {
     HxDBCommandRef<HxDBSqlCommandGetAllContentsEnumerator> command =
         HxDBMakeCommand<HxDBSqlCommandGetAllContentsEnumerator>();
-    return RunEnumeration(command.Get(), node);
+    return RunEnumeration(command.Get(), node, oldChildren);
 }
 
-int32_t BbDatabaseAccessorTrevaneDB::EnumerateKeywordContents(const XpSharedPtr<BbContents>& node) {
+int32_t BbDatabaseAccessorTrevaneDB::EnumerateKeywordContents(
+    const XpSharedPtr<BbContents>& node, XpSharedPtr<BbContentsVector>& oldChildren) {
     const XpStringT location = node->GetLocation();
     if (BbUrlGetPath(location).IsEmpty()) {
         (void)GetContentsTree()->Remove(location);
@@ -321,7 +488,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateKeywordContents(const XpSharedPtr<
     }
     HxDBCommandRef<HxDBSqlCommandGetContentsEnumeratorByKeyword> command =
         HxDBMakeCommand<HxDBSqlCommandGetContentsEnumeratorByKeyword>(ParseKeywordId(location));
-    return RunEnumeration(command.Get(), node);
+    return RunEnumeration(command.Get(), node, oldChildren);
 }
 
 int32_t BbDatabaseAccessorTrevaneDB::EnumerateRegisteredFolders(
@@ -365,8 +532,9 @@ int32_t BbDatabaseAccessorTrevaneDB::AddRegisteredFolderChildren(
             XpDir(folder.FolderPath).GetTimes(&created, &modified, &accessed) == kXpOk;
 
         auto old = previous->FindByName(name);
-        if (old != previous->end() &&
-            (*old)->GetFileName().CompareNoCase(fileName.GetCStr()) == 0) {
+        // The same keyword and the same folder name, with case (a folder renamed "Trip" to
+        // "trip" is shown under its new name).
+        if (old != previous->end() && (*old)->GetFileName() == fileName) {
             if (haveTimes) {
                 (*old)->SetModifiedDateTime(modified);
                 (*old)->SetCreatedDateTime(created);
@@ -387,13 +555,18 @@ int32_t BbDatabaseAccessorTrevaneDB::AddRegisteredFolderChildren(
 
 int32_t BbDatabaseAccessorTrevaneDB::AddContentsFromRow(const HxDBContentData& row,
                                                         const XpSharedPtr<BbContents>& parent) {
+    return AddContentsFromRow(row, parent, GetPixmapKeeper());
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::AddContentsFromRow(const HxDBContentData& row,
+                                                        const XpSharedPtr<BbContents>& parent,
+                                                        const XpSharedPtr<BbPixmapKeeper>& keeper) {
     if (!IsSupportedFileType(static_cast<XpFileType>(row.ContentType))) {
         return kBbFailed;
     }
-    XpStringT name;
-    name.Format(u"%d", row.ContentID);
-    XpSharedPtr<BbContents> item(new BbContentsItem(name, parent, row.FullPath));
-    item->SetPixmapKeeper(GetPixmapKeeper());
+    XpSharedPtr<BbContents> item(
+        new BbContentsItem(DecimalName(row.ContentID), parent, row.FullPath));
+    item->SetPixmapKeeper(keeper);
     FillContents(row, item);
     return parent->AppendChild(item);
 }
@@ -401,14 +574,10 @@ int32_t BbDatabaseAccessorTrevaneDB::AddContentsFromRow(const HxDBContentData& r
 void BbDatabaseAccessorTrevaneDB::FillContents(const HxDBContentData& row,
                                                const XpSharedPtr<BbContents>& item) {
     BbFillContentsFromRow(row, item);
-    item->SetComment(row.Comment);
-    // Two still kinds are shown as plain JPEG pictures unless their movie kind can be read.
-    XpFileType type = static_cast<XpFileType>(row.ContentType);
-    if ((type == 0x10000103 && !IsSupportedFileType(0x20031101)) ||
-        (type == 0x10000104 && !IsSupportedFileType(0x20011101))) {
-        type = 0x10000101;
+    if (!row.Comment.IsEmpty()) {
+        item->SetComment(row.Comment);  // a new node's comment is empty
     }
-    item->SetFileTypeAt(type, 0);
+    ApplyShownFileType(row, item);
     if ((row.Width < 1 || row.Height < 1) && row.FileSize > 0 &&
         GetAvailableChecker().IsFileAvailable(row.FullPath, kWaitSeconds)) {
         XpPointTemplate<int32_t> size;
@@ -416,6 +585,16 @@ void BbDatabaseAccessorTrevaneDB::FillContents(const HxDBContentData& row,
             item->SetImageSize(size);
             StoreContentsFileInfo(item, size);
         }
+    }
+}
+
+void BbDatabaseAccessorTrevaneDB::ApplyShownFileType(const HxDBContentData& row,
+                                                     const XpSharedPtr<BbContents>& item) const {
+    // Two still kinds are shown as plain JPEG pictures unless their movie kind can be read.
+    const XpFileType type = static_cast<XpFileType>(row.ContentType);
+    if ((type == 0x10000103 && !IsSupportedFileType(0x20031101)) ||
+        (type == 0x10000104 && !IsSupportedFileType(0x20011101))) {
+        item->SetFileTypeAt(0x10000101, 0);
     }
 }
 
@@ -1220,14 +1399,22 @@ int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
     if (!children) {
         return kBbOk;
     }
+    // The contents without scenes (nearly all of them) share one empty list, which nobody
+    // changes: a list is replaced whole (SetVideoThumbnails), never edited in place.
+    const XpSharedPtr<BbContentsVideoThumbnailVector> none(new BbContentsVideoThumbnailVector);
     for (const XpSharedPtr<BbContents>& child : *children) {
         if (!child) {
             continue;
         }
         const int32_t id = child->GetContentId();
+        const double duration = child->GetDuration();
+        const auto [first, last] = byContent.equal_range(id);
+        if (first == last && duration <= 0.0) {
+            child->SetVideoThumbnails(none);
+            continue;
+        }
         int32_t index = 0;
         XpSharedPtr<BbContentsVideoThumbnailVector> list(new BbContentsVideoThumbnailVector);
-        const double duration = child->GetDuration();
         if (duration > 0.0 && BbContentsHasFileType(child, 0x80000003)) {
             for (int32_t frame = 0; frame < kMaxFilmrollFrames && frame * kStep < duration;
                  ++frame) {
@@ -1244,7 +1431,6 @@ int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
                 list->push_back(entry);
             }
         }
-        const auto [first, last] = byContent.equal_range(id);
         for (auto it = first; it != last; ++it) {
             const HxDBVideoThumbnailData& row = *it->second;
             if ((row.SceneType & mask) != 0) {

@@ -3,8 +3,9 @@
 // all contents) and fills the nodes of the contents tree with content rows, keeping the file
 // reading of the file-system accessor. Requests (Enumerate, IsLocationAvailable) run on the
 // caller's thread and only queue commands or run short synchronous queries; EnumerateChildren
-// runs on the scheduler's worker and blocks on the database thread, which turns each row into a
-// node (AddContentsFromRow) while the worker waits, so one thread at a time touches the node.
+// runs on the scheduler's worker: the database thread reads the rows and hands them over in
+// batches, and the worker turns them into nodes (AddContentsFromRow) meanwhile, so only the
+// worker touches the node.
 #pragma once
 
 #include <cstdint>
@@ -114,6 +115,11 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     // On the database thread: a new item for a row of a supported type, appended to the parent;
     // 0xC000 (and nothing made) for an unsupported type.
     int32_t AddContentsFromRow(const HxDBContentData& row, const XpSharedPtr<BbContents>& parent);
+    // Shows the two still kinds whose movie kind cannot be read as plain JPEG pictures.
+    void ApplyShownFileType(const HxDBContentData& row, const XpSharedPtr<BbContents>& item) const;
+    // The same with the pixmap keeper the caller asked for once (an enumeration's many rows).
+    int32_t AddContentsFromRow(const HxDBContentData& row, const XpSharedPtr<BbContents>& parent,
+                               const XpSharedPtr<BbPixmapKeeper>& keeper);
     // The row's values into the item, with the movie-kind remap and the size repair.
     void FillContents(const HxDBContentData& row, const XpSharedPtr<BbContents>& item);
     // Writes the item's file facts back to its row, without waiting.
@@ -172,8 +178,12 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     static void Warn(const char16_t* key);
     void PostUpdated(const XpSharedPtr<BbContents>& item, int32_t param);
 
-    int32_t EnumerateAllContents(const XpSharedPtr<BbContents>& node);
-    int32_t EnumerateKeywordContents(const XpSharedPtr<BbContents>& node);
+    // The old children of the node are taken again where a row describes the same files, and
+    // released (the pointer cleared) afterwards.
+    int32_t EnumerateAllContents(const XpSharedPtr<BbContents>& node,
+                                 XpSharedPtr<BbContentsVector>& oldChildren);
+    int32_t EnumerateKeywordContents(const XpSharedPtr<BbContents>& node,
+                                     XpSharedPtr<BbContentsVector>& oldChildren);
     int32_t EnumerateRegisteredFolders(const XpSharedPtr<BbContents>& node,
                                        const XpSharedPtr<BbContentsVector>& previous);
     int32_t AddRegisteredFolderChildren(const XpSharedPtr<BbContents>& node,
@@ -182,7 +192,8 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
                                         const TypeAndRankingMap& map);
     // Runs the enumeration command on the database thread into the node.
     template <typename Command>
-    int32_t RunEnumeration(Command* command, const XpSharedPtr<BbContents>& node);
+    int32_t RunEnumeration(Command* command, const XpSharedPtr<BbContents>& node,
+                           XpSharedPtr<BbContentsVector>& oldChildren);
     int32_t VisibleRanking() const;
     static HxDataBaseManager* DataBase();
 

@@ -46,21 +46,21 @@ class BbDiskCache : public XpDiskCache, public IBbThumbnailDiskCache {
     [[nodiscard]] XpResult WriteThumbnail(const XpStringT& path, const XpPixmapBase& pixmap,
                                           const XpDateTime* created, const XpDateTime* modified);
 
-    // Paths compared without regard to case.
+    // Paths compared with case: two names that differ only in letter case are two files.
     void ExcludePath(const XpStringT& path) override;
     bool HasExcludedPath(const XpStringT& path);
     void RemoveExcludedPath(const XpStringT& path);
 
   protected:
-    // Paths ordered without regard to case.
-    struct NoCaseLess {
+    // Paths in code-unit order.
+    struct PathLess {
         bool operator()(const XpStringT& a, const XpStringT& b) const {
-            return a.CompareNoCase(b.GetCStr()) < 0;
+            return a.GetView() < b.GetView();
         }
     };
 
     XpCriticalSection lock_;
-    std::set<XpStringT, NoCaseLess> excludedPaths_;
+    std::set<XpStringT, PathLess> excludedPaths_;
 
   private:
     const XpPointTemplate<int32_t> thumbnailSize_;

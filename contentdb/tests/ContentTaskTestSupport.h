@@ -1,6 +1,7 @@
-// Helpers of the content-task tests: pictures and movies made with ffmpeg and exiftool, what
-// exiftool reads back, and an observer that records the bus's notifications and answers its
-// questions. Used on the test's own thread; the observer is called on the dispatcher threads.
+// Helpers of the content-task tests: pictures and movies made with ffmpeg and exiftool (once per
+// build tree, in the fixture cache), what exiftool reads back, and an observer that records the
+// bus's notifications and answers its questions. Used on the test's own thread; the observer is
+// called on the dispatcher threads.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,42 +23,53 @@
 #include "imaging/tests/Mp4TestUtil.h"
 #include "platform/XpDateTime.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvFixtureCache.h"
 
 namespace contentdb_test {
 
+// The command line of the program's arguments, in which every `path` is the fixture's %OUT%.
+inline std::string FixtureCommand(const std::vector<std::string>& arguments,
+                                  const std::string& path) {
+    std::string line;
+    for (const std::string& argument : arguments) {
+        line += (line.empty() ? "" : " ") + (argument == path ? "%OUT%" : OrvShellWord(argument));
+    }
+    return line;
+}
+
 // A small JPEG made by ffmpeg; with `date` ("2008:05:01 12:00:00") exiftool writes it as the
-// EXIF DateTimeOriginal together with a camera make and model.
+// EXIF DateTimeOriginal together with a camera make and model. Made once per build tree.
 inline void MakeJpeg(const std::string& path, const std::string& date = std::string(),
                      const std::string& size = "64x48") {
-    ASSERT_EQ(RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                          "testsrc=size=" + size, "-frames:v", "1", "-c:v", "mjpeg", "-f", "image2",
-                          path})
-                  .status,
-              0);
+    std::string command = FixtureCommand(
+        {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size,
+         "-frames:v", "1", "-c:v", "mjpeg", "-f", "image2", path},
+        path);
     if (!date.empty()) {
-        ASSERT_EQ(RunProgram({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=" + date,
-                              "-Make=Kivo", "-Model=Snapvex 100", "-ISO=200", "-FNumber=2.8", path})
-                      .status,
-                  0);
+        command += " && " + FixtureCommand({"exiftool", "-q", "-overwrite_original",
+                                            "-DateTimeOriginal=" + date, "-Make=Kivo",
+                                            "-Model=Snapvex 100", "-ISO=200", "-FNumber=2.8", path},
+                                           path);
     }
+    ASSERT_TRUE(OrvMakeFixtureFile(path, command)) << command;
 }
 
 // A camera's MP4 (MPEG-4 part 2, the maker's brand and profile box) of one second whose container
-// says when it was recorded.
+// says when it was recorded. ffmpeg's movie is made once per build tree.
 inline void MakeMp4(const std::string& path, const std::string& creationTime) {
-    ASSERT_EQ(RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                          "testsrc=size=64x48:duration=1", "-c:v", "mpeg4", "-brand", "VIVU",
-                          "-metadata", "creation_time=" + creationTime, path})
-                  .status,
-              0);
+    const std::string command = FixtureCommand(
+        {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:duration=1",
+         "-c:v", "mpeg4", "-brand", "VIVU", "-metadata", "creation_time=" + creationTime, path},
+        path);
+    ASSERT_TRUE(OrvMakeFixtureFile(path, command)) << command;
     mp4_test::AppendProfile(path, "mp4v");
 }
 
 inline void MakeGif(const std::string& path) {
-    ASSERT_EQ(RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                          "testsrc=size=32x24", "-frames:v", "1", path})
-                  .status,
-              0);
+    const std::string command = FixtureCommand({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi",
+                                                "-i", "testsrc=size=32x24", "-frames:v", "1", path},
+                                               path);
+    ASSERT_TRUE(OrvMakeFixtureFile(path, command)) << command;
 }
 
 // The EXIF DateTimeOriginal as exiftool reads it, as a date.

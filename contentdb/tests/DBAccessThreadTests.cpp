@@ -127,7 +127,7 @@ TEST_F(DBAccessThreadTest, SynchronousRequestsOvertakeQueuedAsynchronousOnes) {
     PostAsync(b.Get());
     XpSharedPtr<DBAccessCommandRec> last = PostAsync(c.Get());
     std::atomic<bool> syncResult{false};
-    std::thread caller([&] { syncResult = thread_->ExecuteSync(s.Get()); });
+    std::jthread caller([&] { syncResult = thread_->ExecuteSync(s.Get()); });
     ASSERT_TRUE(WaitUntil([&] { return thread_->GetQueuedCount() == 4; }));
     gate->gate.SetSignaled(true);
     caller.join();
@@ -140,9 +140,9 @@ TEST_F(DBAccessThreadTest, SynchronousRequestsQueuedTogetherRunLastFirst) {
     auto first = HxDBMakeCommand<LoggingCommand>(&log_, "first");
     auto second = HxDBMakeCommand<LoggingCommand>(&log_, "second");
     XpSharedPtr<GateRecord> gate = BlockWorker();
-    std::thread one([&] { EXPECT_TRUE(thread_->ExecuteSync(first.Get())); });
+    std::jthread one([&] { EXPECT_TRUE(thread_->ExecuteSync(first.Get())); });
     ASSERT_TRUE(WaitUntil([&] { return thread_->GetQueuedCount() == 1; }));
-    std::thread two([&] { EXPECT_TRUE(thread_->ExecuteSync(second.Get())); });
+    std::jthread two([&] { EXPECT_TRUE(thread_->ExecuteSync(second.Get())); });
     ASSERT_TRUE(WaitUntil([&] { return thread_->GetQueuedCount() == 2; }));
     gate->gate.SetSignaled(true);
     one.join();
@@ -207,7 +207,7 @@ TEST_F(DBAccessThreadTest, StopDropsTheRecordsQueuedBehindTheExitRecord) {
     auto queued = HxDBMakeCommand<LoggingCommand>(&log_, "queued");
     XpSharedPtr<GateRecord> gate = BlockWorker();
     XpSharedPtr<DBAccessCommandRec> behind = PostAsync(queued.Get());
-    std::thread stopper([&] { thread_->Stop(); });
+    std::jthread stopper([&] { thread_->Stop(); });
     ASSERT_TRUE(WaitUntil([&] { return thread_->GetQueuedCount() == 2; }));
     gate->gate.SetSignaled(true);
     stopper.join();

@@ -179,18 +179,20 @@ TEST_F(CmdThreadTest, ACheckStopsTheRunningAndTheWaitingScans) {
 
 // The deletion does not wait for the running command: it is queued first, the running command
 // is asked to stop and starts again afterwards, and a waiting addition loses the deleted folder
-// (also when the letter case differs).
+// (also when written with a trailing separator), not a folder whose name differs in case.
 TEST_F(CmdThreadTest, AFolderDeletionGoesFirstAndTheInterruptedCommandRunsAgain) {
     Block("scan", 2, /*honoursStop=*/false);
-    ASSERT_TRUE(Post(new AddCmd(&journal_, {u"/data/Pics", u"/data/Other"})));
+    ASSERT_TRUE(Post(new AddCmd(&journal_, {u"/data/Pics", u"/data/pics", u"/data/Other"})));
     const auto posted = std::chrono::steady_clock::now();
-    ASSERT_TRUE(Post(new DeleteCmd(&journal_, u"/data/pics")));
+    // The same folder written with a trailing "/"; the one differing in case is another folder.
+    ASSERT_TRUE(Post(new DeleteCmd(&journal_, u"/data/Pics/")));
     EXPECT_LT(std::chrono::steady_clock::now() - posted, std::chrono::seconds(5));
     EXPECT_EQ(journal_.Entries(), (std::vector<std::string>{"scan"}));
     journal_.Open();
     ASSERT_TRUE(journal_.WaitForCount(6));
-    EXPECT_EQ(journal_.Entries(), (std::vector<std::string>{"scan", "scan done", "delete", "scan",
-                                                            "scan done", "add /data/Other"}));
+    EXPECT_EQ(journal_.Entries(),
+              (std::vector<std::string>{"scan", "scan done", "delete", "scan", "scan done",
+                                        "add /data/pics /data/Other"}));
 }
 
 TEST_F(CmdThreadTest, StopReleasesQueuedCommandsWithoutRunningThem) {

@@ -294,9 +294,11 @@ TEST_F(ConsistencyTest, StopAnswersAWaitingQuestionWithKeep) {
     task.SetKind(3);
     task.SetPromptForMissing(true);
     std::thread runner([&task] { task.Run(); });
-    ASSERT_TRUE(observer_.WaitForId(kHxIdConsistencyQuestion));
+    // The runner is stopped and joined whatever the wait gave, then the wait is checked.
+    const bool asked = observer_.WaitForId(kHxIdConsistencyQuestion);
     task.Cancel();
     runner.join();
+    ASSERT_TRUE(asked);
 
     EXPECT_EQ(Counts(), "1|1|1|1|0\n");
 }

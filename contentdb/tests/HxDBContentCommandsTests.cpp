@@ -117,11 +117,15 @@ TEST_F(ContentCommandsTest, AFullRecordRoundTripsWithItsPathsStoredDriveIndepend
     ASSERT_EQ(streamed->contents.size(), 1u);
     ExpectSameRecord(streamed->contents[0], record);
 
-    // Looked up by path without regard to letter case; a missing id keeps every default.
-    auto byPath =
-        HxDBMakeCommand<HxDBSqlCommandGetContentsID>(XpStringT(u"/mnt/card/dcim/100kivo/a.jpg"));
+    // Looked up by path with case (a name differing in case is another file); a missing id
+    // keeps every default.
+    auto byPath = HxDBMakeCommand<HxDBSqlCommandGetContentsID>(record.FullPath);
     ASSERT_TRUE(Run(byPath));
     EXPECT_EQ(byPath->GetContentID(), 1);
+    auto otherCase =
+        HxDBMakeCommand<HxDBSqlCommandGetContentsID>(XpStringT(u"/mnt/card/dcim/100kivo/a.jpg"));
+    ASSERT_TRUE(Run(otherCase));
+    EXPECT_EQ(otherCase->GetContentID(), -1);
     auto missing = HxDBMakeCommand<HxDBSqlCommandGetContent>(2);
     ASSERT_TRUE(Run(missing));
     EXPECT_EQ(missing->GetContent().ContentID, -1);
@@ -211,12 +215,11 @@ TEST_F(ContentCommandsTest, TheContentsOfAFolderAreAppendedAndOnlyItsOwn) {
             HxDBMakeCommand<HxDBSqlCommandGetContentListInFolder>(XpStringT(folder), &contents);
         ASSERT_TRUE(Run(inFolder));
     }
-    ASSERT_EQ(contents.size(), 5u);
+    // "dcim" is another folder than "DCIM" (and not registered): it adds nothing.
+    ASSERT_EQ(contents.size(), 3u);
     EXPECT_EQ(contents[0].ContentID, -1);  // the element that was there before
-    for (size_t i : {1u, 3u}) {
-        EXPECT_EQ(contents[i].FullPath, XpStringT(u"/mnt/card/DCIM/a.jpg"));
-        EXPECT_EQ(contents[i + 1].FullPath, XpStringT(u"/mnt/card/DCIM/c.jpg"));
-    }
+    EXPECT_EQ(contents[1].FullPath, XpStringT(u"/mnt/card/DCIM/a.jpg"));
+    EXPECT_EQ(contents[2].FullPath, XpStringT(u"/mnt/card/DCIM/c.jpg"));
 }
 
 // A file change writes FileSize, UpdateDate, Date, Width and Height, and with side files all five
@@ -325,13 +328,17 @@ TEST_F(ContentCommandsTest, TheQueriesByPathFoldersKeywordAndDateSeeTheStoredRow
         "INSERT INTO ContentKeywordRelation (ContentID,KeywordID) VALUES (4,7),(2,7),(99,7),"
         "(1,8);");
 
-    // One record by path, letter case folded, the card's path in its stored form.
+    // One record by path, compared with case, the card's path in its stored form.
     auto byPath =
-        HxDBMakeCommand<HxDBSqlCommandGetContentByFilePath>(XpStringT(u"/mnt/card/A/4.JPG"));
+        HxDBMakeCommand<HxDBSqlCommandGetContentByFilePath>(XpStringT(u"/mnt/card/a/4.jpg"));
     ASSERT_TRUE(Run(byPath));
     EXPECT_EQ(byPath->GetContent().ContentID, 4);
     EXPECT_EQ(byPath->GetContent().FullPath, XpStringT(u"/mnt/card/a/4.jpg"));
     EXPECT_EQ(byPath->GetContent().Width, 1024);
+    auto otherCase =
+        HxDBMakeCommand<HxDBSqlCommandGetContentByFilePath>(XpStringT(u"/mnt/card/A/4.JPG"));
+    ASSERT_TRUE(Run(otherCase));
+    EXPECT_EQ(otherCase->GetContent().ContentID, -1);
     auto noPath = HxDBMakeCommand<HxDBSqlCommandGetContentByFilePath>(XpStringT(u"/a/5.jpg"));
     Run(noPath);
     EXPECT_EQ(noPath->GetContent().ContentID, -1);
@@ -423,7 +430,7 @@ TEST_F(ContentCommandsTest, TheDateResolutionAndRankingUpdatesWriteTheirColumns)
               "3|5000000000|40100.75|40001.25|4000|3000|5|39568.25\n");
 }
 
-// The deletes by file path (stored form, letter case folded) and the list delete through one
+// The deletes by file path (stored form, compared with case) and the list delete through one
 // bound delete per table and content take each content with its relations and scenes.
 TEST_F(ContentCommandsTest, DeletesByPathAndByListTakeOnlyTheirContents) {
     Shell(
@@ -446,7 +453,8 @@ TEST_F(ContentCommandsTest, DeletesByPathAndByListTakeOnlyTheirContents) {
         std::function<bool()> run;
         const char* left;  // ContentIDs of Content, ContentKeywordRelation, VideoThumbnail
     } steps[] = {
-        {[&] { return byPath(u"/P/A.JPG"); }, "2,3,4|2,3,4|2,3,4\n"},
+        {[&] { return byPath(u"/P/A.JPG"); }, "1,2,3,4|1,2,3,4|1,2,3,4\n"},
+        {[&] { return byPath(u"/p/a.jpg"); }, "2,3,4|2,3,4|2,3,4\n"},
         {[&] { return byPath(u"/p/b.jpg' OR 1=1 --"); }, "2,3,4|2,3,4|2,3,4\n"},
         {[&] { return byPath(u"/mnt/card/c.jpg"); }, "2,4|2,4|2,4\n"},
         {[&] { return byList({}); }, "2,4|2,4|2,4\n"},

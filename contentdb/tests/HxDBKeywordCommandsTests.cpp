@@ -72,12 +72,15 @@ TEST_F(KeywordCommandsTest, ARelationIsWrittenOnlyWhenBothEndsAreFound) {
         {"content id and keyword name",
          HxDBMakeCommand<HxDBSqlCommandSetKeywordOntoContents>(3, XpStringT(u"holiday")), 3},
         {"content path and keyword id",
-         HxDBMakeCommand<HxDBSqlCommandSetKeywordOntoContents>(XpStringT(u"/mnt/card/a.jpg"), 4),
+         HxDBMakeCommand<HxDBSqlCommandSetKeywordOntoContents>(XpStringT(u"/mnt/card/A.JPG"), 4),
          3},
         {"content path and keyword name",
          HxDBMakeCommand<HxDBSqlCommandSetKeywordOntoContents>(XpStringT(u"/mnt/card/A.JPG"),
                                                                XpStringT(u"HOLIDAY")),
          3},
+        {"content path in another case",
+         HxDBMakeCommand<HxDBSqlCommandSetKeywordOntoContents>(XpStringT(u"/mnt/card/a.jpg"), 4),
+         -1},
         {"unknown keyword name",
          HxDBMakeCommand<HxDBSqlCommandSetKeywordOntoContents>(3, XpStringT(u"Work")), -1},
         {"unknown content path",
@@ -148,8 +151,9 @@ TEST_F(KeywordCommandsTest, AFolderKeywordIsFoundByTheFolderPathOnly) {
         const char16_t* path;
         int32_t keywordId;
     } cases[] = {
-        {u"/mnt/card/DCIM", 11}, {u"/home/u/pics", 12},         {u"/home/u/Pics/2008", 13},
-        {u"/home/u", -1},        {u"/home/u/Pics/2008/05", -1}, {u"/home/u/Other", -1},
+        {u"/mnt/card/DCIM", 11}, {u"/home/u/Pics", 12}, {u"/home/u/Pics/2008", 13},
+        {u"/home/u/pics", -1},   {u"/home/u", -1},      {u"/home/u/Pics/2008/05", -1},
+        {u"/home/u/Other", -1},
     };
     for (const auto& c : cases) {
         auto lookup =

@@ -176,8 +176,11 @@ TEST_F(FolderRowTest, AFolderRowIsStoredInTheStoredFormAndReadBackLocal) {
     EXPECT_EQ(Shell("SELECT * FROM RegisteredFolders;"),
               "1|<0000ABCD00000001>/DCIM|7|1|39569.25|39570.5\n");
 
+    // The folder's own path only: "dcim" would be another folder.
     ASSERT_TRUE(
-        Run(HxDBMakeCommand<HxDBSqlCommandUpdateKeywordIDForRGF>(9, XpStringT(u"/mnt/card/dcim"))));
+        Run(HxDBMakeCommand<HxDBSqlCommandUpdateKeywordIDForRGF>(8, XpStringT(u"/mnt/card/dcim"))));
+    ASSERT_TRUE(
+        Run(HxDBMakeCommand<HxDBSqlCommandUpdateKeywordIDForRGF>(9, XpStringT(u"/mnt/card/DCIM"))));
     ASSERT_TRUE(Run(
         HxDBMakeCommand<HxDBSqlCommandUpdateKeywordIDForRGF>(10, XpStringT(u"/mnt/card/other"))));
     ASSERT_TRUE(Run(HxDBMakeCommand<HxDBSqlCommandUpdateFolderDate>(1, XpDateTime(40000.0),

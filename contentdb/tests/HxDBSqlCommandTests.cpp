@@ -81,10 +81,9 @@ TEST_F(CommandTest, ContentCountAndIdByPath) {
     EXPECT_EQ(count->GetCount(), 2);
 
     const std::pair<const char16_t*, int32_t> lookups[] = {
-        {u"/home/u/Pics/IMG_0002.JPG", 6},
-        {u"/home/u/pics/img_0001.jpg", 5},  // letter case does not matter
-        {u"/home/u/Pics/IMG_0003.JPG", -1},
-        {u"/home/u/Pics/IMG_0002.JP", -1},
+        {u"/home/u/Pics/IMG_0002.JPG", 6},  {u"/home/u/Pics/IMG_0001.JPG", 5},
+        {u"/home/u/pics/img_0001.jpg", -1},  // another name: paths are compared with case
+        {u"/home/u/Pics/IMG_0003.JPG", -1}, {u"/home/u/Pics/IMG_0002.JP", -1},
     };
     for (const auto& [path, id] : lookups) {
         auto query = HxDBMakeCommand<HxDBSqlCommandGetContentsID>(XpStringT(path));

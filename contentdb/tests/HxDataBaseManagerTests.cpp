@@ -4,13 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <spawn.h>
+
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "contentdb/DBAccessThread.h"
+#include "contentdb/HxContentTaskDBConsistency.h"
 #include "contentdb/HxDBSchema.h"
 #include "contentdb/HxDBSqlCommands.h"
 #include "contentdb/HxDataBaseManager.h"
@@ -308,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, HxDBOpenFailure::kNotADatabase},
                       RefusedFile{"SomeoneElsesDatabase",
                                   "CREATE TABLE Photos (id); INSERT INTO Photos VALUES (1);",
-                                  nullptr, false, HxDBOpenFailure::kNotADatabase},
+                                  nullptr, false, HxDBOpenFailure::kForeignDatabase},
                       RefusedFile{"Version20", kNewerFile.c_str(), nullptr, false,
                                   HxDBOpenFailure::kNewerVersion}),
     [](const ::testing::TestParamInfo<RefusedFile>& info) { return info.param.name; });
@@ -386,6 +390,113 @@ TEST_F(HxDataBaseManagerTest, AWorkerThatCannotStartMakesOpenFail) {
     auto command = HxDBMakeCommand<HxDBSqlCommandGetContentCount>();
     EXPECT_FALSE(manager_->ExecuteCommand(command.Get(), false));
     EXPECT_FALSE(manager_->Compact());
+}
+
+// Another program (the sqlite3 shell) holding a lock on the file until Release: `sql` is run and
+// the shell waits on its input with the transaction open.
+class LockHolder {
+  public:
+    LockHolder(const std::string& database, const std::string& sql) {
+        int toShell[2];
+        int fromShell[2];
+        if (pipe(toShell) != 0 || pipe(fromShell) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toShell[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromShell[1], 1);
+        posix_spawn_file_actions_addclose(&actions, toShell[1]);
+        posix_spawn_file_actions_addclose(&actions, fromShell[0]);
+        std::string program = "sqlite3";
+        std::string batch = "-batch";
+        std::string file = database;
+        char* argv[] = {program.data(), batch.data(), file.data(), nullptr};
+        const bool spawned = posix_spawnp(&pid_, "sqlite3", &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(toShell[0]);
+        close(fromShell[1]);
+        input_ = toShell[1];
+        const std::string script = sql + "\nSELECT 'holding';\n";
+        if (!spawned ||
+            write(input_, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
+            close(fromShell[0]);
+            return;
+        }
+        // The shell answers once the statements before it ran, the lock taken.
+        std::string answer;
+        char c = 0;
+        while (answer.find("holding\n") == std::string::npos && read(fromShell[0], &c, 1) == 1) {
+            answer += c;
+        }
+        close(fromShell[0]);
+        holding_ = answer.find("holding\n") != std::string::npos;
+    }
+    ~LockHolder() { Release(); }
+    bool IsHolding() const { return holding_; }
+    // Ends the shell; its open transaction is rolled back.
+    void Release() {
+        if (input_ >= 0) {
+            close(input_);
+            input_ = -1;
+        }
+        if (pid_ > 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = 0;
+        }
+    }
+
+  private:
+    pid_t pid_ = 0;
+    int input_ = -1;
+    bool holding_ = false;
+};
+
+// A database that another program holds locked is in use, not broken: Open waits up to the busy
+// time-out and then says so (the file untouched), and succeeds once the lock is gone; a task
+// whose write meets a lock ends with SQLite's "database is locked".
+TEST_F(HxDataBaseManagerTest, ALockedDatabaseIsInUseNotBroken) {
+    ASSERT_TRUE(Open());
+    Close();
+    const std::string before = ReadFileBytes(File());
+    {
+        // Exclusive locking keeps even readers out of a file with a write-ahead log.
+        LockHolder holder(File(), "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;");
+        ASSERT_TRUE(holder.IsHolding());
+        manager_ = std::make_unique<HxDataBaseManager>();
+        manager_->SetBusyTimeout(200);
+        EXPECT_FALSE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+        EXPECT_EQ(manager_->GetOpenFailure(), HxDBOpenFailure::kInUse);
+        Close();
+        EXPECT_EQ(ReadFileBytes(File()), before);
+
+        manager_ = std::make_unique<HxDataBaseManager>();
+        manager_->SetBusyTimeout(60000);
+        bool opened = false;
+        std::thread opener(
+            [&] { opened = manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr); });
+        holder.Release();
+        opener.join();
+        EXPECT_TRUE(opened);
+        Close();
+    }
+    const std::string folder = dir_.File("Pics");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    {
+        LockHolder writer(File(), "BEGIN IMMEDIATE;");
+        ASSERT_TRUE(writer.IsHolding());
+        manager_ = std::make_unique<HxDataBaseManager>();
+        manager_->SetBusyTimeout(200);
+        // Readers are not kept out of a file with a write-ahead log.
+        ASSERT_TRUE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+        HxContentTaskDBConsistency task({XpFromUtf8(folder)}, {}, manager_.get());
+        task.SetSteps(kHxStepAddFolders);
+        EXPECT_FALSE(task.Run());
+        EXPECT_EQ(task.GetFailure().message, "database is locked");
+    }
+    Close();
+    EXPECT_EQ(Sqlite3(File(), "SELECT COUNT(*) FROM RegisteredFolders;"), "0\n");
 }
 
 TEST_F(HxDataBaseManagerTest, CommandsAndCompactionRunOnTheWorker) {

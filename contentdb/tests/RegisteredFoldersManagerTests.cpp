@@ -116,7 +116,9 @@ TEST_F(ApplyChangesTest, RemovalGoesBeforeAdditionAndTheDatabaseFollows) {
     EXPECT_EQ(Counts(), "2|2|2|2|0\n");
 }
 
-TEST_F(ApplyChangesTest, EqualListsAndALetterCaseChangePostNothing) {
+// The same folder written with a trailing separator is the same folder (paths are kept in one
+// form); a name differing in case would be another folder.
+TEST_F(ApplyChangesTest, EqualListsAndATrailingSeparatorPostNothing) {
     MakeDirs(Tree("Pics"));
     MakeJpeg(Tree("Pics/p.jpg"));
     Apply({}, {Wide(Tree("Pics"))});
@@ -125,7 +127,7 @@ TEST_F(ApplyChangesTest, EqualListsAndALetterCaseChangePostNothing) {
     observer_.Clear();
 
     Apply({Wide(Tree("Pics"))}, {Wide(Tree("Pics"))});
-    Apply({Wide(Tree("Pics"))}, {Wide(Tree("pics"))});
+    Apply({Wide(Tree("Pics"))}, {Wide(Tree("Pics") + "/")});
     // A marker after the two changes: once it is delivered, nothing else was posted before it.
     HxContentPostNotificationId(1);
     ASSERT_TRUE(observer_.WaitForId(1));

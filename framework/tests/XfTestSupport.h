@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/tests/XpTestEnvironment.h"
 
 namespace xftest {
 
@@ -154,8 +156,10 @@ class ApplicationTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(m_registryFolder.Path().empty());
-        setenv("ORV_REGISTRY_DIR", m_registryFolder.Path().c_str(), 1);
-        unsetenv("ORV_MACHINE_REGISTRY");
+        // Put back when the test ends, so that later tests of the program see the test main's.
+        m_registryDir =
+            std::make_unique<ScopedEnv>("ORV_REGISTRY_DIR", m_registryFolder.Path().c_str());
+        m_machineRegistry = std::make_unique<ScopedEnv>("ORV_MACHINE_REGISTRY", nullptr);
         m_application = new XfApplication();
         XfSetApplication(m_application);
     }
@@ -170,6 +174,8 @@ class ApplicationTest : public ::testing::Test {
 
   private:
     TempFolder m_registryFolder;
+    std::unique_ptr<ScopedEnv> m_registryDir;
+    std::unique_ptr<ScopedEnv> m_machineRegistry;
     XfApplication* m_application = nullptr;
 };
 

@@ -100,7 +100,7 @@ TEST(XfUIPlugTest, UnbindingWaitsForACallbackRunningOnAnotherThread) {
         return 0;
     });
     ASSERT_NE(dispatcher, nullptr);
-    ASSERT_TRUE(window.entered.Wait());
+    EXPECT_TRUE(window.entered.Wait());  // the threads are joined below
 
     // The unbinding thread serves its prompts while it waits; its first pump shows it waits.
     Signal unbinderWaits;

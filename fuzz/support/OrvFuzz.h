@@ -55,7 +55,7 @@ std::string OrvFuzzWorkPath(const std::string& name);
 // Writes the input to a file of the work folder and returns its path.
 std::string OrvFuzzWriteWorkFile(const std::string& name, const uint8_t* data, size_t size);
 
-// A read-only stream over a copy of the input (readers may not write through it).
+// A stream over a copy of the input: what is written through it changes the copy only.
 class OrvFuzzStream {
   public:
     OrvFuzzStream(const uint8_t* data, size_t size);

@@ -1,5 +1,6 @@
 // Helpers of the JPEG tests: a private folder with fixtures made by outside tools (ffmpeg,
-// cjpeg, exiftool), reference pixels from djpeg, and pixel comparisons of BGR pixmaps.
+// cjpeg, exiftool; the ffmpeg patterns come from the fixture cache), reference pixels from djpeg,
+// exiftool's tags, and pixel comparisons of BGR pixmaps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include "imaging/XpPixmap.h"
 #include "platform/XpMemoryFile.h"
 #include "platform/tests/XpTestFolder.h"
+#include "testing/OrvExiftoolTags.h"
+#include "testing/OrvFixtureCache.h"
 
 namespace jpeg_test {
 
@@ -130,12 +133,15 @@ class JpegTest : public ::testing::Test {
         EXPECT_EQ(status, 0) << command;
         return out;
     }
-    // A test picture of the size made by ffmpeg as PPM.
+    // A test picture of the size made by ffmpeg as PPM (made once per build tree, copied here).
     // The source is made at even size and scaled, since the pattern source needs even sizes.
     void Pattern(const std::string& name, int width, int height) const {
-        Run("ffmpeg -v error -f lavfi -i testsrc2=size=" + std::to_string((width + 1) & ~1) + "x" +
-            std::to_string((height + 1) & ~1) + " -vf scale=" + std::to_string(width) + ":" +
-            std::to_string(height) + " -pix_fmt rgb24 -frames:v 1 -y " + Quoted(name));
+        const std::string made = OrvFixtureFile(
+            "pattern.ppm",
+            "ffmpeg -v error -f lavfi -i testsrc2=size=" + std::to_string((width + 1) & ~1) + "x" +
+                std::to_string((height + 1) & ~1) + " -vf scale=" + std::to_string(width) + ":" +
+                std::to_string(height) + " -pix_fmt rgb24 -frames:v 1 -y %OUT%");
+        EXPECT_TRUE(OrvCopyFixture(made, folder_.Path(name))) << width << "x" << height;
     }
     // The pattern encoded by cjpeg with the options.
     std::string Encode(const std::string& name, const std::string& ppm,
@@ -147,14 +153,10 @@ class JpegTest : public ::testing::Test {
     Ppm Reference(const std::string& name, const std::string& options) const {
         return ParsePpm(XpRunForOutput("djpeg -rgb -ppm " + options + " " + Quoted(name)));
     }
-    // exiftool's value of one tag, as a number (-n) or as text.
+    // exiftool's value of one tag, as a number (-n) or as text: what `exiftool -s3 -m [-n]
+    // -TAG` prints, read with every other tag of the file in one exiftool run.
     std::string Tag(const std::string& name, const std::string& tag, bool number = true) const {
-        std::string out = XpRunForOutput("exiftool -s3 -m " + std::string(number ? "-n " : "") +
-                                         "-" + tag + " " + Quoted(name));
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
-            out.pop_back();
-        }
-        return out;
+        return OrvExiftoolTag(folder_.Path(name), tag, number);
     }
 
     XpTestFolder folder_;

@@ -13,6 +13,7 @@
 #include "imaging/tests/Mp4TestUtil.h"
 #include "imaging/tests/TiffTestUtil.h"
 #include "platform/XpStringT.h"
+#include "testing/OrvFixtureCache.h"
 
 namespace {
 
@@ -21,11 +22,10 @@ using tiff_test::TempDir;
 std::string MakeMovie(const TempDir& dir, const std::string& name, const std::string& options,
                       const char* coding = nullptr) {
     const std::string path = dir.File(name);
-    int status = -1;
-    tiff_test::Run("ffmpeg -v error -y -f lavfi -i testsrc=s=64x48:r=10 " + options +
-                       " -frames:v 5 '" + path + "' 2>&1",
-                   &status);
-    EXPECT_EQ(status, 0) << "ffmpeg could not make " << name;
+    // ffmpeg's movie is made once per build tree in the fixture cache.
+    EXPECT_TRUE(OrvMakeFixtureFile(path, "ffmpeg -v error -y -f lavfi -i testsrc=s=64x48:r=10 " +
+                                             options + " -frames:v 5 %OUT%"))
+        << "ffmpeg could not make " << name;
     if (coding != nullptr) {
         mp4_test::AppendProfile(path, coding);
     }

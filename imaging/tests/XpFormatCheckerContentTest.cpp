@@ -23,6 +23,7 @@
 #include "platform/IXpCameraContentInfo.h"
 #include "platform/XpDCFObj.h"
 #include "platform/XpFile.h"
+#include "testing/OrvFixtureCache.h"
 
 namespace {
 
@@ -189,10 +190,10 @@ Bytes MakeAriDataStream(int year, int month, int day, int hour, int minute, int 
     return file;
 }
 
-void Ffmpeg(const std::string& arguments) {
-    int status = -1;
-    const std::string out = tiff_test::Run("ffmpeg -v error -y " + arguments + " 2>&1", &status);
-    ASSERT_EQ(status, 0) << arguments << "\n" << out;
+// ffmpeg's file `path` made with the arguments (output last), taken from the fixture cache.
+void Ffmpeg(const std::string& arguments, const std::string& path) {
+    ASSERT_TRUE(OrvMakeFixtureFile(path, "ffmpeg -v error -y " + arguments + " %OUT%"))
+        << arguments;
 }
 
 const char* kPattern = "-f lavfi -i testsrc=s=64x48:r=25 -frames:v 5";
@@ -201,14 +202,14 @@ const char* kPattern = "-f lavfi -i testsrc=s=64x48:r=25 -frames:v 5";
 // creation_time) moved into an AVI with the "dvsd" handler. Recorders name the
 // DV frames "00db"; ffmpeg writes "00dc", so the first frame's id is changed.
 std::string MakeDvAvi(const TempDir& dir, const std::string& created) {
-    const std::string raw = dir.File("raw.dv");
     const std::string avi = dir.File("dv.avi");
-    Ffmpeg(
-        "-f lavfi -i testsrc=s=720x576:r=25 -frames:v 2 -pix_fmt yuv420p -c:v "
-        "dvvideo "
-        "-metadata creation_time=" +
-        created + " -f dv '" + raw + "'");
-    Ffmpeg("-i '" + raw + "' -c copy -vtag dvsd '" + avi + "'");
+    EXPECT_TRUE(OrvMakeFixtureFile(
+        avi,
+        "ffmpeg -v error -y -f lavfi -i testsrc=s=720x576:r=25 -frames:v 2 -pix_fmt yuv420p "
+        "-c:v dvvideo -metadata creation_time=" +
+            created +
+            " -f dv %DIR%/raw.dv && ffmpeg -v error -y -i %DIR%/raw.dv -c copy -vtag dvsd %OUT% "
+            "&& rm %DIR%/raw.dv"));
     Bytes bytes = ReadBytes(avi);
     const std::string text(bytes.begin(), bytes.end());
     const size_t frame = text.find("00dc", text.find("movi"));
@@ -267,18 +268,16 @@ class FormatCheckerFixtures : public ::testing::Test {
         MakeJpegWithExif(d, "burst.JPG", true);
         tiff_test::Run("cp '" + d.File("photo.jpg") + "' '" + d.File("photo.JPEG") + "'");
         std::filesystem::create_directories(d.File("folder.jpg"));
-        Ffmpeg("-f lavfi -i color=red:s=8x8 -frames:v 1 '" + d.File("picture.tif") + "'");
-        tiff_test::Run(
-            "exiftool -q "
-            "-overwrite_original -DateTimeOriginal='2001:02:03 04:05:06' '" +
-            d.File("picture.tif") + "'");
-        Ffmpeg(std::string(kPattern) + " -c:v mpeg1video -f mpeg '" + d.File("mpeg1.mpg") + "'");
-        Ffmpeg(std::string(kPattern) + " -c:v mpeg2video -f vob '" + d.File("mpeg2.MPG") + "'");
-        Ffmpeg(std::string(kPattern) + " -c:v mpeg1video -f mpeg1video '" + d.File("es.mpg") + "'");
-        Ffmpeg(std::string(kPattern) + " -c:v mpeg2video -f mpegts -mpegts_m2ts_mode 1 '" +
-               d.File("hdmv.m2ts") + "'");
-        Ffmpeg(std::string(kPattern) + " -c:v mpeg2video -f mpegts '" + d.File("plain.ts.mts") +
-               "'");
+        ASSERT_TRUE(OrvMakeFixtureFile(
+            d.File("picture.tif"),
+            "ffmpeg -v error -y -f lavfi -i color=red:s=8x8 -frames:v 1 %OUT% && exiftool -q "
+            "-overwrite_original -DateTimeOriginal='2001:02:03 04:05:06' %OUT%"));
+        Ffmpeg(std::string(kPattern) + " -c:v mpeg1video -f mpeg", d.File("mpeg1.mpg"));
+        Ffmpeg(std::string(kPattern) + " -c:v mpeg2video -f vob", d.File("mpeg2.MPG"));
+        Ffmpeg(std::string(kPattern) + " -c:v mpeg1video -f mpeg1video", d.File("es.mpg"));
+        Ffmpeg(std::string(kPattern) + " -c:v mpeg2video -f mpegts -mpegts_m2ts_mode 1",
+               d.File("hdmv.m2ts"));
+        Ffmpeg(std::string(kPattern) + " -c:v mpeg2video -f mpegts", d.File("plain.ts.mts"));
         Bytes plain = ReadBytes(d.File("hdmv.m2ts"));
         const std::string text(plain.begin(), plain.end());
         // The same stream without the registration descriptor in any of its program maps.
@@ -290,7 +289,7 @@ class FormatCheckerFixtures : public ::testing::Test {
         WriteBytes(d.File("hdv.m2t"), MakeHdv(0x07, 12, 17, 23, 59, 45));
         WriteBytes(d.File("ari.mpg"), MakeAriDataStream(2008, 5, 17, 13, 45, 9));
         MakeDvAvi(d, "2007-03-04T05:06:07Z");
-        Ffmpeg(std::string(kPattern) + " -c:v mjpeg '" + d.File("mjpeg.avi") + "'");
+        Ffmpeg(std::string(kPattern) + " -c:v mjpeg", d.File("mjpeg.avi"));
         WriteBytes(d.File("named.avi"), MakeAvi({"MJPG", "KIVO DSC MOVIE", "", ""}));
         WriteBytes(d.File("software.avi"), MakeAvi({"mjpg", "", "KIVO DSC MJPEG ", ""}));
         WriteBytes(d.File("idit.avi"),
@@ -299,12 +298,12 @@ class FormatCheckerFixtures : public ::testing::Test {
                    MakeAvi({"MJPG", "KIVO DSC MOVIE", "", "Wed Foo 05 12:34:56 2005\n"}));
         WriteBytes(d.File("other.avi"), MakeAvi({"XVID", "KIVO DSC MOVIE", "", ""}));
         Ffmpeg(std::string(kPattern) +
-               " -c:v libx264 -brand VIVU -metadata "
-               "creation_time=2009-10-11T12:13:14Z '" +
-               d.File("avc.mp4") + "'");
+                   " -c:v libx264 -brand VIVU -metadata "
+                   "creation_time=2009-10-11T12:13:14Z",
+               d.File("avc.mp4"));
         mp4_test::AppendProfile(d.File("avc.mp4"), "avc1");
-        Ffmpeg("-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 1 '" + d.File("still.gif") + "'");
-        Ffmpeg("-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 3 '" + d.File("anim.gif") + "'");
+        Ffmpeg("-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 1", d.File("still.gif"));
+        Ffmpeg("-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 3", d.File("anim.gif"));
         WriteBytes(d.File("broken.gif"), Bytes(64, 'G'));
         // Raw files around the JPEG as their preview.
         const Bytes photo = ReadBytes(d.File("photo.jpg"));

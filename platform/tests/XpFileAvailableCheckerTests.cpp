@@ -116,7 +116,8 @@ TEST_F(XpFileAvailableCheckerTest, LateAnswerOfAnAbandonedCheckDoesNotCount) {
     auto checker = MakeChecker(false);
     EXPECT_FALSE(checker->IsFileAvailable(u"/net/hang/a-yes", 1));  // answers true, too late
     bool later = true;
-    std::thread caller([&] { later = checker->IsFileAvailable(u"/net/slow/b-no", 30); });
+    // Joined also when the test ends early (the check gives up after its 30 seconds).
+    std::jthread caller([&] { later = checker->IsFileAvailable(u"/net/slow/b-no", 30); });
     ASSERT_EQ(slowStarted_.LockWithTimeout(30), kXpOk);
     hangGate_.SetSignaled(true);  // the abandoned check answers now
     slowGate_.SetSignaled(true);

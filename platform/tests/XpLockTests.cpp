@@ -61,7 +61,7 @@ TEST(XpRwLockTest, WaitingWriterIsServedBeforeNewReaders) {
         writerDone.SetSignaled(true);
         return static_cast<uint32_t>(result);
     });
-    ASSERT_TRUE(Eventually([&] { return lock.IsBusy(false); }));  // the writer waits
+    EXPECT_TRUE(Eventually([&] { return lock.IsBusy(false); }));  // the writer waits
     EXPECT_TRUE(lock.IsBusy(true));
     EXPECT_EQ(lock.TryLockShared(), kXpErrTimeout);  // a new reader is held back
 
@@ -86,7 +86,7 @@ TEST(XpRwLockTest, WriterThatTimesOutReleasesTheReadersItHeldBack) {
     ASSERT_EQ(lock.LockSharedWithTimeout(0), kXpOk);
     XpThread* writer =
         XpThread::Create([&] { return static_cast<uint32_t>(lock.LockWithTimeout(1)); });
-    ASSERT_TRUE(Eventually([&] { return lock.IsBusy(false); }));
+    EXPECT_TRUE(Eventually([&] { return lock.IsBusy(false); }));  // the threads are joined below
     XpManualEvent readerGotIt(false);
     XpThread* reader = XpThread::Create([&]() -> uint32_t {
         const XpResult result = lock.LockSharedWithTimeout(-1);
@@ -164,7 +164,7 @@ TEST(XpRwLockExTest, UpgradeWaitsBesideAnotherReader) {
         lock.Unlock();
         return static_cast<uint32_t>(result);
     });
-    ASSERT_EQ(held.LockWithTimeout(kWaitSeconds), kXpOk);
+    EXPECT_EQ(held.LockWithTimeout(kWaitSeconds), kXpOk);  // the thread is joined below
     ASSERT_EQ(lock.TryLockShared(), kXpOk);
     ASSERT_EQ(lock.TryLockShared(), kXpOk);  // a reader takes its lock again
     EXPECT_EQ(lock.TryLock(), kXpErrTimeout);
@@ -243,7 +243,7 @@ TEST_F(NamedLockTest, KilledHolderReleasesTheMutex) {
         mutex.Unlock();
         return static_cast<uint32_t>(result);
     });
-    ASSERT_TRUE(Eventually([&] { return mutex.IsOwnedByOtherThread(); }));
+    EXPECT_TRUE(Eventually([&] { return mutex.IsOwnedByOtherThread(); }));
     holder.Kill();
     EXPECT_EQ(XpThread::Join(waiter), kXpOk);
     EXPECT_EQ(mutex.TryLock(), kXpOk);

@@ -14,7 +14,6 @@
 #include "platform/XpSemaphore.h"
 #include "platform/XpSingleLock.h"
 #include "platform/XpThread.h"
-#include "testing/OrvTestSanitizer.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ TEST(XpSemaphoreTest, LockWaitsForAnUnlockOnAnotherThread) {
         return static_cast<uint32_t>(semaphore.LockWithTimeout(10));
     });
     ASSERT_NE(waiter, nullptr);
-    ASSERT_EQ(ready.LockWithTimeout(10), kXpOk);
+    EXPECT_EQ(ready.LockWithTimeout(10), kXpOk);  // the thread is joined below
     semaphore.Unlock();
     EXPECT_EQ(XpThread::Join(waiter), 0u);
     EXPECT_EQ(semaphore.TryLock(), kXpErrTimeout);  // the waiter took the unit
@@ -158,11 +157,6 @@ TEST(XpCriticalSectionTest, RecursiveExclusiveAndWithoutTry) {
 
 // Another thread cannot give back a lock it does not hold.
 TEST(XpCriticalSectionTest, AnotherThreadCannotGiveItBack) {
-    if (kOrvThreadSanitizer) {
-        // ThreadSanitizer reports the refused unlock itself as a misuse of the mutex.
-        GTEST_SKIP() << "an unlock by a thread that does not hold the lock is checked without "
-                        "ThreadSanitizer";
-    }
     XpCriticalSection section;
     XpSingleLock outer(&section);
     XpSingleLock inner(&section);
@@ -252,7 +246,7 @@ TEST(XpMultiLockOneTest, WokenByAChangeOnAnotherThread) {
             return wait.GetResult() == kXpOk ? static_cast<uint32_t>(wait.GetIndex()) : 99u;
         });
         ASSERT_NE(waiter, nullptr);
-        ASSERT_EQ(ready.LockWithTimeout(10), kXpOk);
+        EXPECT_EQ(ready.LockWithTimeout(10), kXpOk);  // the thread is joined below
         if (which == 0) {
             stop.SetSignaled(true);
         } else {
@@ -300,7 +294,7 @@ TEST(XpMultiLockAllTest, WaitsUntilTheLastObjectIsReady) {
         return static_cast<uint32_t>(wait.GetResult());
     });
     ASSERT_NE(waiter, nullptr);
-    ASSERT_EQ(ready.LockWithTimeout(10), kXpOk);
+    EXPECT_EQ(ready.LockWithTimeout(10), kXpOk);  // the thread is joined below
     b.SetSignaled(true);
     EXPECT_EQ(XpThread::Join(waiter), 0u);
     EXPECT_EQ(a.TryLock(), kXpErrTimeout);

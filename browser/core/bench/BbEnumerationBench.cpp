@@ -1,12 +1,17 @@
 // Enumeration of "hxdb:///AllContents/" of a content database of 100,000 contents into the
-// contents tree through the content-database accessor (rows turned into nodes on the database
-// thread), contents per second, beside a plain SQLite select of the same columns in the same run.
+// contents tree through the content-database accessor (the database thread reads the rows, the
+// enumerating thread makes the nodes), contents per second, beside a plain SQLite select of the
+// same columns in the same run: the tree's node enumerated again (a refresh, where the nodes of
+// unchanged contents are kept), and a new node each time (every node made). Each runs for some
+// seconds, three times, so that the medians are stable; the enumerations report their rate as a
+// share of the select's ("of_select", the goal is 0.70 or more).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -102,9 +107,19 @@ Fixture& TheFixture() {
     return fixture;
 }
 
-void Rate(benchmark::State& state) {
+// Contents per second of the last select run, for the enumerations' share.
+double g_selectRate = 0.0;
+
+void Rate(benchmark::State& state, std::chrono::steady_clock::duration spent, double* rate) {
     state.counters["contents/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kContents, benchmark::Counter::kIsRate);
+    const double seconds = std::chrono::duration<double>(spent).count();
+    const double own = seconds > 0.0 ? state.iterations() * kContents / seconds : 0.0;
+    if (rate != nullptr) {
+        *rate = own;
+    } else if (g_selectRate > 0.0) {
+        state.counters["of_select"] = own / g_selectRate;
+    }
 }
 
 void BM_EnumerateAllContentsIntoTheTree(benchmark::State& state) {
@@ -113,15 +128,50 @@ void BM_EnumerateAllContentsIntoTheTree(benchmark::State& state) {
         state.SkipWithError("the database could not be made");
         return;
     }
+    std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const int32_t result = fixture.accessor->EnumerateChildren(fixture.node, false);
+        spent += std::chrono::steady_clock::now() - start;
         const XpSharedPtr<BbContentsVector> children = fixture.node->GetChildren();
         if (result != 0 || !children || children->size() != static_cast<size_t>(kContents)) {
             state.SkipWithError("the enumeration did not give every content");
             break;
         }
     }
-    Rate(state);
+    Rate(state, spent, nullptr);
+}
+
+// Every node made anew: a node of the same location that has no children yet, released (not
+// timed) after each enumeration.
+void BM_EnumerateAllContentsIntoANewNode(benchmark::State& state) {
+    Fixture& fixture = TheFixture();
+    if (!fixture.ready) {
+        state.SkipWithError("the database could not be made");
+        return;
+    }
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        XpSharedPtr<BbContents> node(
+            new BbContentsComposite(fixture.node->GetName(), fixture.node->GetParent()));
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t result = fixture.accessor->EnumerateChildren(node, false);
+        spent += std::chrono::steady_clock::now() - start;
+        state.PauseTiming();
+        bool complete = false;
+        {
+            const XpSharedPtr<BbContentsVector> children = node->GetChildren();
+            complete =
+                result == 0 && children && children->size() == static_cast<size_t>(kContents);
+        }
+        node = XpSharedPtr<BbContents>();
+        state.ResumeTiming();
+        if (!complete) {
+            state.SkipWithError("the enumeration did not give every content");
+            break;
+        }
+    }
+    Rate(state, spent, nullptr);
 }
 
 // The same SELECT read column by column with the SQLite library alone.
@@ -140,7 +190,9 @@ void BM_PlainSelectOfTheSameColumns(benchmark::State& state) {
         sqlite3_close(db);
         return;
     }
+    std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
         int rows = 0;
@@ -166,6 +218,7 @@ void BM_PlainSelectOfTheSameColumns(benchmark::State& state) {
             ++rows;
         }
         sqlite3_finalize(statement);
+        spent += std::chrono::steady_clock::now() - start;
         benchmark::DoNotOptimize(sum);
         if (rows != kContents) {
             state.SkipWithError("the select did not give every content");
@@ -173,11 +226,28 @@ void BM_PlainSelectOfTheSameColumns(benchmark::State& state) {
         }
     }
     sqlite3_close(db);
-    Rate(state);
+    Rate(state, spent, &g_selectRate);
 }
 
-BENCHMARK(BM_EnumerateAllContentsIntoTheTree)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainSelectOfTheSameColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The select first: the enumerations' share is taken against its last run.
+BENCHMARK(BM_PlainSelectOfTheSameColumns)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EnumerateAllContentsIntoTheTree)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EnumerateAllContentsIntoANewNode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

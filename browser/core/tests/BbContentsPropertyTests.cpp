@@ -17,6 +17,7 @@
 #include "browser/core/tests/BbTestSupport.h"
 #include "framework/tests/XfTestSupport.h"
 #include "imaging/XpTiffTagManager.h"
+#include "platform/tests/XpTestEnvironment.h"
 #include "testing/FfTestApplication.h"
 
 namespace {
@@ -148,14 +149,17 @@ TEST_F(BbContentsPropertyTest, ValueObjectsConvertAsTheirKindSays) {
     EXPECT_FALSE(BbPropertyInt32(4).GetFraction(nullptr, nullptr));
 
     // Kilobytes rounded up, grouped as the locale groups digits.
-    setenv("LC_ALL", "en_US.UTF-8", 1);
-    EXPECT_EQ(BbPropertySize(0).GetText(), u"0 KB");
-    EXPECT_EQ(BbPropertySize(1).GetText(), u"1 KB");
-    EXPECT_EQ(BbPropertySize(1024).GetText(), u"1 KB");
-    EXPECT_EQ(BbPropertySize(1234567).GetText(), u"1,206 KB");
-    setenv("LC_ALL", "de_DE.UTF-8", 1);
-    EXPECT_EQ(BbPropertySize(1234567).GetText(), u"1.206 KB");
-    unsetenv("LC_ALL");
+    {
+        ScopedEnv english("LC_ALL", "en_US.UTF-8");
+        EXPECT_EQ(BbPropertySize(0).GetText(), u"0 KB");
+        EXPECT_EQ(BbPropertySize(1).GetText(), u"1 KB");
+        EXPECT_EQ(BbPropertySize(1024).GetText(), u"1 KB");
+        EXPECT_EQ(BbPropertySize(1234567).GetText(), u"1,206 KB");
+    }
+    {
+        ScopedEnv german("LC_ALL", "de_DE.UTF-8");
+        EXPECT_EQ(BbPropertySize(1234567).GetText(), u"1.206 KB");
+    }
 
     const XpDateTime date(2008, 5, 1, 12, 0, 0);
     const BbPropertyDateTime dated(date);

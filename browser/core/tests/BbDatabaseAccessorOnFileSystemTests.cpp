@@ -13,6 +13,7 @@
 #include "browser/core/tests/BbTestSupport.h"
 #include "framework/tests/XfTestSupport.h"
 #include "platform/XpFile.h"
+#include "testing/OrvFixtureCache.h"
 
 namespace {
 
@@ -64,23 +65,20 @@ class BbDatabaseAccessorOnFileSystemTest : public ::testing::Test {
     }
 
     std::string Path(const std::string& name) const { return folder_.Path() + "/" + name; }
-    // A 640 x 480 picture; with a 160 x 120 EXIF thumbnail when asked.
+    // A 640 x 480 picture; with a 160 x 120 EXIF thumbnail when asked. ffmpeg and exiftool make
+    // it once per build tree, in the fixture cache.
     std::string Picture(const std::string& name, bool exifThumbnail) {
         const std::string path = Path(name);
-        EXPECT_EQ(RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 -frames:v 1 "
-                          "-c:v mjpeg -f image2 '" +
-                          path + "' && echo ok"),
-                  "ok");
+        std::string command =
+            "ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 -frames:v 1 -c:v mjpeg -f "
+            "image2 %OUT%";
         if (exifThumbnail) {
-            const std::string small = Path(name + ".small.jpg");
-            EXPECT_EQ(RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=160x120 "
-                              "-frames:v 1 '" +
-                              small +
-                              "' && exiftool -q -overwrite_original -Make=KIVO "
-                              "'-ThumbnailImage<=" +
-                              small + "' '" + path + "' && echo ok"),
-                      "ok");
+            command +=
+                " && ffmpeg -loglevel error -f lavfi -i testsrc=size=160x120 -frames:v 1 "
+                "%DIR%/small.jpg && exiftool -q -overwrite_original -Make=KIVO "
+                "'-ThumbnailImage<='%DIR%/small.jpg %OUT% && rm %DIR%/small.jpg";
         }
+        EXPECT_TRUE(OrvMakeFixtureFile(path, command)) << command;
         return path;
     }
     XpSharedPtr<BbContents> Item(const std::string& path, XpFileType type) {

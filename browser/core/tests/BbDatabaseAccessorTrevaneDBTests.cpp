@@ -23,6 +23,7 @@
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvFixtureCache.h"
 
 namespace {
 
@@ -93,10 +94,15 @@ class BbDatabaseAccessorTrevaneDBTest : public ::testing::Test {
         }
         return names;
     }
-    // The ffmpeg command that writes a one-frame test picture of the size ("WxH") to the path.
+    // The command that writes a one-frame test picture of the size ("WxH") to the path: a copy
+    // of the picture ffmpeg makes once per build tree, in the fixture cache.
     static std::string PictureCommand(const std::string& path, const char* size) {
-        return std::string("ffmpeg -loglevel error -f lavfi -i testsrc=size=") + size +
-               " -frames:v 1 '" + path + "'";
+        const std::string made =
+            OrvFixtureFile("picture.jpg", std::string("ffmpeg -loglevel error -f lavfi -i "
+                                                      "testsrc=size=") +
+                                              size + " -frames:v 1 %OUT%");
+        return "test -n '" + made + "' && cp '" + made + "' '" + path + "' && chmod u+w '" + path +
+               "'";
     }
     // Enumerates the locations in order, so that the nodes below them can be found.
     void List(std::initializer_list<const char16_t*> locations) {

@@ -13,6 +13,7 @@
 #include "framework/tests/XfTestSupport.h"
 #include "imaging/tests/RawTestUtil.h"
 #include "platform/XpFileSystemCalls.h"
+#include "testing/OrvFixtureCache.h"
 
 namespace {
 
@@ -36,32 +37,34 @@ class BbFileIoJpegTest : public ::testing::Test {
     std::string Names() const { return bbtest::RunTool("ls -A '" + folder.Path() + "'"); }
 
     // A 640 x 480 test picture without any EXIF block.
-    std::string MakePicture(const std::string& name) {
-        const std::string path = Path(name);
-        EXPECT_EQ(RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 -frames:v 1 "
-                          "-q:v 3 '" +
-                          path + "' && echo ok"),
-                  "ok");
-        return path;
-    }
+    std::string MakePicture(const std::string& name) { return Make(name, kPicture); }
     // The same with camera tags, and with an EXIF thumbnail of 160 x 120 when asked.
     std::string MakeCameraPicture(const std::string& name, int orientation, bool thumbnail) {
-        const std::string path = MakePicture(name);
-        std::string command =
-            "exiftool -q -overwrite_original -Make=KIVO -ColorSpace#=65535 "
-            "-Orientation#=" +
-            std::to_string(orientation);
+        std::string command = std::string(kPicture) +
+                              " && exiftool -q -overwrite_original -Make=KIVO -ColorSpace#=65535 "
+                              "-Orientation#=" +
+                              std::to_string(orientation);
         if (thumbnail) {
-            const std::string small = Path(name + ".thumb.jpg");
-            EXPECT_EQ(RunTool("ffmpeg -loglevel error -f lavfi -i testsrc=size=160x120 "
-                              "-frames:v 1 '" +
-                              small + "' && echo ok"),
-                      "ok");
-            command += " '-ThumbnailImage<=" + small + "'";
+            command =
+                "ffmpeg -loglevel error -f lavfi -i testsrc=size=160x120 -frames:v 1 "
+                "%DIR%/thumb.jpg && " +
+                command + " '-ThumbnailImage<='%DIR%/thumb.jpg";
         }
-        EXPECT_EQ(RunTool(command + " '" + path + "' && echo ok"), "ok");
+        command += " %OUT%";
+        if (thumbnail) {
+            command += " && rm %DIR%/thumb.jpg";
+        }
+        return Make(name, command);
+    }
+    // The picture the command line makes at %OUT%, from the fixture cache (ffmpeg and exiftool
+    // run once per build tree).
+    std::string Make(const std::string& name, const std::string& command) {
+        const std::string path = Path(name);
+        EXPECT_TRUE(OrvMakeFixtureFile(path, command)) << command;
         return path;
     }
+    static constexpr const char* kPicture =
+        "ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 -frames:v 1 -q:v 3 %OUT%";
     XpSharedPtr<BbContents> Contents(const std::string& path) {
         XpSharedPtr<BbContents> contents(new BbContentsItem(u"1", {}, XpFromUtf8(path)));
         contents->SetFileTypeAt(0x10000101, 0);

@@ -15,6 +15,7 @@
 #include "host/mpffmpeg/tests/MpTestMovies.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpMoviePluginManager.h"
+#include "platform/tests/XpTestEnvironment.h"
 #include "testing/OrvTestThreads.h"
 
 namespace {
@@ -235,7 +236,7 @@ TEST_F(MpFfmpegPlayerTest, SoundTrackGoesToTheSoundDevice) {
     folder_.WriteFile("asound.conf",
                       "pcm.!default { type file slave { pcm { type null } } file \"" + played +
                           "\" format raw }\n");
-    ASSERT_EQ(setenv("ALSA_CONFIG_PATH", folder_.Path("asound.conf").c_str(), 1), 0);
+    ScopedEnv alsa("ALSA_CONFIG_PATH", folder_.Path("asound.conf").c_str());
     {
         XpMoviePluginManager manager(MpProgramFolder());
         MoviePlayer* player = nullptr;
@@ -245,7 +246,6 @@ TEST_F(MpFfmpegPlayerTest, SoundTrackGoesToTheSoundDevice) {
         ASSERT_TRUE(WaitForEvent(player, kXpMoviePlayerEventComplete));
         player->Close();
     }
-    unsetenv("ALSA_CONFIG_PATH");
     const std::string bytes = folder_.ReadFile("played.raw");
     // 16-bit stereo at 48000 samples a second for 2 s, and a tone rather than silence.
     EXPECT_NEAR(static_cast<double>(bytes.size()), 2 * 48000 * 4, 0.2 * 48000 * 4);

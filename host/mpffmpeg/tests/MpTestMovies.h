@@ -1,17 +1,22 @@
-// Test movies made with the ffmpeg program in a private folder, what ffprobe says of them and
-// the frames ffmpeg itself extracts, for the tests of the movie plug-in and the movie-frame
-// helper. Used on the test's main thread.
+// Test movies made with the ffmpeg program (once per build tree, in the fixture cache) and copied
+// into a private folder, what ffprobe says of them and the frames ffmpeg itself extracts, for the
+// tests of the movie plug-in and the movie-frame helper. Used on the test's main thread.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/tests/XpTestFolder.h"
+#include "testing/OrvFixtureCache.h"
 
 // The program folder the test main set, where the plug-in and the helper are built.
 inline XpStringT MpProgramFolder() {
@@ -47,14 +52,13 @@ inline const std::vector<MpTestMovie>& MpTestMovies() {
     return movies;
 }
 
-// Makes the movie in `folder`; its path, or "" when ffmpeg failed.
+// Makes the movie in `folder`; its path, or "" when ffmpeg failed. ffmpeg makes it once per
+// build tree, in the fixture cache, and it is copied into the folder.
 inline std::string MpMakeTestMovie(const XpTestFolder& folder, const MpTestMovie& movie) {
     const std::string path = folder.Path(movie.name);
-    int status = -1;
-    XpRunForOutput("ffmpeg -nostdin -v error -y " + std::string(movie.inputs) + " " +
-                       XpShellQuote(path) + " 2>&1",
-                   &status);
-    return status == 0 ? path : std::string();
+    const bool made = OrvMakeFixtureFile(
+        path, "ffmpeg -nostdin -v error -y " + std::string(movie.inputs) + " %OUT% 2>&1");
+    return made ? path : std::string();
 }
 
 // ffprobe's flat listing of the format and the streams: key (streams.stream.0.width) to value.
@@ -89,19 +93,91 @@ inline int MpProbeStream(const std::map<std::string, std::string>& probe, const 
     return -1;
 }
 
+// Every frame ffmpeg decodes from the movie's start, with the time its select filter sees for
+// each (the frame's pts in the filter's time base, as "t"), as rows of width x 3 bytes, BGR, top
+// row first; scaled to `width` x `height` when `width` > 0. One ffmpeg run per movie file and
+// size, kept for the process while the file stays the same.
+struct MpFfmpegFrameList {
+    std::vector<double> times;
+    std::vector<std::string> pixels;
+};
+
+inline const MpFfmpegFrameList& MpFfmpegFrames(const std::string& path, int width = 0,
+                                               int height = 0) {
+    static std::mutex mutex;
+    static std::map<std::string, MpFfmpegFrameList> made;
+    const std::string key = path + "\n" + std::to_string(width) + "x" + std::to_string(height) +
+                            "\n" + OrvFixtureHash(XpTestFolder::ReadPath(path));
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = made.find(key);
+    if (found != made.end()) {
+        return found->second;
+    }
+    MpFfmpegFrameList& list = made[key];
+    // showinfo reports each frame's pts and the time base it is counted in; its frames leave the
+    // graph one for one (no frame is dropped or repeated for the raw output).
+    const XpTestFolder log;
+    std::ostringstream command;
+    command << "ffmpeg -nostdin -v info -i " << XpShellQuote(path) << " -vf '";
+    if (width > 0) {
+        command << "scale=" << width << ":" << height << ",";
+    }
+    command << "showinfo' -fps_mode passthrough -pix_fmt bgr24 -f rawvideo - 2>"
+            << XpShellQuote(log.Path("showinfo.txt"));
+    const std::string raw = XpRunForOutput(command.str());
+    std::istringstream lines(log.ReadFile("showinfo.txt"));
+    std::string line;
+    int64_t num = 0, den = 1;
+    std::vector<int64_t> pts;
+    int frameWidth = 0, frameHeight = 0;
+    while (std::getline(lines, line)) {
+        if (line.find("Parsed_showinfo") == std::string::npos) {
+            continue;
+        }
+        const size_t base = line.find("config in time_base: ");
+        if (base != std::string::npos) {
+            std::sscanf(line.c_str() + base, "config in time_base: %ld/%ld", &num, &den);
+            continue;
+        }
+        const size_t at = line.find(" pts:");
+        const size_t size = line.find(" s:");
+        if (at != std::string::npos && size != std::string::npos) {
+            pts.push_back(std::stoll(line.substr(at + 5)));
+            std::sscanf(line.c_str() + size, " s:%dx%d", &frameWidth, &frameHeight);
+        }
+    }
+    const size_t bytes = static_cast<size_t>(frameWidth) * frameHeight * 3;
+    if (bytes == 0 || raw.size() != bytes * pts.size()) {
+        ADD_FAILURE() << "ffmpeg's frames of " << path << ": " << raw.size() << " bytes for "
+                      << pts.size() << " frames of " << frameWidth << "x" << frameHeight;
+        return list;
+    }
+    // As the select filter computes it: TS2D(pts) * av_q2d(time base).
+    const double timeBase = static_cast<double>(num) / static_cast<double>(den);
+    for (size_t i = 0; i < pts.size(); ++i) {
+        list.times.push_back(static_cast<double>(pts[i]) * timeBase);
+        list.pixels.push_back(raw.substr(i * bytes, bytes));
+    }
+    return list;
+}
+
 // The frame ffmpeg gives for `seconds` from the movie's start: the first picture at or after
 // that time, decoded from the start (`-ss` on a stream without an index may begin decoding at a
-// picture whose references are missing), as rows of width x 3 bytes, BGR, top row first.
+// picture whose references are missing), as rows of width x 3 bytes, BGR, top row first; what
+// `-vf select=gte(t,seconds)` gives, taken from the movie's frames of one ffmpeg run.
 inline std::string MpFfmpegFrame(const std::string& path, double seconds, int width = 0,
                                  int height = 0) {
-    std::ostringstream command;
-    command << "ffmpeg -nostdin -v error -i " << XpShellQuote(path) << " -vf 'select=gte(t\\,"
-            << seconds << ")";
-    if (width > 0) {
-        command << ",scale=" << width << ":" << height;
+    // The time as the filter expression would read it from the command line.
+    std::ostringstream text;
+    text << seconds;
+    const double from = std::strtod(text.str().c_str(), nullptr);
+    const MpFfmpegFrameList& frames = MpFfmpegFrames(path, width, height);
+    for (size_t i = 0; i < frames.times.size(); ++i) {
+        if (frames.times[i] >= from) {
+            return frames.pixels[i];
+        }
     }
-    command << "' -frames:v 1 -pix_fmt bgr24 -f rawvideo -";
-    return XpRunForOutput(command.str());
+    return std::string();
 }
 
 // Peak signal-to-noise ratio of two pictures of the same size: `rows` of `rowBytes` in

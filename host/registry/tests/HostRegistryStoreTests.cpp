@@ -68,10 +68,30 @@ class HostRegistryStoreTest : public ::testing::Test {
             std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/registry-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
+        for (const char* name : {"ORV_REGISTRY_DIR", "ORV_MACHINE_REGISTRY"}) {
+            const char* value = getenv(name);
+            saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+        }
         setenv("ORV_REGISTRY_DIR", dir_.c_str(), 1);
         unsetenv("ORV_MACHINE_REGISTRY");
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    // The variables as they were, so that later tests of the program see the test main's.
+    void TearDown() override {
+        for (const Saved& variable : saved_) {
+            if (variable.set) {
+                setenv(variable.name, variable.value.c_str(), 1);
+            } else {
+                unsetenv(variable.name);
+            }
+        }
+        std::filesystem::remove_all(dir_);
+    }
+    struct Saved {
+        const char* name;
+        bool set;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
 
     Store UserHive() {
         Store store;

@@ -14,6 +14,7 @@
 
 #include "host/registry/HostRegistryStore.h"
 #include "host/registry/HostRegistryXpStore.h"
+#include "platform/tests/XpTestEnvironment.h"
 
 namespace {
 
@@ -70,10 +71,15 @@ class XpRegistryTest : public ::testing::Test {
             std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/xpregistry-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
-        setenv("ORV_REGISTRY_DIR", m_dir.c_str(), 1);
-        unsetenv("ORV_MACHINE_REGISTRY");
+        // Put back when the test ends, so that later tests of the program see the test main's.
+        m_registryDir = std::make_unique<ScopedEnv>("ORV_REGISTRY_DIR", m_dir.c_str());
+        m_machineRegistry = std::make_unique<ScopedEnv>("ORV_MACHINE_REGISTRY", nullptr);
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void TearDown() override {
+        m_machineRegistry.reset();
+        m_registryDir.reset();
+        std::filesystem::remove_all(m_dir);
+    }
 
     // Writes a value of any type and bytes straight into a hive file.
     void Put(const std::string& file, std::u16string_view path, std::u16string_view name,
@@ -89,6 +95,8 @@ class XpRegistryTest : public ::testing::Test {
     std::string MachineFile() const { return m_dir + "/machine.db"; }
 
     std::string m_dir;
+    std::unique_ptr<ScopedEnv> m_registryDir;
+    std::unique_ptr<ScopedEnv> m_machineRegistry;
 };
 
 TEST_F(XpRegistryTest, OpeningForWritingCreatesTheKeyAndKeepsTheSlashPath) {

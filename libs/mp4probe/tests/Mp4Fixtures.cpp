@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/OrvFixtureCache.h"
+
 extern char** environ;
 
 namespace mp4test {
@@ -71,9 +73,13 @@ void MakeMovie(const std::string& path, const std::vector<std::string>& extra,
     std::vector<std::string> argv = {"ffmpeg", "-v",    "error", "-y",
                                      "-f",     "lavfi", "-i",    "testsrc=s=64x48:r=10"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    argv.insert(argv.end(), {"-frames:v", frames, path});
-    const ToolResult r = RunTool(argv);
-    ASSERT_EQ(r.status, 0) << "ffmpeg could not make " << path;
+    argv.insert(argv.end(), {"-frames:v", frames});
+    // Made once per build tree in the fixture cache, and copied.
+    std::string command;
+    for (const std::string& argument : argv) {
+        command += OrvShellWord(argument) + " ";
+    }
+    ASSERT_TRUE(OrvMakeFixtureFile(path, command + "%OUT%")) << "ffmpeg could not make " << path;
 }
 
 Bytes ReadFile(const std::string& path) {

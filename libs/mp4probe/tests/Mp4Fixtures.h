@@ -33,7 +33,8 @@ struct ToolResult {
 // Runs a program found on PATH with the given arguments (no shell).
 ToolResult RunTool(const std::vector<std::string>& argv);
 
-// Makes a short test-pattern movie with ffmpeg; `extra` goes before the output.
+// Makes a short test-pattern movie with ffmpeg (once per build tree, in the fixture cache);
+// `extra` goes before the output.
 // Fails the current test when ffmpeg fails.
 void MakeMovie(const std::string& path, const std::vector<std::string>& extra,
                const std::string& frames = "10");
