@@ -612,12 +612,9 @@ TEST_F(FaultTest, TheCheckGivesFoldersThatShareAKeywordOneEach) {
                     "ContentKeywordRelation r ON r.ContentID = c.ContentID JOIN RegisteredFolders f "
                     "ON f.KeywordID = r.KeywordID JOIN KeywordList k ON k.KeywordID = f.KeywordID "
                     "ORDER BY c.FullPath;"),
-              root + "/Trip|Trip|" + root + "/Trip/b.jpg
-" + root + "/trip|trip|" + root +
-                  "/trip/c.jpg
-");
-    EXPECT_EQ(Counts(), "2|2|3|3|0
-");
+              root + "/Trip|Trip|" + root + "/Trip/b.jpg\n" + root + "/trip|trip|" + root +
+                  "/trip/c.jpg\n");
+    EXPECT_EQ(Counts(), "2|2|3|3|0\n");
 }
 
 // As user nobody (the tests run as root, who may read everything): a folder and a picture
