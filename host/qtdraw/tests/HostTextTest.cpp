@@ -58,10 +58,15 @@ class TextTest : public ::testing::Test {
 TEST_F(TextTest, ExtentsAreTheGlyphAdvancesWithinAPixelPerGlyph) {
     const std::vector<std::string> texts = {"The quick brown fox", "AVAWAY To.", "1/250 s  F5.6",
                                             "IMG_0042.JPG", "WWWWWiiiii"};
+    XpPixmapBgr24 screen;
+    ASSERT_EQ(screen.Create(4, 4), kXpOk);
+    auto canvas = HostCanvas::ForPixmap(screen);
+    ASSERT_NE(canvas, nullptr);
     for (int pixels : {12, 18, 24}) {
         const HostFont font(u"DejaVu Sans", -pixels);
         ASSERT_EQ(font.ResolvedFace(), u"DejaVu Sans");
         const HostFontMetrics metrics = font.Metrics();
+        canvas->SelectFont(font);
         for (const std::string& text : texts) {
             SCOPED_TRACE(std::to_string(pixels) + " px: " + text);
             const std::vector<int> advances = HarfBuzzAdvances(text, pixels);
@@ -74,6 +79,7 @@ TEST_F(TextTest, ExtentsAreTheGlyphAdvancesWithinAPixelPerGlyph) {
             EXPECT_LE(std::abs(extent.x - sum), static_cast<int>(text.size()))
                 << "Qt " << extent.x << ", HarfBuzz " << sum;
             EXPECT_EQ(extent.y, metrics.ascent + metrics.descent);
+            EXPECT_EQ(canvas->MeasureText(Wide(text)), extent);
         }
         EXPECT_EQ(font.TextExtent(u"").x, 0);
     }
