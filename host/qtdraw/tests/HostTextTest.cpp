@@ -183,9 +183,16 @@ TEST(HostTextLayout, EllipsesShortenToTheLongestFittingText) {
         EXPECT_EQ(layout.EndEllipsis(c.text, c.width), c.end);
         EXPECT_EQ(layout.PathEllipsis(c.text, c.width), c.path);
     }
-    // A surrogate pair is never cut in two.
+    // A surrogate pair is never cut in two, and the longest fitting start may end after one (the
+    // measure counts 7 per code unit: the pair is 14).
     const std::u16string pair = u"ab\U0001F600cd";
     EXPECT_EQ(layout.EndEllipsis(pair, 7 * 3 + 9), u"ab...");
+    for (int width : {37, 40, 43}) {
+        EXPECT_EQ(layout.EndEllipsis(u"ab\U0001F600cdefg", width), u"ab\U0001F600...") << width;
+        EXPECT_EQ(layout.PathEllipsis(u"/ab\U0001F600cdefg/x", width + 21), u"/ab\U0001F600.../x")
+            << width;
+    }
+    EXPECT_EQ(layout.EndEllipsis(u"ab\U0001F600cdefg", 44), u"ab\U0001F600c...");
 }
 
 TEST(HostTextLayout, PrefixesLinesAndWordBreaks) {
