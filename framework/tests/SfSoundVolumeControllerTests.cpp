@@ -285,8 +285,16 @@ TEST_F(VolumeTest, TheSystemMixerAgainstAmixer) {
     int status = -1;
     XpRunForOutput("amixer 2>/dev/null", &status);
     const AmixerMaster before = ReadAmixerMaster();
-    if (status != 0 || !before.found) {
-        GTEST_SKIP() << "amixer finds no sound card with a Master control here";
+    if (status != 0) {
+        // Without a card the system's mixer does not open, and the controller stays closed.
+        SfSoundVolumeController controller;
+        EXPECT_FALSE(controller.Open(HostWindowHandle()));
+        int32_t percent = 0;
+        EXPECT_FALSE(controller.GetVolume(percent));
+        GTEST_SKIP() << "amixer finds no sound card here";
+    }
+    if (!before.found) {
+        GTEST_SKIP() << "the sound card has no Master control with a playback volume";
     }
     SfAlsaMixer probe;
     ASSERT_TRUE(probe.Open());
