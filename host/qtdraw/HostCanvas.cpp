@@ -185,6 +185,10 @@ XpColorRef HostCanvas::BackColor() const {
     return impl_->back;
 }
 
+HostBackMode HostCanvas::BackMode() const {
+    return impl_->mode;
+}
+
 void HostCanvas::SelectFont(const HostFont& font) {
     impl_->font = font;
     impl_->painter->setFont(impl_->QtFont());
@@ -452,6 +456,24 @@ void HostCanvas::TextOut(XpPoint topLeft, std::u16string_view text) {
     const QFontMetrics metrics(impl_->QtFont());
     HostTextLine line{std::u16string(text), metrics.horizontalAdvance(ToQString(text)), -1};
     impl_->DrawLine(topLeft.x, topLeft.y, line, metrics, nullptr);
+}
+
+void HostCanvas::StrokeAndFillTextPath(XpPoint topLeft, std::u16string_view text, XpColorRef color,
+                                       int width) {
+    if (text.empty()) {
+        return;
+    }
+    const QFont font = impl_->QtFont();
+    QPainterPath path;
+    path.addText(QPointF(topLeft.x, topLeft.y + QFontMetrics(font).ascent()), font,
+                 ToQString(text));
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(ToQColor(color), std::max(width, 1), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(ToQColor(color));
+    p.drawPath(path);
+    p.restore();
 }
 
 XpRectTemplate<int32_t> HostCanvas::GetClipBox() const {
