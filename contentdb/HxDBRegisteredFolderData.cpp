@@ -586,9 +586,8 @@ bool HxDBSqlCommandRepairFolderKeywords::Execute(SQLiteDB::SQLiteConnection& con
         for (bool row = !result.IsAtEnd(); row; row = result.MoveNext()) {
             folderKeywords.insert(result.At(0).GetInt());
             const char* name = result.At(1).GetText();
-            keywordNames[result.At(0).GetInt()] =
-                std::string(name != nullptr ? name : "",
-                            static_cast<size_t>(result.At(1).GetTextLength()));
+            keywordNames[result.At(0).GetInt()] = std::string(
+                name != nullptr ? name : "", static_cast<size_t>(result.At(1).GetTextLength()));
         }
     }
     // A keyword named by several rows belongs to the row of the folder it is named after, else

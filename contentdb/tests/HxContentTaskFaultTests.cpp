@@ -605,15 +605,18 @@ TEST_F(FaultTest, TheCheckGivesFoldersThatShareAKeywordOneEach) {
     MakeJpeg(root + "/Trip/b.jpg", "2009:05:01 12:00:00");
     MakeJpeg(root + "/trip/c.jpg", "2010:05:01 12:00:00");
     RegisterRoot(root);
-    Shell("UPDATE RegisteredFolders SET KeywordID = (SELECT KeywordID FROM RegisteredFolders WHERE "
-          "FolderPath = '" + root + "/trip') WHERE FolderPath = '" + root + "/Trip';");
+    Shell(
+        "UPDATE RegisteredFolders SET KeywordID = (SELECT KeywordID FROM RegisteredFolders WHERE "
+        "FolderPath = '" +
+        root + "/trip') WHERE FolderPath = '" + root + "/Trip';");
     CheckRoot(root);
-    EXPECT_EQ(Shell("SELECT f.FolderPath, k.DisplayName, c.FullPath FROM Content c JOIN "
-                    "ContentKeywordRelation r ON r.ContentID = c.ContentID JOIN RegisteredFolders f "
-                    "ON f.KeywordID = r.KeywordID JOIN KeywordList k ON k.KeywordID = f.KeywordID "
-                    "ORDER BY c.FullPath;"),
-              root + "/Trip|Trip|" + root + "/Trip/b.jpg\n" + root + "/trip|trip|" + root +
-                  "/trip/c.jpg\n");
+    EXPECT_EQ(
+        Shell("SELECT f.FolderPath, k.DisplayName, c.FullPath FROM Content c JOIN "
+              "ContentKeywordRelation r ON r.ContentID = c.ContentID JOIN RegisteredFolders f "
+              "ON f.KeywordID = r.KeywordID JOIN KeywordList k ON k.KeywordID = f.KeywordID "
+              "ORDER BY c.FullPath;"),
+        root + "/Trip|Trip|" + root + "/Trip/b.jpg\n" + root + "/trip|trip|" + root +
+            "/trip/c.jpg\n");
     EXPECT_EQ(Counts(), "2|2|3|3|0\n");
 }
 
