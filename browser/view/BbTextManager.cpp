@@ -7,6 +7,7 @@
 #include "browser/view/BbHitTestStocker.h"
 #include "framework/XfStringsManager.h"
 #include "host/qtdraw/HostCanvas.h"
+#include "host/qtdraw/HostFont.h"
 #include "host/qtdraw/HostTextLayout.h"
 
 namespace {
@@ -43,6 +44,10 @@ bool IsJapaneseUi() {
 }
 
 }  // namespace
+
+struct BbTextCache::FontData {
+    HostFont font;
+};
 
 BbTextCache::BbTextCache() = default;
 

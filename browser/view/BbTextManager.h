@@ -19,7 +19,6 @@
 #include <memory>
 #include <mutex>
 
-#include "host/qtdraw/HostFont.h"
 #include "imaging/XpColor.h"
 #include "platform/XpPointTemplate.h"
 #include "platform/XpRectTemplate.h"
@@ -28,6 +27,7 @@
 
 class BbHitTestStocker;
 class HostCanvas;
+class HostFont;
 
 // Flags of BbTextManager::DrawText.
 struct BbTextFlag {
@@ -42,9 +42,8 @@ struct BbTextFlag {
 // The fonts of each size and the measured texts, kept for the manager's life.
 class BbTextCache {
   public:
-    struct FontData {
-        HostFont font;
-    };
+    // One font of the drawing layer (defined with the cache).
+    struct FontData;
     struct TextData {
         XpStringT text;  // the text to draw: as given, or its ellipsized form
         XpPoint extent;  // its drawn size
