@@ -4,8 +4,9 @@
 // It keeps the state of a device context: origin, clip, text and background colour, background
 // mode and font. Pattern fills, vertical gradients and rectangles give exact pixels (the rules
 // are given with each operation); lines, ellipses and text are Qt's. As an IXpDeviceContext it is
-// the target of XpPixmapDrawToDC. A canvas belongs to the thread that paints with it; any thread
-// may paint once the GUI application exists.
+// the target of XpPixmapDrawToDC. A canvas belongs to the thread that first paints with it (debug
+// builds stop a second thread); any thread may paint once the GUI application exists, and a
+// canvas handed to another thread on purpose is detached first.
 #pragma once
 
 #include <array>
@@ -54,6 +55,9 @@ class HostCanvas final : public IXpDeviceContext {
     // The painter's state is restored when the canvas goes.
     static std::unique_ptr<HostCanvas> OverPainter(QPainter& painter);
     ~HostCanvas() override;
+
+    // Forgets the thread the canvas belongs to: the next thread that paints with it owns it.
+    void DetachFromThread();
 
     // Logical (0, 0) is at this point of the surface.
     void SetOrigin(XpPoint origin);
