@@ -202,6 +202,7 @@ XpColorRef HostCanvas::BackColor() const {
 }
 
 HostBackMode HostCanvas::BackMode() const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     return impl_->mode;
 }
 
@@ -493,6 +494,7 @@ void HostCanvas::TextOut(XpPoint topLeft, std::u16string_view text) {
 
 void HostCanvas::StrokeAndFillTextPath(XpPoint topLeft, std::u16string_view text, XpColorRef color,
                                        int width) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     if (text.empty()) {
         return;
     }
