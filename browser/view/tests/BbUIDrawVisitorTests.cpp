@@ -19,6 +19,7 @@
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/view/BbBadgeManager.h"
+#include "browser/view/BbEdgedNumber.h"
 #include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbTextManager.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -197,6 +198,11 @@ TEST_F(DrawVisitorTest, TestSheetOfThumbnailsStarsCommentCaptionAndHeader) {
                             XpColor(51, 51, 51, 255));
     const XpRect header(10, 300, 630, 320);
     visitor_.DrawHeaderBarStyled(header, 255, false, 3);
+    // Outlined day numbers, drawn with their per-pixel alpha.
+    BbEdgedNumber numbers;
+    const XpSharedPtr<XpPixmapBase> day =
+        numbers.GetPixmap(28, 24, XpColor(255, 41, 105, 255), XpColor(51, 51, 51, 255));
+    visitor_.DrawPixmap(day, 470, 150, day->GetWidth(), day->GetHeight(), 255);
 
     XpTestFolder folder;
     const std::string png = folder.Path("sheet.png");
@@ -300,6 +306,15 @@ TEST_F(DrawVisitorTest, TestSheetOfThumbnailsStarsCommentCaptionAndHeader) {
     // the pattern origin 3.
     const int top = Fade(127, bg, 255);
     EXPECT_EQ(At(Pixels(), 100, header.top), (Rgb{top, top, top}));
+    // The number's opaque fill pixels are copied as they are; its corners leave the background.
+    int fillPixels = 0;
+    for (int y = 150; y < 150 + day->GetHeight(); ++y) {
+        for (int x = 470; x < 470 + day->GetWidth(); ++x) {
+            fillPixels += At(Pixels(), x, y) == (Rgb{255, 41, 105});
+        }
+    }
+    EXPECT_GT(fillPixels, 20);
+    EXPECT_EQ(At(Pixels(), 470, 150), (Rgb{bg, bg, bg}));
     const int bottom = Fade(102, bg, 255);
     for (int x = header.left; x < header.left + 16; ++x) {
         const bool setBit = ((BbUIDrawVisitor::kHatchRow >> (7 - ((x - 3) & 7))) & 1) != 0;
