@@ -201,6 +201,11 @@ XpColorRef HostCanvas::BackColor() const {
     return impl_->back;
 }
 
+HostBackMode HostCanvas::BackMode() const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    return impl_->mode;
+}
+
 void HostCanvas::SelectFont(const HostFont& font) {
     XP_DCHECK_ON_THREAD(impl_->thread);
     impl_->font = font;
@@ -485,6 +490,25 @@ void HostCanvas::TextOut(XpPoint topLeft, std::u16string_view text) {
     const QFontMetrics metrics(impl_->QtFont());
     HostTextLine line{std::u16string(text), metrics.horizontalAdvance(ToQString(text)), -1};
     impl_->DrawLine(topLeft.x, topLeft.y, line, metrics, nullptr);
+}
+
+void HostCanvas::StrokeAndFillTextPath(XpPoint topLeft, std::u16string_view text, XpColorRef color,
+                                       int width) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    if (text.empty()) {
+        return;
+    }
+    const QFont font = impl_->QtFont();
+    QPainterPath path;
+    path.addText(QPointF(topLeft.x, topLeft.y + QFontMetrics(font).ascent()), font,
+                 ToQString(text));
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(ToQColor(color), std::max(width, 1), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(ToQColor(color));
+    p.drawPath(path);
+    p.restore();
 }
 
 XpRectTemplate<int32_t> HostCanvas::GetClipBox() const {

@@ -72,6 +72,7 @@ class HostCanvas final : public IXpDeviceContext {
     void SetBackMode(HostBackMode mode);
     XpColorRef TextColor() const;
     XpColorRef BackColor() const;
+    HostBackMode BackMode() const;
     void SelectFont(const HostFont& font);
     const HostFont& Font() const;
 
@@ -105,6 +106,11 @@ class HostCanvas final : public IXpDeviceContext {
     HostTextResult DrawText(std::u16string_view text, const XpRect& rect, uint32_t flags);
     // One line with its top-left corner at the point, unclipped.
     void TextOut(XpPoint topLeft, std::u16string_view text);
+    // The outline of one line placed as TextOut places it: the glyphs' path in the selected font
+    // stroked `width` pixels wide with round joins and filled, in the colour, never antialiased
+    // (the edge of outlined numbers).
+    void StrokeAndFillTextPath(XpPoint topLeft, std::u16string_view text, XpColorRef color,
+                               int width);
 
     // IXpDeviceContext: the clip box, and copies of pixmap rectangles that replace the pixels
     // beneath.

@@ -41,6 +41,12 @@ TREE = {
     "viewer/Window.cpp": (['"host/ui/HostWindow.h"', '"host/qtdraw/HostPixmapImage.h"',
                            "<QWidget>"], None),
     "framework/Gui.cpp": (["<QImage>"], "Qt header <QImage> below the GUI layers"),
+    "browser/view/tests/Sheet.cpp": (['"host/qtdraw/HostDrawTesting.h"', '"testing/Fixture.h"'],
+                                     None),
+    "host/qtdraw/bench/Frame.cpp": (['"browser/view/BbUIDrawVisitor.h"',
+                                     '"host/qtdraw/HostPixmapImage.h"', "<QPainter>"], None),
+    "host/qtdraw/bench/Window.cpp": (['"host/ui/HostWindow.h"'],
+                                     "only the GUI subsystems include host/ui"),
 }
 
 
