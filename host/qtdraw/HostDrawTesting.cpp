@@ -45,7 +45,7 @@ std::string WriteFontConfig() {
 
 }  // namespace
 
-void HostDrawTesting::EnsureGuiApplication() {
+void HostDrawTesting::PrepareEnvironment() {
     static std::once_flag once;
     std::call_once(once, [] {
         ConfigPath() = WriteFontConfig();
@@ -53,6 +53,13 @@ void HostDrawTesting::EnsureGuiApplication() {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
         ::setenv("QT_SCALE_FACTOR", "1", 1);
+    });
+}
+
+void HostDrawTesting::EnsureGuiApplication() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PrepareEnvironment();
         static int argc = 1;
         static char name[] = "orv-test";
         static char* argv[] = {name, nullptr};
