@@ -487,6 +487,17 @@ void HostWindowAccess::Moved(HostWindow& window) {
     if (!s.created) {
         return;
     }
+    if (s.outer->isWindow()) {
+        // The window manager's frame arrives after the window is mapped; the size limits are
+        // outer sizes, so they follow it.
+        const QRect frame = s.outer->frameGeometry();
+        const QRect client = s.outer->geometry();
+        const HostRect margins{client.left() - frame.left(), client.top() - frame.top(),
+                               frame.right() - client.right(), frame.bottom() - client.bottom()};
+        if (margins != s.appliedMargins) {
+            window.ApplyMinMax();
+        }
+    }
     const QPoint p = s.outer->isWindow() ? s.client->mapToGlobal(QPoint(0, 0))
                                          : s.client->mapTo(s.outer->parentWidget(), QPoint(0, 0));
     window.OnMove(p.x(), p.y());

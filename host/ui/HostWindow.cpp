@@ -300,7 +300,6 @@ void HostWindow::Destroy() {
         // dialog): it goes when control is back in the event loop.
         QObject::disconnect(outer, nullptr, nullptr, nullptr);
         outer->hide();
-        outer->setParent(nullptr);
         outer->deleteLater();
     }
     s.outer = nullptr;
@@ -343,6 +342,7 @@ std::vector<HostWindow*> HostWindowAccess::TopLevels() {
 }
 
 void HostWindow::Show(HostShow how) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     State& s = *state_;
     if (!s.created) {
         return;
@@ -400,6 +400,7 @@ bool HostWindow::IsZoomed() const {
 }
 
 void HostWindow::Move(const HostRect& rect) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     State& s = *state_;
     if (!s.created) {
         return;
@@ -499,6 +500,7 @@ HostPoint HostWindow::ScreenToClient(HostPoint point) const {
 }
 
 void HostWindow::SetText(std::u16string_view text) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     State& s = *state_;
     if (!s.created) {
         return;
@@ -515,6 +517,7 @@ std::u16string HostWindow::GetText() const {
 }
 
 void HostWindow::Enable(bool enable) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     State& s = *state_;
     if (!s.created) {
         return;
@@ -561,6 +564,7 @@ void HostWindow::ApplyEffectiveEnable() {
 }
 
 void HostWindow::SetFocus() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     State& s = *state_;
     if (!s.created) {
         return;
@@ -585,6 +589,7 @@ void HostWindow::ClearFocus() {
 }
 
 void HostWindow::SetCapture() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     State& s = *state_;
     if (!s.created) {
         return;
@@ -622,6 +627,7 @@ HostWindow* HostWindow::GetCapture() {
 }
 
 void HostWindow::Invalidate(const HostRect* rect, bool) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     State& s = *state_;
     if (!s.created) {
         return;
@@ -654,6 +660,7 @@ void HostWindow::ScrollContents(int dx, int dy) {
 }
 
 int HostWindow::SetScrollInfo(HostBar bar, const HostScrollInfo& info, bool redraw) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     HostScrollBarState& b = state_->bars[static_cast<int>(bar)];
     HostScrollInfo& m = b.info;
     if (info.mask & HostScrollInfo::kRange) {
@@ -709,6 +716,7 @@ int HostWindow::GetScrollPos(HostBar bar) const {
 }
 
 void HostWindow::ShowScrollBar(HostBar bar, bool show) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     HostScrollBarState& b = state_->bars[static_cast<int>(bar)];
     if (b.bar == nullptr || b.shown == show) {
         return;
@@ -770,6 +778,7 @@ HostPlacement HostWindow::GetPlacement() const {
 }
 
 void HostWindow::SetPlacement(const HostPlacement& placement) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     State& s = *state_;
     if (!s.created || !s.outer->isWindow()) {
         return;
@@ -901,6 +910,7 @@ void HostWindow::ApplyMinMax() {
     HostMinMaxInfo info;
     OnGetMinMaxInfo(info);
     const QMargins m = FrameMargins(*s.outer);
+    s.appliedMargins = {m.left(), m.top(), m.right(), m.bottom()};
     const int dx = m.left() + m.right();
     const int dy = m.top() + m.bottom();
     s.outer->setMinimumSize(std::max(0, info.minTrackSize.cx - dx),

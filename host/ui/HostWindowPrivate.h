@@ -43,6 +43,7 @@ struct HostWindow::State {
     int background = 5;  // a system colour number; -1: no erase
     Qt::CursorShape classCursor = Qt::ArrowCursor;
     HostSizeKind sizeKind = HostSizeKind::Restored;
+    HostRect appliedMargins;  // the frame margins the size limits were computed with
 };
 
 // The widget of a window made by Create. Role Outer is the window with its bars and edge

@@ -240,9 +240,13 @@ TEST_F(HostModalTest, MessageBoxesWorkWithoutAnyWindowAndAnswerByTheirButtons) {
         {S::kAbortRetryIgnore | S::kIconError, HostKey::None, HostDialogId::kIgnore,
          HostDialogId::kIgnore},
     };
+    // The start-up's refusal text, before any window exists.
+    const std::u16string text = HostUiTestEnvironment::App().Resources().String(10011);
+    ASSERT_FALSE(text.empty());
     for (const Case& c : cases) {
         driver.WhenModal(S::kTemplateId, [&](HostDialog& box) {
-            EXPECT_EQ(box.GetItemText(S::kTextId), u"The library could not be opened.");
+            EXPECT_EQ(box.GetItemText(S::kTextId), text);
+            EXPECT_EQ(box.GetText(), u"Browser");  // string 128: the program's name
             if (c.key != HostKey::None) {
                 driver.Key(box, c.key);
             }
@@ -252,8 +256,7 @@ TEST_F(HostModalTest, MessageBoxesWorkWithoutAnyWindowAndAnswerByTheirButtons) {
                 driver.Click(*box.GetDlgItem(c.button));
             }
         });
-        EXPECT_EQ(HostMessageBox(u"The library could not be opened.", u"Test", c.style), c.answer)
-            << "style " << c.style;
+        EXPECT_EQ(HostMessageBox(text, {}, c.style), c.answer) << "style " << c.style;
     }
 }
 

@@ -25,6 +25,8 @@ class RecordingWindow : public HostWindow {
     std::vector<std::pair<HostKey, uint32_t>> keys;
     std::u16string chars;
     std::vector<std::string> events;  // "destroy", "display", "setting", with the name
+    std::vector<uint32_t> messages;   // the ids OnMessage saw
+    HostMinMaxInfo limits;
     std::string name;
     int paints = 0;
     bool wheelHandled = true;
@@ -50,6 +52,11 @@ class RecordingWindow : public HostWindow {
     }
 
   protected:
+    intptr_t OnMessage(HostMessage& m) override {
+        messages.push_back(m.id);
+        return HostWindow::OnMessage(m);
+    }
+    void OnGetMinMaxInfo(HostMinMaxInfo& info) override { info = limits; }
     void OnDestroy() override { events.push_back("destroy " + name); }
     void OnPaint(HostCanvas&) override { ++paints; }
     void OnMouseDown(HostMouseButton b, const HostMouse& m) override {

@@ -257,6 +257,26 @@ TEST_F(HostWindowTest, PlacementIsInTheWorkAreaCoordinatesOfItsMonitor) {
     }
 }
 
+TEST_F(HostWindowTest, TheTrackingSizeLimitsHoldForResizes) {
+    RecordingWindow w;
+    w.limits.minTrackSize = {880, 560};
+    w.limits.maxTrackSize = {1920, 1080};
+    ASSERT_TRUE(w.CreateTop({0, 0, 1000, 700}));
+    struct Case {
+        HostRect asked;
+        int width, height;
+    } const cases[] = {
+        {{0, 0, 400, 300}, 880, 560},
+        {{0, 0, 900, 600}, 900, 600},
+        {{0, 0, 4000, 3000}, 1920, 1080},
+    };
+    for (const Case& c : cases) {
+        w.Move(c.asked);
+        EXPECT_EQ(w.GetWindowRect().Width(), c.width);
+        EXPECT_EQ(w.GetWindowRect().Height(), c.height);
+    }
+}
+
 TEST_F(HostWindowTest, DestroyTakesTheChildrenAndDropsTheirMessages) {
     RecordingWindow top;
     top.name = "top";

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,12 +93,14 @@ class Demo {
     // the server has it there.
     bool PointAt(int x, int y) const {
         const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window_);
-        std::smatch m;
-        if (!std::regex_search(geometry, m, std::regex(R"(X=(-?\d+)\s+Y=(-?\d+))"))) {
+        int left = 0, top = 0;
+        const size_t at = geometry.find("\nX=");
+        if (at == std::string::npos ||
+            std::sscanf(geometry.c_str() + at, "\nX=%d\nY=%d", &left, &top) != 2) {
             return false;
         }
-        const std::string sx = std::to_string(std::stoi(m[1]) + x);
-        const std::string sy = std::to_string(std::stoi(m[2]) + y);
+        const std::string sx = std::to_string(left + x);
+        const std::string sy = std::to_string(top + y);
         const std::string want = "X=" + sx + "\nY=" + sy + "\n";
         Xdotool("mousemove " + sx + " " + sy);
         return PollUntil([&] {
@@ -174,25 +175,40 @@ TEST_F(HostX11Test, MinimiseAndRestoreRoundTripThePlacementsShowCommand) {
     ASSERT_TRUE(demo.WaitForTitle(kFreshTitle)) << demo.Title();
 }
 
-// "  0: LeftHalf 960/254x1080/286+0+0  screen" -> the rectangle.
+TEST_F(HostX11Test, TheNativeIdIsTheXWindowOfTheTopLevel) {
+    HostTestDriver driver;
+    HostWindow window;
+    HostCreateParams p;
+    p.rect = {200, 200, 500, 400};
+    p.style = HostStyle::kOverlapped;
+    p.text = u"HostNativeIdCheck";
+    ASSERT_TRUE(window.Create(p));
+    window.Show(HostShow::Normal);
+    driver.Pump();
+    const std::string found =
+        Trim(Shell("timeout 60 xdotool search --sync --onlyvisible --name '^HostNativeIdCheck$'"));
+    EXPECT_EQ(found, std::to_string(window.NativeId()));
+    window.Destroy();
+}
+
+// "Monitors: 2" and lines "  0: LeftHalf 960/254x1080/286+0+0  screen" -> the rectangles.
 std::vector<HostRect> ListedMonitors() {
     std::vector<HostRect> rects;
     const std::string text = Shell("xrandr --listmonitors");
-    const std::regex line(R"(^\s*\d+: \S+ (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+))");
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) {
             end = text.size();
         }
-        std::smatch m;
-        const std::string l = text.substr(start, end - start);
-        if (std::regex_search(l, m, line)) {
-            const int w = std::stoi(m[1]), h = std::stoi(m[2]);
-            const int x = std::stoi(m[3]), y = std::stoi(m[4]);
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        int index = 0, w = 0, mmw = 0, h = 0, mmh = 0, x = 0, y = 0;
+        char name[64] = {};
+        if (std::sscanf(line.c_str(), " %d: %63s %d/%dx%d/%d+%d+%d", &index, name, &w, &mmw, &h,
+                        &mmh, &x, &y) == 8) {
             rects.push_back({x, y, x + w, y + h});
         }
-        start = end + 1;
     }
     return rects;
 }
