@@ -20,6 +20,12 @@
 #include "platform/XpChildProcess.h"
 #include "platform/tests/XpTestFolder.h"
 
+// Qt's xcb platform asks D-Bus for its theme and accessibility services; libdbus keeps a buffer
+// of that attempt to the end, which the leak checker passes over.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 // Generous: the suite runs on busy machines.
