@@ -306,6 +306,8 @@ HostApplication::HostApplication(int& argc, char** argv, const HostApplicationOp
     Current() = this;
     HostUiWait::SetUiThread();
     d.app = std::make_unique<HostQApplication>(argc, argv, *this);
+    // The program ends with its main window, not with whichever window is closed last.
+    QApplication::setQuitOnLastWindowClosed(false);
     d.pump = std::make_unique<HostQueuePump>();
     d.app->onInput = [this] { impl_->pump->dispatched = true; };
     d.app->onSettingChange = [this] { impl_->ScheduleSettingChange(); };

@@ -306,15 +306,16 @@ void HostWidget::wheelEvent(QWheelEvent* event) {
     }
 }
 
+// A key goes to the focus window alone: one it does not use does not travel to its parents.
 void HostWidget::keyPressEvent(QKeyEvent* event) {
-    if (window_ == nullptr || !HostWindowAccess::Key(*window_, *event)) {
-        event->ignore();
+    if (window_ != nullptr) {
+        HostWindowAccess::Key(*window_, *event);
     }
 }
 
 void HostWidget::keyReleaseEvent(QKeyEvent* event) {
-    if (window_ == nullptr || !HostWindowAccess::Key(*window_, *event)) {
-        event->ignore();
+    if (window_ != nullptr) {
+        HostWindowAccess::Key(*window_, *event);
     }
 }
 

@@ -241,6 +241,8 @@ bool HostWindow::Attach(const HostCreateParams& params, QWidget* widget) {
     }
     if (params.style & HostStyle::kVisible) {
         Show(child ? HostShow::Show : HostShow::Normal);
+    } else if (child) {
+        s.outer->hide();  // a child without the visible style stays hidden with its parent shown
     }
     return true;
 }

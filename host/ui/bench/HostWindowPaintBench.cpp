@@ -169,7 +169,9 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     HostDrawTesting::PrepareEnvironment();
-    ::setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 1);
+    // Qt's platform delays an asked-for paint by 5 ms to gather more requests; that delay is not
+    // the layer's (set QT_QPA_UPDATE_IDLE_TIME to see the figures with it).
+    ::setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
     static int qtArgc = 1;
     static char name[] = "host_ui_bench";
     static char* qtArgv[] = {name, nullptr};
