@@ -188,6 +188,130 @@ BilinearAxis BilinearTable(int64_t first, int64_t last, int origin, int src0, in
     return axis;
 }
 
+// The source columns (as byte offsets) and rows of the nearest-neighbour mapping over V, each
+// index kept inside the source.
+struct NearestTables {
+    std::vector<int64_t> columns;  // byte offset of the source pixel in its row
+    std::vector<int> rows;
+};
+
+NearestTables NearestTable(const Rect64& v, int dx, int dy, int sx, int sy, int dw, int dh, int sw,
+                           int sh, const XpPlaneBase& s, int srcBytes) {
+    NearestTables t;
+    const int64_t stepX = int64_t{sw} * 65536 / dw;
+    const int64_t stepY = int64_t{sh} * 65536 / dh;
+    t.columns.resize(static_cast<size_t>(v.right - v.left));
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        const int64_t x = sx + (((v.left + static_cast<int64_t>(i) - dx) * stepX) >> 16);
+        t.columns[i] = std::clamp<int64_t>(x, 0, s.width - 1) * srcBytes;
+    }
+    t.rows.resize(static_cast<size_t>(v.bottom - v.top));
+    for (size_t i = 0; i < t.rows.size(); ++i) {
+        const int64_t y = sy + (((v.top + static_cast<int64_t>(i) - dy) * stepY) >> 16);
+        t.rows[i] = static_cast<int>(std::clamp<int64_t>(y, 0, s.height - 1));
+    }
+    return t;
+}
+
+// Runs compose(destinationPixel, sourcePixel) over the nearest-neighbour mapping of a scaled
+// blit from a source of SrcBytes bytes per pixel into a 24-bit destination.
+template <int SrcBytes, typename Compose>
+void ScaledNearest(XpPixmapBase& dst, int dx, int dy, int dw, int dh, const XpPixmapBase& src,
+                   int sx, int sy, int sw, int sh, Compose compose) {
+    XpPlaneBase* d = XpPixmapPlane0(dst, 24);
+    XpPlaneBase* s = XpPixmapPlane0(src, SrcBytes * 8);
+    Rect64 v;
+    if (d == nullptr || s == nullptr || !ScaledArea(*d, *s, dx, dy, dw, dh, sx, sy, sw, sh, v)) {
+        return;
+    }
+    const NearestTables t = NearestTable(v, dx, dy, sx, sy, dw, dh, sw, sh, *s, SrcBytes);
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        const uint8_t* row = s->Row(t.rows[r]);
+        uint8_t* dp = d->Row(static_cast<int>(v.top) + static_cast<int>(r)) + v.left * 3;
+        for (size_t c = 0; c < t.columns.size(); ++c, dp += 3) {
+            compose(dp, row + t.columns[c]);
+        }
+    }
+}
+
+// Runs compose(destinationPixel, interpolatedPixel) over the bilinear mapping of a scaled blit;
+// the interpolated pixel has SrcBytes channels (alpha too for BGRA sources).
+template <int SrcBytes, typename Compose>
+void ScaledBilinear(XpPixmapBase& dst, int dx, int dy, int dw, int dh, const XpPixmapBase& src,
+                    int sx, int sy, int sw, int sh, Compose compose) {
+    XpPlaneBase* d = XpPixmapPlane0(dst, 24);
+    XpPlaneBase* s = XpPixmapPlane0(src, SrcBytes * 8);
+    Rect64 v;
+    if (d == nullptr || s == nullptr || !ScaledArea(*d, *s, dx, dy, dw, dh, sx, sy, sw, sh, v)) {
+        return;
+    }
+    const int stepX = static_cast<int>(int64_t{sw} * 2048 / dw);
+    const int stepY = static_cast<int>(int64_t{sh} * 2048 / dh);
+    const BilinearAxis xs = BilinearTable(v.left, v.right, dx, sx, stepX, s->width);
+    const BilinearAxis ys = BilinearTable(v.top, v.bottom, dy, sy, stepY, s->height);
+    uint8_t px[SrcBytes];
+    for (size_t r = 0; r < ys.index.size(); ++r) {
+        const uint8_t* row0 = s->Row(ys.index[r]);
+        const uint8_t* row1 = s->Row(ys.next[r]);
+        const uint32_t fy = static_cast<uint32_t>(ys.frac[r]);
+        uint8_t* dp = d->Row(static_cast<int>(v.top) + static_cast<int>(r)) + v.left * 3;
+        for (size_t c = 0; c < xs.index.size(); ++c, dp += 3) {
+            const uint32_t fx = static_cast<uint32_t>(xs.frac[c]);
+            const uint32_t w00 = (2048 - fx) * (2048 - fy);
+            const uint32_t w10 = fx * (2048 - fy);
+            const uint32_t w01 = (2048 - fx) * fy;
+            const uint32_t w11 = fx * fy;
+            const uint8_t* p00 = row0 + xs.index[c] * SrcBytes;
+            const uint8_t* p10 = row0 + xs.next[c] * SrcBytes;
+            const uint8_t* p01 = row1 + xs.index[c] * SrcBytes;
+            const uint8_t* p11 = row1 + xs.next[c] * SrcBytes;
+            for (int k = 0; k < SrcBytes; ++k) {
+                px[k] = static_cast<uint8_t>(
+                    (p00[k] * w00 + p10[k] * w10 + p01[k] * w01 + p11[k] * w11) >> 22);
+            }
+            compose(dp, px);
+        }
+    }
+}
+
+// The compositing rules of the scaled blits.
+struct BlendBgr {
+    int o;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        d[0] = Mix(d[0], s[0], o, 8);
+        d[1] = Mix(d[1], s[1], o, 8);
+        d[2] = Mix(d[2], s[2], o, 8);
+    }
+};
+struct CopyBgra {
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        const int a = s[3];
+        if (a == 0) {
+            return;
+        }
+        if (a == 255) {
+            std::memcpy(d, s, 3);
+            return;
+        }
+        d[0] = Mix(d[0], s[0], a, 8);
+        d[1] = Mix(d[1], s[1], a, 8);
+        d[2] = Mix(d[2], s[2], a, 8);
+    }
+};
+struct BlendBgra {
+    int o;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        const int k = s[3] * o;
+        d[0] = Mix(d[0], s[0], k, 16);
+        d[1] = Mix(d[1], s[1], k, 16);
+        d[2] = Mix(d[2], s[2], k, 16);
+    }
+};
+
+bool Drawable(int dw, int dh, int sw, int sh) {
+    return dw > 0 && dh > 0 && sw > 0 && sh > 0;
+}
+
 }  // namespace
 
 void XpPixmapBgra32Fill(XpPixmapBase& pixmap, int red, int green, int blue, int alpha) {
@@ -216,6 +340,29 @@ void XpPixmapFillBgr(XpPixmapBase& pixmap, int red, int green, int blue) {
         uint8_t* row = p->Row(y);
         for (int x = 0; x < p->width; ++x) {
             std::memcpy(row + x * 3, px, 3);
+        }
+    }
+}
+
+void XpPixmapFillRectBGR24(XpPixmapBase& pixmap, int x, int y, int width, int height, int red,
+                           int green, int blue) {
+    XpPlaneBase* p = XpPixmapPlane0(pixmap, 24);
+    if (p == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(int64_t{x} + width, p->width);
+    const int64_t bottom = std::min<int64_t>(int64_t{y} + height, p->height);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const uint8_t px[3] = {static_cast<uint8_t>(blue), static_cast<uint8_t>(green),
+                           static_cast<uint8_t>(red)};
+    for (int64_t row = top; row < bottom; ++row) {
+        uint8_t* dp = p->Row(static_cast<int>(row)) + left * 3;
+        for (int64_t col = left; col < right; ++col, dp += 3) {
+            std::memcpy(dp, px, 3);
         }
     }
 }
@@ -435,4 +582,136 @@ XpResult XpPixmapStretchCopyRectBGR24Checked(XpPixmapBase& dst, int dx, int dy, 
                                              int sh) {
     XpPixmapStretchCopyRectBGR24(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, 0);
     return kXpOk;
+}
+
+void XpPixmapScaleBlendNearestBGR24(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                    const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                    int opacity) {
+    if (!Drawable(dw, dh, sw, sh)) {
+        return;
+    }
+    if (dw == sw && dh == sh) {
+        XpPixmapBlendBGR24(dst, dx, dy, dw, dh, src, sx, sy, opacity);
+        return;
+    }
+    ScaledNearest<3>(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, BlendBgr{opacity & 0xFF});
+}
+
+void XpPixmapScaleBlendBilinearBGR24(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                     const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                     int opacity) {
+    if (!Drawable(dw, dh, sw, sh)) {
+        return;
+    }
+    if (dw == sw && dh == sh) {
+        XpPixmapBlendBGR24(dst, dx, dy, dw, dh, src, sx, sy, opacity);
+        return;
+    }
+    ScaledBilinear<3>(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, BlendBgr{opacity & 0xFF});
+}
+
+void XpPixmapScaleCopyNearestBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                  const XpPixmapBase& src, int sx, int sy, int sw, int sh) {
+    if (!Drawable(dw, dh, sw, sh)) {
+        return;
+    }
+    if (dw == sw && dh == sh) {
+        XpPixmapBlendBgraOverBgr(dst, dx, dy, dw, dh, src, sx, sy);
+        return;
+    }
+    ScaledNearest<4>(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, CopyBgra{});
+}
+
+void XpPixmapScaleCopyBilinearBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                   const XpPixmapBase& src, int sx, int sy, int sw, int sh) {
+    if (!Drawable(dw, dh, sw, sh)) {
+        return;
+    }
+    if (dw == sw && dh == sh) {
+        XpPixmapBlendBgraOverBgr(dst, dx, dy, dw, dh, src, sx, sy);
+        return;
+    }
+    ScaledBilinear<4>(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, CopyBgra{});
+}
+
+void XpPixmapScaleBlendNearestBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                   const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                   int opacity) {
+    if (!Drawable(dw, dh, sw, sh)) {
+        return;
+    }
+    if (dw == sw && dh == sh) {
+        XpPixmapBlendWithAlpha(dst, dx, dy, dw, dh, src, sx, sy, opacity);
+        return;
+    }
+    ScaledNearest<4>(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, BlendBgra{opacity & 0xFF});
+}
+
+void XpPixmapScaleBlendBilinearBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                    const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                    int opacity) {
+    if (!Drawable(dw, dh, sw, sh)) {
+        return;
+    }
+    if (dw == sw && dh == sh) {
+        XpPixmapBlendWithAlpha(dst, dx, dy, dw, dh, src, sx, sy, opacity);
+        return;
+    }
+    ScaledBilinear<4>(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, BlendBgra{opacity & 0xFF});
+}
+
+void XpPixmapDrawScaledNearestBGR24(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                    const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                    int opacity) {
+    const int o = opacity & 0xFF;
+    if (o == 0) {
+        return;
+    }
+    if (o == 255) {
+        XpPixmapStretchCopyRectBGR24(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, 0);
+    } else {
+        XpPixmapScaleBlendNearestBGR24(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, o);
+    }
+}
+
+void XpPixmapDrawScaledBilinearBGR24(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                     const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                     int opacity) {
+    const int o = opacity & 0xFF;
+    if (o == 0) {
+        return;
+    }
+    if (o == 255) {
+        XpPixmapStretchBlt(dst, dx, dy, dw, dh, src, sx, sy, sw, sh);
+    } else {
+        XpPixmapScaleBlendBilinearBGR24(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, o);
+    }
+}
+
+void XpPixmapDrawScaledNearestBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                   const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                   int opacity) {
+    const int o = opacity & 0xFF;
+    if (o == 0) {
+        return;
+    }
+    if (o == 255) {
+        XpPixmapScaleCopyNearestBGRA(dst, dx, dy, dw, dh, src, sx, sy, sw, sh);
+    } else {
+        XpPixmapScaleBlendNearestBGRA(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, o);
+    }
+}
+
+void XpPixmapDrawScaledBilinearBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                    const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                    int opacity) {
+    const int o = opacity & 0xFF;
+    if (o == 0) {
+        return;
+    }
+    if (o == 255) {
+        XpPixmapScaleCopyBilinearBGRA(dst, dx, dy, dw, dh, src, sx, sy, sw, sh);
+    } else {
+        XpPixmapScaleBlendBilinearBGRA(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, o);
+    }
 }

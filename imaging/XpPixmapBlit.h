@@ -12,6 +12,10 @@
 // Every pixel of plane 0 (padding bytes untouched); channel values keep their low 8 bits.
 void XpPixmapBgra32Fill(XpPixmapBase& pixmap, int red, int green, int blue, int alpha);
 void XpPixmapFillBgr(XpPixmapBase& pixmap, int red, int green, int blue);
+// The colour's blue, green and red written into every pixel of the rectangle at (x, y), clipped
+// to a 24-bit BGR pixmap.
+void XpPixmapFillRectBGR24(XpPixmapBase& pixmap, int x, int y, int width, int height, int red,
+                           int green, int blue);
 
 // The blits take (destination, dx, dy, width, height, source, sx, sy): column c, row r of
 // the rectangle reads source (sx + c, sy + r) and writes destination (dx + c, dy + r),
@@ -76,3 +80,48 @@ void XpPixmapStretchCopyRectBGR24(XpPixmapBase& dst, int dx, int dy, int dw, int
 [[nodiscard]] XpResult XpPixmapStretchCopyRectBGR24Checked(XpPixmapBase& dst, int dx, int dy,
                                                            int dw, int dh, const XpPixmapBase& src,
                                                            int sx, int sy, int sw, int sh);
+
+// Scaled drawing of a source rectangle (sx, sy, sw, sh) into a destination rectangle (dx, dy, dw,
+// dh) of a 24-bit BGR pixmap, nearest neighbour (16.16 steps) or bilinear (11-bit weights, the
+// tables of XpPixmapStretchBlt), from 24-bit BGR or 32-bit BGRA sources. The drawn pixels are the
+// destination rectangle clipped to the destination, intersected with the clipped source rectangle
+// mapped back into the destination; every destination pixel is indexed from the unclipped corner,
+// so clipping never shifts the mapping. Equal sizes take the unscaled blit of the same compositing.
+// Nothing happens unless dw, dh, sw and sh are all positive. Compositing per channel, d and s the
+// destination and source (or interpolated) bytes, a the source (or interpolated) alpha:
+//   BGR blend, opacity o:   d + ((o * (s - d)) >> 8)
+//   BGRA copy:              a = 0 keeps d, a = 255 gives s, else d + ((a * (s - d)) >> 8)
+//   BGRA blend, opacity o:  d + (((a * o) * (s - d)) >> 16)
+// Opacities count only their low byte.
+void XpPixmapScaleBlendNearestBGR24(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                    const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                    int opacity);
+void XpPixmapScaleBlendBilinearBGR24(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                     const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                     int opacity);
+void XpPixmapScaleCopyNearestBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                  const XpPixmapBase& src, int sx, int sy, int sw, int sh);
+void XpPixmapScaleCopyBilinearBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                   const XpPixmapBase& src, int sx, int sy, int sw, int sh);
+void XpPixmapScaleBlendNearestBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                   const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                   int opacity);
+void XpPixmapScaleBlendBilinearBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                    const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                    int opacity);
+
+// The dispatchers: opacity 0 draws nothing, 255 the opaque form (XpPixmapStretchCopyRectBGR24,
+// XpPixmapStretchBlt, XpPixmapScaleCopyNearestBGRA, XpPixmapScaleCopyBilinearBGRA), any other
+// value the blending form above.
+void XpPixmapDrawScaledNearestBGR24(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                    const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                    int opacity);
+void XpPixmapDrawScaledBilinearBGR24(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                     const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                     int opacity);
+void XpPixmapDrawScaledNearestBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                   const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                   int opacity);
+void XpPixmapDrawScaledBilinearBGRA(XpPixmapBase& dst, int dx, int dy, int dw, int dh,
+                                    const XpPixmapBase& src, int sx, int sy, int sw, int sh,
+                                    int opacity);

@@ -24,6 +24,8 @@ HOST_LOW = "host"          # the non-GUI substitute layers (registry, files, pro
 # platform may reach them. What platform needs of them it declares as an interface that the
 # program's composition installs (platform/IXpRegistryStore.h).
 GUI = ["app", "viewer", "output", "ui", "host/ui", "host/qtdraw"]
+# The benchmarks of host/qtdraw compare the layers' drawing with Qt's: they sit above both.
+BENCH = "host/qtdraw/bench"
 LOW = ["host", "platform", "imaging", "framework", "contentdb", "browser/core", "browser/view"]
 
 # Layer folder -> folders it may include. Longest prefix wins.
@@ -48,12 +50,14 @@ ALLOWED = {
 for g in GUI:
     ALLOWED[g] = LOW + GUI + ["host/mpffmpeg", "plugins/filters"]
 ALLOWED["host/qtdraw"] = ["platform", "imaging", "host/uicore", "host/qtdraw"]
+ALLOWED[BENCH] = LOW + ["host/qtdraw"]
 # The window system's Qt-free core includes nothing outside host/.
 ALLOWED["host/uicore"] = [HOST_LOW]
 
 # The headers of host/qtdraw that show no Qt type, the only ones below the GUI may include.
 QTDRAW_QT_FREE = {"host/qtdraw/HostCanvas.h", "host/qtdraw/HostFont.h",
-                  "host/qtdraw/HostTextLayout.h", "host/qtdraw/HostSysColor.h"}
+                  "host/qtdraw/HostTextLayout.h", "host/qtdraw/HostSysColor.h",
+                  "host/qtdraw/HostDrawTesting.h"}
 GUI_SUBSYSTEMS = {"app", "viewer", "output", "ui", "host/ui"}
 
 
@@ -69,7 +73,7 @@ def window_system_problem(layer, inc, target):
     """Why `layer` may not include the window-system header `inc`, or None."""
     if target == "host/ui" and layer not in GUI_SUBSYSTEMS:
         return "only the GUI subsystems include host/ui"
-    if target == "host/qtdraw" and layer not in GUI_SUBSYSTEMS | {"host/qtdraw"}:
+    if target == "host/qtdraw" and layer not in GUI_SUBSYSTEMS | {"host/qtdraw", BENCH}:
         if layer != "browser/view":
             return "below the GUI only browser/view includes host/qtdraw"
         if inc not in QTDRAW_QT_FREE:
@@ -80,7 +84,7 @@ def window_system_problem(layer, inc, target):
 # that builds the program's real application includes the application's header.
 TEST_APPLICATION = {"testing/FfTestApplication.cpp", "testing/FfTestApplication.h"}
 
-QT_OK = set(GUI)
+QT_OK = set(GUI) | {BENCH}
 KNOWN = sorted(set(ALLOWED) | {"host/ui", "host/mpffmpeg"}, key=len, reverse=True)
 SKIP_DIRS = {"build", "out", ".git", ".ci", "scripts", "cmake", "resources", "third_party"}
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c")

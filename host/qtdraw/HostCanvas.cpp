@@ -21,6 +21,7 @@
 #include "host/qtdraw/HostFontQt.h"
 #include "host/qtdraw/HostPixmapImage.h"
 #include "host/qtdraw/HostQtDeviceContext.h"
+#include "platform/XpThreadChecker.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int Channel(XpColorRef c, int shift) {
 }  // namespace
 
 struct HostCanvas::Impl {
+    XpThreadChecker thread;                // the thread that paints with the canvas
     QImage image;                          // the pixmap's memory, for ForPixmap
     std::unique_ptr<QPainter> ownPainter;  // for ForPixmap
     QPainter* painter = nullptr;
@@ -130,21 +132,29 @@ std::unique_ptr<HostCanvas> HostCanvas::OverPainter(QPainter& painter) {
     return std::unique_ptr<HostCanvas>(new HostCanvas(std::move(impl)));
 }
 
+void HostCanvas::DetachFromThread() {
+    impl_->thread.DetachFromThread();
+}
+
 void HostCanvas::SetOrigin(XpPoint origin) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     // Clips are kept in surface coordinates, so moving the origin does not move them.
     impl_->origin = origin;
     impl_->painter->setTransform(QTransform::fromTranslate(origin.x, origin.y) * impl_->base);
 }
 
 XpPoint HostCanvas::Origin() const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     return impl_->origin;
 }
 
 XpRect HostCanvas::ClipBox() const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     return GetClipBox();
 }
 
 void HostCanvas::IntersectClip(const XpRect& rect) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     QPainter& p = *impl_->painter;
     if (p.hasClipping()) {
         p.setClipRect(ToQRect(rect), Qt::IntersectClip);
@@ -154,6 +164,7 @@ void HostCanvas::IntersectClip(const XpRect& rect) {
 }
 
 void HostCanvas::ExcludeClip(const XpRect& rect) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     QPainter& p = *impl_->painter;
     QRegion area;
     if (p.hasClipping()) {
@@ -166,44 +177,59 @@ void HostCanvas::ExcludeClip(const XpRect& rect) {
 }
 
 void HostCanvas::SetTextColor(XpColorRef color) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     impl_->text = color & 0xFFFFFF;
 }
 
 void HostCanvas::SetBackColor(XpColorRef color) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     impl_->back = color & 0xFFFFFF;
 }
 
 void HostCanvas::SetBackMode(HostBackMode mode) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     impl_->mode = mode;
 }
 
 XpColorRef HostCanvas::TextColor() const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     return impl_->text;
 }
 
 XpColorRef HostCanvas::BackColor() const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     return impl_->back;
 }
 
+HostBackMode HostCanvas::BackMode() const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    return impl_->mode;
+}
+
 void HostCanvas::SelectFont(const HostFont& font) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     impl_->font = font;
     impl_->painter->setFont(impl_->QtFont());
 }
 
 const HostFont& HostCanvas::Font() const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     return impl_->font;
 }
 
 void HostCanvas::FillRect(const XpRect& rect, XpColorRef color) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     impl_->Fill(ToQRect(rect), ToQColor(color));
 }
 
 void HostCanvas::FillRect(const XpRect& rect, HostSysColor color) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     FillRect(rect, HostSysColors::Get(color));
 }
 
 void HostCanvas::FillPattern(const XpRect& rect, const std::array<uint8_t, 8>& rows,
                              XpPoint brushOrigin) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     if (rect.IsEmpty()) {
         return;
     }
@@ -223,6 +249,7 @@ void HostCanvas::FillPattern(const XpRect& rect, const std::array<uint8_t, 8>& r
 }
 
 void HostCanvas::FillGradientV(const XpRect& rect, XpColorRef top, XpColorRef bottom) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     const int h = rect.GetHeight();
     if (rect.IsEmpty()) {
         return;
@@ -238,6 +265,7 @@ void HostCanvas::FillGradientV(const XpRect& rect, XpColorRef top, XpColorRef bo
 }
 
 void HostCanvas::FrameRect(const XpRect& r, XpColorRef color) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     if (r.IsEmpty()) {
         return;
     }
@@ -249,6 +277,7 @@ void HostCanvas::FrameRect(const XpRect& r, XpColorRef color) {
 }
 
 void HostCanvas::DrawFocusRect(const XpRect& r) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     if (r.IsEmpty()) {
         return;
     }
@@ -279,6 +308,7 @@ void HostCanvas::DrawFocusRect(const XpRect& r) {
 }
 
 void HostCanvas::DrawEdge(const XpRect& rect, uint32_t edges) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     struct Border {
         uint32_t raised, sunken;
         HostSysColor raisedLight, raisedDark, sunkenLight, sunkenDark;
@@ -310,6 +340,7 @@ void HostCanvas::DrawEdge(const XpRect& rect, uint32_t edges) {
 }
 
 void HostCanvas::Line(XpPoint from, XpPoint to, XpColorRef color, int width) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     width = std::max(width, 1);
     const QColor c = ToQColor(color);
     if (from.y == to.y || from.x == to.x) {
@@ -334,6 +365,7 @@ void HostCanvas::Line(XpPoint from, XpPoint to, XpColorRef color, int width) {
 }
 
 void HostCanvas::Bezier(std::span<const XpPoint> points, XpColorRef color, int width) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     if (points.size() < 4) {
         return;
     }
@@ -351,6 +383,7 @@ void HostCanvas::Bezier(std::span<const XpPoint> points, XpColorRef color, int w
 }
 
 void HostCanvas::Ellipse(const XpRect& rect, XpColorRef fill) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     if (rect.IsEmpty()) {
         return;
     }
@@ -364,6 +397,7 @@ void HostCanvas::Ellipse(const XpRect& rect, XpColorRef fill) {
 }
 
 void HostCanvas::Ellipse(const XpRect& rect, XpColorRef fill, XpColorRef outline) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     if (rect.IsEmpty()) {
         return;
     }
@@ -379,6 +413,7 @@ void HostCanvas::Ellipse(const XpRect& rect, XpColorRef fill, XpColorRef outline
 
 void HostCanvas::DrawPixmap(XpPoint to, const XpPixmapBase& source, const XpRect& sourceRect,
                             uint8_t opacity) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     const QImage image = HostPixmapConstImage(source);
     if (image.isNull() || sourceRect.IsEmpty() || opacity == 0) {
         return;
@@ -395,10 +430,12 @@ void HostCanvas::DrawPixmap(XpPoint to, const XpPixmapBase& source, const XpRect
 }
 
 XpPoint HostCanvas::MeasureText(std::u16string_view text) const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     return impl_->font.TextExtent(text);
 }
 
 HostTextResult HostCanvas::DrawText(std::u16string_view text, const XpRect& rect, uint32_t flags) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     const QFontMetrics metrics(impl_->QtFont());
     const int lineHeight = metrics.ascent() + metrics.descent();
     const std::vector<HostTextLine> lines = impl_->Layout().Lines(text, rect.GetWidth(), flags);
@@ -449,16 +486,38 @@ HostTextResult HostCanvas::DrawText(std::u16string_view text, const XpRect& rect
 }
 
 void HostCanvas::TextOut(XpPoint topLeft, std::u16string_view text) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     const QFontMetrics metrics(impl_->QtFont());
     HostTextLine line{std::u16string(text), metrics.horizontalAdvance(ToQString(text)), -1};
     impl_->DrawLine(topLeft.x, topLeft.y, line, metrics, nullptr);
 }
 
+void HostCanvas::StrokeAndFillTextPath(XpPoint topLeft, std::u16string_view text, XpColorRef color,
+                                       int width) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    if (text.empty()) {
+        return;
+    }
+    const QFont font = impl_->QtFont();
+    QPainterPath path;
+    path.addText(QPointF(topLeft.x, topLeft.y + QFontMetrics(font).ascent()), font,
+                 ToQString(text));
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(ToQColor(color), std::max(width, 1), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(ToQColor(color));
+    p.drawPath(path);
+    p.restore();
+}
+
 XpRectTemplate<int32_t> HostCanvas::GetClipBox() const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     return HostQtDeviceContext(*impl_->painter).GetClipBox();
 }
 
 void HostCanvas::DrawPixmap(int x, int y, int width, int height, const XpPixmapBase& pixmap, int sx,
                             int sy) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
     HostQtDeviceContext(*impl_->painter).DrawPixmap(x, y, width, height, pixmap, sx, sy);
 }

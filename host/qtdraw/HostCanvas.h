@@ -4,8 +4,9 @@
 // It keeps the state of a device context: origin, clip, text and background colour, background
 // mode and font. Pattern fills, vertical gradients and rectangles give exact pixels (the rules
 // are given with each operation); lines, ellipses and text are Qt's. As an IXpDeviceContext it is
-// the target of XpPixmapDrawToDC. A canvas belongs to the thread that paints with it; any thread
-// may paint once the GUI application exists.
+// the target of XpPixmapDrawToDC. A canvas belongs to the thread that first paints with it (debug
+// builds stop a second thread); any thread may paint once the GUI application exists, and a
+// canvas handed to another thread on purpose is detached first.
 #pragma once
 
 #include <array>
@@ -55,6 +56,9 @@ class HostCanvas final : public IXpDeviceContext {
     static std::unique_ptr<HostCanvas> OverPainter(QPainter& painter);
     ~HostCanvas() override;
 
+    // Forgets the thread the canvas belongs to: the next thread that paints with it owns it.
+    void DetachFromThread();
+
     // Logical (0, 0) is at this point of the surface.
     void SetOrigin(XpPoint origin);
     XpPoint Origin() const;
@@ -68,6 +72,7 @@ class HostCanvas final : public IXpDeviceContext {
     void SetBackMode(HostBackMode mode);
     XpColorRef TextColor() const;
     XpColorRef BackColor() const;
+    HostBackMode BackMode() const;
     void SelectFont(const HostFont& font);
     const HostFont& Font() const;
 
@@ -101,6 +106,11 @@ class HostCanvas final : public IXpDeviceContext {
     HostTextResult DrawText(std::u16string_view text, const XpRect& rect, uint32_t flags);
     // One line with its top-left corner at the point, unclipped.
     void TextOut(XpPoint topLeft, std::u16string_view text);
+    // The outline of one line placed as TextOut places it: the glyphs' path in the selected font
+    // stroked `width` pixels wide with round joins and filled, in the colour, never antialiased
+    // (the edge of outlined numbers).
+    void StrokeAndFillTextPath(XpPoint topLeft, std::u16string_view text, XpColorRef color,
+                               int width);
 
     // IXpDeviceContext: the clip box, and copies of pixmap rectangles that replace the pixels
     // beneath.

@@ -13,6 +13,17 @@ size_t WholeCharacters(std::u16string_view text, size_t n) {
     return n > 0 && n < text.size() && IsLowSurrogate(text[n]) ? n - 1 : n;
 }
 
+// The next length to try in a search for the longest fitting one in (low, high]: the middle,
+// moved past a surrogate pair it would split (or before it when past is beyond high); low or
+// less when no whole-character length is left.
+size_t Middle(std::u16string_view text, size_t low, size_t high) {
+    const size_t mid = (low + high + 1) / 2;
+    if (mid > 0 && mid < text.size() && IsLowSurrogate(text[mid])) {
+        return mid + 1 <= high ? mid + 1 : mid - 1;
+    }
+    return mid;
+}
+
 }  // namespace
 
 std::u16string HostTextLayout::EndEllipsis(std::u16string_view text, int32_t width) const {
@@ -22,7 +33,7 @@ std::u16string HostTextLayout::EndEllipsis(std::u16string_view text, int32_t wid
     // The longest start that fits with the ellipsis; widths grow with the length.
     size_t low = 0, high = text.size();
     while (low < high) {
-        const size_t mid = WholeCharacters(text, (low + high + 1) / 2);
+        const size_t mid = Middle(text, low, high);
         if (mid <= low) {
             break;
         }
@@ -62,7 +73,7 @@ std::u16string HostTextLayout::PathEllipsis(std::u16string_view text, int32_t wi
     }
     size_t low = 0, high = head.size();
     while (low < high) {
-        const size_t mid = WholeCharacters(head, (low + high + 1) / 2);
+        const size_t mid = Middle(head, low, high);
         if (mid <= low) {
             break;
         }

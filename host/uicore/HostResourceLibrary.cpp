@@ -492,6 +492,9 @@ class HostResourceLibrary::Reader {
         if (!Load(name, present)) {
             return false;
         }
+        if (!present) {
+            return FailAt(0, "the file cannot be read");  // listed, then gone or unreadable
+        }
         pugi::xml_node n = doc_.document_element();
         HostDialogTemplate dialog;
         std::vector<int32_t> numbers;

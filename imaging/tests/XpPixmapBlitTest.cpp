@@ -464,4 +464,235 @@ TEST(PixmapBlit, NearestStretchPicksSourceColumnsBySixteenBitSteps) {
         EXPECT_EQ(Px(dst, x, 0)[1], want[x]) << x;
 }
 
+// The documented sample of destination column j (or row i) of a scaled blit, for a source of
+// `size` pixels: nearest by 16.16 steps, bilinear by 11-bit positions clamped to the last pair.
+int NearestIndex(int j, int s0, int sw, int dw) {
+    return s0 + static_cast<int>((int64_t{j} * (int64_t{sw} * 65536 / dw)) >> 16);
+}
+void BilinearIndex(int j, int s0, int sw, int dw, int size, int& x, int& f) {
+    const int pos = j * (sw * 2048 / dw) + 5;
+    x = s0 + (pos >> 11);
+    f = pos & 2047;
+    if (x < 0) {
+        x = 0;
+        f = 0;
+    } else if (x > size - 2) {
+        x = size - 2;
+        f = 2047;
+    }
+}
+
+// The scaled forms against the documented sampling and compositing, pixel by pixel, for
+// enlarging, reducing and equal sizes, with the destination partly outside the pixmap.
+TEST(PixmapBlit, ScaledBlitsMatchTheDocumentedSamplingAndCompositing) {
+    using Scaled = std::function<void(XpPixmapBase&, int, int, int, int, const XpPixmapBase&, int,
+                                      int, int, int)>;
+    enum Sampling { Nearest, Bilinear };
+    enum Compositing { CopyBgr, BlendBgr, CopyBgra, BlendBgra, Nothing };
+    const int kO = 0x1C8;  // acts as 0xC8 = 200
+    struct Form {
+        const char* name;
+        int srcBytes;
+        Sampling sampling;
+        Compositing compositing;
+        Scaled draw;
+    };
+    const Form forms[] = {
+        {"ScaleBlendNearestBGR24", 3, Nearest, BlendBgr,
+         [=](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapScaleBlendNearestBGR24(d, dx, dy, dw, dh, s, sx, sy, sw, sh, kO);
+         }},
+        {"ScaleBlendBilinearBGR24", 3, Bilinear, BlendBgr,
+         [=](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapScaleBlendBilinearBGR24(d, dx, dy, dw, dh, s, sx, sy, sw, sh, kO);
+         }},
+        {"ScaleCopyNearestBGRA", 4, Nearest, CopyBgra,
+         [](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapScaleCopyNearestBGRA(d, dx, dy, dw, dh, s, sx, sy, sw, sh);
+         }},
+        {"ScaleCopyBilinearBGRA", 4, Bilinear, CopyBgra,
+         [](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapScaleCopyBilinearBGRA(d, dx, dy, dw, dh, s, sx, sy, sw, sh);
+         }},
+        {"ScaleBlendNearestBGRA", 4, Nearest, BlendBgra,
+         [=](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapScaleBlendNearestBGRA(d, dx, dy, dw, dh, s, sx, sy, sw, sh, kO);
+         }},
+        {"ScaleBlendBilinearBGRA", 4, Bilinear, BlendBgra,
+         [=](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapScaleBlendBilinearBGRA(d, dx, dy, dw, dh, s, sx, sy, sw, sh, kO);
+         }},
+        {"DrawScaledNearestBGR24 255", 3, Nearest, CopyBgr,
+         [](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapDrawScaledNearestBGR24(d, dx, dy, dw, dh, s, sx, sy, sw, sh, 0x1FF);
+         }},
+        {"DrawScaledNearestBGR24 200", 3, Nearest, BlendBgr,
+         [=](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapDrawScaledNearestBGR24(d, dx, dy, dw, dh, s, sx, sy, sw, sh, kO);
+         }},
+        {"DrawScaledBilinearBGR24 255", 3, Bilinear, CopyBgr,
+         [](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapDrawScaledBilinearBGR24(d, dx, dy, dw, dh, s, sx, sy, sw, sh, 255);
+         }},
+        {"DrawScaledBilinearBGR24 200", 3, Bilinear, BlendBgr,
+         [=](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapDrawScaledBilinearBGR24(d, dx, dy, dw, dh, s, sx, sy, sw, sh, kO);
+         }},
+        {"DrawScaledNearestBGRA 255", 4, Nearest, CopyBgra,
+         [](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapDrawScaledNearestBGRA(d, dx, dy, dw, dh, s, sx, sy, sw, sh, 255);
+         }},
+        {"DrawScaledBilinearBGRA 200", 4, Bilinear, BlendBgra,
+         [=](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapDrawScaledBilinearBGRA(d, dx, dy, dw, dh, s, sx, sy, sw, sh, kO);
+         }},
+        {"DrawScaledBilinearBGRA 0", 4, Bilinear, Nothing,
+         [](auto& d, int dx, int dy, int dw, int dh, auto& s, int sx, int sy, int sw, int sh) {
+             XpPixmapDrawScaledBilinearBGRA(d, dx, dy, dw, dh, s, sx, sy, sw, sh, 0x100);
+         }},
+    };
+    // Destination rectangles on a 20 x 14 pixmap from a 9 x 7 source: enlarging (partly
+    // outside on the left and top), reducing, equal sizes, and a source rectangle inside.
+    const struct {
+        int dx, dy, dw, dh, sx, sy, sw, sh;
+    } cases[] = {{-3, -2, 17, 13, 0, 0, 9, 7},
+                 {2, 3, 5, 4, 0, 0, 9, 7},
+                 {4, 1, 9, 7, 0, 0, 9, 7},
+                 {1, 1, 15, 11, 2, 1, 6, 5},
+                 {12, 8, 12, 9, 1, 1, 8, 6}};
+    for (const Form& form : forms) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << form.name << " to " << c.dx << "," << c.dy << " "
+                                            << c.dw << "x" << c.dh);
+            auto src = MakeKind(form.srcBytes, 9, 7, 11);
+            auto dst = MakeNoise<XpPixmapBgr24>(20, 14, 3);
+            auto before = dst->Clone();
+            form.draw(*dst, c.dx, c.dy, c.dw, c.dh, *src, c.sx, c.sy, c.sw, c.sh);
+            const bool equal = c.dw == c.sw && c.dh == c.sh;
+            for (int y = 0; y < 14; ++y) {
+                for (int x = 0; x < 20; ++x) {
+                    const int j = x - c.dx, i = y - c.dy;
+                    uint8_t want[3];
+                    std::memcpy(want, Px(*before, x, y), 3);
+                    const bool inside = j >= 0 && i >= 0 && j < c.dw && i < c.dh;
+                    if (inside && form.compositing != Nothing) {
+                        uint8_t s[4];
+                        if (equal || form.sampling == Nearest) {
+                            const int sx = equal ? c.sx + j : NearestIndex(j, c.sx, c.sw, c.dw);
+                            const int sy = equal ? c.sy + i : NearestIndex(i, c.sy, c.sh, c.dh);
+                            std::memcpy(s, Px(*src, sx, sy), form.srcBytes);
+                        } else {
+                            int sx, fx, sy, fy;
+                            BilinearIndex(j, c.sx, c.sw, c.dw, 9, sx, fx);
+                            BilinearIndex(i, c.sy, c.sh, c.dh, 7, sy, fy);
+                            for (int k = 0; k < form.srcBytes; ++k) {
+                                const int64_t sum =
+                                    int64_t{Px(*src, sx, sy)[k]} * (2048 - fx) * (2048 - fy) +
+                                    int64_t{Px(*src, sx + 1, sy)[k]} * fx * (2048 - fy) +
+                                    int64_t{Px(*src, sx, sy + 1)[k]} * (2048 - fx) * fy +
+                                    int64_t{Px(*src, sx + 1, sy + 1)[k]} * fx * fy;
+                                s[k] = static_cast<uint8_t>(sum >> 22);
+                            }
+                        }
+                        for (int k = 0; k < 3; ++k) {
+                            const int d = want[k];
+                            switch (form.compositing) {
+                                case CopyBgr:
+                                    want[k] = s[k];
+                                    break;
+                                case BlendBgr:
+                                    want[k] = static_cast<uint8_t>(d + ((200 * (s[k] - d)) >> 8));
+                                    break;
+                                case CopyBgra:
+                                    want[k] =
+                                        s[3] == 0 ? d
+                                        : s[3] == 255
+                                            ? s[k]
+                                            : static_cast<uint8_t>(d + ((s[3] * (s[k] - d)) >> 8));
+                                    break;
+                                case BlendBgra:
+                                    want[k] = static_cast<uint8_t>(
+                                        d + (((s[3] * 200) * (s[k] - d)) >> 16));
+                                    break;
+                                case Nothing:
+                                    break;
+                            }
+                        }
+                    }
+                    ASSERT_EQ(std::memcmp(Px(*dst, x, y), want, 3), 0) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// The worked values of the compositing rules and the edges of the sampling.
+TEST(PixmapBlit, ScaledBlitsGiveTheWorkedValues) {
+    XpPixmapBgr24 dst;
+    ASSERT_EQ(dst.Create(8, 2), kXpOk);
+    XpPixmapBgr24 white;
+    ASSERT_EQ(white.Create(4, 2), kXpOk);
+    XpPixmapFillBgr(white, 255, 255, 255);
+    // Opacity 128 over 0 with 255 gives 127.
+    XpPixmapFillBgr(dst, 0, 0, 0);
+    XpPixmapDrawScaledNearestBGR24(dst, 0, 0, 8, 2, white, 0, 0, 4, 2, 128);
+    EXPECT_EQ(Px(dst, 5, 1)[2], 127);
+
+    // Alpha 255 at opacity 200: a change of 255 becomes 198; alpha 0 leaves the pixel at 255
+    // and at 200.
+    XpPixmapBgraHeap bgra;
+    ASSERT_EQ(bgra.Create(4, 2), kXpOk);
+    XpPixmapBgra32Fill(bgra, 255, 255, 255, 255);
+    std::memset(Px(bgra, 0, 0), 0, 4);
+    for (int opacity : {200, 255}) {
+        XpPixmapFillBgr(dst, 0, 0, 0);
+        XpPixmapDrawScaledNearestBGRA(dst, 0, 0, 8, 2, bgra, 0, 0, 4, 2, opacity);
+        EXPECT_EQ(Px(dst, 7, 1)[0], opacity == 200 ? 198 : 255) << opacity;
+        EXPECT_EQ(Px(dst, 0, 0)[0], 0) << opacity;
+        EXPECT_EQ(Px(dst, 1, 0)[0], 0) << opacity;
+    }
+
+    // Nearest: a 4-wide source drawn 8 wide repeats every column twice, and a rectangle from
+    // x = -3 draws from its fourth column on with the same samples.
+    XpPixmapBgr24 ramp;
+    ASSERT_EQ(ramp.Create(4, 1), kXpOk);
+    for (int x = 0; x < 4; ++x)
+        std::memset(Px(ramp, x, 0), 10 * (x + 1), 3);
+    XpPixmapFillBgr(dst, 0, 0, 0);
+    XpPixmapDrawScaledNearestBGR24(dst, 0, 0, 8, 1, ramp, 0, 0, 4, 1, 255);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(Px(dst, x, 0)[0], 10 * (x / 2 + 1)) << x;
+    XpPixmapFillBgr(dst, 0, 0, 0);
+    XpPixmapDrawScaledNearestBGR24(dst, -3, 0, 8, 1, ramp, 0, 0, 4, 1, 100);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(Px(dst, x, 0)[0], (100 * 10 * ((x + 3) / 2 + 1)) >> 8) << x;
+
+    // Bilinear from a heap source without row padding: the last columns weigh the last pair
+    // 1:2047 and read nothing past the last pixel (the sanitizer build checks the reads).
+    XpPixmapBgraHeap edge;
+    ASSERT_EQ(edge.Create(3, 1), kXpOk);
+    XpPixmapBgra32Fill(edge, 0, 0, 0, 255);
+    std::memset(Px(edge, 2, 0), 255, 4);
+    XpPixmapFillBgr(dst, 0, 0, 0);
+    XpPixmapDrawScaledBilinearBGRA(dst, 0, 0, 8, 1, edge, 0, 0, 3, 1, 255);
+    EXPECT_EQ(Px(dst, 7, 0)[1], (255 * 2047 * 2048) >> 22);
+}
+
+TEST(PixmapBlit, FillRectWritesTheColourClippedToThePixmap) {
+    auto dst = MakeNoise<XpPixmapBgr24>(6, 4, 9);
+    auto before = dst->Clone();
+    XpPixmapFillRectBGR24(*dst, -2, 1, 5, 10, 10, 20, 30);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const bool inside = x < 3 && y >= 1;
+            const uint8_t blueGreenRed[3] = {30, 20, 10};
+            EXPECT_EQ(std::memcmp(Px(*dst, x, y), inside ? blueGreenRed : Px(*before, x, y), 3), 0)
+                << x << "," << y;
+        }
+    }
+    XpPixmapFillRectBGR24(*dst, 0, 0, 0, 4, 1, 2, 3);
+    XpPixmapFillRectBGR24(*dst, INT_MAX - 1, 0, 10, 4, 1, 2, 3);
+    EXPECT_EQ(Px(*dst, 5, 0)[0], Px(*before, 5, 0)[0]);
+}
+
 }  // namespace

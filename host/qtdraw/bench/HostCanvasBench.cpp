@@ -1,6 +1,8 @@
 // Painting the back buffer of a browser view: a 1720 x 1080 BGR24 pixmap drawn 1:1 into an RGB32
 // surface (what a window's backing store is) through HostCanvas::DrawPixmap, beside
-// QPainter::drawImage of the same memory. The canvas should add no measurable cost.
+// QPainter::drawImage of the same memory. The canvas should add no measurable cost. Qt may
+// spread a large draw over its thread pool, so both report wall time and the CPU time of the
+// whole process.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -49,7 +51,10 @@ void BM_QPainterDrawImage(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight * 3);
 }
-BENCHMARK(BM_QPainterDrawImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterDrawImage)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_HostCanvasDrawPixmap(benchmark::State& state) {
     Fixture& f = TheFixture();
@@ -60,7 +65,10 @@ void BM_HostCanvasDrawPixmap(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight * 3);
 }
-BENCHMARK(BM_HostCanvasDrawPixmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostCanvasDrawPixmap)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "host/qtdraw/HostPixmapImage.h"
 #include "imaging/XpPixmapBlit.h"
 #include "imaging/XpPixmapDraw.h"
+#include "platform/XpDCheck.h"
 
 namespace {
 
@@ -273,6 +274,191 @@ TEST_F(CanvasTest, PixmapsDrawOneToOneWithAlphaAndOpacity) {
     EXPECT_EQ(At(*screen, 1, 2), bg);
 }
 
+// Edges by the rule of three-dimensional borders: per border, light colours on the top row (but
+// its last pixel) and the left column (but its last pixel), dark ones on the bottom row and the
+// right column; the outer border first, the inner one a pixel further in.
+TEST_F(CanvasTest, EdgesPaintTheirBordersInTheSystemColours) {
+    const XpColorRef light = 0x00010101, highlight = 0x00020202, shadow = 0x00030303,
+                     dark = 0x00040404;
+    HostSysColors::Pin(HostSysColor::Light, light);
+    HostSysColors::Pin(HostSysColor::ButtonHighlight, highlight);
+    HostSysColors::Pin(HostSysColor::ButtonShadow, shadow);
+    HostSysColors::Pin(HostSysColor::DarkShadow, dark);
+    HostSysColors::Pin(HostSysColor::ButtonFace, 0x00050505);
+    const struct {
+        uint32_t edges;
+        XpColorRef outerLight, outerDark, innerLight, innerDark;  // 0: that border is left out
+    } cases[] = {
+        {HostEdge::kRaised, light, dark, highlight, shadow},
+        {HostEdge::kSunken, shadow, highlight, dark, light},
+        {HostEdge::kEtched, shadow, highlight, highlight, shadow},
+        {HostEdge::kBump, light, dark, dark, light},
+        {HostEdge::kRaisedInner, 0, 0, highlight, shadow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edges);
+        auto screen = Screen(10, 8);
+        {
+            auto canvas = HostCanvas::ForPixmap(*screen);
+            canvas->FillRect(XpRect(1, 1, 9, 7), HostSysColor::ButtonFace);
+            canvas->DrawEdge(XpRect(1, 1, 9, 7), c.edges);
+        }
+        auto border = [](const XpRect& r, int x, int y, XpColorRef lightColour,
+                         XpColorRef darkColour) -> int64_t {
+            if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) {
+                return -1;
+            }
+            if (y == r.bottom - 1 || x == r.right - 1) {
+                return darkColour;
+            }
+            if (y == r.top || x == r.left) {
+                return lightColour;
+            }
+            return -1;
+        };
+        const bool outer = c.outerLight != 0;
+        const XpRect outerRect(1, 1, 9, 7);
+        const XpRect innerRect = outer ? XpRect(2, 2, 8, 6) : outerRect;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                int64_t want = outer ? border(outerRect, x, y, c.outerLight, c.outerDark) : -1;
+                if (want < 0) {
+                    want = border(innerRect, x, y, c.innerLight, c.innerDark);
+                }
+                if (want < 0) {
+                    want = outerRect.Contains(XpPoint(x, y)) ? 0x00050505 : kBackground;
+                }
+                EXPECT_EQ(At(*screen, x, y), FromRef(static_cast<XpColorRef>(want)))
+                    << x << "," << y;
+            }
+        }
+    }
+    HostSysColors::UnpinAll();
+}
+
+TEST_F(CanvasTest, EllipsesStayInsideTheirRectangle) {
+    const XpColorRef fill = 0x00204080, outline = 0x000000FF;
+    auto screen = Screen(60, 40);
+    {
+        auto canvas = HostCanvas::ForPixmap(*screen);
+        canvas->Ellipse(XpRect(10, 5, 41, 26), fill);            // 31 x 21, centre (25, 15)
+        canvas->Ellipse(XpRect(44, 20, 55, 31), fill, outline);  // 11 x 11, centre (49, 25)
+    }
+    EXPECT_EQ(At(*screen, 25, 15), FromRef(fill));
+    EXPECT_EQ(At(*screen, 49, 25), FromRef(fill));
+    // The outline's leftmost, rightmost, top and bottom pixels on the centre lines: its colour,
+    // smoothed towards the fill at most by half.
+    for (const XpPoint p : {XpPoint(44, 25), XpPoint(54, 25), XpPoint(49, 20), XpPoint(49, 30)}) {
+        const Rgb c = At(*screen, p.x, p.y), o = FromRef(outline), f = FromRef(fill);
+        EXPECT_LT(std::abs(c.r - o.r) + std::abs(c.g - o.g) + std::abs(c.b - o.b),
+                  std::abs(c.r - f.r) + std::abs(c.g - f.g) + std::abs(c.b - f.b))
+            << p.x << "," << p.y;
+    }
+    const XpRect first(10, 5, 41, 26), second(44, 20, 55, 31);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            const XpPoint p(x, y);
+            if (!first.Contains(p) && !second.Contains(p)) {
+                ASSERT_EQ(At(*screen, x, y), FromRef(kBackground)) << x << "," << y;
+            }
+        }
+    }
+    // The corners of a rectangle lie outside its ellipse.
+    for (const XpPoint p : {XpPoint(10, 5), XpPoint(40, 5), XpPoint(10, 25), XpPoint(40, 25)}) {
+        EXPECT_EQ(At(*screen, p.x, p.y), FromRef(kBackground)) << p.x << "," << p.y;
+    }
+}
+
+// The edged numbers: a font of non-antialiased quality paints only the text colour onto the
+// background; the default quality blends the glyphs' edges.
+TEST_F(CanvasTest, NonAntialiasedTextHasNoBlendedPixels) {
+    for (const HostFontQuality quality :
+         {HostFontQuality::NonAntialiased, HostFontQuality::Default}) {
+        XpPixmapBgr24 screen;
+        ASSERT_EQ(screen.Create(120, 40), kXpOk);
+        XpPixmapFillBgr(screen, 255, 255, 255);
+        {
+            auto canvas = HostCanvas::ForPixmap(screen);
+            canvas->SetBackMode(HostBackMode::Transparent);
+            canvas->SelectFont(HostFont(u"DejaVu Sans", -24).SetQuality(quality));
+            canvas->TextOut(XpPoint(4, 4), u"8/250 s");
+        }
+        int ink = 0, blended = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const Rgb c = At(screen, x, y);
+                ink += c == Rgb{0, 0, 0};
+                blended += c != Rgb{0, 0, 0} && c != Rgb{255, 255, 255};
+            }
+        }
+        EXPECT_GT(ink, 50);
+        if (quality == HostFontQuality::NonAntialiased) {
+            EXPECT_EQ(blended, 0);
+        } else {
+            EXPECT_GT(blended, 20);
+        }
+    }
+}
+
+// Aligned single lines: the rectangle DrawText answers is the text's extent placed by the flags,
+// the ink lies inside it, and an opaque background fills it in the background colour.
+TEST_F(CanvasTest, DrawTextPlacesALineByItsFlags) {
+    const XpRect box(10, 5, 190, 45);
+    const std::u16string text = u"Mid";
+    const uint32_t single = HostTextFlags::kSingleLine;
+    for (const uint32_t flags : {single, single | HostTextFlags::kRight,
+                                 single | HostTextFlags::kCenter, single | HostTextFlags::kVCenter,
+                                 single | HostTextFlags::kBottom | HostTextFlags::kRight}) {
+        SCOPED_TRACE(flags);
+        for (const HostBackMode mode : {HostBackMode::Transparent, HostBackMode::Opaque}) {
+            auto screen = Screen(200, 50);
+            XpPoint extent;
+            HostTextResult result;
+            {
+                auto canvas = HostCanvas::ForPixmap(*screen);
+                canvas->SelectFont(HostFont(u"DejaVu Sans", -14));
+                canvas->SetTextColor(0x00000000);
+                canvas->SetBackColor(0x00FFFFFF);
+                canvas->SetBackMode(mode);
+                extent = canvas->MeasureText(text);
+                result = canvas->DrawText(text, box, flags);
+            }
+            const int w = extent.x, h = extent.y;
+            const int left = (flags & HostTextFlags::kRight) ? box.right - w
+                             : (flags & HostTextFlags::kCenter)
+                                 ? box.left + (box.GetWidth() - w) / 2
+                                 : box.left;
+            const int top = (flags & HostTextFlags::kBottom) ? box.bottom - h
+                            : (flags & HostTextFlags::kVCenter)
+                                ? box.top + (box.GetHeight() - h) / 2
+                                : box.top;
+            EXPECT_EQ(result.rect, XpRect(left, top, left + w, top + h));
+            EXPECT_EQ(result.text, text);
+            int ink = 0;
+            for (int y = 0; y < 50; ++y) {
+                for (int x = 0; x < 200; ++x) {
+                    const Rgb c = At(*screen, x, y);
+                    const bool inside = result.rect.Contains(XpPoint(x, y));
+                    if (!inside) {
+                        ASSERT_EQ(c, FromRef(kBackground)) << x << "," << y;
+                    } else if (mode == HostBackMode::Transparent) {
+                        // The text colour blended over the background, or the background.
+                        ASSERT_LE(c.r, FromRef(kBackground).r) << x << "," << y;
+                        ink += c != FromRef(kBackground);
+                    } else {
+                        ink += c != Rgb{255, 255, 255};
+                    }
+                }
+            }
+            EXPECT_GT(ink, 10);
+            const Rgb corner = At(*screen, result.rect.left, result.rect.top);
+            const Rgb back =
+                mode == HostBackMode::Opaque ? Rgb{255, 255, 255} : FromRef(kBackground);
+            EXPECT_EQ(corner, back);
+        }
+    }
+}
+
 // Draws the sheet: texts, gradient, stripes at the eight origins, an alpha pixmap at half
 // opacity and a shrunk picture, inside a clip that leaves a 4-pixel border untouched.
 void DrawSheet(XpPixmapBase& sheet) {
@@ -367,6 +553,28 @@ TEST_F(CanvasTest, AWorkerThreadDrawsTheSameSheet) {
     EXPECT_EQ(std::memcmp(here->GetPixelMemory(), there->GetPixelMemory(),
                           static_cast<size_t>(here->GetByteCount())),
               0);
+}
+
+// A canvas belongs to the thread that paints with it: a second thread stops a debug build,
+// unless the canvas was handed over by detaching it.
+TEST_F(CanvasTest, ASecondThreadPaintingWithACanvasStopsADebugBuild) {
+    if (!XP_DCHECK_IS_ON) {
+        GTEST_SKIP() << "debug checks are off in this build";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto screen = Screen(8, 8);
+    auto canvas = HostCanvas::ForPixmap(*screen);
+    canvas->FillRect(XpRect(0, 0, 2, 2), 0x00000000);
+    EXPECT_DEATH(std::thread([&] { canvas->FillRect(XpRect(0, 0, 8, 8), 0); }).join(),
+                 "XP_DCHECK failed: .*CalledOnValidThread");
+    EXPECT_DEATH(std::thread([&] { (void)canvas->MeasureText(u"x"); }).join(),
+                 "XP_DCHECK failed: .*CalledOnValidThread");
+    canvas->DetachFromThread();
+    std::thread([&] { canvas->FillRect(XpRect(2, 2, 4, 4), 0x000000FF); }).join();
+    canvas.reset();
+    EXPECT_EQ(At(*screen, 0, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(*screen, 3, 3), (Rgb{255, 0, 0}));
+    EXPECT_EQ(At(*screen, 5, 5), FromRef(kBackground));
 }
 
 }  // namespace

@@ -58,10 +58,15 @@ class TextTest : public ::testing::Test {
 TEST_F(TextTest, ExtentsAreTheGlyphAdvancesWithinAPixelPerGlyph) {
     const std::vector<std::string> texts = {"The quick brown fox", "AVAWAY To.", "1/250 s  F5.6",
                                             "IMG_0042.JPG", "WWWWWiiiii"};
+    XpPixmapBgr24 screen;
+    ASSERT_EQ(screen.Create(4, 4), kXpOk);
+    auto canvas = HostCanvas::ForPixmap(screen);
+    ASSERT_NE(canvas, nullptr);
     for (int pixels : {12, 18, 24}) {
         const HostFont font(u"DejaVu Sans", -pixels);
         ASSERT_EQ(font.ResolvedFace(), u"DejaVu Sans");
         const HostFontMetrics metrics = font.Metrics();
+        canvas->SelectFont(font);
         for (const std::string& text : texts) {
             SCOPED_TRACE(std::to_string(pixels) + " px: " + text);
             const std::vector<int> advances = HarfBuzzAdvances(text, pixels);
@@ -74,6 +79,7 @@ TEST_F(TextTest, ExtentsAreTheGlyphAdvancesWithinAPixelPerGlyph) {
             EXPECT_LE(std::abs(extent.x - sum), static_cast<int>(text.size()))
                 << "Qt " << extent.x << ", HarfBuzz " << sum;
             EXPECT_EQ(extent.y, metrics.ascent + metrics.descent);
+            EXPECT_EQ(canvas->MeasureText(Wide(text)), extent);
         }
         EXPECT_EQ(font.TextExtent(u"").x, 0);
     }
@@ -177,9 +183,16 @@ TEST(HostTextLayout, EllipsesShortenToTheLongestFittingText) {
         EXPECT_EQ(layout.EndEllipsis(c.text, c.width), c.end);
         EXPECT_EQ(layout.PathEllipsis(c.text, c.width), c.path);
     }
-    // A surrogate pair is never cut in two.
+    // A surrogate pair is never cut in two, and the longest fitting start may end after one (the
+    // measure counts 7 per code unit: the pair is 14).
     const std::u16string pair = u"ab\U0001F600cd";
     EXPECT_EQ(layout.EndEllipsis(pair, 7 * 3 + 9), u"ab...");
+    for (int width : {37, 40, 43}) {
+        EXPECT_EQ(layout.EndEllipsis(u"ab\U0001F600cdefg", width), u"ab\U0001F600...") << width;
+        EXPECT_EQ(layout.PathEllipsis(u"/ab\U0001F600cdefg/x", width + 21), u"/ab\U0001F600.../x")
+            << width;
+    }
+    EXPECT_EQ(layout.EndEllipsis(u"ab\U0001F600cdefg", 44), u"ab\U0001F600c...");
 }
 
 TEST(HostTextLayout, PrefixesLinesAndWordBreaks) {

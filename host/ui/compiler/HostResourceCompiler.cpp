@@ -2,13 +2,15 @@
 // with the resource library, which checks their form (known kinds, unique ids, files present),
 // then checks each picture against what images.xml declares (the size, and for bitmaps the
 // depth: a 24-bit bitmap must be opaque, a 32-bit one must have an alpha channel) and writes the
-// output folder the programs open: the XML files as they are, cursors and icons as their PNG
-// files, and every bitmap as a bottom-up BMP of its declared depth in bitmaps/ (by number,
-// "<id>.bmp", or by its name). Any problem is printed as "file: what" and the exit code is 1,
-// which fails the build.
+// output folder the programs open: the XML files as they are (images.xml with each bitmap's file
+// now its BMP), cursors and icons as their PNG files, and every bitmap as a bottom-up BMP of its
+// declared depth in bitmaps/ (by number, "<id>.bmp", or by its name). Any problem is printed as
+// "file: what" and the exit code is 1, which fails the build.
 //
 //   HostResourceCompiler <source folder> <output folder>
 #include <QImage>
+
+#include <pugixml.hpp>
 
 #include <cstdint>
 #include <cstdio>
@@ -121,6 +123,16 @@ QImage Load(const std::string& folder, const std::string& file) {
     return QImage(QString::fromStdString(folder + "/" + file));
 }
 
+// The file name of a bitmap in bitmaps/: its number, or its name (".bmp" added when it has no
+// extension, as the resource loader adds it).
+std::string BitmapFileName(uint32_t id, const std::string& name) {
+    std::string file = id != 0 ? std::to_string(id) + ".bmp" : name;
+    if (file.find('.') == std::string::npos) {
+        file += ".bmp";
+    }
+    return file;
+}
+
 std::string SizeText(int w, int h) {
     return std::to_string(w) + " x " + std::to_string(h);
 }
@@ -162,10 +174,7 @@ void Bitmap(const std::string& source, const fs::path& output, const HostImageRe
         Problem(file + ": " + what + " is declared 32-bit but has no alpha channel");
         return;
     }
-    std::string name = b.id != 0 ? std::to_string(b.id) + ".bmp" : b.name;
-    if (name.find('.') == std::string::npos) {
-        name += ".bmp";
-    }
+    const std::string name = BitmapFileName(b.id, b.name);
     if (!WriteFile(output / "bitmaps" / name, EncodeBmp(image, b.depth))) {
         Problem((output / "bitmaps" / name).string() + ": cannot be written");
     }
@@ -195,6 +204,25 @@ void Picture(const std::string& source, const fs::path& output, const std::strin
     if (!CopyFile(fs::path(source) / file, output / file)) {
         Problem((output / file).string() + ": cannot be written");
     }
+}
+
+// images.xml of the output: each bitmap's file is its BMP in bitmaps/, which the programs'
+// resource library then finds (the pictures it was made from are not installed).
+bool WriteImagesXml(const std::string& source, const fs::path& output) {
+    pugi::xml_document doc;
+    if (!fs::exists(fs::path(source) / "images.xml")) {
+        return true;
+    }
+    if (!doc.load_file((fs::path(source) / "images.xml").c_str(),
+                       pugi::parse_default | pugi::parse_comments)) {
+        return false;
+    }
+    for (pugi::xml_node bitmap : doc.child("images").children("bitmap")) {
+        const uint32_t id = bitmap.attribute("id").as_uint(0);
+        bitmap.attribute("file") =
+            ("bitmaps/" + BitmapFileName(id, bitmap.attribute("name").value())).c_str();
+    }
+    return doc.save_file((output / "images.xml").c_str(), "  ");
 }
 
 }  // namespace
@@ -233,6 +261,9 @@ int main(int argc, char** argv) {
         for (const std::string& file : i.files) {
             Picture(source, output, "icon " + std::to_string(i.id), file, i, false);
         }
+    }
+    if (g_problems.empty() && !WriteImagesXml(source, output)) {
+        Problem((output / "images.xml").string() + ": cannot be written");
     }
     for (const std::string& p : g_problems) {
         std::fprintf(stderr, "%s\n", p.c_str());

@@ -82,6 +82,12 @@ TEST(HostResourceCompilerTest, BitmapsBecomeBottomUpBmpsOfTheirDeclaredDepth) {
         "<bitmap name=\"TreeExpand.bmp\" file=\"art/named.png\" depth=\"32\"/>");
     std::string printed;
     ASSERT_EQ(f.Compile(&printed), 0) << printed;
+    // The programs' library opens the output, where the bitmaps' files are the BMPs.
+    HostResourceLibrary library;
+    ASSERT_TRUE(library.Open(f.Output())) << library.Error();
+    ASSERT_NE(library.BitmapByName("TreeExpand.bmp"), nullptr);
+    EXPECT_EQ(library.BitmapByName("TreeExpand.bmp")->files,
+              (std::vector<std::string>{"bitmaps/TreeExpand.bmp"}));
 
     struct Case {
         const char* name;  // as the resource loader asks

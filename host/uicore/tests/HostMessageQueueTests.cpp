@@ -2,8 +2,10 @@
 // the pending test, batches and the prompt filter.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "host/uicore/HostMessage.h"
 #include "host/uicore/HostMessageQueue.h"
@@ -227,6 +229,27 @@ TEST(HostUiWait, PumpingIsForTheUiThreadOnly) {
     std::thread([&] { other = HostUiWait::IsUiThread() || HostUiWait::PumpPrompts(); }).join();
     EXPECT_FALSE(other);
     HostUiWait::ClearUiThread();
+}
+
+// Handles and dispatch belong to the UI thread: a dispatcher thread that tries them stops a debug
+// build instead of touching windows it does not own.
+TEST(HostUiWaitDeathTest, HandlesAndDispatchOffTheUiThreadStopADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "debug checks are off in this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    HostMessageQueue::Instance().ResetForTesting();
+    HostUiWait::SetUiThread();
+    auto offThread = [](const std::function<void()>& call) { std::thread(call).join(); };
+    EXPECT_DEATH(offThread([] { HostMessageQueue::Instance().DispatchBatch(); }), "IsUiThread");
+    EXPECT_DEATH(offThread([] { HostMessageQueue::Instance().DispatchOne(); }), "IsUiThread");
+    EXPECT_DEATH(offThread([] { Target().OpenHandle(); }), "IsUiThread");
+    Target t;
+    t.OpenHandle();
+    EXPECT_DEATH(offThread([&] { t.CloseHandle(); }), "IsUiThread");
+    t.CloseHandle();
+    HostUiWait::ClearUiThread();
+#endif
 }
 
 }  // namespace

@@ -142,14 +142,22 @@ TEST_F(QueueTest, ASendFailsWhenItsReceiverGoesAwayBeforeServingIt) {
 }
 
 TEST_F(QueueTest, BeginShutdownReleasesABlockedSenderAndRefusesLaterOnes) {
+    std::atomic<int> destroyed{0};
     Target frame;
     frame.OpenHandle();
-    auto blocked = SendFromAnotherThread(frame.Handle(), HostMsg::kPromptFirst);
+    auto sendWithPayload = [&] {
+        return Queue().Send(frame.Handle(), HostMsg::kPromptFirst, 0, 0,
+                            HostPayload::Make<Counted>(&destroyed));
+    };
+    auto blocked = std::async(std::launch::async, sendWithPayload);
+    ASSERT_TRUE(WaitUntil([&] { return Queue().HasWork(HostMessageFilter::Sends()); }));
     Queue().BeginShutdown();
     EXPECT_EQ(blocked.get().status, HostSendStatus::ShuttingDown);
-    auto later = std::async(std::launch::async,
-                            [&] { return Queue().Send(frame.Handle(), HostMsg::kPromptFirst); });
+    EXPECT_EQ(destroyed, 1);
+    auto later = std::async(std::launch::async, sendWithPayload);
     EXPECT_EQ(later.get().status, HostSendStatus::ShuttingDown);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_TRUE(frame.Received().empty());
     // Posts still arrive.
     EXPECT_TRUE(Queue().Post(frame.Handle(), kMsgPost));
     EXPECT_TRUE(Queue().DispatchBatch());

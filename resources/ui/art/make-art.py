@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""Draws the icon, badge and view pictures of resources/ui/art with ImageMagick's convert.
+
+Each picture is drawn at four times its size and reduced with a box filter (antialiased edges),
+then written as a PNG with alpha (32-bit entries of images.xml) or flattened onto white without
+alpha (24-bit entries). Letters use DejaVu Sans Bold of fonts-dejavu-core. Run it from anywhere;
+it rewrites the PNGs beside itself. The pictures are the project's own work (see NOTICE.md).
+"""
+import math
+import os
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FONT = "DejaVu-Sans-Bold"
+S = 4  # supersampling factor
+
+
+def star(cx, cy, outer, inner, turn=-90.0):
+    points = []
+    for i in range(10):
+        r = outer if i % 2 == 0 else inner
+        a = math.radians(turn + 36.0 * i)
+        points.append(f"{cx + r * math.cos(a):.1f},{cy + r * math.sin(a):.1f}")
+    return " ".join(points)
+
+
+def badge(fill, text, size=9):
+    """A rounded square in a colour with a white word, 22 x 22."""
+    return [
+        "-fill", fill, "-stroke", "white", "-strokewidth", str(S),
+        "-draw", f"roundrectangle {1*S},{1*S} {21*S-1},{21*S-1} {5*S},{5*S}",
+        "-stroke", "none", "-fill", "white", "-font", FONT, "-pointsize", str(size * S),
+        "-gravity", "center", "-annotate", "+0+0", text, "-gravity", "northwest",
+    ]
+
+
+def frame(w, h, film):
+    """A picture or film frame inside w x h."""
+    ops = ["-fill", "#e8e8e8", "-stroke", "#7a7a7a", "-strokewidth", str(S),
+           "-draw", f"rectangle {1*S},{2*S} {(w-1)*S-1},{(h-2)*S-1}"]
+    if film:
+        for x in range(3, w - 2, 4):
+            ops += ["-stroke", "none", "-fill", "#7a7a7a",
+                    "-draw", f"rectangle {x*S},{3*S} {(x+2)*S-1},{4*S-1}",
+                    "-draw", f"rectangle {x*S},{(h-4)*S} {(x+2)*S-1},{(h-3)*S-1}"]
+    return ops
+
+
+def broken(w, h):
+    return ["-stroke", "#d03030", "-strokewidth", str(2 * S), "-fill", "none",
+            "-draw", f"polyline {4*S},{(h-5)*S} {9*S},{9*S} {12*S},{14*S} {(w-4)*S},{5*S}"]
+
+
+def unknown(w, h):
+    return ["-stroke", "none", "-fill", "#5a5a5a", "-font", FONT, "-pointsize", str(12 * S),
+            "-gravity", "center", "-annotate", "+0+0", "?", "-gravity", "northwest"]
+
+
+def folder(w, h, open_=False, net=False):
+    ops = ["-stroke", "#a07a10", "-strokewidth", str(S), "-fill", "#f2c94c",
+           "-draw", f"polygon {2*S},{5*S} {10*S},{5*S} {12*S},{7*S} {(w-2)*S},{7*S} "
+                    f"{(w-2)*S},{(h-3)*S} {2*S},{(h-3)*S}"]
+    if open_:
+        ops += ["-fill", "#f7dc86",
+                "-draw", f"polygon {5*S},{11*S} {(w-1)*S},{11*S} {(w-4)*S},{(h-3)*S} {2*S},{(h-3)*S}"]
+    if net:
+        ops += ["-stroke", "#1f5fb0", "-strokewidth", str(S), "-fill", "#cfe3ff",
+                "-draw", f"circle {(w-7)*S},{(h-7)*S} {(w-7)*S},{(h-12)*S}",
+                "-draw", f"line {(w-12)*S},{(h-7)*S} {(w-2)*S},{(h-7)*S}",
+                "-draw", f"line {(w-7)*S},{(h-12)*S} {(w-7)*S},{(h-2)*S}"]
+    return ops
+
+
+def all_images(w, h):
+    ops = []
+    for i, shade in enumerate(["#9bb7d9", "#c3d6ee", "#ffffff"]):
+        o = 2 + 3 * i
+        ops += ["-stroke", "#4a6a90", "-strokewidth", str(S), "-fill", shade,
+                "-draw", f"rectangle {o*S},{(o+1)*S} {(o+13)*S},{(o+11)*S}"]
+    return ops
+
+
+def triangle(w, h, down):
+    if down:
+        pts = f"{3*S},{5*S} {(w-3)*S},{5*S} {w/2*S},{(h-4)*S}"
+    else:
+        pts = f"{4*S},{3*S} {(w-4)*S},{h/2*S} {4*S},{(h-3)*S}"
+    return ["-stroke", "none", "-fill", "#606060", "-draw", f"polygon {pts}"]
+
+
+def rounded(w, h, fill, stroke):
+    return ["-stroke", stroke, "-strokewidth", str(S), "-fill", fill,
+            "-draw", f"roundrectangle {1*S},{1*S} {(w-1)*S-1},{(h-1)*S-1} {4*S},{4*S}"]
+
+
+def arrows(w, h, left):
+    """Four 24 x 24 states stacked: normal, pressed, hot, disabled."""
+    ops = []
+    fills = ["#4a4a4a", "#1f5fb0", "#3b7dd8", "#b0b0b0"]
+    for i, f in enumerate(fills):
+        y = i * 24
+        if left:
+            pts = f"{16*S},{(y+5)*S} {6*S},{(y+12)*S} {16*S},{(y+19)*S}"
+        else:
+            pts = f"{8*S},{(y+5)*S} {18*S},{(y+12)*S} {8*S},{(y+19)*S}"
+        ops += ["-stroke", "none", "-fill", f, "-draw", f"polygon {pts}"]
+    return ops
+
+
+def tab(w, h, fill, top):
+    if top:
+        pts = f"0,0 {w*S},0 {w*S},{(h-3)*S} {w/2*S},{h*S} 0,{(h-3)*S}"
+    else:
+        pts = f"0,{3*S} {w/2*S},0 {w*S},{3*S} {w*S},{h*S} 0,{h*S}"
+    return ["-stroke", "#808080", "-strokewidth", str(S), "-fill", fill, "-draw", f"polygon {pts}"]
+
+
+def film(w, h, end):
+    ops = ["-stroke", "none", "-fill", "#202020"]
+    if end == "upper":
+        ops += ["-draw", f"roundrectangle 0,0 {w*S-1},{(h+6)*S} {6*S},{6*S}"]
+    elif end == "lower":
+        ops += ["-draw", f"roundrectangle 0,{-6*S} {w*S-1},{h*S-1} {6*S},{6*S}"]
+    else:
+        ops += ["-draw", f"rectangle 0,0 {w*S-1},{h*S-1}"]
+    ops += ["-fill", "#f0f0f0"]
+    first = 4 if end == "upper" else 2
+    for y in range(first, h - 3, 8):
+        for x in (4, w - 9):
+            ops += ["-draw", f"roundrectangle {x*S},{y*S} {(x+5)*S},{(y+4)*S} {S},{S}"]
+    return ops
+
+
+def seekbar(w, h):
+    return ["-stroke", "none", "-fill", "#e03030",
+            "-draw", f"polygon 0,0 {w*S},0 {w*S},{5*S} {w/2*S},{9*S} 0,{5*S}",
+            "-draw", f"rectangle {(w/2-1)*S},{8*S} {(w/2+1)*S},{h*S}"]
+
+
+def stars(w, h):
+    ops = []
+    looks = [("#ffffff", "#a0a0a0"), ("#f5b800", "#b07800"), ("#ff8a3d", "#c04a00")]
+    for i, (fill, stroke) in enumerate(looks):
+        cy = (i * 20 + 10.5) * S
+        ops += ["-stroke", stroke, "-strokewidth", str(S), "-fill", fill,
+                "-draw", f"polygon {star(10 * S, cy, 9 * S, 3.8 * S)}"]
+    return ops
+
+
+def navigator_popup(w, h):
+    return ["-stroke", "#505050", "-strokewidth", str(S), "-fill", "rgba(40,40,40,0.85)",
+            "-draw", f"roundrectangle {1*S},{1*S} {(w-1)*S},{(h-1)*S} {10*S},{10*S}"]
+
+
+def separator(w, h):
+    return ["-fill", "#282828", "-draw", f"rectangle 0,0 {w*S},{h*S}",
+            "-fill", "#6a6a6a", "-draw", f"rectangle {17*S},{4*S} {18*S-1},{(h-4)*S}"]
+
+
+def pencil(w, h):
+    return badge("#e0a000", "") + [
+        "-stroke", "white", "-strokewidth", str(3 * S),
+        "-draw", f"line {6*S},{16*S} {15*S},{7*S}",
+        "-stroke", "none", "-fill", "white",
+        "-draw", f"polygon {4*S},{18*S} {5*S},{14*S} {8*S},{17*S}"]
+
+
+def out_of_ranking(w, h):
+    return ["-stroke", "#c03030", "-strokewidth", str(3 * S), "-fill", "white",
+            "-draw", f"circle {11*S},{11*S} {11*S},{2*S}",
+            "-draw", f"line {5*S},{17*S} {17*S},{5*S}"]
+
+
+def movie(w, h):
+    return badge("#404040", "") + [
+        "-stroke", "none", "-fill", "white",
+        "-draw", f"polygon {8*S},{6*S} {16*S},{11*S} {8*S},{16*S}"]
+
+
+# file name, width, height, depth, drawing
+def app_icon(w, h):
+    """The program's icon: a framed picture of a sun over a hill on a blue rounded square."""
+    m = w / 8
+    return [
+        "-stroke", "none", "-fill", "#2f6db5",
+        "-draw", f"roundrectangle 0,0 {w*S-1},{h*S-1} {w*S/6},{h*S/6}",
+        "-fill", "white",
+        "-draw", f"rectangle {m*S},{(m+h/8)*S} {(w-m)*S-1},{(h-m-h/16)*S-1}",
+        "-fill", "#7fc4ff",
+        "-draw", f"rectangle {(m+1)*S},{(m+h/8+1)*S} {(w-m-1)*S-1},{(h-m-h/16-1)*S-1}",
+        "-fill", "#ffd23f",
+        "-draw", f"circle {w*2/3*S},{(h*3/8+h/16)*S} {(w*2/3+w/12+1)*S},{(h*3/8+h/16)*S}",
+        "-fill", "#3a8a3a",
+        "-draw", f"polygon {(m+1)*S},{(h-m-h/16-1)*S} {w*2/5*S},{h/2*S} "
+                 f"{w*3/5*S},{(h-m-h/16-1)*S}",
+    ]
+
+
+PICTURES = [
+    ("app-16", 16, 16, 32, app_icon),
+    ("app-32", 32, 32, 32, app_icon),
+    ("app-48", 48, 48, 32, app_icon),
+    ("out-of-ranking", 22, 22, 32, out_of_ranking),
+    ("type-hr", 22, 22, 32, lambda w, h: badge("#2f5fa8", "HR")),
+    ("type-vm", 22, 22, 32, lambda w, h: badge("#2e8b57", "VM")),
+    ("type-raw", 22, 22, 32, lambda w, h: badge("#d2691e", "RAW", 7)),
+    ("type-gps", 22, 22, 32, lambda w, h: badge("#1b8a8a", "GPS", 7)),
+    ("type-movie", 22, 22, 32, movie),
+    ("type-hdv", 22, 22, 32, lambda w, h: badge("#6a3d9a", "HDV", 7)),
+    ("type-avchd", 22, 22, 32, lambda w, h: badge("#6a3d9a", "HD")),
+    ("edited", 22, 22, 32, pencil),
+    ("still-broken", 22, 23, 24, lambda w, h: frame(w, h, False) + broken(w, h)),
+    ("still-unknown", 22, 18, 32, lambda w, h: frame(w, h, False) + unknown(w, h)),
+    ("movie-broken", 22, 23, 24, lambda w, h: frame(w, h, True) + broken(w, h)),
+    ("movie-unknown", 22, 18, 32, lambda w, h: frame(w, h, True) + unknown(w, h)),
+    ("folder", 28, 24, 32, lambda w, h: folder(w, h)),
+    ("folder-all-images", 24, 24, 32, all_images),
+    ("folder-open", 28, 24, 32, lambda w, h: folder(w, h, open_=True)),
+    ("folder-network", 28, 24, 32, lambda w, h: folder(w, h, net=True)),
+    ("tree-collapse", 14, 15, 32, lambda w, h: triangle(w, h, True)),
+    ("tree-expand", 14, 15, 32, lambda w, h: triangle(w, h, False)),
+    ("tree-button-year", 26, 27, 32, lambda w, h: rounded(w, h, "#dce6f5", "#7890b0")),
+    ("tree-button-month", 20, 25, 32, lambda w, h: rounded(w, h, "#eef3fa", "#90a8c8")),
+    ("navigator-popup", 400, 96, 32, navigator_popup),
+    ("navigator-separator", 35, 30, 24, separator),
+    ("navigator-previous", 24, 96, 32, lambda w, h: arrows(w, h, True)),
+    ("navigator-next", 24, 96, 32, lambda w, h: arrows(w, h, False)),
+    ("day-top-white", 11, 30, 32, lambda w, h: tab(w, h, "#ffffff", True)),
+    ("day-top-red", 11, 30, 32, lambda w, h: tab(w, h, "#ff2969", True)),
+    ("day-top-blue", 11, 30, 32, lambda w, h: tab(w, h, "#3a6fd8", True)),
+    ("day-bottom-white", 9, 24, 32, lambda w, h: tab(w, h, "#ffffff", False)),
+    ("day-bottom-red", 9, 24, 32, lambda w, h: tab(w, h, "#ff2969", False)),
+    ("day-bottom-blue", 9, 24, 32, lambda w, h: tab(w, h, "#3a6fd8", False)),
+    ("film-end-upper", 41, 14, 32, lambda w, h: film(w, h, "upper")),
+    ("film-end-middle", 41, 32, 32, lambda w, h: film(w, h, "middle")),
+    ("film-end-lower", 41, 14, 32, lambda w, h: film(w, h, "lower")),
+    ("filmroll-seekbar", 9, 15, 32, seekbar),
+    ("star", 20, 60, 32, stars),
+]
+
+
+def main():
+    for name, w, h, depth, draw in PICTURES:
+        out = os.path.join(HERE, name + ".png")
+        command = ["convert", "-size", f"{w * S}x{h * S}", "xc:none"] + draw(w, h)
+        command += ["-filter", "Box", "-resize", f"{w}x{h}!"]
+        if depth == 24:
+            command += ["-background", "white", "-flatten", "-alpha", "off", "PNG24:" + out]
+        else:
+            command += ["PNG32:" + out]
+        subprocess.run(command, check=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The layering check on a small tree of its own: the window system's rules (who may include
+host/ui and host/qtdraw, the Qt-free headers, what host/uicore and host/qtdraw may include) each
+caught where they are broken, and nothing reported where they hold."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-layering.py")
+
+# path -> (includes, the problem expected on its first include or None when it is allowed)
+TREE = {
+    "browser/view/Paint.cpp": (['"host/qtdraw/HostCanvas.h"', '"host/qtdraw/HostTextLayout.h"'],
+                               None),
+    "browser/view/Image.cpp": (['"host/qtdraw/HostPixmapImage.h"'],
+                               "browser/view includes only the Qt-free headers of host/qtdraw"),
+    "browser/core/Measure.cpp": (['"host/qtdraw/HostFont.h"'],
+                                 "below the GUI only browser/view includes host/qtdraw"),
+    "host/registry/Store.cpp": (['"host/qtdraw/HostSysColor.h"'],
+                                "below the GUI only browser/view includes host/qtdraw"),
+    "framework/Pump.cpp": (['"host/uicore/HostUiWait.h"'], None),
+    "framework/Window.cpp": (['"host/ui/HostWindow.h"'], "only the GUI subsystems include host/ui"),
+    "browser/view/Frame.cpp": (['"host/ui/HostWindow.h"'],
+                               "only the GUI subsystems include host/ui"),
+    "host/uicore/Queue.cpp": (['"platform/XpThreadChecker.h"'],
+                              'host/uicore may not include "platform/XpThreadChecker.h"'),
+    "host/uicore/Loop.cpp": (["<QObject>"], "Qt header <QObject> below the GUI layers"),
+    "host/uicore/Names.cpp": (['"host/uicore/HostMessage.h"'], None),
+    "host/qtdraw/HostCanvas.h": (["<QPainter>"], "Qt header <QPainter> in a Qt-free header"),
+    "host/qtdraw/HostFont.h": (['"host/qtdraw/HostPixmapImage.h"'],
+                               'a Qt-free header includes "host/qtdraw/HostPixmapImage.h"'),
+    "host/qtdraw/HostTextLayout.h": (['"host/qtdraw/HostFont.h"'], None),
+    "host/qtdraw/Draw.cpp": (['"platform/XpRectTemplate.h"', '"imaging/XpPixmap.h"',
+                              '"host/uicore/HostGeometry.h"', "<QImage>"], None),
+    "host/qtdraw/Bus.cpp": (['"framework/XfView.h"'],
+                            'host/qtdraw may not include "framework/XfView.h"'),
+    "host/qtdraw/Settings.cpp": (['"host/registry/HostRegistryStore.h"'],
+                                 'host/qtdraw may not include "host/registry/HostRegistryStore.h"'),
+    "viewer/Window.cpp": (['"host/ui/HostWindow.h"', '"host/qtdraw/HostPixmapImage.h"',
+                           "<QWidget>"], None),
+    "framework/Gui.cpp": (["<QImage>"], "Qt header <QImage> below the GUI layers"),
+    "browser/view/tests/Sheet.cpp": (['"host/qtdraw/HostDrawTesting.h"', '"testing/Fixture.h"'],
+                                     None),
+    "host/qtdraw/bench/Frame.cpp": (['"browser/view/BbUIDrawVisitor.h"',
+                                     '"host/qtdraw/HostPixmapImage.h"', "<QPainter>"], None),
+    "host/qtdraw/bench/Window.cpp": (['"host/ui/HostWindow.h"'],
+                                     "only the GUI subsystems include host/ui"),
+}
+
+
+class LayeringRules(unittest.TestCase):
+    def test_each_rule_is_caught_where_it_is_broken_and_only_there(self):
+        with tempfile.TemporaryDirectory() as root:
+            for path, (includes, _) in TREE.items():
+                full = os.path.join(root, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "w", encoding="utf-8") as f:
+                    f.write("".join(f"#include {inc}\n" for inc in includes))
+            run = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+            self.assertEqual(run.returncode, 1, run.stdout)
+            problems = [line for line in run.stdout.splitlines() if not line.startswith("layering:")]
+            for path, (_, why) in TREE.items():
+                mine = [p for p in problems if p.startswith(path + ":")]
+                if why is None:
+                    self.assertEqual(mine, [], path)
+                else:
+                    self.assertEqual(len(mine), 1, f"{path}: {mine}")
+                    self.assertTrue(mine[0].startswith(path + ":1: "), mine[0])
+                    self.assertIn(why, mine[0])
+            self.assertEqual(len(problems), sum(1 for _, why in TREE.values() if why))
+
+    def test_a_tree_that_keeps_the_rules_is_clean(self):
+        with tempfile.TemporaryDirectory() as root:
+            for path, (includes, why) in TREE.items():
+                if why is None:
+                    full = os.path.join(root, path)
+                    os.makedirs(os.path.dirname(full), exist_ok=True)
+                    with open(full, "w", encoding="utf-8") as f:
+                        f.write("".join(f"#include {inc}\n" for inc in includes))
+            run = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+            self.assertEqual(run.returncode, 0, run.stdout)
+            self.assertEqual(run.stdout.strip(), "layering: clean")
+
+
+if __name__ == "__main__":
+    unittest.main()
