@@ -40,6 +40,9 @@ class XpChildProcess {
 
     bool IsRunning() const { return pid_ > 0; }
     pid_t GetProcessId() const { return pid_; }
+    // The process descriptor, readable once the child has ended (for an event loop's watch);
+    // -1 without a child or where the system has none. Still owned by this object.
+    int GetPidFd() const { return pidfd_; }
 
     // Waits at most `seconds` (negative: without limit) for the child to end and reaps it. The
     // exit code is the child's status, or 128 + the signal that ended it. kXpErrTimeout while

@@ -7,7 +7,8 @@ Rules:
      subsystems only, and of host/qtdraw only browser/view may include the Qt-free headers.
      host/qtdraw itself includes only platform, imaging, host/uicore and itself.
   2. Nothing below the GUI subsystems includes a Qt header, nor do the Qt-free headers of
-     host/qtdraw.
+     host/qtdraw, nor the public headers of host/ui (all but its *Private.h and HostQt.h), which
+     forward-declare the Qt types they name.
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
 Prints every violation and exits 1 when there is one.
@@ -58,6 +59,14 @@ QTDRAW_QT_FREE = {"host/qtdraw/HostCanvas.h", "host/qtdraw/HostFont.h",
                   "host/qtdraw/HostTextLayout.h", "host/qtdraw/HostSysColor.h",
                   "host/qtdraw/HostDrawTesting.h"}
 GUI_SUBSYSTEMS = {"app", "viewer", "output", "ui", "host/ui"}
+
+
+def is_host_ui_public_header(rel):
+    """A header of host/ui that the GUI subsystems include: no Qt header may show in it."""
+    if not rel.startswith("host/ui/") or not rel.endswith(".h"):
+        return False
+    name = rel.rsplit("/", 1)[1]
+    return not name.endswith("Private.h") and name != "HostQt.h"
 
 
 def window_system_problem(layer, inc, target):
@@ -125,7 +134,7 @@ def main():
                         if top.startswith("Q") or top.startswith("qt"):
                             if layer not in QT_OK:
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> below the GUI layers")
-                            elif rel in QTDRAW_QT_FREE:
+                            elif rel in QTDRAW_QT_FREE or is_host_ui_public_header(rel):
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> in a Qt-free header")
                         continue
                     target = layer_of(inc)
