@@ -31,7 +31,7 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "platform/XpChildProcess.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -291,7 +291,7 @@ class ImporterStub {
 };
 
 TEST_F(HostModalTest, AChildProcessWaitHoldsTheOwnerDisabledUntilTheChildEnds) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     ImporterStub stub(folder.Path());
     RecordingWindow frame;
     ASSERT_TRUE(frame.CreateTop({0, 0, 300, 200}));
@@ -315,7 +315,7 @@ TEST_F(HostModalTest, AChildProcessWaitHoldsTheOwnerDisabledUntilTheChildEnds) {
 }
 
 TEST_F(HostModalTest, TheFrameworksModalImporterLaunchRunsInAModalLoop) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     ImporterStub stub(folder.Path());
     RecordingWindow frame;
     ASSERT_TRUE(frame.CreateTop({0, 0, 300, 200}, HostStyle::kOverlapped | HostStyle::kTabStop));

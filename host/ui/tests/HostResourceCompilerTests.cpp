@@ -17,7 +17,7 @@
 #include "host/uicore/HostResourceLibrary.h"
 #include "imaging/XpPixmapDib.h"
 #include "platform/XpSpecialFolder.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ class ResourceFolder {
     const std::string& Output() const { return output_; }
 
   private:
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
     std::string source_;
     std::string output_;
 };
