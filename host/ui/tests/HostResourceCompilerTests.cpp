@@ -17,6 +17,7 @@
 #include "host/uicore/HostResourceLibrary.h"
 #include "imaging/XpPixmapDib.h"
 #include "platform/XpSpecialFolder.h"
+#include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 
 namespace {
@@ -26,7 +27,7 @@ const std::string kCompiler = ORV_RESOURCE_COMPILER;
 // Bits per pixel as identify reports it: %z is the depth of one channel.
 int IdentifiedBits(const std::string& file, int* width, int* height) {
     const std::string out =
-        XpRunForOutput("identify -format '%w %h %z %[channels]' " + XpShellQuote(file));
+        OrvRunForOutput("identify -format '%w %h %z %[channels]' " + OrvShellQuote(file));
     int w = 0, h = 0, z = 0;
     char channels[16] = {};
     if (std::sscanf(out.c_str(), "%d %d %d %15s", &w, &h, &z, channels) != 4) {
@@ -47,7 +48,8 @@ class ResourceFolder {
     // A picture drawn by ImageMagick from its arguments.
     void Picture(const std::string& name, const std::string& recipe) {
         int status = 0;
-        XpRunForOutput("convert " + recipe + " " + XpShellQuote(source_ + "/art/" + name), &status);
+        OrvRunForOutput("convert " + recipe + " " + OrvShellQuote(source_ + "/art/" + name),
+                        &status);
         ASSERT_EQ(status, 0) << recipe;
     }
     void Images(const std::string& body) {
@@ -56,9 +58,9 @@ class ResourceFolder {
     // The compiler's exit status and what it printed.
     int Compile(std::string* printed) {
         int status = 0;
-        *printed = XpRunForOutput(XpShellQuote(kCompiler) + " " + XpShellQuote(source_) + " " +
-                                      XpShellQuote(output_) + " 2>&1",
-                                  &status);
+        *printed = OrvRunForOutput(OrvShellQuote(kCompiler) + " " + OrvShellQuote(source_) + " " +
+                                       OrvShellQuote(output_) + " 2>&1",
+                                   &status);
         return status;
     }
     const std::string& Output() const { return output_; }
@@ -107,7 +109,7 @@ TEST(HostResourceCompilerTest, BitmapsBecomeBottomUpBmpsOfTheirDeclaredDepth) {
         EXPECT_EQ(IdentifiedBits(file, &w, &h), c.bits) << c.file;
         EXPECT_EQ(w, c.width) << c.file;
         EXPECT_EQ(h, c.height) << c.file;
-        EXPECT_NE(XpRunForOutput("file " + XpShellQuote(file))
+        EXPECT_NE(OrvRunForOutput("file " + OrvShellQuote(file))
                       .find(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " +
                             std::to_string(c.bits)),
                   std::string::npos)

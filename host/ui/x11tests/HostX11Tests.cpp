@@ -18,7 +18,8 @@
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostDisplay.h"
 #include "platform/XpChildProcess.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 // Qt's xcb platform asks D-Bus for its theme and accessibility services; libdbus keeps a buffer
 // of that attempt to the end, which the leak checker passes over.
@@ -32,7 +33,7 @@ namespace {
 constexpr std::chrono::seconds kDeadline{60};
 
 std::string Shell(const std::string& command, int* status = nullptr) {
-    return XpRunForOutput(command + " 2>/dev/null", status);
+    return OrvRunForOutput(command + " 2>/dev/null", status);
 }
 
 std::string Trim(std::string s) {
@@ -63,7 +64,7 @@ XpChildProcess& WindowManager() {
 // window's supporting check, which a window manager does once it manages the screen.
 const bool kUsesWindowSystem = [] {
     HostUiTestEnvironment::UseWindowSystem([] {
-        const std::string openbox = Trim(XpRunForOutput("command -v openbox"));
+        const std::string openbox = Trim(OrvRunForOutput("command -v openbox"));
         ASSERT_FALSE(openbox.empty());
         ASSERT_EQ(WindowManager().Start(XpFromUtf8(openbox), {}), kXpOk);
         ASSERT_TRUE(PollUntil([] {
