@@ -110,7 +110,9 @@ def main():
         layer = layer_of(rel_dir.replace(os.sep, "/"))
         if layer is None:
             continue
-        in_tests = "/tests" in "/" + rel_dir.replace(os.sep, "/") + "/"
+        # tests/ folders, and x11tests/ (the test programs that run under Xvfb).
+        segments = rel_dir.replace(os.sep, "/").split("/")
+        in_tests = "tests" in segments or "x11tests" in segments
         for name in filenames:
             if not name.endswith(SOURCE_EXT):
                 continue
