@@ -337,30 +337,8 @@ QWidget* HostSlider::OnCreateWidget(QWidget* parent) {
                      Slot(this, [](HostSlider& s, int action) {
                          auto* q = WidgetOf<QSlider>(s);
                          HostScrollCode code;
-                         switch (action) {
-                             case QAbstractSlider::SliderSingleStepAdd:
-                                 code = HostScrollCode::LineDown;
-                                 break;
-                             case QAbstractSlider::SliderSingleStepSub:
-                                 code = HostScrollCode::LineUp;
-                                 break;
-                             case QAbstractSlider::SliderPageStepAdd:
-                                 code = HostScrollCode::PageDown;
-                                 break;
-                             case QAbstractSlider::SliderPageStepSub:
-                                 code = HostScrollCode::PageUp;
-                                 break;
-                             case QAbstractSlider::SliderToMinimum:
-                                 code = HostScrollCode::Top;
-                                 break;
-                             case QAbstractSlider::SliderToMaximum:
-                                 code = HostScrollCode::Bottom;
-                                 break;
-                             case QAbstractSlider::SliderMove:
-                                 code = HostScrollCode::ThumbTrack;
-                                 break;
-                             default:
-                                 return;
+                         if (!HostScrollCodeOfSliderAction(action, &code)) {
+                             return;
                          }
                          if (HostWindow* parent = s.GetParent()) {
                              const HostBar bar = q->orientation() == Qt::Horizontal

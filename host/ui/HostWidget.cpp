@@ -524,6 +524,34 @@ void HostWindowAccess::WindowStateChanged(HostWindow& window) {
     }
 }
 
+bool HostScrollCodeOfSliderAction(int action, HostScrollCode* code) {
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            *code = HostScrollCode::LineDown;
+            return true;
+        case QAbstractSlider::SliderSingleStepSub:
+            *code = HostScrollCode::LineUp;
+            return true;
+        case QAbstractSlider::SliderPageStepAdd:
+            *code = HostScrollCode::PageDown;
+            return true;
+        case QAbstractSlider::SliderPageStepSub:
+            *code = HostScrollCode::PageUp;
+            return true;
+        case QAbstractSlider::SliderToMinimum:
+            *code = HostScrollCode::Top;
+            return true;
+        case QAbstractSlider::SliderToMaximum:
+            *code = HostScrollCode::Bottom;
+            return true;
+        case QAbstractSlider::SliderMove:
+            *code = HostScrollCode::ThumbTrack;
+            return true;
+        default:
+            return false;
+    }
+}
+
 void HostWindowAccess::BarAction(HostWindow& window, HostBar which, int action) {
     HostScrollBarState& b = window.state_->bars[static_cast<int>(which)];
     if (b.bar == nullptr) {
@@ -533,32 +561,12 @@ void HostWindowAccess::BarAction(HostWindow& window, HostBar which, int action) 
     const int track = b.bar->sliderPosition();
     b.bar->setSliderPosition(b.bar->value());
     HostScrollCode code;
-    switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd:
-            code = HostScrollCode::LineDown;
-            break;
-        case QAbstractSlider::SliderSingleStepSub:
-            code = HostScrollCode::LineUp;
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            code = HostScrollCode::PageDown;
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            code = HostScrollCode::PageUp;
-            break;
-        case QAbstractSlider::SliderToMinimum:
-            code = HostScrollCode::Top;
-            break;
-        case QAbstractSlider::SliderToMaximum:
-            code = HostScrollCode::Bottom;
-            break;
-        case QAbstractSlider::SliderMove:
-            code = HostScrollCode::ThumbTrack;
-            b.tracking = true;
-            b.info.trackPos = track;
-            break;
-        default:
-            return;
+    if (!HostScrollCodeOfSliderAction(action, &code)) {
+        return;
+    }
+    if (code == HostScrollCode::ThumbTrack) {
+        b.tracking = true;
+        b.info.trackPos = track;
     }
     Scroll(window, which, code, code == HostScrollCode::ThumbTrack ? track : 0, nullptr);
 }

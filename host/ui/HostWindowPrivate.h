@@ -87,6 +87,10 @@ class HostWidget final : public QWidget {
     Role role_;
 };
 
+// The scroll code of a Qt slider action (QAbstractSlider::SliderAction); false for the actions
+// that have none.
+bool HostScrollCodeOfSliderAction(int action, HostScrollCode* code);
+
 class HostWindowAccess {
   public:
     static HostWindow::State& StateOf(HostWindow& window) { return *window.state_; }
