@@ -257,8 +257,10 @@ bool HostDemoWindow::OnMouseWheel(const HostMouse&, int delta) {
     return true;
 }
 
-void HostDemoWindow::OnVScroll(HostScrollCode code, int trackPos, HostWindow*) {
-    const HostScrollInfo info = GetScrollInfo(HostBar::Vertical);
+// The position a scroll code moves a bar to; false for the codes that do not move it.
+bool HostDemoWindow::ScrollTarget(HostBar bar, HostScrollCode code, int trackPos,
+                                  int* delta) const {
+    const HostScrollInfo info = GetScrollInfo(bar);
     int target = info.pos;
     switch (code) {
         case HostScrollCode::LineUp:
@@ -283,38 +285,22 @@ void HostDemoWindow::OnVScroll(HostScrollCode code, int trackPos, HostWindow*) {
             target = info.max;
             break;
         default:
-            return;
+            return false;
     }
-    ScrollBy(0, target - info.pos);
+    *delta = target - info.pos;
+    return true;
+}
+
+void HostDemoWindow::OnVScroll(HostScrollCode code, int trackPos, HostWindow*) {
+    int delta = 0;
+    if (ScrollTarget(HostBar::Vertical, code, trackPos, &delta)) {
+        ScrollBy(0, delta);
+    }
 }
 
 void HostDemoWindow::OnHScroll(HostScrollCode code, int trackPos, HostWindow*) {
-    const HostScrollInfo info = GetScrollInfo(HostBar::Horizontal);
-    int target = info.pos;
-    switch (code) {
-        case HostScrollCode::LineUp:
-            target -= lineStep_;
-            break;
-        case HostScrollCode::LineDown:
-            target += lineStep_;
-            break;
-        case HostScrollCode::PageUp:
-            target -= static_cast<int>(info.page);
-            break;
-        case HostScrollCode::PageDown:
-            target += static_cast<int>(info.page);
-            break;
-        case HostScrollCode::ThumbTrack:
-            target = trackPos;
-            break;
-        case HostScrollCode::Top:
-            target = info.min;
-            break;
-        case HostScrollCode::Bottom:
-            target = info.max;
-            break;
-        default:
-            return;
+    int delta = 0;
+    if (ScrollTarget(HostBar::Horizontal, code, trackPos, &delta)) {
+        ScrollBy(delta, 0);
     }
-    ScrollBy(target - info.pos, 0);
 }

@@ -59,6 +59,7 @@ class HostDemoWindow : public HostWindow {
     void OnHScroll(HostScrollCode code, int trackPos, HostWindow* bar) override;
 
   private:
+    bool ScrollTarget(HostBar bar, HostScrollCode code, int trackPos, int* delta) const;
     void TickThread();
     void OnTick();
     void UpdateLayout();
