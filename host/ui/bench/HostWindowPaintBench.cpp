@@ -1,9 +1,9 @@
 // The cost the window layer adds to a paint: a thread asks for a redraw of a window whose
 // OnPaint draws a 1720 x 1080 BGR24 back buffer through the canvas (the content views' way),
 // each request pumped to its one paint; beside it, in the same run, QWidget::repaint of a bare
-// widget that draws the same buffer as a QImage. Both on the offscreen platform with paints
-// made at the next turn of the loop. The goal is at most 1.5 times the bare repaint: the layer
-// adds no copy and no extra paint. The last line prints the ratio.
+// widget that draws the same buffer as a QImage. Both on the offscreen platform. The goal is at
+// most 1.5 times the bare repaint: the layer adds no copy and no extra paint. The last line prints
+// the ratio.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -169,9 +169,6 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     HostDrawTesting::PrepareEnvironment();
-    // Qt's platform delays an asked-for paint by 5 ms to gather more requests; that delay is not
-    // the layer's (set QT_QPA_UPDATE_IDLE_TIME to see the figures with it).
-    ::setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
     static int qtArgc = 1;
     static char name[] = "host_ui_bench";
     static char* qtArgv[] = {name, nullptr};

@@ -67,8 +67,6 @@ void HostUiTestEnvironment::SetUp() {
     (void)kRegistered;
     Globals& g = G();
     HostDrawTesting::PrepareEnvironment();
-    // A paint asked for is made at the next turn of the loop, not after the platform's delay.
-    ::setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 1);
     if (g.windowSystem) {
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         if (g.beforeApplication) {

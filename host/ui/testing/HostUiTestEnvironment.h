@@ -1,10 +1,10 @@
 // The one application of a window test program and what every window test starts from: the
 // offscreen platform (or the X server, for the programs that ask for it), fonts limited to
-// DejaVu, the Fusion style with its fixed palette, paints without the platform's idle delay,
-// virtual time (HostManualClock as the queue's clock), a display fake with one 1920 x 1080
-// monitor, and fixed metrics. The folders and ORV_PROGRAM_DIR are moved by the shared test
-// main. HostUiTest is the fixture: each test starts with an empty queue, the clock, the fake's
-// monitors and the metrics as the environment made them. Main thread only.
+// DejaVu, the Fusion style with its fixed palette, virtual time (HostManualClock as the queue's
+// clock), a display fake with one 1920 x 1080 monitor, and fixed metrics. The folders and
+// ORV_PROGRAM_DIR are moved by the shared test main. HostUiTest is the fixture: each test starts
+// with an empty queue, the clock, the fake's monitors and the metrics as the environment made them.
+// Main thread only.
 #pragma once
 
 #include <gtest/gtest.h>
