@@ -1,6 +1,7 @@
 #include "browser/core/BbUIObjectSorter.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "browser/core/BbContents.h"
@@ -61,7 +62,7 @@ KeyKind KindOf(int32_t key) {
 // The contents an object shows; null for objects that show none. The object keeps it alive.
 BbContents* ContentsOf(const XpSharedPtr<BbUIObject>& object) {
     const auto* shown = dynamic_cast<const BbUIObjectContents*>(object.get());
-    return shown != nullptr ? shown->GetContents().get() : nullptr;
+    return shown != nullptr ? shown->GetContentsPointer() : nullptr;
 }
 
 // The contents of every object, read once.
@@ -106,26 +107,26 @@ XpStringT FileTypeKey(BbContents* c, const XpSharedPtr<BbUIObject>& object) {
     return BbContentsPropertyHelper::GetPropertyText(shown->GetContents(), kBbPropertyFileType);
 }
 
-// One record per object: its index and its key (`read` of the index and the contents).
+// One record per object: its index and its key (`read` of the index and the contents), read in
+// one pass over the objects.
 template <typename Record, typename Read>
-std::vector<Record> Records(const std::vector<BbContents*>& contents, Read read) {
+std::vector<Record> Records(const BbUIObjectVector& objects, Read read) {
     std::vector<Record> records;
-    records.reserve(contents.size());
-    for (size_t i = 0; i < contents.size(); ++i) {
-        records.push_back({static_cast<int32_t>(i), read(i, contents[i])});
+    records.reserve(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        records.push_back({static_cast<int32_t>(i), read(i, ContentsOf(objects[i]))});
     }
     return records;
 }
 
-// The same with the object's group number.
+// The same with room for the object's group number (0 until the groups are made).
 template <typename Key, typename Read>
 std::vector<BbUIObjectSorterGroupRecord<Key>> GroupRecords(const std::vector<BbContents*>& contents,
-                                                           const std::vector<int32_t>& groups,
                                                            Read read) {
     std::vector<BbUIObjectSorterGroupRecord<Key>> records;
     records.reserve(contents.size());
     for (size_t i = 0; i < contents.size(); ++i) {
-        records.push_back({static_cast<int32_t>(i), groups[i], read(i, contents[i])});
+        records.push_back({static_cast<int32_t>(i), 0, read(i, contents[i])});
     }
     return records;
 }
@@ -148,7 +149,6 @@ BbRanking RankingKey(size_t, BbContents* c) {
 
 // Orders the objects by the sort key.
 void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
-    const std::vector<BbContents*> contents = ContentsOfAll(objects);
     const int32_t key = order.key;
     const bool up = order.ascending;
     switch (KindOf(key)) {
@@ -156,14 +156,14 @@ void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
         case KeyKind::kExposureBias: {
             const double missing = KindOf(key) == KeyKind::kNumber ? 0.0 : -1000.0;
             auto records = Records<BbUIObjectSorterNumberRecord>(
-                contents,
+                objects,
                 [key, missing](size_t, BbContents* c) { return NumberKey(key, c, missing); });
             BbUIObjectSortByNumber(up, objects, records);
             break;
         }
         case KeyKind::kRanking: {
             auto records = Records<BbUIObjectSorterNumberRecord>(
-                contents, [](size_t i, BbContents* c) { return double(RankingKey(i, c)); });
+                objects, [](size_t i, BbContents* c) { return double(RankingKey(i, c)); });
             BbUIObjectSortByNumber(up, objects, records);
             break;
         }
@@ -172,7 +172,7 @@ void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
         case KeyKind::kDate: {
             const KeyKind kind = KindOf(key);
             auto records =
-                Records<BbUIObjectSorterDateRecord>(contents, [kind, key](size_t i, BbContents* c) {
+                Records<BbUIObjectSorterDateRecord>(objects, [kind, key](size_t i, BbContents* c) {
                     return kind == KeyKind::kTaken      ? TakenKey(i, c)
                            : kind == KeyKind::kModified ? ModifiedKey(i, c)
                                                         : DateKey(key, c);
@@ -181,7 +181,7 @@ void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
             break;
         }
         case KeyKind::kName: {
-            auto records = Records<BbUIObjectSorterNameRecord>(contents, NameKey);
+            auto records = Records<BbUIObjectSorterNameRecord>(objects, NameKey);
             BbUIObjectSortByName(up, objects, records);
             break;
         }
@@ -189,7 +189,7 @@ void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
         case KeyKind::kText: {
             const KeyKind kind = KindOf(key);
             auto records = Records<BbUIObjectSorterNameRecord>(
-                contents, [&objects, kind, key](size_t i, BbContents* c) {
+                objects, [&objects, kind, key](size_t i, BbContents* c) {
                     return kind == KeyKind::kFileType ? FileTypeKey(c, objects[i])
                                                       : TextKey(key, c);
                 });
@@ -197,66 +197,64 @@ void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
             break;
         }
         case KeyKind::kSize: {
-            auto records = Records<BbUIObjectSorterSizeRecord>(contents, SizeKey);
+            auto records = Records<BbUIObjectSorterSizeRecord>(objects, SizeKey);
             BbUIObjectSortBySize(up, objects, records);
             break;
         }
     }
 }
 
-// Orders the objects by (group number, sort key).
-void SortObjectsInGroups(BbUIObjectVector& objects, const BbSortSpec& order,
-                         const std::vector<BbContents*>& contents,
-                         const std::vector<int32_t>& groups) {
-    const int32_t key = order.key;
-    const bool up = order.ascending;
+// Reads the sort key of every object into records with room for the group numbers and calls
+// `use`(records, helper) with the in-group helper that sorts them.
+template <typename Use>
+void WithGroupRecords(const BbUIObjectVector& objects, const std::vector<BbContents*>& contents,
+                      int32_t key, Use&& use) {
     switch (KindOf(key)) {
         case KeyKind::kNumber:
         case KeyKind::kExposureBias: {
             const double missing = KindOf(key) == KeyKind::kNumber ? 0.0 : -1000.0;
-            auto records = GroupRecords<double>(
-                contents, groups,
-                [key, missing](size_t, BbContents* c) { return NumberKey(key, c, missing); });
-            BbUIObjectSortInGroupsE(up, objects, records);
+            auto records = GroupRecords<double>(contents, [key, missing](size_t, BbContents* c) {
+                return NumberKey(key, c, missing);
+            });
+            use(records, BbUIObjectSortInGroupsE);
             break;
         }
         case KeyKind::kRanking: {
-            auto records = GroupRecords<int32_t>(contents, groups, RankingKey);
-            BbUIObjectSortInGroupsF(up, objects, records);
+            auto records = GroupRecords<int32_t>(contents, RankingKey);
+            use(records, BbUIObjectSortInGroupsF);
             break;
         }
         case KeyKind::kTaken:
         case KeyKind::kModified:
         case KeyKind::kDate: {
             const KeyKind kind = KindOf(key);
-            auto records =
-                GroupRecords<XpDateTime>(contents, groups, [kind, key](size_t i, BbContents* c) {
-                    return kind == KeyKind::kTaken      ? TakenKey(i, c)
-                           : kind == KeyKind::kModified ? ModifiedKey(i, c)
-                                                        : DateKey(key, c);
-                });
-            BbUIObjectSortInGroupsD(up, objects, records);
+            auto records = GroupRecords<XpDateTime>(contents, [kind, key](size_t i, BbContents* c) {
+                return kind == KeyKind::kTaken      ? TakenKey(i, c)
+                       : kind == KeyKind::kModified ? ModifiedKey(i, c)
+                                                    : DateKey(key, c);
+            });
+            use(records, BbUIObjectSortInGroupsD);
             break;
         }
         case KeyKind::kName: {
-            auto records = GroupRecords<XpStringT>(contents, groups, NameKey);
-            BbUIObjectSortInGroupsA(up, objects, records);
+            auto records = GroupRecords<XpStringT>(contents, NameKey);
+            use(records, BbUIObjectSortInGroupsA);
             break;
         }
         case KeyKind::kFileType:
         case KeyKind::kText: {
             const KeyKind kind = KindOf(key);
-            auto records = GroupRecords<XpStringT>(
-                contents, groups, [&objects, kind, key](size_t i, BbContents* c) {
+            auto records =
+                GroupRecords<XpStringT>(contents, [&objects, kind, key](size_t i, BbContents* c) {
                     return kind == KeyKind::kFileType ? FileTypeKey(c, objects[i])
                                                       : TextKey(key, c);
                 });
-            BbUIObjectSortInGroupsC(up, objects, records);
+            use(records, BbUIObjectSortInGroupsC);
             break;
         }
         case KeyKind::kSize: {
-            auto records = GroupRecords<int64_t>(contents, groups, SizeKey);
-            BbUIObjectSortInGroupsB(up, objects, records);
+            auto records = GroupRecords<int64_t>(contents, SizeKey);
+            use(records, BbUIObjectSortInGroupsB);
             break;
         }
     }
@@ -319,34 +317,13 @@ Map Buckets(const std::vector<BbContents*>& contents, Map map, Bucket bucket) {
     return map;
 }
 
-}  // namespace
-
-BbUIObjectSorter::~BbUIObjectSorter() = default;
-
-std::unique_ptr<IBbUIObjectSorter> BbUIObjectSorter::Clone() const {
-    return std::make_unique<BbUIObjectSorter>();
-}
-
-int32_t BbUIObjectSorter::Sort(BbUIObjectVector& objects, const BbSortSpec& sortOrder) {
-    SortObjects(objects, sortOrder);
-    return 0;
-}
-
-void BbUIObjectSorter::Group(BbUIObjectVector& objects, const BbSortSpec& sortOrder,
-                             BbUIObjectVector& groups, const BbSortSpec& groupOrder) {
-    if (groupOrder.key == 0) {
-        (void)Sort(objects, sortOrder);
-        groups.clear();
-        XpSharedPtr<BbUIObjectGroup> all(new BbUIObjectGroup);
-        all->SetFirstIndex(0);
-        all->SetCount(static_cast<int32_t>(objects.size()));
-        groups.push_back(XpSharedPtr<BbUIObject>(all));
-        return;
-    }
-    const std::vector<BbContents*> contents = ContentsOfAll(objects);
-    std::vector<int32_t> memberGroups(objects.size(), 0);
+// The groups of the group key: each object's bucket, then the key's builder. `taken` gives an
+// object's date taken.
+template <typename Taken>
+void MakeGroups(const BbSortSpec& groupOrder, bool numberUp,
+                const std::vector<BbContents*>& contents, const BbUIObjectVector& objects,
+                const Taken& taken, BbUIObjectVector& groups, std::vector<int32_t>& memberGroups) {
     const bool keyUp = groupOrder.ascending;
-    const bool numberUp = sortOrder.ascending;
     const int32_t key = groupOrder.key;
     switch (key) {
         case kBbPropertyFileSize: {
@@ -394,10 +371,9 @@ void BbUIObjectSorter::Group(BbUIObjectVector& objects, const BbSortSpec& sortOr
         case kBbGroupKeyYear:
         case kBbGroupKeyMonth:
         case kBbGroupKeyDay: {
-            const BbUIGroupNumberMap dates =
-                Buckets(contents, BbUIGroupNumberMap(), [key](size_t, BbContents* c) {
-                    return DateBucket(key, c != nullptr ? c->GetOriginalDateTime() : XpDateTime());
-                });
+            const BbUIGroupNumberMap dates = Buckets(
+                contents, BbUIGroupNumberMap(),
+                [key, &taken](size_t i, BbContents* c) { return DateBucket(key, taken(i, c)); });
             if (key == kBbGroupKeyYear) {
                 BbUIGroupByYear(keyUp, numberUp, dates, groups, memberGroups);
             } else if (key == kBbGroupKeyMonth) {
@@ -435,5 +411,50 @@ void BbUIObjectSorter::Group(BbUIObjectVector& objects, const BbSortSpec& sortOr
                                 groups, memberGroups);
             break;
     }
-    SortObjectsInGroups(objects, sortOrder, contents, memberGroups);
+}
+
+}  // namespace
+
+BbUIObjectSorter::~BbUIObjectSorter() = default;
+
+std::unique_ptr<IBbUIObjectSorter> BbUIObjectSorter::Clone() const {
+    return std::make_unique<BbUIObjectSorter>();
+}
+
+int32_t BbUIObjectSorter::Sort(BbUIObjectVector& objects, const BbSortSpec& sortOrder) {
+    SortObjects(objects, sortOrder);
+    return 0;
+}
+
+void BbUIObjectSorter::Group(BbUIObjectVector& objects, const BbSortSpec& sortOrder,
+                             BbUIObjectVector& groups, const BbSortSpec& groupOrder) {
+    if (groupOrder.key == 0) {
+        (void)Sort(objects, sortOrder);
+        groups.clear();
+        XpSharedPtr<BbUIObjectGroup> all(new BbUIObjectGroup);
+        all->SetFirstIndex(0);
+        all->SetCount(static_cast<int32_t>(objects.size()));
+        groups.push_back(XpSharedPtr<BbUIObject>(all));
+        return;
+    }
+    const std::vector<BbContents*> contents = ContentsOfAll(objects);
+    WithGroupRecords(objects, contents, sortOrder.key, [&](auto& records, auto sortInGroups) {
+        // The dates taken of the date groups: the records' keys when they are those dates, so
+        // that each content is read once.
+        const bool keysAreTaken = KindOf(sortOrder.key) == KeyKind::kTaken;
+        const auto taken = [&records, keysAreTaken](size_t i, BbContents* c) -> XpDateTime {
+            if constexpr (std::is_same_v<decltype(records[0].key), XpDateTime>) {
+                if (keysAreTaken) {
+                    return records[i].key;
+                }
+            }
+            return TakenKey(i, c);
+        };
+        std::vector<int32_t> memberGroups(objects.size(), 0);
+        MakeGroups(groupOrder, sortOrder.ascending, contents, objects, taken, groups, memberGroups);
+        for (auto& record : records) {
+            record.group = memberGroups[static_cast<size_t>(record.index)];
+        }
+        sortInGroups(sortOrder.ascending, objects, records);
+    });
 }
