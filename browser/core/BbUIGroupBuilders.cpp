@@ -61,18 +61,6 @@ void BuildGroups(bool keyAscending, bool numberAscending, const Map& keys, BbUIO
     }
 }
 
-// The folder dates of a map's comparator when it has the form wanted, else of a cache of its own.
-template <typename F>
-void WithFolderDates(const BbUIGroupFolderPathMap& keys, BbUIFolderDate form, F&& use) {
-    BbUIFolderDateCache& shared = keys.key_comp().GetCache();
-    if (shared.GetForm() == form) {
-        use(shared);
-        return;
-    }
-    BbUIFolderDateCache own(form);
-    use(own);
-}
-
 }  // namespace
 
 bool BbUICameraKeyLess::operator()(const BbUICameraKey& a, const BbUICameraKey& b) const {
@@ -101,23 +89,19 @@ void BbUIGroupByFolder(bool keyAscending, bool numberAscending, const BbUIGroupF
 void BbUIGroupByFolderPath(bool keyAscending, bool numberAscending,
                            const BbUIGroupFolderPathMap& keys, BbUIObjectVector& groups,
                            std::vector<int32_t>& memberGroups) {
-    WithFolderDates(keys, BbUIFolderDate::kModification, [&](BbUIFolderDateCache& dates) {
-        BuildGroups(keyAscending, numberAscending, keys, groups, memberGroups,
-                    [&dates](const XpStringT& path) {
-                        return BbUIGroupFolderDateTitle(path, dates.GetDate(path));
-                    });
-    });
+    BbUIFolderDateCache* dates = &keys.key_comp().GetCache();
+    BuildGroups(
+        keyAscending, numberAscending, keys, groups, memberGroups,
+        [dates](const XpStringT& path) { return BbUIGroupFolderModificationTitle(path, dates); });
 }
 
 void BbUIGroupByFolderPath2(bool keyAscending, bool numberAscending,
                             const BbUIGroupFolderPathMap& keys, BbUIObjectVector& groups,
                             std::vector<int32_t>& memberGroups) {
-    WithFolderDates(keys, BbUIFolderDate::kCreation, [&](BbUIFolderDateCache& dates) {
-        BuildGroups(keyAscending, numberAscending, keys, groups, memberGroups,
-                    [&dates](const XpStringT& path) {
-                        return BbUIGroupFolderDateTitle(path, dates.GetDate(path));
-                    });
-    });
+    BbUIFolderDateCache* dates = &keys.key_comp().GetCache();
+    BuildGroups(
+        keyAscending, numberAscending, keys, groups, memberGroups,
+        [dates](const XpStringT& path) { return BbUIGroupFolderCreationTitle(path, dates); });
 }
 
 void BbUIGroupByYear(bool keyAscending, bool numberAscending, const BbUIGroupNumberMap& keys,

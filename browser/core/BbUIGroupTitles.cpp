@@ -149,6 +149,26 @@ XpStringT BbUIGroupFolderDateTitle(const XpStringT& path, const XpDateTime& date
     return XpStringT(u"(") + when + u") " + XpPathGetFileName(path);
 }
 
+namespace {
+
+XpStringT FolderTitle(const XpStringT& path, BbUIFolderDateCache* dates, BbUIFolderDate form) {
+    if (dates != nullptr && dates->GetForm() == form) {
+        return BbUIGroupFolderDateTitle(path, dates->GetDate(path));
+    }
+    BbUIFolderDateCache own(form);
+    return BbUIGroupFolderDateTitle(path, own.GetDate(path));
+}
+
+}  // namespace
+
+XpStringT BbUIGroupFolderCreationTitle(const XpStringT& path, BbUIFolderDateCache* dates) {
+    return FolderTitle(path, dates, BbUIFolderDate::kCreation);
+}
+
+XpStringT BbUIGroupFolderModificationTitle(const XpStringT& path, BbUIFolderDateCache* dates) {
+    return FolderTitle(path, dates, BbUIFolderDate::kModification);
+}
+
 XpStringT BbUIGroupRankingTitle(int32_t ranking) {
     return Formatted(GetTexts().rankingFormat, ranking);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "browser/core/BbUIFolderCompare.h"
 #include "platform/XpDateTime.h"
 #include "platform/XpStringT.h"
 
@@ -42,6 +43,11 @@ XpStringT BbUIGroupFolderTitle(const XpStringT& text);
 // "(" + the folder's date in the long date format, or the unknown text for the empty date,
 // + ") " + the last component of the folder path.
 XpStringT BbUIGroupFolderDateTitle(const XpStringT& path, const XpDateTime& date);
+// The same with the folder's creation or modification date, read through `dates` (a grouping's
+// cache of that form), or from the disk without one.
+XpStringT BbUIGroupFolderCreationTitle(const XpStringT& path, BbUIFolderDateCache* dates = nullptr);
+XpStringT BbUIGroupFolderModificationTitle(const XpStringT& path,
+                                           BbUIFolderDateCache* dates = nullptr);
 // "Grouping/RankingGroup/Title" with the ranking.
 XpStringT BbUIGroupRankingTitle(int32_t ranking);
 

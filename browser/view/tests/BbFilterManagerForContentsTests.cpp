@@ -118,15 +118,16 @@ TEST(FilterManagerForContents, TheVisibleRankingComesFromTheConfigurationOnTheNe
     EXPECT_EQ(ScenesShown(movie), "0");
 
     // The setting alone rebuilds nothing; its notification makes the filter dirty.
+    const auto notify = [&filter](int32_t id) {
+        return filter.OnNotify(XpSharedPtr<XfNotification>(
+            new XfNotificationInternal(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id,
+                                       XpSharedPtr<XfObject>(), false, true)));
+    };
     app->GetConfiguration()->SetVisibleContentsRanking(0);
     EXPECT_FALSE(filter.Apply(pane.root.get()));
-    filter.OnNotify(XpSharedPtr<XfNotification>(
-        new XfNotificationInternal(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 40001,
-                                   XpSharedPtr<XfObject>(), false, true)));
+    EXPECT_EQ(notify(40001), 0);
     EXPECT_FALSE(filter.IsDirty());
-    filter.OnNotify(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kBbVisibleRankingChanged,
-        XpSharedPtr<XfObject>(), false, true)));
+    EXPECT_EQ(notify(kBbVisibleRankingChanged), 0);
     EXPECT_TRUE(filter.IsDirty());
     EXPECT_TRUE(filter.Apply(pane.root.get()));
     EXPECT_EQ(pane.Shown(), "010");
