@@ -12,14 +12,18 @@
 #include "contentdb/HxDBContentQueries.h"
 #include "platform/XpSharedPtr.h"
 
-// The node that the loader fills.
+// What the node answers for a row: take the next one, or end the enumeration here.
+enum class HxEnumerationStep { kGoOn, kStop };
+
+// The node that the loader fills. Its calls throw nothing: a node that cannot or will not take
+// more rows answers kStop.
 class IHxContentsParent {
   public:
     virtual ~IHxContentsParent() = default;
     // Called once, before the first row, with the number of rows the command counted.
     virtual void ReserveChildren(int32_t count) = 0;
     // Called for every row, in the order SQLite returns them.
-    virtual void AppendContent(const HxDBContentData& content) = 0;
+    virtual HxEnumerationStep AppendContent(const HxDBContentData& content) = 0;
 };
 
 class AddBbContents {
@@ -28,7 +32,8 @@ class AddBbContents {
 
     // Reads every row of the command's kept recordset into the parent and then drops the
     // recordset. True when all rows were read; false when anything failed on the way (a failed
-    // step, a conversion, the parent), so that a broken enumeration never looks complete.
+    // step, a conversion) or the parent stopped it, so that a broken enumeration never looks
+    // complete.
     template <typename Enumerator>
     bool operator()(Enumerator& command) const {
         if (!parent_) {
@@ -37,7 +42,9 @@ class AddBbContents {
         }
         return HxDBStreamContents(
             command, [this](int32_t count) { parent_->ReserveChildren(count); },
-            [this](const HxDBContentData& content) { parent_->AppendContent(content); });
+            [this](const HxDBContentData& content) {
+                return parent_->AppendContent(content) == HxEnumerationStep::kGoOn;
+            });
     }
 
   private:

@@ -34,7 +34,7 @@ class DBAccessCommandRec {
     DBAccessCommandRec& operator=(const DBAccessCommandRec&) = delete;
 
     // Executes the record on the worker; true means that the worker stops after it.
-    virtual bool Run(DBAccessCore& core) = 0;
+    [[nodiscard]] virtual bool Run(DBAccessCore& core) = 0;
     virtual const char16_t* GetName() const { return u"DBAccessCommandRec"; }
     virtual void Cancel() {}
     // The wrapped command, null for records without one.
@@ -46,7 +46,7 @@ class DBAccessCommandRec {
     bool ExchangeDoneFlag(bool done);
     bool IsDone() const { return done_.load(std::memory_order_acquire); }
 
-    bool GetResult() const { return result_.load(std::memory_order_acquire); }
+    [[nodiscard]] bool GetResult() const { return result_.load(std::memory_order_acquire); }
     void SetResult(bool result) { result_.store(result, std::memory_order_release); }
     // The first failure of the run; written by the worker before the done event, read by the
     // waiter after it.
@@ -83,7 +83,7 @@ class DBAccessCommandRec {
 // The record that ends the worker.
 class DBAccessComandRecExit final : public DBAccessCommandRec {
   public:
-    bool Run(DBAccessCore& core) override;
+    [[nodiscard]] bool Run(DBAccessCore& core) override;
     const char16_t* GetName() const override { return u"Exit"; }
 };
 
@@ -95,7 +95,7 @@ class DBAccessCommandRecDBQuery final : public DBAccessCommandRec {
     explicit DBAccessCommandRecDBQuery(HxDBSqlCommand* command);
     ~DBAccessCommandRecDBQuery() override;
 
-    bool Run(DBAccessCore& core) override;
+    [[nodiscard]] bool Run(DBAccessCore& core) override;
     const char16_t* GetName() const override { return u"Sql"; }
     HxDBSqlCommand* GetCommand() const override { return command_; }
 
@@ -106,7 +106,7 @@ class DBAccessCommandRecDBQuery final : public DBAccessCommandRec {
 // Compacts the file; the worker goes on serving afterwards.
 class DBAccessCommandRecCompact final : public DBAccessCommandRec {
   public:
-    bool Run(DBAccessCore& core) override;
+    [[nodiscard]] bool Run(DBAccessCore& core) override;
     const char16_t* GetName() const override { return u"Compact"; }
 };
 
@@ -141,7 +141,7 @@ class DBAccessCommandRecManualDBQuery final : public DBAccessCommandRec {
     const char16_t* GetName() const override { return u"ManualSql"; }
     HxDBSqlCommand* GetCommand() const override { return command_; }
 
-    bool Run(DBAccessCore& core) override {
+    [[nodiscard]] bool Run(DBAccessCore& core) override {
         DoneGuard done(*this);
         bool result = false;
         try {

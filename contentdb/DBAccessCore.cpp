@@ -94,8 +94,8 @@ DBAccessCore::~DBAccessCore() = default;
 
 bool DBAccessCore::Open() {
     try {
-        XpSharedPtr<SQLiteDB::SQLiteConnection> connection(
-            new SQLiteDB::SQLiteConnection(HxToUtf8(path_).c_str()));
+        XpSharedPtr<SQLiteDB::SQLiteConnection> connection =
+            XpMakeShared<SQLiteDB::SQLiteConnection>(HxToUtf8(path_).c_str());
         XpSingleLock lock(&lock_);
         connection_ = connection;
         return true;

@@ -29,13 +29,13 @@ std::atomic<bool> g_failNextStart{false};
 DBAccessThread::DBAccessThread(XpSharedPtr<DBAccessCore> core) : core_(std::move(core)) {
     XpSingleLock lock(&queueLock_);
     if (!g_failNextStart.exchange(false)) {
-        worker_ = XpThread::Create(&DBAccessThread::ThreadProc, this);
+        worker_ = XpThreadHandle::Start(&DBAccessThread::ThreadProc, this);
     }
-    accepting_ = worker_ != nullptr;
+    accepting_ = static_cast<bool>(worker_);
 }
 
 DBAccessThread::~DBAccessThread() {
-    Stop();
+    (void)Stop();  // always true
 }
 
 bool DBAccessThread::IsRunning() const {
@@ -49,7 +49,7 @@ XpResult DBAccessThread::GetWorkerError() const {
 }
 
 bool DBAccessThread::ExecuteSync(HxDBSqlCommand* command, HxDBFailure* failure) {
-    XpSharedPtr<DBAccessCommandRec> record(new DBAccessCommandRecDBQuery(command));
+    XpSharedPtr<DBAccessCommandRec> record = XpMakeShared<DBAccessCommandRecDBQuery>(command);
     if (PostRecordAndWait(record, -1)) {
         return true;
     }
@@ -62,7 +62,7 @@ bool DBAccessThread::ExecuteSync(HxDBSqlCommand* command, HxDBFailure* failure) 
 }
 
 bool DBAccessThread::ExecuteAsync(HxDBSqlCommand* command) {
-    XpSharedPtr<DBAccessCommandRec> record(new DBAccessCommandRecDBQuery(command));
+    XpSharedPtr<DBAccessCommandRec> record = XpMakeShared<DBAccessCommandRecDBQuery>(command);
     return PostRecord(record, true);
 }
 
@@ -78,7 +78,7 @@ bool DBAccessThread::PostRecord(const XpSharedPtr<DBAccessCommandRec>& record, b
             } else {
                 queue_.push_front(record);
             }
-            pending_.Unlock();
+            (void)pending_.Unlock();  // an unbounded semaphore: its release cannot fail
             return true;
         }
     }
@@ -98,18 +98,18 @@ bool DBAccessThread::PostRecordAndWait(const XpSharedPtr<DBAccessCommandRec>& re
 }
 
 bool DBAccessThread::Stop() {
-    XpThread* worker = nullptr;
+    XpThreadHandle worker;
     {
         XpSingleLock lock(&queueLock_);
-        if (worker_ == nullptr || t_workerOf == this) {
+        if (!worker_ || t_workerOf == this) {
             return true;
         }
         accepting_ = false;
-        queue_.push_front(XpSharedPtr<DBAccessCommandRec>(new DBAccessComandRecExit));
-        pending_.Unlock();
-        worker = std::exchange(worker_, nullptr);
+        queue_.push_front(XpSharedPtr<DBAccessCommandRec>(XpMakeShared<DBAccessComandRecExit>()));
+        (void)pending_.Unlock();  // an unbounded semaphore: its release cannot fail
+        worker = std::move(worker_);
     }
-    XpThread::Join(worker);
+    (void)worker.Join();  // the worker ends with the exit record; its result says nothing more
 
     std::deque<XpSharedPtr<DBAccessCommandRec>> left;
     {

@@ -14,7 +14,7 @@
 #include "platform/XpCriticalSection.h"
 #include "platform/XpSemaphore.h"
 #include "platform/XpSharedPtr.h"
-#include "platform/XpThread.h"
+#include "platform/XpThreadHandle.h"
 
 // States of the worker (see DBAccessThread.cpp): not started (the thread could not be made),
 // serving, stopping (exit record queued), stopped (joined), failed (its wait failed).
@@ -53,8 +53,8 @@ class DBAccessThread {
     // sink, at the front, waiting without limit.
     template <typename Command, typename Sink>
     [[nodiscard]] bool RunManualQuery(Command* command, const Sink& sink) {
-        XpSharedPtr<DBAccessCommandRec> record(
-            new DBAccessCommandRecManualDBQuery<Command, Sink>(command, sink));
+        XpSharedPtr<DBAccessCommandRec> record =
+            XpMakeShared<DBAccessCommandRecManualDBQuery<Command, Sink>>(command, sink);
         return PostRecordAndWait(record, -1);
     }
 
@@ -63,8 +63,8 @@ class DBAccessThread {
     // record (WaitForResult) afterwards.
     template <typename Command, typename Sink>
     XpSharedPtr<DBAccessCommandRec> PostManualQuery(Command* command, const Sink& sink) {
-        XpSharedPtr<DBAccessCommandRec> record(
-            new DBAccessCommandRecManualDBQuery<Command, Sink>(command, sink));
+        XpSharedPtr<DBAccessCommandRec> record =
+            XpMakeShared<DBAccessCommandRecManualDBQuery<Command, Sink>>(command, sink);
         if (IsWorkerThread() || !PostRecord(record, false)) {
             return XpSharedPtr<DBAccessCommandRec>();
         }
@@ -73,7 +73,7 @@ class DBAccessThread {
 
     // Queues the exit record at the front, joins the worker and drops the records queued behind
     // it without running them (their waiters get false). Returns true.
-    bool Stop();
+    [[nodiscard]] bool Stop();
 
     // The number of queued records, and whether a record runs now.
     size_t GetQueuedCount() const;
@@ -97,7 +97,7 @@ class DBAccessThread {
     std::deque<XpSharedPtr<DBAccessCommandRec>> queue_;
     bool accepting_ = false;
     XpSemaphore pending_{0, XpSemaphore::kNoMaximum};  // one unit per queued record
-    XpThread* worker_ = nullptr;                       // owned until joined
+    XpThreadHandle worker_;
     std::atomic<bool> busy_{false};
     XpResult workerError_ = kXpOk;  // under queueLock_
     std::atomic<bool> failWaits_{false};

@@ -13,7 +13,7 @@ bool PrepareAndRun(HxContentTask& task) {
 }
 
 // Runs the task and posts the plain completion notification when it changed something.
-bool RunAndNotify(HxContentTask& task, int32_t kind) {
+bool RunAndNotify(HxContentTask& task, HxContentCmdKind kind) {
     if (!PrepareAndRun(task)) {
         return false;
     }
@@ -63,7 +63,7 @@ bool HxContentCmdConsistencyBase::RunCheckTask() {
 
 HxContentCmdDBConsistency::HxContentCmdDBConsistency()
     : HxContentCmdConsistencyBase(new HxContentTaskDBConsistency(2)) {
-    steps = 31;
+    steps = kHxStepsAll;
 }
 
 HxContentCmdDBConsistency::HxContentCmdDBConsistency(bool rebuild) : HxContentCmdDBConsistency() {
@@ -87,7 +87,7 @@ std::list<HxDBContentData>* HxContentCmdDBConsistency::GetContentList() {
 HxContentCmdDBConsistencyForFolder::HxContentCmdDBConsistencyForFolder(int32_t keywordId)
     : HxContentCmdConsistencyBase(new HxContentTaskDBConsistencyForFolder(keywordId)),
       keywordId_(keywordId) {
-    steps = 31;
+    steps = kHxStepsAll;
 }
 
 HxContentCmdDBConsistencyForFolder::~HxContentCmdDBConsistencyForFolder() = default;
@@ -107,7 +107,7 @@ std::list<HxDBContentData>* HxContentCmdDBConsistencyForFolder::GetContentList()
 HxContentCmdRegisterFolder::HxContentCmdRegisterFolder(
     const std::vector<XpStringT>& foldersToCheck, const std::vector<XpStringT>& foldersToDelete)
     : HxContentCmdConsistencyBase(new HxContentTaskDBConsistency(foldersToCheck, foldersToDelete)) {
-    steps = 9;
+    steps = kHxStepAddFolders | kHxStepDeleteFolders;
 }
 
 HxContentCmdRegisterFolder::~HxContentCmdRegisterFolder() = default;
@@ -166,7 +166,7 @@ HxContentCmdDeleteRegisterFolder::~HxContentCmdDeleteRegisterFolder() = default;
 
 void HxContentCmdDeleteRegisterFolder::Execute() {
     task_->SetKind(kind);
-    task_->SetSteps(8);
+    task_->SetSteps(kHxStepDeleteFolders);
     RunAndNotify(*task_, kind);
 }
 
@@ -178,12 +178,12 @@ HxContentCmdImportFromXML::HxContentCmdImportFromXML(const XpStringT& documentPa
 HxContentCmdImportFromXML::~HxContentCmdImportFromXML() = default;
 
 void HxContentCmdImportFromXML::Execute() {
-    task_ = XpSharedPtr<HxContentTaskImportFromXMLFirst>(
-        new HxContentTaskImportFromXMLFirst(documentPath_));
+    task_ = XpMakeShared<HxContentTaskImportFromXMLFirst>(documentPath_);
     task_->SetKind(kind);
     if (PrepareAndRun(*task_)) {
         resultId_ = task_->GetResultID();
-        HxContentCmdPostNotification(kind, XpSharedPtr<XfObject>(new XfData<int32_t>(resultId_)));
+        HxContentCmdPostNotification(
+            kind, XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(resultId_)));
         AskAnalysis();
     }
 }
@@ -198,7 +198,7 @@ HxContentCmdUpdateFromXML::HxContentCmdUpdateFromXML(const XpStringT& documentPa
 HxContentCmdUpdateFromXML::~HxContentCmdUpdateFromXML() = default;
 
 void HxContentCmdUpdateFromXML::Execute() {
-    task_ = XpSharedPtr<HxContentTaskUpdateFromXML>(new HxContentTaskUpdateFromXML(documentPath_));
+    task_ = XpMakeShared<HxContentTaskUpdateFromXML>(documentPath_);
     task_->SetKind(kind);
     RunAndNotify(*task_, kind);
 }

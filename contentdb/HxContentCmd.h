@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "contentdb/HxContentCmdKind.h"
 #include "contentdb/HxDBContentData.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
@@ -28,7 +29,7 @@ class HxContentCmd {
     HxContentCmd& operator=(const HxContentCmd&) = delete;
 
     virtual void Execute() = 0;
-    virtual bool Cancel() = 0;
+    [[nodiscard]] virtual bool Cancel() = 0;
     virtual bool ResetCancel() = 0;
     virtual int32_t GetType() const { return 1; }
     virtual std::list<HxDBContentData>* GetContentList() { return &contents_; }
@@ -38,8 +39,8 @@ class HxContentCmd {
 
     // The purpose of the command (set by the poster): completion notification, queue rules,
     // progress channel and consistency events follow it.
-    int32_t kind = 0;
-    // Steps of a consistency task: 1 add, 2 compare again, 4 remove missing folders.
+    HxContentCmdKind kind = HxContentCmdKind::kNone;
+    // The kHxStep* bits handed to a consistency task.
     int32_t steps = 0;
     bool promptForMissing = false;
     bool askAnalysis = true;
@@ -52,7 +53,7 @@ class HxContentCmd {
 class HxContentCmdConsistencyBase : public HxContentCmd {
   public:
     ~HxContentCmdConsistencyBase() override;
-    bool Cancel() override;
+    [[nodiscard]] bool Cancel() override;
     bool ResetCancel() override;
 
   protected:
@@ -126,7 +127,7 @@ class HxContentCmdDeleteRegisterFolder : public HxContentCmd {
     explicit HxContentCmdDeleteRegisterFolder(const XpStringT& folder);
     ~HxContentCmdDeleteRegisterFolder() override;
     void Execute() override;
-    bool Cancel() override { return false; }
+    [[nodiscard]] bool Cancel() override { return false; }
     bool ResetCancel() override { return false; }
     int32_t GetType() const override { return 6; }
     const std::vector<XpStringT>& GetFolders() const { return folders_; }
@@ -142,7 +143,7 @@ class HxContentCmdImportFromXML : public HxContentCmd {
     explicit HxContentCmdImportFromXML(const XpStringT& documentPath);
     ~HxContentCmdImportFromXML() override;
     void Execute() override;
-    bool Cancel() override { return false; }
+    [[nodiscard]] bool Cancel() override { return false; }
     bool ResetCancel() override { return false; }
     int32_t GetType() const override { return 7; }
     std::list<HxDBContentData>* GetContentList() override;
@@ -163,7 +164,7 @@ class HxContentCmdUpdateFromXML : public HxContentCmd {
     explicit HxContentCmdUpdateFromXML(const XpStringT& documentPath);
     ~HxContentCmdUpdateFromXML() override;
     void Execute() override;
-    bool Cancel() override { return false; }
+    [[nodiscard]] bool Cancel() override { return false; }
     bool ResetCancel() override { return false; }
     int32_t GetType() const override { return 8; }
 

@@ -19,11 +19,13 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxContentScanner.h"
 #include "framework/XfApplication.h"
 #include "framework/XfNotification.h"
+#include "platform/XpLog.h"
 #include "platform/XpThread.h"
 
 namespace {
@@ -33,13 +35,13 @@ std::atomic<bool> g_failNextStart{false};
 constexpr int kPriorityStepsDown = 15;
 
 HxContentCmdAddRegisterFolder* AsAddCommand(const XpSharedPtr<HxContentCmd>& command) {
-    return command && command->kind == 7
+    return command && command->kind == HxContentCmdKind::kAddFolders
                ? dynamic_cast<HxContentCmdAddRegisterFolder*>(command.get())
                : nullptr;
 }
 
 HxContentCmdDeleteRegisterFolder* AsDeleteCommand(const XpSharedPtr<HxContentCmd>& command) {
-    return command && command->kind == 8
+    return command && command->kind == HxContentCmdKind::kRemoveFolders
                ? dynamic_cast<HxContentCmdDeleteRegisterFolder*>(command.get())
                : nullptr;
 }
@@ -67,7 +69,7 @@ void RemoveDeletedFolders(HxContentCmdAddRegisterFolder& add,
 }  // namespace
 
 bool HxContentCmdSubmitter::Submit(const XpSharedPtr<HxContentCmd>& command) {
-    return thread_ != nullptr && command && thread_->SubmitWithRules(command);
+    return thread_ && command && thread_->SubmitWithRules(command);
 }
 
 struct HxContentCmdThread::State {
@@ -110,7 +112,7 @@ HxContentCmdThread::~HxContentCmdThread() {
 }
 
 bool HxContentCmdThread::Start() {
-    if (thread_ != nullptr) {
+    if (thread_) {
         return true;
     }
     if (g_failNextStart.exchange(false)) {
@@ -121,8 +123,8 @@ bool HxContentCmdThread::Start() {
         state_ = std::make_shared<State>();
     }
     std::shared_ptr<State> state = state_;
-    thread_ = XpThread::Create([state]() { return Loop(state); });
-    if (thread_ == nullptr) {
+    thread_ = XpThreadHandle::Start([state]() { return Loop(state); });
+    if (!thread_) {
         return false;
     }
     for (int i = 0; i < kPriorityStepsDown; ++i) {
@@ -132,7 +134,7 @@ bool HxContentCmdThread::Start() {
 }
 
 void HxContentCmdThread::Stop() {
-    if (thread_ == nullptr) {
+    if (!thread_) {
         return;
     }
     state_->stop.store(true);
@@ -146,16 +148,14 @@ void HxContentCmdThread::Stop() {
     }
     if (ended) {
         // The loop has returned; the join only collects the thread.
-        (void)XpThread::Join(thread_);
+        (void)thread_.Join();
     } else {
-        // Deleting the thread object without a join detaches the worker; it holds the state.
-        delete thread_;
+        thread_.Detach();  // the worker holds the state it still uses
     }
-    thread_ = nullptr;
 }
 
 bool HxContentCmdThread::IsRunning() const {
-    return thread_ != nullptr && !state_->stop.load();
+    return thread_ && !state_->stop.load();
 }
 
 void HxContentCmdThread::PushBack(const XpSharedPtr<HxContentCmd>& command) {
@@ -186,33 +186,40 @@ bool HxContentCmdThread::SubmitWithRules(const XpSharedPtr<HxContentCmd>& comman
         return false;
     }
     switch (command->kind) {
-        case 3: {
+        case HxContentCmdKind::kConsistencyCheck: {
             // A check makes the scans before it stop; they still pass through the thread.
             for (const XpSharedPtr<HxContentCmd>& queued : state.queue) {
-                const int32_t kind = queued->kind;
-                if (kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 7) {
-                    queued->Cancel();
+                switch (queued->kind) {
+                    case HxContentCmdKind::kFirstRegistration:
+                    case HxContentCmdKind::kStartupUpdate:
+                    case HxContentCmdKind::kConsistencyCheck:
+                    case HxContentCmdKind::kFolderRefresh:
+                    case HxContentCmdKind::kAddFolders:
+                        queued->Cancel();
+                        break;
+                    default:
+                        break;
                 }
             }
             state.CancelCurrent();
             state.PushBack(command);
             return true;
         }
-        case 4: {
+        case HxContentCmdKind::kFolderRefresh: {
             const auto* refresh =
                 dynamic_cast<const HxContentCmdDBConsistencyForFolder*>(command.get());
             for (const XpSharedPtr<HxContentCmd>& queued : state.queue) {
                 const auto* other =
                     dynamic_cast<const HxContentCmdDBConsistencyForFolder*>(queued.get());
-                if (queued->kind == 4 && refresh != nullptr && other != nullptr &&
-                    other->GetKeywordID() == refresh->GetKeywordID()) {
+                if (queued->kind == HxContentCmdKind::kFolderRefresh && refresh != nullptr &&
+                    other != nullptr && other->GetKeywordID() == refresh->GetKeywordID()) {
                     return true;  // the same folder is refreshed once
                 }
             }
             state.PushBack(command);
             return true;
         }
-        case 8: {
+        case HxContentCmdKind::kRemoveFolders: {
             // The running command stops and runs again after the deletion; the deletion goes
             // to the front, so the poster never waits for the running command.
             {
@@ -232,7 +239,8 @@ bool HxContentCmdThread::SubmitWithRules(const XpSharedPtr<HxContentCmd>& comman
             }
             // After the deletions already waiting at the front, in posting order.
             auto position = state.queue.begin();
-            while (position != state.queue.end() && (*position)->kind == 8) {
+            while (position != state.queue.end() &&
+                   (*position)->kind == HxContentCmdKind::kRemoveFolders) {
                 ++position;
             }
             state.queue.insert(position, command);
@@ -250,7 +258,7 @@ void HxContentCmdThread::RequeueInterrupted(State& state,
     command->ResetCancel();
     std::lock_guard<std::mutex> lock(state.queueLock);
     auto position = state.queue.begin();
-    while (position != state.queue.end() && (*position)->kind == 8) {
+    while (position != state.queue.end() && (*position)->kind == HxContentCmdKind::kRemoveFolders) {
         if (HxContentCmdAddRegisterFolder* add = AsAddCommand(command)) {
             if (const HxContentCmdDeleteRegisterFolder* deletion = AsDeleteCommand(*position)) {
                 RemoveDeletedFolders(*add, *deletion);
@@ -284,7 +292,10 @@ uint32_t HxContentCmdThread::Loop(const std::shared_ptr<State>& shared) {
             try {
                 command->Execute();
             } catch (...) {
-                // A failed command ends here; the thread goes on with the next one.
+                // A failed command ends here, told in the log; the thread goes on with the next.
+                XpLogCaughtException("content command of kind " +
+                                     std::to_string(static_cast<int32_t>(command->kind)) +
+                                     " failed");
             }
             bool requeue = false;
             {

@@ -18,8 +18,8 @@
 #include "framework/IXfNotificationObserver.h"
 #include "platform/XpSemaphore.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpThreadHandle.h"
 
-class XpThread;
 class HxContentCmdThread;
 
 // Applies the queue rules of the kinds to a new command.
@@ -28,7 +28,7 @@ class HxContentCmdSubmitter {
     explicit HxContentCmdSubmitter(HxContentCmdThread* thread) : thread_(thread) {}
 
     // False when the command was not taken (the thread is not running); it is released then.
-    bool Submit(const XpSharedPtr<HxContentCmd>& command);
+    [[nodiscard]] bool Submit(const XpSharedPtr<HxContentCmd>& command);
 
   private:
     HxContentCmdThread* thread_;
@@ -46,7 +46,7 @@ class HxContentCmdThread : public IXfNotificationObserver {
     HxContentCmdThread& operator=(const HxContentCmdThread&) = delete;
 
     // Starts the worker at the lowest priority; false when it cannot be started.
-    bool Start();
+    [[nodiscard]] bool Start();
     // Asks the running command to stop and ends the worker: joined when it ends within
     // kStopWaitMilliseconds, else left to end on its own (a command blocked in a system call
     // on a hung file system) with the state it uses, and never waited for again.
@@ -79,14 +79,14 @@ class HxContentCmdThread : public IXfNotificationObserver {
     // its Execute returned).
     static void RequeueInterrupted(State& state, const XpSharedPtr<HxContentCmd>& command);
 
-    XpThread* thread_ = nullptr;
+    XpThreadHandle thread_;
     std::shared_ptr<State> state_;
 };
 
 // Starts the thread and registers it on the bus; true when it runs (or already ran).
-bool HxStartContentCmdThread();
+[[nodiscard]] bool HxStartContentCmdThread();
 // Drops later posts, stops the thread and releases what was queued.
 void HxStopContentCmdThread();
 // Hands the command to the thread's rules; false, and the command released without running,
 // when no thread runs (never started, failed to start, or stopped).
-bool HxContentCmdThreadPost(XpSharedPtr<HxContentCmd> command);
+[[nodiscard]] bool HxContentCmdThreadPost(XpSharedPtr<HxContentCmd> command);

@@ -11,94 +11,104 @@ namespace {
 std::atomic<IImportProgessNotification*> g_importSink{nullptr};
 
 void PostInternal(XpSharedPtr<XfDocument> document, int32_t id, XpSharedPtr<XfObject> payload) {
-    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         std::move(document), XpSharedPtr<XfObject>(), id, std::move(payload), false, true)));
 }
 
 }  // namespace
 
 const XpSharedPtr<XfDocument>& HxGetContentDocument() {
-    static const XpSharedPtr<XfDocument> document(new HxContentObject);
+    static const XpSharedPtr<XfDocument> document = XpMakeShared<HxContentObject>();
     return document;
 }
 
-void HxContentCmdPostNotification(int32_t kind, XpSharedPtr<XfObject> payload) {
+void HxContentCmdPostNotification(HxContentCmdKind kind, XpSharedPtr<XfObject> payload) {
     int32_t id = 0;
+    bool withResult = false;  // only the import kinds carry their result id
     switch (kind) {
-        case 1:
-            id = 20054;
+        case HxContentCmdKind::kFirstRegistration:
+            id = kHxIdFirstRegistrationDone;
             break;
-        case 2:
-            id = 20055;
+        case HxContentCmdKind::kStartupUpdate:
+            id = kHxIdStartupUpdateDone;
             break;
-        case 3:
-        case 10:
-            id = 20056;
+        case HxContentCmdKind::kConsistencyCheck:
+        case HxContentCmdKind::kUpdateFromDocument:
+            id = kHxIdConsistencyCheckDone;
             break;
-        case 5:
-            id = 20057;
+        case HxContentCmdKind::kImportDataAtOnce:
+            id = kHxIdImportedAtOnce;
+            withResult = true;
             break;
-        case 6:
-            id = 20058;
+        case HxContentCmdKind::kImportData:
+            id = kHxIdImported;
+            withResult = true;
             break;
-        case 7:
-            id = 20059;
+        case HxContentCmdKind::kAddFolders:
+            id = kHxIdFoldersAdded;
             break;
-        case 8:
-            id = 20062;
+        case HxContentCmdKind::kRemoveFolders:
+            id = kHxIdFoldersRemoved;
             break;
-        case 9:
-            id = 20060;
+        case HxContentCmdKind::kImporterResult:
+            id = kHxIdImporterResultImported;
+            withResult = true;
             break;
-        case 11:
-            id = 20063;
+        case HxContentCmdKind::kUpdateFromAnalyzer:
+            id = kHxIdAnalyzerUpdateDone;
             break;
-        default:
+        case HxContentCmdKind::kNone:
+        case HxContentCmdKind::kFolderRefresh:
             return;
     }
-    // Only the import kinds carry their result id; the others post none.
-    if (kind != 5 && kind != 6 && kind != 9) {
+    if (id == 0) {
+        return;  // a value outside the enumeration
+    }
+    if (!withResult) {
         payload = XpSharedPtr<XfObject>();
     }
     PostInternal(XpSharedPtr<XfDocument>(), id, std::move(payload));
 }
 
-void HxContentCmdPostAnalysisQuestion(int32_t kind, const std::list<HxDBContentData>& contents) {
-    if (kind == 1 || contents.empty()) {
+void HxContentCmdPostAnalysisQuestion(HxContentCmdKind kind,
+                                      const std::list<HxDBContentData>& contents) {
+    if (kind == HxContentCmdKind::kFirstRegistration || contents.empty()) {
         return;
     }
-    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationConfirmAnalysis(
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationConfirmAnalysis>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0,
-        XpSharedPtr<XfObject>(new XfData<std::list<HxDBContentData>>(contents)))));
+        XpSharedPtr<XfObject>(XpMakeShared<XfData<std::list<HxDBContentData>>>(contents)))));
 }
 
-void HxContentTaskPostProgress(int32_t kind, int32_t step, int32_t percent, const XpStringT& path) {
-    if (kind == 1 || kind == 3) {
-        if (step == 0 || step == 1) {
-            XpSharedPtr<XfNotificationProgress> progress(
-                new XfNotificationProgress(HxGetContentDocument(), XpSharedPtr<XfObject>(),
-                                           kHxIdProgressPercent, XpSharedPtr<XfObject>()));
-            progress->SetPercent(step == 0 ? 0 : percent);
+void HxContentTaskPostProgress(HxContentCmdKind kind, HxProgressStep step, int32_t percent,
+                               const XpStringT& path) {
+    if (kind == HxContentCmdKind::kFirstRegistration ||
+        kind == HxContentCmdKind::kConsistencyCheck) {
+        if (step == kHxProgressStart || step == kHxProgressAdvance) {
+            XpSharedPtr<XfNotificationProgress> progress = XpMakeShared<XfNotificationProgress>(
+                HxGetContentDocument(), XpSharedPtr<XfObject>(), kHxIdProgressPercent,
+                XpSharedPtr<XfObject>());
+            progress->SetPercent(step == kHxProgressStart ? 0 : percent);
             XfPostNotification(progress);
-        } else if (step == 2) {
+        } else if (step == kHxProgressClose) {
             PostInternal(HxGetContentDocument(), kHxIdProgressEnd, XpSharedPtr<XfObject>());
-        } else if (step == 3) {
+        } else if (step == kHxProgressStepDone) {
             PostInternal(HxGetContentDocument(), kHxIdProgressStepDone, XpSharedPtr<XfObject>());
         }
-    } else if (kind == 2 || kind == 7) {
-        if (step == 0) {
-            NotifyImportProgress(1, XpStringT());
-        } else if (step == 4) {
-            NotifyImportProgress(3, XpStringT());
-        } else if (step == 5) {
-            NotifyImportProgress(2, path);
+    } else if (kind == HxContentCmdKind::kStartupUpdate || kind == HxContentCmdKind::kAddFolders) {
+        if (step == kHxProgressStart) {
+            NotifyImportProgress(kHxImportProgressStart, XpStringT());
+        } else if (step == kHxProgressImportEnd) {
+            NotifyImportProgress(kHxImportProgressEnd, XpStringT());
+        } else if (step == kHxProgressImportFile) {
+            NotifyImportProgress(kHxImportProgressFile, path);
         }
     }
 }
 
-void HxContentTaskPostConsistencyNotification(int32_t kind, int32_t event,
+void HxContentTaskPostConsistencyNotification(HxContentCmdKind kind, int32_t event,
                                               XpSharedPtr<XfObject> payload) {
-    if (kind != 4 && kind != 11) {
+    if (kind != HxContentCmdKind::kFolderRefresh && kind != HxContentCmdKind::kUpdateFromAnalyzer) {
         return;
     }
     int32_t id = 0;
@@ -131,9 +141,9 @@ void HxContentTaskPostConsistencyNotification(int32_t kind, int32_t event,
 }
 
 void HxContentTaskPostFailure(const XpStringT& failure) {
-    XpSharedPtr<XfNotificationError> error(
-        new XfNotificationError(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdTaskFailed,
-                                XpSharedPtr<XfObject>(new XfData<XpStringT>(failure))));
+    XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdTaskFailed,
+        XpSharedPtr<XfObject>(XpMakeShared<XfData<XpStringT>>(failure)));
     error->SetMessage(XfFormatString(u"Errors/DataBase/WriteFailed", failure));
     XfPostNotification(error);
 }
@@ -150,9 +160,9 @@ void HxContentTaskPostUnreadable(const HxUnreadableFiles& unreadable) {
     if (static_cast<size_t>(unreadable.count) > unreadable.first.size()) {
         paths += u"\n...";
     }
-    XpSharedPtr<XfNotificationWarning> warning(new XfNotificationWarning(
+    XpSharedPtr<XfNotificationWarning> warning = XpMakeShared<XfNotificationWarning>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdUnreadableFiles,
-        XpSharedPtr<XfObject>(new XfData<HxUnreadableFiles>(unreadable))));
+        XpSharedPtr<XfObject>(XpMakeShared<XfData<HxUnreadableFiles>>(unreadable)));
     warning->SetMessage(XfFormatString(u"Warnings/DataBase/Unreadable", unreadable.count, paths));
     XfPostNotification(warning);
 }

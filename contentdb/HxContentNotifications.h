@@ -10,6 +10,7 @@
 #include <list>
 #include <vector>
 
+#include "contentdb/HxContentCmdKind.h"
 #include "contentdb/HxDBContentData.h"
 #include "framework/XfObject.h"
 #include "platform/XpSharedPtr.h"
@@ -23,7 +24,17 @@ const XpSharedPtr<XfDocument>& HxGetContentDocument();
 // Notification ids of the content commands and tasks.
 constexpr int32_t kHxIdCancelRequest = 20027;
 constexpr int32_t kHxIdProgressStepDone = 20028;
+// Completion of content commands, by kind (HxContentCmdPostNotification).
+constexpr int32_t kHxIdFirstRegistrationDone = 20054;   // kind 1
+constexpr int32_t kHxIdStartupUpdateDone = 20055;       // kind 2
+constexpr int32_t kHxIdConsistencyCheckDone = 20056;    // kinds 3 and 10
+constexpr int32_t kHxIdImportedAtOnce = 20057;          // kind 5, XfData<int32_t> result id
+constexpr int32_t kHxIdImported = 20058;                // kind 6, XfData<int32_t> result id
+constexpr int32_t kHxIdFoldersAdded = 20059;            // kind 7
+constexpr int32_t kHxIdImporterResultImported = 20060;  // kind 9, XfData<int32_t> result id
 constexpr int32_t kHxIdFoldersWillBeRemoved = 20061;
+constexpr int32_t kHxIdFoldersRemoved = 20062;      // kind 8
+constexpr int32_t kHxIdAnalyzerUpdateDone = 20063;  // kind 11
 constexpr int32_t kHxIdContentAdded = 20064;
 constexpr int32_t kHxIdContentUpdated = 20065;
 constexpr int32_t kHxIdContentRemoved = 20066;
@@ -49,16 +60,30 @@ enum HxConsistencyEvent : int32_t {
     kHxEventRemovalsDone = 9,
 };
 
-// The completion notification of a command of `kind` (20054 to 20063); nothing for the kinds
-// without one.
-void HxContentCmdPostNotification(int32_t kind, XpSharedPtr<XfObject> payload);
-// The question whether to analyse the contents (nothing for kind 1 or an empty list).
-void HxContentCmdPostAnalysisQuestion(int32_t kind, const std::list<HxDBContentData>& contents);
-// Progress step 0 to 5 of a task of `kind`: the progress dialog's percent and end (kinds 1, 3),
-// or the folder-import sink's start, end and file (kinds 2, 7).
-void HxContentTaskPostProgress(int32_t kind, int32_t step, int32_t percent, const XpStringT& path);
-// A per-content event; only kinds 4 and 11 post it.
-void HxContentTaskPostConsistencyNotification(int32_t kind, int32_t event,
+// The progress steps of a task (HxContentTaskPostProgress).
+enum HxProgressStep : int32_t {
+    kHxProgressStart = 0,       // dialog: percent 0; import sink: start
+    kHxProgressAdvance = 1,     // dialog: the given percent
+    kHxProgressClose = 2,       // dialog: the end
+    kHxProgressStepDone = 3,    // dialog: a step done
+    kHxProgressImportEnd = 4,   // import sink: end
+    kHxProgressImportFile = 5,  // import sink: one file, with its path
+};
+
+// The completion notification of a command of `kind` (kHxIdFirstRegistrationDone to
+// kHxIdAnalyzerUpdateDone); nothing for the kinds without one.
+void HxContentCmdPostNotification(HxContentCmdKind kind, XpSharedPtr<XfObject> payload);
+// The question whether to analyse the contents (nothing for the first registration or an empty
+// list).
+void HxContentCmdPostAnalysisQuestion(HxContentCmdKind kind,
+                                      const std::list<HxDBContentData>& contents);
+// A progress step of a task of `kind`: the progress dialog's percent and end (first
+// registration, consistency check), or the folder-import sink's start, end and file (start-up
+// update, added folders).
+void HxContentTaskPostProgress(HxContentCmdKind kind, HxProgressStep step, int32_t percent,
+                               const XpStringT& path);
+// A per-content event; only folder refreshes and analyzer updates post it.
+void HxContentTaskPostConsistencyNotification(HxContentCmdKind kind, int32_t event,
                                               XpSharedPtr<XfObject> payload);
 // The files and folders that a task could not read: how many, and the first few paths.
 struct HxUnreadableFiles {
@@ -78,7 +103,12 @@ void HxContentTaskPostUnreadable(const HxUnreadableFiles& unreadable);
 // An internal notification with the id and nothing else.
 void HxContentPostNotificationId(int32_t id);
 
-// The folder-import window's progress sink: kind 1 start, 2 one file with its path, 3 end.
+// The kinds of the folder-import window's progress sink.
+constexpr int32_t kHxImportProgressStart = 1;
+constexpr int32_t kHxImportProgressFile = 2;  // one file, with its path
+constexpr int32_t kHxImportProgressEnd = 3;
+
+// The folder-import window's progress sink (kinds kHxImportProgress*).
 class IImportProgessNotification {
   public:
     virtual ~IImportProgessNotification() = default;

@@ -38,19 +38,6 @@
 namespace {
 
 constexpr size_t kHeadBytes = 128 * 1024;
-constexpr int32_t kTypeThm = 0x10000105;
-constexpr int32_t kTypeJpeg = 0x10000101;
-constexpr int32_t kTypeBurst = 0x10000102;
-constexpr int32_t kTypeTwinRec = 0x10000103;
-constexpr int32_t kTypeVoice = 0x10000104;
-constexpr int32_t kTypeTiff = 0x10000201;
-constexpr int32_t kTypeClip = 0x20031101;
-constexpr int32_t kTypeVoiceClip = 0x20011101;
-constexpr int32_t kTypeModd = static_cast<int32_t>(0x80000002);
-constexpr int32_t kTypeMoff = static_cast<int32_t>(0x80000003);
-constexpr int32_t kTypeVmlt = static_cast<int32_t>(0x80003101);
-constexpr int32_t kTypeVmlf = static_cast<int32_t>(0x80003102);
-constexpr int32_t kStillPictureBit = 0x10000000;
 
 constexpr uint16_t kTagMake = 0x010F;
 constexpr uint16_t kTagModel = 0x0110;
@@ -62,12 +49,12 @@ constexpr uint16_t kTagFocalLength = 0x920A;
 
 const char16_t kExifDateFormat[] = u"%04d:%02d:%02d %02d:%02d:%02d";
 
-int32_t GroupOf(int32_t type) {
-    return (type >> 8) & 0xFF;
+uint32_t GroupOf(int32_t type) {
+    return XpFileTypeGroup(static_cast<XpFileType>(type));
 }
 
 bool IsRaw(int32_t type) {
-    return GroupOf(type) == 0x04;
+    return GroupOf(type) == kXpFileTypeGroupRaw;
 }
 
 int32_t TypeByContent(const XpStringT& path) {
@@ -319,7 +306,7 @@ bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
             HxDBContentData record;
             if (ReadFileInfo(path, record, true)) {
                 found.push_back(record);
-                HxContentTaskPostProgress(progressKind_, 5, 0, path);
+                HxContentTaskPostProgress(progressKind_, kHxProgressImportFile, 0, path);
             }
             continue;
         }
@@ -351,18 +338,18 @@ bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
             HxDBContentData record;
             if (ReadFileInfo(path, record, true)) {
                 found.push_back(record);
-                HxContentTaskPostProgress(progressKind_, 5, 0, path);
+                HxContentTaskPostProgress(progressKind_, kHxProgressImportFile, 0, path);
             }
             continue;
         }
         const int32_t kind = TypeByContent(path);
-        if (kind == kTypeClip) {
-            owner->ContentType = kTypeTwinRec;
-            owner->AddSubFile(path, kTypeClip);
-        } else if (kind == kTypeVoiceClip) {
-            owner->ContentType = kTypeVoice;
-            owner->AddSubFile(path, kTypeVoiceClip);
-        } else if (kind == kTypeTiff) {
+        if (kind == HxContentType(kXpFileTypeMp4Mpeg4)) {
+            owner->ContentType = HxContentType(kXpFileTypeJpegTwinRec);
+            owner->AddSubFile(path, HxContentType(kXpFileTypeMp4Mpeg4));
+        } else if (kind == HxContentType(kXpFileTypeMpeg1Ps)) {
+            owner->ContentType = HxContentType(kXpFileTypeJpegVoice);
+            owner->AddSubFile(path, HxContentType(kXpFileTypeMpeg1Ps));
+        } else if (kind == HxContentType(kXpFileTypeTiff)) {
             HxDBContentData tiff;
             if (ReadFileInfo(path, tiff, true)) {
                 tiff.AddSubFile(owner->FullPath, owner->ContentType);
@@ -377,7 +364,10 @@ bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
         }
     }
 
-    static constexpr int32_t kSideTypes[] = {kTypeThm, kTypeModd, kTypeMoff, kTypeVmlt, kTypeVmlf};
+    static constexpr int32_t kSideTypes[] = {
+        HxContentType(kXpFileTypeThm), HxContentType(kXpFileTypeCamcorderMetadata),
+        HxContentType(kXpFileTypeMovieThumbnailSide), HxContentType(kXpFileTypeVmlt),
+        HxContentType(kXpFileTypeVmlf)};
     for (size_t i = 0; i < 5; ++i) {
         for (const XpStringT& path : sides[i]) {
             XpStringT title;
@@ -386,18 +376,19 @@ bool HxContentScanner::ReadFolderContents(const XpStringT& folder,
             if (owner == nullptr) {
                 continue;
             }
-            if (kSideTypes[i] == kTypeThm) {
-                owner->AddSubFile(path, kTypeThm);
-                const int32_t group = GroupOf(owner->ContentType);
-                if (IsDefaultDate(owner->Date) || (group != 1 && group != 2)) {
+            if (kSideTypes[i] == HxContentType(kXpFileTypeThm)) {
+                owner->AddSubFile(path, HxContentType(kXpFileTypeThm));
+                const uint32_t group = GroupOf(owner->ContentType);
+                if (IsDefaultDate(owner->Date) ||
+                    (group != kXpFileTypeGroupJpeg && group != kXpFileTypeGroupTiff)) {
                     XpDateTime date;
                     if (XpFormatCheckerGetShootingDate(path, &date)) {
                         owner->Date = date;
                     }
                 }
-            } else if (kSideTypes[i] == kTypeModd) {
+            } else if (kSideTypes[i] == HxContentType(kXpFileTypeCamcorderMetadata)) {
                 if (ApplyMetadataFile(*owner, path)) {
-                    owner->AddSubFile(path, kTypeModd);
+                    owner->AddSubFile(path, HxContentType(kXpFileTypeCamcorderMetadata));
                 }
             } else {
                 owner->AddSubFile(path, kSideTypes[i]);
@@ -440,8 +431,9 @@ bool HxContentScanner::ReadFileInfo(const XpStringT& path, HxDBContentData& cont
     }
     if (full || content.ContentType == kHxFileTypeUnknown) {
         if (XpFormatCheckerIsJpegExtension(path)) {
-            content.ContentType =
-                XpPathGetExtension(path).CompareNoCase(u".thm") == 0 ? kTypeThm : kTypeJpeg;
+            content.ContentType = XpPathGetExtension(path).CompareNoCase(u".thm") == 0
+                                      ? HxContentType(kXpFileTypeThm)
+                                      : HxContentType(kXpFileTypeJpegPicture);
         } else {
             const int32_t kind = readable ? TypeByContent(path) : kHxFileTypeUnknown;
             if (kind == kHxFileTypeUnknown) {
@@ -474,7 +466,7 @@ bool HxContentScanner::ReadFileInfo(const XpStringT& path, HxDBContentData& cont
     reader_.PrimeHead(path, fd.Get(), static_cast<int64_t>(info.stx_size));
     fd.Reset();
     XpSharedPtr<XpTiffTagManager> tags;
-    if ((content.ContentType & kStillPictureBit) != 0 &&
+    if ((content.ContentType & HxContentType(kXpFileTypeFamilyStill)) != 0 &&
         (full || content.Make.IsEmpty() || content.Model.IsEmpty())) {
         tags = reader_.ReadTiffTagsFromPath(path);
     }
@@ -542,8 +534,9 @@ bool HxContentScanner::ReadFileInfo(const XpStringT& path, HxDBContentData& cont
             tags->GetGeoPosition(&position)) {
             content.GeoPosition = position;
         }
-        if ((full || content.ContentType == kTypeJpeg) && tags->IsMakerNoteFlagSet()) {
-            content.ContentType = kTypeBurst;
+        if ((full || content.ContentType == HxContentType(kXpFileTypeJpegPicture)) &&
+            tags->IsMakerNoteFlagSet()) {
+            content.ContentType = HxContentType(kXpFileTypeJpegBurst);
         }
     }
     return true;
@@ -811,15 +804,15 @@ const XpStringT* SubFileOfType(const HxDBContentData& content, int32_t type) {
 }  // namespace
 
 bool HxContentScanner::HasMetadataFile(const HxDBContentData& content) {
-    return SubFileOfType(content, kTypeModd) != nullptr;
+    return SubFileOfType(content, HxContentType(kXpFileTypeCamcorderMetadata)) != nullptr;
 }
 
 bool HxContentScanner::HasAnalysisFile(const HxDBContentData& content) {
-    return SubFileOfType(content, kTypeMoff) != nullptr;
+    return SubFileOfType(content, HxContentType(kXpFileTypeMovieThumbnailSide)) != nullptr;
 }
 
 bool HxContentScanner::GetMetadataFilePath(const HxDBContentData& content, XpStringT* path) {
-    const XpStringT* found = SubFileOfType(content, kTypeModd);
+    const XpStringT* found = SubFileOfType(content, HxContentType(kXpFileTypeCamcorderMetadata));
     if (found == nullptr) {
         return false;
     }

@@ -43,7 +43,7 @@ class HxContentFileReader {
     // The EXIF/TIFF tags of the file; empty when its kind has no reader or it has none.
     XpSharedPtr<XpTiffTagManager> ReadTiffTagsFromPath(const XpStringT& path);
     // Width and height as shown (EXIF orientation applied); false when it cannot be read.
-    bool ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size);
+    [[nodiscard]] bool ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size);
 
     // Reads the first bytes of the file from a descriptor the caller opened (and keeps open) and
     // keeps them for the next question about the same path. False as LoadHead.
@@ -81,7 +81,7 @@ class HxContentScanner {
     void SetStop(bool stop) { stop_.store(stop, std::memory_order_relaxed); }
     bool IsStopped() const { return stop_.load(std::memory_order_relaxed); }
     // The command kind under which ReadFolderContents reports each file it takes.
-    void SetProgressKind(int32_t kind) { progressKind_ = kind; }
+    void SetProgressKind(HxContentCmdKind kind) { progressKind_ = kind; }
     // Makes CompareFolderContents report every content found on disk and in the database as
     // changed (the rebuild of a migration).
     void SetUpdateAll() { updateAll_ = true; }
@@ -94,14 +94,14 @@ class HxContentScanner {
     // hold their default. False when the file is missing, no regular file (after following a
     // link: FIFOs, sockets and devices are never opened for reading) or of no known kind. A
     // picture that may not be read is taken with its size and times only, and noted.
-    bool ReadFileInfo(const XpStringT& path, HxDBContentData& content, bool full);
+    [[nodiscard]] bool ReadFileInfo(const XpStringT& path, HxDBContentData& content, bool full);
     // Date, edited flag and duration from a ".modd" file (empty path: the record's own
     // metadata side file). False when it cannot be read.
     bool ApplyMetadataFile(HxDBContentData& content, const XpStringT& metadataPath);
     // The scene records of the record's ".modd" file for the ContentID (-1: the record's own,
     // else the stored content of its path), appended. False without a ContentID or a document.
-    bool BuildVideoThumbnails(const HxDBContentData& content, int32_t contentId,
-                              std::list<HxDBVideoThumbnailData>& scenes);
+    [[nodiscard]] bool BuildVideoThumbnails(const HxDBContentData& content, int32_t contentId,
+                                            std::list<HxDBVideoThumbnailData>& scenes);
     bool CollectVideoThumbnails(const HxDBContentData& content,
                                 std::list<HxDBVideoThumbnailData>& scenes) {
         return BuildVideoThumbnails(content, -1, scenes);
@@ -182,7 +182,7 @@ class HxContentScanner {
     HxDataBaseManager* GetDataBaseManager() const { return manager_; }
 
   private:
-    bool Run(class HxDBSqlCommand* command);
+    [[nodiscard]] bool Run(class HxDBSqlCommand* command);
     // Whether a file entry of the folder is scanned: a regular file, or a link to one that is
     // not a file of a registered tree; a folder that cannot be searched is noted.
     bool IsFileToScan(const XpStringT& folder, const XpStringT& path);
@@ -195,7 +195,7 @@ class HxContentScanner {
 
     HxDataBaseManager* manager_;
     std::atomic<bool> stop_{false};
-    int32_t progressKind_ = 0;
+    HxContentCmdKind progressKind_ = HxContentCmdKind::kNone;
     bool updateAll_ = false;
     HxContentFileReader reader_;
     std::vector<Root> roots_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "contentdb/DBAccessCommandRec.h"
+#include "contentdb/HxContentCmdKind.h"
 #include "contentdb/HxDBContentData.h"
 #include "platform/XpThreadChecker.h"
 
@@ -23,13 +24,13 @@ class HxContentTask {
     // False skips the run and every notification of the command.
     virtual bool Prepare() = 0;
     // True when anything was changed.
-    virtual bool Run() = 0;
+    [[nodiscard]] virtual bool Run() = 0;
     // Ask the running work to stop at its next check / allow it to run again; safe from any
     // thread.
-    virtual bool Cancel() = 0;
+    [[nodiscard]] virtual bool Cancel() = 0;
     virtual bool ResetCancel() = 0;
     // The command kind: it selects the progress channel and the events the task posts.
-    virtual void SetKind(int32_t kind) {
+    virtual void SetKind(HxContentCmdKind kind) {
         XP_DCHECK_ON_THREAD(threadChecker_);
         kind_ = kind;
     }
@@ -39,7 +40,7 @@ class HxContentTask {
         return &contents_;
     }
 
-    int32_t GetKind() const { return kind_; }
+    HxContentCmdKind GetKind() const { return kind_; }
     // The database failure that ended the last run (code 0: none).
     const HxDBFailure& GetFailure() const { return failure_; }
 
@@ -54,7 +55,7 @@ class HxContentTask {
     // Forgets the failure of an earlier run.
     void ClearFailure();
 
-    int32_t kind_ = 0;
+    HxContentCmdKind kind_ = HxContentCmdKind::kNone;
     std::list<HxDBContentData> contents_;
     XpThreadChecker threadChecker_;  // the thread that configures and runs the task
 

@@ -36,7 +36,7 @@ class HxContentTaskDB {
     // written into the folder's row.
     bool CreateFolderKeyword(const XpStringT& folderPath, int32_t* keywordId);
     bool AddContentWithKeyword(HxDBContentData& content, int32_t keywordId, int32_t* contentId);
-    bool AddContents(std::list<HxDBContentData>& contents, int32_t keywordId);
+    [[nodiscard]] bool AddContents(std::list<HxDBContentData>& contents, int32_t keywordId);
     bool AddVideoThumbnail(const HxDBVideoThumbnailData& scene, int32_t* thumbnailId);
     bool AddVideoThumbnails(const std::list<HxDBVideoThumbnailData>& scenes);
     bool UpdateContent(HxDBContentData& content);
@@ -47,7 +47,7 @@ class HxContentTaskDB {
                                           const std::list<HxDBVideoThumbnailData>& scenes);
     bool DeleteRegisteredFolder(const XpStringT& folderPath);
     bool DeleteContent(HxDBContentData content);
-    bool DeleteContents(const std::list<HxDBContentData>& contents);
+    [[nodiscard]] bool DeleteContents(const std::list<HxDBContentData>& contents);
     bool DeleteAllBelowFolder(const XpStringT& folderPath);
     bool DeleteVideoThumbnails(int32_t contentId);
     bool DeleteVideoThumbnailsOfContents(const std::list<int32_t>& contentIds);
@@ -69,7 +69,7 @@ class HxContentTaskDB {
     HxDataBaseManager* GetManager() const { return manager_; }
 
   private:
-    bool Run(HxDBSqlCommand* command);
+    [[nodiscard]] bool Run(HxDBSqlCommand* command);
 
     HxDataBaseManager* manager_;
     HxDBFailure lastFailure_;

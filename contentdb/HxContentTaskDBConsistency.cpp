@@ -22,7 +22,7 @@ constexpr int32_t kKeepAllFiles = 0x400;
 
 XpSharedPtr<XfObject> KeywordAndContent(int32_t keywordId, int32_t contentId) {
     return XpSharedPtr<XfObject>(
-        new XfData<std::pair<int32_t, int32_t>>(std::make_pair(keywordId, contentId)));
+        XpMakeShared<XfData<std::pair<int32_t, int32_t>>>(std::make_pair(keywordId, contentId)));
 }
 
 XpStringT WithSeparator(XpStringT path) {
@@ -89,9 +89,9 @@ bool HxContentTaskDBConsistency::ResetCancel() {
 }
 
 int32_t HxContentTaskDBConsistency::Ask(const XpStringT& message, int32_t buttons) {
-    XpSharedPtr<XfNotificationWarning> question(
-        new XfNotificationWarning(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                                  kHxIdConsistencyQuestion, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationWarning> question =
+        XpMakeShared<XfNotificationWarning>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                            kHxIdConsistencyQuestion, XpSharedPtr<XfObject>());
     question->SetMessage(message);
     question->SetButtons(buttons);
     {
@@ -161,18 +161,19 @@ bool HxContentTaskDBConsistency::Run() {
                          ((steps_ & kHxStepCompareFolders) != 0 ? kept.size() : 0) +
                          ((steps_ & kHxStepRemoveFolders) != 0 ? missing.size() : 0);
     auto finish = [this]() {
-        HxContentTaskPostProgress(kind_, 1, 100, XpStringT());
-        HxContentTaskPostProgress(kind_, 2, 0, XpStringT());
-        HxContentTaskPostProgress(kind_, 4, 0, XpStringT());
+        HxContentTaskPostProgress(kind_, kHxProgressAdvance, 100, XpStringT());
+        HxContentTaskPostProgress(kind_, kHxProgressClose, 0, XpStringT());
+        HxContentTaskPostProgress(kind_, kHxProgressImportEnd, 0, XpStringT());
     };
     if (total == 0 || IsStopped()) {
         finish();
         return EndRun(changed);
     }
-    HxContentTaskPostProgress(kind_, 0, 0, XpStringT());
+    HxContentTaskPostProgress(kind_, kHxProgressStart, 0, XpStringT());
     size_t item = 0;
     auto step = [&]() {
-        HxContentTaskPostProgress(kind_, 1, static_cast<int32_t>(item * 100 / total), XpStringT());
+        HxContentTaskPostProgress(kind_, kHxProgressAdvance,
+                                  static_cast<int32_t>(item * 100 / total), XpStringT());
         ++item;
         changed = true;
     };
@@ -198,7 +199,8 @@ bool HxContentTaskDBConsistency::Run() {
             bool complete = true;
             if (CheckFolderContents(folder.FolderPath, folder.KeywordID, &complete) && complete &&
                 !IsStopped()) {
-                Write(db_.UpdateFolderDate(folder));
+                (void)Write(
+                    db_.UpdateFolderDate(folder));  // a failure ends the run at its next check
             }
         }
     }
@@ -218,7 +220,7 @@ bool HxContentTaskDBConsistency::Run() {
         }
     }
     if (IsStopped()) {
-        HxContentTaskPostProgress(kind_, 2, 0, XpStringT());
+        HxContentTaskPostProgress(kind_, kHxProgressClose, 0, XpStringT());
     }
     finish();
     return EndRun(changed);
@@ -326,7 +328,8 @@ bool HxContentTaskDBConsistency::CheckFolderContents(const XpStringT& folderPath
         return true;
     }
     for (const HxDBContentData& content : added) {
-        if ((content.ContentType == 0x20021101 || content.ContentType == 0x20021104) &&
+        if ((content.ContentType == HxContentType(kXpFileTypeMpeg2Ps) ||
+             content.ContentType == HxContentType(kXpFileTypeMpeg2TsHdmv)) &&
             !HxContentScanner::HasAnalysisFile(content)) {
             contents_.push_back(content);
         }
@@ -358,7 +361,8 @@ bool HxContentTaskDBConsistency::CheckFolderContents(const XpStringT& folderPath
 }
 
 void HxContentTaskDBConsistency::DeleteFolder(const XpStringT& folderPath) {
-    Write(db_.DeleteRegisteredFolder(folderPath));
+    (void)Write(
+        db_.DeleteRegisteredFolder(folderPath));  // a failure ends the run at its next check
 }
 
 bool HxContentTaskDBConsistency::AddVideoThumbnails(const HxDBContentData& content,
@@ -459,7 +463,7 @@ bool HxContentTaskDBConsistencyForFolder::Run() {
                 folder.CreateDate = created;
                 folder.UpdateDate = modified;
             }
-            Write(db_.UpdateFolderDate(folder));
+            (void)Write(db_.UpdateFolderDate(folder));  // a failure ends the run at its next check
         }
         return EndRun(result);
     }
@@ -473,7 +477,7 @@ bool HxContentTaskDBConsistencyForFolder::Run() {
         if (Write(db_.DeleteAllBelowFolder(folder.FolderPath))) {
             HxContentTaskPostConsistencyNotification(
                 kind_, kHxEventFoldersRemoved,
-                XpSharedPtr<XfObject>(new XfData<std::vector<int32_t>>(std::move(ids))));
+                XpSharedPtr<XfObject>(XpMakeShared<XfData<std::vector<int32_t>>>(std::move(ids))));
         }
     }
     return EndRun(false);

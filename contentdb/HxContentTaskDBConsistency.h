@@ -36,6 +36,11 @@ class XfNotification;
 constexpr int32_t kHxStepAddFolders = 1;
 constexpr int32_t kHxStepCompareFolders = 2;
 constexpr int32_t kHxStepRemoveFolders = 4;
+// Set by the commands that delete unregistered folders; the folders to delete are removed
+// whatever the bits, so this one selects no step of its own.
+constexpr int32_t kHxStepDeleteFolders = 8;
+// The bits a consistency command starts with: every step.
+constexpr int32_t kHxStepsAll = 31;
 
 // Answers of the consistency questions.
 constexpr int32_t kHxAnswerRemove = 4;
@@ -56,7 +61,7 @@ class HxContentTaskDBConsistency : public HxContentTask {
 
     bool Prepare() override { return true; }
     bool Run() override;
-    bool Cancel() override;
+    [[nodiscard]] bool Cancel() override;
     bool ResetCancel() override;
 
     // Reads the new folder's contents and queues the folder for its transaction (stored at the
@@ -97,7 +102,7 @@ class HxContentTaskDBConsistency : public HxContentTask {
     // error notification and no change reported (so no completion is posted); else `changed`.
     bool EndRun(bool changed);
     // Ends the run when a database write reported false; returns `stored`.
-    bool Write(bool stored);
+    [[nodiscard]] bool Write(bool stored);
     // Ends the run when a database query of the scanner failed.
     void CheckReads();
     // Stores the queued folder additions in one transaction.
@@ -110,7 +115,7 @@ class HxContentTaskDBConsistency : public HxContentTask {
 
     std::vector<XpStringT> foldersToCheck_;
     std::vector<XpStringT> foldersToDelete_;
-    int32_t steps_ = 31;
+    int32_t steps_ = kHxStepsAll;
     int32_t promptFlags_ = 0;
     int32_t mode_;
     bool rebuild_ = false;
@@ -136,7 +141,7 @@ class HxContentTaskDBConsistencyForFolder : public HxContentTaskDBConsistency {
     explicit HxContentTaskDBConsistencyForFolder(
         int32_t keywordId, HxDataBaseManager* manager = HxContentDataBaseManager());
 
-    bool Run() override;
+    [[nodiscard]] bool Run() override;
     bool CheckFolderContents(const XpStringT& folderPath, int32_t keywordId,
                              bool* complete) override;
     bool ConfirmMissingFolder(const XpStringT& folderPath) override;

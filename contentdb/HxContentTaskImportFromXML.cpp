@@ -20,18 +20,12 @@
 
 namespace {
 
-constexpr int32_t kTypeTiff = 0x10000201;
-constexpr int32_t kTypeModd = static_cast<int32_t>(0x80000002);
-constexpr int32_t kTypeMoff = static_cast<int32_t>(0x80000003);
-constexpr int32_t kTypeVmlt = static_cast<int32_t>(0x80003101);
-constexpr int32_t kTypeVmlf = static_cast<int32_t>(0x80003102);
-
 int32_t TypeByContent(const XpStringT& path) {
     return static_cast<int32_t>(XpFormatCheckerGetTypeByContent(path));
 }
 
-int32_t GroupOf(int32_t type) {
-    return (type >> 8) & 0xFF;
+uint32_t GroupOf(int32_t type) {
+    return XpFileTypeGroup(static_cast<XpFileType>(type));
 }
 
 bool ReadReal(const XpIniElement* dict, const char16_t* key, double* value) {
@@ -135,13 +129,14 @@ using TypedFiles = std::vector<std::pair<XpStringT, int32_t>>;
 // Puts a file of a content into its group: TIFF, thumbnail (".thm"), JPEG, raw or other.
 void SortPictureFile(const XpStringT& path, int32_t kind, TypedFiles& tiff, TypedFiles& thumbnail,
                      TypedFiles& jpeg, std::vector<XpStringT>& raws, TypedFiles& other) {
-    if (kind == kTypeTiff) {
+    if (kind == HxContentType(kXpFileTypeTiff)) {
         tiff.emplace_back(path, kind);
-    } else if (GroupOf(kind) == 1 && XpPathGetExtension(path).CompareNoCase(u".thm") == 0) {
+    } else if (GroupOf(kind) == kXpFileTypeGroupJpeg &&
+               XpPathGetExtension(path).CompareNoCase(u".thm") == 0) {
         thumbnail.emplace_back(path, kind);
-    } else if (GroupOf(kind) == 1) {
+    } else if (GroupOf(kind) == kXpFileTypeGroupJpeg) {
         jpeg.emplace_back(path, kind);
-    } else if (GroupOf(kind) == 4) {
+    } else if (GroupOf(kind) == kXpFileTypeGroupRaw) {
         raws.push_back(path);
     } else {
         other.emplace_back(path, kind);
@@ -382,13 +377,13 @@ bool HxContentTaskImportFromXML::ReadContentsInfo(const SfContentInfoXML& docume
             std::vector<XpStringT> raws;
             for (const XpStringT& path : AcceptedFiles(document, dict)) {
                 const int32_t kind = TypeByContent(path);
-                if (kind == kTypeModd) {
+                if (kind == HxContentType(kXpFileTypeCamcorderMetadata)) {
                     modd.emplace_back(path, kind);
-                } else if (kind == kTypeMoff) {
+                } else if (kind == HxContentType(kXpFileTypeMovieThumbnailSide)) {
                     moff.emplace_back(path, kind);
-                } else if (kind == kTypeVmlt) {
+                } else if (kind == HxContentType(kXpFileTypeVmlt)) {
                     vmlt.emplace_back(path, kind);
-                } else if (kind == kTypeVmlf) {
+                } else if (kind == HxContentType(kXpFileTypeVmlf)) {
                     vmlf.emplace_back(path, kind);
                 } else {
                     SortPictureFile(path, kind, tiff, thumbnail, jpeg, raws, other);
@@ -405,7 +400,8 @@ bool HxContentTaskImportFromXML::ReadContentsInfo(const SfContentInfoXML& docume
             AppendRawRecords(raws, record, records);
             scanner_.ApplyMetadataFile(record, XpStringT());
             if (!record.FullPath.IsEmpty()) {
-                scanner_.ReadFileInfo(record.FullPath, record, false);
+                // A file that cannot be read keeps the unknown type and is left out below.
+                (void)scanner_.ReadFileInfo(record.FullPath, record, false);
             }
             if (!record.FullPath.IsEmpty() && record.ContentType != kHxFileTypeUnknown) {
                 records.push_back(record);
@@ -624,7 +620,9 @@ bool HxContentTaskUpdateFromXML::ReadUpdateList(std::list<HxDBContentData>& newR
             continue;
         }
         HxDBContentData fresh;
-        scanner_.ReadFileInfo(record.FullPath, fresh, true);
+        if (!scanner_.ReadFileInfo(record.FullPath, fresh, true)) {
+            continue;  // a file that cannot be read is neither updated nor added from nothing
+        }
         HxDBContentData stored;
         if (scanner_.GetContentByPath(record.FullPath, stored) && stored.ContentID != -1) {
             stored.FileSize = fresh.FileSize;
@@ -661,7 +659,7 @@ bool HxContentTaskUpdateFromXML::UpdateExistingContents(std::list<HxDBContentDat
         }
         HxContentTaskPostConsistencyNotification(
             kind_, kHxEventContentUpdated,
-            XpSharedPtr<XfObject>(new XfData<std::pair<int32_t, int32_t>>(
+            XpSharedPtr<XfObject>(XpMakeShared<XfData<std::pair<int32_t, int32_t>>>(
                 std::make_pair(keywordId, record.ContentID))));
     }
     return true;

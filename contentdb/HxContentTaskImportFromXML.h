@@ -47,13 +47,13 @@ class HxContentTaskImportFromXML : public HxContentTask {
     // True while the document exists.
     bool Prepare() override;
     // Reads the document and stores its contents; the document is deleted when both worked.
-    bool Run() override;
+    [[nodiscard]] bool Run() override;
     bool Cancel() override { return false; }
     bool ResetCancel() override { return false; }
 
     // Loads the document and reads it by its "XMLFileType" (none: import data,
     // "ContentInfoXML": contents info, anything else: not read).
-    virtual bool LoadDocument(std::list<HxDBContentData>& records);
+    [[nodiscard]] virtual bool LoadDocument(std::list<HxDBContentData>& records);
     virtual bool ReadImportData(const SfContentInfoXML& document,
                                 std::list<HxDBContentData>& records);
     virtual bool ReadContentsInfo(const SfContentInfoXML& document,
@@ -71,11 +71,11 @@ class HxContentTaskImportFromXML : public HxContentTask {
 
   protected:
     // Ends the task when a database write reported false; returns `stored`.
-    bool Write(bool stored);
+    [[nodiscard]] bool Write(bool stored);
     // Ends the task when a database query of the scanner failed; false then.
     bool CheckReads();
     // The end of a run: a failure posts the error notification and makes the run report false.
-    bool Finish(bool result);
+    [[nodiscard]] bool Finish(bool result);
     // The import folder of the document when it may be used (refusals recorded otherwise).
     bool AcceptImportFolder(const XpStringT& folder);
     // Takes the document's "ImportDirPath" as the import folder when it may be used.
@@ -109,7 +109,7 @@ class HxContentTaskUpdateFromXML : public HxContentTaskImportFromXMLFirst {
   public:
     using HxContentTaskImportFromXMLFirst::HxContentTaskImportFromXMLFirst;
 
-    bool Run() override;
+    [[nodiscard]] bool Run() override;
     virtual bool ReadUpdateList(std::list<HxDBContentData>& newRecords,
                                 std::list<HxDBContentData>& knownRecords);
     virtual bool UpdateExistingContents(std::list<HxDBContentData>& knownRecords);

@@ -13,11 +13,17 @@
 #include "contentdb/HxDBProcessor.h"
 #include "contentdb/HxSqlComposer.h"
 #include "platform/XpDateTime.h"
+#include "platform/XpFileTypeCodes.h"
 #include "platform/XpGeoPosition.h"
 #include "platform/XpStringT.h"
 
+// A file-type code as the content rows keep it: the same 32 bits, signed (the side-file codes at
+// or above 0x80000000 are negative).
+constexpr int32_t HxContentType(XpFileType type) {
+    return static_cast<int32_t>(type);
+}
 // The file-type code of an unknown file.
-constexpr int32_t kHxFileTypeUnknown = 0x01000000;
+constexpr int32_t kHxFileTypeUnknown = HxContentType(kXpFileTypeUnknown);
 
 struct HxDBContentData {
     HxDBContentData() = default;

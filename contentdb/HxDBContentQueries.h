@@ -45,7 +45,7 @@ class HxDBSqlCommandGetContentListInFolder
     HxDBSqlCommandGetContentListInFolder(const XpStringT& folderPath,
                                          std::vector<HxDBContentData>* contents);
     const char16_t* GetName() const override { return u"GetContentListInFolder"; }
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // Every Content row as a vector, sized by a count first.
@@ -55,7 +55,7 @@ class HxDBSqlCommandGetAllContents
   public:
     const char16_t* GetName() const override { return u"GetAllContents"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // The base of the three enumerations: Execute counts first, then keeps the recordset of the
@@ -78,7 +78,7 @@ class HxDBSqlCommandGetAllContentsEnumerator
   public:
     const char16_t* GetName() const override { return u"GetAllContentsEnumerator"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // Every Content row with the 25 calendar columns.
@@ -87,7 +87,7 @@ class HxDBSqlCommandGetAllContentsEnumeratorForCalendar
   public:
     const char16_t* GetName() const override { return u"GetAllContentsEnumeratorForCalendar"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // The contents related to a keyword, all 34 columns. The count is that of the keyword's relation
@@ -99,7 +99,7 @@ class HxDBSqlCommandGetContentsEnumeratorByKeyword
     explicit HxDBSqlCommandGetContentsEnumeratorByKeyword(int32_t keywordId);
     const char16_t* GetName() const override { return u"GetContentsEnumeratorByKeyword"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // (ContentType, Ranking) of every content related to the keyword, in row order.
@@ -144,7 +144,7 @@ class HxDBSqlCommandGetAllContentsForCalendar
   public:
     const char16_t* GetName() const override { return u"GetAllContentsForCalendar"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // The ContentType of every content related to the keyword, in row order.
@@ -185,10 +185,10 @@ class HxDBSqlCommandGetContentsDateRange : public HxDBUTF8SqlCommand {
 
 // The loop of an enumeration's sink, on the database thread inside the enumeration's
 // transaction: calls onFirst(row count) once before the first row, then onRow(record) for every
-// row read with the enumerator's reader, and drops the recordset at the end so that the
-// statement is finalized before the transaction ends. True when every row was read; false when
-// anything failed on the way (a step, a conversion, a callback that threw), so that a broken
-// enumeration never looks complete. Enumerator: one of the three enumerations above.
+// row read with the enumerator's reader until it answers false (stop), and drops the recordset
+// at the end so that the statement is finalized before the transaction ends. True when every row
+// was read; false when anything failed on the way (a step, a conversion) or onRow stopped it, so
+// that a broken enumeration never looks complete. Enumerator: one of the three enumerations above.
 template <typename Enumerator, typename OnFirst, typename OnRow>
 bool HxDBStreamContents(Enumerator& command, OnFirst&& onFirst, OnRow&& onRow) {
     bool complete = false;
@@ -200,12 +200,15 @@ bool HxDBStreamContents(Enumerator& command, OnFirst&& onFirst, OnRow&& onRow) {
                 // One record for all rows: every row writes each column it reads, and a text
                 // equal to the previous row's (a camera's make and model) keeps the shared one.
                 HxDBContentData content;
+                bool goOn = true;
                 do {
                     Enumerator::ReadRecord(*recordset, content);
-                    onRow(content);
-                } while (recordset->MoveNext());
+                    goOn = onRow(content);
+                } while (goOn && recordset->MoveNext());
+                complete = goOn;
+            } else {
+                complete = true;
             }
-            complete = true;
         }
     } catch (...) {
         complete = false;  // every exception ends here: the sink reports the failure

@@ -211,7 +211,7 @@ class HxDBSqlCommandDeleteContentListByContentIDWithoutCommand : public HxDBSqlC
     const char16_t* GetName() const override {
         return u"DeleteContentListByContentIDWithoutCommand";
     }
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 
     // The three texts, in the order they run (empty for an empty list).
     const std::string& GetRelationText() const { return relationText_; }

@@ -129,7 +129,7 @@ class HxDBSqlCommandGetKeywordList
   public:
     const char16_t* GetName() const override { return u"GetKeywordList"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
     const std::vector<HxDBKeywordData>& GetKeywords() const { return GetCollection(); }
 };
 
@@ -148,7 +148,7 @@ class HxDBSqlCommandGetKeywordWithFolderInfoList
   public:
     const char16_t* GetName() const override { return u"GetKeywordListWithFolderInfo"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
     const std::vector<HxDBKeywordDataWithFolderInfo>& GetKeywords() const {
         return GetCollection();
     }
@@ -219,7 +219,7 @@ class HxDBSqlCommandSetKeywordOntoContents : public HxDBUTF8SqlCommand {
                                          const XpStringT& keywordName);
     const char16_t* GetName() const override { return u"SetKeywordOntoContents"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
     SQLiteDB::SQLiteStatementRef SetTheParameters(
         const SQLiteDB::SQLiteStatementRef& statement) override;
     void OnExecuted(SQLiteDB::SQLiteConnection& connection) override;

@@ -231,8 +231,7 @@ class HxDBProcessorGetObjectEnumerator : public virtual HxDBCommandProcessor {
 
     bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override {
         XpSingleLock lock(&recordsetLock_);
-        recordset_ =
-            XpSharedPtr<SQLiteDB::SQLiteRecordset>(new SQLiteDB::SQLiteRecordset(recordset));
+        recordset_ = XpMakeShared<SQLiteDB::SQLiteRecordset>(recordset);
         return true;
     }
 

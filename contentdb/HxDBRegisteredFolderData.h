@@ -44,7 +44,7 @@ class HxDBSqlCommandGetRegisteredFolders
   public:
     const char16_t* GetName() const override { return u"GetRegisteredFolders"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
     const std::vector<HxDBRegisteredFolderData>& GetFolders() const { return GetCollection(); }
 
     // The full column list by field ids; FolderPath back in its local form.
@@ -63,7 +63,7 @@ class HxDBSqlCommandGetRegisteredFoldersBelowFolder
     HxDBSqlCommandGetRegisteredFoldersBelowFolder(const XpStringT& folderPath,
                                                   std::vector<HxDBRegisteredFolderData>* folders);
     const char16_t* GetName() const override { return u"GetRegisteredFoldersBelowFolder"; }
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // The folders that lie below none of the given folders and equal none of them (as is_subdir
@@ -191,7 +191,7 @@ class HxDBSqlCommandDeleteAllBelowFolder : public HxDBSqlCommand {
   public:
     explicit HxDBSqlCommandDeleteAllBelowFolder(const XpStringT& folderPath);
     const char16_t* GetName() const override { return u"DeleteAllBelowFolder"; }
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 
   private:
     XpStringT folderPath_;
@@ -224,7 +224,7 @@ class HxDBSqlCommandAddFolders : public HxDBSqlCommand {
   public:
     explicit HxDBSqlCommandAddFolders(std::vector<HxDBFolderAddition> folders);
     const char16_t* GetName() const override { return u"AddFolders"; }
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
     const std::vector<HxDBFolderAddition>& GetFolders() const { return folders_; }
 
   private:
@@ -243,7 +243,7 @@ class HxDBSqlCommandAddFolders : public HxDBSqlCommand {
 class HxDBSqlCommandRepairFolderKeywords : public HxDBSqlCommand {
   public:
     const char16_t* GetName() const override { return u"RepairFolderKeywords"; }
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
     // The FolderIDs of the rows that got a keyword of their own.
     const std::vector<int32_t>& GetRepairedFolders() const { return repaired_; }
 

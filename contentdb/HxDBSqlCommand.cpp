@@ -5,9 +5,7 @@
 
 HxDBSqlCommand::HxDBSqlCommand() = default;
 
-HxDBSqlCommand::~HxDBSqlCommand() {
-    delete subCommands_;
-}
+HxDBSqlCommand::~HxDBSqlCommand() = default;
 
 bool HxDBSqlCommand::Execute(SQLiteDB::SQLiteConnection&) {
     return true;
@@ -36,7 +34,7 @@ void HxDBSqlCommand::AddSubCommand(HxDBSqlCommand* subCommand) {
         return;
     }
     if (subCommands_ == nullptr) {
-        subCommands_ = new HxDBSqlCommandList;
+        subCommands_ = std::make_unique<HxDBSqlCommandList>();
     }
     subCommand->parent_ = this;
     subCommands_->Append(subCommand);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,7 @@ class HxDBSqlCommand {
     // The class name without "HxDBSqlCommand"; parents recognise their sub-commands by it.
     virtual const char16_t* GetName() const { return u"HxDBSqlCommand"; }
     // Runs the command's statements; SQLiteException leaves it. The base does nothing.
-    virtual bool Execute(SQLiteDB::SQLiteConnection& connection);
+    [[nodiscard]] virtual bool Execute(SQLiteDB::SQLiteConnection& connection);
     // Called after Execute reported true.
     virtual void OnExecuted(SQLiteDB::SQLiteConnection& connection);
     // Called on the parent after a sub-command's Execute reported true.
@@ -41,12 +42,12 @@ class HxDBSqlCommand {
     // Appends a sub-command with a reference of its own and makes this command its parent.
     // Sub-commands run before their parent, in the order of addition.
     void AddSubCommand(HxDBSqlCommand* subCommand);
-    const HxDBSqlCommandList* GetSubCommands() const { return subCommands_; }
+    const HxDBSqlCommandList* GetSubCommands() const { return subCommands_.get(); }
     HxDBSqlCommand* GetParent() const { return parent_; }
 
   private:
-    HxDBSqlCommand* parent_ = nullptr;           // not counted
-    HxDBSqlCommandList* subCommands_ = nullptr;  // owned, made on the first AddSubCommand
+    HxDBSqlCommand* parent_ = nullptr;                 // not counted
+    std::unique_ptr<HxDBSqlCommandList> subCommands_;  // made on the first AddSubCommand
     std::atomic<int> refs_{1};
 };
 
@@ -151,7 +152,7 @@ struct HxDBCommandProcessor {
 // Runs the first statement of the command's text: prepare, bind, first step, read the columns.
 class HxDBBasicSqlCommand : public HxDBSqlCommand, public virtual HxDBCommandProcessor {
   public:
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 };
 
 // The text is the UTF-8 text of GetSQLText (null: no text).

@@ -39,7 +39,7 @@ class HxDBSqlCommandGetAllVideoThumbnails
   public:
     const char16_t* GetName() const override { return u"GetAllVideoThumbnails"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
     const std::vector<HxDBVideoThumbnailData>& GetThumbnails() const { return GetCollection(); }
 };
 
@@ -53,7 +53,7 @@ class HxDBSqlCommandGetVideoThumbnailsByKeyword
     explicit HxDBSqlCommandGetVideoThumbnailsByKeyword(int32_t keywordId);
     const char16_t* GetName() const override { return u"GetVideoThumbnailsByKeyword"; }
     const char* GetSQLText() override;
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
     const std::vector<HxDBVideoThumbnailData>& GetThumbnails() const { return GetCollection(); }
 };
 
@@ -98,7 +98,7 @@ class HxDBSqlCommandDeleteVideoThumbnailByMultiContentIDs : public HxDBSqlComman
     explicit HxDBSqlCommandDeleteVideoThumbnailByMultiContentIDs(
         const std::list<int32_t>& contentIds);
     const char16_t* GetName() const override { return u"DeleteVideoThumbnailByMultiContentIDs"; }
-    bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
     // The statement, empty for an empty list.
     const std::string& GetText() const { return text_; }
 

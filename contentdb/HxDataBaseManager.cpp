@@ -74,7 +74,7 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
         XpSingleLock lock(&versionLock_);
         version_ = HxDBVersion();
     }
-    core_ = XpSharedPtr<DBAccessCore>(new DBAccessCore(path));
+    core_ = XpMakeShared<DBAccessCore>(path);
 
     const bool existed = XpFileExists(path);
     if (existed) {
@@ -91,7 +91,7 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
     TuneConnection(false);
     const HxDBOpenFailure failure = PrepareFile(created);
     if (failure != HxDBOpenFailure::kNone) {
-        Fail(failure);
+        (void)Fail(failure);  // records the failure and shuts down; always false
         if (failure == HxDBOpenFailure::kSchemaNotWritten && !existed) {
             // Nothing of a file that this call made is left behind.
             (void)XpFileDeletePermanently(path);
@@ -197,6 +197,6 @@ bool HxDataBaseManager::Compact() {
     if (!thread_) {
         return false;
     }
-    XpSharedPtr<DBAccessCommandRec> record(new DBAccessCommandRecCompact);
+    XpSharedPtr<DBAccessCommandRec> record = XpMakeShared<DBAccessCommandRecCompact>();
     return thread_->PostRecordAndWait(record, -1);
 }

@@ -91,7 +91,7 @@ class HxDataBaseManager {
   private:
     // Checks the opened file and creates, repairs or refuses it.
     HxDBOpenFailure PrepareFile(bool* created);
-    bool Fail(HxDBOpenFailure failure);
+    [[nodiscard]] bool Fail(HxDBOpenFailure failure);
     void Shutdown();
     // Sets the connection's busy time-out and synchronous level, and writes a file of the
     // current version with a write-ahead log (see the source for what a power cut may cost).

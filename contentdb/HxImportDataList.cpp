@@ -51,18 +51,20 @@ bool HxImportDataList::Collect(bool later, int32_t* keywordId) {
         handedOn = true;
         if (document.GetElement(u"GPSUpdate") != nullptr ||
             document.GetElement(u"Update") != nullptr) {
-            XpSharedPtr<HxContentCmd> update(new HxContentCmdUpdateFromXML(path));
-            update->kind = source == XpStringT(u"ContentAnalyzer") ? 11 : 10;
+            XpSharedPtr<HxContentCmd> update = XpMakeShared<HxContentCmdUpdateFromXML>(path);
+            update->kind = source == XpStringT(u"ContentAnalyzer")
+                               ? HxContentCmdKind::kUpdateFromAnalyzer
+                               : HxContentCmdKind::kUpdateFromDocument;
             // Refused only without a running thread; the document stays for the next pick-up.
             (void)HxContentCmdThreadPost(update);
         } else if (later) {
-            XpSharedPtr<HxContentCmd> import(new HxContentCmdImportFromXML(path));
-            import->kind = 6;
+            XpSharedPtr<HxContentCmd> import = XpMakeShared<HxContentCmdImportFromXML>(path);
+            import->kind = HxContentCmdKind::kImportData;
             // Refused only without a running thread; the document stays for the next pick-up.
             (void)HxContentCmdThreadPost(import);
         } else {
             HxContentCmdImportFromXML import(path);
-            import.kind = 5;
+            import.kind = HxContentCmdKind::kImportDataAtOnce;
             import.askAnalysis = false;
             import.Execute();
             if (import.GetResultID() != -1 && keywordId != nullptr) {

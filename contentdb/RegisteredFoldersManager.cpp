@@ -29,13 +29,13 @@ int32_t Prompt(XpSharedPtr<XfNotificationWithPrompt> prompt, const XpStringT& me
 
 XpSharedPtr<XfNotificationWithPrompt> Warning() {
     return XpSharedPtr<XfNotificationWithPrompt>(
-        new XfNotificationWarning(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                                  kHxIdRegistrationPrompt, XpSharedPtr<XfObject>()));
+        XpMakeShared<XfNotificationWarning>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                            kHxIdRegistrationPrompt, XpSharedPtr<XfObject>()));
 }
 
 XpSharedPtr<XfNotificationWithPrompt> Information(RegisteredFoldersManager* manager) {
-    return XpSharedPtr<XfNotificationWithPrompt>(new XfNotificationInformation(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(new XfPointer(manager)), 0,
+    return XpSharedPtr<XfNotificationWithPrompt>(XpMakeShared<XfNotificationInformation>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(manager)), 0,
         XpSharedPtr<XfObject>()));
 }
 
@@ -126,15 +126,16 @@ void RegisteredFoldersManager::ApplyChanges(std::vector<XpStringT>& oldFolders,
     }
     if (!removed.empty()) {
         HxContentPostNotificationId(kHxIdFoldersWillBeRemoved);
-        XpSharedPtr<HxContentCmd> deletion(new HxContentCmdDeleteRegisterFolder(removed));
-        deletion->kind = 8;
+        XpSharedPtr<HxContentCmd> deletion =
+            XpMakeShared<HxContentCmdDeleteRegisterFolder>(removed);
+        deletion->kind = HxContentCmdKind::kRemoveFolders;
         // Refused only without a running thread (the program is closing); the rows of the
         // removed folders then go at the next start's check, which no longer lists them.
         (void)HxContentCmdThreadPost(deletion);
     }
     if (!added.empty()) {
-        XpSharedPtr<HxContentCmd> addition(new HxContentCmdAddRegisterFolder(added));
-        addition->kind = 7;
+        XpSharedPtr<HxContentCmd> addition = XpMakeShared<HxContentCmdAddRegisterFolder>(added);
+        addition->kind = HxContentCmdKind::kAddFolders;
         // Refused only without a running thread; the next start's check adds the folders.
         (void)HxContentCmdThreadPost(addition);
     }

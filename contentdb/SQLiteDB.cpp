@@ -394,7 +394,7 @@ SQLiteRecordset SQLiteRecordset::Open(const SQLiteStatementRef& statement) {
     if (!statement) {
         return recordset;  // a text without a statement: nothing to run
     }
-    recordset.Step();
+    (void)recordset.Step();  // whether a row came is kept by the recordset (IsAtEnd)
     return recordset;
 }
 

@@ -272,7 +272,7 @@ class SQLiteRecordset {
 
   private:
     // One step: true on a row; false and at-end when done; throws on an error.
-    bool Step();
+    [[nodiscard]] bool Step();
 
     SQLiteStatementRef statement_;
     bool atEnd_ = true;

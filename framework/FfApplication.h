@@ -62,42 +62,42 @@ class FfApplication : public XfApplication {
     // the meta-browse filter switched off without the content analyzer.
     void CreateCore();
 
-    BbCore* GetCore() const { return m_core.get(); }
-    BbDiskCache* GetDiskCache() const { return m_diskCache.get(); }
-    BbBrowserManager* GetBrowserManager() const { return m_browserManager.get(); }
-    HxDataBaseManager* GetDataBaseManager() const { return m_dataBaseManager.get(); }
-    FfConfiguration* GetConfiguration() const { return m_configuration.get(); }
-    XpCalendarEventManager* GetCalendarEventManager() const { return m_calendarEvents.get(); }
-    BbEdgedNumber* GetEdgedNumber() const { return m_edgedNumber.get(); }
-    BbBadgeManager* GetBadgeManager() const { return m_badgeManager.get(); }
-    BbTextManager* GetTextManager() const { return m_textManager.get(); }
-    BbHitTestStocker* GetHitTestStocker() const { return m_hitTestStocker.get(); }
-    FfImageFilterManager* GetImageFilterManager() const { return m_imageFilterManager.get(); }
-    XpPrinterManager* GetPrinterManager() const { return m_printerManager.get(); }
+    BbCore* GetCore() const { return core_.get(); }
+    BbDiskCache* GetDiskCache() const { return diskCache_.get(); }
+    BbBrowserManager* GetBrowserManager() const { return browserManager_.get(); }
+    HxDataBaseManager* GetDataBaseManager() const { return dataBaseManager_.get(); }
+    FfConfiguration* GetConfiguration() const { return configuration_.get(); }
+    XpCalendarEventManager* GetCalendarEventManager() const { return calendarEvents_.get(); }
+    BbEdgedNumber* GetEdgedNumber() const { return edgedNumber_.get(); }
+    BbBadgeManager* GetBadgeManager() const { return badgeManager_.get(); }
+    BbTextManager* GetTextManager() const { return textManager_.get(); }
+    BbHitTestStocker* GetHitTestStocker() const { return hitTestStocker_.get(); }
+    FfImageFilterManager* GetImageFilterManager() const { return imageFilterManager_.get(); }
+    XpPrinterManager* GetPrinterManager() const { return printerManager_.get(); }
     BbFilterManagerForContents* GetContentsFilterManager() const {
-        return m_contentsFilterManager.get();
+        return contentsFilterManager_.get();
     }
     BbFilterManagerForFilmroll* GetFilmrollFilterManager() const {
-        return m_filmrollFilterManager.get();
+        return filmrollFilterManager_.get();
     }
     XpSharedPtr<BbFilterManagerForContents> GetContentsFilterManagerShared() const {
-        return m_contentsFilterManager;
+        return contentsFilterManager_;
     }
     XpSharedPtr<BbFilterManagerForFilmroll> GetFilmrollFilterManagerShared() const {
-        return m_filmrollFilterManager;
+        return filmrollFilterManager_;
     }
     SfImporterModuleManager* GetImporterModuleManager() const {
-        return m_importerModuleManager.get();
+        return importerModuleManager_.get();
     }
     FfExporterModuleManager* GetExporterModuleManager() const {
-        return m_exporterModuleManager.get();
+        return exporterModuleManager_.get();
     }
 
     // The folder of the program's resource library (bitmaps, dialog templates, menus): the
     // program folder's "resources/ui". Empty until set.
-    void SetResourceHandle(const XpStringT& folder) { m_resourceHandle = folder; }
-    const XpStringT& GetResourceHandle() const { return m_resourceHandle; }
-    bool IsContentAnalyzerInstalled() const { return m_contentAnalyzerInstalled; }
+    void SetResourceHandle(const XpStringT& folder) { resourceHandle_ = folder; }
+    const XpStringT& GetResourceHandle() const { return resourceHandle_; }
+    bool IsContentAnalyzerInstalled() const { return contentAnalyzerInstalled_; }
 
     // Moves the disk cache's files into the folder; only when that succeeds the folder becomes
     // the configured cache path and the cache files are recorded for the reset tool again.
@@ -111,31 +111,31 @@ class FfApplication : public XfApplication {
     static void SetLifecycleTraceForTesting(std::function<void(std::string_view step)> trace);
 
   private:
-    std::unique_ptr<BbCore> m_core;
-    std::unique_ptr<BbDiskCache> m_diskCache;
-    std::unique_ptr<BbBrowserManager> m_browserManager;
-    std::unique_ptr<HxDataBaseManager> m_dataBaseManager;
-    std::unique_ptr<FfConfiguration> m_configuration;
-    std::unique_ptr<XpCalendarEventManager> m_calendarEvents;
-    std::unique_ptr<BbEdgedNumber> m_edgedNumber;
-    std::unique_ptr<BbBadgeManager> m_badgeManager;
-    std::unique_ptr<BbTextManager> m_textManager;
-    std::unique_ptr<BbHitTestStocker> m_hitTestStocker;
-    std::unique_ptr<FfImageFilterManager> m_imageFilterManager;
-    std::unique_ptr<XpPrinterManager> m_printerManager;
-    XpSharedPtr<BbFilterManagerForContents> m_contentsFilterManager;
-    XpSharedPtr<BbFilterManagerForFilmroll> m_filmrollFilterManager;
-    std::unique_ptr<SfImporterModuleManager> m_importerModuleManager;
-    std::unique_ptr<FfExporterModuleManager> m_exporterModuleManager;
-    XpStringT m_resourceHandle;
-    bool m_contentAnalyzerInstalled = true;
+    std::unique_ptr<BbCore> core_;
+    std::unique_ptr<BbDiskCache> diskCache_;
+    std::unique_ptr<BbBrowserManager> browserManager_;
+    std::unique_ptr<HxDataBaseManager> dataBaseManager_;
+    std::unique_ptr<FfConfiguration> configuration_;
+    std::unique_ptr<XpCalendarEventManager> calendarEvents_;
+    std::unique_ptr<BbEdgedNumber> edgedNumber_;
+    std::unique_ptr<BbBadgeManager> badgeManager_;
+    std::unique_ptr<BbTextManager> textManager_;
+    std::unique_ptr<BbHitTestStocker> hitTestStocker_;
+    std::unique_ptr<FfImageFilterManager> imageFilterManager_;
+    std::unique_ptr<XpPrinterManager> printerManager_;
+    XpSharedPtr<BbFilterManagerForContents> contentsFilterManager_;
+    XpSharedPtr<BbFilterManagerForFilmroll> filmrollFilterManager_;
+    std::unique_ptr<SfImporterModuleManager> importerModuleManager_;
+    std::unique_ptr<FfExporterModuleManager> exporterModuleManager_;
+    XpStringT resourceHandle_;
+    bool contentAnalyzerInstalled_ = true;
 };
 
 // Creates the application and runs both stages: the string tables and calendar events from the
 // program folder (failures reported on the bus with fixed texts), the program key named after
 // "Strings/ApplicationKey" or the program file, the second stage, Initialize. True when the
 // application exists afterwards. On the UI thread.
-bool FfCreateApplication();
+[[nodiscard]] bool FfCreateApplication();
 // Terminate, then deletes the application; the global pointer is null afterwards.
 void FfDestroyApplication();
 // The application, null before FfCreateApplication and after FfDestroyApplication.

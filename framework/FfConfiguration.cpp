@@ -51,33 +51,33 @@ constexpr size_t kFieldsBeforeDiskCachePath = 15;
 
 std::vector<FfConfiguration::Field> FfConfiguration::Fields() {
     return {
-        {u"Configuration_firstWeekday", &m_firstWeekday, nullptr},
-        {u"Configuration_ascengingOrderYear", nullptr, &m_ascendingOrderYear},
-        {u"Configuration_ascengingOrderMonth", nullptr, &m_ascendingOrderMonth},
-        {u"Configuration_hideTimeSpanWithoutImages", nullptr, &m_hideTimeSpanWithoutImages},
-        {u"Configuration_visibleContentsRanking", &m_visibleContentsRanking, nullptr},
-        {u"Configuration_viewSortKey", &m_viewSort.key, nullptr},
-        {u"Configuration_viewSortOrder", nullptr, &m_viewSort.ascending},
-        {u"Configuration_viewGroupSortKey", &m_viewGroupSort.key, nullptr},
-        {u"Configuration_viewGroupSortOrder", nullptr, &m_viewGroupSort.ascending},
-        {u"Configuration_folderGroupSortKey", &m_folderGroupSort.key, nullptr},
-        {u"Configuration_folderGroupSortOrder", nullptr, &m_folderGroupSort.ascending},
-        {u"Configuration_alignPhotoToGrid", nullptr, &m_alignPhotoToGrid},
-        {u"Configuration_thumbnailInfoForCalendarView", &m_thumbnailInfoForCalendarView, nullptr},
-        {u"Configuration_thumbnailInfoForFolderView", &m_thumbnailInfoForFolderView, nullptr},
+        {u"Configuration_firstWeekday", &firstWeekday_, nullptr},
+        {u"Configuration_ascengingOrderYear", nullptr, &ascendingOrderYear_},
+        {u"Configuration_ascengingOrderMonth", nullptr, &ascendingOrderMonth_},
+        {u"Configuration_hideTimeSpanWithoutImages", nullptr, &hideTimeSpanWithoutImages_},
+        {u"Configuration_visibleContentsRanking", &visibleContentsRanking_, nullptr},
+        {u"Configuration_viewSortKey", &viewSort_.key, nullptr},
+        {u"Configuration_viewSortOrder", nullptr, &viewSort_.ascending},
+        {u"Configuration_viewGroupSortKey", &viewGroupSort_.key, nullptr},
+        {u"Configuration_viewGroupSortOrder", nullptr, &viewGroupSort_.ascending},
+        {u"Configuration_folderGroupSortKey", &folderGroupSort_.key, nullptr},
+        {u"Configuration_folderGroupSortOrder", nullptr, &folderGroupSort_.ascending},
+        {u"Configuration_alignPhotoToGrid", nullptr, &alignPhotoToGrid_},
+        {u"Configuration_thumbnailInfoForCalendarView", &thumbnailInfoForCalendarView_, nullptr},
+        {u"Configuration_thumbnailInfoForFolderView", &thumbnailInfoForFolderView_, nullptr},
         {u"Configuration_changingThumbnailAutomaticallyOnMonthView", nullptr,
-         &m_changingThumbnailAutomaticallyOnMonthView},
-        {u"Configuration_showBrowserController", nullptr, &m_showBrowserController},
-        {u"Configuration_showStringSearch", nullptr, &m_showStringSearch},
-        {u"Configuration_enableEditToolbars", nullptr, &m_enableEditToolbars},
+         &changingThumbnailAutomaticallyOnMonthView_},
+        {u"Configuration_showBrowserController", nullptr, &showBrowserController_},
+        {u"Configuration_showStringSearch", nullptr, &showStringSearch_},
+        {u"Configuration_enableEditToolbars", nullptr, &enableEditToolbars_},
     };
 }
 
 FfConfiguration::FfConfiguration()
-    : m_diskCachePath(DefaultDiskCachePath()), m_extProgramList(new SfExtProgramList()) {}
+    : diskCachePath_(DefaultDiskCachePath()), extProgramList_(new SfExtProgramList()) {}
 
 FfConfiguration::~FfConfiguration() {
-    m_extProgramList.reset();
+    extProgramList_.reset();
 }
 
 XpStringT FfConfiguration::DefaultDiskCachePath() {
@@ -113,7 +113,7 @@ std::vector<FfColumn> FfConfiguration::DefaultColumns() {
 }
 
 void FfConfiguration::LoadValues(const XpRegistry* key) {
-    XP_DCHECK_ON_THREAD(m_threadChecker);
+    XP_DCHECK_ON_THREAD(threadChecker_);
     for (const Field& field : Fields()) {
         if (field.number != nullptr) {
             uint32_t value = 0;
@@ -127,7 +127,7 @@ void FfConfiguration::LoadValues(const XpRegistry* key) {
 }
 
 int32_t FfConfiguration::Load() {
-    XP_DCHECK_ON_THREAD(m_threadChecker);
+    XP_DCHECK_ON_THREAD(threadChecker_);
     // Machine defaults: the same path below the machine hive, without "CurrentVersion".
     const XpStringT appKey = AppKey();
     if (XfRegistryKeyPtr machine(
@@ -135,20 +135,20 @@ int32_t FfConfiguration::Load() {
                              : XfOpenSuiteMachineKeyForRead(appKey + u"/" + kSettingsKey, false));
         machine != nullptr) {
         LoadValues(machine.get());
-        (void)XfRegistryReadLong(machine.get(), kExcludedSceneTypeValue, &m_excludedSceneType);
+        (void)XfRegistryReadLong(machine.get(), kExcludedSceneTypeValue, &excludedSceneType_);
     }
     if (XfRegistryKeyPtr user(XfOpenRegistryKeyForRead(kSettingsKey)); user != nullptr) {
         LoadValues(user.get());
         XpStringT path;
         if (XfRegistryReadString(user.get(), kDiskCachePathValue, &path) && !path.IsEmpty() &&
             XpDirectoryExists(path)) {
-            m_diskCachePath = path;
+            diskCachePath_ = path;
         }
     }
     LoadColumns();
     if (XfRegistryKeyPtr folders(XfOpenRegistryKeyForRead(kCollapsedFoldersKey));
         folders != nullptr) {
-        m_collapsedFolders = folders->GetStringList(kFolderPathList, {});
+        collapsedFolders_ = folders->GetStringList(kFolderPathList, {});
     }
     return 0;
 }
@@ -156,23 +156,23 @@ int32_t FfConfiguration::Load() {
 void FfConfiguration::LoadColumns() {
     XfRegistryKeyPtr key(XfOpenRegistryKeyForRead(kViewHeaderKey));
     if (key == nullptr || !key->HasValue(kColumnExistValue)) {
-        m_columns = DefaultColumns();
+        columns_ = DefaultColumns();
         return;
     }
     const std::vector<XpStringT> items = key->GetStringList(kColumnList, {});
-    m_columns.clear();
+    columns_.clear();
     for (size_t i = 0; i + 1 < items.size(); i += 2) {
-        m_columns.push_back({XpTextToInt32(items[i]), XpTextToInt32(items[i + 1])});
+        columns_.push_back({XpTextToInt32(items[i]), XpTextToInt32(items[i + 1])});
     }
 }
 
 int32_t FfConfiguration::Save() {
-    XP_DCHECK_ON_THREAD(m_threadChecker);
+    XP_DCHECK_ON_THREAD(threadChecker_);
     if (XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(kSettingsKey)); key != nullptr) {
         size_t index = 0;
         for (const Field& field : Fields()) {
             if (index++ == kFieldsBeforeDiskCachePath) {
-                (void)key->SetString(kDiskCachePathValue, m_diskCachePath);
+                (void)key->SetString(kDiskCachePathValue, diskCachePath_);
             }
             const uint32_t value = field.number != nullptr ? static_cast<uint32_t>(*field.number)
                                                            : (*field.flag ? 1u : 0u);
@@ -188,7 +188,7 @@ int32_t FfConfiguration::Save() {
                                     kXpRegistryRootUser);
     }
     if (XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(kCollapsedFoldersKey)); key != nullptr) {
-        (void)key->SetStringList(kFolderPathList, m_collapsedFolders);
+        (void)key->SetStringList(kFolderPathList, collapsedFolders_);
     }
     return 0;
 }
@@ -199,7 +199,7 @@ void FfConfiguration::SaveColumns() {
         return;
     }
     std::vector<XpStringT> items;
-    for (const FfColumn& column : m_columns) {
+    for (const FfColumn& column : columns_) {
         XpStringT id;
         id.Format(u"%d", column.propertyId);
         XpStringT width;
@@ -212,8 +212,8 @@ void FfConfiguration::SaveColumns() {
 }
 
 void FfConfiguration::PostChanged() {
-    XP_DCHECK_ON_THREAD(m_threadChecker);
-    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(new XfPointer(this)),
+    XP_DCHECK_ON_THREAD(threadChecker_);
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
         kFfConfigurationChanged, XpSharedPtr<XfObject>(), false, true)));
 }

@@ -59,105 +59,105 @@ class FfConfiguration {
     // Posts kFfConfigurationChanged to every observer, not waitable, with this as the sender.
     void PostChanged();
 
-    const XpStringT& GetDiskCachePath() const { return m_diskCachePath; }
+    const XpStringT& GetDiskCachePath() const { return diskCachePath_; }
     void SetDiskCachePath(const XpStringT& path) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_diskCachePath = path;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        diskCachePath_ = path;
     }
-    int32_t GetFirstWeekday() const { return m_firstWeekday; }
+    int32_t GetFirstWeekday() const { return firstWeekday_; }
     void SetFirstWeekday(int32_t value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_firstWeekday = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        firstWeekday_ = value;
     }
-    bool IsAscendingOrderYear() const { return m_ascendingOrderYear; }
+    bool IsAscendingOrderYear() const { return ascendingOrderYear_; }
     void SetAscendingOrderYear(bool value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_ascendingOrderYear = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        ascendingOrderYear_ = value;
     }
-    bool IsAscendingOrderMonth() const { return m_ascendingOrderMonth; }
+    bool IsAscendingOrderMonth() const { return ascendingOrderMonth_; }
     void SetAscendingOrderMonth(bool value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_ascendingOrderMonth = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        ascendingOrderMonth_ = value;
     }
-    bool IsHideTimeSpanWithoutImages() const { return m_hideTimeSpanWithoutImages; }
+    bool IsHideTimeSpanWithoutImages() const { return hideTimeSpanWithoutImages_; }
     void SetHideTimeSpanWithoutImages(bool value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_hideTimeSpanWithoutImages = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        hideTimeSpanWithoutImages_ = value;
     }
-    int32_t GetVisibleContentsRanking() const { return m_visibleContentsRanking; }
+    int32_t GetVisibleContentsRanking() const { return visibleContentsRanking_; }
     void SetVisibleContentsRanking(int32_t value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_visibleContentsRanking = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        visibleContentsRanking_ = value;
     }
-    FfSortPair GetViewSort() const { return m_viewSort; }
+    FfSortPair GetViewSort() const { return viewSort_; }
     void SetViewSort(const FfSortPair& value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_viewSort = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        viewSort_ = value;
     }
-    FfSortPair GetViewGroupSort() const { return m_viewGroupSort; }
+    FfSortPair GetViewGroupSort() const { return viewGroupSort_; }
     void SetViewGroupSort(const FfSortPair& value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_viewGroupSort = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        viewGroupSort_ = value;
     }
-    FfSortPair GetFolderGroupSort() const { return m_folderGroupSort; }
+    FfSortPair GetFolderGroupSort() const { return folderGroupSort_; }
     void SetFolderGroupSort(const FfSortPair& value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_folderGroupSort = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        folderGroupSort_ = value;
     }
-    bool IsAlignPhotoToGrid() const { return m_alignPhotoToGrid; }
+    bool IsAlignPhotoToGrid() const { return alignPhotoToGrid_; }
     void SetAlignPhotoToGrid(bool value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_alignPhotoToGrid = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        alignPhotoToGrid_ = value;
     }
-    int32_t GetThumbnailInfoForCalendarView() const { return m_thumbnailInfoForCalendarView; }
+    int32_t GetThumbnailInfoForCalendarView() const { return thumbnailInfoForCalendarView_; }
     void SetThumbnailInfoForCalendarView(int32_t value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_thumbnailInfoForCalendarView = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        thumbnailInfoForCalendarView_ = value;
     }
-    int32_t GetThumbnailInfoForFolderView() const { return m_thumbnailInfoForFolderView; }
+    int32_t GetThumbnailInfoForFolderView() const { return thumbnailInfoForFolderView_; }
     void SetThumbnailInfoForFolderView(int32_t value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_thumbnailInfoForFolderView = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        thumbnailInfoForFolderView_ = value;
     }
     bool IsChangingThumbnailAutomaticallyOnMonthView() const {
-        return m_changingThumbnailAutomaticallyOnMonthView;
+        return changingThumbnailAutomaticallyOnMonthView_;
     }
     void SetChangingThumbnailAutomaticallyOnMonthView(bool value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_changingThumbnailAutomaticallyOnMonthView = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        changingThumbnailAutomaticallyOnMonthView_ = value;
     }
-    bool IsShowBrowserController() const { return m_showBrowserController; }
+    bool IsShowBrowserController() const { return showBrowserController_; }
     void SetShowBrowserController(bool value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_showBrowserController = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        showBrowserController_ = value;
     }
-    bool IsShowStringSearch() const { return m_showStringSearch; }
+    bool IsShowStringSearch() const { return showStringSearch_; }
     void SetShowStringSearch(bool value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_showStringSearch = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        showStringSearch_ = value;
     }
-    bool IsEnableEditToolbars() const { return m_enableEditToolbars; }
+    bool IsEnableEditToolbars() const { return enableEditToolbars_; }
     void SetEnableEditToolbars(bool value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_enableEditToolbars = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        enableEditToolbars_ = value;
     }
-    int32_t GetExcludedSceneType() const { return m_excludedSceneType; }
+    int32_t GetExcludedSceneType() const { return excludedSceneType_; }
     void SetExcludedSceneType(int32_t value) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_excludedSceneType = value;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        excludedSceneType_ = value;
     }
 
-    void GetColumns(std::vector<FfColumn>* columns) const { *columns = m_columns; }
+    void GetColumns(std::vector<FfColumn>* columns) const { *columns = columns_; }
     void SetColumns(const std::vector<FfColumn>& columns) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_columns = columns;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        columns_ = columns;
     }
-    std::vector<XpStringT>& GetCollapsedFolders() { return m_collapsedFolders; }
+    std::vector<XpStringT>& GetCollapsedFolders() { return collapsedFolders_; }
     void SetCollapsedFolders(const std::vector<XpStringT>& folders) {
-        XP_DCHECK_ON_THREAD(m_threadChecker);
-        m_collapsedFolders = folders;
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        collapsedFolders_ = folders;
     }
-    SfExtProgramList& GetExtProgramList() { return *m_extProgramList; }
+    SfExtProgramList& GetExtProgramList() { return *extProgramList_; }
 
     // The fourteen columns of a detail list that was never arranged, each 140 wide.
     static std::vector<FfColumn> DefaultColumns();
@@ -171,25 +171,25 @@ class FfConfiguration {
     void LoadColumns();
     void SaveColumns();
 
-    XpStringT m_diskCachePath;
-    int32_t m_firstWeekday = 0;
-    bool m_ascendingOrderYear = true;
-    bool m_ascendingOrderMonth = true;
-    bool m_hideTimeSpanWithoutImages = false;
-    int32_t m_visibleContentsRanking = 0;
-    FfSortPair m_viewSort{0x10001, true};
-    FfSortPair m_viewGroupSort{0, true};
-    FfSortPair m_folderGroupSort{0x40009, false};
-    bool m_alignPhotoToGrid = true;
-    int32_t m_thumbnailInfoForCalendarView = 0x9003;
-    int32_t m_thumbnailInfoForFolderView = 0;
-    bool m_changingThumbnailAutomaticallyOnMonthView = false;
-    bool m_showBrowserController = true;
-    bool m_showStringSearch = false;
-    bool m_enableEditToolbars = false;
-    std::vector<XpStringT> m_collapsedFolders;
-    int32_t m_excludedSceneType = 0x20005;
-    std::vector<FfColumn> m_columns;
-    std::unique_ptr<SfExtProgramList> m_extProgramList;
-    XpThreadChecker m_threadChecker;  // the UI thread: loading, saving, the setters
+    XpStringT diskCachePath_;
+    int32_t firstWeekday_ = 0;
+    bool ascendingOrderYear_ = true;
+    bool ascendingOrderMonth_ = true;
+    bool hideTimeSpanWithoutImages_ = false;
+    int32_t visibleContentsRanking_ = 0;
+    FfSortPair viewSort_{0x10001, true};
+    FfSortPair viewGroupSort_{0, true};
+    FfSortPair folderGroupSort_{0x40009, false};
+    bool alignPhotoToGrid_ = true;
+    int32_t thumbnailInfoForCalendarView_ = 0x9003;
+    int32_t thumbnailInfoForFolderView_ = 0;
+    bool changingThumbnailAutomaticallyOnMonthView_ = false;
+    bool showBrowserController_ = true;
+    bool showStringSearch_ = false;
+    bool enableEditToolbars_ = false;
+    std::vector<XpStringT> collapsedFolders_;
+    int32_t excludedSceneType_ = 0x20005;
+    std::vector<FfColumn> columns_;
+    std::unique_ptr<SfExtProgramList> extProgramList_;
+    XpThreadChecker threadChecker_;  // the UI thread: loading, saving, the setters
 };

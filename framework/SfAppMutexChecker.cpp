@@ -33,51 +33,51 @@ bool SfIsDriveAccessFree() {
 SfContentAnalyzingEventWrapper::SfContentAnalyzingEventWrapper() {
     auto file = std::make_unique<XpLockFile>();
     if (file->Open(kSfContentAnalyzingEvent) == kXpOk) {
-        m_event = std::move(file);
+        event_ = std::move(file);
     }
 }
 
 SfContentAnalyzingEventWrapper::~SfContentAnalyzingEventWrapper() = default;
 
 SfAppMutexChecker::SfAppMutexChecker(bool global)
-    : m_instanceMutex(std::make_unique<XpSingleInstanceMutex>(global)) {}
+    : instanceMutex_(std::make_unique<XpSingleInstanceMutex>(global)) {}
 
 SfAppMutexChecker::~SfAppMutexChecker() {
     Close();
 }
 
 bool SfAppMutexChecker::IsFirstInstance() const {
-    return m_instanceMutex != nullptr && m_instanceMutex->IsFirstInstance();
+    return instanceMutex_ != nullptr && instanceMutex_->IsFirstInstance();
 }
 
 bool SfAppMutexChecker::LockGlobalInstance() {
-    return SfTryCreateMutex(kSfGlobalViewerMutex, &m_globalInstance);
+    return SfTryCreateMutex(kSfGlobalViewerMutex, &globalInstance_);
 }
 
 bool SfAppMutexChecker::LockSessionInstance() {
-    return SfTryCreateMutex(kSfSessionViewerMutex, &m_sessionInstance);
+    return SfTryCreateMutex(kSfSessionViewerMutex, &sessionInstance_);
 }
 
 XpLockFile* SfAppMutexChecker::CreateDriveAccessMutex() {
-    if (m_driveAccess == nullptr) {
+    if (driveAccess_ == nullptr) {
         auto file = std::make_unique<XpLockFile>();
         if (file->Open(kSfDriveAccessMutex) != kXpOk) {
             return nullptr;
         }
-        m_driveAccess = std::move(file);
+        driveAccess_ = std::move(file);
     }
-    return m_driveAccess.get();
+    return driveAccess_.get();
 }
 
 SfContentAnalyzingEventWrapper* SfAppMutexChecker::CreateAnalyzingEvent() {
-    m_analyzingEvent = std::make_unique<SfContentAnalyzingEventWrapper>();
-    return m_analyzingEvent.get();
+    analyzingEvent_ = std::make_unique<SfContentAnalyzingEventWrapper>();
+    return analyzingEvent_.get();
 }
 
 void SfAppMutexChecker::Close() {
-    m_sessionInstance.reset();
-    m_globalInstance.reset();
-    m_driveAccess.reset();
-    m_instanceMutex.reset();
-    m_analyzingEvent.reset();
+    sessionInstance_.reset();
+    globalInstance_.reset();
+    driveAccess_.reset();
+    instanceMutex_.reset();
+    analyzingEvent_.reset();
 }

@@ -45,10 +45,10 @@ class SfContentAnalyzingEventWrapper {
     SfContentAnalyzingEventWrapper& operator=(const SfContentAnalyzingEventWrapper&) = delete;
 
     // False when the event could not be created.
-    bool IsValid() const { return m_event != nullptr; }
+    bool IsValid() const { return event_ != nullptr; }
 
   private:
-    SfNamedHandle m_event;
+    SfNamedHandle event_;
 };
 
 class SfAppMutexChecker {
@@ -73,9 +73,9 @@ class SfAppMutexChecker {
     void Close();
 
   private:
-    SfNamedHandle m_globalInstance;
-    SfNamedHandle m_sessionInstance;
-    SfNamedHandle m_driveAccess;
-    std::unique_ptr<XpSingleInstanceMutex> m_instanceMutex;
-    std::unique_ptr<SfContentAnalyzingEventWrapper> m_analyzingEvent;
+    SfNamedHandle globalInstance_;
+    SfNamedHandle sessionInstance_;
+    SfNamedHandle driveAccess_;
+    std::unique_ptr<XpSingleInstanceMutex> instanceMutex_;
+    std::unique_ptr<SfContentAnalyzingEventWrapper> analyzingEvent_;
 };

@@ -234,17 +234,17 @@ void SfSetShownContentsProvider(ISfShownContentsProvider* provider) {
 
 bool SfContentInfoWriter::PassesMask(int32_t type) const {
     const auto code = static_cast<uint32_t>(type);
-    return m_mask == 0 || (code & 0xF0000000u) == (code & 0xF0000000u & m_mask);
+    return mask_ == 0 || (code & 0xF0000000u) == (code & 0xF0000000u & mask_);
 }
 
 bool SfContentInfoWriter::Build(const std::vector<SfContentInfoRecord>& contents,
                                 const std::vector<int32_t>& masks, bool includeShownContents,
                                 SfContentInfoXML* document) {
-    m_groups.clear();
-    m_groupCount = 0;
-    m_mask = 0;
+    groups_.clear();
+    groupCount_ = 0;
+    mask_ = 0;
     for (const int32_t mask : masks) {
-        m_mask |= static_cast<uint32_t>(mask);
+        mask_ |= static_cast<uint32_t>(mask);
     }
     if (contents.empty()) {
         return false;
@@ -258,13 +258,13 @@ bool SfContentInfoWriter::Build(const std::vector<SfContentInfoRecord>& contents
             }
             const XpStringT main = content.GetMainPath();
             const XpStringT folder = FolderWithoutSeparator(main);
-            auto group = std::find_if(m_groups.begin(), m_groups.end(),
+            auto group = std::find_if(groups_.begin(), groups_.end(),
                                       [&](const Group& g) { return g.folder == folder; });
-            if (group == m_groups.end()) {
-                m_groups.push_back({folder, XpPathGetFileName(folder), shown,
-                                    std::vector<bool>(shown.size(), false)});
-                ++m_groupCount;
-                group = std::prev(m_groups.end());
+            if (group == groups_.end()) {
+                groups_.push_back({folder, XpPathGetFileName(folder), shown,
+                                   std::vector<bool>(shown.size(), false)});
+                ++groupCount_;
+                group = std::prev(groups_.end());
             }
             for (size_t i = 0; i < group->contents.size(); ++i) {
                 if (group->contents[i].GetMainPath() == main) {
@@ -275,14 +275,14 @@ bool SfContentInfoWriter::Build(const std::vector<SfContentInfoRecord>& contents
         }
     } else {
         const XpStringT main = contents.front().GetMainPath();
-        m_groups.push_back({XpPathGetDirectory(main), XpPathGetTitle(main), contents,
-                            std::vector<bool>(contents.size(), true)});
-        ++m_groupCount;
+        groups_.push_back({XpPathGetDirectory(main), XpPathGetTitle(main), contents,
+                           std::vector<bool>(contents.size(), true)});
+        ++groupCount_;
     }
-    if (m_groups.empty() || document->SetHeader(u"Browser", nullptr) != kXpOk) {
+    if (groups_.empty() || document->SetHeader(u"Browser", nullptr) != kXpOk) {
         return false;
     }
-    for (const Group& group : m_groups) {
+    for (const Group& group : groups_) {
         XpIniElement* groupElement = document->AddGroup(group.name);
         if (groupElement == nullptr) {
             return false;

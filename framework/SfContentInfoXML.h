@@ -56,7 +56,7 @@ class SfContentInfoXML : public XpIniDict {
 
 // Whether a path from a document may be used: absolute, no "." or ".." component, its folder
 // in a registered folder.
-bool SfIsContentInfoPathAllowed(const XpStringT& path);
+[[nodiscard]] bool SfIsContentInfoPathAllowed(const XpStringT& path);
 
 // One content as the document lists it.
 struct SfContentInfoFile {
@@ -107,9 +107,9 @@ class SfContentInfoWriter {
     SfContentInfoWriter() = default;
 
     // True when the document was built and saved to the path.
-    bool WriteFile(const std::vector<SfContentInfoRecord>& contents,
-                   const std::vector<int32_t>& masks, bool includeShownContents,
-                   const XpStringT& path);
+    [[nodiscard]] bool WriteFile(const std::vector<SfContentInfoRecord>& contents,
+                                 const std::vector<int32_t>& masks, bool includeShownContents,
+                                 const XpStringT& path);
     // True when the document was built; its text, UTF-16 with the terminating NUL, is written
     // to the open stream.
     bool WriteToStream(const std::vector<SfContentInfoRecord>& contents,
@@ -124,11 +124,12 @@ class SfContentInfoWriter {
         std::vector<bool> selection;
     };
 
-    bool Build(const std::vector<SfContentInfoRecord>& contents, const std::vector<int32_t>& masks,
-               bool includeShownContents, SfContentInfoXML* document);
+    [[nodiscard]] bool Build(const std::vector<SfContentInfoRecord>& contents,
+                             const std::vector<int32_t>& masks, bool includeShownContents,
+                             SfContentInfoXML* document);
     bool PassesMask(int32_t type) const;
 
-    std::list<Group> m_groups;
-    int32_t m_groupCount = 0;
-    uint32_t m_mask = 0;
+    std::list<Group> groups_;
+    int32_t groupCount_ = 0;
+    uint32_t mask_ = 0;
 };

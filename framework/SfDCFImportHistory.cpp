@@ -61,7 +61,7 @@ bool _SfDCFImportedFile::IsSame(const _SfDCFImportedFile& other) const {
 }
 
 bool SfDCFImportHistory::HasValidName() const {
-    return XpPathIsValidFileName(m_name + u".xml");
+    return XpPathIsValidFileName(name_ + u".xml");
 }
 
 XpStringT SfDCFImportHistory::GetFilePath() const {
@@ -70,11 +70,11 @@ XpStringT SfDCFImportHistory::GetFilePath() const {
     folder = XpPathCombine(folder, u"Orvanta");
     folder = XpPathCombine(folder, u"Importer");
     (void)XpDirectoryCreateRecursive(folder);
-    return XpPathCombine(folder, m_name + u".xml");
+    return XpPathCombine(folder, name_ + u".xml");
 }
 
 XpResult SfDCFImportHistory::Load() {
-    if (m_name.IsEmpty()) {
+    if (name_.IsEmpty()) {
         return kXpOk;
     }
     if (!HasValidName()) {
@@ -96,13 +96,13 @@ XpResult SfDCFImportHistory::Load() {
         }
         _SfDCFImportedFile record;
         (void)record.Read(*item);
-        m_files.push_back(record);
+        files_.push_back(record);
     }
     return kXpOk;
 }
 
 XpResult SfDCFImportHistory::Save() {
-    if (m_name.IsEmpty()) {
+    if (name_.IsEmpty()) {
         return kXpOk;
     }
     if (!HasValidName()) {
@@ -114,12 +114,12 @@ XpResult SfDCFImportHistory::Save() {
         return result;
     }
     XpIniElement* list = document.GetElement(u"ImportedFiles");
-    for (size_t i = 0; i < m_files.size(); ++i) {
+    for (size_t i = 0; i < files_.size(); ++i) {
         const auto index = static_cast<int32_t>(i);
         if (const XpResult result = list->InsertAt(index, kXpIniDict); result != kXpOk) {
             return result;
         }
-        if (const XpResult result = m_files[i].Write(*list->GetAt(index)); result != kXpOk) {
+        if (const XpResult result = files_[i].Write(*list->GetAt(index)); result != kXpOk) {
             return result;
         }
     }
@@ -133,18 +133,18 @@ XpResult SfDCFImportHistory::Save() {
 
 void SfDCFImportHistory::Add(const XpStringT& path) {
     const _SfDCFImportedFile record(path);
-    for (_SfDCFImportedFile& known : m_files) {
+    for (_SfDCFImportedFile& known : files_) {
         if (known.Path.CompareNoCase(record.Path.GetCStr()) == 0) {
             known = record;
             return;
         }
     }
-    m_files.push_back(record);
+    files_.push_back(record);
 }
 
 bool SfDCFImportHistory::Contains(const XpStringT& path) const {
     const _SfDCFImportedFile record(path);
-    for (const _SfDCFImportedFile& known : m_files) {
+    for (const _SfDCFImportedFile& known : files_) {
         if (known.IsSame(record)) {
             return true;
         }

@@ -41,7 +41,7 @@ class _SfDCFImportedFile : public XpSerialize {
 
 class SfDCFImportHistory {
   public:
-    explicit SfDCFImportHistory(const XpStringT& name) : m_name(name) {}
+    explicit SfDCFImportHistory(const XpStringT& name) : name_(name) {}
 
     // "<application data>/Kivo Corporation/Orvanta/Importer/<name>.xml", the folder made when
     // missing.
@@ -55,16 +55,16 @@ class SfDCFImportHistory {
     // Records the file: the record of the same path (compared without regard to case) is
     // overwritten, else one is appended.
     void Add(const XpStringT& path);
-    bool Contains(const XpStringT& path) const;
+    [[nodiscard]] bool Contains(const XpStringT& path) const;
     // A file: Contains. A folder: every entry contained, folders with all they hold (an empty
     // folder is true); false when it cannot be enumerated.
     bool ContainsAll(XpAbstractFSObj& object) const;
 
-    const std::vector<_SfDCFImportedFile>& GetFiles() const { return m_files; }
+    const std::vector<_SfDCFImportedFile>& GetFiles() const { return files_; }
 
   private:
     bool HasValidName() const;
 
-    XpStringT m_name;
-    std::vector<_SfDCFImportedFile> m_files;
+    XpStringT name_;
+    std::vector<_SfDCFImportedFile> files_;
 };

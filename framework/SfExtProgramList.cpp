@@ -147,11 +147,11 @@ bool SfExtProgramEntry::IsSame(const SfExtProgramEntry& other) const {
 }
 
 SfExtProgramList::SfExtProgramList() {
-    Scan();
+    (void)Scan();  // a folder that cannot be read leaves the list empty; a later Scan says so
 }
 
 SfExtProgramList::~SfExtProgramList() {
-    SaveUserEntries();
+    (void)SaveUserEntries();  // nobody is left to tell; the entries stay as last saved
 }
 
 bool SfExtProgramList::Scan() {
@@ -203,21 +203,21 @@ bool SfExtProgramList::Scan() {
                         AddEntry(entry);
                     }
                 } else if (entry.InstallSettingName.IsEmpty() || XpFileExists(entry.ProgramPath)) {
-                    m_ownedDocuments.insert(path);
+                    ownedDocuments_.insert(path);
                     AddEntry(entry);
                 }
             } else if (!entry.GroupApp) {
                 continue;
             } else if (level == 0 || level == 2 || level == 3 || level == 6) {
-                m_lists[level].push_back(entry);
+                lists_[level].push_back(entry);
             } else if (level == 4 || level == 5) {
-                m_lists[4].push_back(entry);
-                m_lists[5].push_back(entry);
+                lists_[4].push_back(entry);
+                lists_[5].push_back(entry);
             }
         }
     }
     for (int i = 0; i < 4; ++i) {
-        SortByUIOrder(m_lists[i]);
+        SortByUIOrder(lists_[i]);
     }
     return true;
 }
@@ -338,7 +338,7 @@ bool SfExtProgramList::SaveUserEntries() {
     const XfResetList reset(kXfResetApplication);
     std::set<XpStringT> written;
     int32_t order = 1;
-    for (SfExtProgramEntry& entry : m_lists[1]) {
+    for (SfExtProgramEntry& entry : lists_[1]) {
         entry.UIOrder = order++;
         if (WriteEntry(entry)) {
             written.insert(entry.XmlPath);
@@ -346,34 +346,34 @@ bool SfExtProgramList::SaveUserEntries() {
         }
     }
     // Renumbering leaves the documents of higher numbers behind; they would be read again.
-    for (const XpStringT& path : m_ownedDocuments) {
+    for (const XpStringT& path : ownedDocuments_) {
         if (written.count(path) == 0) {
             (void)XpFileDeletePermanently(path);
         }
     }
-    m_ownedDocuments = written;
+    ownedDocuments_ = written;
     return true;
 }
 
 XpStringT SfExtProgramList::NewFileName() {
-    ++m_fileCounter;
+    ++fileCounter_;
     XpStringT path;
-    path.Format(u"%s/%d.xml", SfGetExtToolsFolder().GetCStr(), m_fileCounter);
+    path.Format(u"%s/%d.xml", SfGetExtToolsFolder().GetCStr(), fileCounter_);
     return path;
 }
 
 void SfExtProgramList::AddEntry(const SfExtProgramEntry& entry) {
-    if (static_cast<int32_t>(m_lists[1].size()) >= m_limit) {
+    if (static_cast<int32_t>(lists_[1].size()) >= limit_) {
         return;
     }
     SfExtProgramEntry copy = entry;
     copy.XmlPath = NewFileName();
-    copy.CommandId = ++m_nextIds[1];
-    m_lists[1].push_back(copy);
+    copy.CommandId = ++nextIds_[1];
+    lists_[1].push_back(copy);
 }
 
 bool SfExtProgramList::UpdateEntry(const SfExtProgramEntry& entry) {
-    for (SfExtProgramEntry& own : m_lists[1]) {
+    for (SfExtProgramEntry& own : lists_[1]) {
         if (own.IsSame(entry)) {
             own.AppName = entry.AppName;
             own.Description = entry.Description;
@@ -391,19 +391,19 @@ bool SfExtProgramList::UpdateEntry(const SfExtProgramEntry& entry) {
 }
 
 int32_t SfExtProgramList::FindOrAdd(const SfExtProgramEntry& entry) {
-    for (const SfExtProgramEntry& own : m_lists[1]) {
+    for (const SfExtProgramEntry& own : lists_[1]) {
         if (own.IsSame(entry)) {
             return own.CommandId;
         }
     }
     AddEntry(entry);
-    return m_lists[1].empty() ? 0 : m_lists[1].back().CommandId;
+    return lists_[1].empty() ? 0 : lists_[1].back().CommandId;
 }
 
 void SfExtProgramList::Remove(int32_t commandId) {
-    auto it = std::find_if(m_lists[1].begin(), m_lists[1].end(),
+    auto it = std::find_if(lists_[1].begin(), lists_[1].end(),
                            [&](const SfExtProgramEntry& e) { return e.CommandId == commandId; });
-    if (it == m_lists[1].end()) {
+    if (it == lists_[1].end()) {
         return;
     }
     if (!it->InstallSettingName.IsEmpty() && it->DisplayLevel != -1) {
@@ -413,18 +413,18 @@ void SfExtProgramList::Remove(int32_t commandId) {
         }
     }
     (void)XpFileDeletePermanently(it->XmlPath);
-    m_ownedDocuments.erase(it->XmlPath);
-    m_lists[1].erase(it);
+    ownedDocuments_.erase(it->XmlPath);
+    lists_[1].erase(it);
 }
 
 void SfExtProgramList::ReplaceAll(const SfExtProgramEntryList& entries) {
-    for (const SfExtProgramEntry& entry : m_lists[1]) {
+    for (const SfExtProgramEntry& entry : lists_[1]) {
         (void)XpFileDeletePermanently(entry.XmlPath);
-        m_ownedDocuments.erase(entry.XmlPath);
+        ownedDocuments_.erase(entry.XmlPath);
     }
-    m_lists[1].clear();
-    m_fileCounter = 0;
-    m_nextIds[1] = m_bases[1];
+    lists_[1].clear();
+    fileCounter_ = 0;
+    nextIds_[1] = bases_[1];
     for (const SfExtProgramEntry& entry : entries) {
         AddEntry(entry);
     }
@@ -433,14 +433,14 @@ void SfExtProgramList::ReplaceAll(const SfExtProgramEntryList& entries) {
 void SfExtProgramList::SetCommandIdBases(int32_t list0, int32_t list1, int32_t list2, int32_t list3,
                                          int32_t list4, int32_t list5) {
     const int32_t bases[kIdListCount] = {list0, list1, list2, list3, list4, list5};
-    std::copy(std::begin(bases), std::end(bases), m_bases);
+    std::copy(std::begin(bases), std::end(bases), bases_);
 }
 
 void SfExtProgramList::AssignCommandIds() {
     for (int i = 0; i < kIdListCount; ++i) {
-        m_nextIds[i] = m_bases[i];
-        for (SfExtProgramEntry& entry : m_lists[i]) {
-            entry.CommandId = ++m_nextIds[i];
+        nextIds_[i] = bases_[i];
+        for (SfExtProgramEntry& entry : lists_[i]) {
+            entry.CommandId = ++nextIds_[i];
         }
     }
 }
@@ -448,7 +448,7 @@ void SfExtProgramList::AssignCommandIds() {
 bool SfExtProgramList::CollectForContentType(int32_t contentType,
                                              SfExtProgramEntryList* output) const {
     bool any = false;
-    for (const SfExtProgramEntry& entry : m_lists[2]) {
+    for (const SfExtProgramEntry& entry : lists_[2]) {
         for (const int32_t mask : entry.ContentTypeMasks) {
             if (mask == contentType) {
                 output->push_back(entry);

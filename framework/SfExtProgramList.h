@@ -59,7 +59,7 @@ class SfExtProgramList {
     SfExtProgramList& operator=(const SfExtProgramList&) = delete;
 
     // Reads every document of the user's folder and of the announced folders; true.
-    bool Scan();
+    [[nodiscard]] bool Scan();
     // False when the file is missing or is no property list.
     static bool ReadEntry(const XpStringT& path, SfExtProgramEntry* entry);
     // Writes the entry's document to its XmlPath and refreshes its FileCreated; true when saved.
@@ -84,35 +84,35 @@ class SfExtProgramList {
 
     void SetCommandIdBases(int32_t list0, int32_t list1, int32_t list2, int32_t list3,
                            int32_t list4, int32_t list5);
-    void SetLimit(int32_t limit) { m_limit = limit; }
+    void SetLimit(int32_t limit) { limit_ = limit; }
     // Lists 0 to 5: each entry gets the next id after its list's base.
     void AssignCommandIds();
     // Ids handed out in list 1 since the last AssignCommandIds.
-    int32_t GetUserEntryCount() const { return m_nextIds[1] - m_bases[1]; }
+    int32_t GetUserEntryCount() const { return nextIds_[1] - bases_[1]; }
     // Appends a copy of every list-2 entry once per content-type mask equal to the code.
     bool CollectForContentType(int32_t contentType, SfExtProgramEntryList* output) const;
 
-    SfExtProgramEntryList& GetEntries() { return m_lists[0]; }
-    SfExtProgramEntryList& GetSecondList() { return m_lists[1]; }
-    SfExtProgramEntryList& GetThirdList() { return m_lists[2]; }
-    SfExtProgramEntryList& GetFourthList() { return m_lists[3]; }
-    SfExtProgramEntryList& GetFifthList() { return m_lists[4]; }
-    SfExtProgramEntryList& GetSixthList() { return m_lists[5]; }
-    SfExtProgramEntryList& GetSeventhList() { return m_lists[6]; }
-    const SfExtProgramEntryList& GetEntries() const { return m_lists[0]; }
+    SfExtProgramEntryList& GetEntries() { return lists_[0]; }
+    SfExtProgramEntryList& GetSecondList() { return lists_[1]; }
+    SfExtProgramEntryList& GetThirdList() { return lists_[2]; }
+    SfExtProgramEntryList& GetFourthList() { return lists_[3]; }
+    SfExtProgramEntryList& GetFifthList() { return lists_[4]; }
+    SfExtProgramEntryList& GetSixthList() { return lists_[5]; }
+    SfExtProgramEntryList& GetSeventhList() { return lists_[6]; }
+    const SfExtProgramEntryList& GetEntries() const { return lists_[0]; }
 
   private:
-    SfExtProgramEntryList m_lists[kListCount];
-    int32_t m_fileCounter = 0;
-    int32_t m_bases[kIdListCount] = {};
-    int32_t m_nextIds[kIdListCount] = {};
-    int32_t m_limit = 20;
+    SfExtProgramEntryList lists_[kListCount];
+    int32_t fileCounter_ = 0;
+    int32_t bases_[kIdListCount] = {};
+    int32_t nextIds_[kIdListCount] = {};
+    int32_t limit_ = 20;
     // Documents of the user's folder that this list owns or owned: what SaveUserEntries may
     // delete when no entry writes to it any more.
-    std::set<XpStringT> m_ownedDocuments;
+    std::set<XpStringT> ownedDocuments_;
 };
 
 // Whether the suite's content analyzer is installed (its machine key, version followed, opens).
-bool SfIsContentAnalyzerInstalled();
+[[nodiscard]] bool SfIsContentAnalyzerInstalled();
 // The first list-0 entry named "ContentAnalyzer"; false when not installed or none.
 bool SfFindContentAnalyzerEntry(const SfExtProgramList& list, SfExtProgramEntry* entry);

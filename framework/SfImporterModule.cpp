@@ -54,8 +54,8 @@ void SfSetModalLoopHost(ISfModalLoopHost* host) {
 
 SfImporterModule::SfImporterModule(const char16_t* keyPath, const XpStringT& keyName) {
     const XpStringT path = keyPath != nullptr ? XpStringT(keyPath) : XpStringT(kSfImporterKey);
-    m_settingsMenuText = keyName;
-    m_visibleName = keyName;
+    settingsMenuText_ = keyName;
+    visibleName_ = keyName;
     const Key parent(XpRegistry::Open(path, kXpRegistryRootMachine, kXpRegistryRead));
     if (parent) {
         (void)LoadFromRegistry(parent.get(), keyName);
@@ -69,9 +69,8 @@ SfImporterModule::SfImporterModule(const SfExtProgramEntry& entry) {
 }
 
 SfImporterModule::~SfImporterModule() {
-    if (m_workerThread != nullptr) {
-        XpThread::Join(m_workerThread);
-    }
+    // Before any member goes: the worker uses them until it ends.
+    (void)workerThread_.Join();  // kXpErrInvalidHandle when none was started
 }
 
 XpResult SfImporterModule::LoadFromRegistry(const XpRegistry* parent, const XpStringT& keyName) {
@@ -89,38 +88,38 @@ XpResult SfImporterModule::LoadFromRegistry(const XpRegistry* parent, const XpSt
     if (!key || version.IsEmpty()) {
         return kXpErrGeneral;
     }
-    m_keyName = keyName;
-    m_settingsMenuText = keyName;
-    m_visibleName = keyName;
+    keyName_ = keyName;
+    settingsMenuText_ = keyName;
+    visibleName_ = keyName;
     const XpStringT folder = key->GetString(u"InstalledLocation", XpStringT());
     const XpStringT exeName = key->GetString(u"ExeName", XpStringT());
-    m_programPath = XpPathCombine(folder, exeName);
-    m_hasSettingsDialog = key->GetDword(u"HasSettingsDialog", 1) != 0;
-    m_supportedDevice = static_cast<int32_t>(key->GetDword(u"SupportedDevice", 1));
+    programPath_ = XpPathCombine(folder, exeName);
+    hasSettingsDialog_ = key->GetDword(u"HasSettingsDialog", 1) != 0;
+    supportedDevice_ = static_cast<int32_t>(key->GetDword(u"SupportedDevice", 1));
     XpStringT resource = key->GetString(u"ResourceName", XpStringT());
     if (resource.IsEmpty()) {
         resource = XpPathGetTitle(exeName) + u"Loc.xml";
     }
-    m_resourceLibraryPath =
+    resourceLibraryPath_ =
         XpPathIsValidFileName(resource) ? XpPathCombine(folder, resource) : XpStringT();
     XpIniDict library;
-    if (!m_resourceLibraryPath.IsEmpty() && library.LoadFile(m_resourceLibraryPath) == kXpOk) {
+    if (!resourceLibraryPath_.IsEmpty() && library.LoadFile(resourceLibraryPath_) == kXpOk) {
         auto text = [&](const char16_t* idName, int32_t defaultId) {
             const int32_t id = static_cast<int32_t>(key->GetDword(idName, 0));
             XpStringT value = id != 0 ? ResourceString(id) : XpStringT();
             return value.IsEmpty() ? ResourceString(defaultId) : value;
         };
-        m_settingsMenuText = text(u"SettingsMenuStrId", kSettingsMenuStringId);
-        m_comment = text(u"CommentStrId", kCommentStringId);
-        m_visibleName = text(u"VisibleNameStrId", kVisibleNameStringId);
-        m_imageBitmapId = static_cast<int32_t>(key->GetDword(u"ImageBitmapId", 400));
+        settingsMenuText_ = text(u"SettingsMenuStrId", kSettingsMenuStringId);
+        comment_ = text(u"CommentStrId", kCommentStringId);
+        visibleName_ = text(u"VisibleNameStrId", kVisibleNameStringId);
+        imageBitmapId_ = static_cast<int32_t>(key->GetDword(u"ImageBitmapId", 400));
     }
     return kXpOk;
 }
 
 XpStringT SfImporterModule::ResourceString(int32_t id) const {
     XpIniDict library;
-    if (m_resourceLibraryPath.IsEmpty() || library.LoadFile(m_resourceLibraryPath) != kXpOk) {
+    if (resourceLibraryPath_.IsEmpty() || library.LoadFile(resourceLibraryPath_) != kXpOk) {
         return XpStringT();
     }
     XpStringT key;
@@ -134,14 +133,14 @@ XpStringT SfImporterModule::ResourceString(int32_t id) const {
 }
 
 void SfImporterModule::SetFromEntry(const SfExtProgramEntry& entry) {
-    m_programPath = entry.ProgramPath;
-    m_hasSettingsDialog = !entry.SettingDescription.IsEmpty();
-    m_supportedDevice = entry.SupportedDeviceMask;
-    m_settingsMenuText = entry.SettingDescription;
-    m_visibleName = entry.Description;
-    m_imageBitmapPath = entry.ImageBitmapPath;
-    m_comment = entry.SummaryString;
-    m_optionPrefix = entry.Option;
+    programPath_ = entry.ProgramPath;
+    hasSettingsDialog_ = !entry.SettingDescription.IsEmpty();
+    supportedDevice_ = entry.SupportedDeviceMask;
+    settingsMenuText_ = entry.SettingDescription;
+    visibleName_ = entry.Description;
+    imageBitmapPath_ = entry.ImageBitmapPath;
+    comment_ = entry.SummaryString;
+    optionPrefix_ = entry.Option;
 }
 
 void SfImporterModule::SetNames(const XpStringT& keyPath, const XpStringT& keyName) {
@@ -154,34 +153,34 @@ void SfImporterModule::SetNames(const XpStringT& keyPath, const XpStringT& keyNa
         joined.Replace(u"//", u"/");
     }
     const int32_t last = joined.ReverseFindChar(u'/');
-    m_keyName = last < 0 ? joined : joined.Mid(last + 1, joined.GetLength() - last - 1);
+    keyName_ = last < 0 ? joined : joined.Mid(last + 1, joined.GetLength() - last - 1);
     if (last > 0) {
         const int32_t second = joined.Left(last).ReverseFindChar(u'/');
-        m_qualifiedName =
+        qualifiedName_ =
             second < 0 ? joined : joined.Mid(second + 1, joined.GetLength() - second - 1);
     } else {
-        m_qualifiedName = joined;
+        qualifiedName_ = joined;
     }
 }
 
 SfWindowHandle SfImporterModule::SetParentWindow(SfWindowHandle window) {
-    const SfWindowHandle previous = m_parentWindow;
-    m_parentWindow = window;
+    const SfWindowHandle previous = parentWindow_;
+    parentWindow_ = window;
     return previous;
 }
 
 bool SfImporterModule::IsInstalled() const {
-    return !m_programPath.IsEmpty() && XpFileExists(m_programPath);
+    return !programPath_.IsEmpty() && XpFileExists(programPath_);
 }
 
 XpResult SfImporterModule::Run(const std::vector<XpStringT>& arguments, bool wait,
                                int32_t* exitCode, XpChildProcess* process) {
-    std::vector<XpStringT> argv = Words(m_optionPrefix);
+    std::vector<XpStringT> argv = Words(optionPrefix_);
     Append(argv, arguments);
     int code = 0;
     const bool waits = wait || exitCode != nullptr;
-    const XpResult result = XpRunProcessAndWait(m_programPath, argv, waits ? &code : nullptr,
-                                                waits ? nullptr : process);
+    const XpResult result =
+        XpRunProcessAndWait(programPath_, argv, waits ? &code : nullptr, waits ? nullptr : process);
     if (result == kXpOk && exitCode != nullptr) {
         *exitCode = code;
     }
@@ -189,11 +188,11 @@ XpResult SfImporterModule::Run(const std::vector<XpStringT>& arguments, bool wai
 }
 
 std::vector<XpStringT> SfImporterModule::GetParentWindowArgument() const {
-    if (m_parentWindow == 0) {
+    if (parentWindow_ == 0) {
         return {};
     }
     XpStringT number;
-    number.Format(u"%p", reinterpret_cast<const void*>(m_parentWindow));
+    number.Format(u"%p", reinterpret_cast<const void*>(parentWindow_));
     return {XpStringT(u"/parentwindow"), number};
 }
 
@@ -238,25 +237,22 @@ XpResult SfImporterModule::RunDestDirSettings(XpChildProcess* process, int32_t* 
 
 XpResult SfImporterModule::Launch(ISfImporterExitCallback* callback, bool modal) {
     if (!modal) {
-        if (m_workerRunning.load()) {
+        if (workerRunning_.load()) {
             return kXpErrGeneral;
         }
-        if (m_workerThread != nullptr) {
-            XpThread::Join(m_workerThread);
-            m_workerThread = nullptr;
-        }
-        m_exitCallback = callback;
-        m_workerRunning.store(true);
-        m_workerThread = XpThread::Create([this]() -> uint32_t {
+        (void)workerThread_.Join();  // the last worker ended (not running); its result is 0
+        exitCallback_ = callback;
+        workerRunning_.store(true);
+        workerThread_ = XpThreadHandle::Start([this]() -> uint32_t {
             int32_t code = 0;
-            if (RunDestDirSettings(nullptr, &code) == kXpOk && m_exitCallback != nullptr) {
-                m_exitCallback->OnExit(code);
+            if (RunDestDirSettings(nullptr, &code) == kXpOk && exitCallback_ != nullptr) {
+                exitCallback_->OnExit(code);
             }
-            m_workerRunning.store(false);
+            workerRunning_.store(false);
             return 0;
         });
-        if (m_workerThread == nullptr) {
-            m_workerRunning.store(false);
+        if (!workerThread_) {
+            workerRunning_.store(false);
             return kXpErrThread;
         }
         return kXpOk;
@@ -269,8 +265,8 @@ XpResult SfImporterModule::Launch(ISfImporterExitCallback* callback, bool modal)
     }
     ISfModalLoopHost* host = g_modalLoopHost.load();
     const SfWindowHandle focus = host != nullptr ? host->GetFocusWindow() : 0;
-    if (host != nullptr && m_parentWindow != 0) {
-        host->EnableWindow(m_parentWindow, false);
+    if (host != nullptr && parentWindow_ != 0) {
+        host->EnableWindow(parentWindow_, false);
     }
     int code = 1;
     if (host == nullptr) {
@@ -287,7 +283,7 @@ XpResult SfImporterModule::Launch(ISfImporterExitCallback* callback, bool modal)
             return 0;
         });
         if (waiter != nullptr) {
-            host->RunModalLoop(m_parentWindow);
+            host->RunModalLoop(parentWindow_);
             XpThread::Join(waiter);
         } else if (process.Wait(-1, &code) != kXpOk) {
             code = 1;
@@ -297,8 +293,8 @@ XpResult SfImporterModule::Launch(ISfImporterExitCallback* callback, bool modal)
         callback->OnExit(code);
     }
     if (host != nullptr) {
-        if (m_parentWindow != 0) {
-            host->EnableWindow(m_parentWindow, true);
+        if (parentWindow_ != 0) {
+            host->EnableWindow(parentWindow_, true);
         }
         host->SetFocusWindow(focus);
     }
@@ -306,22 +302,22 @@ XpResult SfImporterModule::Launch(ISfImporterExitCallback* callback, bool modal)
 }
 
 XpSharedPtr<XpPixmapBase> SfImporterModule::GetImage() {
-    XpSingleLock lock(&m_lock);
-    if (!m_imageLoaded) {
-        m_imageLoaded = true;
-        XpStringT file = m_imageBitmapPath;
+    XpSingleLock lock(&lock_);
+    if (!imageLoaded_) {
+        imageLoaded_ = true;
+        XpStringT file = imageBitmapPath_;
         if (file.IsEmpty()) {
             // The resource document names the picture's BMP file under the bitmap's id.
-            XpStringT name = ResourceString(m_imageBitmapId);
+            XpStringT name = ResourceString(imageBitmapId_);
             if (!name.IsEmpty() && XpPathIsValidFileName(name)) {
-                file = XpPathCombine(XpPathGetDirectory(m_resourceLibraryPath), name);
+                file = XpPathCombine(XpPathGetDirectory(resourceLibraryPath_), name);
             }
         }
         if (!file.IsEmpty()) {
-            m_image = XpSharedPtr<XpPixmapBase>(XpPixmapLoadFromFile(file).release());
+            image_ = XpSharedPtr<XpPixmapBase>(XpPixmapLoadFromFile(file).release());
         }
     }
-    return m_image;
+    return image_;
 }
 
 XpStringT SfGetStringCopy(const SfImporterModule& module) {

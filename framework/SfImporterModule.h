@@ -22,7 +22,7 @@
 #include "platform/XpRegistry.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
-#include "platform/XpThread.h"
+#include "platform/XpThreadHandle.h"
 
 // The window handles of the user-interface layer.
 using SfWindowHandle = uintptr_t;
@@ -69,15 +69,15 @@ class SfImporterModule {
     void SetFromEntry(const SfExtProgramEntry& entry);
     void SetNames(const XpStringT& keyPath, const XpStringT& keyName);
 
-    const XpStringT& GetKeyName() const { return m_keyName; }
-    XpStringT GetQualifiedName() const { return m_qualifiedName; }
-    XpStringT GetSettingsMenuText() const { return m_settingsMenuText; }
-    XpStringT GetVisibleName() const { return m_visibleName; }
-    XpStringT GetComment() const { return m_comment; }
-    const XpStringT& GetProgramPath() const { return m_programPath; }
-    const XpStringT& GetResourceLibraryPath() const { return m_resourceLibraryPath; }
-    bool HasSettingsDialog() const { return m_hasSettingsDialog; }
-    int32_t GetSupportedDevices() const { return m_supportedDevice; }
+    const XpStringT& GetKeyName() const { return keyName_; }
+    XpStringT GetQualifiedName() const { return qualifiedName_; }
+    XpStringT GetSettingsMenuText() const { return settingsMenuText_; }
+    XpStringT GetVisibleName() const { return visibleName_; }
+    XpStringT GetComment() const { return comment_; }
+    const XpStringT& GetProgramPath() const { return programPath_; }
+    const XpStringT& GetResourceLibraryPath() const { return resourceLibraryPath_; }
+    bool HasSettingsDialog() const { return hasSettingsDialog_; }
+    int32_t GetSupportedDevices() const { return supportedDevice_; }
     // Returns the previous window.
     SfWindowHandle SetParentWindow(SfWindowHandle window);
     bool IsInstalled() const;
@@ -107,25 +107,25 @@ class SfImporterModule {
   private:
     XpStringT ResourceString(int32_t id) const;
 
-    XpStringT m_keyName;
-    XpStringT m_qualifiedName;
-    XpStringT m_programPath;
-    XpStringT m_settingsMenuText;
-    XpStringT m_visibleName;
-    XpStringT m_comment;
-    bool m_hasSettingsDialog = false;
-    int32_t m_supportedDevice = 1;
-    SfWindowHandle m_parentWindow = 0;
-    XpThread* m_workerThread = nullptr;
-    std::atomic<bool> m_workerRunning{false};
-    ISfImporterExitCallback* m_exitCallback = nullptr;
-    XpSharedPtr<XpPixmapBase> m_image;
-    bool m_imageLoaded = false;
-    XpStringT m_imageBitmapPath;
-    int32_t m_imageBitmapId = 400;
-    XpCriticalSection m_lock;
-    XpStringT m_resourceLibraryPath;
-    XpStringT m_optionPrefix;
+    XpStringT keyName_;
+    XpStringT qualifiedName_;
+    XpStringT programPath_;
+    XpStringT settingsMenuText_;
+    XpStringT visibleName_;
+    XpStringT comment_;
+    bool hasSettingsDialog_ = false;
+    int32_t supportedDevice_ = 1;
+    SfWindowHandle parentWindow_ = 0;
+    XpThreadHandle workerThread_;
+    std::atomic<bool> workerRunning_{false};
+    ISfImporterExitCallback* exitCallback_ = nullptr;
+    XpSharedPtr<XpPixmapBase> image_;
+    bool imageLoaded_ = false;
+    XpStringT imageBitmapPath_;
+    int32_t imageBitmapId_ = 400;
+    XpCriticalSection lock_;
+    XpStringT resourceLibraryPath_;
+    XpStringT optionPrefix_;
 };
 
 // A copy of the module's key name.

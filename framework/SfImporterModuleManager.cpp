@@ -33,22 +33,22 @@ SfImporterModuleManager::SfImporterModuleManager() {
 SfImporterModuleManager::~SfImporterModuleManager() = default;
 
 XpResult SfImporterModuleManager::Load() {
-    m_modules.clear();
-    m_dcfModule = SfImporterModulePtr();
-    m_hddModule = SfImporterModulePtr();
+    modules_.clear();
+    dcfModule_ = SfImporterModulePtr();
+    hddModule_ = SfImporterModulePtr();
     const XpResult result = LoadFromRegistry(kSfImporterKey);
     {
         // The short-lived list saves the user's documents again when it ends.
         SfExtProgramList programs;
         for (const SfExtProgramEntry& entry : programs.GetSeventhList()) {
-            m_modules.push_back(SfImporterModulePtr(new SfImporterModule(entry)));
+            modules_.push_back(SfImporterModulePtr(new SfImporterModule(entry)));
         }
     }
     if (result == kXpOk && !FindByName(u"Accessor/HDD1")) {
         SfImporterModulePtr accessor(new SfImporterModule(kSfAccessorKey, u"HDD1"));
         if (accessor->IsInstalled()) {
-            m_hddModule = accessor;
-            m_modules.push_back(accessor);
+            hddModule_ = accessor;
+            modules_.push_back(accessor);
         }
     }
     return result;
@@ -61,9 +61,9 @@ XpResult SfImporterModuleManager::LoadFromRegistry(const XpStringT& keyPath) {
     }
     for (const XpStringT& name : key->EnumSubKeys()) {
         SfImporterModulePtr module(new SfImporterModule(keyPath.GetCStr(), name));
-        m_modules.push_back(module);
+        modules_.push_back(module);
         if (name.CompareNoCase(u"DCF") == 0) {
-            m_dcfModule = module;
+            dcfModule_ = module;
         }
     }
     return kXpOk;
@@ -71,7 +71,7 @@ XpResult SfImporterModuleManager::LoadFromRegistry(const XpStringT& keyPath) {
 
 std::vector<SfImporterModulePtr> SfImporterModuleManager::GetModulesWithSettings() const {
     std::vector<SfImporterModulePtr> modules;
-    for (const SfImporterModulePtr& module : m_modules) {
+    for (const SfImporterModulePtr& module : modules_) {
         if (module->HasSettingsDialog()) {
             modules.push_back(module);
         }
@@ -80,7 +80,7 @@ std::vector<SfImporterModulePtr> SfImporterModuleManager::GetModulesWithSettings
 }
 
 SfImporterModulePtr SfImporterModuleManager::FindByName(const XpStringT& name) const {
-    for (const SfImporterModulePtr& module : m_modules) {
+    for (const SfImporterModulePtr& module : modules_) {
         if (module->GetQualifiedName().CompareNoCase(name.GetCStr()) == 0) {
             return module;
         }
@@ -93,7 +93,7 @@ bool SfImporterModuleManager::HasModule() const {
 }
 
 bool SfImporterModuleManager::IsHddAccessorInstalled() const {
-    return m_hddModule && m_hddModule->IsInstalled();
+    return hddModule_ && hddModule_->IsInstalled();
 }
 
 SfImporterModulePtr SfImporterModuleManager::FindBestImporter(const XpStringT& path,
@@ -102,7 +102,7 @@ SfImporterModulePtr SfImporterModuleManager::FindBestImporter(const XpStringT& p
     int32_t bestScore = 0;
     for (int round = 0; round < kRounds; ++round) {
         bool retry = false;
-        for (const SfImporterModulePtr& module : m_modules) {
+        for (const SfImporterModulePtr& module : modules_) {
             if ((module->GetSupportedDevices() & deviceMask) == 0 || !module->IsInstalled()) {
                 continue;
             }
@@ -130,13 +130,13 @@ SfImporterModulePtr SfImporterModuleManager::FindBestImporter(const XpStringT& p
 XpResult SfImporterModuleManager::RunDcfDestDirSettings(SfWindowHandle parent,
                                                         ISfImporterExitCallback* callback,
                                                         bool modal) {
-    if (!m_dcfModule) {
+    if (!dcfModule_) {
         return kXpErrFileNotFound;
     }
     if (parent != 0) {
-        m_dcfModule->SetParentWindow(parent);
+        dcfModule_->SetParentWindow(parent);
     }
-    return m_dcfModule->Launch(callback, modal);
+    return dcfModule_->Launch(callback, modal);
 }
 
 XpStringT SfGetDcfDestDir() {

@@ -24,7 +24,7 @@ class SfImporterModuleManager {
     // One module per subkey, appended; the subkey "DCF" (any case) is also the DCF module.
     [[nodiscard]] XpResult LoadFromRegistry(const XpStringT& keyPath);
 
-    std::vector<SfImporterModulePtr> GetModules() const { return m_modules; }
+    std::vector<SfImporterModulePtr> GetModules() const { return modules_; }
     std::vector<SfImporterModulePtr> GetModulesWithSettings() const;
     // The first module whose qualified name equals the name without regard to case.
     SfImporterModulePtr FindByName(const XpStringT& name) const;
@@ -38,13 +38,13 @@ class SfImporterModuleManager {
     [[nodiscard]] XpResult RunDcfDestDirSettings(SfWindowHandle parent,
                                                  ISfImporterExitCallback* callback, bool modal);
 
-    const SfImporterModulePtr& GetDcfModule() const { return m_dcfModule; }
-    const SfImporterModulePtr& GetHddAccessorModule() const { return m_hddModule; }
+    const SfImporterModulePtr& GetDcfModule() const { return dcfModule_; }
+    const SfImporterModulePtr& GetHddAccessorModule() const { return hddModule_; }
 
   private:
-    std::vector<SfImporterModulePtr> m_modules;
-    SfImporterModulePtr m_dcfModule;
-    SfImporterModulePtr m_hddModule;
+    std::vector<SfImporterModulePtr> modules_;
+    SfImporterModulePtr dcfModule_;
+    SfImporterModulePtr hddModule_;
 };
 
 // "DestDir" of the DCF importer in the user hive (version of the machine hive followed); empty

@@ -22,7 +22,7 @@ bool ReadText(const XpIniElement& dict, const char16_t* key, XpStringT* out) {
 }  // namespace
 
 SfLicenseNoticeList::SfLicenseNoticeList() {
-    Load();
+    (void)Load();  // a missing or broken list is an empty one; a later Load says so
 }
 
 bool SfLicenseNoticeList::Load() {
@@ -52,19 +52,19 @@ bool SfLicenseNoticeList::Load() {
             }
             SfLicenseNoticeEntry entry;
             if (SfReadLicenseInfoXml(path, &entry) && !Contains(entry.LicenseID)) {
-                m_entries.push_back(entry);
+                entries_.push_back(entry);
             }
         }
         (void)dir.FindClose();
     }
-    m_entries.sort([](const SfLicenseNoticeEntry& a, const SfLicenseNoticeEntry& b) {
+    entries_.sort([](const SfLicenseNoticeEntry& a, const SfLicenseNoticeEntry& b) {
         return a.UIOrder < b.UIOrder;
     });  // stable
     return true;
 }
 
 bool SfLicenseNoticeList::Contains(const XpStringT& licenseId) const {
-    for (const SfLicenseNoticeEntry& entry : m_entries) {
+    for (const SfLicenseNoticeEntry& entry : entries_) {
         if (entry.LicenseID == licenseId) {
             return true;
         }

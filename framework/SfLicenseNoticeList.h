@@ -27,13 +27,13 @@ class SfLicenseNoticeList {
 
     // Reads every notice document of the announced folders; false when the registry key cannot
     // be opened.
-    bool Load();
+    [[nodiscard]] bool Load();
     // Whether an entry has the id (with case).
-    bool Contains(const XpStringT& licenseId) const;
-    const std::list<SfLicenseNoticeEntry>& GetEntries() const { return m_entries; }
+    [[nodiscard]] bool Contains(const XpStringT& licenseId) const;
+    const std::list<SfLicenseNoticeEntry>& GetEntries() const { return entries_; }
 
   private:
-    std::list<SfLicenseNoticeEntry> m_entries;
+    std::list<SfLicenseNoticeEntry> entries_;
 };
 
 // True, with the entry filled, when the document is a "LicenseInfoXML" whose first notice has a

@@ -39,28 +39,28 @@ bool EndsWithNoCase(const XpStringT& text, const XpStringT& ending) {
 
 SfSaveAsOperationInfo::SfSaveAsOperationInfo(const XpStringT& folder, const XpStringT& sourcePath,
                                              bool limit)
-    : m_folder(folder), m_sourcePath(sourcePath) {
-    m_extension = XfGetString(u"Strings/FileFilter/Jpeg/Extension");
+    : folder_(folder), sourcePath_(sourcePath) {
+    extension_ = XfGetString(u"Strings/FileFilter/Jpeg/Extension");
     const XpStringT title = XpPathGetTitle(sourcePath);
     const XpStringT stripped = StripNumbering(title);
     for (int32_t i = 1; !limit || i <= 999; ++i) {
         XpStringT name;
         name.Format(u"%s(%d)", stripped.GetCStr(), i);
-        if (!XpFileExistsWithAnyExtension(XpPathCombine(m_folder, name))) {
-            m_proposedName = name;
+        if (!XpFileExistsWithAnyExtension(XpPathCombine(folder_, name))) {
+            proposedName_ = name;
             return;
         }
     }
-    m_proposedName = title;
+    proposedName_ = title;
 }
 
 SfSaveAsOperationInfo::~SfSaveAsOperationInfo() = default;
 
 bool SfSaveAsOperationInfo::GetNameHistory(std::vector<XpStringT>& names) const {
-    if (m_historySection.IsEmpty()) {
+    if (historySection_.IsEmpty()) {
         return false;
     }
-    const Key key(XfOpenRegistryKeyForRead(m_historySection));
+    const Key key(XfOpenRegistryKeyForRead(historySection_));
     if (key) {
         names = key->GetStringList(u"SaveName", {});
     }
@@ -69,8 +69,8 @@ bool SfSaveAsOperationInfo::GetNameHistory(std::vector<XpStringT>& names) const 
 
 int32_t SfSaveAsOperationInfo::Warn(const XpStringT& message, bool question) {
     XfApplication* application = XfGetApplication();
-    auto warning = XpSharedPtr<XfNotificationWarning>(
-        new XfNotificationWarning({}, XpSharedPtr<XfObject>(new XfPointer(this)), 0, {}));
+    auto warning = XpMakeShared<XfNotificationWarning>(
+        nullptr, XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), 0, nullptr);
     warning->SetMessage(message);
     if (question) {
         warning->SetButtons(kXfButtonYes | kXfButtonNo);
@@ -102,8 +102,8 @@ int32_t SfSaveAsOperationInfo::Validate(const XpStringT& typedName) {
         return kRejected;
     }
     XpStringT name = typedName;
-    const XpStringT dotExtension = XpStringT(u".") + m_extension;
-    if (!m_extension.IsEmpty() && EndsWithNoCase(name, dotExtension)) {
+    const XpStringT dotExtension = XpStringT(u".") + extension_;
+    if (!extension_.IsEmpty() && EndsWithNoCase(name, dotExtension)) {
         name = name.Left(name.GetLength() - dotExtension.GetLength());
     }
     if (name.IsEmpty() || name == XpStringT(u".") || name == XpStringT(u"..")) {
@@ -112,11 +112,11 @@ int32_t SfSaveAsOperationInfo::Validate(const XpStringT& typedName) {
     }
     const XpStringT title = name;
     name += dotExtension;
-    if (XpFileExistsWithAnyExtension(XpPathCombine(m_folder, name)) &&
+    if (XpFileExistsWithAnyExtension(XpPathCombine(folder_, name)) &&
         Warn(XfGetString(u"Errors/File/SameNameExist"), true) != kXfButtonYes) {
         return kReplaceDeclined;
     }
-    if (!m_historySection.IsEmpty() && title != m_proposedName) {
+    if (!historySection_.IsEmpty() && title != proposedName_) {
         std::vector<XpStringT> old;
         (void)GetNameHistory(old);
         std::vector<XpStringT> names{title};
@@ -128,11 +128,11 @@ int32_t SfSaveAsOperationInfo::Validate(const XpStringT& typedName) {
                 names.push_back(entry);
             }
         }
-        const Key key(XfOpenRegistryKeyForWrite(m_historySection));
+        const Key key(XfOpenRegistryKeyForWrite(historySection_));
         if (key) {
             (void)key->SetStringList(u"SaveName", names);
         }
     }
-    m_chosenName = name;
+    chosenName_ = name;
     return kAccepted;
 }

@@ -25,12 +25,12 @@ class SfSaveAsOperationInfo : public XfObject {
     ~SfSaveAsOperationInfo() override;
 
     // The subkey of the program's key whose list "SaveName" holds the history; empty: none.
-    void SetHistorySection(const XpStringT& section) { m_historySection = section; }
-    void SetExtension(const XpStringT& extension) { m_extension = extension; }
-    XpStringT GetProposedName() const { return m_proposedName; }
-    const XpStringT& GetChosenName() const { return m_chosenName; }
-    void SetQuality(int32_t quality) { m_quality = quality; }
-    int32_t GetQuality() const { return m_quality; }
+    void SetHistorySection(const XpStringT& section) { historySection_ = section; }
+    void SetExtension(const XpStringT& extension) { extension_ = extension; }
+    XpStringT GetProposedName() const { return proposedName_; }
+    const XpStringT& GetChosenName() const { return chosenName_; }
+    void SetQuality(int32_t quality) { quality_ = quality; }
+    int32_t GetQuality() const { return quality_; }
     // False without a history section; else true, with the names when the key opens.
     bool GetNameHistory(std::vector<XpStringT>& names) const;
     // 0 accepted (ChosenName set, the history updated), 1 rejected (invalid or empty name),
@@ -41,11 +41,11 @@ class SfSaveAsOperationInfo : public XfObject {
     // Posts a warning with the text and waits for its answer.
     int32_t Warn(const XpStringT& message, bool question);
 
-    XpStringT m_folder;
-    XpStringT m_sourcePath;
-    XpStringT m_historySection;
-    XpStringT m_proposedName;
-    XpStringT m_chosenName;
-    XpStringT m_extension;
-    int32_t m_quality = 0;
+    XpStringT folder_;
+    XpStringT sourcePath_;
+    XpStringT historySection_;
+    XpStringT proposedName_;
+    XpStringT chosenName_;
+    XpStringT extension_;
+    int32_t quality_ = 0;
 };

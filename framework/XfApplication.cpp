@@ -16,23 +16,23 @@ std::atomic<XfApplication*> g_application{nullptr};
 }  // namespace
 
 XfApplication::XfApplication()
-    : m_notificationManager(std::make_unique<XfNotificationManager>()),
-      m_pathConverter(new XpFilePathConverter(u"<MYDOCUMENTS>", u"<%08X%08X>")) {
-    m_stringTables.push_back(XpSharedPtr<XfStringsManager>(new XfStringsManager()));
-    m_notificationManager->AddObserver(this);
+    : notificationManager_(std::make_unique<XfNotificationManager>()),
+      pathConverter_(new XpFilePathConverter(u"<MYDOCUMENTS>", u"<%08X%08X>")) {
+    stringTables_.push_back(XpMakeShared<XfStringsManager>());
+    notificationManager_->AddObserver(this);
 }
 
 XfApplication::~XfApplication() {
     CloseRegistry();
-    m_notificationManager->RemoveObserver(this);
-    m_pathConverter.Reset();
+    notificationManager_->RemoveObserver(this);
+    pathConverter_.Reset();
     // The bus goes before the other members: no dispatcher may run while they are destroyed.
-    m_notificationManager.reset();
+    notificationManager_.reset();
 }
 
 void XfApplication::CloseRegistry() {
-    XpRegistry::Close(m_registry);
-    m_registry = nullptr;
+    XpRegistry::Close(registry_);
+    registry_ = nullptr;
 }
 
 int32_t XfApplication::OnNotify(XpSharedPtr<XfNotification> notification) {
@@ -40,11 +40,13 @@ int32_t XfApplication::OnNotify(XpSharedPtr<XfNotification> notification) {
         return 0;
     }
     const int32_t kind = notification->GetKind();
+    // Without a window bound nobody takes the notification: it is dropped, as the bus delivered
+    // it to every other observer already.
     if (kind == kXfKindInternal || kind == kXfKindConfirmAnalysis) {
-        SendToUI(notification);
+        (void)SendToUI(notification);
     } else if (kind >= kXfKindInformation && kind <= 5) {
         if (!notification->IsHandled()) {
-            SendToUI(notification);
+            (void)SendToUI(notification);
         }
     } else {
         return 0;
@@ -65,36 +67,36 @@ XpResult XfApplication::LoadStringTables(const std::vector<XpStringT>& paths) {
     std::vector<XpSharedPtr<XfStringsManager>> tables;
     XpResult result = kXpOk;
     for (const XpStringT& path : paths) {
-        XpSharedPtr<XfStringsManager> table(new XfStringsManager());
+        XpSharedPtr<XfStringsManager> table = XpMakeShared<XfStringsManager>();
         result = table->Load(path);
         if (result != kXpOk) {
             tables.clear();
-            tables.push_back(XpSharedPtr<XfStringsManager>(new XfStringsManager()));
+            tables.push_back(XpMakeShared<XfStringsManager>());
             break;
         }
         tables.push_back(table);
     }
-    XpSingleLock lock(&m_tablesLock);
-    m_stringTables = std::move(tables);
+    XpSingleLock lock(&tablesLock_);
+    stringTables_ = std::move(tables);
     return result;
 }
 
 std::vector<XpSharedPtr<XfStringsManager>> XfApplication::GetStringTables() const {
-    XpSingleLock lock(&m_tablesLock);
-    return m_stringTables;
+    XpSingleLock lock(&tablesLock_);
+    return stringTables_;
 }
 
 XpSharedPtr<XfStringsManager> XfApplication::GetMainStrings() const {
-    XpSingleLock lock(&m_tablesLock);
-    return m_stringTables.empty() ? XpSharedPtr<XfStringsManager>() : m_stringTables.front();
+    XpSingleLock lock(&tablesLock_);
+    return stringTables_.empty() ? XpSharedPtr<XfStringsManager>() : stringTables_.front();
 }
 
 XpResult XfApplication::OpenRegistry(const XpStringT& root, const XpStringT& subkey) {
-    m_registryRoot = root;
-    m_registryAppKey = subkey;
+    registryRoot_ = root;
+    registryAppKey_ = subkey;
     CloseRegistry();
-    m_registry = XpRegistry::Open(root + u"/" + subkey, kXpRegistryRootUser, kXpRegistryReadWrite);
-    return m_registry != nullptr ? kXpOk : kXpErrGeneral;
+    registry_ = XpRegistry::Open(root + u"/" + subkey, kXpRegistryRootUser, kXpRegistryReadWrite);
+    return registry_ != nullptr ? kXpOk : kXpErrGeneral;
 }
 
 XfApplication* XfGetApplication() {

@@ -46,39 +46,39 @@ class XfApplication : public IXfNotificationObserver, public XfUIPlug {
     // list holds one empty table and that failure is returned.
     [[nodiscard]] virtual XpResult LoadStringTables(const std::vector<XpStringT>& paths);
 
-    XfNotificationManager* GetNotificationManager() { return m_notificationManager.get(); }
-    XfTransactionManager* GetTransactionManager() { return &m_transactionManager; }
+    XfNotificationManager* GetNotificationManager() { return notificationManager_.get(); }
+    XfTransactionManager* GetTransactionManager() { return &transactionManager_; }
     // A copy of the list of tables in search order.
     std::vector<XpSharedPtr<XfStringsManager>> GetStringTables() const;
     // The first table ("Strings.xml").
     XpSharedPtr<XfStringsManager> GetMainStrings() const;
     // The table of "CommonStrings.xml", which is not searched by the lookup functions.
-    XfStringsManager* GetCommonStrings() { return &m_commonStrings; }
-    XfPriorityThreadGroupManager* GetThreadGroupManager() { return &m_threadGroupManager; }
+    XfStringsManager* GetCommonStrings() { return &commonStrings_; }
+    XfPriorityThreadGroupManager* GetThreadGroupManager() { return &threadGroupManager_; }
     // The converter between real paths and their stored forms ("<MYDOCUMENTS>", "<%08X%08X>").
-    XpSharedPtr<XpFilePathConverter> GetPathConverter() const { return m_pathConverter; }
+    XpSharedPtr<XpFilePathConverter> GetPathConverter() const { return pathConverter_; }
 
     // Stores root and subkey and opens root/subkey in the user's registry for reading and
     // writing (created when missing): 0, or kXpErrGeneral with no key open.
     [[nodiscard]] XpResult OpenRegistry(const XpStringT& root, const XpStringT& subkey);
     // The open program key, or null. Only read through XpRegistry::OpenSubKey.
-    const XpRegistry* GetRegistry() const { return m_registry; }
-    const XpStringT& GetRegistryRoot() const { return m_registryRoot; }
-    const XpStringT& GetRegistryAppKey() const { return m_registryAppKey; }
+    const XpRegistry* GetRegistry() const { return registry_; }
+    const XpStringT& GetRegistryRoot() const { return registryRoot_; }
+    const XpStringT& GetRegistryAppKey() const { return registryAppKey_; }
 
   private:
     void CloseRegistry();
 
-    XpStringT m_registryRoot;
-    XpStringT m_registryAppKey;
-    std::unique_ptr<XfNotificationManager> m_notificationManager;
-    XfTransactionManager m_transactionManager;
-    mutable XpCriticalSection m_tablesLock;
-    std::vector<XpSharedPtr<XfStringsManager>> m_stringTables;
-    XfStringsManager m_commonStrings;
-    XpRegistry* m_registry = nullptr;  // owned; closed with XpRegistry::Close
-    XfPriorityThreadGroupManager m_threadGroupManager;
-    XpSharedPtr<XpFilePathConverter> m_pathConverter;
+    XpStringT registryRoot_;
+    XpStringT registryAppKey_;
+    std::unique_ptr<XfNotificationManager> notificationManager_;
+    XfTransactionManager transactionManager_;
+    mutable XpCriticalSection tablesLock_;
+    std::vector<XpSharedPtr<XfStringsManager>> stringTables_;
+    XfStringsManager commonStrings_;
+    XpRegistry* registry_ = nullptr;  // owned; closed with XpRegistry::Close
+    XfPriorityThreadGroupManager threadGroupManager_;
+    XpSharedPtr<XpFilePathConverter> pathConverter_;
 };
 
 // The singleton, null before the program has made it and after it is gone.

@@ -25,55 +25,55 @@ int64_t Now() {
 XfNotification::XfNotification(XpSharedPtr<XfDocument> document, XpSharedPtr<XfObject> sender,
                                int32_t id, XpSharedPtr<XfObject> data, bool waitable,
                                bool broadcast)
-    : m_document(std::move(document)),
-      m_sender(std::move(sender)),
-      m_id(id),
-      m_data(std::move(data)),
-      m_waitable(waitable),
-      m_broadcast(broadcast) {
+    : document_(std::move(document)),
+      sender_(std::move(sender)),
+      id_(id),
+      data_(std::move(data)),
+      waitable_(waitable),
+      broadcast_(broadcast) {
     if (waitable) {
-        m_answerSemaphore = std::make_unique<XpSemaphore>(0, XpSemaphore::kNoMaximum);
+        answerSemaphore_ = std::make_unique<XpSemaphore>(0, XpSemaphore::kNoMaximum);
     }
 }
 
 XfNotification::~XfNotification() = default;
 
 int32_t XfNotification::SetHandled(bool handled) {
-    m_handled.store(handled, std::memory_order_release);
+    handled_.store(handled, std::memory_order_release);
     return 0;
 }
 
 int32_t XfNotification::Suppress() {
-    m_suppressed.store(true, std::memory_order_release);
+    suppressed_.store(true, std::memory_order_release);
     return 0;
 }
 
 int32_t XfNotification::SetAnswer(int32_t answer) {
-    m_answer.store(answer, std::memory_order_release);
-    m_answered.store(true, std::memory_order_release);
-    if (m_answerSemaphore) {
-        (void)m_answerSemaphore->Unlock();
+    answer_.store(answer, std::memory_order_release);
+    answered_.store(true, std::memory_order_release);
+    if (answerSemaphore_) {
+        (void)answerSemaphore_->Unlock();
     }
     return 0;
 }
 
 XpResult XfNotification::WaitForAnswer(int timeoutSeconds) {
-    if (!m_waitable) {
+    if (!waitable_) {
         return kXpErrFile;
     }
     if (timeoutSeconds != -1) {
-        return m_answerSemaphore->LockWithTimeout(timeoutSeconds);
+        return answerSemaphore_->LockWithTimeout(timeoutSeconds);
     }
     // Between tries the calling thread serves its prompt messages: the UI thread may be waiting
     // for the answer to a question that it has to show itself.
     for (;;) {
-        XpResult result = m_answerSemaphore->LockWithTimeout(0);
+        XpResult result = answerSemaphore_->LockWithTimeout(0);
         if (result != kXpErrTimeout) {
             return result;
         }
         if (!XfPumpPrivateMessages()) {
-            result = m_answerSemaphore->LockUntil(std::chrono::steady_clock::now() +
-                                                  kAnswerPollInterval);
+            result =
+                answerSemaphore_->LockUntil(std::chrono::steady_clock::now() + kAnswerPollInterval);
             if (result != kXpErrTimeout) {
                 return result;
             }
@@ -82,7 +82,7 @@ XpResult XfNotification::WaitForAnswer(int timeoutSeconds) {
 }
 
 void XfNotification::SetTaken() {
-    m_taken.store(true, std::memory_order_release);
+    taken_.store(true, std::memory_order_release);
 }
 
 int32_t XfNotification::GetDefaultAnswer() const {
@@ -100,10 +100,10 @@ XfNotificationProgress::XfNotificationProgress(XpSharedPtr<XfDocument> document,
                                                XpSharedPtr<XfObject> sender, int32_t id,
                                                XpSharedPtr<XfObject> data)
     : XfNotification(std::move(document), std::move(sender), id, std::move(data), false, true),
-      m_startTime(Now()) {}
+      startTime_(Now()) {}
 
 int64_t XfNotificationProgress::GetElapsedSeconds() const {
-    return Now() - m_startTime;
+    return Now() - startTime_;
 }
 
 int64_t XfNotificationProgress::GetRemainingSeconds() const {
@@ -118,39 +118,39 @@ XfNotificationWithPrompt::XfNotificationWithPrompt(XpSharedPtr<XfDocument> docum
                                                    XpSharedPtr<XfObject> sender, int32_t id,
                                                    XpSharedPtr<XfObject> data)
     : XfNotification(std::move(document), std::move(sender), id, std::move(data), true, false),
-      m_title(XfGetString(u"Strings/ApplicationName")) {}
+      title_(XfGetString(u"Strings/ApplicationName")) {}
 
 void XfNotificationWithPrompt::SetButtons(int32_t value) {
-    m_style = (value & ~kXfIconMask) | (m_style & kXfIconMask);
+    style_ = (value & ~kXfIconMask) | (style_ & kXfIconMask);
 }
 
 bool XfNotificationWithPrompt::IsCheckFlagSet() const {
-    if (m_checkFlagName.IsEmpty()) {
+    if (checkFlagName_.IsEmpty()) {
         return false;
     }
     XpRegistry* key = XfOpenRegistryKeyForRead(u"CheckFlags");
     if (key == nullptr) {
         return false;
     }
-    const bool set = key->GetBool(m_checkFlagName, false);
+    const bool set = key->GetBool(checkFlagName_, false);
     XpRegistry::Close(key);
     return set;
 }
 
 void XfNotificationWithPrompt::SetCheckFlag(bool set) {
-    if (m_checkFlagName.IsEmpty()) {
+    if (checkFlagName_.IsEmpty()) {
         return;
     }
     XpRegistry* key = XfOpenRegistryKeyForWrite(u"CheckFlags");
     if (key == nullptr) {
         return;
     }
-    (void)key->SetDword(m_checkFlagName, set ? 1 : 0);
+    (void)key->SetDword(checkFlagName_, set ? 1 : 0);
     XpRegistry::Close(key);
 }
 
 int32_t XfNotificationWithPrompt::GetDefaultAnswer() const {
-    const int32_t buttons = m_style & kXfButtonMask;
+    const int32_t buttons = style_ & kXfButtonMask;
     for (int32_t button : {kXfButtonCancel, kXfButtonNo, kXfButtonOk, kXfButtonYes, kXfButtonExtra1,
                            kXfButtonExtra2, kXfButtonExtra3}) {
         if ((buttons & button) != 0) {

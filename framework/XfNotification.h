@@ -48,26 +48,26 @@ class XfNotification : public XfObject {
 
     virtual int32_t GetKind() const = 0;
 
-    int32_t GetId() const { return m_id; }
+    int32_t GetId() const { return id_; }
     // An empty document means: for every view.
-    XpSharedPtr<XfDocument> GetDocument() const { return m_document; }
-    XpSharedPtr<XfObject> GetSender() const { return m_sender; }
-    XpSharedPtr<XfObject> GetData() const { return m_data; }
-    bool IsWaitable() const { return m_waitable; }
+    XpSharedPtr<XfDocument> GetDocument() const { return document_; }
+    XpSharedPtr<XfObject> GetSender() const { return sender_; }
+    XpSharedPtr<XfObject> GetData() const { return data_; }
+    bool IsWaitable() const { return waitable_; }
     // A broadcast notification goes on to every observer even after one has handled it.
-    bool IsBroadcast() const { return m_broadcast; }
+    bool IsBroadcast() const { return broadcast_; }
 
     // An observer that consumed the notification marks it handled; always 0.
     int32_t SetHandled(bool handled);
-    bool IsHandled() const { return m_handled.load(std::memory_order_acquire); }
+    bool IsHandled() const { return handled_.load(std::memory_order_acquire); }
     // An observer that takes the notification over keeps the application from showing it.
     int32_t Suppress();
-    bool IsSuppressed() const { return m_suppressed.load(std::memory_order_acquire); }
+    bool IsSuppressed() const { return suppressed_.load(std::memory_order_acquire); }
 
     // Stores the answer and wakes the waiter (one unit of the answer semaphore); always 0.
     int32_t SetAnswer(int32_t answer);
-    bool IsAnswered() const { return m_answered.load(std::memory_order_acquire); }
-    int32_t GetAnswer() const { return m_answer.load(std::memory_order_acquire); }
+    bool IsAnswered() const { return answered_.load(std::memory_order_acquire); }
+    int32_t GetAnswer() const { return answer_.load(std::memory_order_acquire); }
 
     // Waits for the answer: kXpErrFile (0x8100) at once when not waitable; with a time-out in
     // seconds 0 or kXpErrTimeout, without pumping; with -1 until answered, pumping one private
@@ -80,23 +80,23 @@ class XfNotification : public XfObject {
     // nobody took by the end of its delivery is answered at once with its default answer, so
     // that its poster never waits for an answer nobody will give.
     void SetTaken();
-    bool IsTaken() const { return m_taken.load(std::memory_order_acquire); }
+    bool IsTaken() const { return taken_.load(std::memory_order_acquire); }
     // Cancel; a prompt's own rule is in XfNotificationWithPrompt::GetDefaultAnswer.
     virtual int32_t GetDefaultAnswer() const;
 
   private:
-    XpSharedPtr<XfDocument> m_document;
-    XpSharedPtr<XfObject> m_sender;
-    int32_t m_id;
-    XpSharedPtr<XfObject> m_data;
-    bool m_waitable;
-    bool m_broadcast;
-    std::atomic<bool> m_handled{false};
-    std::atomic<bool> m_suppressed{false};
-    std::atomic<bool> m_answered{false};
-    std::atomic<bool> m_taken{false};
-    std::atomic<int32_t> m_answer{0};
-    std::unique_ptr<XpSemaphore> m_answerSemaphore;
+    XpSharedPtr<XfDocument> document_;
+    XpSharedPtr<XfObject> sender_;
+    int32_t id_;
+    XpSharedPtr<XfObject> data_;
+    bool waitable_;
+    bool broadcast_;
+    std::atomic<bool> handled_{false};
+    std::atomic<bool> suppressed_{false};
+    std::atomic<bool> answered_{false};
+    std::atomic<bool> taken_{false};
+    std::atomic<int32_t> answer_{0};
+    std::unique_ptr<XpSemaphore> answerSemaphore_;
 };
 
 class XfNotificationInternal : public XfNotification {
@@ -113,18 +113,18 @@ class XfNotificationProgress : public XfNotification {
                            int32_t id, XpSharedPtr<XfObject> data);
     int32_t GetKind() const override { return kXfKindProgress; }
 
-    int32_t GetPercent() const { return m_percent.load(std::memory_order_relaxed); }
-    void SetPercent(int32_t percent) { m_percent.store(percent, std::memory_order_relaxed); }
+    int32_t GetPercent() const { return percent_.load(std::memory_order_relaxed); }
+    void SetPercent(int32_t percent) { percent_.store(percent, std::memory_order_relaxed); }
     // Seconds since construction.
     int64_t GetElapsedSeconds() const;
     // -1 while the percent is 0, else (100 - percent) x elapsed / percent, truncated.
     int64_t GetRemainingSeconds() const;
 
-    void SetStartTimeForTesting(int64_t secondsSince1970) { m_startTime = secondsSince1970; }
+    void SetStartTimeForTesting(int64_t secondsSince1970) { startTime_ = secondsSince1970; }
 
   private:
-    std::atomic<int32_t> m_percent{0};
-    int64_t m_startTime;
+    std::atomic<int32_t> percent_{0};
+    int64_t startTime_;
 };
 
 // A question to the user: waitable, not broadcast. The title starts as the application's name.
@@ -133,17 +133,17 @@ class XfNotificationWithPrompt : public XfNotification {
     XfNotificationWithPrompt(XpSharedPtr<XfDocument> document, XpSharedPtr<XfObject> sender,
                              int32_t id, XpSharedPtr<XfObject> data);
 
-    int32_t GetStyle() const { return m_style; }
-    const XpStringT& GetTitle() const { return m_title; }
-    const XpStringT& GetMessage() const { return m_message; }
+    int32_t GetStyle() const { return style_; }
+    const XpStringT& GetTitle() const { return title_; }
+    const XpStringT& GetMessage() const { return message_; }
     // The caption of a check box that silences this question; empty for none.
-    const XpStringT& GetCheckText() const { return m_checkText; }
+    const XpStringT& GetCheckText() const { return checkText_; }
     // The registry value under "CheckFlags" that remembers the check box; empty for none.
-    const XpStringT& GetCheckFlagName() const { return m_checkFlagName; }
-    void SetTitle(const XpStringT& title) { m_title = title; }
-    void SetMessage(const XpStringT& message) { m_message = message; }
-    void SetCheckText(const XpStringT& text) { m_checkText = text; }
-    void SetCheckFlagName(const XpStringT& name) { m_checkFlagName = name; }
+    const XpStringT& GetCheckFlagName() const { return checkFlagName_; }
+    void SetTitle(const XpStringT& title) { title_ = title; }
+    void SetMessage(const XpStringT& message) { message_ = message; }
+    void SetCheckText(const XpStringT& text) { checkText_ = text; }
+    void SetCheckFlagName(const XpStringT& name) { checkFlagName_ = name; }
     // The style becomes `value` except for the icon bits 12-15, which stay.
     void SetButtons(int32_t value);
 
@@ -158,14 +158,14 @@ class XfNotificationWithPrompt : public XfNotification {
     int32_t GetDefaultAnswer() const override;
 
   protected:
-    void AddIcon(int32_t iconBits) { m_style |= iconBits; }
+    void AddIcon(int32_t iconBits) { style_ |= iconBits; }
 
   private:
-    int32_t m_style = kXfButtonOk;
-    XpStringT m_title;
-    XpStringT m_message;
-    XpStringT m_checkText;
-    XpStringT m_checkFlagName;
+    int32_t style_ = kXfButtonOk;
+    XpStringT title_;
+    XpStringT message_;
+    XpStringT checkText_;
+    XpStringT checkFlagName_;
 };
 
 class XfNotificationInformation : public XfNotificationWithPrompt {

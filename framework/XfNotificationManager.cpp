@@ -25,30 +25,27 @@ void EraseFirst(std::vector<T*>& list, T* item) {
 }  // namespace
 
 XfNotificationManager::XfNotificationManager() {
-    m_dispatcher = XpThread::Create([this] { return RunDispatcher(); });
-    m_waitableDispatcher = XpThread::Create([this] { return RunWaitableDispatcher(); });
+    dispatcher_ = XpThreadHandle::Start([this] { return RunDispatcher(); });
+    waitableDispatcher_ = XpThreadHandle::Start([this] { return RunWaitableDispatcher(); });
     // Nothing would ever take from the queue of a dispatcher that did not start.
-    if (m_dispatcher == nullptr) {
-        m_ordinary.stopped = true;
+    if (!dispatcher_) {
+        ordinary_.stopped = true;
     }
-    if (m_waitableDispatcher == nullptr) {
-        m_waitable.stopped = true;
+    if (!waitableDispatcher_) {
+        waitable_.stopped = true;
     }
 }
 
 XfNotificationManager::~XfNotificationManager() {
     SignalStop();
-    if (m_waitableDispatcher != nullptr) {
-        (void)XpThread::Join(m_waitableDispatcher);
-    }
-    if (m_dispatcher != nullptr) {
-        (void)XpThread::Join(m_dispatcher);
-    }
+    // The dispatchers' results say nothing; an empty handle (never started) answers at once.
+    (void)waitableDispatcher_.Join();
+    (void)dispatcher_.Join();
     std::deque<XpSharedPtr<XfNotification>> waiting;
     {
-        XpSingleLock lock(&m_waitable.lock);
-        m_waitable.stopped = true;
-        waiting.swap(m_waitable.items);
+        XpSingleLock lock(&waitable_.lock);
+        waitable_.stopped = true;
+        waiting.swap(waitable_.items);
     }
     for (const auto& notification : waiting) {
         AnswerIfNobodyWill(notification);
@@ -62,27 +59,27 @@ void XfNotificationManager::SignalStopForTesting() {
 }
 
 void XfNotificationManager::SignalStop() {
-    m_ordinary.stopEvent.SetSignaled(true);
-    m_waitable.stopEvent.SetSignaled(true);
+    ordinary_.stopEvent.SetSignaled(true);
+    waitable_.stopEvent.SetSignaled(true);
 }
 
 void XfNotificationManager::AddObserver(IXfNotificationObserver* observer) {
     {
-        XpSingleLock lock(&m_liveLock);
-        m_live.push_back(observer);
+        XpSingleLock lock(&liveLock_);
+        live_.push_back(observer);
     }
-    XpSingleLock lock(&m_deliveryLock);
-    m_delivery.insert(m_delivery.begin(), observer);
+    XpSingleLock lock(&deliveryLock_);
+    delivery_.insert(delivery_.begin(), observer);
 }
 
 void XfNotificationManager::RemoveObserver(IXfNotificationObserver* observer) {
     {
-        XpSingleLock lock(&m_liveLock);
-        EraseFirst(m_live, observer);
+        XpSingleLock lock(&liveLock_);
+        EraseFirst(live_, observer);
     }
     {
-        XpSingleLock lock(&m_deliveryLock);
-        EraseFirst(m_delivery, observer);
+        XpSingleLock lock(&deliveryLock_);
+        EraseFirst(delivery_, observer);
     }
     // A call that found the observer live just before it was removed may still run; the
     // caller is about to destroy the observer, so it waits for that call to end.
@@ -93,11 +90,11 @@ void XfNotificationManager::RemoveObserver(IXfNotificationObserver* observer) {
 
 bool XfNotificationManager::IsBeingCalledElsewhere(IXfNotificationObserver* observer) {
     const pthread_t self = pthread_self();
-    XpSingleLock lock(&m_liveLock);
-    for (const CallSlot& call : m_calls) {
+    XpSingleLock lock(&liveLock_);
+    for (const CallSlot& call : calls_) {
         if (call.observer == observer && pthread_equal(call.thread, self) == 0) {
             // Still registered under another entry: a second registration is not waited for.
-            if (std::find(m_live.begin(), m_live.end(), observer) == m_live.end()) {
+            if (std::find(live_.begin(), live_.end(), observer) == live_.end()) {
                 return true;
             }
         }
@@ -109,7 +106,7 @@ void XfNotificationManager::Post(XpSharedPtr<XfNotification> notification) {
     if (!notification) {
         return;
     }
-    Queue& queue = notification->IsWaitable() ? m_waitable : m_ordinary;
+    Queue& queue = notification->IsWaitable() ? waitable_ : ordinary_;
     {
         XpSingleLock lock(&queue.lock);
         if (!queue.stopped) {
@@ -125,9 +122,9 @@ void XfNotificationManager::ReleaseView(XfView* view) {
     if (view == nullptr) {
         return;
     }
-    XpSingleLock lock(&m_deferredLock);
-    if (m_dispatchCount.load(std::memory_order_acquire) != 0) {
-        m_deferred.push_back(view);
+    XpSingleLock lock(&deferredLock_);
+    if (dispatchCount_.load(std::memory_order_acquire) != 0) {
+        deferred_.push_back(view);
         return;
     }
     RemoveObserver(view);
@@ -135,12 +132,12 @@ void XfNotificationManager::ReleaseView(XfView* view) {
 }
 
 void XfNotificationManager::ReleaseDeferredViews() {
-    XpSingleLock lock(&m_deferredLock);
-    if (m_dispatchCount.load(std::memory_order_acquire) != 0) {
+    XpSingleLock lock(&deferredLock_);
+    if (dispatchCount_.load(std::memory_order_acquire) != 0) {
         return;
     }
     std::vector<XfView*> views;
-    views.swap(m_deferred);
+    views.swap(deferred_);
     for (XfView* view : views) {
         RemoveObserver(view);
         delete view;
@@ -148,19 +145,19 @@ void XfNotificationManager::ReleaseDeferredViews() {
 }
 
 uint32_t XfNotificationManager::RunDispatcher() {
-    const uint32_t result = RunLoop(m_ordinary, kOrdinarySlot, false);
+    const uint32_t result = RunLoop(ordinary_, kOrdinarySlot, false);
     ReleaseDeferredViews();
     return result;
 }
 
 uint32_t XfNotificationManager::RunWaitableDispatcher() {
-    return RunLoop(m_waitable, kWaitableSlot, true);
+    return RunLoop(waitable_, kWaitableSlot, true);
 }
 
 uint32_t XfNotificationManager::RunLoop(Queue& queue, int slot, bool waitable) {
     {
-        XpSingleLock lock(&m_liveLock);
-        m_calls[slot].thread = pthread_self();
+        XpSingleLock lock(&liveLock_);
+        calls_[slot].thread = pthread_self();
     }
     XpSemaphore wake(0, XpSemaphore::kNoMaximum);
     for (;;) {
@@ -194,18 +191,18 @@ void XfNotificationManager::Deliver(const XpSharedPtr<XfNotification>& notificat
                                     bool waitable) {
     std::vector<IXfNotificationObserver*> snapshot;
     {
-        XpSingleLock countLock(&m_deferredLock);
-        m_dispatchCount.fetch_add(1, std::memory_order_acq_rel);
-        XpSingleLock lock(&m_deliveryLock);
-        snapshot = m_delivery;
+        XpSingleLock countLock(&deferredLock_);
+        dispatchCount_.fetch_add(1, std::memory_order_acq_rel);
+        XpSingleLock lock(&deliveryLock_);
+        snapshot = delivery_;
     }
     for (IXfNotificationObserver* observer : snapshot) {
         bool live = false;
         {
-            XpSingleLock lock(&m_liveLock);
-            live = std::find(m_live.begin(), m_live.end(), observer) != m_live.end();
+            XpSingleLock lock(&liveLock_);
+            live = std::find(live_.begin(), live_.end(), observer) != live_.end();
             if (live) {
-                m_calls[slot].observer = observer;
+                calls_[slot].observer = observer;
             }
         }
         if (live) {
@@ -214,8 +211,8 @@ void XfNotificationManager::Deliver(const XpSharedPtr<XfNotification>& notificat
             } catch (...) {
                 // An observer that fails does not end the bus; the others still receive it.
             }
-            XpSingleLock lock(&m_liveLock);
-            m_calls[slot].observer = nullptr;
+            XpSingleLock lock(&liveLock_);
+            calls_[slot].observer = nullptr;
         }
         if (!waitable && notification->IsHandled() && !notification->IsBroadcast()) {
             break;
@@ -224,7 +221,7 @@ void XfNotificationManager::Deliver(const XpSharedPtr<XfNotification>& notificat
     if (waitable) {
         AnswerIfNobodyWill(notification);
     }
-    m_dispatchCount.fetch_sub(1, std::memory_order_acq_rel);
+    dispatchCount_.fetch_sub(1, std::memory_order_acq_rel);
     ReleaseDeferredViews();
 }
 

@@ -20,9 +20,9 @@
 #include "platform/XpManualEvent.h"
 #include "platform/XpSemaphore.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpThreadHandle.h"
 
 class XfView;
-class XpThread;
 
 class XfNotificationManager {
   public:
@@ -80,23 +80,23 @@ class XfNotificationManager {
     bool IsBeingCalledElsewhere(IXfNotificationObserver* observer);
     static void AnswerIfNobodyWill(const XpSharedPtr<XfNotification>& notification);
 
-    XpThread* m_dispatcher = nullptr;
-    XpThread* m_waitableDispatcher = nullptr;
+    XpThreadHandle dispatcher_;
+    XpThreadHandle waitableDispatcher_;
 
-    XpCriticalSection m_deliveryLock;
-    std::vector<IXfNotificationObserver*> m_delivery;  // delivery order: newest first
+    XpCriticalSection deliveryLock_;
+    std::vector<IXfNotificationObserver*> delivery_;  // delivery order: newest first
 
-    XpCriticalSection m_liveLock;
-    std::vector<IXfNotificationObserver*> m_live;  // registration order
-    CallSlot m_calls[2];
+    XpCriticalSection liveLock_;
+    std::vector<IXfNotificationObserver*> live_;  // registration order
+    CallSlot calls_[2];
 
     // Also taken by each dispatcher to count its pass in and take its snapshot, so that a view
     // found idle here cannot be called by a pass that starts meanwhile.
-    XpCriticalSection m_deferredLock;
-    std::vector<XfView*> m_deferred;
+    XpCriticalSection deferredLock_;
+    std::vector<XfView*> deferred_;
 
-    std::atomic<int32_t> m_dispatchCount{0};
+    std::atomic<int32_t> dispatchCount_{0};
 
-    Queue m_ordinary;
-    Queue m_waitable;
+    Queue ordinary_;
+    Queue waitable_;
 };

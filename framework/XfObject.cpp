@@ -7,7 +7,7 @@ XfObject::~XfObject() = default;
 XfDocument::~XfDocument() = default;
 
 XfPointer::~XfPointer() {
-    if (m_owned) {
-        ::operator delete(m_pointee);
+    if (owned_) {
+        ::operator delete(pointee_);
     }
 }

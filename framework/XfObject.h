@@ -26,13 +26,13 @@ class XfDocument : public XfObject {
 // object) is freed with the wrapper; everything the framework makes is not owned.
 class XfPointer : public XfObject {
   public:
-    explicit XfPointer(void* pointee, bool owned = false) : m_pointee(pointee), m_owned(owned) {}
+    explicit XfPointer(void* pointee, bool owned = false) : pointee_(pointee), owned_(owned) {}
     ~XfPointer() override;
 
-    void* GetPointer() const { return m_pointee; }
-    bool IsOwned() const { return m_owned; }
+    void* GetPointer() const { return pointee_; }
+    bool IsOwned() const { return owned_; }
 
   private:
-    void* m_pointee;
-    bool m_owned;
+    void* pointee_;
+    bool owned_;
 };

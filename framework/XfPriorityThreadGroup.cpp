@@ -8,12 +8,12 @@
 XfPriorityThreadGroup::~XfPriorityThreadGroup() = default;
 
 XpResult XfPriorityThreadGroup::SetActive(bool active) {
-    if (active == m_active) {
+    if (active == active_) {
         return kXpOk;
     }
-    m_active = active;
-    for (XpThread* thread : m_threads) {
-        const XpResult result = active ? thread->SetPriority(m_priority) : thread->LowerPriority();
+    active_ = active;
+    for (XpThread* thread : threads_) {
+        const XpResult result = active ? thread->SetPriority(priority_) : thread->LowerPriority();
         if (result != kXpOk) {
             return result;
         }
@@ -24,28 +24,28 @@ XpResult XfPriorityThreadGroup::SetActive(bool active) {
 XfPriorityThreadGroupManager::~XfPriorityThreadGroupManager() = default;
 
 void XfPriorityThreadGroupManager::Register(XfPriorityThreadGroup* group) {
-    XpSingleLock lock(&m_lock);
-    m_groups.push_back(group);
+    XpSingleLock lock(&lock_);
+    groups_.push_back(group);
 }
 
 void XfPriorityThreadGroupManager::Unregister(XfPriorityThreadGroup* group) {
-    XpSingleLock lock(&m_lock);
-    auto it = std::find(m_groups.begin(), m_groups.end(), group);
-    if (it != m_groups.end()) {
-        m_groups.erase(it);
+    XpSingleLock lock(&lock_);
+    auto it = std::find(groups_.begin(), groups_.end(), group);
+    if (it != groups_.end()) {
+        groups_.erase(it);
     }
 }
 
 void XfPriorityThreadGroupManager::Activate(XfPriorityThreadGroup* group) {
-    XpSingleLock lock(&m_lock);
-    for (XfPriorityThreadGroup* each : m_groups) {
+    XpSingleLock lock(&lock_);
+    for (XfPriorityThreadGroup* each : groups_) {
         (void)each->SetActive(each == group);
     }
 }
 
 void XfPriorityThreadGroupManager::ActivateType(int32_t type) {
-    XpSingleLock lock(&m_lock);
-    for (XfPriorityThreadGroup* each : m_groups) {
+    XpSingleLock lock(&lock_);
+    for (XfPriorityThreadGroup* each : groups_) {
         (void)each->SetActive(each->GetType() == type);
     }
 }

@@ -22,19 +22,19 @@ class XfPriorityThreadGroup {
 
     virtual int32_t GetType() const = 0;
 
-    bool IsActive() const { return m_active; }
-    int32_t GetPriority() const { return m_priority; }
-    void SetPriority(int32_t priority) { m_priority = priority; }
-    void AddThread(XpThread* thread) { m_threads.push_back(thread); }
+    bool IsActive() const { return active_; }
+    int32_t GetPriority() const { return priority_; }
+    void SetPriority(int32_t priority) { priority_ = priority; }
+    void AddThread(XpThread* thread) { threads_.push_back(thread); }
 
     // On a change, gives each thread the group's priority (active) or lowers it one step
     // (inactive), in order until one fails: 0 or the first failure.
     [[nodiscard]] XpResult SetActive(bool active);
 
   private:
-    std::vector<XpThread*> m_threads;  // not owned
-    bool m_active = true;
-    int32_t m_priority = 0;
+    std::vector<XpThread*> threads_;  // not owned
+    bool active_ = true;
+    int32_t priority_ = 0;
 };
 
 class XfPriorityThreadGroupManager {
@@ -54,6 +54,6 @@ class XfPriorityThreadGroupManager {
     void ActivateType(int32_t type);
 
   private:
-    XpCriticalSection m_lock;
-    std::vector<XfPriorityThreadGroup*> m_groups;  // not owned
+    XpCriticalSection lock_;
+    std::vector<XfPriorityThreadGroup*> groups_;  // not owned
 };

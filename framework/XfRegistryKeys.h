@@ -37,7 +37,7 @@ XpRegistry* XfOpenSuiteMachineKeyForRead(const XpStringT& subkey, bool followVer
 // be null.
 bool XfRegistryReadULong(const XpRegistry* key, const XpStringT& name, uint32_t* out);
 bool XfRegistryReadLong(const XpRegistry* key, const XpStringT& name, int32_t* out);
-bool XfRegistryReadBool(const XpRegistry* key, const XpStringT& name, bool* out);
+[[nodiscard]] bool XfRegistryReadBool(const XpRegistry* key, const XpStringT& name, bool* out);
 bool XfRegistryReadString(const XpRegistry* key, const XpStringT& name, XpStringT* out);
 bool XfRegistryReadStringList(const XpRegistry* key, const XpStringT& name,
                               std::vector<XpStringT>* out);

@@ -50,7 +50,7 @@ int32_t ExtensionStart(const XpStringT& path) {
 
 XpStringT XfResetList::GetAppKeyPath() const {
     XpStringT path;
-    path.Format(u"Software/%s/%s", kMaker, m_applicationName);
+    path.Format(u"Software/%s/%s", kMaker, applicationName_);
     return path;
 }
 

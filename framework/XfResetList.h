@@ -16,7 +16,7 @@ inline constexpr char16_t kXfResetApplication[] = u"Orvanta";
 
 class XfResetList {
   public:
-    explicit XfResetList(const XpStringT& applicationName) : m_applicationName(applicationName) {}
+    explicit XfResetList(const XpStringT& applicationName) : applicationName_(applicationName) {}
 
     // "Software/Kivo Corporation/<application>".
     XpStringT GetAppKeyPath() const;
@@ -44,7 +44,7 @@ class XfResetList {
     [[nodiscard]] XpResult ResetSuiteRegistry(bool keepUserData) const;
 
   private:
-    XpStringT m_applicationName;
+    XpStringT applicationName_;
 };
 
 // Deletes the tree below `path` (user hive, "/" separators) but for the keys whose paths start,

@@ -34,20 +34,20 @@ XpStringT TextOf(const XpIniElement* element) {
 
 }  // namespace
 
-XfStringsManager::XfStringsManager() : m_tree(std::make_unique<XpIniDict>()) {}
+XfStringsManager::XfStringsManager() : tree_(std::make_unique<XpIniDict>()) {}
 
 XfStringsManager::~XfStringsManager() = default;
 
 XpResult XfStringsManager::Load(const XpStringT& path) {
-    return m_tree->LoadFile(path);
+    return tree_->LoadFile(path);
 }
 
 bool XfStringsManager::Contains(const XpStringT& key) const {
-    return m_tree->GetElement(key) != nullptr;
+    return tree_->GetElement(key) != nullptr;
 }
 
 XpStringT XfStringsManager::GetRawText(const XpStringT& key) const {
-    const XpIniElement* element = m_tree->GetElement(key);
+    const XpIniElement* element = tree_->GetElement(key);
     if (element != nullptr && element->GetType() == kXpIniDict) {
         element = element->GetElement(u"Name");
     }
@@ -82,7 +82,7 @@ XpStringT XfStringsManager::GetStringOrOther(const XpStringT& folder, const XpSt
 
 XpStringT XfStringsManager::GetStringOrOther(const XpStringT& folder, const XpStringT& name,
                                              int depth) const {
-    const XpIniElement* dictionary = m_tree->GetElement(folder);
+    const XpIniElement* dictionary = tree_->GetElement(folder);
     if (dictionary == nullptr || dictionary->GetType() != kXpIniDict) {
         return XpStringT();
     }

@@ -34,7 +34,7 @@ class XfStringsManager {
     [[nodiscard]] XpResult Load(const XpStringT& path);
 
     // Whether the key names an element of any kind.
-    bool Contains(const XpStringT& key) const;
+    [[nodiscard]] bool Contains(const XpStringT& key) const;
     // The text of a key in this table, links followed; empty when there is none.
     XpStringT GetString(const XpStringT& key) const;
     // The text of the entry `name` of `folder`, else of the folder's "Other" entry.
@@ -61,7 +61,7 @@ class XfStringsManager {
     XpStringT GetString(const XpStringT& key, int depth) const;
     XpStringT GetStringOrOther(const XpStringT& folder, const XpStringT& name, int depth) const;
 
-    std::unique_ptr<XpIniDict> m_tree;
+    std::unique_ptr<XpIniDict> tree_;
 };
 
 // The category folder of a result code under "Errors/", empty for a code without one.

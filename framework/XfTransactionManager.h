@@ -12,14 +12,14 @@
 
 class XfTransaction : public XfObject {
   public:
-    explicit XfTransaction(int32_t id) : m_id(id) {}
+    explicit XfTransaction(int32_t id) : id_(id) {}
     ~XfTransaction() override;
 
-    int32_t GetId() const { return m_id; }
+    int32_t GetId() const { return id_; }
 
   private:
-    int32_t m_id;
-    std::vector<XpSharedPtr<XfObject>> m_objects;
+    int32_t id_;
+    std::vector<XpSharedPtr<XfObject>> objects_;
 };
 
 class XfTransactionManager {
@@ -31,6 +31,6 @@ class XfTransactionManager {
     XfTransactionManager& operator=(const XfTransactionManager&) = delete;
 
   private:
-    XpCriticalSection m_lock;
-    std::vector<XpSharedPtr<XfTransaction>> m_transactions;
+    XpCriticalSection lock_;
+    std::vector<XpSharedPtr<XfTransaction>> transactions_;
 };

@@ -12,11 +12,11 @@ XfUIPlug::~XfUIPlug() = default;
 void XfUIPlug::SetCallbacks(NotifyCallback notify, UpdateCallback update, void* userData) {
     uint64_t generation = 0;
     {
-        XpSingleLock lock(&m_lock);
-        m_notify = notify;
-        m_update = update;
-        m_userData = userData;
-        generation = ++m_generation;
+        XpSingleLock lock(&lock_);
+        notify_ = notify;
+        update_ = update;
+        userData_ = userData;
+        generation = ++generation_;
     }
     if (HasOlderCallerElsewhere(generation)) {
         XfWaitServingPrompts([&] { return !HasOlderCallerElsewhere(generation); });
@@ -25,29 +25,29 @@ void XfUIPlug::SetCallbacks(NotifyCallback notify, UpdateCallback update, void* 
 
 bool XfUIPlug::HasOlderCallerElsewhere(uint64_t generation) {
     const pthread_t self = pthread_self();
-    XpSingleLock lock(&m_lock);
-    return std::any_of(m_callers.begin(), m_callers.end(), [&](const Caller& caller) {
+    XpSingleLock lock(&lock_);
+    return std::any_of(callers_.begin(), callers_.end(), [&](const Caller& caller) {
         return caller.generation < generation && pthread_equal(caller.thread, self) == 0;
     });
 }
 
 uint64_t XfUIPlug::Enter(NotifyCallback* notify, UpdateCallback* update, void** userData) {
-    XpSingleLock lock(&m_lock);
-    *notify = m_notify;
-    *update = m_update;
-    *userData = m_userData;
-    m_callers.push_back({pthread_self(), m_generation});
-    return m_generation;
+    XpSingleLock lock(&lock_);
+    *notify = notify_;
+    *update = update_;
+    *userData = userData_;
+    callers_.push_back({pthread_self(), generation_});
+    return generation_;
 }
 
 void XfUIPlug::Leave(uint64_t generation) {
     const pthread_t self = pthread_self();
-    XpSingleLock lock(&m_lock);
-    auto it = std::find_if(m_callers.begin(), m_callers.end(), [&](const Caller& caller) {
+    XpSingleLock lock(&lock_);
+    auto it = std::find_if(callers_.begin(), callers_.end(), [&](const Caller& caller) {
         return caller.generation == generation && pthread_equal(caller.thread, self) != 0;
     });
-    if (it != m_callers.end()) {
-        m_callers.erase(it);
+    if (it != callers_.end()) {
+        callers_.erase(it);
     }
 }
 
@@ -55,10 +55,10 @@ void XfUIPlug::Leave(uint64_t generation) {
 // scope ends, however the callback ends.
 class XfUIPlug::CallScope {
   public:
-    explicit CallScope(XfUIPlug* plug) : m_plug(plug) {
-        m_generation = plug->Enter(&notify, &update, &userData);
+    explicit CallScope(XfUIPlug* plug) : plug_(plug) {
+        generation_ = plug->Enter(&notify, &update, &userData);
     }
-    ~CallScope() { m_plug->Leave(m_generation); }
+    ~CallScope() { plug_->Leave(generation_); }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
@@ -67,8 +67,8 @@ class XfUIPlug::CallScope {
     void* userData = nullptr;
 
   private:
-    XfUIPlug* m_plug;
-    uint64_t m_generation = 0;
+    XfUIPlug* plug_;
+    uint64_t generation_ = 0;
 };
 
 bool XfUIPlug::SendToUI(XpSharedPtr<XfNotification> notification) {

@@ -50,10 +50,10 @@ class XfUIPlug {
     void Leave(uint64_t generation);
     bool HasOlderCallerElsewhere(uint64_t generation);
 
-    void* m_userData = nullptr;
-    NotifyCallback m_notify = nullptr;
-    UpdateCallback m_update = nullptr;
-    XpCriticalSection m_lock;
-    uint64_t m_generation = 0;      // raised by every SetCallbacks
-    std::vector<Caller> m_callers;  // threads inside a callback, with the binding they read
+    void* userData_ = nullptr;
+    NotifyCallback notify_ = nullptr;
+    UpdateCallback update_ = nullptr;
+    XpCriticalSection lock_;
+    uint64_t generation_ = 0;      // raised by every SetCallbacks
+    std::vector<Caller> callers_;  // threads inside a callback, with the binding they read
 };

@@ -7,26 +7,26 @@
 #include "framework/XfNotificationManager.h"
 #include "platform/XpSingleLock.h"
 
-XfView::XfView() : m_manager(XfGetNotificationManager()) {
-    if (m_manager != nullptr) {
-        m_manager->AddObserver(this);
+XfView::XfView() : manager_(XfGetNotificationManager()) {
+    if (manager_ != nullptr) {
+        manager_->AddObserver(this);
     }
 }
 
 XfView::~XfView() {
-    if (m_manager != nullptr) {
-        m_manager->RemoveObserver(this);
+    if (manager_ != nullptr) {
+        manager_->RemoveObserver(this);
     }
 }
 
 void XfView::SetDocument(XpSharedPtr<XfDocument> document) {
-    XpSingleLock lock(&m_documentLock);
-    m_document = std::move(document);
+    XpSingleLock lock(&documentLock_);
+    document_ = std::move(document);
 }
 
 XpSharedPtr<XfDocument> XfView::GetDocument() const {
-    XpSingleLock lock(&m_documentLock);
-    return m_document;
+    XpSingleLock lock(&documentLock_);
+    return document_;
 }
 
 int32_t XfView::OnNotify(XpSharedPtr<XfNotification> notification) {
@@ -44,8 +44,8 @@ void XfReleaseView(XfView* view) {
         return;
     }
     view->SetCallbacks(nullptr, nullptr, nullptr);
-    if (view->m_manager != nullptr) {
-        view->m_manager->ReleaseView(view);
+    if (view->manager_ != nullptr) {
+        view->manager_->ReleaseView(view);
     } else {
         delete view;
     }

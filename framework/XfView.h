@@ -28,14 +28,14 @@ class XfView : public IXfNotificationObserver, public XfUIPlug {
 
   protected:
     // The bus the view registered on; null without an application.
-    XfNotificationManager* GetManager() const { return m_manager; }
+    XfNotificationManager* GetManager() const { return manager_; }
 
   private:
     friend void XfReleaseView(XfView* view);
 
-    XfNotificationManager* m_manager;
-    mutable XpCriticalSection m_documentLock;
-    XpSharedPtr<XfDocument> m_document;
+    XfNotificationManager* manager_;
+    mutable XpCriticalSection documentLock_;
+    XpSharedPtr<XfDocument> document_;
 };
 
 // Unbinds the view's window and deletes the view now or, while a delivery runs, right after it.

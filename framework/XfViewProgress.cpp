@@ -16,7 +16,7 @@ int64_t Now() {
 
 }  // namespace
 
-XfViewProgress::XfViewProgress() : m_startTime(Now()) {}
+XfViewProgress::XfViewProgress() : startTime_(Now()) {}
 
 XfViewProgress::~XfViewProgress() = default;
 
@@ -24,53 +24,54 @@ void XfViewProgress::SetSteps(const XfProgressStep* steps, int32_t count) {
     if (steps == nullptr) {
         return;
     }
-    XpSingleLock lock(&m_lock);
-    m_steps.assign(steps, steps + (count > 0 ? count : 0));
-    m_totalWeight = 0.0;
-    for (const XfProgressStep& step : m_steps) {
-        m_totalWeight += step.weight;
+    XpSingleLock lock(&lock_);
+    steps_.assign(steps, steps + (count > 0 ? count : 0));
+    totalWeight_ = 0.0;
+    for (const XfProgressStep& step : steps_) {
+        totalWeight_ += step.weight;
     }
 }
 
 void XfViewProgress::Start(bool active) {
-    m_running.store(true);
-    m_active.store(active);
-    m_startTime.store(Now());
+    running_.store(true);
+    active_.store(active);
+    startTime_.store(Now());
     if (active) {
         XfPostNotification(MakeNotification(kXfIdProgressStart, XpSharedPtr<XfObject>(), false));
     }
 }
 
 void XfViewProgress::StopRunning() {
-    m_running.store(false);
-    m_active.store(false);
+    running_.store(false);
+    active_.store(false);
 }
 
 void XfViewProgress::RequestCancel() {
-    if (m_cancelRequested.exchange(true)) {
+    if (cancelRequested_.exchange(true)) {
         return;
     }
-    m_running.store(false);
-    m_active.store(false);
+    running_.store(false);
+    active_.store(false);
     XfPostNotification(MakeNotification(
-        kXfIdCancelRequest, XpSharedPtr<XfObject>(new XfData<int32_t>(m_jobId.load())), true));
+        kXfIdCancelRequest, XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(jobId_.load())),
+        true));
 }
 
 double XfViewProgress::GetPercent() const {
-    XpSingleLock lock(&m_lock);
-    return m_percent;
+    XpSingleLock lock(&lock_);
+    return percent_;
 }
 
 XpResult XfViewProgress::WaitForEvent(int seconds) {
-    return m_finished.LockWithTimeout(seconds);
+    return finished_.LockWithTimeout(seconds);
 }
 
 int32_t XfViewProgress::GetStepId(int32_t index) const {
-    XpSingleLock lock(&m_lock);
-    if (index < 0 || index >= static_cast<int32_t>(m_steps.size())) {
+    XpSingleLock lock(&lock_);
+    if (index < 0 || index >= static_cast<int32_t>(steps_.size())) {
         return -1;
     }
-    return m_steps[index].progressId;
+    return steps_[index].progressId;
 }
 
 int64_t XfViewProgress::GetRemainingSeconds() const {
@@ -81,7 +82,7 @@ int64_t XfViewProgress::GetRemainingSeconds() const {
     if (percent >= 100.0) {
         return 1;
     }
-    const double elapsed = static_cast<double>(Now() - m_startTime.load());
+    const double elapsed = static_cast<double>(Now() - startTime_.load());
     return std::llround(elapsed * ((100.0 - percent) / percent));
 }
 
@@ -91,66 +92,66 @@ int64_t XfViewProgress::GetRemainingMinutes() const {
 }
 
 void XfViewProgress::SetCycleCount(int32_t count) {
-    XpSingleLock lock(&m_lock);
-    m_cycleCount = count;
+    XpSingleLock lock(&lock_);
+    cycleCount_ = count;
 }
 
 int32_t XfViewProgress::GetCycleCount() const {
-    XpSingleLock lock(&m_lock);
-    return m_cycleCount;
+    XpSingleLock lock(&lock_);
+    return cycleCount_;
 }
 
 int32_t XfViewProgress::GetFinishedCycles() const {
-    XpSingleLock lock(&m_lock);
-    return m_finishedCycles;
+    XpSingleLock lock(&lock_);
+    return finishedCycles_;
 }
 
 int32_t XfViewProgress::GetCurrentStep() const {
-    XpSingleLock lock(&m_lock);
-    return m_currentStep;
+    XpSingleLock lock(&lock_);
+    return currentStep_;
 }
 
 void XfViewProgress::UpdatePercent(int32_t subPercent) {
-    m_lock.AssertHeld();
-    const int32_t count = static_cast<int32_t>(m_steps.size());
+    lock_.AssertHeld();
+    const int32_t count = static_cast<int32_t>(steps_.size());
     double done = 0.0;
-    for (int32_t i = 0; i < m_currentStep && i < count; ++i) {
-        done += m_steps[i].weight;
+    for (int32_t i = 0; i < currentStep_ && i < count; ++i) {
+        done += steps_[i].weight;
     }
-    if (m_currentStep < count) {
-        done += subPercent * 0.01 * m_steps[m_currentStep].weight;
+    if (currentStep_ < count) {
+        done += subPercent * 0.01 * steps_[currentStep_].weight;
     }
     // An empty or weightless list and a cycle count below 1 count nothing instead of dividing
     // by zero.
-    const double cycles = m_cycleCount > 0 ? static_cast<double>(m_cycleCount) : 1.0;
-    const double share = m_totalWeight > 0.0 ? done / m_totalWeight : 0.0;
-    m_percent = (share / cycles + m_finishedCycles / cycles) * 100.0;
+    const double cycles = cycleCount_ > 0 ? static_cast<double>(cycleCount_) : 1.0;
+    const double share = totalWeight_ > 0.0 ? done / totalWeight_ : 0.0;
+    percent_ = (share / cycles + finishedCycles_ / cycles) * 100.0;
 }
 
 void XfViewProgress::AdvanceStep(bool forceCycleEnd) {
     bool cycleEnded = false;
     bool jobFinished = false;
     {
-        XpSingleLock lock(&m_lock);
-        m_currentStep += 1;
-        if (m_currentStep >= static_cast<int32_t>(m_steps.size()) || forceCycleEnd) {
-            m_currentStep = 0;
-            m_finishedCycles += 1;
+        XpSingleLock lock(&lock_);
+        currentStep_ += 1;
+        if (currentStep_ >= static_cast<int32_t>(steps_.size()) || forceCycleEnd) {
+            currentStep_ = 0;
+            finishedCycles_ += 1;
             cycleEnded = true;
-            if (m_finishedCycles >= m_cycleCount) {
-                m_running.store(false);
-                m_active.store(false);
+            if (finishedCycles_ >= cycleCount_) {
+                running_.store(false);
+                active_.store(false);
                 jobFinished = true;
             }
         }
         UpdatePercent(0);
         if (jobFinished) {
-            m_percent = 100.0;
+            percent_ = 100.0;
         }
     }
     if (jobFinished) {
         SendToUI(MakeNotification(kXfIdJobFinished, XpSharedPtr<XfObject>(), true));
-        m_finished.SetSignaled(true);
+        finished_.SetSignaled(true);
     } else {
         SendToUI(MakeNotification(cycleEnded ? kXfIdCycleFinished : kXfIdStepFinished,
                                   XpSharedPtr<XfObject>(), true));
@@ -159,14 +160,14 @@ void XfViewProgress::AdvanceStep(bool forceCycleEnd) {
 
 XpSharedPtr<XfNotification> XfViewProgress::MakeNotification(int32_t id, XpSharedPtr<XfObject> data,
                                                              bool withDocument) {
-    return XpSharedPtr<XfNotification>(new XfNotificationInternal(
+    return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         withDocument ? GetDocument() : XpSharedPtr<XfDocument>(),
-        XpSharedPtr<XfObject>(new XfPointer(this)), id, std::move(data), false, true));
+        XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), id, std::move(data), false, true));
 }
 
 int32_t XfViewProgress::OnNotify(XpSharedPtr<XfNotification> notification) {
     const int32_t id = notification->GetId();
-    if (m_active.load()) {
+    if (active_.load()) {
         if (id == kXfIdJobDocument) {
             SetDocument(notification->GetDocument());
             SendToUI(notification);
@@ -179,25 +180,24 @@ int32_t XfViewProgress::OnNotify(XpSharedPtr<XfNotification> notification) {
         std::vector<XfProgressStep> steps;
         int32_t current = 0;
         {
-            XpSingleLock lock(&m_lock);
-            steps = m_steps;
-            current = m_currentStep;
+            XpSingleLock lock(&lock_);
+            steps = steps_;
+            current = currentStep_;
         }
         const int32_t count = static_cast<int32_t>(steps.size());
         const int32_t kind = notification->GetKind();
         if (kind == kXfKindProgress) {
-            if (m_running.load()) {
-                if (m_cancelRequested.load()) {
+            if (running_.load()) {
+                if (cancelRequested_.load()) {
                     notification->Suppress();
                 }
                 const auto* progress =
                     dynamic_cast<const XfNotificationProgress*>(notification.get());
                 bool updated = false;
                 {
-                    XpSingleLock lock(&m_lock);
-                    if (progress != nullptr &&
-                        m_currentStep < static_cast<int32_t>(m_steps.size()) &&
-                        id == m_steps[m_currentStep].progressId) {
+                    XpSingleLock lock(&lock_);
+                    if (progress != nullptr && currentStep_ < static_cast<int32_t>(steps_.size()) &&
+                        id == steps_[currentStep_].progressId) {
                         UpdatePercent(progress->GetPercent());
                         updated = true;
                     }
@@ -213,13 +213,13 @@ int32_t XfViewProgress::OnNotify(XpSharedPtr<XfNotification> notification) {
         } else if (count > 0 && id == steps.back().completionId) {
             AdvanceStep(true);
             notification->SetHandled(true);
-        } else if (m_jobId.load() == -1 || id != m_jobId.load()) {
+        } else if (jobId_.load() == -1 || id != jobId_.load()) {
             if (id == kXfIdProgressMessage) {
                 SendToUI(notification);
                 notification->SetHandled(true);
             }
         } else if (kind == kXfKindError) {
-            m_failed.store(true);
+            failed_.store(true);
             SendToUI(MakeNotification(kXfIdJobError, notification, true));
         } else if (kind == kXfKindWarning) {
             SendToUI(MakeNotification(kXfIdJobWarning, notification, true));
@@ -227,8 +227,8 @@ int32_t XfViewProgress::OnNotify(XpSharedPtr<XfNotification> notification) {
     }
 
     if (id == kXfIdJobStopped) {
-        m_running.store(false);
-        m_active.store(false);
+        running_.store(false);
+        active_.store(false);
         SendToUI(notification);
     } else if (id == kXfIdProgressNotice) {
         SendToUI(notification);

@@ -51,11 +51,11 @@ class XfViewProgress : public XfView {
     // Stops and posts one cancel request with the job id; later calls do nothing.
     void RequestCancel();
 
-    bool IsCancelRequested() const { return m_cancelRequested.load(); }
-    bool HasFailed() const { return m_failed.load(); }
+    bool IsCancelRequested() const { return cancelRequested_.load(); }
+    bool HasFailed() const { return failed_.load(); }
     double GetPercent() const;
-    bool IsRunning() const { return m_running.load(); }
-    bool IsActive() const { return m_active.load(); }
+    bool IsRunning() const { return running_.load(); }
+    bool IsActive() const { return active_.load(); }
 
     // Waits for the end of the job; 0 or kXpErrTimeout.
     [[nodiscard]] XpResult WaitForEvent(int seconds);
@@ -67,14 +67,14 @@ class XfViewProgress : public XfView {
     int64_t GetRemainingMinutes() const;
 
     // The id under which the job posts its own errors and warnings, -1 for none.
-    void SetJobId(int32_t jobId) { m_jobId.store(jobId); }
-    int32_t GetJobId() const { return m_jobId.load(); }
+    void SetJobId(int32_t jobId) { jobId_.store(jobId); }
+    int32_t GetJobId() const { return jobId_.load(); }
     void SetCycleCount(int32_t count);
     int32_t GetCycleCount() const;
     int32_t GetFinishedCycles() const;
     int32_t GetCurrentStep() const;
 
-    void SetStartTimeForTesting(int64_t secondsSince1970) { m_startTime.store(secondsSince1970); }
+    void SetStartTimeForTesting(int64_t secondsSince1970) { startTime_.store(secondsSince1970); }
 
   private:
     // With the lock held: the percent from the finished steps and cycles and the current
@@ -87,18 +87,18 @@ class XfViewProgress : public XfView {
     XpSharedPtr<XfNotification> MakeNotification(int32_t id, XpSharedPtr<XfObject> data,
                                                  bool withDocument);
 
-    mutable XpCriticalSection m_lock;
-    std::vector<XfProgressStep> m_steps;
-    double m_totalWeight = 0.0;
-    int32_t m_cycleCount = 1;
-    int32_t m_finishedCycles = 0;
-    int32_t m_currentStep = 0;
-    double m_percent = 0.0;
-    std::atomic<bool> m_active{false};
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_cancelRequested{false};
-    std::atomic<bool> m_failed{false};
-    std::atomic<int32_t> m_jobId{-1};
-    std::atomic<int64_t> m_startTime;
-    XpManualEvent m_finished{false};
+    mutable XpCriticalSection lock_;
+    std::vector<XfProgressStep> steps_;
+    double totalWeight_ = 0.0;
+    int32_t cycleCount_ = 1;
+    int32_t finishedCycles_ = 0;
+    int32_t currentStep_ = 0;
+    double percent_ = 0.0;
+    std::atomic<bool> active_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> cancelRequested_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<int32_t> jobId_{-1};
+    std::atomic<int64_t> startTime_;
+    XpManualEvent finished_{false};
 };

@@ -121,7 +121,8 @@ bool GetOriginalDateTimeFromMP4::Call(const XpStringT& path, XpDateTime* date) c
     int16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     const bool found = function_(path.GetCStr(), &year, &month, &day, &hour, &minute, &second);
     if (found && date != nullptr) {
-        date->SetDateTime(year, month, day, hour, minute, second);
+        // Parts that make no date are no date found.
+        return date->SetDateTime(year, month, day, hour, minute, second);
     }
     return found;
 }

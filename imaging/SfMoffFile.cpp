@@ -18,6 +18,7 @@
 #include "platform/XpDateTime.h"
 #include "platform/XpFileAvailableChecker.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpFileReplacement.h"
 #include "platform/XpMemoryFile.h"
 #include "platform/XpPath.h"
 #include "platform/XpRectTemplate.h"
@@ -139,7 +140,7 @@ SfMoffFile::~SfMoffFile() {
 
 void SfMoffFile::ResetTree() {
     tree_ = std::make_unique<FileHeader>();
-    tree_->child = XpSharedPtr<GroupDataHeader>(new GroupDataHeader());
+    tree_->child = XpMakeShared<GroupDataHeader>();
 }
 
 void SfMoffFile::DetachHandles() {
@@ -165,7 +166,7 @@ XpSharedPtr<SfMoffGroup> SfMoffFile::Handle(int position) {
     if (group == nullptr) {
         return XpSharedPtr<SfMoffGroup>();
     }
-    XpSharedPtr<SfMoffGroup> handle(new SfMoffGroup());
+    XpSharedPtr<SfMoffGroup> handle = XpMakeShared<SfMoffGroup>();
     handle->file_ = this;
     handle->position_ = position;
     handle->key_ = group->data.key;
@@ -183,7 +184,7 @@ XpResult SfMoffFile::Open(const XpStringT& sideFilePath) {
     if (result != kXpOk) {
         return result;
     }
-    XpSharedPtr<XpFile> file(new XpFile(sideFilePath));
+    XpSharedPtr<XpFile> file = XpMakeShared<XpFile>(sideFilePath);
     result = file->Open(kXpFileRead);
     if (result != kXpOk) {
         return result;
@@ -211,24 +212,13 @@ XpResult SfMoffFile::Open(const XpStringT& sideFilePath) {
     return kXpOk;
 }
 
+XpReplacementNaming SfMoffFile::TempNaming() {
+    return XpReplacementNaming::Counted(u".mofb", u".mof%d", kMaxTempCounter);
+}
+
 XpStringT SfMoffFile::MakeTempPath(const XpStringT& path) {
-    XpStringT folder, title;
-    XpPathSplit(path, &folder, &title, nullptr);
-    for (int counter = -1; counter < kMaxTempCounter; ++counter) {
-        XpStringT extension(u".mofb");
-        if (counter >= 0) {
-            extension.Format(u".mof%d", counter);
-        }
-        const XpStringT candidate = XpPathCombine(folder, title + extension);
-        const XpResult result = XpFileCreateNew(candidate);
-        if (result == kXpOk) {
-            return candidate;
-        }
-        if (result != kXpErrAlreadyExists) {
-            break;
-        }
-    }
-    return XpStringT();
+    XpResult result = kXpOk;
+    return TempNaming().Claim(path, &result);  // any failure gives the empty path
 }
 
 XpResult SfMoffFile::Create(const XpStringT& moviePath, int32_t maxFrameBytes, int32_t quality) {
@@ -258,7 +248,7 @@ XpResult SfMoffFile::Create(const XpStringT& moviePath, int32_t maxFrameBytes, i
         result = dataPath.IsEmpty() ? kXpErrOpenFailed : kXpOk;
     }
     if (result == kXpOk) {
-        data = XpSharedPtr<XpFile>(new XpFile(dataPath));
+        data = XpMakeShared<XpFile>(dataPath);
         result = data->Open(kXpFileReadWrite);
     }
     if (result != kXpOk) {
@@ -286,13 +276,15 @@ XpResult SfMoffFile::Create(const XpStringT& moviePath, int32_t maxFrameBytes, i
 }
 
 XpResult SfMoffFile::WriteSideFile() {
-    const XpStringT tempPath = MakeTempPath(sideFilePath_);
-    if (tempPath.IsEmpty()) {
-        return kXpErrOpenFailed;
+    // Header part and data into a temporary file of the format's names, renamed over the side
+    // file; on any failure the side file stays as it was and the temporary file goes.
+    XpFileReplacement replacement(sideFilePath_, TempNaming());
+    if (replacement.Begin() != kXpOk) {
+        return kXpErrOpenFailed;  // no temporary name could be taken
     }
-    XpFile out(tempPath);
-    XpResult result = out.Open(kXpFileWrite);
-    if (result == kXpOk) {
+    XpFile& out = replacement.GetFile();
+    XpResult result = kXpOk;
+    {
         HeaderSizeCounter counter;
         result = tree_->Accept(counter);
         if (result == kXpOk) {
@@ -316,20 +308,10 @@ XpResult SfMoffFile::WriteSideFile() {
         }
         result = WriteExact(out, piece.data(), read);
     }
-    if (result == kXpOk) {
-        result = out.SyncToDisk();
+    if (result != kXpOk) {
+        return result;  // the replacement removes its temporary file
     }
-    const XpResult closed = out.IsOpen() ? out.Close() : kXpOk;
-    if (result == kXpOk) {
-        result = closed;
-    }
-    if (result == kXpOk) {
-        result = XpFileMoveUi(tempPath, sideFilePath_, false, nullptr);
-    }
-    if (XpGetFileSize64(tempPath) >= 0) {
-        (void)XpFileDeletePermanently(tempPath);
-    }
-    return result;
+    return replacement.Commit();
 }
 
 XpResult SfMoffFile::Close(SfMoffClose how) {
@@ -390,13 +372,13 @@ XpSharedPtr<SfMoffGroup> SfMoffFile::AddGroup(int32_t key, int32_t maxWidth, int
             return XpSharedPtr<SfMoffGroup>();
         }
     }
-    XpSharedPtr<GroupData> group(new GroupData());
+    XpSharedPtr<GroupData> group = XpMakeShared<GroupData>();
     group->data.key = key;
     group->data.maxWidth = maxWidth;
     group->data.maxHeight = maxHeight;
     group->data.attribute1 = attribute1;
     group->data.attribute2 = attribute2;
-    group->child = XpSharedPtr<IndexDataHeader>(new IndexDataHeader());
+    group->child = XpMakeShared<IndexDataHeader>();
     tree_->child->children.push_back(group);
     return Handle(GetGroupCount() - 1);
 }
@@ -523,7 +505,7 @@ XpResult SfMoffFile::AddFrame(int groupPosition, const XpPixmapBase& pixmap, int
         (void)dataFile_->SetSize(end);
         return result;
     }
-    XpSharedPtr<IndexData> index(new IndexData());
+    XpSharedPtr<IndexData> index = XpMakeShared<IndexData>();
     index->data.offset = static_cast<uint32_t>(end);
     group->child->children.push_back(index);
     if (frameIndex != nullptr) {

@@ -13,6 +13,7 @@
 #include "imaging/SfMoffTags.h"
 #include "imaging/XpPixmap.h"
 #include "platform/XpFile.h"
+#include "platform/XpFileReplacement.h"
 #include "platform/XpResult.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
@@ -58,7 +59,7 @@ class SfMoffFile {
     // Starts a side file for `moviePath`; `maxFrameBytes` below 1 sets no limit.
     [[nodiscard]] XpResult Create(const XpStringT& moviePath, int32_t maxFrameBytes,
                                   int32_t quality);
-    XpResult Close(SfMoffClose how);
+    [[nodiscard]] XpResult Close(SfMoffClose how);
     XpResult Commit() { return Close(SfMoffClose::kWrite); }
 
     int GetGroupCount() const;
@@ -78,7 +79,7 @@ class SfMoffFile {
     [[nodiscard]] XpResult AddFrame(int groupPosition, const XpPixmapBase& pixmap, int* frameIndex);
 
     // Writing only; a null text leaves its field; each text is cut to its field.
-    bool SetHeaderTexts(const XpStringT* first, const XpStringT* second);
+    [[nodiscard]] bool SetHeaderTexts(const XpStringT* first, const XpStringT* second);
     bool SetHeaderText3(const XpStringT* third);
     XpStringT GetHeaderText1() const;
     XpStringT GetHeaderText2() const;
@@ -87,6 +88,8 @@ class SfMoffFile {
     // The first of title".mofb", title".mof0", title".mof1", ... beside `path` that could be
     // created exclusively (it now exists, empty); empty on another error than "exists".
     static XpStringT MakeTempPath(const XpStringT& path);
+    // The temporary names of the format: ".mofb", then ".mof0", ".mof1", ... beside the file.
+    static XpReplacementNaming TempNaming();
 
     int32_t GetModeForTesting() const { return mode_; }
     const XpStringT& GetMoviePath() const { return moviePath_; }

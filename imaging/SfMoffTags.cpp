@@ -188,14 +188,14 @@ XpResult ReadHeaderVisitor::VisitGroupList(GroupDataHeader& node) {
     node.children.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* record = records.data() + static_cast<size_t>(i) * GroupData::kSize;
-        auto group = XpSharedPtr<GroupData>(new GroupData());
+        auto group = XpMakeShared<GroupData>();
         group->data.key = static_cast<int32_t>(XpMoffLoadU32(record));
         group->data.dataOffset = XpMoffLoadU32(record + 8);
         group->data.maxWidth = static_cast<int32_t>(XpMoffLoadU32(record + 12));
         group->data.maxHeight = static_cast<int32_t>(XpMoffLoadU32(record + 16));
         group->data.attribute1 = static_cast<int32_t>(XpMoffLoadU32(record + 20));
         group->data.attribute2 = static_cast<int32_t>(XpMoffLoadU32(record + 24));
-        group->child = XpSharedPtr<IndexDataHeader>(new IndexDataHeader());
+        group->child = XpMakeShared<IndexDataHeader>();
         node.children.push_back(group);
     }
     return kXpOk;
@@ -216,7 +216,7 @@ XpResult ReadHeaderVisitor::VisitIndexList(IndexDataHeader& node) {
     node.children.clear();
     node.children.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        auto index = XpSharedPtr<IndexData>(new IndexData());
+        auto index = XpMakeShared<IndexData>();
         index->data.offset =
             XpMoffLoadU32(records.data() + static_cast<size_t>(i) * IndexData::kSize);
         node.children.push_back(index);

@@ -437,8 +437,8 @@ bool XpFormatCheckerGetDvAviDate(const XpStringT& path, XpDateTime* date) {
                 }
             }
             if (haveDate && haveTime) {
-                date->SetDateTime(year, month, day, hour, minute, second);
-                found = true;
+                // Parts that make no date are no date found.
+                found = date->SetDateTime(year, month, day, hour, minute, second);
             }
         }
         break;
@@ -519,9 +519,9 @@ bool XpFormatCheckerGetHdvTsDate(const XpStringT& path, XpDateTime* date) {
         if (d[0] != 0 || d[1] != 0 || d[2] != 1 || d[3] != 0xBF || d[6] != 0x44 || d[7] != 0x39) {
             continue;
         }
-        date->SetDateTime(TwoDigitYear(d[44]), Bcd(d[43], 1), Bcd(d[42], 2), Bcd(d[48], 2),
-                          Bcd(d[47], 3), Bcd(d[46], 3));
-        found = true;
+        // Parts that make no date are no date found.
+        found = date->SetDateTime(TwoDigitYear(d[44]), Bcd(d[43], 1), Bcd(d[42], 2), Bcd(d[48], 2),
+                                  Bcd(d[47], 3), Bcd(d[46], 3));
     }
     (void)file.Close();
     return found;

@@ -20,14 +20,14 @@
 XpFileType XpFormatCheckerGetTypeByContent(const XpStringT& path);
 // The shooting date of the file, by its kind by content; false when it has
 // none.
-bool XpFormatCheckerGetShootingDate(const XpStringT& path, XpDateTime* date);
+[[nodiscard]] bool XpFormatCheckerGetShootingDate(const XpStringT& path, XpDateTime* date);
 // The EXIF date text `tag` (36867 DateTimeOriginal, 306 DateTime) of a still
 // picture of kind `type`, searched from IFD0 through the sub-IFDs.
 bool XpFormatCheckerGetExifDate(const XpStringT& path, XpFileType type, uint16_t tag,
                                 XpDateTime* date);
 // The EXIF DateTime when it differs from the file's modification time by
 // exactly one second (the file system's rounding), else the modification time.
-bool XpFormatCheckerGetModifiedDate(const XpStringT& path, XpDateTime* date);
+[[nodiscard]] bool XpFormatCheckerGetModifiedDate(const XpStringT& path, XpDateTime* date);
 
 // The still kinds always, and the movie kinds that a movie plug-in of
 // `pluginFolder` supports.
@@ -52,9 +52,9 @@ XpFileType XpFormatCheckerProbeTsType(const XpStringT& path);
 XpFileType XpFormatCheckerProbeAviType(const XpStringT& path);
 
 // The date readers of the movie kinds.
-bool XpFormatCheckerGetDvAviDate(const XpStringT& path, XpDateTime* date);
+[[nodiscard]] bool XpFormatCheckerGetDvAviDate(const XpStringT& path, XpDateTime* date);
 bool XpFormatCheckerGetAviIditDate(const XpStringT& path, XpDateTime* date);
-bool XpFormatCheckerGetHdvTsDate(const XpStringT& path, XpDateTime* date);
+[[nodiscard]] bool XpFormatCheckerGetHdvTsDate(const XpStringT& path, XpDateTime* date);
 bool XpFormatCheckerGetMpegPsDate(const XpStringT& path, XpDateTime* date);
 
 // Installs these checks as the content facts of camera-media objects (the

@@ -117,7 +117,7 @@ class XpImageIo {
     std::unique_ptr<XpPixmapBase> ApplyOrientation(std::unique_ptr<XpPixmapBase> pixmap,
                                                    int orientation);
 
-    XpResult GetResult() const { return result_; }
+    [[nodiscard]] XpResult GetResult() const { return result_; }
 
   protected:
     // The size as stored (asStored) or as shown; the base reports kXpErrNotPossible.

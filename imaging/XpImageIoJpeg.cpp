@@ -1291,7 +1291,9 @@ XpResult XpJpegEncodeThumbnail(XpAbstractFile& output, const XpPixmapBase& pixma
     XpMemoryFile exif;
     if (withExif) {
         XpTiffTagManager own;
-        own.CreateEmpty();
+        if (!own.CreateEmpty()) {
+            return kXpErrOutOfMemory;
+        }
         r = BuildExif(exif, fitted, own, software, false, true, true, shot, false);
         if (r != kXpOk) {
             return r;

@@ -22,7 +22,7 @@ class XpImageIoMovie : public XpImageIo {
     XpImageIoMovie& operator=(const XpImageIoMovie&) = delete;
 
     // A running helper: the one there is, or a new one.
-    bool EnsureHelper();
+    [[nodiscard]] bool EnsureHelper();
 
     // The frame at `position` fitted into `size` (0 x 0: the movie's own size); null on
     // failure, with the reason in GetResult. ReadFrameFast accepts only the fast frame mode.

@@ -419,7 +419,7 @@ XpSharedPtr<XpMovieProperties> XpImageIoMovieInternal::GetProperties(const XpStr
     if (lastStatus_ != kXpOk) {
         return XpSharedPtr<XpMovieProperties>();
     }
-    XpSharedPtr<XpMovieProperties> properties(new XpMovieProperties());
+    XpSharedPtr<XpMovieProperties> properties = XpMakeShared<XpMovieProperties>();
     int32_t streams = 0;
     std::memcpy(&streams, reply, 4);
     properties->SetStreamCount(streams);

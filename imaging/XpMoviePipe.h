@@ -77,6 +77,6 @@ constexpr int64_t XpMoviePipeStride(int64_t width) {
 
 // Reads exactly n bytes; false when a read fails or the pipe ends first (interrupted reads are
 // retried).
-bool XpPipeReadExact(int fd, void* buffer, size_t n);
+[[nodiscard]] bool XpPipeReadExact(int fd, void* buffer, size_t n);
 // Writes n bytes in pieces of at most 32768; false at the first failure.
-bool XpPipeWriteAll(int fd, const void* buffer, size_t n);
+[[nodiscard]] bool XpPipeWriteAll(int fd, const void* buffer, size_t n);

@@ -53,17 +53,18 @@ class MoviePropertyReader {
     virtual int32_t Open(const char16_t* path) = 0;
     // Chooses how DecodeFrame finds frames; `fast` 1 accepts the nearest key frame. False when
     // the mode is not available.
-    virtual bool SelectFrameMode(int32_t mode, int32_t fast) = 0;
+    [[nodiscard]] virtual bool SelectFrameMode(int32_t mode, int32_t fast) = 0;
     // Writes the frame at `position` into `buffer`: GetFrameSize's height rows of the width
     // times 3 bytes rounded up to 4, blue-green-red, top row first. False when `byteCount` is
     // too small or no frame can be had.
-    virtual bool DecodeFrame(int64_t position, int32_t byteCount, uint8_t* buffer) = 0;
+    [[nodiscard]] virtual bool DecodeFrame(int64_t position, int32_t byteCount,
+                                           uint8_t* buffer) = 0;
     // The display aspect, reduced. True with both nonzero when known.
-    virtual bool GetAspectRatio(uint32_t* x, uint32_t* y) = 0;
+    [[nodiscard]] virtual bool GetAspectRatio(uint32_t* x, uint32_t* y) = 0;
     // The size at which the movie is shown (square pixels).
-    virtual bool GetDisplaySize(int32_t* width, int32_t* height) = 0;
+    [[nodiscard]] virtual bool GetDisplaySize(int32_t* width, int32_t* height) = 0;
     // The size of the decoded frames.
-    virtual bool GetFrameSize(int32_t* width, int32_t* height) = 0;
+    [[nodiscard]] virtual bool GetFrameSize(int32_t* width, int32_t* height) = 0;
     // Video and audio streams of the open movie: 0 none, 1 video only, 2 video and audio.
     virtual int32_t GetStreamCount() = 0;
     // Writes 4 or 8 bytes by `type` into `value`; 0 when written.
@@ -118,31 +119,33 @@ class MoviePlayer {
     virtual int32_t GetInterfaceVersion() = 0;  // 1
     virtual int32_t Open(const char16_t* path, intptr_t argument1, intptr_t argument2,
                          intptr_t argument3) = 0;            // 2
-    virtual bool Reserved3() = 0;                            // 3
+    [[nodiscard]] virtual bool Reserved3() = 0;              // 3
     virtual bool SetOption(int32_t option, bool value) = 0;  // 4
-    virtual bool Reserved5() = 0;                            // 5
+    [[nodiscard]] virtual bool Reserved5() = 0;              // 5
     virtual bool Run() = 0;                                  // 6
     // Halt stops where playback is; Stop stops and returns to the movie's start.
-    virtual bool Halt() = 0;   // 7
-    virtual bool Stop() = 0;   // 8
-    virtual bool Pause() = 0;  // 9
+    [[nodiscard]] virtual bool Halt() = 0;   // 7
+    virtual bool Stop() = 0;                 // 8
+    [[nodiscard]] virtual bool Pause() = 0;  // 9
     // Positions and the duration in 100-nanosecond units from the first frame.
-    virtual bool SetPosition(int64_t position) = 0;   // 10
-    virtual bool GetPosition(int64_t* position) = 0;  // 11
-    virtual bool GetDuration(int64_t* duration) = 0;  // 12
+    [[nodiscard]] virtual bool SetPosition(int64_t position) = 0;   // 10
+    virtual bool GetPosition(int64_t* position) = 0;                // 11
+    [[nodiscard]] virtual bool GetDuration(int64_t* duration) = 0;  // 12
     // Waits up to `timeoutMs` until the requests made so far took effect; `state` receives the
     // state. False when the time ran out first.
     virtual bool WaitForState(int32_t timeoutMs, int32_t* state) = 0;  // 13
     // Takes the oldest event, waiting up to `timeoutMs` for one; false when there is none.
-    virtual bool GetEvent(int32_t* code, intptr_t* parameter1, intptr_t* parameter2,
-                          int32_t timeoutMs) = 0;                                              // 14
-    virtual bool FreeEventParams(int32_t code, intptr_t parameter1, intptr_t parameter2) = 0;  // 15
-    virtual bool GetAspectRatio(int32_t* x, int32_t* y) = 0;                                   // 16
-    virtual bool GetVideoSize(int32_t* width, int32_t* height) = 0;                            // 17
-    virtual bool Reserved18() = 0;                                                             // 18
-    virtual bool SetVideoRect(int32_t left, int32_t top, int32_t width, int32_t height) = 0;   // 19
-    virtual bool Reserved20() = 0;                                                             // 20
-    virtual void Close() = 0;                                                                  // 21
+    [[nodiscard]] virtual bool GetEvent(int32_t* code, intptr_t* parameter1, intptr_t* parameter2,
+                                        int32_t timeoutMs) = 0;  // 14
+    [[nodiscard]] virtual bool FreeEventParams(int32_t code, intptr_t parameter1,
+                                               intptr_t parameter2) = 0;           // 15
+    virtual bool GetAspectRatio(int32_t* x, int32_t* y) = 0;                       // 16
+    [[nodiscard]] virtual bool GetVideoSize(int32_t* width, int32_t* height) = 0;  // 17
+    virtual bool Reserved18() = 0;                                                 // 18
+    [[nodiscard]] virtual bool SetVideoRect(int32_t left, int32_t top, int32_t width,
+                                            int32_t height) = 0;  // 19
+    virtual bool Reserved20() = 0;                                // 20
+    virtual void Close() = 0;                                     // 21
 
   protected:
     ~MoviePlayer() = default;

@@ -68,7 +68,7 @@ class XpMovieProperties {
 
   private:
     template <typename Value, typename T>
-    XpResult Get(int32_t stream, int32_t id, T* value) const;
+    [[nodiscard]] XpResult Get(int32_t stream, int32_t id, T* value) const;
 
     std::map<std::pair<int32_t, int32_t>, std::unique_ptr<XpAnyTypeValueBase>> values_;
     int32_t streamCount_ = 0;

@@ -20,7 +20,7 @@ class XpTiffByteSource {
     virtual bool ReadAt(uint64_t pos, void* out, size_t n) const = 0;
 
     // Whether n bytes at pos lie inside, computed without overflow.
-    bool Contains(uint64_t pos, uint64_t n) const {
+    [[nodiscard]] bool Contains(uint64_t pos, uint64_t n) const {
         const uint64_t size = GetSize();
         return pos <= size && n <= size - pos;
     }

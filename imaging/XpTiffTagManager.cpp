@@ -495,7 +495,7 @@ XpTiffTagManager::~XpTiffTagManager() = default;
 bool XpTiffTagManager::CreateEmpty() {
     Clear();
     root_.reset(new (std::nothrow) XpTiffTagDataIFD(0));
-    return true;
+    return root_ != nullptr;
 }
 
 void XpTiffTagManager::Clear() {

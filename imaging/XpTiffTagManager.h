@@ -43,7 +43,7 @@ class XpTiffTagManager {
     virtual ~XpTiffTagManager();
 
     // Clear, then a root without IFDs. Always true.
-    virtual bool CreateEmpty();
+    [[nodiscard]] virtual bool CreateEmpty();
     virtual void Clear();
     // The same byte order and a clone of the tree; null when memory runs out.
     virtual std::unique_ptr<XpTiffTagManager> Clone() const;
@@ -52,7 +52,7 @@ class XpTiffTagManager {
 
     // Reads the block whose header stands at the stream's position (offsets are relative to it;
     // the whole stream is the block's extent).
-    virtual bool Read(XpAbstractFile& stream, int makerNoteMode);
+    [[nodiscard]] virtual bool Read(XpAbstractFile& stream, int makerNoteMode);
     // Writes the block at the stream's position (WriteToBuffer); the bytes written, 0 when
     // nothing could be written.
     virtual int64_t Write(XpAbstractFile& stream);
@@ -60,9 +60,9 @@ class XpTiffTagManager {
     // Reads the block whose header stands at `base` in `source` (offsets are relative to it).
     // False only for a bad header (no root is kept); damaged entries end the IFD they are in,
     // and the chain, and what was read stays.
-    bool ReadBlock(const XpTiffByteSource& source, uint64_t base, int makerNoteMode);
+    [[nodiscard]] bool ReadBlock(const XpTiffByteSource& source, uint64_t base, int makerNoteMode);
     // The block held in memory, its header at the first byte.
-    bool ReadMemory(const void* data, size_t size, int makerNoteMode);
+    [[nodiscard]] bool ReadMemory(const void* data, size_t size, int makerNoteMode);
 
     // Appends the block to `out`: header, IFD0 at 8, every IFD sorted and followed by its values
     // and its sub-IFDs. A value that keeps its place (XpTiffTagDataBase::GetFixedOffset, a maker
@@ -95,7 +95,7 @@ class XpTiffTagManager {
     // InterColorProfile can be read (version 2 or 4) and its description is the maker's Adobe
     // RGB profile (ignoring case), or there is no profile and the interoperability index is
     // "R03" (the DCF mark of the Adobe RGB option; "R98" is sRGB).
-    bool GetIccDescription() const;
+    [[nodiscard]] bool GetIccDescription() const;
 
     // ImageUniqueID (42016) of the EXIF IFD as two 64-bit halves: 0x8601 without an EXIF IFD or
     // with an empty text, 0x8603 unless it is exactly 32 hexadecimal digits.
@@ -103,16 +103,16 @@ class XpTiffTagManager {
 
     // The exposure time of the EXIF IFD: ExposureTime as stored, else the nominal time of the
     // ShutterSpeedValue.
-    bool GetExposureTime(uint32_t* numerator, uint32_t* denominator) const;
+    [[nodiscard]] bool GetExposureTime(uint32_t* numerator, uint32_t* denominator) const;
     // FNumber, else the F-number of the ApertureValue, searched through the whole tree; an
     // ApertureValue whose F-number is not finite counts as absent.
-    bool GetFNumber(double* fNumber) const;
+    [[nodiscard]] bool GetFNumber(double* fNumber) const;
     // The exposure text of GetExposureTime, empty without one.
     XpStringT FormatExposureText() const;
 
     // The position of the GPS IFD; false, and `position` untouched, unless both coordinates are
     // there and in range.
-    bool GetGeoPosition(XpGeoPosition* position) const;
+    [[nodiscard]] bool GetGeoPosition(XpGeoPosition* position) const;
 
   private:
     std::unique_ptr<XpTiffTagDataIFD> root_;

@@ -12,8 +12,8 @@ class XpPrinterManager {
     XpPrinterManager(const XpPrinterManager&) = delete;
     XpPrinterManager& operator=(const XpPrinterManager&) = delete;
 
-    const XpStringT& GetDefaultPrinterName() const { return m_defaultPrinterName; }
+    const XpStringT& GetDefaultPrinterName() const { return defaultPrinterName_; }
 
   private:
-    XpStringT m_defaultPrinterName;
+    XpStringT defaultPrinterName_;
 };

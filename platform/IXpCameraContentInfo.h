@@ -16,7 +16,7 @@ class IXpCameraContentInfo {
     // The file-type code of the file by its content.
     virtual uint32_t GetTypeByContent(const XpStringT& path) = 0;
     // The shooting date recorded in the file; false (and `date` untouched) when there is none.
-    virtual bool GetShootingDate(const XpStringT& path, XpDateTime* date) = 0;
+    [[nodiscard]] virtual bool GetShootingDate(const XpStringT& path, XpDateTime* date) = 0;
 };
 
 // Installs the checks (null removes them); the object must outlive every later query.

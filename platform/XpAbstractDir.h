@@ -36,7 +36,7 @@ class XpAbstractDir : public XpAbstractFSObj {
     // The next accepted entry, empty at the end or without an enumeration.
     virtual XpSharedPtr<XpAbstractFSObj> FindNext() = 0;
     // Ends the enumeration; kXpErrFileNotOpen when none runs.
-    virtual XpResult FindClose() = 0;
+    [[nodiscard]] virtual XpResult FindClose() = 0;
     // The number of entries, files and folders one each; with recurse each folder adds what it
     // holds (symbolic links to folders are not descended). 0 when the enumeration cannot start.
     // Runs the object's own enumeration, like GetSize.

@@ -227,7 +227,7 @@ XpResult XpCalendarEventManager::ReadRules(const XpIniElement* list, int32_t kin
         const bool vernal = EqualsNoCase(date, u"VernalEquinox");
         if (vernal || EqualsNoCase(date, u"AutumnalEquinox")) {
             for (int year = 1980; year <= 2029; ++year) {
-                XpSharedPtr<CalendarEvent> rule(new CalendarEvent);
+                XpSharedPtr<CalendarEvent> rule = XpMakeShared<CalendarEvent>();
                 rule->kind = kind;
                 rule->firstYear = rule->lastYear = year;
                 rule->firstMonth = rule->lastMonth = vernal ? 3 : 9;
@@ -238,7 +238,7 @@ XpResult XpCalendarEventManager::ReadRules(const XpIniElement* list, int32_t kin
             }
             continue;
         }
-        XpSharedPtr<CalendarEvent> rule(new CalendarEvent);
+        XpSharedPtr<CalendarEvent> rule = XpMakeShared<CalendarEvent>();
         rule->kind = kind;
         rule->name = name;
         if (ParsePattern(date, rule.get())) {

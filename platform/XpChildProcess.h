@@ -40,13 +40,16 @@ class XpChildProcess {
 
     bool IsRunning() const { return pid_ > 0; }
     pid_t GetProcessId() const { return pid_; }
+    // The process descriptor, readable once the child has ended (for an event loop's watch);
+    // -1 without a child or where the system has none. Still owned by this object.
+    int GetPidFd() const { return pidfd_; }
 
     // Waits at most `seconds` (negative: without limit) for the child to end and reaps it. The
     // exit code is the child's status, or 128 + the signal that ended it. kXpErrTimeout while
     // it still runs; kXpErrFileNotOpen without a child.
     [[nodiscard]] XpResult Wait(int seconds, int* exitCode);
     // Waits at most `seconds`, then kills the child; it is reaped in any case.
-    XpResult WaitOrKill(int seconds, int* exitCode);
+    [[nodiscard]] XpResult WaitOrKill(int seconds, int* exitCode);
     // Sends SIGKILL and reaps the child.
     void Kill();
     // Lets the child run on without this object; it is reaped in the background when it ends.

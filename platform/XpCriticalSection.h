@@ -21,7 +21,7 @@ class XpCriticalSection : public XpSyncObject {
     // Always 0.
     [[nodiscard]] XpResult Lock() override;
     // 0, or kXpErrNotOwner when the calling thread does not hold the lock.
-    XpResult Unlock() override;
+    [[nodiscard]] XpResult Unlock() override;
     // Not supported: always kXpErrTryLockUnsupported. Code that must try uses a waitable object.
     [[nodiscard]] XpResult TryLock() override;
 

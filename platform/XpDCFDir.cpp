@@ -39,7 +39,7 @@ XpSharedPtr<XpDCFObj> XpDCFDir::NextObject() {
     if (candidates_.empty()) {
         return XpSharedPtr<XpDCFObj>();
     }
-    XpSharedPtr<XpDCFObj> object(new XpDCFObj());
+    XpSharedPtr<XpDCFObj> object = XpMakeShared<XpDCFObj>();
     const int number = XpDCFGetFileNumber(XpPathGetTitle(candidates_.front()->GetPath()));
     while (!candidates_.empty() &&
            XpDCFGetFileNumber(XpPathGetTitle(candidates_.front()->GetPath())) == number) {

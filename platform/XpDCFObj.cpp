@@ -8,17 +8,11 @@
 #include "platform/XpDir.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpFileTypeCodes.h"
 #include "platform/XpPath.h"
 #include "platform/XpPathFunctions.h"
 
 namespace {
-
-// The file-type codes an object's type is made of (the platform layer knows no readers).
-constexpr uint32_t kTypeUnknown = 0x01000000;
-constexpr uint32_t kTypeJpegTwinRec = 0x10000103;
-constexpr uint32_t kTypeJpegVoice = 0x10000104;
-constexpr uint32_t kTypeMpeg1Ps = 0x20011101;
-constexpr uint32_t kTypeMp4Mpeg4 = 0x20031101;
 
 // More attempts than any folder of 9999 files can need; stops a folder that refuses every
 // name for a reason that looks like a taken name.
@@ -26,7 +20,7 @@ constexpr int kLastAttempt = 100000;
 
 uint32_t TypeOf(const XpSharedPtr<XpAbstractFSObj>& member) {
     IXpCameraContentInfo* info = XpGetCameraContentInfo();
-    return info != nullptr ? info->GetTypeByContent(member->GetPath()) : kTypeUnknown;
+    return info != nullptr ? info->GetTypeByContent(member->GetPath()) : kXpFileTypeUnknown;
 }
 
 // The names of the folder's entries, for the test against names that differ only by case.
@@ -62,7 +56,7 @@ XpResult XpDCFObj::AddMember(const XpSharedPtr<XpAbstractFSObj>& member) {
 
 XpResult XpDCFObj::AddMemberByPath(const XpStringT& path) {
     if (!path.IsEmpty()) {
-        members_.push_back(XpSharedPtr<XpAbstractFSObj>(new XpFile(path)));
+        members_.push_back(XpSharedPtr<XpAbstractFSObj>(XpMakeShared<XpFile>(path)));
     }
     return kXpOk;
 }
@@ -147,14 +141,14 @@ XpStringT XpDCFObj::MakeMemoryCardPath(const XpStringT& rootName, const XpString
 uint32_t XpDCFObj::GetContentType() const {
     const XpSharedPtr<XpAbstractFSObj> mainImage = GetMainImage();
     if (FindMemberByExtension(XpStringT(u".MP4"))) {
-        return mainImage ? kTypeJpegTwinRec : kTypeMp4Mpeg4;
+        return mainImage ? kXpFileTypeJpegTwinRec : kXpFileTypeMp4Mpeg4;
     }
     if (const XpSharedPtr<XpAbstractFSObj> mpeg = FindMemberByExtension(XpStringT(u".MPG"))) {
         const uint32_t type = TypeOf(mpeg);
         if (!mainImage) {
             return type;
         }
-        return type == kTypeMpeg1Ps ? kTypeJpegVoice : kTypeUnknown;
+        return type == kXpFileTypeMpeg1Ps ? kXpFileTypeJpegVoice : kXpFileTypeUnknown;
     }
     if (const XpSharedPtr<XpAbstractFSObj> avi = FindMemberByExtension(XpStringT(u".AVI"))) {
         return TypeOf(avi);
@@ -164,11 +158,11 @@ uint32_t XpDCFObj::GetContentType() const {
     }
     for (const XpSharedPtr<XpAbstractFSObj>& member : members_) {
         const uint32_t type = TypeOf(member);
-        if (type != kTypeUnknown) {
+        if (type != kXpFileTypeUnknown) {
             return type;
         }
     }
-    return kTypeUnknown;
+    return kXpFileTypeUnknown;
 }
 
 XpSharedPtr<XpAbstractFSObj> XpDCFObj::FileForDates() const {

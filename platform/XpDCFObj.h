@@ -21,7 +21,7 @@ class XpDCFObj : public XpAbstractDir, public IXpFileOpProgressObserver {
     // Appends a member; always 0.
     XpResult AddMember(const XpSharedPtr<XpAbstractFSObj>& member);
     // Appends a file of the path (nothing for an empty path); always 0.
-    XpResult AddMemberByPath(const XpStringT& path);
+    [[nodiscard]] XpResult AddMemberByPath(const XpStringT& path);
     // Appends the memory-card movie companion and then the still companion, each when it
     // exists; always 0.
     XpResult AddMemoryCardFiles();
@@ -65,7 +65,7 @@ class XpDCFObj : public XpAbstractDir, public IXpFileOpProgressObserver {
     // The members in the order they were added; filter and pattern are recorded, not applied.
     [[nodiscard]] XpResult FindFirst(int32_t flags, const XpStringT& pattern) override;
     XpSharedPtr<XpAbstractFSObj> FindNext() override;
-    XpResult FindClose() override;
+    [[nodiscard]] XpResult FindClose() override;
 
     // Reserves one target per member in `folder` by exclusive creation: the members' own names,
     // else "title (n)ext" with one n for all members (n = 1, 2, ...). A name that differs from

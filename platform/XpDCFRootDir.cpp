@@ -37,7 +37,7 @@ XpResult XpDCFRootDir::ScanFolders() {
         const XpStringT name = XpPathGetFileName(entry->GetPath());
         XpSharedPtr<XpAbstractDir> folder = XpDynamicPointerCast<XpAbstractDir>(entry);
         if (folder && entry->IsDirectory() && XpDCFIsFolderName(name)) {
-            folders_.push_back(XpSharedPtr<XpDCFDir>(new XpDCFDir(folder)));
+            folders_.push_back(XpMakeShared<XpDCFDir>(folder));
             ++useCounts_[static_cast<size_t>(XpDCFGetFolderNumber(name))];
         }
     }
@@ -163,7 +163,7 @@ XpStringT XpDCFRootDir::FindFolderWithFreeNumbers(int* folderNumber, int* fileNu
             *fileNumber = 1;
             return path;
         }
-        XpDCFDir folder(XpSharedPtr<XpAbstractDir>(new XpDir(path)));
+        XpDCFDir folder(XpSharedPtr<XpAbstractDir>(XpMakeShared<XpDir>(path)));
         if (folder.ScanObjects() != kXpOk) {
             continue;
         }
@@ -246,14 +246,14 @@ XpSharedPtr<XpDCFRootDir> XpDCFFindRoots(const XpSharedPtr<XpAbstractDir>& volum
         }
     }
     (void)volume->FindClose();
-    return found ? XpSharedPtr<XpDCFRootDir>(new XpDCFRootDir(found)) : XpSharedPtr<XpDCFRootDir>();
+    return found ? XpMakeShared<XpDCFRootDir>(found) : XpSharedPtr<XpDCFRootDir>();
 }
 
 namespace {
 
 XpSharedPtr<XpDCFRootDir> FindOrCreateRoot(const XpStringT& volumePath, int32_t layout,
                                            bool create) {
-    const XpSharedPtr<XpAbstractDir> volume(new XpDir(volumePath));
+    const XpSharedPtr<XpAbstractDir> volume = XpMakeShared<XpDir>(volumePath);
     XpSharedPtr<XpDCFRootDir> root = XpDCFFindRoots(volume, layout);
     if (root || !create) {
         return root;

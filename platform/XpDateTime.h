@@ -36,7 +36,7 @@ class XpDateTime {
 
     // Sets the date from calendar parts; refused parts keep the old value but
     // mark it not valid. Returns the new validity.
-    bool SetDateTime(int year, int month, int day, int hour, int minute, int second);
+    [[nodiscard]] bool SetDateTime(int year, int month, int day, int hour, int minute, int second);
     // Sets the local calendar time of `time`; false and nothing changed when
     // it cannot be converted.
     bool SetFromTime64(const int64_t* time);
@@ -58,15 +58,16 @@ class XpDateTime {
     int GetDayOfYear() const;  // 1 to 366
     // All parts at once; false, and no output written, when not valid. Every
     // output may be null.
-    bool GetParts(int* year, int* month, int* day, int* hour, int* minute, int* second,
-                  int* dayOfWeek = nullptr, int* dayOfYear = nullptr) const;
+    [[nodiscard]] bool GetParts(int* year, int* month, int* day, int* hour, int* minute,
+                                int* second, int* dayOfWeek = nullptr,
+                                int* dayOfYear = nullptr) const;
 
     // Reads year, month, day, hour, minute and second, in this order, with a
     // scanf-like format of %d conversions (for EXIF texts
     // u"%04d:%02d:%02d %02d:%02d:%02d"). Three to six fields must be read;
     // missing ones are 0. False and nothing changed with fewer than three;
     // otherwise the result of SetDateTime.
-    bool Parse(const XpStringT& text, const XpStringT& format);
+    [[nodiscard]] bool Parse(const XpStringT& text, const XpStringT& format);
 
     // Texts in the user's locale; empty when not valid. Date style 0 short,
     // 1 long, 2 year and month, other values the locale's default form. Time
@@ -92,7 +93,7 @@ class XpDateTime {
     [[nodiscard]] bool ToFileTime(struct timespec* utc) const;
 
     // Moves the value by hours, minutes and seconds; returns the new validity.
-    bool AddTime(int hours, int minutes, int seconds);
+    [[nodiscard]] bool AddTime(int hours, int minutes, int seconds);
     bool SubtractTime(int hours, int minutes, int seconds);
 
     // Whole seconds from `other` to this; false and 0 when either is not valid.

@@ -121,9 +121,9 @@ XpSharedPtr<XpAbstractFSObj> XpDir::FindNext() {
     const FindState::Entry& entry = find_->entries[find_->next++];
     const XpStringT path = XpPathCombine(GetPath(), entry.name);
     if (entry.isFolder) {
-        return XpSharedPtr<XpAbstractFSObj>(new XpDir(path));
+        return XpSharedPtr<XpAbstractFSObj>(XpMakeShared<XpDir>(path));
     }
-    return XpSharedPtr<XpAbstractFSObj>(new XpFile(path));
+    return XpSharedPtr<XpAbstractFSObj>(XpMakeShared<XpFile>(path));
 }
 
 XpResult XpDir::FindClose() {

@@ -27,7 +27,7 @@ class XpDir : public XpAbstractDir {
     // the folder cannot be read (no enumeration then runs); 0 also when no entry is accepted.
     [[nodiscard]] XpResult FindFirst(int32_t flags, const XpStringT& pattern) override;
     XpSharedPtr<XpAbstractFSObj> FindNext() override;
-    XpResult FindClose() override;
+    [[nodiscard]] XpResult FindClose() override;
 
     // Whether the path is a symbolic link (to a folder or anything else), which recursion
     // through folders never follows.

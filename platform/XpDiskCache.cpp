@@ -389,14 +389,14 @@ void XpDiskCache::Start(const XpStringT& dataFilePath) {
     (void)OpenDataFile(dataFilePath);
     loaded_ = false;
     XpSingleLock lock(&threadLock_);
-    loader_ = XpThread::Create([this]() -> uint32_t {
+    loader_ = XpThreadHandle::Start([this]() -> uint32_t {
         if (LoadIndex() != kXpOk) {
             (void)RebuildIndex();
         }
         loaded_ = true;
         return 0;
     });
-    if (loader_ == nullptr) {
+    if (!loader_) {
         // No thread: load here rather than never.
         if (LoadIndex() != kXpOk) {
             (void)RebuildIndex();
@@ -422,10 +422,7 @@ XpResult XpDiskCache::OpenDataFile(const XpStringT& path) {
 
 void XpDiskCache::JoinLoader() {
     XpSingleLock lock(&threadLock_);
-    if (loader_ != nullptr) {
-        (void)XpThread::Join(loader_);
-        loader_ = nullptr;
-    }
+    (void)loader_.Join();  // kXpErrInvalidHandle when none runs; the loader's result is 0
 }
 
 XpStringT XpDiskCache::GetCachePath() const {
@@ -454,9 +451,9 @@ XpSharedPtr<XpAbstractFile> XpDiskCache::Open(const XpStringT& sourcePath,
     XpSingleLock mapLock(&mapLock_);
     const auto found = entries_.find(key);
     if (found != entries_.end()) {
-        XpSharedPtr<XpDiskCacheFile> entry(new XpDiskCacheFile(sourcePath, entryName, &dataFile_,
-                                                               &fileLock_, found->second,
-                                                               XpDiskCacheFile::Block::kExisting));
+        XpSharedPtr<XpDiskCacheFile> entry =
+            XpMakeShared<XpDiskCacheFile>(sourcePath, entryName, &dataFile_, &fileLock_,
+                                          found->second, XpDiskCacheFile::Block::kExisting);
         if (readOnly) {
             return entry->IsValid() ? XpSharedPtr<XpAbstractFile>(entry)
                                     : XpSharedPtr<XpAbstractFile>();
@@ -482,8 +479,8 @@ XpSharedPtr<XpAbstractFile> XpDiskCache::Open(const XpStringT& sourcePath,
             return XpSharedPtr<XpAbstractFile>();
         }
     }
-    XpSharedPtr<XpDiskCacheFile> entry(new XpDiskCacheFile(
-        sourcePath, entryName, &dataFile_, &fileLock_, offset, XpDiskCacheFile::Block::kCreate));
+    XpSharedPtr<XpDiskCacheFile> entry = XpMakeShared<XpDiskCacheFile>(
+        sourcePath, entryName, &dataFile_, &fileLock_, offset, XpDiskCacheFile::Block::kCreate);
     if (entry->GetConstructionResult() != kXpOk) {
         // No block that nothing names is left behind.
         XpSingleLock fileLock(&fileLock_);

@@ -23,7 +23,7 @@
 #include "platform/XpCriticalSection.h"
 #include "platform/XpFile.h"
 #include "platform/XpSharedPtr.h"
-#include "platform/XpThread.h"
+#include "platform/XpThreadHandle.h"
 
 // One entry of the cache as a stream over its block. Every change is written to the data file
 // at once, so the block in memory and on disk are always equal.
@@ -81,7 +81,7 @@ class XpDiskCacheFile : public XpAbstractFile {
     XpResult GetConstructionResult() const { return constructed_; }
 
   private:
-    XpResult ReadBlock();
+    [[nodiscard]] XpResult ReadBlock();
     XpResult WriteBlock();
     int64_t ContentSize() const;
     void SetContentSize(int64_t size);
@@ -161,6 +161,6 @@ class XpDiskCache {
     std::map<Key, int64_t> entries_;
     XpCriticalSection mapLock_;
     std::atomic<bool> loaded_{false};
-    XpThread* loader_ = nullptr;  // joined (and so deleted) by JoinLoader
+    XpThreadHandle loader_;  // joined by JoinLoader
     XpCriticalSection threadLock_;
 };

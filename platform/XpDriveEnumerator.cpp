@@ -72,7 +72,7 @@ XpSharedPtr<XpAbstractFSObj> XpDriveEnumerator::Next() {
     while (next_ < remaining_.size()) {
         const XpStringT& root = remaining_[next_++];
         if (XpDriveIsReady(root, includeFloppies_)) {
-            return XpSharedPtr<XpAbstractFSObj>(new XpVolume(root));
+            return XpSharedPtr<XpAbstractFSObj>(XpMakeShared<XpVolume>(root));
         }
     }
     return XpSharedPtr<XpAbstractFSObj>();

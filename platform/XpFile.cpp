@@ -107,13 +107,13 @@ XpResult XpFile::SetTimes(const XpDateTime* creation, const XpDateTime* modifica
         return ApplyTimes(creation, modification, access);
     }
     if (creation != nullptr) {
-        pendingCreation_ = XpSharedPtr<XpDateTime>(new XpDateTime(*creation));
+        pendingCreation_ = XpMakeShared<XpDateTime>(*creation);
     }
     if (modification != nullptr) {
-        pendingModification_ = XpSharedPtr<XpDateTime>(new XpDateTime(*modification));
+        pendingModification_ = XpMakeShared<XpDateTime>(*modification);
     }
     if (access != nullptr) {
-        pendingAccess_ = XpSharedPtr<XpDateTime>(new XpDateTime(*access));
+        pendingAccess_ = XpMakeShared<XpDateTime>(*access);
     }
     return kXpOk;
 }

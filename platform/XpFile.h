@@ -43,7 +43,7 @@ class XpFile : public XpAbstractFile {
     [[nodiscard]] XpResult Open(int32_t flags) override;
     // kXpErrCloseFailed when not open; else the close's failure, or that of applying the kept
     // times.
-    XpResult Close() override;
+    [[nodiscard]] XpResult Close() override;
     // Reads until `count` bytes arrived or the file ends: kXpErrFileEof when fewer came.
     [[nodiscard]] XpResult Read(void* buffer, int64_t count, int64_t* bytesRead) override;
     // Writes all `count` bytes or reports why not (kXpErrDiskFull for a full medium);

@@ -60,7 +60,8 @@ class XpFileAvailableChecker {
   private:
     struct CheckState;
 
-    bool Check(const XpStringT& path, int seconds, PathTest test, bool directoryCheck);
+    [[nodiscard]] bool Check(const XpStringT& path, int seconds, PathTest test,
+                             bool directoryCheck);
 
     const bool rememberUnavailable_;
     XpCriticalSection publicLock_;

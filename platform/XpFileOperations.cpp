@@ -907,7 +907,7 @@ XpResult XpFileConcatenateViaTemp(const XpPathList& sources, const XpStringT& ta
                                   IXpFileOpProgressObserver* observer) {
     XpFileList files;
     for (const XpStringT& path : sources) {
-        files.push_back(XpSharedPtr<XpAbstractFile>(new XpFile(path)));
+        files.push_back(XpSharedPtr<XpAbstractFile>(XpMakeShared<XpFile>(path)));
     }
     XpFileReplacement replacement(target);
     XpResult result = replacement.Begin();

@@ -138,7 +138,63 @@ void SyncFolder(const XpStringT& folder) {
 
 }  // namespace
 
-XpFileReplacement::XpFileReplacement(const XpStringT& target) : target_(target) {}
+XpReplacementNaming XpReplacementNaming::Default() {
+    return XpReplacementNaming();
+}
+
+XpReplacementNaming XpReplacementNaming::Counted(const XpStringT& first, const XpStringT& counted,
+                                                 int limit) {
+    XpReplacementNaming naming;
+    naming.first_ = first;
+    naming.counted_ = counted;
+    naming.limit_ = limit;
+    return naming;
+}
+
+XpStringT XpReplacementNaming::Candidate(const XpStringT& target, int attempt) const {
+    const XpStringT folder = XpPathGetDirectory(target);
+    if (first_.IsEmpty()) {
+        if (attempt >= limit_) {
+            return XpStringT();
+        }
+        const std::string name = XpToUtf8(XpPathGetFileName(target));
+        return XpPathCombine(folder, XpFromUtf8(TemporaryName(name, NextTemporaryNumber())));
+    }
+    // The first name, then the counted ones: attempt 1 is counter 0.
+    if (attempt > limit_) {
+        return XpStringT();
+    }
+    XpStringT title;
+    XpPathSplit(target, nullptr, &title, nullptr);
+    XpStringT extension = first_;
+    if (attempt > 0) {
+        extension.Format(counted_.GetCStr(), attempt - 1);
+    }
+    return XpPathCombine(folder, title + extension);
+}
+
+XpStringT XpReplacementNaming::Claim(const XpStringT& target, XpResult* result) const {
+    XpResult status = kXpErrAlreadyExists;
+    for (int attempt = 0;; ++attempt) {
+        const XpStringT candidate = Candidate(target, attempt);
+        if (candidate.IsEmpty()) {
+            break;
+        }
+        status = XpFileCreateNew(candidate);
+        if (status == kXpOk) {
+            *result = kXpOk;
+            return candidate;
+        }
+        if (status != kXpErrAlreadyExists) {
+            break;
+        }
+    }
+    *result = status;
+    return XpStringT();
+}
+
+XpFileReplacement::XpFileReplacement(const XpStringT& target, XpReplacementNaming naming)
+    : target_(target), naming_(std::move(naming)) {}
 
 XpFileReplacement::~XpFileReplacement() {
     Abandon();
@@ -147,20 +203,13 @@ XpFileReplacement::~XpFileReplacement() {
 XpResult XpFileReplacement::Begin() {
     XP_DCHECK_ON_THREAD(threadChecker_);
     Abandon();
-    const XpStringT folder = XpPathGetDirectory(target_);
-    const std::string name = XpToUtf8(XpPathGetFileName(target_));
-    // What killed replacements left in this folder goes before a new one is begun.
-    (void)XpFileReplacementRemoveLeftovers(folder);
-    XpResult result = kXpErrFile;
-    XpStringT candidate;
-    // Names are claimed by creating them; a taken name is the only reason to try another.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        candidate = XpPathCombine(folder, XpFromUtf8(TemporaryName(name, NextTemporaryNumber())));
-        result = XpFileCreateNew(candidate);
-        if (result != kXpErrAlreadyExists) {
-            break;
-        }
+    if (naming_.RemovesLeftovers()) {
+        // What killed replacements left in this folder goes before a new one is begun; the
+        // count removed matters to nobody here.
+        (void)XpFileReplacementRemoveLeftovers(XpPathGetDirectory(target_));
     }
+    XpResult result = kXpErrFile;
+    const XpStringT candidate = naming_.Claim(target_, &result);
     if (result != kXpOk) {
         return result;
     }

@@ -4,18 +4,48 @@
 // temporary file is removed and the target is left as it was. The one way the system replaces a
 // file. One object is used by one thread.
 //
-// The temporary file is named ".NAME.xprep-PID-XXXXXXXX.tmp" (NAME the target's name, shortened
-// when the whole would not fit a file name, PID the writing process, X a random hexadecimal
-// digit), so that the copy a killed process left behind can be told from anything else: the
-// next replacement in that folder, and the scan of that folder, remove it.
+// By default the temporary file is named ".NAME.xprep-PID-XXXXXXXX.tmp" (NAME the target's name,
+// shortened when the whole would not fit a file name, PID the writing process, X a random
+// hexadecimal digit), so that the copy a killed process left behind can be told from anything
+// else: the next replacement in that folder, and the scan of that folder, remove it. A file format
+// that fixes the temporary names of its own writes gives a naming policy instead.
 #pragma once
 
 #include "platform/XpFile.h"
 #include "platform/XpThreadChecker.h"
 
+// How the temporary file of a replacement is named: a sequence of candidate paths beside the
+// target, each claimed by creating it exclusively; a taken name is the only reason to try the
+// next. A plain value; safe from any thread.
+class XpReplacementNaming {
+  public:
+    // The routine's own names (above), 100 tries; a replacement first removes the leftovers of
+    // killed replacements in the folder.
+    static XpReplacementNaming Default();
+    // Names fixed by a format: the target's folder and title (its name without the extension)
+    // with the extension `first`, then with `counted` formatted with 0, 1, 2, ... below `limit`
+    // (for example ".mofb", then ".mof%d"). Nothing is removed before.
+    static XpReplacementNaming Counted(const XpStringT& first, const XpStringT& counted, int limit);
+
+    // The candidate of try `attempt` (from 0) for `target`; empty when no candidate is left.
+    XpStringT Candidate(const XpStringT& target, int attempt) const;
+    bool RemovesLeftovers() const { return first_.IsEmpty(); }
+
+    // Creates the first free candidate for `target`, empty, and returns its path; an empty path
+    // with the failure in `result` when none could be created (kXpErrAlreadyExists when every
+    // candidate was taken).
+    XpStringT Claim(const XpStringT& target, XpResult* result) const;
+
+  private:
+    XpStringT first_;    // empty: the default names
+    XpStringT counted_;  // a format with one %d
+    int limit_ = 100;
+};
+
 class XpFileReplacement {
   public:
-    explicit XpFileReplacement(const XpStringT& target);
+    explicit XpFileReplacement(const XpStringT& target,
+                               XpReplacementNaming naming = XpReplacementNaming::Default());
     ~XpFileReplacement();
     XpFileReplacement(const XpFileReplacement&) = delete;
     XpFileReplacement& operator=(const XpFileReplacement&) = delete;
@@ -40,6 +70,7 @@ class XpFileReplacement {
 
   private:
     XpStringT target_;
+    XpReplacementNaming naming_;
     XpStringT temporary_;
     XpFile file_;
     XpThreadChecker threadChecker_;

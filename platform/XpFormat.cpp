@@ -18,47 +18,47 @@ template <typename C>
 class Output {
   public:
     Output(C* buffer, int32_t count)
-        : m_buffer(count > 0 ? buffer : nullptr), m_room(count > 0 ? count - 1 : 0) {}
+        : buffer_(count > 0 ? buffer : nullptr), room_(count > 0 ? count - 1 : 0) {}
 
     void Put(C c) {
-        if (m_buffer != nullptr && m_length < m_room) {
-            m_buffer[m_length] = c;
+        if (buffer_ != nullptr && length_ < room_) {
+            buffer_[length_] = c;
         }
-        ++m_length;
+        ++length_;
     }
     void Repeat(C c, int64_t n) {
-        for (; n > 0 && m_length <= kXpFormatMaxLength; --n) {
+        for (; n > 0 && length_ <= kXpFormatMaxLength; --n) {
             Put(c);
         }
     }
     void Units(const C* text, size_t n) {
-        for (size_t k = 0; k < n && m_length <= kXpFormatMaxLength; ++k) {
+        for (size_t k = 0; k < n && length_ <= kXpFormatMaxLength; ++k) {
             Put(text[k]);
         }
     }
     void Ascii(const char* text, size_t n) {
-        for (size_t k = 0; k < n && m_length <= kXpFormatMaxLength; ++k) {
+        for (size_t k = 0; k < n && length_ <= kXpFormatMaxLength; ++k) {
             Put(static_cast<C>(text[k]));
         }
     }
-    bool TooLong() const { return m_length > kXpFormatMaxLength; }
+    bool TooLong() const { return length_ > kXpFormatMaxLength; }
     int32_t Finish() {
-        if (m_buffer != nullptr) {
-            m_buffer[m_length < m_room ? m_length : m_room] = 0;
+        if (buffer_ != nullptr) {
+            buffer_[length_ < room_ ? length_ : room_] = 0;
         }
-        return static_cast<int32_t>(m_length);
+        return static_cast<int32_t>(length_);
     }
     int32_t Fail() {
-        if (m_buffer != nullptr) {
-            m_buffer[0] = 0;
+        if (buffer_ != nullptr) {
+            buffer_[0] = 0;
         }
         return -1;
     }
 
   private:
-    C* m_buffer;
-    int64_t m_room;
-    int64_t m_length = 0;
+    C* buffer_;
+    int64_t room_;
+    int64_t length_ = 0;
 };
 
 enum class Size { kDefault, kShort, kLong, kLongLong, kLongDouble, kWide, kPointerSize };
@@ -91,17 +91,17 @@ locale_t ClassicLocale() {
 class ClassicLocaleScope {
   public:
     ClassicLocaleScope()
-        : m_old(ClassicLocale() != nullptr ? uselocale(ClassicLocale()) : nullptr) {}
+        : old_(ClassicLocale() != nullptr ? uselocale(ClassicLocale()) : nullptr) {}
     ~ClassicLocaleScope() {
-        if (m_old != nullptr) {
-            uselocale(m_old);
+        if (old_ != nullptr) {
+            uselocale(old_);
         }
     }
     ClassicLocaleScope(const ClassicLocaleScope&) = delete;
     ClassicLocaleScope& operator=(const ClassicLocaleScope&) = delete;
 
   private:
-    locale_t m_old;
+    locale_t old_;
 };
 
 // The narrow printf conversion of one number, built from the parsed flags, width and precision.

@@ -21,7 +21,7 @@ class XpIniDict : public XpIniElement {
     // A new empty dictionary on the heap, released by Destroy; null when memory runs out.
     static XpIniDict* Create();
     // Deletes a dictionary made by Create and answers true; any other dictionary is left alone.
-    static bool Destroy(XpIniDict* dictionary);
+    [[nodiscard]] static bool Destroy(XpIniDict* dictionary);
 
     // Deletes every entry.
     void RemoveAll();

@@ -137,9 +137,9 @@ XpLockFile::~XpLockFile() {
 }
 
 void XpLockFile::Close() {
-    if (m_fd >= 0) {
-        close(m_fd);  // drops every lock of this open file
-        m_fd = -1;
+    if (fd_ >= 0) {
+        close(fd_);  // drops every lock of this open file
+        fd_ = -1;
     }
 }
 
@@ -193,7 +193,7 @@ XpResult XpLockFile::Open(const XpStringT& name, bool* firstHolder) {
     if (error != 0) {
         return XpResultFromErrno(error);
     }
-    m_fd = fd.Release();
+    fd_ = fd.Release();
     if (firstHolder != nullptr) {
         *firstHolder = first;
     }
@@ -201,10 +201,10 @@ XpResult XpLockFile::Open(const XpStringT& name, bool* firstHolder) {
 }
 
 XpResult XpLockFile::LockOwner(XpLockFileWait wait) {
-    if (m_fd < 0) {
+    if (fd_ < 0) {
         return kXpErrInvalidHandle;
     }
-    const int error = SetLock(m_fd, F_WRLCK, kOwnerByte, wait == XpLockFileWait::kWithoutLimit);
+    const int error = SetLock(fd_, F_WRLCK, kOwnerByte, wait == XpLockFileWait::kWithoutLimit);
     if (error == 0) {
         return kXpOk;
     }
@@ -212,7 +212,7 @@ XpResult XpLockFile::LockOwner(XpLockFileWait wait) {
 }
 
 void XpLockFile::UnlockOwner() {
-    if (m_fd >= 0) {
-        SetLock(m_fd, F_UNLCK, kOwnerByte, false);
+    if (fd_ >= 0) {
+        SetLock(fd_, F_UNLCK, kOwnerByte, false);
     }
 }

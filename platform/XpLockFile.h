@@ -30,7 +30,7 @@ class XpLockFile {
     // user (or not a real folder); other failures are mapped from the system.
     [[nodiscard]] XpResult Open(const XpStringT& name, bool* firstHolder = nullptr);
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return fd_ >= 0; }
 
     // The owner's lock: kXpOk, kXpErrTimeout when another open file holds it
     // and `wait` only tries, kXpErrInvalidHandle when not open.
@@ -41,5 +41,5 @@ class XpLockFile {
     static std::string PathForName(const XpStringT& name);
 
   private:
-    int m_fd = -1;
+    int fd_ = -1;
 };

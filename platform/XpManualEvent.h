@@ -14,7 +14,7 @@ class XpManualEvent : public XpComboSyncObject {
     // The same against a deadline, for waits shorter than a second.
     [[nodiscard]] XpResult LockUntil(XpSyncDeadline deadline);
     // Sets the event; always 0.
-    XpResult Unlock() override;
+    [[nodiscard]] XpResult Unlock() override;
     // Sets (true) or resets (false) the event.
     void SetSignaled(bool signaled);
 

@@ -45,7 +45,7 @@ class Xp_MODELCFG_IND_File : public XpFile {
     bool IsSectionDBit5Clear() const;
     // Opens, reads the 32-byte record and closes; the first failure (kXpErrFileEof for a
     // shorter file). A failed close makes the file invalid.
-    XpResult Load();
+    [[nodiscard]] XpResult Load();
     // The file's version is major.minor or above.
     bool IsVersionNotBelow(uint8_t major, uint8_t minor) const;
     // The sections exist from version 1.1 on, unless their absence bit at offset 12 is set.
@@ -84,7 +84,7 @@ class Xp_VOLUMEID_IND_File : public XpFile {
     const XpStringT& GetIdText() const { return idText_; }
     // Opens, reads the 9 bytes and closes; kXpErrFileEof for a shorter file, which gives no
     // identity. A failed close makes the file invalid.
-    XpResult Load();
+    [[nodiscard]] XpResult Load();
 
     XpResult GetLoadResult() const { return loadResult_; }
 

@@ -68,7 +68,7 @@ class XpMemoryFile : public XpAbstractFile, public XpFileTime {
     XpBufferOwnership GetOwnership() const { return ownership_; }
     // The file holds `size` bytes at `data` from now on; an owned buffer held before is freed.
     // Position and times are kept. Always 0.
-    XpResult Attach(void* data, int64_t size, XpBufferOwnership ownership);
+    [[nodiscard]] XpResult Attach(void* data, int64_t size, XpBufferOwnership ownership);
     // Frees an owned buffer and empties the file; returns a borrowed buffer, null otherwise.
     void* Detach();
     // Forgets the buffer without freeing it and empties the file.
@@ -78,7 +78,7 @@ class XpMemoryFile : public XpAbstractFile, public XpFileTime {
 
   private:
     // Makes room for `needed` bytes; false when the memory cannot be had (nothing changed).
-    bool Reserve(int64_t needed);
+    [[nodiscard]] bool Reserve(int64_t needed);
 
     int64_t size_ = 0;
     int64_t capacity_ = 0;

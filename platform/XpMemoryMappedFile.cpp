@@ -179,7 +179,7 @@ struct XpMemoryMappedFile::View::ViewRecord {
 
 XpResult XpMemoryMappedFile::Open(const XpStringT& path, int64_t size, int32_t write, int32_t mode,
                                   int32_t writeThrough, int32_t randomAccess) {
-    XpSharedPtr<FileRecord> record(new FileRecord());
+    XpSharedPtr<FileRecord> record = XpMakeShared<FileRecord>();
     record->path = path;
     record->size = size < 0 ? 0 : size;
     record->write = write;

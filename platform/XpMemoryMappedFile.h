@@ -40,7 +40,7 @@ class XpMemoryMappedFile {
     // Maps the file again from the stored values; kXpErrFileNotOpen without a record.
     [[nodiscard]] XpResult Reopen();
     // Releases the mapping (views keep their pages); kXpErrFileNotOpen without a record.
-    XpResult Close();
+    [[nodiscard]] XpResult Close();
     XpStringT GetPath() const;
     // The mapped length; -1 without a record.
     int64_t GetSize() const;

@@ -23,7 +23,7 @@ class XpMultiWaiterBase {
 
     // 0 when the wait succeeded, else the failed wait's result (kXpErrTimeout, or
     // kXpErrInvalidHandle without a wake semaphore).
-    XpResult GetResult() const {
+    [[nodiscard]] XpResult GetResult() const {
         XP_DCHECK_ON_THREAD(threadChecker_);
         return result_;
     }

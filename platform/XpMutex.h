@@ -24,7 +24,7 @@ class XpMutex : public XpComboSyncObject {
     [[nodiscard]] XpResult LockWithTimeout(int seconds) override;
     // Gives back one level of the calling thread; at the last one the name is
     // released. 0.
-    XpResult Unlock() override;
+    [[nodiscard]] XpResult Unlock() override;
 
     bool IsOwnedByOtherThread();
 

@@ -66,4 +66,5 @@ constexpr uint32_t kXpPlatformWin32Nt = 2;
 // The feature level the system is built for, reported as a fixed version: the
 // NT platform (2), version 6.0, so that every branch for newer systems is
 // taken. Each output may be null. Always 0.
-XpResult XpGetOSVersion(uint32_t* platform, uint32_t* major = nullptr, uint32_t* minor = nullptr);
+[[nodiscard]] XpResult XpGetOSVersion(uint32_t* platform, uint32_t* major = nullptr,
+                                      uint32_t* minor = nullptr);

@@ -67,13 +67,13 @@ class XpRectTemplate {
         bottom += dy;
     }
 
-    constexpr bool Contains(const Point& p) const {
+    [[nodiscard]] constexpr bool Contains(const Point& p) const {
         return left <= p.x && p.x < right && top <= p.y && p.y < bottom;
     }
 
     // This becomes the common part of a and b (either may be this rectangle);
     // false and four zeros when they do not overlap.
-    bool Intersect(const XpRectTemplate& a, const XpRectTemplate& b) {
+    [[nodiscard]] bool Intersect(const XpRectTemplate& a, const XpRectTemplate& b) {
         XpRectTemplate r(std::max(a.left, b.left), std::max(a.top, b.top),
                          std::min(a.right, b.right), std::min(a.bottom, b.bottom));
         if (r.IsEmpty()) {

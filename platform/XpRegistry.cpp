@@ -129,10 +129,10 @@ XpResult XpRegistry::OpenKey(const XpStringT& path, int32_t root, int32_t access
     if (key == nullptr) {
         return kXpErrGeneral;
     }
-    m_key = std::move(key);
-    m_path = path;
-    m_root = root;
-    m_access = access;
+    key_ = std::move(key);
+    path_ = path;
+    root_ = root;
+    access_ = access;
     return kXpOk;
 }
 
@@ -140,23 +140,23 @@ XpResult XpRegistry::CloseKey() {
     if (!IsOpen()) {
         return kXpErrGeneral;
     }
-    m_key.reset();
+    key_.reset();
     return kXpOk;
 }
 
 bool XpRegistry::CanRead() const {
-    return IsOpen() && (m_access & kXpRegistryRead) != 0;
+    return IsOpen() && (access_ & kXpRegistryRead) != 0;
 }
 
 bool XpRegistry::Read(const XpStringT& name, XpRegistryValue* value) const {
-    return CanRead() && m_key->GetValue(ViewOf(ToNativePath(name)), value);
+    return CanRead() && key_->GetValue(ViewOf(ToNativePath(name)), value);
 }
 
 XpResult XpRegistry::Write(const XpStringT& name, uint32_t type, const std::vector<uint8_t>& data) {
-    if (!IsOpen() || (m_access & kXpRegistryWrite) == 0) {
+    if (!IsOpen() || (access_ & kXpRegistryWrite) == 0) {
         return kXpErrGeneral;
     }
-    return m_key->SetValue(ViewOf(ToNativePath(name)), type, data) ? kXpOk : kXpErrGeneral;
+    return key_->SetValue(ViewOf(ToNativePath(name)), type, data) ? kXpOk : kXpErrGeneral;
 }
 
 bool XpRegistry::HasValue(const XpStringT& name) const {
@@ -234,7 +234,7 @@ std::vector<XpStringT> XpRegistry::GetStringList(const XpStringT& name,
 
 std::vector<XpStringT> XpRegistry::EnumSubKeys() const {
     std::vector<std::u16string> names;
-    if (!CanRead() || !m_key->EnumSubKeys(&names)) {
+    if (!CanRead() || !key_->EnumSubKeys(&names)) {
         return {};
     }
     return ToStrings(names);
@@ -242,7 +242,7 @@ std::vector<XpStringT> XpRegistry::EnumSubKeys() const {
 
 std::vector<XpStringT> XpRegistry::EnumValues() const {
     std::vector<std::u16string> names;
-    if (!CanRead() || !m_key->EnumValues(&names)) {
+    if (!CanRead() || !key_->EnumValues(&names)) {
         return {};
     }
     return ToStrings(names);

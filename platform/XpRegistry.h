@@ -44,20 +44,20 @@ class XpRegistry {
     [[nodiscard]] XpResult OpenKey(const XpStringT& path, int32_t root, int32_t access);
     [[nodiscard]] XpResult CloseKey();
 
-    bool IsOpen() const { return m_key != nullptr; }
-    const XpStringT& GetPath() const { return m_path; }
-    int32_t GetRoot() const { return m_root; }
-    int32_t GetAccess() const { return m_access; }
+    bool IsOpen() const { return key_ != nullptr; }
+    const XpStringT& GetPath() const { return path_; }
+    int32_t GetRoot() const { return root_; }
+    int32_t GetAccess() const { return access_; }
 
     // Reads give the default (false for HasValue and GetBinary) when no key is open, the key
     // was not opened for reading, the value is missing or of another type.
     bool HasValue(const XpStringT& name) const;
-    bool GetBool(const XpStringT& name, bool defaultValue) const;
+    [[nodiscard]] bool GetBool(const XpStringT& name, bool defaultValue) const;
     uint32_t GetDword(const XpStringT& name, uint32_t defaultValue) const;
     XpStringT GetString(const XpStringT& name, const XpStringT& defaultValue) const;
     // `size` holds the buffer's size and receives the data's size; true only when the value is
     // binary and fits.
-    bool GetBinary(const XpStringT& name, void* buffer, uint32_t* size) const;
+    [[nodiscard]] bool GetBinary(const XpStringT& name, void* buffer, uint32_t* size) const;
     std::vector<XpStringT> GetStringList(const XpStringT& name,
                                          const std::vector<XpStringT>& defaults) const;
 
@@ -83,11 +83,11 @@ class XpRegistry {
 
   private:
     bool CanRead() const;
-    bool Read(const XpStringT& name, XpRegistryValue* value) const;
+    [[nodiscard]] bool Read(const XpStringT& name, XpRegistryValue* value) const;
     XpResult Write(const XpStringT& name, uint32_t type, const std::vector<uint8_t>& data);
 
-    std::unique_ptr<IXpRegistryKey> m_key;
-    XpStringT m_path;
-    int32_t m_root = 0;
-    int32_t m_access = kXpRegistryRead;
+    std::unique_ptr<IXpRegistryKey> key_;
+    XpStringT path_;
+    int32_t root_ = 0;
+    int32_t access_ = kXpRegistryRead;
 };

@@ -26,7 +26,7 @@ class XpRwLock : public XpComboSyncObject {
     // The exclusive lock: 0 or kXpErrTimeout.
     [[nodiscard]] XpResult LockWithTimeout(int seconds) override;
     // Gives back the calling thread's write level, else one shared lock. 0.
-    XpResult Unlock() override;
+    [[nodiscard]] XpResult Unlock() override;
     // A shared lock: 0 or kXpErrTimeout. A thread holding the exclusive lock
     // that asks for a shared one waits for itself until the time-out.
     [[nodiscard]] virtual XpResult LockSharedWithTimeout(int seconds);
@@ -54,7 +54,7 @@ class XpRwLockEx : public XpComboSyncObject {
     [[nodiscard]] XpResult LockWithTimeout(int seconds) override;
     // Gives back the calling thread's write level first, else one of its
     // shared locks. 0.
-    XpResult Unlock() override;
+    [[nodiscard]] XpResult Unlock() override;
     // A shared lock; the writer thread gets it at once as one more write level.
     [[nodiscard]] virtual XpResult LockSharedWithTimeout(int seconds);
     [[nodiscard]] virtual XpResult TryLockShared() { return LockSharedWithTimeout(0); }

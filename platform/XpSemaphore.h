@@ -19,7 +19,7 @@ class XpSemaphore : public XpComboSyncObject {
     // The same against a deadline.
     [[nodiscard]] XpResult LockUntil(XpSyncDeadline deadline);
     // Gives one unit back; at the maximum the count stays as it is. Always 0.
-    XpResult Unlock() override;
+    [[nodiscard]] XpResult Unlock() override;
 
   private:
     uint64_t count_;

@@ -25,19 +25,25 @@ class XpSerialize {
 
     // A new value under the key: false when the key is present, a parent is missing or memory
     // runs out.
-    static bool WriteReal(XpIniElement& dictionary, const XpStringT& key, double value);
+    [[nodiscard]] static bool WriteReal(XpIniElement& dictionary, const XpStringT& key,
+                                        double value);
     // Stored as a 64-bit integer with its sign.
-    static bool WriteInt(XpIniElement& dictionary, const XpStringT& key, int32_t value);
+    [[nodiscard]] static bool WriteInt(XpIniElement& dictionary, const XpStringT& key,
+                                       int32_t value);
     static bool WriteString(XpIniElement& dictionary, const XpStringT& key, const XpStringT& value);
-    static bool WriteDate(XpIniElement& dictionary, const XpStringT& key, const XpDateTime& value);
+    [[nodiscard]] static bool WriteDate(XpIniElement& dictionary, const XpStringT& key,
+                                        const XpDateTime& value);
 
     // The value under the key when it has the kind asked for; no conversion between kinds.
-    static bool ReadReal(const XpIniElement& dictionary, const XpStringT& key, double* value);
+    [[nodiscard]] static bool ReadReal(const XpIniElement& dictionary, const XpStringT& key,
+                                       double* value);
     // The stored real narrowed to a float.
     static bool ReadFloat(const XpIniElement& dictionary, const XpStringT& key, float* value);
     // False for a stored integer outside the 32-bit range; the output then holds its low
     // 32 bits.
-    static bool ReadInt(const XpIniElement& dictionary, const XpStringT& key, int32_t* value);
+    [[nodiscard]] static bool ReadInt(const XpIniElement& dictionary, const XpStringT& key,
+                                      int32_t* value);
     static bool ReadString(const XpIniElement& dictionary, const XpStringT& key, XpStringT* value);
-    static bool ReadDate(const XpIniElement& dictionary, const XpStringT& key, XpDateTime* value);
+    [[nodiscard]] static bool ReadDate(const XpIniElement& dictionary, const XpStringT& key,
+                                       XpDateTime* value);
 };

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 template <typename T>
 class XpSharedPtr;
@@ -41,62 +42,62 @@ class _XpSharedCounterBase {
 
     // Drops one weak reference; the last one deletes the counter.
     void ReleaseWeak() noexcept {
-        if (m_weak.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (weak_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             delete this;
         }
     }
 
     // The caller already holds a use (copying a live pointer).
-    void AddRef() noexcept { m_uses.fetch_add(1, std::memory_order_relaxed); }
+    void AddRef() noexcept { uses_.fetch_add(1, std::memory_order_relaxed); }
 
     // The caller holds a weak reference or a use.
-    void AddWeak() noexcept { m_weak.fetch_add(1, std::memory_order_relaxed); }
+    void AddWeak() noexcept { weak_.fetch_add(1, std::memory_order_relaxed); }
 
     // Adds a use only while the object lives. A compare-and-exchange loop, so a
     // concurrent last release either happens before (false) or after (true and
     // the object is kept alive by the new use).
     bool TryAddRef() noexcept {
-        int32_t uses = m_uses.load(std::memory_order_relaxed);
+        int32_t uses = uses_.load(std::memory_order_relaxed);
         while (uses != 0) {
-            if (m_uses.compare_exchange_weak(uses, uses + 1, std::memory_order_acq_rel,
-                                             std::memory_order_relaxed)) {
+            if (uses_.compare_exchange_weak(uses, uses + 1, std::memory_order_acq_rel,
+                                            std::memory_order_relaxed)) {
                 return true;
             }
         }
         return false;
     }
 
-    int32_t UseCount() const noexcept { return m_uses.load(std::memory_order_acquire); }
+    int32_t UseCount() const noexcept { return uses_.load(std::memory_order_acquire); }
 
   protected:
     _XpSharedCounterBase() noexcept = default;
     virtual ~_XpSharedCounterBase() = default;
 
     // True when this call dropped the last use.
-    bool DropUse() noexcept { return m_uses.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+    bool DropUse() noexcept { return uses_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
 
   private:
-    std::atomic<int32_t> m_uses{1};
-    std::atomic<int32_t> m_weak{1};
+    std::atomic<int32_t> uses_{1};
+    std::atomic<int32_t> weak_{1};
 };
 
 // The counter of an owned object of type T: deletes it as a T.
 template <typename T>
 class _XpSharedCounter final : public _XpSharedCounterBase {
   public:
-    explicit _XpSharedCounter(T* object) noexcept : m_object(object) {}
+    explicit _XpSharedCounter(T* object) noexcept : object_(object) {}
 
     void Release() noexcept override {
         if (DropUse()) {
-            T* object = m_object;
-            m_object = nullptr;
+            T* object = object_;
+            object_ = nullptr;
             delete object;
             ReleaseWeak();
         }
     }
 
   private:
-    T* m_object;
+    T* object_;
 };
 
 // The counter of an empty pointer. It owns nothing, so empty pointers of
@@ -122,7 +123,7 @@ class XpSharedPtr {
     using element_type = T;
 
     // Empty, with a fresh counter of its own.
-    XpSharedPtr() : m_ptr(nullptr), m_counter(XpSharedPtrDetail::NewEmptyCounter()) {}
+    XpSharedPtr() : ptr_(nullptr), counter_(XpSharedPtrDetail::NewEmptyCounter()) {}
     XpSharedPtr(std::nullptr_t) : XpSharedPtr() {}
 
     // Takes ownership of `object` (also a null one) with a new counter that
@@ -130,25 +131,24 @@ class XpSharedPtr {
     // deleted and the allocation failure propagates.
     template <typename Y>
     requires std::is_convertible_v<Y*, T*>
-    explicit XpSharedPtr(Y* object) : m_ptr(object) {
+    explicit XpSharedPtr(Y* object) : ptr_(object) {
         static_assert(sizeof(Y) > 0, "XpSharedPtr cannot own an incomplete type");
         try {
-            m_counter = new XpSharedPtrDetail::_XpSharedCounter<Y>(object);
+            counter_ = new XpSharedPtrDetail::_XpSharedCounter<Y>(object);
         } catch (...) {
             delete object;
             throw;
         }
     }
 
-    XpSharedPtr(const XpSharedPtr& other) noexcept
-        : m_ptr(other.m_ptr), m_counter(other.m_counter) {
-        m_counter->AddRef();
+    XpSharedPtr(const XpSharedPtr& other) noexcept : ptr_(other.ptr_), counter_(other.counter_) {
+        counter_->AddRef();
     }
 
     // Conversion to a base type: shares the counter.
     template <typename Y>
     requires std::is_convertible_v<Y*, T*> XpSharedPtr(const XpSharedPtr<Y>& other)
-    noexcept : m_ptr(other.m_ptr), m_counter(other.m_counter) { m_counter->AddRef(); }
+    noexcept : ptr_(other.ptr_), counter_(other.counter_) { counter_->AddRef(); }
 
     // Dynamic cast from a base type: on success shares the counter; on failure
     // (or from an empty pointer) the result is empty with a fresh counter and
@@ -156,12 +156,12 @@ class XpSharedPtr {
     template <typename Y>
     requires(!std::is_convertible_v<Y*, T*> &&
              std::is_polymorphic_v<Y>) explicit XpSharedPtr(const XpSharedPtr<Y>& other)
-        : m_ptr(dynamic_cast<T*>(other.m_ptr)) {
-        if (m_ptr != nullptr) {
-            m_counter = other.m_counter;
-            m_counter->AddRef();
+        : ptr_(dynamic_cast<T*>(other.ptr_)) {
+        if (ptr_ != nullptr) {
+            counter_ = other.counter_;
+            counter_->AddRef();
         } else {
-            m_counter = XpSharedPtrDetail::NewEmptyCounter();
+            counter_ = XpSharedPtrDetail::NewEmptyCounter();
         }
     }
 
@@ -172,40 +172,40 @@ class XpSharedPtr {
     requires std::is_convertible_v<Y*, T*>
     explicit XpSharedPtr(const XpWeakPtr<Y>& weak);
 
-    ~XpSharedPtr() { m_counter->Release(); }
+    ~XpSharedPtr() { counter_->Release(); }
 
     // The use is added to the source before the own counter is released, so
     // self-assignment is harmless.
     XpSharedPtr& operator=(const XpSharedPtr& other) noexcept {
-        Assign(other.m_ptr, other.m_counter);
+        Assign(other.ptr_, other.counter_);
         return *this;
     }
 
     template <typename Y>
     requires std::is_convertible_v<Y*, T*> XpSharedPtr& operator=(
         const XpSharedPtr<Y>& other) noexcept {
-        Assign(other.m_ptr, other.m_counter);
+        Assign(other.ptr_, other.counter_);
         return *this;
     }
 
     // Releases the object and becomes empty with a fresh counter.
     void Reset() {
         XpSharedPtrDetail::_XpSharedCounterBase* fresh = XpSharedPtrDetail::NewEmptyCounter();
-        XpSharedPtrDetail::_XpSharedCounterBase* old = m_counter;
-        m_ptr = nullptr;
-        m_counter = fresh;
+        XpSharedPtrDetail::_XpSharedCounterBase* old = counter_;
+        ptr_ = nullptr;
+        counter_ = fresh;
         old->Release();
     }
 
-    T* get() const noexcept { return m_ptr; }
-    T* operator->() const noexcept { return m_ptr; }
+    T* get() const noexcept { return ptr_; }
+    T* operator->() const noexcept { return ptr_; }
     template <typename U = T>
-    requires(!std::is_void_v<U>) U& operator*() const noexcept { return *m_ptr; }
-    explicit operator bool() const noexcept { return m_ptr != nullptr; }
+    requires(!std::is_void_v<U>) U& operator*() const noexcept { return *ptr_; }
+    explicit operator bool() const noexcept { return ptr_ != nullptr; }
 
     // Number of shared pointers on this counter; an empty pointer counts its
     // own fresh counter, so it is 1 and not 0.
-    int32_t use_count() const noexcept { return m_counter->UseCount(); }
+    int32_t use_count() const noexcept { return counter_->UseCount(); }
 
   private:
     template <typename>
@@ -215,18 +215,18 @@ class XpSharedPtr {
 
     // Adopts a use that the caller has already added to `counter`.
     XpSharedPtr(T* ptr, XpSharedPtrDetail::_XpSharedCounterBase* counter) noexcept
-        : m_ptr(ptr), m_counter(counter) {}
+        : ptr_(ptr), counter_(counter) {}
 
     void Assign(T* ptr, XpSharedPtrDetail::_XpSharedCounterBase* counter) noexcept {
         counter->AddRef();
-        XpSharedPtrDetail::_XpSharedCounterBase* old = m_counter;
-        m_ptr = ptr;
-        m_counter = counter;
+        XpSharedPtrDetail::_XpSharedCounterBase* old = counter_;
+        ptr_ = ptr;
+        counter_ = counter;
         old->Release();
     }
 
-    T* m_ptr;
-    XpSharedPtrDetail::_XpSharedCounterBase* m_counter;
+    T* ptr_;
+    XpSharedPtrDetail::_XpSharedCounterBase* counter_;
 };
 
 template <typename T>
@@ -235,16 +235,16 @@ class XpWeakPtr {
     using element_type = T;
 
     // No pointer value, with a fresh counter of its own.
-    XpWeakPtr() : m_ptr(nullptr), m_counter(XpSharedPtrDetail::NewEmptyCounter()) {}
+    XpWeakPtr() : ptr_(nullptr), counter_(XpSharedPtrDetail::NewEmptyCounter()) {}
 
-    XpWeakPtr(const XpWeakPtr& other) : m_ptr(nullptr), m_counter(nullptr) {
-        Adopt(other.m_ptr, other.m_counter);
+    XpWeakPtr(const XpWeakPtr& other) : ptr_(nullptr), counter_(nullptr) {
+        Adopt(other.ptr_, other.counter_);
     }
 
     template <typename Y>
     requires std::is_convertible_v<Y*, T*> XpWeakPtr(const XpSharedPtr<Y>& shared)
-        : m_ptr(nullptr), m_counter(nullptr) {
-        Adopt(shared.m_ptr, shared.m_counter);
+        : ptr_(nullptr), counter_(nullptr) {
+        Adopt(shared.ptr_, shared.counter_);
     }
 
     // From a weak pointer of a derived type: the source is locked first, since
@@ -253,21 +253,21 @@ class XpWeakPtr {
     template <typename Y>
     requires(std::is_convertible_v<Y*, T*> && !std::is_same_v<Y, T>)
         XpWeakPtr(const XpWeakPtr<Y>& other)
-        : m_ptr(nullptr), m_counter(nullptr) {
+        : ptr_(nullptr), counter_(nullptr) {
         XpSharedPtr<Y> locked = other.Lock();
-        Adopt(locked.m_ptr, locked.m_counter);
+        Adopt(locked.ptr_, locked.counter_);
     }
 
-    ~XpWeakPtr() { m_counter->ReleaseWeak(); }
+    ~XpWeakPtr() { counter_->ReleaseWeak(); }
 
     XpWeakPtr& operator=(const XpWeakPtr& other) {
-        Adopt(other.m_ptr, other.m_counter);
+        Adopt(other.ptr_, other.counter_);
         return *this;
     }
 
     template <typename Y>
     requires std::is_convertible_v<Y*, T*> XpWeakPtr& operator=(const XpSharedPtr<Y>& shared) {
-        Adopt(shared.m_ptr, shared.m_counter);
+        Adopt(shared.ptr_, shared.counter_);
         return *this;
     }
 
@@ -275,15 +275,15 @@ class XpWeakPtr {
     requires(std::is_convertible_v<Y*, T*> && !std::is_same_v<Y, T>) XpWeakPtr& operator=(
         const XpWeakPtr<Y>& other) {
         XpSharedPtr<Y> locked = other.Lock();
-        Adopt(locked.m_ptr, locked.m_counter);
+        Adopt(locked.ptr_, locked.counter_);
         return *this;
     }
 
     // A shared pointer that keeps the object alive, or an empty one when the
     // object is gone (also when it dies during the call). Never throws.
     XpSharedPtr<T> Lock() const {
-        if (m_ptr != nullptr && m_counter->TryAddRef()) {
-            return XpSharedPtr<T>(m_ptr, m_counter);
+        if (ptr_ != nullptr && counter_->TryAddRef()) {
+            return XpSharedPtr<T>(ptr_, counter_);
         }
         return XpSharedPtr<T>();
     }
@@ -304,29 +304,29 @@ class XpWeakPtr {
         } else {
             taken = XpSharedPtrDetail::NewEmptyCounter();
         }
-        XpSharedPtrDetail::_XpSharedCounterBase* old = m_counter;
-        m_ptr = ptr;
-        m_counter = taken;
+        XpSharedPtrDetail::_XpSharedCounterBase* old = counter_;
+        ptr_ = ptr;
+        counter_ = taken;
         if (old != nullptr) {
             old->ReleaseWeak();
         }
     }
 
     // Kept after the object is gone; the weak pointer is then expired.
-    T* m_ptr;
-    XpSharedPtrDetail::_XpSharedCounterBase* m_counter;
+    T* ptr_;
+    XpSharedPtrDetail::_XpSharedCounterBase* counter_;
 };
 
 template <typename T>
 template <typename Y>
 requires std::is_convertible_v<Y*, T*> XpSharedPtr<T>::XpSharedPtr(const XpWeakPtr<Y>& weak)
-    : m_ptr(nullptr), m_counter(nullptr) {
-    if (weak.m_ptr == nullptr) {
-        m_counter = XpSharedPtrDetail::NewEmptyCounter();
-    } else if (weak.m_counter->TryAddRef()) {
+    : ptr_(nullptr), counter_(nullptr) {
+    if (weak.ptr_ == nullptr) {
+        counter_ = XpSharedPtrDetail::NewEmptyCounter();
+    } else if (weak.counter_->TryAddRef()) {
         // Converted only now: a conversion may need the object to be alive.
-        m_ptr = weak.m_ptr;
-        m_counter = weak.m_counter;
+        ptr_ = weak.ptr_;
+        counter_ = weak.counter_;
     } else {
         throw XpSharedPtrDetail::tagBadWeakPtr();
     }
@@ -348,4 +348,11 @@ bool operator==(const XpSharedPtr<T>& a, const XpSharedPtr<U>& b) noexcept {
 template <typename T>
 bool operator==(const XpSharedPtr<T>& a, std::nullptr_t) noexcept {
     return a.get() == nullptr;
+}
+
+// A new T made from `arguments`, owned by a new shared pointer: the one way to make a shared
+// object, so that no raw owning pointer is ever written. Converts to a pointer of a base type.
+template <typename T, typename... Args>
+XpSharedPtr<T> XpMakeShared(Args&&... arguments) {
+    return XpSharedPtr<T>(new T(std::forward<Args>(arguments)...));
 }

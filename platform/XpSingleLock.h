@@ -20,7 +20,7 @@ class XpSingleLock {
     XpSingleLock& operator=(const XpSingleLock&) = delete;
 
     // The result of the lock: 0 when it was taken (or the object is null).
-    XpResult GetResult() const {
+    [[nodiscard]] XpResult GetResult() const {
         XP_DCHECK_ON_THREAD(threadChecker_);
         return result_;
     }

@@ -225,9 +225,9 @@ void XpStringTemplate<T>::Release(StringData* block) {
 }
 
 template <typename T>
-XpStringTemplate<T>::XpStringTemplate() : m_chars(nullptr), m_data(ThreadEmptyBlock()) {
-    m_data->refs.fetch_add(1, std::memory_order_relaxed);
-    m_chars = m_data->data;
+XpStringTemplate<T>::XpStringTemplate() : chars_(nullptr), data_(ThreadEmptyBlock()) {
+    data_->refs.fetch_add(1, std::memory_order_relaxed);
+    chars_ = data_->data;
 }
 
 template <typename T>
@@ -235,50 +235,50 @@ XpStringTemplate<T>::XpStringTemplate(const T* text) : XpStringTemplate(text, Te
 
 template <typename T>
 XpStringTemplate<T>::XpStringTemplate(const T* text, int32_t length)
-    : m_chars(nullptr), m_data(NewBlock(text, text == nullptr || length < 0 ? 0 : length)) {
-    m_chars = m_data->data;
+    : chars_(nullptr), data_(NewBlock(text, text == nullptr || length < 0 ? 0 : length)) {
+    chars_ = data_->data;
 }
 
 template <typename T>
-XpStringTemplate<T>::XpStringTemplate(View text) : m_chars(nullptr), m_data(nullptr) {
+XpStringTemplate<T>::XpStringTemplate(View text) : chars_(nullptr), data_(nullptr) {
     if (text.size() > static_cast<size_t>(kMaxLength)) {
         throw std::bad_alloc();
     }
-    m_data = NewBlock(text.data(), static_cast<int32_t>(text.size()));
-    m_chars = m_data->data;
+    data_ = NewBlock(text.data(), static_cast<int32_t>(text.size()));
+    chars_ = data_->data;
 }
 
 template <typename T>
 XpStringTemplate<T>::XpStringTemplate(const XpStringTemplate& other) noexcept
-    : m_chars(other.m_chars), m_data(other.m_data) {
-    m_data->refs.fetch_add(1, std::memory_order_relaxed);
+    : chars_(other.chars_), data_(other.data_) {
+    data_->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 template <typename T>
 XpStringTemplate<T>::~XpStringTemplate() {
-    Release(m_data);
-    m_data = nullptr;
-    m_chars = nullptr;
+    Release(data_);
+    data_ = nullptr;
+    chars_ = nullptr;
 }
 
 template <typename T>
 void XpStringTemplate<T>::MakeUnique() {
-    if (m_data->refs.load(std::memory_order_acquire) == 1) {
+    if (data_->refs.load(std::memory_order_acquire) == 1) {
         return;
     }
-    StringData* own = NewBlock(m_data->data, m_data->length);
-    Release(m_data);
-    m_data = own;
-    m_chars = own->data;
+    StringData* own = NewBlock(data_->data, data_->length);
+    Release(data_);
+    data_ = own;
+    chars_ = own->data;
 }
 
 template <typename T>
 XpStringTemplate<T>& XpStringTemplate<T>::Assign(const XpStringTemplate& other) {
-    if (m_data != other.m_data) {
-        other.m_data->refs.fetch_add(1, std::memory_order_relaxed);
-        Release(m_data);
-        m_data = other.m_data;
-        m_chars = other.m_chars;
+    if (data_ != other.data_) {
+        other.data_->refs.fetch_add(1, std::memory_order_relaxed);
+        Release(data_);
+        data_ = other.data_;
+        chars_ = other.chars_;
     }
     return *this;
 }
@@ -293,25 +293,25 @@ XpStringTemplate<T>& XpStringTemplate<T>::AssignChars(const T* text, int32_t len
     if (text == nullptr || length < 0) {
         length = 0;
     }
-    if (m_data->refs.load(std::memory_order_acquire) != 1) {
+    if (data_->refs.load(std::memory_order_acquire) != 1) {
         // The new text replaces the shared one entirely: no need to copy the old text first.
         StringData* own = NewBlock(text, length);
-        Release(m_data);
-        m_data = own;
-        m_chars = own->data;
+        Release(data_);
+        data_ = own;
+        chars_ = own->data;
         return *this;
     }
-    if (LiesInside(text, m_data->data, m_data->capacity)) {
+    if (LiesInside(text, data_->data, data_->capacity)) {
         const std::basic_string<T> copy(text, static_cast<size_t>(length));
         return AssignChars(copy.data(), length);
     }
-    m_data->Reserve(length);
+    data_->Reserve(length);
     if (length > 0) {
-        std::memcpy(m_data->data, text, static_cast<size_t>(length) * sizeof(T));
+        std::memcpy(data_->data, text, static_cast<size_t>(length) * sizeof(T));
     }
-    m_data->data[length] = 0;
-    m_data->length = length;
-    m_chars = m_data->data;
+    data_->data[length] = 0;
+    data_->length = length;
+    chars_ = data_->data;
     return *this;
 }
 
@@ -325,25 +325,25 @@ XpStringTemplate<T>& XpStringTemplate<T>::AppendChars(const T* text, int32_t len
     if (text == nullptr || length <= 0) {
         return *this;
     }
-    if (LiesInside(text, m_data->data, m_data->capacity)) {
+    if (LiesInside(text, data_->data, data_->capacity)) {
         // Read the source before the buffer can move.
         const std::basic_string<T> copy(text, static_cast<size_t>(length));
         MakeUnique();
-        m_data->Append(copy.data(), length);
+        data_->Append(copy.data(), length);
     } else {
         MakeUnique();
-        m_data->Append(text, length);
+        data_->Append(text, length);
     }
-    m_chars = m_data->data;
+    chars_ = data_->data;
     return *this;
 }
 
 template <typename T>
 const T* XpStringTemplate<T>::GetAt(int32_t index) const {
-    if (index < 0 || index > m_data->length) {
-        return m_chars + m_data->length;
+    if (index < 0 || index > data_->length) {
+        return chars_ + data_->length;
     }
-    return m_chars + index;
+    return chars_ + index;
 }
 
 template <typename T>
@@ -356,7 +356,7 @@ int XpStringTemplate<T>::Compare(const T* text) const {
 template <typename T>
 int XpStringTemplate<T>::CompareNoCase(const T* text) const {
     if constexpr (std::is_same_v<T, char16_t>) {
-        const int c = u_strcasecmp(m_chars, text == nullptr ? u"" : text, U_FOLD_CASE_DEFAULT);
+        const int c = u_strcasecmp(chars_, text == nullptr ? u"" : text, U_FOLD_CASE_DEFAULT);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     } else {
         return ToWide().CompareNoCase(XpStringA(text).ToWide().GetCStr());
@@ -368,7 +368,7 @@ int32_t XpStringTemplate<T>::Find(const T* pattern, int32_t start) const {
     if (start < 0) {
         start = 0;
     }
-    if (start > m_data->length) {
+    if (start > data_->length) {
         return -1;
     }
     const size_t at =
@@ -381,7 +381,7 @@ int32_t XpStringTemplate<T>::FindChar(T ch, int32_t start) const {
     if (start < 0) {
         start = 0;
     }
-    if (start > m_data->length) {
+    if (start > data_->length) {
         return -1;
     }
     const size_t at = GetView().find(ch, static_cast<size_t>(start));
@@ -399,8 +399,8 @@ XpStringTemplate<T> XpStringTemplate<T>::Left(int32_t n) const {
     if (n < 0) {
         n = 0;
     }
-    if (n < m_data->length) {
-        return XpStringTemplate(m_chars, n);
+    if (n < data_->length) {
+        return XpStringTemplate(chars_, n);
     }
     return *this;
 }
@@ -410,8 +410,8 @@ XpStringTemplate<T> XpStringTemplate<T>::Right(int32_t n) const {
     if (n < 0) {
         n = 0;
     }
-    if (n < m_data->length) {
-        return XpStringTemplate(m_chars + (m_data->length - n), n);
+    if (n < data_->length) {
+        return XpStringTemplate(chars_ + (data_->length - n), n);
     }
     return *this;
 }
@@ -421,17 +421,17 @@ XpStringTemplate<T> XpStringTemplate<T>::Mid(int32_t start, int32_t n) const {
     if (start < 0) {
         start = 0;
     }
-    if (start >= m_data->length) {
+    if (start >= data_->length) {
         return *this;
     }
-    if (start == 0 && n >= m_data->length) {
+    if (start == 0 && n >= data_->length) {
         return *this;
     }
-    const int32_t rest = m_data->length - start;
+    const int32_t rest = data_->length - start;
     if (n < 0) {
         n = 0;
     }
-    return XpStringTemplate(m_chars + start, n < rest ? n : rest);
+    return XpStringTemplate(chars_ + start, n < rest ? n : rest);
 }
 
 template <typename T>
@@ -473,7 +473,7 @@ XpStringTemplate<char> XpStringTemplate<T>::ToMultiByte()
     // clang 14 compiles this body for char too when the class is explicitly instantiated below,
     // although the constraint leaves the member out; the branch keeps that body well-formed.
     if constexpr (std::is_same_v<T, char16_t>) {
-        AppendUtf8(out, m_chars, static_cast<size_t>(m_data->length));
+        AppendUtf8(out, chars_, static_cast<size_t>(data_->length));
     }
     return XpStringTemplate<char>(std::string_view(out));
 }
@@ -482,7 +482,7 @@ template <typename T>
 XpStringTemplate<char16_t> XpStringTemplate<T>::ToWide() const requires std::is_same_v<T, char> {
     std::u16string out;
     if constexpr (std::is_same_v<T, char>) {  // see ToMultiByte
-        AppendUtf16(out, m_chars, static_cast<size_t>(m_data->length));
+        AppendUtf16(out, chars_, static_cast<size_t>(data_->length));
     }
     return XpStringTemplate<char16_t>(std::u16string_view(out));
 }

@@ -62,10 +62,10 @@ class XpStringTemplate {
     XpStringTemplate Copy() const { return *this; }
     XpStringTemplate GetCopy() const { return *this; }
 
-    const T* GetCStr() const { return m_chars; }
-    int32_t GetLength() const { return m_data->length; }
-    bool IsEmpty() const { return m_data->length == 0; }
-    View GetView() const { return View(m_chars, static_cast<size_t>(m_data->length)); }
+    const T* GetCStr() const { return chars_; }
+    int32_t GetLength() const { return data_->length; }
+    bool IsEmpty() const { return data_->length == 0; }
+    View GetView() const { return View(chars_, static_cast<size_t>(data_->length)); }
     // Pointer to the code unit at `index`; an index outside 0..length points at the terminator.
     const T* GetAt(int32_t index) const;
 
@@ -116,9 +116,9 @@ class XpStringTemplate {
         return length < 256 ? 256 : (length / 512 + 1) * 512;
     }
 
-    int32_t GetCapacityForTesting() const { return m_data->capacity; }
+    int32_t GetCapacityForTesting() const { return data_->capacity; }
     bool SharesBlockWithForTesting(const XpStringTemplate& other) const {
-        return m_data == other.m_data;
+        return data_ == other.data_;
     }
 
   private:
@@ -128,8 +128,8 @@ class XpStringTemplate {
     void MakeUnique();
     void FormatPacked(const T* format, const XpFormatArg* args, int32_t count, bool append);
 
-    const T* m_chars;  // always m_data->data
-    StringData* m_data;
+    const T* chars_;  // always data_->data
+    StringData* data_;
 };
 
 using XpStringT = XpStringTemplate<char16_t>;

@@ -13,7 +13,7 @@ class XpSyncObject {
     // Takes the lock, waiting without limit.
     [[nodiscard]] virtual XpResult Lock() = 0;
     // Gives it back.
-    virtual XpResult Unlock() = 0;
+    [[nodiscard]] virtual XpResult Unlock() = 0;
     // Takes it only if that needs no waiting.
     [[nodiscard]] virtual XpResult TryLock() = 0;
 };

@@ -6,26 +6,26 @@
 
 class XpUniqueFd {
   public:
-    explicit XpUniqueFd(int fd = -1) : m_fd(fd) {}
+    explicit XpUniqueFd(int fd = -1) : fd_(fd) {}
     ~XpUniqueFd() { Reset(); }
     XpUniqueFd(const XpUniqueFd&) = delete;
     XpUniqueFd& operator=(const XpUniqueFd&) = delete;
 
-    int Get() const { return m_fd; }
+    int Get() const { return fd_; }
     // Gives up the descriptor without closing it.
     int Release() {
-        const int fd = m_fd;
-        m_fd = -1;
+        const int fd = fd_;
+        fd_ = -1;
         return fd;
     }
     // Closes the descriptor held, then holds `fd`.
     void Reset(int fd = -1) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
-        m_fd = fd;
+        fd_ = fd;
     }
 
   private:
-    int m_fd;
+    int fd_;
 };

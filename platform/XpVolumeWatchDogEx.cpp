@@ -36,19 +36,17 @@ class XpVolumeNotifier {
   public:
     XpVolumeNotifier(XpVolumeWatchDogEx* owner, const XpStringT& root, int32_t settleTime)
         : owner_(owner), root_(root), settleTime_(settleTime) {
-        thread_ = XpThread::Create([this]() -> uint32_t { return Run(); });
+        thread_ = XpThreadHandle::Start([this]() -> uint32_t { return Run(); });
     }
     ~XpVolumeNotifier() {
         stop_.SetSignaled(true);
         pending_.SetSignaled(true);
-        if (thread_ != nullptr) {
-            (void)XpThread::Join(thread_);
-        }
+        (void)thread_.Join();  // kXpErrInvalidHandle when it never started
     }
     XpVolumeNotifier(const XpVolumeNotifier&) = delete;
     XpVolumeNotifier& operator=(const XpVolumeNotifier&) = delete;
 
-    bool IsRunning() const { return thread_ != nullptr; }
+    bool IsRunning() const { return static_cast<bool>(thread_); }
 
     // 1 for an arrival, 0 for a removal.
     void Post(uint8_t value) {
@@ -100,7 +98,7 @@ class XpVolumeNotifier {
     XpVolumeWatchDogEx* const owner_;
     const XpStringT root_;
     const int32_t settleTime_;
-    XpThread* thread_ = nullptr;
+    XpThreadHandle thread_;
     XpManualEvent pending_{false};
     XpManualEvent stop_{false};
     XpCriticalSection lock_;  // guards queue_
@@ -160,7 +158,7 @@ XpDeviceWatchDog::~XpDeviceWatchDog() {
 }
 
 XpResult XpDeviceWatchDog::Start() {
-    if (thread_ != nullptr) {
+    if (thread_) {
         return kXpErrFileNotOpen;
     }
     if (stopFd_ < 0) {
@@ -178,19 +176,18 @@ XpResult XpDeviceWatchDog::Start() {
     } else {
         OnStarted({});
     }
-    thread_ = XpThread::Create([this]() -> uint32_t { return Run(); });
-    return thread_ != nullptr ? kXpOk : kXpErrOutOfMemory;
+    thread_ = XpThreadHandle::Start([this]() -> uint32_t { return Run(); });
+    return thread_ ? kXpOk : kXpErrOutOfMemory;
 }
 
 XpResult XpDeviceWatchDog::Stop() {
-    if (thread_ == nullptr) {
+    if (!thread_) {
         return kXpErrFileNotOpen;
     }
     const uint64_t one = 1;
     while (::write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
-    (void)XpThread::Join(thread_);
-    thread_ = nullptr;
+    (void)thread_.Join();  // the thread's result is its own business
     return kXpOk;
 }
 
@@ -306,7 +303,7 @@ void XpVolumeWatchDogEx::QueueVolumeEvent(const XpStringT& root, uint8_t value) 
         XpSingleLock lock(&notifierLock_);
         auto it = notifiers_.find(root);
         if (it == notifiers_.end() || !it->second->IsRunning()) {
-            notifier = XpSharedPtr<XpVolumeNotifier>(new XpVolumeNotifier(this, root, settleTime_));
+            notifier = XpMakeShared<XpVolumeNotifier>(this, root, settleTime_);
             notifiers_[root] = notifier;
         } else {
             notifier = it->second;
@@ -337,9 +334,9 @@ XpVolumeWatchDogWrapper::XpVolumeWatchDogWrapper(int32_t lowPriority, bool perVo
     uint32_t platform = 0, major = 0, minor = 0;
     (void)XpGetOSVersion(&platform, &major, &minor);
     if (platform == kXpPlatformWin32Nt && (major > 5 || (major == 5 && minor > 0))) {
-        mountTable_ = XpSharedPtr<XpVolumeWatchDogEx>(new XpVolumeWatchDogEx(perVolumeMode));
+        mountTable_ = XpMakeShared<XpVolumeWatchDogEx>(perVolumeMode);
     } else {
-        polling_ = XpSharedPtr<XpVolumeWatchDog>(new XpVolumeWatchDog(lowPriority));
+        polling_ = XpMakeShared<XpVolumeWatchDog>(lowPriority);
     }
 }
 

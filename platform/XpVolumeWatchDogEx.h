@@ -20,7 +20,7 @@
 #include "platform/XpCriticalSection.h"
 #include "platform/XpMountTable.h"
 #include "platform/XpSharedPtr.h"
-#include "platform/XpThread.h"
+#include "platform/XpThreadHandle.h"
 #include "platform/XpWatchDog.h"
 
 // Where a watch-dog reads the mount table and learns that it changed.
@@ -67,7 +67,7 @@ class XpDeviceWatchDog {
     [[nodiscard]] virtual XpResult Start();
     // Wakes the thread through the stop descriptor and joins it; kXpErrFileNotOpen when it does
     // not run.
-    virtual XpResult Stop();
+    [[nodiscard]] virtual XpResult Stop();
 
   protected:
     // The table at the start, read on the thread that calls Start.
@@ -80,7 +80,7 @@ class XpDeviceWatchDog {
   private:
     std::unique_ptr<IXpMountTableSource> source_;
     int stopFd_ = -1;
-    XpThread* thread_ = nullptr;
+    XpThreadHandle thread_;
 };
 
 class XpVolumeNotifier;

@@ -27,13 +27,13 @@ int32_t XpAbstractWatchDog::GetInterval() const {
 }
 
 XpResult XpAbstractWatchDog::Start() {
-    if (thread_ != nullptr) {
+    if (thread_) {
         return kXpErrFileNotOpen;
     }
     stop_.SetSignaled(false);
     OnStart();
-    thread_ = XpThread::Create([this]() -> uint32_t { return Run(); });
-    if (thread_ == nullptr) {
+    thread_ = XpThreadHandle::Start([this]() -> uint32_t { return Run(); });
+    if (!thread_) {
         return kXpErrOutOfMemory;
     }
     if (lowPriority_ != 0) {
@@ -43,18 +43,17 @@ XpResult XpAbstractWatchDog::Start() {
 }
 
 XpResult XpAbstractWatchDog::Stop() {
-    if (thread_ == nullptr) {
+    if (!thread_) {
         return kXpErrFileNotOpen;
     }
     stop_.SetSignaled(true);
-    (void)XpThread::Join(thread_);
-    thread_ = nullptr;
+    (void)thread_.Join();  // the thread's result is its own business
     return kXpOk;
 }
 
 void XpAbstractWatchDog::Reset() {
+    (void)Stop();  // kXpErrFileNotOpen when no thread runs: nothing to stop
     interval_ = kDefaultInterval;
-    thread_ = nullptr;
 }
 
 bool XpAbstractWatchDog::WaitInterval() {

@@ -13,7 +13,7 @@
 #include "platform/XpCriticalSection.h"
 #include "platform/XpManualEvent.h"
 #include "platform/XpResult.h"
-#include "platform/XpThread.h"
+#include "platform/XpThreadHandle.h"
 
 class XpAbstractWatchDog {
   public:
@@ -33,10 +33,9 @@ class XpAbstractWatchDog {
     // kXpErrFileNotOpen when it runs already, kXpErrOutOfMemory when no thread can be started.
     [[nodiscard]] virtual XpResult Start();
     // Signals the stop event and joins the thread; kXpErrFileNotOpen when it does not run.
-    virtual XpResult Stop();
+    [[nodiscard]] virtual XpResult Stop();
 
-    // Sets the interval back to 2000 ms and forgets the thread: only for a watch-dog whose
-    // thread does not run.
+    // Sets the interval back to 2000 ms; a thread still running is stopped first.
     void Reset();
 
   protected:
@@ -51,7 +50,7 @@ class XpAbstractWatchDog {
   private:
     const int32_t lowPriority_;
     std::atomic<int32_t> interval_{kDefaultInterval};
-    XpThread* thread_ = nullptr;
+    XpThreadHandle thread_;
     XpManualEvent stop_{false};
 };
 

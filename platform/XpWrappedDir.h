@@ -21,7 +21,7 @@ class XpWrappedDir : public XpAbstractDir {
     bool IsHidden() const override;
     [[nodiscard]] XpResult FindFirst(int32_t flags, const XpStringT& pattern) override;
     XpSharedPtr<XpAbstractFSObj> FindNext() override;
-    XpResult FindClose() override;
+    [[nodiscard]] XpResult FindClose() override;
 
   private:
     XpSharedPtr<XpAbstractDir> folder_;

@@ -7,7 +7,8 @@ Rules:
      subsystems only, and of host/qtdraw only browser/view may include the Qt-free headers.
      host/qtdraw itself includes only platform, imaging, host/uicore and itself.
   2. Nothing below the GUI subsystems includes a Qt header, nor do the Qt-free headers of
-     host/qtdraw.
+     host/qtdraw, nor the public headers of host/ui (all but its *Private.h and HostQt.h), which
+     forward-declare the Qt types they name.
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
   5. The sources of browser/core that browser/core/ViewEngineSources.txt lists are compiled into
@@ -44,14 +45,14 @@ ALLOWED = {
     "tools/mpthumb": ["platform", "imaging", "tools/mpthumb", HOST_LOW],
     "libs/mp4probe": ["platform", "libs/mp4probe"],
     "libs/stgdevinfo": ["platform", "libs/stgdevinfo"],
-    "host/mpffmpeg": ["platform", "imaging", "host/mpffmpeg", HOST_LOW],
+    "plugins/mpffmpeg": ["platform", "imaging", "plugins/mpffmpeg"],
     "testing": ["platform", "testing", HOST_LOW],
     # The fuzz targets drive the readers of every layer below the GUI and use the tests' fixture
     # builders for their seeds.
     "fuzz": LOW + ["tools/mpthumb", "libs/mp4probe", "fuzz"],
 }
 for g in GUI:
-    ALLOWED[g] = LOW + GUI + ["host/mpffmpeg", "plugins/filters"]
+    ALLOWED[g] = LOW + GUI + ["plugins/mpffmpeg", "plugins/filters"]
 ALLOWED["host/qtdraw"] = ["platform", "imaging", "host/uicore", "host/qtdraw"]
 ALLOWED[BENCH] = LOW + ["host/qtdraw"]
 # The window system's Qt-free core includes nothing outside host/.
@@ -62,6 +63,14 @@ QTDRAW_QT_FREE = {"host/qtdraw/HostCanvas.h", "host/qtdraw/HostFont.h",
                   "host/qtdraw/HostTextLayout.h", "host/qtdraw/HostSysColor.h",
                   "host/qtdraw/HostDrawTesting.h"}
 GUI_SUBSYSTEMS = {"app", "viewer", "output", "ui", "host/ui"}
+
+
+def is_host_ui_public_header(rel):
+    """A header of host/ui that the GUI subsystems include: no Qt header may show in it."""
+    if not rel.startswith("host/ui/") or not rel.endswith(".h"):
+        return False
+    name = rel.rsplit("/", 1)[1]
+    return not name.endswith("Private.h") and name != "HostQt.h"
 
 
 def window_system_problem(layer, inc, target):
@@ -80,7 +89,7 @@ def window_system_problem(layer, inc, target):
 TEST_APPLICATION = {"testing/FfTestApplication.cpp", "testing/FfTestApplication.h"}
 
 QT_OK = set(GUI) | {BENCH}
-KNOWN = sorted(set(ALLOWED) | {"host/ui", "host/mpffmpeg"}, key=len, reverse=True)
+KNOWN = sorted(set(ALLOWED) | {"host/ui"}, key=len, reverse=True)
 SKIP_DIRS = {"build", "out", ".git", ".ci", "scripts", "cmake", "resources", "third_party"}
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -133,7 +142,9 @@ def main():
         layer = layer_of(rel_dir.replace(os.sep, "/"))
         if layer is None:
             continue
-        in_tests = "/tests" in "/" + rel_dir.replace(os.sep, "/") + "/"
+        # tests/ folders, and x11tests/ (the test programs that run under Xvfb).
+        segments = rel_dir.replace(os.sep, "/").split("/")
+        in_tests = "tests" in segments or "x11tests" in segments
         for name in filenames:
             if not name.endswith(SOURCE_EXT):
                 continue
@@ -158,7 +169,7 @@ def main():
                         if top.startswith("Q") or top.startswith("qt"):
                             if layer not in QT_OK:
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> below the GUI layers")
-                            elif rel in QTDRAW_QT_FREE:
+                            elif rel in QTDRAW_QT_FREE or is_host_ui_public_header(rel):
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> in a Qt-free header")
                         continue
                     target = layer_of(inc)

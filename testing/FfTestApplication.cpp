@@ -9,24 +9,25 @@
 
 #include "framework/FfApplication.h"
 #include "platform/tests/XpTestEnvironment.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
-FfTestApplication::FfTestApplication() : m_folder(std::make_unique<XpTestFolder>()) {
+FfTestApplication::FfTestApplication() : folder_(std::make_unique<OrvTempFolder>()) {
     const char* installed = std::getenv("ORV_PROGRAM_DIR");
-    m_installedProgramFolder = installed != nullptr ? installed : "";
-    m_root = m_folder->Path();
-    if (m_root.empty()) {
+    installedProgramFolder_ = installed != nullptr ? installed : "";
+    root_ = folder_->Path();
+    if (root_.empty()) {
         return;
     }
     for (const std::string& folder : {HomeFolder(), ConfigFolder(), DataFolder(), CacheFolder(),
-                                      ProgramFolder(), RegistryFolder(), m_root + "/runtime"}) {
+                                      ProgramFolder(), RegistryFolder(), root_ + "/runtime"}) {
         ::mkdir(folder.c_str(), 0700);
     }
     SetVariable("HOME", HomeFolder().c_str());
     SetVariable("XDG_CONFIG_HOME", ConfigFolder().c_str());
     SetVariable("XDG_DATA_HOME", DataFolder().c_str());
     SetVariable("XDG_CACHE_HOME", CacheFolder().c_str());
-    SetVariable("XDG_RUNTIME_DIR", (m_root + "/runtime").c_str());
+    SetVariable("XDG_RUNTIME_DIR", (root_ + "/runtime").c_str());
     SetVariable("ORV_REGISTRY_DIR", RegistryFolder().c_str());
     SetVariable("ORV_PROGRAM_DIR", ProgramFolder().c_str());
     SetVariable("ORV_MACHINE_REGISTRY", nullptr);
@@ -34,15 +35,15 @@ FfTestApplication::FfTestApplication() : m_folder(std::make_unique<XpTestFolder>
 
 FfTestApplication::~FfTestApplication() {
     Destroy();
-    m_environment.clear();
+    environment_.clear();
 }
 
 void FfTestApplication::SetVariable(const char* name, const char* value) {
-    m_environment.push_back(std::make_unique<ScopedEnv>(name, value));
+    environment_.push_back(std::make_unique<ScopedEnv>(name, value));
 }
 
 FfApplication* FfTestApplication::Create() {
-    if (m_root.empty()) {
+    if (root_.empty()) {
         return nullptr;
     }
     return FfCreateApplication() ? FfGetApplication() : nullptr;
@@ -58,7 +59,7 @@ FfApplication* FfTestApplication::App() const {
 
 bool FfTestApplication::CopyProgramFile(const std::string& name) const {
     std::error_code error;
-    return std::filesystem::copy_file(m_installedProgramFolder + "/" + name,
+    return std::filesystem::copy_file(installedProgramFolder_ + "/" + name,
                                       ProgramFolder() + "/" + name,
                                       std::filesystem::copy_options::overwrite_existing, error);
 }

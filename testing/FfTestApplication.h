@@ -18,7 +18,7 @@
 class FfApplication;
 
 class ScopedEnv;
-class XpTestFolder;
+class OrvTempFolder;
 
 class FfTestApplication {
   public:
@@ -42,13 +42,13 @@ class FfTestApplication {
     // Writes a file of the given text into the fixture's program folder.
     bool WriteProgramFile(const std::string& name, const std::string& text) const;
 
-    const std::string& Root() const { return m_root; }
-    std::string HomeFolder() const { return m_root + "/home"; }
-    std::string ConfigFolder() const { return m_root + "/config"; }
-    std::string DataFolder() const { return m_root + "/data"; }
-    std::string CacheFolder() const { return m_root + "/cache"; }
-    std::string ProgramFolder() const { return m_root + "/program"; }
-    std::string RegistryFolder() const { return m_root + "/registry"; }
+    const std::string& Root() const { return root_; }
+    std::string HomeFolder() const { return root_ + "/home"; }
+    std::string ConfigFolder() const { return root_ + "/config"; }
+    std::string DataFolder() const { return root_ + "/data"; }
+    std::string CacheFolder() const { return root_ + "/cache"; }
+    std::string ProgramFolder() const { return root_ + "/program"; }
+    std::string RegistryFolder() const { return root_ + "/registry"; }
     // The settings store's files.
     std::string UserHive() const { return RegistryFolder() + "/user.db"; }
     std::string MachineHive() const { return RegistryFolder() + "/machine.db"; }
@@ -56,8 +56,8 @@ class FfTestApplication {
   private:
     void SetVariable(const char* name, const char* value);
 
-    std::unique_ptr<XpTestFolder> m_folder;  // goes last, after the environment is back
-    std::string m_root;                      // empty when the folder could not be made
-    std::string m_installedProgramFolder;
-    std::vector<std::unique_ptr<ScopedEnv>> m_environment;
+    std::unique_ptr<OrvTempFolder> folder_;  // goes last, after the environment is back
+    std::string root_;                       // empty when the folder could not be made
+    std::string installedProgramFolder_;
+    std::vector<std::unique_ptr<ScopedEnv>> environment_;
 };

@@ -67,7 +67,7 @@ void AppendUtf8(std::string& out, uint32_t code) {
 // strings, numbers or arrays of them (exiftool writes no nested objects without -struct).
 class JsonReader {
   public:
-    explicit JsonReader(const std::string& text) : m_text(text) {}
+    explicit JsonReader(const std::string& text) : text_(text) {}
 
     // Tag name -> value as -s3 prints it; empty when the text is no such listing.
     std::map<std::string, std::string> Tags() {
@@ -94,34 +94,34 @@ class JsonReader {
 
   private:
     bool Skip() {
-        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\n' ||
-                                        m_text[m_at] == '\r' || m_text[m_at] == '\t')) {
-            ++m_at;
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
+                                      text_[at_] == '\r' || text_[at_] == '\t')) {
+            ++at_;
         }
-        return m_at < m_text.size();
+        return at_ < text_.size();
     }
-    char Peek() const { return m_at < m_text.size() ? m_text[m_at] : '\0'; }
+    char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
     bool Take(char c) {
-        if (Skip() && m_text[m_at] == c) {
-            ++m_at;
+        if (Skip() && text_[at_] == c) {
+            ++at_;
             return true;
         }
         return false;
     }
     bool Hex4(uint32_t* code) {
-        if (m_at + 4 > m_text.size()) {
+        if (at_ + 4 > text_.size()) {
             return false;
         }
-        *code = static_cast<uint32_t>(std::stoul(m_text.substr(m_at, 4), nullptr, 16));
-        m_at += 4;
+        *code = static_cast<uint32_t>(std::stoul(text_.substr(at_, 4), nullptr, 16));
+        at_ += 4;
         return true;
     }
     bool String(std::string* out) {
         if (!Take('"')) {
             return false;
         }
-        while (m_at < m_text.size()) {
-            const char c = m_text[m_at++];
+        while (at_ < text_.size()) {
+            const char c = text_[at_++];
             if (c == '"') {
                 return true;
             }
@@ -129,10 +129,10 @@ class JsonReader {
                 *out += c;
                 continue;
             }
-            if (m_at >= m_text.size()) {
+            if (at_ >= text_.size()) {
                 return false;
             }
-            const char e = m_text[m_at++];
+            const char e = text_[at_++];
             switch (e) {
                 case 'n':
                     *out += '\n';
@@ -154,8 +154,8 @@ class JsonReader {
                     if (!Hex4(&code)) {
                         return false;
                     }
-                    if (code >= 0xD800 && code < 0xDC00 && m_text.compare(m_at, 2, "\\u") == 0) {
-                        m_at += 2;
+                    if (code >= 0xD800 && code < 0xDC00 && text_.compare(at_, 2, "\\u") == 0) {
+                        at_ += 2;
                         uint32_t low = 0;
                         if (!Hex4(&low)) {
                             return false;
@@ -174,13 +174,13 @@ class JsonReader {
     }
     // A number or a word (true, false, null), as written.
     bool Bare(std::string* out) {
-        const size_t start = m_at;
-        while (m_at < m_text.size() && m_text[m_at] != ',' && m_text[m_at] != ']' &&
-               m_text[m_at] != '}' && m_text[m_at] != '\n' && m_text[m_at] != ' ') {
-            ++m_at;
+        const size_t start = at_;
+        while (at_ < text_.size() && text_[at_] != ',' && text_[at_] != ']' && text_[at_] != '}' &&
+               text_[at_] != '\n' && text_[at_] != ' ') {
+            ++at_;
         }
-        *out = m_text.substr(start, m_at - start);
-        return m_at > start;
+        *out = text_.substr(start, at_ - start);
+        return at_ > start;
     }
     bool Scalar(std::string* out) { return Peek() == '"' ? String(out) : Bare(out); }
     // A list is printed as its items joined by ", ", as exiftool prints it.
@@ -191,7 +191,7 @@ class JsonReader {
         if (Peek() != '[') {
             return Scalar(out);
         }
-        ++m_at;
+        ++at_;
         bool first = true;
         while (Skip() && Peek() != ']') {
             std::string item;
@@ -207,8 +207,8 @@ class JsonReader {
         return Take(']');
     }
 
-    const std::string& m_text;
-    size_t m_at = 0;
+    const std::string& text_;
+    size_t at_ = 0;
 };
 
 struct Listing {

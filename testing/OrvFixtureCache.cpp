@@ -127,21 +127,21 @@ void MakeReadOnly(const std::string& folder) {
 class FixtureLock {
   public:
     explicit FixtureLock(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
     ~FixtureLock() {
-        if (m_fd >= 0) {
-            ::close(m_fd);  // releases the lock
+        if (fd_ >= 0) {
+            ::close(fd_);  // releases the lock
         }
     }
     FixtureLock(const FixtureLock&) = delete;
     FixtureLock& operator=(const FixtureLock&) = delete;
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return fd_ >= 0; }
 
   private:
-    int m_fd;
+    int fd_;
 };
 
 std::mutex gMadeMutex;

@@ -1,5 +1,5 @@
 // Helpers of test programs that check the program's files with outside tools (commands run
-// through XpRunForOutput): ask the sqlite3 shell about a settings-store file, and
+// through OrvRunForOutput): ask the sqlite3 shell about a settings-store file, and
 // build the SQL that finds or makes a key of the store by its "/" path. Used on the test's
 // thread.
 #pragma once
@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/XpTestFolder.h"
-
-// The sqlite3 shell's answer to the SQL (which holds no double quote) on the file.
-inline std::string OrvSqliteShell(const std::string& file, const std::string& sql) {
-    return XpRunForOutput("sqlite3 -batch " + XpShellQuote(file) + " \"" + sql + "\"");
-}
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 // The lines of a text, without their line feeds.
 inline std::vector<std::string> OrvLines(const std::string& text) {

@@ -45,8 +45,8 @@ void Trace(std::string_view step) {
 
 // An error for the user whose text needs no string table.
 void PostLoadError(const char16_t* message) {
-    XpSharedPtr<XfNotificationError> error(new XfNotificationError(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     error->SetMessage(message);
     XfPostNotification(XpSharedPtr<XfNotification>(error));
 }
@@ -56,68 +56,66 @@ void PostLoadError(const char16_t* message) {
 FfApplication::FfApplication() {
     // The managers made below already read the suite's keys, which reach the application.
     XfSetApplication(this);
-    m_browserManager = std::make_unique<BbBrowserManager>();
-    m_dataBaseManager = std::make_unique<HxDataBaseManager>();
-    m_configuration = std::make_unique<FfConfiguration>();
-    m_calendarEvents = std::make_unique<XpCalendarEventManager>();
-    m_edgedNumber = std::make_unique<BbEdgedNumber>();
-    m_badgeManager = std::make_unique<BbBadgeManager>();
+    browserManager_ = std::make_unique<BbBrowserManager>();
+    dataBaseManager_ = std::make_unique<HxDataBaseManager>();
+    configuration_ = std::make_unique<FfConfiguration>();
+    calendarEvents_ = std::make_unique<XpCalendarEventManager>();
+    edgedNumber_ = std::make_unique<BbEdgedNumber>();
+    badgeManager_ = std::make_unique<BbBadgeManager>();
     // The text manager receives the stocker's address before the stocker exists; it only keeps
     // it. The stocker's storage is the unique pointer's, so the address is known once it is made.
-    m_hitTestStocker = std::make_unique<BbHitTestStocker>();
-    m_textManager = std::make_unique<BbTextManager>(m_hitTestStocker.get());
-    m_imageFilterManager = std::make_unique<FfImageFilterManager>();
-    m_printerManager = std::make_unique<XpPrinterManager>();
-    m_contentsFilterManager =
-        XpSharedPtr<BbFilterManagerForContents>(new BbFilterManagerForContents());
-    m_filmrollFilterManager =
-        XpSharedPtr<BbFilterManagerForFilmroll>(new BbFilterManagerForFilmroll());
-    m_importerModuleManager = std::make_unique<SfImporterModuleManager>();
-    m_exporterModuleManager = std::make_unique<FfExporterModuleManager>();
-    GetNotificationManager()->AddObserver(m_contentsFilterManager.get());
+    hitTestStocker_ = std::make_unique<BbHitTestStocker>();
+    textManager_ = std::make_unique<BbTextManager>(hitTestStocker_.get());
+    imageFilterManager_ = std::make_unique<FfImageFilterManager>();
+    printerManager_ = std::make_unique<XpPrinterManager>();
+    contentsFilterManager_ = XpMakeShared<BbFilterManagerForContents>();
+    filmrollFilterManager_ = XpMakeShared<BbFilterManagerForFilmroll>();
+    importerModuleManager_ = std::make_unique<SfImporterModuleManager>();
+    exporterModuleManager_ = std::make_unique<FfExporterModuleManager>();
+    GetNotificationManager()->AddObserver(contentsFilterManager_.get());
     Trace("constructed");
 }
 
 FfApplication::~FfApplication() {
     Trace("unregister contents filter");
-    GetNotificationManager()->RemoveObserver(m_contentsFilterManager.get());
+    GetNotificationManager()->RemoveObserver(contentsFilterManager_.get());
     Trace("core");
     // The core's worker reads the application's core and disk cache until it is joined, so it
     // is stopped while the pointer still holds the core.
-    if (m_core) {
-        m_core->Stop();
+    if (core_) {
+        core_->Stop();
     }
-    m_core.reset();
+    core_.reset();
     Trace("disk cache");
-    m_diskCache.reset();
+    diskCache_.reset();
     Trace("exporter modules");
-    m_exporterModuleManager.reset();
+    exporterModuleManager_.reset();
     Trace("importer modules");
-    m_importerModuleManager.reset();
+    importerModuleManager_.reset();
     Trace("film-roll filter");
-    m_filmrollFilterManager.Reset();
+    filmrollFilterManager_.Reset();
     Trace("contents filter");
-    m_contentsFilterManager.Reset();
+    contentsFilterManager_.Reset();
     Trace("printers");
-    m_printerManager.reset();
+    printerManager_.reset();
     Trace("image filters");
-    m_imageFilterManager.reset();
+    imageFilterManager_.reset();
     Trace("hit-test stocker");
-    m_hitTestStocker.reset();
+    hitTestStocker_.reset();
     Trace("text manager");
-    m_textManager.reset();
+    textManager_.reset();
     Trace("badges");
-    m_badgeManager.reset();
+    badgeManager_.reset();
     Trace("edged number");
-    m_edgedNumber.reset();
+    edgedNumber_.reset();
     Trace("calendar events");
-    m_calendarEvents.reset();
+    calendarEvents_.reset();
     Trace("configuration");
-    m_configuration.reset();
+    configuration_.reset();
     Trace("database");
-    m_dataBaseManager.reset();
+    dataBaseManager_.reset();
     Trace("browser manager");
-    m_browserManager.reset();
+    browserManager_.reset();
     Trace("bus");
     // The application leaves its bus before its base part is destroyed, so that no dispatcher
     // calls into an object whose destruction has begun; the base's own removal then finds
@@ -130,56 +128,56 @@ XpResult FfApplication::Initialize(const XpStringT&) {
 }
 
 XpResult FfApplication::Terminate(const XpStringT&) {
-    (void)m_configuration->Save();
-    if (m_contentAnalyzerInstalled) {
-        (void)m_contentsFilterManager->SaveSettings();
-        (void)m_filmrollFilterManager->SaveSettings();
+    (void)configuration_->Save();
+    if (contentAnalyzerInstalled_) {
+        (void)contentsFilterManager_->SaveSettings();
+        (void)filmrollFilterManager_->SaveSettings();
     }
     return kXpOk;
 }
 
 void FfApplication::CreateCore() {
-    m_core = std::make_unique<BbCoreForBrowser>();
-    BbSetCore(m_core.get());
-    FfConfiguration* configuration = m_configuration.get();
-    m_core->SetViewSortSource([configuration] { return configuration->GetViewSort().key; });
-    (void)m_core->Initialize();
+    core_ = std::make_unique<BbCoreForBrowser>();
+    BbSetCore(core_.get());
+    FfConfiguration* configuration = configuration_.get();
+    core_->SetViewSortSource([configuration] { return configuration->GetViewSort().key; });
+    (void)core_->Initialize();
 
-    (void)m_configuration->Load();
-    m_diskCache = std::make_unique<BbDiskCache>(m_configuration->GetDiskCachePath(),
-                                                u"LumivaneBrowser2000", u"BrowserDiskCache",
-                                                u"Kivo", XpPointTemplate<int32_t>(112, 112));
+    (void)configuration_->Load();
+    diskCache_ = std::make_unique<BbDiskCache>(configuration_->GetDiskCachePath(),
+                                               u"LumivaneBrowser2000", u"BrowserDiskCache", u"Kivo",
+                                               XpPointTemplate<int32_t>(112, 112));
     RecordCacheFoldersForReset();
 
-    (void)m_contentsFilterManager->LoadSettings();
-    (void)m_filmrollFilterManager->LoadSettings();
-    m_contentAnalyzerInstalled = SfIsContentAnalyzerInstalled();
-    if (!m_contentAnalyzerInstalled) {
+    (void)contentsFilterManager_->LoadSettings();
+    (void)filmrollFilterManager_->LoadSettings();
+    contentAnalyzerInstalled_ = SfIsContentAnalyzerInstalled();
+    if (!contentAnalyzerInstalled_) {
         // No filter may depend on analysis results that will never come.
-        m_contentsFilterManager->SetPendingMetaBrowseEnabled(false);
-        m_contentsFilterManager->Commit(false);
+        contentsFilterManager_->SetPendingMetaBrowseEnabled(false);
+        contentsFilterManager_->Commit(false);
     }
 }
 
 XpResult FfApplication::SetDiskCacheFolder(const XpStringT& folder) {
-    if (m_diskCache == nullptr) {
+    if (diskCache_ == nullptr) {
         return kXpErrGeneral;
     }
-    const XpResult result = m_diskCache->MoveTo(folder);
+    const XpResult result = diskCache_->MoveTo(folder);
     if (result == kXpOk) {
-        m_configuration->SetDiskCachePath(folder);
+        configuration_->SetDiskCachePath(folder);
         RecordCacheFoldersForReset();
     }
     return result;
 }
 
 void FfApplication::RecordCacheFoldersForReset() {
-    if (m_diskCache == nullptr) {
+    if (diskCache_ == nullptr) {
         return;
     }
     const XfResetList resetList(kXfResetApplication);
-    (void)resetList.AddItem(u"Cache", u"Delete", m_diskCache->GetCachePath());
-    (void)resetList.AddItem(u"Cache", u"Delete", m_diskCache->GetIndexPath());
+    (void)resetList.AddItem(u"Cache", u"Delete", diskCache_->GetCachePath());
+    (void)resetList.AddItem(u"Cache", u"Delete", diskCache_->GetIndexPath());
 }
 
 void FfApplication::SetLifecycleTraceForTesting(std::function<void(std::string_view)> trace) {

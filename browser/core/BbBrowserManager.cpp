@@ -7,6 +7,6 @@ BbBrowserManager::BbBrowserManager() = default;
 BbBrowserManager::~BbBrowserManager() = default;
 
 XpSharedPtr<BbBrowser> BbBrowserManager::GetFirstBrowser() const {
-    XpSingleLock lock(&m_lock);
-    return m_browsers.empty() ? XpSharedPtr<BbBrowser>() : m_browsers.front();
+    XpSingleLock lock(&lock_);
+    return browsers_.empty() ? XpSharedPtr<BbBrowser>() : browsers_.front();
 }

@@ -22,6 +22,6 @@ class BbBrowserManager {
     XpSharedPtr<BbBrowser> GetFirstBrowser() const;
 
   private:
-    mutable XpCriticalSection m_lock;
-    std::vector<XpSharedPtr<BbBrowser>> m_browsers;
+    mutable XpCriticalSection lock_;
+    std::vector<XpSharedPtr<BbBrowser>> browsers_;
 };

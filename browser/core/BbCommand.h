@@ -35,13 +35,13 @@ enum BbCommandType : int32_t {
 
 class BbCommand {
   public:
-    explicit BbCommand(int32_t type) : m_type(type) {}
+    explicit BbCommand(int32_t type) : type_(type) {}
     virtual ~BbCommand() = default;
 
     BbCommand(const BbCommand&) = delete;
     BbCommand& operator=(const BbCommand&) = delete;
 
-    int32_t GetType() const { return m_type; }
+    int32_t GetType() const { return type_; }
 
     // Does the work, on the worker thread.
     virtual void Execute() = 0;
@@ -52,5 +52,5 @@ class BbCommand {
     virtual bool IsSameAs(const BbCommand& last) const;
 
   private:
-    const int32_t m_type;
+    const int32_t type_;
 };

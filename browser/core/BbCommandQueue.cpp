@@ -11,7 +11,7 @@
 // destructors release contents, whose own locks must not be taken under the queue's lock.
 
 BbCommandQueue::~BbCommandQueue() {
-    for (Queue& queue : m_queues) {
+    for (Queue& queue : queues_) {
         queue.clear();
     }
 }
@@ -37,15 +37,15 @@ void BbCommandQueue::PushBack(std::unique_ptr<BbCommand> command) {
     }
     std::unique_ptr<BbCommand> dropped;
     {
-        XpSingleLock lock(&m_lock);
-        Queue& queue = m_queues[QueueOf(command->GetType())];
+        XpSingleLock lock(&lock_);
+        Queue& queue = queues_[QueueOf(command->GetType())];
         if (!queue.empty() && command->IsSameAs(*queue.back())) {
             dropped = std::move(command);
         } else {
             queue.push_back(std::move(command));
         }
     }
-    m_semaphore.Unlock();
+    (void)semaphore_.Unlock();  // an unbounded semaphore: its release cannot fail
 }
 
 void BbCommandQueue::PushFront(std::unique_ptr<BbCommand> command) {
@@ -53,15 +53,15 @@ void BbCommandQueue::PushFront(std::unique_ptr<BbCommand> command) {
         return;
     }
     {
-        XpSingleLock lock(&m_lock);
-        m_queues[QueueOf(command->GetType())].push_front(std::move(command));
+        XpSingleLock lock(&lock_);
+        queues_[QueueOf(command->GetType())].push_front(std::move(command));
     }
-    m_semaphore.Unlock();
+    (void)semaphore_.Unlock();  // an unbounded semaphore: its release cannot fail
 }
 
 std::unique_ptr<BbCommand> BbCommandQueue::Pop() {
-    XpSingleLock lock(&m_lock);
-    for (Queue& queue : m_queues) {
+    XpSingleLock lock(&lock_);
+    for (Queue& queue : queues_) {
         if (!queue.empty()) {
             std::unique_ptr<BbCommand> command = std::move(queue.front());
             queue.pop_front();
@@ -75,34 +75,34 @@ bool BbCommandQueue::HasClassCommands(int queue) {
     if (queue < 0 || queue >= kQueueCount) {
         return false;
     }
-    XpSingleLock lock(&m_lock);
-    return !m_queues[queue].empty();
+    XpSingleLock lock(&lock_);
+    return !queues_[queue].empty();
 }
 
 std::unique_ptr<BbCommand> BbCommandQueue::PopFromClass(int queue) {
     if (queue < 0 || queue >= kQueueCount) {
         return nullptr;
     }
-    XpSingleLock lock(&m_lock);
-    if (m_queues[queue].empty()) {
+    XpSingleLock lock(&lock_);
+    if (queues_[queue].empty()) {
         return nullptr;
     }
-    std::unique_ptr<BbCommand> command = std::move(m_queues[queue].front());
-    m_queues[queue].pop_front();
+    std::unique_ptr<BbCommand> command = std::move(queues_[queue].front());
+    queues_[queue].pop_front();
     return command;
 }
 
 void BbCommandQueue::ClearReadCommands() {
     Queue dropped;
     {
-        XpSingleLock lock(&m_lock);
-        dropped.swap(m_queues[kReadQueue]);
+        XpSingleLock lock(&lock_);
+        dropped.swap(queues_[kReadQueue]);
     }
 }
 
 void BbCommandQueue::RemoveReadCommandsIf(int32_t type) {
-    XpSingleLock lock(&m_lock);
-    Queue& queue = m_queues[kReadQueue];
+    XpSingleLock lock(&lock_);
+    Queue& queue = queues_[kReadQueue];
     std::stable_partition(queue.begin(), queue.end(), [type](const std::unique_ptr<BbCommand>& c) {
         return c->GetType() == type;
     });
@@ -111,12 +111,12 @@ void BbCommandQueue::RemoveReadCommandsIf(int32_t type) {
 void BbCommandQueue::DeleteReadCommandsIf(int32_t type) {
     Queue dropped;
     {
-        XpSingleLock lock(&m_lock);
+        XpSingleLock lock(&lock_);
         Queue kept;
-        for (std::unique_ptr<BbCommand>& command : m_queues[kReadQueue]) {
+        for (std::unique_ptr<BbCommand>& command : queues_[kReadQueue]) {
             (command->GetType() == type ? dropped : kept).push_back(std::move(command));
         }
-        m_queues[kReadQueue].swap(kept);
+        queues_[kReadQueue].swap(kept);
     }
 }
 
@@ -127,9 +127,9 @@ void BbCommandQueue::DeleteReadCommandsFor(const XpSharedPtr<BbContentsVector>& 
     }
     Queue dropped;
     {
-        XpSingleLock lock(&m_lock);
+        XpSingleLock lock(&lock_);
         Queue kept;
-        for (std::unique_ptr<BbCommand>& command : m_queues[kReadQueue]) {
+        for (std::unique_ptr<BbCommand>& command : queues_[kReadQueue]) {
             const XpSharedPtr<BbContents> target = command->GetTargetContents();
             const bool typeMatches = type == 0 || command->GetType() == type;
             const bool targetMatches = target && std::any_of(contents->begin(), contents->end(),
@@ -138,19 +138,19 @@ void BbCommandQueue::DeleteReadCommandsFor(const XpSharedPtr<BbContentsVector>& 
                                                              });
             (typeMatches && targetMatches ? dropped : kept).push_back(std::move(command));
         }
-        m_queues[kReadQueue].swap(kept);
+        queues_[kReadQueue].swap(kept);
     }
 }
 
 size_t BbCommandQueue::GetCountForTesting(int queue) {
-    XpSingleLock lock(&m_lock);
-    return m_queues[queue].size();
+    XpSingleLock lock(&lock_);
+    return queues_[queue].size();
 }
 
 std::deque<int32_t> BbCommandQueue::GetTypesForTesting(int queue) {
-    XpSingleLock lock(&m_lock);
+    XpSingleLock lock(&lock_);
     std::deque<int32_t> types;
-    for (const std::unique_ptr<BbCommand>& command : m_queues[queue]) {
+    for (const std::unique_ptr<BbCommand>& command : queues_[queue]) {
         types.push_back(command->GetType());
     }
     return types;

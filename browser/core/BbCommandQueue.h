@@ -58,12 +58,12 @@ class BbCommandQueue {
     std::deque<int32_t> GetTypesForTesting(int queue);
 
     // The submission count that the scheduler's worker waits on.
-    XpSemaphore& GetSemaphore() { return m_semaphore; }
+    XpSemaphore& GetSemaphore() { return semaphore_; }
 
   private:
     using Queue = std::deque<std::unique_ptr<BbCommand>>;
 
-    XpCriticalSection m_lock;  // guards the five queues
-    XpSemaphore m_semaphore{0, XpSemaphore::kNoMaximum};
-    Queue m_queues[kQueueCount];
+    XpCriticalSection lock_;  // guards the five queues
+    XpSemaphore semaphore_{0, XpSemaphore::kNoMaximum};
+    Queue queues_[kQueueCount];
 };

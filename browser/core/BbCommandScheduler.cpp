@@ -1,8 +1,11 @@
 #include "browser/core/BbCommandScheduler.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "framework/XfApplication.h"
+#include "platform/XpLog.h"
 #include "platform/XpSingleLock.h"
 #include "platform/XpThread.h"
 
@@ -17,15 +20,15 @@
 // wait and the lock holds the command rather than letting it run.
 
 BbCommandScheduler::BbCommandScheduler() {
-    m_thread = XpThread::Create([this] { return WorkerLoop(); });
-    if (m_thread != nullptr) {
-        (void)m_thread->LowerPriority();
-        AddThread(m_thread);
-        SetPriority(m_thread->GetPriority());
+    thread_ = XpThreadHandle::Start([this] { return WorkerLoop(); });
+    if (thread_) {
+        (void)thread_->LowerPriority();  // a refused step leaves the normal priority
+        AddThread(thread_.Get());
+        SetPriority(thread_->GetPriority());
     }
     if (XfApplication* application = XfGetApplication()) {
-        m_manager = application->GetThreadGroupManager();
-        m_manager->Register(this);
+        manager_ = application->GetThreadGroupManager();
+        manager_->Register(this);
     }
 }
 
@@ -38,55 +41,57 @@ int32_t BbCommandScheduler::Submit(std::unique_ptr<BbCommand> command, bool urge
         return 0xC002;
     }
     if (urgent) {
-        m_queue.PushFront(std::move(command));
+        queue_.PushFront(std::move(command));
     } else {
-        m_queue.PushBack(std::move(command));
+        queue_.PushBack(std::move(command));
     }
     return 0;
 }
 
 void BbCommandScheduler::Pause(bool waitForRunning) {
     if (waitForRunning) {
-        XpSingleLock lock(&m_execLock);
-        m_runEvent.SetSignaled(false);
+        XpSingleLock lock(&execLock_);
+        runEvent_.SetSignaled(false);
     } else {
-        m_runEvent.SetSignaled(false);
+        runEvent_.SetSignaled(false);
     }
 }
 
 void BbCommandScheduler::Resume() {
-    m_runEvent.SetSignaled(true);
+    runEvent_.SetSignaled(true);
 }
 
 void BbCommandScheduler::Stop() {
     // The manager may change the priority of the group's thread until it is unregistered; the
     // join deletes that thread, so the group leaves the manager first.
-    if (m_manager != nullptr) {
-        m_manager->Unregister(this);
-        m_manager = nullptr;
+    if (manager_ != nullptr) {
+        manager_->Unregister(this);
+        manager_ = nullptr;
     }
-    if (m_thread == nullptr) {
+    if (!thread_) {
         return;
     }
-    m_stop = true;
-    m_runEvent.SetSignaled(true);
-    m_queue.GetSemaphore().Unlock();
-    if (XpThread::Join(m_thread) == 0) {
-        m_thread = nullptr;
-    }
+    stop_ = true;
+    runEvent_.SetSignaled(true);
+    queue_.GetSemaphore().Unlock();
+    (void)thread_.Join();  // the worker's result is 0; on the worker itself it stays held
 }
 
 void BbCommandScheduler::RunHeld(std::unique_ptr<BbCommand> command) {
     for (;;) {
-        (void)m_runEvent.Lock();
-        XpSingleLock lock(&m_execLock);
-        if (m_runEvent.TryLock() != 0 && !m_stop) {
+        (void)runEvent_.Lock();
+        XpSingleLock lock(&execLock_);
+        if (runEvent_.TryLock() != 0 && !stop_) {
             continue;  // paused again between the wait and the lock
         }
         try {
             command->Execute();
         } catch (...) {
-            // A failing command never stops the worker; it has no result to give.
+            // A failing command never stops the worker; it has no result to give, so the log
+            // tells which kind of command failed and why.
+            char type[16];
+            std::snprintf(type, sizeof type, "0x%04x", static_cast<unsigned>(command->GetType()));
+            XpLogCaughtException(std::string("browser command of type ") + type + " failed");
         }
         command.reset();
         return;
@@ -94,12 +99,12 @@ void BbCommandScheduler::RunHeld(std::unique_ptr<BbCommand> command) {
 }
 
 uint32_t BbCommandScheduler::WorkerLoop() {
-    (void)m_queue.GetSemaphore().Lock();
-    while (!m_stop) {
-        if (std::unique_ptr<BbCommand> command = m_queue.Pop()) {
+    (void)queue_.GetSemaphore().Lock();
+    while (!stop_) {
+        if (std::unique_ptr<BbCommand> command = queue_.Pop()) {
             RunHeld(std::move(command));
         }
-        (void)m_queue.GetSemaphore().Lock();
+        (void)queue_.GetSemaphore().Lock();
     }
     return 0;
 }

@@ -13,8 +13,7 @@
 #include "framework/XfPriorityThreadGroup.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpManualEvent.h"
-
-class XpThread;
+#include "platform/XpThreadHandle.h"
 
 class BbCommandScheduler : public XfPriorityThreadGroup {
   public:
@@ -42,16 +41,16 @@ class BbCommandScheduler : public XfPriorityThreadGroup {
     // are deleted with the scheduler). Safe to call twice.
     void Stop();
 
-    BbCommandQueue& GetQueue() { return m_queue; }
+    BbCommandQueue& GetQueue() { return queue_; }
 
   private:
     uint32_t WorkerLoop();
     void RunHeld(std::unique_ptr<BbCommand> command);
 
-    BbCommandQueue m_queue;
-    std::atomic<bool> m_stop{false};
-    XpManualEvent m_runEvent{true};  // signalled while running, reset while paused
-    XpCriticalSection m_execLock;    // held by the worker while a command executes
-    XpThread* m_thread = nullptr;
-    XfPriorityThreadGroupManager* m_manager = nullptr;  // not owned
+    BbCommandQueue queue_;
+    std::atomic<bool> stop_{false};
+    XpManualEvent runEvent_{true};  // signalled while running, reset while paused
+    XpCriticalSection execLock_;    // held by the worker while a command executes
+    XpThreadHandle thread_;
+    XfPriorityThreadGroupManager* manager_ = nullptr;  // not owned
 };

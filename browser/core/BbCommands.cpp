@@ -68,30 +68,30 @@ std::unique_ptr<BbCommand> BbMakeReadCommand(int32_t type, XpSharedPtr<BbContent
 BbCommandCreateCommands::BbCommandCreateCommands(ListPtr contents, std::vector<uint32_t> types,
                                                  BbDatabaseAccessor* accessor, bool urgent)
     : BbCommand(kBbCmdCreateCommands),
-      m_list(std::move(contents)),
-      m_types(std::move(types)),
-      m_accessor(accessor),
-      m_urgent(urgent) {}
+      list_(std::move(contents)),
+      types_(std::move(types)),
+      accessor_(accessor),
+      urgent_(urgent) {}
 
 void BbCommandCreateCommands::Execute() {
     BbCommandScheduler* scheduler =
-        m_accessor != nullptr ? m_accessor->GetCommandScheduler() : nullptr;
-    if (!m_list || scheduler == nullptr) {
+        accessor_ != nullptr ? accessor_->GetCommandScheduler() : nullptr;
+    if (!list_ || scheduler == nullptr) {
         return;
     }
-    for (const ContentsPtr& item : *m_list) {
+    for (const ContentsPtr& item : *list_) {
         if (!item || item->GetChildren()) {
             continue;
         }
-        for (const uint32_t type : m_types) {
+        for (const uint32_t type : types_) {
             // The large image is stored as the fine thumbnail; one held is enough.
             if (type == kBbCmdReadLargeImage && item->GetFineThumbnail()) {
                 continue;
             }
             std::unique_ptr<BbCommand> command =
-                BbMakeReadCommand(static_cast<int32_t>(type), item, m_accessor, false);
+                BbMakeReadCommand(static_cast<int32_t>(type), item, accessor_, false);
             if (command) {
-                (void)scheduler->Submit(std::move(command), m_urgent);
+                (void)scheduler->Submit(std::move(command), urgent_);
             }
         }
     }
@@ -100,53 +100,53 @@ void BbCommandCreateCommands::Execute() {
 BbCommandRotateImages::BbCommandRotateImages(ListPtr contents, int32_t rotation,
                                              BbDatabaseAccessor* accessor)
     : BbCommand(kBbCmdRotateImages),
-      m_list(std::move(contents)),
-      m_rotation(rotation),
-      m_accessor(accessor) {}
+      list_(std::move(contents)),
+      rotation_(rotation),
+      accessor_(accessor) {}
 
 void BbCommandRotateImages::Execute() {
-    Post(kBbNotifyRotated, kBbCodeBegin, ContentsPtr(), m_list, m_rotation);
-    const int32_t result = m_accessor->RotateImages(m_list, m_rotation);
-    Post(kBbNotifyRotated, EndCode(result), ContentsPtr(), m_list, m_rotation);
+    Post(kBbNotifyRotated, kBbCodeBegin, ContentsPtr(), list_, rotation_);
+    const int32_t result = accessor_->RotateImages(list_, rotation_);
+    Post(kBbNotifyRotated, EndCode(result), ContentsPtr(), list_, rotation_);
 }
 
 BbCommandModifyDateTimes::BbCommandModifyDateTimes(ListPtr contents,
                                                    XpSharedPtr<BbDateTimeList> dates, int32_t mode,
                                                    BbDatabaseAccessor* accessor)
     : BbCommand(kBbCmdModifyDateTimes),
-      m_list(std::move(contents)),
-      m_dates(std::move(dates)),
-      m_mode(mode),
-      m_accessor(accessor) {}
+      list_(std::move(contents)),
+      dates_(std::move(dates)),
+      mode_(mode),
+      accessor_(accessor) {}
 
 void BbCommandModifyDateTimes::Execute() {
-    Post(kBbNotifyDatesChanged, kBbCodeBegin, ContentsPtr(), m_list, m_mode);
-    const int32_t result = m_accessor->ModifyDateTimes(m_list, m_dates, m_mode);
-    Post(kBbNotifyDatesChanged, EndCode(result), ContentsPtr(), m_list, m_mode);
+    Post(kBbNotifyDatesChanged, kBbCodeBegin, ContentsPtr(), list_, mode_);
+    const int32_t result = accessor_->ModifyDateTimes(list_, dates_, mode_);
+    Post(kBbNotifyDatesChanged, EndCode(result), ContentsPtr(), list_, mode_);
 }
 
 BbCommandChangeRankings::BbCommandChangeRankings(ListPtr contents, int32_t ranking,
                                                  BbDatabaseAccessor* accessor)
     : BbCommand(kBbCmdChangeRankings),
-      m_list(std::move(contents)),
-      m_ranking(ranking),
-      m_accessor(accessor) {}
+      list_(std::move(contents)),
+      ranking_(ranking),
+      accessor_(accessor) {}
 
 void BbCommandChangeRankings::Execute() {
-    const size_t n = m_list ? m_list->size() : 0;
-    (void)m_accessor->ClearDirty();
+    const size_t n = list_ ? list_->size() : 0;
+    (void)accessor_->ClearDirty();
     Post(kBbNotifyProgress, kBbCodeBegin, ContentsPtr(), ListPtr(), 0);
     bool stopped = false;
     for (size_t i = 0; i < n; ++i) {
-        if (m_accessor->IsDirty()) {
-            m_list->erase(m_list->begin() + static_cast<std::ptrdiff_t>(i), m_list->end());
+        if (accessor_->IsDirty()) {
+            list_->erase(list_->begin() + static_cast<std::ptrdiff_t>(i), list_->end());
             stopped = true;
             break;
         }
         Post(kBbNotifyProgress, kBbCodeProgress, ContentsPtr(), ListPtr(),
              static_cast<int32_t>(static_cast<uint32_t>(i * 100) / static_cast<uint32_t>(n)));
-        const ContentsPtr contents = (*m_list)[i];
-        if (BbSucceeded(m_accessor->ChangeRankings(contents, m_ranking))) {
+        const ContentsPtr contents = (*list_)[i];
+        if (BbSucceeded(accessor_->ChangeRankings(contents, ranking_))) {
             Post(kBbNotifyUpdated, kBbCodeDone, contents, ListPtr(), kBbCmdChangeRankings);
         }
     }
@@ -160,21 +160,21 @@ BbCommandSavePhotoContents::BbCommandSavePhotoContents(ContentsPtr contents,
                                                        BbDatabaseAccessor* accessor,
                                                        XpRectTemplate<int32_t> rect)
     : BbCommandAboutContents(kBbCmdSavePhotoContents, std::move(contents)),
-      m_pixmap(std::move(pixmap)),
-      m_info(std::move(info)),
-      m_accessor(accessor),
-      m_rect(rect) {}
+      pixmap_(std::move(pixmap)),
+      info_(std::move(info)),
+      accessor_(accessor),
+      rect_(rect) {}
 
 void BbCommandSavePhotoContents::Execute() {
-    Post(kBbNotifyLocationChanged, kBbCodeBegin, m_contents, ListPtr(), 0);
-    if (BbSucceeded(m_accessor->SavePhotoContents(m_contents, m_pixmap, m_info, m_rect))) {
-        if (m_contents) {
-            m_contents->ReleasePixmaps();
+    Post(kBbNotifyLocationChanged, kBbCodeBegin, contents_, ListPtr(), 0);
+    if (BbSucceeded(accessor_->SavePhotoContents(contents_, pixmap_, info_, rect_))) {
+        if (contents_) {
+            contents_->ReleasePixmaps();
         }
-        Post(kBbNotifyUpdated, kBbCodeDone, m_contents, ListPtr(), kBbWrittenOverExisting);
-        Post(kBbNotifyLocationChanged, kBbCodeEnd, m_contents, ListPtr(), 0);
+        Post(kBbNotifyUpdated, kBbCodeDone, contents_, ListPtr(), kBbWrittenOverExisting);
+        Post(kBbNotifyLocationChanged, kBbCodeEnd, contents_, ListPtr(), 0);
     } else {
-        Post(kBbNotifyLocationChanged, kBbCodeFailed, m_contents, ListPtr(), 0);
+        Post(kBbNotifyLocationChanged, kBbCodeFailed, contents_, ListPtr(), 0);
     }
 }
 
@@ -184,18 +184,18 @@ BbCommandCreatePhotoContents::BbCommandCreatePhotoContents(XpSharedPtr<XpPixmapB
                                                            BbDatabaseAccessor* accessor,
                                                            XpRectTemplate<int32_t> rect)
     : BbCommand(kBbCmdCreatePhotoContents),
-      m_pixmap(std::move(pixmap)),
-      m_path(std::move(path)),
-      m_edited(std::move(edited)),
-      m_info(std::move(info)),
-      m_accessor(accessor),
-      m_rect(rect) {}
+      pixmap_(std::move(pixmap)),
+      path_(std::move(path)),
+      edited_(std::move(edited)),
+      info_(std::move(info)),
+      accessor_(accessor),
+      rect_(rect) {}
 
 void BbCommandCreatePhotoContents::Execute() {
     Post(kBbNotifyAdded, kBbCodeBegin, ContentsPtr(), ListPtr(), 0);
     ContentsPtr created;
     if (BbSucceeded(
-            m_accessor->CreatePhotoContents(created, m_pixmap, m_path, m_edited, m_info, m_rect))) {
+            accessor_->CreatePhotoContents(created, pixmap_, path_, edited_, info_, rect_))) {
         Post(kBbNotifyAdded, kBbCodeEnd, created, ListPtr(), 0);
     } else {
         Post(kBbNotifyAdded, kBbCodeFailed, ContentsPtr(), ListPtr(), 0);
@@ -203,24 +203,24 @@ void BbCommandCreatePhotoContents::Execute() {
 }
 
 BbCommandDeleteContents::BbCommandDeleteContents(ListPtr contents, BbDatabaseAccessor* accessor)
-    : BbCommand(kBbCmdDeleteContents), m_list(std::move(contents)), m_accessor(accessor) {}
+    : BbCommand(kBbCmdDeleteContents), list_(std::move(contents)), accessor_(accessor) {}
 
 void BbCommandDeleteContents::Execute() {
-    Post(kBbNotifyRemoved, kBbCodeBegin, ContentsPtr(), m_list, 0);
-    const int32_t result = m_accessor->DeleteContents(m_list);
-    Post(kBbNotifyRemoved, EndCode(result), ContentsPtr(), m_list, 0);
+    Post(kBbNotifyRemoved, kBbCodeBegin, ContentsPtr(), list_, 0);
+    const int32_t result = accessor_->DeleteContents(list_);
+    Post(kBbNotifyRemoved, EndCode(result), ContentsPtr(), list_, 0);
 }
 
 BbCommandEnumContents::BbCommandEnumContents(XpStringT location, bool tiffTags,
                                              BbDatabaseAccessor* accessor)
     : BbCommand(kBbCmdEnumContents),
-      m_location(std::move(location)),
-      m_tiffTags(tiffTags),
-      m_accessor(accessor) {}
+      location_(std::move(location)),
+      tiffTags_(tiffTags),
+      accessor_(accessor) {}
 
 void BbCommandEnumContents::Execute() {
     bool isContainer = false;
-    const ContentsPtr node = FindContainer(m_location, &isContainer);
+    const ContentsPtr node = FindContainer(location_, &isContainer);
     if (!isContainer) {
         return;
     }
@@ -229,9 +229,9 @@ void BbCommandEnumContents::Execute() {
         Post(kBbNotifyEnumeration, kBbCodeFailed, ContentsPtr(), ListPtr(), kBbNoSuchNode);
         return;
     }
-    const int32_t result = m_accessor->EnumerateChildren(node, m_tiffTags);
+    const int32_t result = accessor_->EnumerateChildren(node, tiffTags_);
     if (BbSucceeded(result)) {
-        Post(kBbNotifyEnumeration, kBbCodeEnd, node, node->GetChildren(), 4, m_location);
+        Post(kBbNotifyEnumeration, kBbCodeEnd, node, node->GetChildren(), 4, location_);
     } else if (result == kBbStoppedByUser) {
         Post(kBbNotifyEnumeration, kBbCodeCancelled, node, ListPtr(), 0);
     } else {
@@ -243,28 +243,28 @@ BbCommandCheckChildrenDifference::BbCommandCheckChildrenDifference(XpStringT loc
                                                                    bool tiffTags,
                                                                    BbDatabaseAccessor* accessor)
     : BbCommand(kBbCmdCheckChildrenDifference),
-      m_location(std::move(location)),
-      m_tiffTags(tiffTags),
-      m_accessor(accessor) {}
+      location_(std::move(location)),
+      tiffTags_(tiffTags),
+      accessor_(accessor) {}
 
 bool BbCommandCheckChildrenDifference::IsSameAs(const BbCommand& last) const {
     if (last.GetType() != GetType()) {
         return false;
     }
     const auto& other = static_cast<const BbCommandCheckChildrenDifference&>(last);
-    return m_location.CompareNoCase(other.m_location.GetCStr()) == 0;
+    return location_.CompareNoCase(other.location_.GetCStr()) == 0;
 }
 
 void BbCommandCheckChildrenDifference::Execute() {
     bool isContainer = false;
-    const ContentsPtr node = FindContainer(m_location, &isContainer);
+    const ContentsPtr node = FindContainer(location_, &isContainer);
     if (!node) {
         return;
     }
     ListPtr added(new BbContentsVector);
     ListPtr removed(new BbContentsVector);
     ListPtr changed(new BbContentsVector);
-    if (BbSucceeded(m_accessor->GetChildrenDifference(node, added, removed, changed))) {
+    if (BbSucceeded(accessor_->GetChildrenDifference(node, added, removed, changed))) {
         Post(kBbNotifyUpdated, kBbCodeDone, node, changed, 0);
         Post(kBbNotifyRemoved, kBbCodeDone, node, removed, 0);
         Post(kBbNotifyAdded, kBbCodeDone, node, added, 0);
@@ -272,75 +272,75 @@ void BbCommandCheckChildrenDifference::Execute() {
 }
 
 BbCommandReadFileInfo::BbCommandReadFileInfo(ContentsPtr contents, BbDatabaseAccessor* accessor)
-    : BbCommandAboutContents(kBbCmdReadFileInfo, std::move(contents)), m_accessor(accessor) {}
+    : BbCommandAboutContents(kBbCmdReadFileInfo, std::move(contents)), accessor_(accessor) {}
 
 void BbCommandReadFileInfo::Execute() {
-    if (BbSucceeded(m_accessor->ReadFileInfo(m_contents))) {
-        Post(kBbNotifyUpdated, kBbCodeDone, m_contents, ListPtr(), kBbCmdReadFileInfo);
+    if (BbSucceeded(accessor_->ReadFileInfo(contents_))) {
+        Post(kBbNotifyUpdated, kBbCodeDone, contents_, ListPtr(), kBbCmdReadFileInfo);
     }
 }
 
 BbCommandReadThumbnail::BbCommandReadThumbnail(ContentsPtr contents, BbDatabaseAccessor* accessor,
                                                bool reload)
     : BbCommandAboutContents(kBbCmdReadThumbnail, std::move(contents)),
-      m_accessor(accessor),
-      m_reload(reload) {}
+      accessor_(accessor),
+      reload_(reload) {}
 
 void BbCommandReadThumbnail::Execute() {
-    const bool read = BbSucceeded(m_accessor->ReadThumbnail(m_contents, m_reload));
-    Post(kBbNotifyPictureRead, read ? kBbCodeDone : kBbCodeFailed, m_contents, ListPtr(),
+    const bool read = BbSucceeded(accessor_->ReadThumbnail(contents_, reload_));
+    Post(kBbNotifyPictureRead, read ? kBbCodeDone : kBbCodeFailed, contents_, ListPtr(),
          kBbCmdReadThumbnail);
 }
 
 BbCommandReadFineThumbnail::BbCommandReadFineThumbnail(ContentsPtr contents,
                                                        BbDatabaseAccessor* accessor, bool reload)
     : BbCommandAboutContents(kBbCmdReadFineThumbnail, std::move(contents)),
-      m_accessor(accessor),
-      m_reload(reload) {}
+      accessor_(accessor),
+      reload_(reload) {}
 
 void BbCommandReadFineThumbnail::Execute() {
-    if (BbSucceeded(m_accessor->ReadFineThumbnail(m_contents, m_reload))) {
-        Post(kBbNotifyPictureRead, kBbCodeDone, m_contents, ListPtr(), kBbCmdReadFineThumbnail);
+    if (BbSucceeded(accessor_->ReadFineThumbnail(contents_, reload_))) {
+        Post(kBbNotifyPictureRead, kBbCodeDone, contents_, ListPtr(), kBbCmdReadFineThumbnail);
     }
 }
 
 BbCommandReadTiffTag::BbCommandReadTiffTag(ContentsPtr contents, BbDatabaseAccessor* accessor)
-    : BbCommandAboutContents(kBbCmdReadTiffTag, std::move(contents)), m_accessor(accessor) {}
+    : BbCommandAboutContents(kBbCmdReadTiffTag, std::move(contents)), accessor_(accessor) {}
 
 void BbCommandReadTiffTag::Execute() {
-    if (BbSucceeded(m_accessor->ReadTiffTag(m_contents))) {
-        Post(kBbNotifyUpdated, kBbCodeDone, m_contents, ListPtr(), kBbCmdReadTiffTag);
+    if (BbSucceeded(accessor_->ReadTiffTag(contents_))) {
+        Post(kBbNotifyUpdated, kBbCodeDone, contents_, ListPtr(), kBbCmdReadTiffTag);
     }
 }
 
 BbCommandReadLargeImage::BbCommandReadLargeImage(ContentsPtr contents, BbDatabaseAccessor* accessor,
                                                  bool reload)
     : BbCommandAboutContents(kBbCmdReadLargeImage, std::move(contents)),
-      m_accessor(accessor),
-      m_reload(reload) {}
+      accessor_(accessor),
+      reload_(reload) {}
 
 void BbCommandReadLargeImage::Execute() {
-    if (!m_contents) {
+    if (!contents_) {
         return;
     }
     XpPointTemplate<int32_t> displaySize(112, 112);  // the keeper's initial display size
-    if (const XpSharedPtr<BbPixmapKeeper> keeper = m_contents->GetPixmapKeeper()) {
+    if (const XpSharedPtr<BbPixmapKeeper> keeper = contents_->GetPixmapKeeper()) {
         displaySize = keeper->GetDisplaySize();
     }
-    if (BbSucceeded(m_accessor->ReadLargeImage(m_contents, displaySize, m_reload))) {
-        Post(kBbNotifyPictureRead, kBbCodeDone, m_contents, ListPtr(), kBbCmdReadLargeImage);
+    if (BbSucceeded(accessor_->ReadLargeImage(contents_, displaySize, reload_))) {
+        Post(kBbNotifyPictureRead, kBbCodeDone, contents_, ListPtr(), kBbCmdReadLargeImage);
     }
 }
 
 BbCommandReadFullImage::BbCommandReadFullImage(ContentsPtr contents, BbDatabaseAccessor* accessor,
                                                bool reload)
     : BbCommandAboutContents(kBbCmdReadFullImage, std::move(contents)),
-      m_accessor(accessor),
-      m_reload(reload) {}
+      accessor_(accessor),
+      reload_(reload) {}
 
 void BbCommandReadFullImage::Execute() {
-    if (BbSucceeded(m_accessor->ReadFullImage(m_contents, m_reload))) {
-        Post(kBbNotifyPictureRead, kBbCodeDone, m_contents, ListPtr(), kBbCmdReadFullImage);
+    if (BbSucceeded(accessor_->ReadFullImage(contents_, reload_))) {
+        Post(kBbNotifyPictureRead, kBbCodeDone, contents_, ListPtr(), kBbCmdReadFullImage);
     }
 }
 
@@ -348,12 +348,12 @@ BbCommandReadVideoThumbnails::BbCommandReadVideoThumbnails(
     ContentsPtr movie, XpSharedPtr<BbContentsVideoThumbnailVector> scenes,
     BbDatabaseAccessor* accessor)
     : BbCommandAboutContents(kBbCmdReadVideoThumbnails, std::move(movie)),
-      m_scenes(std::move(scenes)),
-      m_accessor(accessor) {}
+      scenes_(std::move(scenes)),
+      accessor_(accessor) {}
 
 void BbCommandReadVideoThumbnails::Execute() {
-    const bool read = BbSucceeded(m_accessor->ReadVideoThumbnails(m_contents, m_scenes));
-    Post(kBbNotifyPictureRead, read ? kBbCodeDone : kBbCodeFailed, m_contents, ListPtr(),
+    const bool read = BbSucceeded(accessor_->ReadVideoThumbnails(contents_, scenes_));
+    Post(kBbNotifyPictureRead, read ? kBbCodeDone : kBbCodeFailed, contents_, ListPtr(),
          kBbCmdReadVideoThumbnails);
 }
 
@@ -361,33 +361,33 @@ BbCommandSaveDiskCache::BbCommandSaveDiskCache(XpStringT path, XpSharedPtr<XpPix
                                                XpDateTime created, XpDateTime modified,
                                                BbDatabaseAccessor* accessor)
     : BbCommand(kBbCmdSaveDiskCache),
-      m_path(std::move(path)),
-      m_thumbnail(std::move(thumbnail)),
-      m_created(created),
-      m_modified(modified),
-      m_accessor(accessor) {}
+      path_(std::move(path)),
+      thumbnail_(std::move(thumbnail)),
+      created_(created),
+      modified_(modified),
+      accessor_(accessor) {}
 
 void BbCommandSaveDiskCache::Execute() {
     BbCore* core = BbGetCore();
     IBbThumbnailDiskCache* cache = core != nullptr ? core->GetDiskCache() : nullptr;
-    if (cache == nullptr || cache->HasThumbnail(m_path)) {
+    if (cache == nullptr || cache->HasThumbnail(path_)) {
         return;
     }
-    (void)cache->WriteThumbnail(m_path, m_thumbnail, m_created, m_modified);
+    (void)cache->WriteThumbnail(path_, thumbnail_, created_, modified_);
 }
 
 BbCommandReadThumbForDiskCache::BbCommandReadThumbForDiskCache(ContentsPtr contents,
                                                                BbDatabaseAccessor* accessor,
                                                                BbCommandScheduler* scheduler)
     : BbCommandAboutContents(kBbCmdReadThumbForDiskCache, std::move(contents)),
-      m_accessor(accessor),
-      m_scheduler(scheduler) {}
+      accessor_(accessor),
+      scheduler_(scheduler) {}
 
 void BbCommandReadThumbForDiskCache::Execute() {
-    if (!m_contents || m_accessor == nullptr || m_scheduler == nullptr) {
+    if (!contents_ || accessor_ == nullptr || scheduler_ == nullptr) {
         return;
     }
-    const XpStringT path = m_contents->GetFilePathAt(0);
+    const XpStringT path = contents_->GetFilePathAt(0);
     XpDateTime created;
     XpDateTime modified;
     XpDateTime accessed;
@@ -396,15 +396,15 @@ void BbCommandReadThumbForDiskCache::Execute() {
     }
     // Only a thumbnail scaled from the picture itself goes into the cache, never an embedded one.
     XpSharedPtr<XpPixmapBase> pixmap;
-    if (m_contents->IsThumbnailDecoded()) {
-        pixmap = m_contents->GetThumbnail();
+    if (contents_->IsThumbnailDecoded()) {
+        pixmap = contents_->GetThumbnail();
     }
     if (!pixmap) {
-        pixmap = m_accessor->ReadThumbnailForDiskCache(path, 0);
+        pixmap = accessor_->ReadThumbnailForDiskCache(path, 0);
     }
     if (pixmap) {
-        m_scheduler->Submit(
-            std::make_unique<BbCommandSaveDiskCache>(path, pixmap, created, modified, m_accessor),
+        scheduler_->Submit(
+            std::make_unique<BbCommandSaveDiskCache>(path, pixmap, created, modified, accessor_),
             false);
     }
 }
@@ -413,44 +413,43 @@ BbCommandReserveDiskCacheCommand::BbCommandReserveDiskCacheCommand(ContentsPtr c
                                                                    BbDatabaseAccessor* accessor,
                                                                    BbCommandScheduler* scheduler)
     : BbCommandAboutContents(kBbCmdReserveDiskCache, std::move(contents)),
-      m_accessor(accessor),
-      m_scheduler(scheduler) {
+      accessor_(accessor),
+      scheduler_(scheduler) {
     // The first reservation of a burst starts one create command; later ones queue behind it.
-    if (m_scheduler != nullptr &&
-        !m_scheduler->GetQueue().HasClassCommands(BbCommandQueue::kDiskCacheQueue)) {
-        m_scheduler->Submit(std::make_unique<BbCommandCreateDiskCacheCommand>(m_scheduler), true);
+    if (scheduler_ != nullptr &&
+        !scheduler_->GetQueue().HasClassCommands(BbCommandQueue::kDiskCacheQueue)) {
+        scheduler_->Submit(std::make_unique<BbCommandCreateDiskCacheCommand>(scheduler_), true);
     }
 }
 
 void BbCommandReserveDiskCacheCommand::Execute() {
-    if (!m_contents || m_accessor == nullptr || m_scheduler == nullptr) {
+    if (!contents_ || accessor_ == nullptr || scheduler_ == nullptr) {
         return;
     }
-    m_scheduler->Submit(
-        std::make_unique<BbCommandReadThumbForDiskCache>(m_contents, m_accessor, m_scheduler),
-        false);
+    scheduler_->Submit(
+        std::make_unique<BbCommandReadThumbForDiskCache>(contents_, accessor_, scheduler_), false);
 }
 
 BbCommandCreateDiskCacheCommand::BbCommandCreateDiskCacheCommand(BbCommandScheduler* scheduler)
-    : BbCommand(kBbCmdCreateDiskCache), m_scheduler(scheduler) {}
+    : BbCommand(kBbCmdCreateDiskCache), scheduler_(scheduler) {}
 
 void BbCommandCreateDiskCacheCommand::Execute() {
-    if (m_scheduler == nullptr) {
+    if (scheduler_ == nullptr) {
         return;
     }
-    m_scheduler->Pause(false);
+    scheduler_->Pause(false);
     bool ranDry = false;
     for (int i = 0; i < kBatchSize; ++i) {
         std::unique_ptr<BbCommand> next =
-            m_scheduler->GetQueue().PopFromClass(BbCommandQueue::kDiskCacheQueue);
+            scheduler_->GetQueue().PopFromClass(BbCommandQueue::kDiskCacheQueue);
         if (!next) {
             ranDry = true;
             break;
         }
         next->Execute();
     }
-    m_scheduler->Resume();
+    scheduler_->Resume();
     if (!ranDry) {
-        m_scheduler->Submit(std::make_unique<BbCommandCreateDiskCacheCommand>(m_scheduler), true);
+        scheduler_->Submit(std::make_unique<BbCommandCreateDiskCacheCommand>(scheduler_), true);
     }
 }

@@ -24,11 +24,11 @@ class BbCommandScheduler;
 class BbCommandAboutContents : public BbCommand {
   public:
     BbCommandAboutContents(int32_t type, XpSharedPtr<BbContents> contents)
-        : BbCommand(type), m_contents(std::move(contents)) {}
-    XpSharedPtr<BbContents> GetTargetContents() const override { return m_contents; }
+        : BbCommand(type), contents_(std::move(contents)) {}
+    XpSharedPtr<BbContents> GetTargetContents() const override { return contents_; }
 
   protected:
-    XpSharedPtr<BbContents> m_contents;
+    XpSharedPtr<BbContents> contents_;
 };
 
 // Turns one request into read commands for many items: for every item of the list (folders and
@@ -42,10 +42,10 @@ class BbCommandCreateCommands : public BbCommand {
     void Execute() override;
 
   private:
-    XpSharedPtr<BbContentsVector> m_list;
-    std::vector<uint32_t> m_types;
-    BbDatabaseAccessor* m_accessor;
-    bool m_urgent;
+    XpSharedPtr<BbContentsVector> list_;
+    std::vector<uint32_t> types_;
+    BbDatabaseAccessor* accessor_;
+    bool urgent_;
 };
 
 class BbCommandRotateImages : public BbCommand {
@@ -55,9 +55,9 @@ class BbCommandRotateImages : public BbCommand {
     void Execute() override;
 
   private:
-    XpSharedPtr<BbContentsVector> m_list;
-    int32_t m_rotation;
-    BbDatabaseAccessor* m_accessor;
+    XpSharedPtr<BbContentsVector> list_;
+    int32_t rotation_;
+    BbDatabaseAccessor* accessor_;
 };
 
 class BbCommandModifyDateTimes : public BbCommand {
@@ -68,10 +68,10 @@ class BbCommandModifyDateTimes : public BbCommand {
     void Execute() override;
 
   private:
-    XpSharedPtr<BbContentsVector> m_list;
-    XpSharedPtr<BbDateTimeList> m_dates;
-    int32_t m_mode;
-    BbDatabaseAccessor* m_accessor;
+    XpSharedPtr<BbContentsVector> list_;
+    XpSharedPtr<BbDateTimeList> dates_;
+    int32_t mode_;
+    BbDatabaseAccessor* accessor_;
 };
 
 // Ranks the contents one by one with progress in percent; a stop request seen before a
@@ -83,9 +83,9 @@ class BbCommandChangeRankings : public BbCommand {
     void Execute() override;
 
   private:
-    XpSharedPtr<BbContentsVector> m_list;
-    int32_t m_ranking;
-    BbDatabaseAccessor* m_accessor;
+    XpSharedPtr<BbContentsVector> list_;
+    int32_t ranking_;
+    BbDatabaseAccessor* accessor_;
 };
 
 class BbCommandSavePhotoContents : public BbCommandAboutContents {
@@ -96,10 +96,10 @@ class BbCommandSavePhotoContents : public BbCommandAboutContents {
     void Execute() override;
 
   private:
-    XpSharedPtr<XpPixmapBase> m_pixmap;
-    XpSharedPtr<BbCreateContentsInfo> m_info;
-    BbDatabaseAccessor* m_accessor;
-    XpRectTemplate<int32_t> m_rect;
+    XpSharedPtr<XpPixmapBase> pixmap_;
+    XpSharedPtr<BbCreateContentsInfo> info_;
+    BbDatabaseAccessor* accessor_;
+    XpRectTemplate<int32_t> rect_;
 };
 
 class BbCommandCreatePhotoContents : public BbCommand {
@@ -111,12 +111,12 @@ class BbCommandCreatePhotoContents : public BbCommand {
     void Execute() override;
 
   private:
-    XpSharedPtr<XpPixmapBase> m_pixmap;
-    XpStringT m_path;
-    XpSharedPtr<BbContents> m_edited;
-    XpSharedPtr<BbCreateContentsInfo> m_info;
-    BbDatabaseAccessor* m_accessor;
-    XpRectTemplate<int32_t> m_rect;
+    XpSharedPtr<XpPixmapBase> pixmap_;
+    XpStringT path_;
+    XpSharedPtr<BbContents> edited_;
+    XpSharedPtr<BbCreateContentsInfo> info_;
+    BbDatabaseAccessor* accessor_;
+    XpRectTemplate<int32_t> rect_;
 };
 
 class BbCommandDeleteContents : public BbCommand {
@@ -125,8 +125,8 @@ class BbCommandDeleteContents : public BbCommand {
     void Execute() override;
 
   private:
-    XpSharedPtr<BbContentsVector> m_list;
-    BbDatabaseAccessor* m_accessor;
+    XpSharedPtr<BbContentsVector> list_;
+    BbDatabaseAccessor* accessor_;
 };
 
 // Fills the node of a container location (one ending with "/" once the query is removed) and
@@ -137,9 +137,9 @@ class BbCommandEnumContents : public BbCommand {
     void Execute() override;
 
   private:
-    XpStringT m_location;
-    bool m_tiffTags;
-    BbDatabaseAccessor* m_accessor;
+    XpStringT location_;
+    bool tiffTags_;
+    BbDatabaseAccessor* accessor_;
 };
 
 // Compares a container's node with the database and reports what changed, was removed and
@@ -151,12 +151,12 @@ class BbCommandCheckChildrenDifference : public BbCommand {
                                      BbDatabaseAccessor* accessor);
     void Execute() override;
     bool IsSameAs(const BbCommand& last) const override;
-    const XpStringT& GetLocation() const { return m_location; }
+    const XpStringT& GetLocation() const { return location_; }
 
   private:
-    XpStringT m_location;
-    bool m_tiffTags;
-    BbDatabaseAccessor* m_accessor;
+    XpStringT location_;
+    bool tiffTags_;
+    BbDatabaseAccessor* accessor_;
 };
 
 // The reads of one contents; each reports success and some their failure (kind 10 or 9).
@@ -166,7 +166,7 @@ class BbCommandReadFileInfo : public BbCommandAboutContents {
     void Execute() override;
 
   private:
-    BbDatabaseAccessor* m_accessor;
+    BbDatabaseAccessor* accessor_;
 };
 
 class BbCommandReadThumbnail : public BbCommandAboutContents {
@@ -176,8 +176,8 @@ class BbCommandReadThumbnail : public BbCommandAboutContents {
     void Execute() override;
 
   private:
-    BbDatabaseAccessor* m_accessor;
-    bool m_reload;
+    BbDatabaseAccessor* accessor_;
+    bool reload_;
 };
 
 class BbCommandReadFineThumbnail : public BbCommandAboutContents {
@@ -187,8 +187,8 @@ class BbCommandReadFineThumbnail : public BbCommandAboutContents {
     void Execute() override;
 
   private:
-    BbDatabaseAccessor* m_accessor;
-    bool m_reload;
+    BbDatabaseAccessor* accessor_;
+    bool reload_;
 };
 
 class BbCommandReadTiffTag : public BbCommandAboutContents {
@@ -197,7 +197,7 @@ class BbCommandReadTiffTag : public BbCommandAboutContents {
     void Execute() override;
 
   private:
-    BbDatabaseAccessor* m_accessor;
+    BbDatabaseAccessor* accessor_;
 };
 
 class BbCommandReadLargeImage : public BbCommandAboutContents {
@@ -207,8 +207,8 @@ class BbCommandReadLargeImage : public BbCommandAboutContents {
     void Execute() override;
 
   private:
-    BbDatabaseAccessor* m_accessor;
-    bool m_reload;
+    BbDatabaseAccessor* accessor_;
+    bool reload_;
 };
 
 // The read command of the kind (thumbnail, fine thumbnail, TIFF tags or large image) for the
@@ -223,8 +223,8 @@ class BbCommandReadFullImage : public BbCommandAboutContents {
     void Execute() override;
 
   private:
-    BbDatabaseAccessor* m_accessor;
-    bool m_reload;
+    BbDatabaseAccessor* accessor_;
+    bool reload_;
 };
 
 class BbCommandReadVideoThumbnails : public BbCommandAboutContents {
@@ -235,8 +235,8 @@ class BbCommandReadVideoThumbnails : public BbCommandAboutContents {
     void Execute() override;
 
   private:
-    XpSharedPtr<BbContentsVideoThumbnailVector> m_scenes;
-    BbDatabaseAccessor* m_accessor;
+    XpSharedPtr<BbContentsVideoThumbnailVector> scenes_;
+    BbDatabaseAccessor* accessor_;
 };
 
 // The disk-cache chain. A reservation (lowest queue) leads to a thumbnail read for the cache
@@ -249,11 +249,11 @@ class BbCommandSaveDiskCache : public BbCommand {
     void Execute() override;
 
   private:
-    XpStringT m_path;
-    XpSharedPtr<XpPixmapBase> m_thumbnail;
-    XpDateTime m_created;
-    XpDateTime m_modified;
-    BbDatabaseAccessor* m_accessor;  // kept, not used
+    XpStringT path_;
+    XpSharedPtr<XpPixmapBase> thumbnail_;
+    XpDateTime created_;
+    XpDateTime modified_;
+    BbDatabaseAccessor* accessor_;  // kept, not used
 };
 
 class BbCommandReadThumbForDiskCache : public BbCommandAboutContents {
@@ -263,8 +263,8 @@ class BbCommandReadThumbForDiskCache : public BbCommandAboutContents {
     void Execute() override;
 
   private:
-    BbDatabaseAccessor* m_accessor;
-    BbCommandScheduler* m_scheduler;
+    BbDatabaseAccessor* accessor_;
+    BbCommandScheduler* scheduler_;
 };
 
 class BbCommandReserveDiskCacheCommand : public BbCommandAboutContents {
@@ -275,8 +275,8 @@ class BbCommandReserveDiskCacheCommand : public BbCommandAboutContents {
     void Execute() override;
 
   private:
-    BbDatabaseAccessor* m_accessor;
-    BbCommandScheduler* m_scheduler;
+    BbDatabaseAccessor* accessor_;
+    BbCommandScheduler* scheduler_;
 };
 
 class BbCommandCreateDiskCacheCommand : public BbCommand {
@@ -287,5 +287,5 @@ class BbCommandCreateDiskCacheCommand : public BbCommand {
     void Execute() override;
 
   private:
-    BbCommandScheduler* m_scheduler;
+    BbCommandScheduler* scheduler_;
 };

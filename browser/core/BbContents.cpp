@@ -693,37 +693,38 @@ XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
     XpSingleLock lock(&lock_);
     switch (id) {
         case kBbPropertyMake:
-            return XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(data_.make, 0.0));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(data_.make, 0.0));
         case kBbPropertyModel:
-            return XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(data_.model, 0.0));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(data_.model, 0.0));
         case kBbPropertyFNumber:
             return XpSharedPtr<BbPropertyBase>(
-                new BbPropertyTiffTag(GetFNumberText(), data_.fNumber));
+                XpMakeShared<BbPropertyTiffTag>(GetFNumberText(), data_.fNumber));
         case kBbPropertyIsoSpeed: {
             XpStringT text;
             if (data_.isoSpeed >= 0) {
                 text.Format(u"%d", data_.isoSpeed);
             }
-            return XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(text, data_.isoSpeed));
+            return XpSharedPtr<BbPropertyBase>(
+                XpMakeShared<BbPropertyTiffTag>(text, data_.isoSpeed));
         }
         case kBbPropertyDateTaken:
-            return XpSharedPtr<BbPropertyBase>(new BbPropertyDateTime(data_.shooting));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyDateTime>(data_.shooting));
         case kBbPropertyExposureTime:
-            return XpSharedPtr<BbPropertyBase>(
-                new BbPropertyTiffTagFraction(GetExposureTimeText(), GetExposureTime(),
-                                              data_.exposureNumerator, data_.exposureDenominator));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTagFraction>(
+                GetExposureTimeText(), GetExposureTime(), data_.exposureNumerator,
+                data_.exposureDenominator));
         case kBbPropertyFocalLength:
             return XpSharedPtr<BbPropertyBase>(
-                new BbPropertyTiffTag(GetFocalLengthText(), data_.focalLength));
+                XpMakeShared<BbPropertyTiffTag>(GetFocalLengthText(), data_.focalLength));
         case kBbPropertyFileName:
-            return XpSharedPtr<BbPropertyBase>(new BbPropertyString(data_.fileName));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyString>(data_.fileName));
         case kBbPropertyFileType:
             return XpSharedPtr<BbPropertyBase>(
-                new BbPropertyInt32(static_cast<int32_t>(data_.fileTypes[0])));
+                XpMakeShared<BbPropertyInt32>(static_cast<int32_t>(data_.fileTypes[0])));
         case kBbPropertyModifiedDateTime:
-            return XpSharedPtr<BbPropertyBase>(new BbPropertyDateTime(data_.modified));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyDateTime>(data_.modified));
         case kBbPropertyFileSize:
-            return XpSharedPtr<BbPropertyBase>(new BbPropertySize(data_.fileSize));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertySize>(data_.fileSize));
         case kBbPropertyImageSize: {
             const int32_t width = data_.imageSize.x;
             const int32_t height = data_.imageSize.y;
@@ -733,7 +734,7 @@ XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
             // A 32-bit product, as the sorters compare it; the unset size (-1, -1) gives 1.
             const int32_t area =
                 static_cast<int32_t>(static_cast<uint32_t>(width) * static_cast<uint32_t>(height));
-            return XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(text, area));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(text, area));
         }
         case kBbPropertyFlash: {
             XpStringT text;
@@ -741,12 +742,12 @@ XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
                 text = XfGetString((data_.flash & 1) != 0 ? u"InformationPanel/Flash/Used"
                                                           : u"InformationPanel/Flash/NotUsed");
             }
-            return XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(text, data_.flash));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(text, data_.flash));
         }
         case kBbPropertyRanking:
-            return XpSharedPtr<BbPropertyBase>(new BbPropertyInt32(data_.ranking));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyInt32>(data_.ranking));
         case kBbPropertyComment:
-            return XpSharedPtr<BbPropertyBase>(new BbPropertyString(data_.comment));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyString>(data_.comment));
         default: {
             const auto found = data_.properties.find(id);
             return found == data_.properties.end() ? XpSharedPtr<BbPropertyBase>() : found->second;
@@ -898,7 +899,7 @@ void BbContentsComposite::SortChildren(const BbSortSpec& spec) {
 }
 
 int32_t BbContentsComposite::RemoveAllChildren() {
-    XpSharedPtr<BbContentsVector> fresh(new BbContentsVector);
+    XpSharedPtr<BbContentsVector> fresh = XpMakeShared<BbContentsVector>();
     XpSingleLock lock(&GetLock());
     children_ = fresh;
     return kBbOk;

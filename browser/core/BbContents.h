@@ -156,7 +156,7 @@ class BbContents {
     XpGeoPosition GetGpsPosition() const;
     void SetGpsPosition(const XpGeoPosition& position);
     // False, and `size` untouched, while the width or height is below 1.
-    bool GetImageSize(XpPointTemplate<int32_t>* size) const;
+    [[nodiscard]] bool GetImageSize(XpPointTemplate<int32_t>* size) const;
     void SetImageSize(const XpPointTemplate<int32_t>& size);
 
     // ---- user and database values ----

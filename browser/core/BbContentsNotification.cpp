@@ -15,12 +15,12 @@ BbContentsNotification::BbContentsNotification(int32_t kind, int32_t code,
                                                XpSharedPtr<BbContents> contents,
                                                XpSharedPtr<BbContentsVector> list, int32_t param,
                                                XpStringT text)
-    : m_kind(kind),
-      m_code(code),
-      m_contents(std::move(contents)),
-      m_list(std::move(list)),
-      m_param(param),
-      m_text(std::move(text)) {}
+    : kind_(kind),
+      code_(code),
+      contents_(std::move(contents)),
+      list_(std::move(list)),
+      param_(param),
+      text_(std::move(text)) {}
 
 BbContentsNotification::BbContentsNotification(int32_t kind, int32_t code,
                                                XpSharedPtr<BbContents> contents, int32_t param,
@@ -31,13 +31,13 @@ BbContentsNotification::BbContentsNotification(int32_t kind, int32_t code,
 BbContentsNotification::~BbContentsNotification() = default;
 
 BbContentsNotificationSender::BbContentsNotificationSender() {
-    m_thread = XpThread::Create([this] { return DeliveryLoop(); });
+    thread_ = XpThreadHandle::Start([this] { return DeliveryLoop(); });
 }
 
 BbContentsNotificationSender::~BbContentsNotificationSender() {
     Stop();
-    XpSingleLock lock(&m_queueLock);
-    m_queue.clear();
+    XpSingleLock lock(&queueLock_);
+    queue_.clear();
 }
 
 void BbContentsNotificationSender::Post(std::unique_ptr<BbContentsNotification> notification) {
@@ -45,45 +45,45 @@ void BbContentsNotificationSender::Post(std::unique_ptr<BbContentsNotification> 
         return;
     }
     {
-        XpSingleLock lock(&m_queueLock);
-        m_queue.push_back(std::move(notification));
+        XpSingleLock lock(&queueLock_);
+        queue_.push_back(std::move(notification));
     }
-    m_queueSemaphore.Unlock();
+    (void)queueSemaphore_.Unlock();  // an unbounded semaphore: its release cannot fail
 }
 
 void BbContentsNotificationSender::AddObserver(BbContentsObserver* observer) {
-    XpSingleLock lock(&m_observerLock);
-    m_observers.push_back(observer);
+    XpSingleLock lock(&observerLock_);
+    observers_.push_back(observer);
 }
 
 void BbContentsNotificationSender::RemoveObserver(BbContentsObserver* observer) {
     {
-        XpSingleLock lock(&m_observerLock);
-        auto found = std::find(m_observers.begin(), m_observers.end(), observer);
-        if (found == m_observers.end()) {
+        XpSingleLock lock(&observerLock_);
+        auto found = std::find(observers_.begin(), observers_.end(), observer);
+        if (found == observers_.end()) {
             return;
         }
-        m_observers.erase(found);
+        observers_.erase(found);
     }
     // Waits for a delivery in progress on another thread; on the delivery thread itself the
     // recursive lock is taken at once.
-    XpSingleLock wait(&m_dispatchLock);
+    XpSingleLock wait(&dispatchLock_);
 }
 
 bool BbContentsNotificationSender::IsRegistered(BbContentsObserver* observer) {
-    XpSingleLock lock(&m_observerLock);
-    return std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end();
+    XpSingleLock lock(&observerLock_);
+    return std::find(observers_.begin(), observers_.end(), observer) != observers_.end();
 }
 
 void BbContentsNotificationSender::Dispatch(const BbContentsNotification* notification) {
-    XpSingleLock delivering(&m_dispatchLock);
+    XpSingleLock delivering(&dispatchLock_);
     // The walk goes over a copy, so a callback that removes an observer (a browser destroyed on
     // this thread, for example) does not invalidate it; each entry is checked again just before
     // its call, so a removed observer is not called.
     std::vector<BbContentsObserver*> snapshot;
     {
-        XpSingleLock lock(&m_observerLock);
-        snapshot = m_observers;
+        XpSingleLock lock(&observerLock_);
+        snapshot = observers_;
     }
     for (BbContentsObserver* observer : snapshot) {
         if (observer != nullptr && IsRegistered(observer)) {
@@ -93,20 +93,19 @@ void BbContentsNotificationSender::Dispatch(const BbContentsNotification* notifi
 }
 
 void BbContentsNotificationSender::Stop() {
-    if (m_thread == nullptr) {
+    if (!thread_) {
         return;
     }
-    m_stopEvent.SetSignaled(true);
-    if (m_thread->IsCurrentThread()) {
+    stopEvent_.SetSignaled(true);
+    if (thread_.IsCurrentThread()) {
         return;  // called from a callback: the loop ends after it, a later Stop joins
     }
-    XpThread::Join(m_thread);
-    m_thread = nullptr;
+    (void)thread_.Join();  // the delivery loop's result is 0
 }
 
 size_t BbContentsNotificationSender::GetQueuedCountForTesting() {
-    XpSingleLock lock(&m_queueLock);
-    return m_queue.size();
+    XpSingleLock lock(&queueLock_);
+    return queue_.size();
 }
 
 uint32_t BbContentsNotificationSender::DeliveryLoop() {
@@ -114,7 +113,7 @@ uint32_t BbContentsNotificationSender::DeliveryLoop() {
     for (;;) {
         int32_t index;
         {
-            XpMultiLockOne wait(false, &m_stopEvent, &m_queueSemaphore, &wake, -1);
+            XpMultiLockOne wait(false, &stopEvent_, &queueSemaphore_, &wake, -1);
             index = wait.GetIndex();
         }
         if (index != 1) {
@@ -122,10 +121,10 @@ uint32_t BbContentsNotificationSender::DeliveryLoop() {
         }
         std::unique_ptr<BbContentsNotification> next;
         {
-            XpSingleLock lock(&m_queueLock);
-            if (!m_queue.empty()) {
-                next = std::move(m_queue.front());
-                m_queue.pop_front();
+            XpSingleLock lock(&queueLock_);
+            if (!queue_.empty()) {
+                next = std::move(queue_.front());
+                queue_.pop_front();
             }
         }
         if (next) {

@@ -14,10 +14,10 @@
 #include "platform/XpSemaphore.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
+#include "platform/XpThreadHandle.h"
 
 class BbContents;
 class BbContentsVector;
-class XpThread;
 
 // What a notification is about (its kind).
 enum BbNotificationKind : int32_t {
@@ -52,20 +52,20 @@ class BbContentsNotification {
                            int32_t param, XpStringT text);
     virtual ~BbContentsNotification();
 
-    int32_t GetKind() const { return m_kind; }
-    int32_t GetCode() const { return m_code; }
-    int32_t GetParam() const { return m_param; }
-    const XpStringT& GetText() const { return m_text; }
-    XpSharedPtr<BbContents> GetContents() const { return m_contents; }
-    XpSharedPtr<BbContentsVector> GetContentsList() const { return m_list; }
+    int32_t GetKind() const { return kind_; }
+    int32_t GetCode() const { return code_; }
+    int32_t GetParam() const { return param_; }
+    const XpStringT& GetText() const { return text_; }
+    XpSharedPtr<BbContents> GetContents() const { return contents_; }
+    XpSharedPtr<BbContentsVector> GetContentsList() const { return list_; }
 
   private:
-    int32_t m_kind;
-    int32_t m_code;
-    XpSharedPtr<BbContents> m_contents;
-    XpSharedPtr<BbContentsVector> m_list;
-    int32_t m_param;
-    XpStringT m_text;
+    int32_t kind_;
+    int32_t code_;
+    XpSharedPtr<BbContents> contents_;
+    XpSharedPtr<BbContentsVector> list_;
+    int32_t param_;
+    XpStringT text_;
 };
 
 class BbContentsObserver {
@@ -110,12 +110,12 @@ class BbContentsNotificationSender {
     uint32_t DeliveryLoop();
     bool IsRegistered(BbContentsObserver* observer);
 
-    XpCriticalSection m_observerLock;              // guards m_observers
-    std::vector<BbContentsObserver*> m_observers;  // not owned, registration order
-    XpCriticalSection m_dispatchLock;  // held by the delivery thread during one delivery
-    XpCriticalSection m_queueLock;     // guards m_queue
-    std::deque<std::unique_ptr<BbContentsNotification>> m_queue;  // oldest first
-    XpManualEvent m_stopEvent{false};
-    XpSemaphore m_queueSemaphore{0, XpSemaphore::kNoMaximum};
-    XpThread* m_thread = nullptr;  // joined (and so deleted) by Stop
+    XpCriticalSection observerLock_;              // guards observers_
+    std::vector<BbContentsObserver*> observers_;  // not owned, registration order
+    XpCriticalSection dispatchLock_;              // held by the delivery thread during one delivery
+    XpCriticalSection queueLock_;                 // guards queue_
+    std::deque<std::unique_ptr<BbContentsNotification>> queue_;  // oldest first
+    XpManualEvent stopEvent_{false};
+    XpSemaphore queueSemaphore_{0, XpSemaphore::kNoMaximum};
+    XpThreadHandle thread_;  // joined by Stop
 };

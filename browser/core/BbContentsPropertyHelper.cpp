@@ -72,24 +72,24 @@ XpStringT BbContentsPropertyHelper::GetPropertyText(const XpSharedPtr<BbContents
 
 XpStringT BbContentsPropertyHelper::GetFileTypeName(XpFileType type, const XpStringT& path) {
     switch (type) {
-        case 0x10000101:
+        case kXpFileTypeJpegPicture:
             return CachedText(u"Strings/FileFilter/Jpeg/Type");
-        case 0x10000102:
+        case kXpFileTypeJpegBurst:
             return CachedText(u"Strings/FileFilter/Burstile/Type");
-        case 0x10000103:
+        case kXpFileTypeJpegTwinRec:
             return CachedText(u"Strings/FileFilter/TwinRec/Type");
-        case 0x10000104:
+        case kXpFileTypeJpegVoice:
             return CachedText(u"Strings/FileFilter/Voice/Type");
-        case 0x10000201:
+        case kXpFileTypeTiff:
             return CachedText(u"Strings/FileFilter/Tiff/Type");
-        case 0x10010401:
+        case kXpFileTypeKxr:
             return CachedText(u"Strings/FileFilter/Kxr/Type");
-        case 0x10010402:
+        case kXpFileTypeKx2:
             return CachedText(u"Strings/FileFilter/Kx2/Type");
-        case 0x10000301:
-        case 0x20000301: {
+        case kXpFileTypeGifPicture:
+        case kXpFileTypeGifAnimation: {
             // Both GIF kinds are named by the still kind's entry.
-            const XpStringT name = CommonFileTypeText(0x10000301);
+            const XpStringT name = CommonFileTypeText(kXpFileTypeGifPicture);
             return name.IsEmpty() ? XpStringT() : XfFormatString(kOtherTypeFormat, name);
         }
         default:
@@ -99,7 +99,7 @@ XpStringT BbContentsPropertyHelper::GetFileTypeName(XpFileType type, const XpStr
 
 XpStringT BbContentsPropertyHelper::GetOtherFileTypeName(XpFileType type, const XpStringT& path) {
     XpStringT name;
-    if ((type & 0x20000000) != 0 || type == 0x10030402) {
+    if ((type & kXpFileTypeFamilyMovie) != 0 || type == kXpFileTypeKxaOtherModels) {
         name = CommonFileTypeText(type);
     } else {
         const XpStringT extension = XpPathGetExtension(path);

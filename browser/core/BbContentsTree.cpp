@@ -6,9 +6,9 @@
 #include "platform/XpSingleLock.h"
 
 BbContentsTree::BbContentsTree()
-    : m_root(new BbContentsComposite(XpStringT(), XpSharedPtr<BbContents>())),
-      m_top(new BbContentsComposite(XpStringT(), m_root)) {
-    (void)m_root->AddChild(m_top);
+    : root_(new BbContentsComposite(XpStringT(), XpSharedPtr<BbContents>())),
+      top_(new BbContentsComposite(XpStringT(), root_)) {
+    (void)root_->AddChild(top_);
 }
 
 BbContentsTree::~BbContentsTree() = default;
@@ -19,7 +19,7 @@ XpSharedPtr<BbContents> BbContentsTree::Find(const XpStringT& location) {
 
 XpSharedPtr<BbContents> BbContentsTree::FindByLocation(const XpStringT& location) {
     const XpStringT name = BbUrlGetPath(location);
-    XpSharedPtr<BbContents> node = m_top;
+    XpSharedPtr<BbContents> node = top_;
     XpStringT rest = location;
     for (;;) {
         if (node->GetName().CompareNoCase(name.GetCStr()) == 0 &&
@@ -53,7 +53,7 @@ XpSharedPtr<BbContents> BbContentsTree::FindByLocation(const XpStringT& location
 }
 
 int32_t BbContentsTree::InsertAt(const XpStringT& name, const XpStringT& parentLocation) {
-    XpSingleLock lock(&m_lock);
+    XpSingleLock lock(&lock_);
     XpSharedPtr<BbContents> parent = FindByLocation(parentLocation);
     if (!parent) {
         if (parentLocation.IsEmpty()) {
@@ -67,15 +67,15 @@ int32_t BbContentsTree::InsertAt(const XpStringT& name, const XpStringT& parentL
     }
     XpSharedPtr<BbContents> node;
     if (BbUrlEndsWithSlash(name)) {
-        node = XpSharedPtr<BbContents>(new BbContentsComposite(name, parent));
+        node = XpSharedPtr<BbContents>(XpMakeShared<BbContentsComposite>(name, parent));
     } else {
-        node = XpSharedPtr<BbContents>(new BbContentsItem(name, parent));
+        node = XpSharedPtr<BbContents>(XpMakeShared<BbContentsItem>(name, parent));
     }
     return parent->AddChild(node);
 }
 
 int32_t BbContentsTree::Remove(const XpStringT& location) {
-    XpSingleLock lock(&m_lock);
+    XpSingleLock lock(&lock_);
     const XpSharedPtr<BbContents> node = FindByLocation(location);
     if (!node) {
         return kBbFailed;

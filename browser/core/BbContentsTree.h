@@ -34,10 +34,10 @@ class BbContentsTree {
     // Removes the node from its parent: 0, or 0xC000 when there is no node or it has no parent.
     int32_t Remove(const XpStringT& location);
 
-    XpSharedPtr<BbContents> GetTopForTesting() const { return m_top; }
+    XpSharedPtr<BbContents> GetTopForTesting() const { return top_; }
 
   private:
-    XpCriticalSection m_lock;
-    XpSharedPtr<BbContents> m_root;
-    XpSharedPtr<BbContents> m_top;
+    XpCriticalSection lock_;
+    XpSharedPtr<BbContents> root_;
+    XpSharedPtr<BbContents> top_;
 };

@@ -33,19 +33,19 @@ bool BbNeedsTiffTags(int32_t viewSortKey) {
     return viewSortKey <= 0xFFFF && viewSortKey != 0x9003;
 }
 
-BbCore::BbCore() : m_pixmapKeeper(new BbPixmapKeeper()) {}
+BbCore::BbCore() : pixmapKeeper_(new BbPixmapKeeper()) {}
 
 BbCore::~BbCore() {
     Stop();
-    m_pixmapKeeper.Reset();
+    pixmapKeeper_.Reset();
 }
 
 void BbCore::Stop() {
     // Commands that still run during the shut-down find no core rather than a dying one.
     BbCore* self = this;
     g_core.compare_exchange_strong(self, nullptr);
-    m_sender.Stop();
-    m_scheduler.Stop();
+    sender_.Stop();
+    scheduler_.Stop();
 }
 
 XpStringT BbCore::NormalizeLocation(const XpStringT& location) {
@@ -57,18 +57,18 @@ XpStringT BbCore::NormalizeLocation(const XpStringT& location) {
 
 void BbCore::AddContentsObserver(BbContentsObserver* observer) {
     if (observer != nullptr) {
-        m_sender.AddObserver(observer);
+        sender_.AddObserver(observer);
     }
 }
 
 void BbCore::RemoveContentsObserver(BbContentsObserver* observer) {
     if (observer != nullptr) {
-        m_sender.RemoveObserver(observer);
+        sender_.RemoveObserver(observer);
     }
 }
 
 XpSharedPtr<BbContents> BbCore::FindContents(const XpStringT& location) {
-    return m_tree.Find(location);
+    return tree_.Find(location);
 }
 
 int32_t BbCore::RegisterAccessor(std::unique_ptr<BbDatabaseAccessor> accessor) {
@@ -79,18 +79,18 @@ int32_t BbCore::RegisterAccessor(std::unique_ptr<BbDatabaseAccessor> accessor) {
         return kBbFailed;
     }
     const XpStringT scheme = accessor->GetScheme();
-    return m_accessors.Register(scheme.GetCStr(), std::move(accessor));
+    return accessors_.Register(scheme.GetCStr(), std::move(accessor));
 }
 
 bool BbCore::IsLocationAvailable(const XpStringT& location) {
-    BbDatabaseAccessor* accessor = m_accessors.FindAccessor(location);
+    BbDatabaseAccessor* accessor = accessors_.FindAccessor(location);
     return accessor != nullptr && accessor->IsLocationAvailable(location);
 }
 
 int32_t BbCore::Enumerate(const XpStringT& location) {
     const XpStringT normalized = NormalizeLocation(location);
     const XpStringT base = BbUrlRemoveQuery(normalized);
-    BbDatabaseAccessor* accessor = m_accessors.FindAccessor(base);
+    BbDatabaseAccessor* accessor = accessors_.FindAccessor(base);
     if (accessor == nullptr || !accessor->IsLocationAvailable(base)) {
         return kBbLocationUnavailable;
     }
@@ -103,31 +103,31 @@ int32_t BbCore::EnumerateNormalized(const XpStringT& location) {
 
 int32_t BbCore::CheckChildrenDifference(const XpStringT& location) {
     const XpStringT normalized = NormalizeLocation(location);
-    BbDatabaseAccessor* accessor = m_accessors.FindAccessor(BbUrlRemoveQuery(normalized));
+    BbDatabaseAccessor* accessor = accessors_.FindAccessor(BbUrlRemoveQuery(normalized));
     if (accessor == nullptr) {
         return kBbLocationUnavailable;
     }
-    return m_scheduler.Submit(
+    return scheduler_.Submit(
         std::make_unique<BbCommandCheckChildrenDifference>(normalized, NeedsTiffTags(), accessor),
         false);
 }
 
 int32_t BbCore::CancelLocation(const XpStringT& location) {
-    BbDatabaseAccessor* accessor = m_accessors.FindAccessor(location);
+    BbDatabaseAccessor* accessor = accessors_.FindAccessor(location);
     return accessor == nullptr ? kBbNoAccessor : accessor->Cancel(location);
 }
 
 int32_t BbCore::MarkLocationDirty(const XpStringT& location) {
-    BbDatabaseAccessor* accessor = m_accessors.FindAccessor(location);
+    BbDatabaseAccessor* accessor = accessors_.FindAccessor(location);
     return accessor == nullptr ? kBbNoAccessor : accessor->SetDirty();
 }
 
 int32_t BbCore::RemoveFromTree(const XpStringT& location) {
-    return m_tree.Remove(NormalizeLocation(location));
+    return tree_.Remove(NormalizeLocation(location));
 }
 
 BbDatabaseAccessor* BbCore::AccessorOf(const XpSharedPtr<BbContents>& contents) {
-    return contents ? m_accessors.FindAccessor(contents->GetLocation()) : nullptr;
+    return contents ? accessors_.FindAccessor(contents->GetLocation()) : nullptr;
 }
 
 BbDatabaseAccessor* BbCore::AccessorOfFirst(const XpSharedPtr<BbContentsVector>& contents) {
@@ -169,7 +169,7 @@ void BbCore::SavePhotoContents(XpSharedPtr<BbContents> contents, XpSharedPtr<XpP
                                XpSharedPtr<BbCreateContentsInfo> info,
                                XpRectTemplate<int32_t> rect) {
     if (BbDatabaseAccessor* accessor = AccessorOf(contents)) {
-        m_scheduler.Submit(
+        scheduler_.Submit(
             std::make_unique<BbCommandSavePhotoContents>(contents, pixmap, info, accessor, rect),
             false);
     }
@@ -180,9 +180,9 @@ void BbCore::CreatePhotoContents(XpSharedPtr<XpPixmapBase> pixmap, const XpStrin
                                  XpSharedPtr<BbCreateContentsInfo> info,
                                  XpRectTemplate<int32_t> rect) {
     if (BbDatabaseAccessor* accessor = AccessorOf(edited)) {
-        m_scheduler.Submit(std::make_unique<BbCommandCreatePhotoContents>(pixmap, path, edited,
-                                                                          info, accessor, rect),
-                           false);
+        scheduler_.Submit(std::make_unique<BbCommandCreatePhotoContents>(pixmap, path, edited, info,
+                                                                         accessor, rect),
+                          false);
     }
 }
 
@@ -196,8 +196,8 @@ int32_t BbCore::ConvertPhotoContents(XpSharedPtr<XpPixmapBase> pixmap, const XpS
     }
     auto post = [this](int32_t kind, int32_t code, XpSharedPtr<BbContents> contents,
                        int32_t param) {
-        m_sender.Post(std::make_unique<BbContentsNotification>(kind, code, std::move(contents),
-                                                               param, XpStringT()));
+        sender_.Post(std::make_unique<BbContentsNotification>(kind, code, std::move(contents),
+                                                              param, XpStringT()));
     };
     post(kBbNotifyAdded, kBbCodeBegin, XpSharedPtr<BbContents>(), 0);
     XpSharedPtr<BbContents> created;
@@ -216,21 +216,21 @@ int32_t BbCore::ConvertPhotoContents(XpSharedPtr<XpPixmapBase> pixmap, const XpS
 
 void BbCore::DeleteContents(XpSharedPtr<BbContentsVector> contents) {
     if (BbDatabaseAccessor* accessor = AccessorOfFirst(contents)) {
-        m_scheduler.Submit(std::make_unique<BbCommandDeleteContents>(contents, accessor), false);
+        scheduler_.Submit(std::make_unique<BbCommandDeleteContents>(contents, accessor), false);
     }
 }
 
 void BbCore::RotateImages(XpSharedPtr<BbContentsVector> contents, int32_t rotation) {
     if (BbDatabaseAccessor* accessor = AccessorOfFirst(contents)) {
-        m_scheduler.Submit(std::make_unique<BbCommandRotateImages>(contents, rotation, accessor),
-                           false);
+        scheduler_.Submit(std::make_unique<BbCommandRotateImages>(contents, rotation, accessor),
+                          false);
     }
 }
 
 void BbCore::ChangeRankings(XpSharedPtr<BbContentsVector> contents, int32_t ranking) {
     if (BbDatabaseAccessor* accessor = AccessorOfFirst(contents)) {
-        m_scheduler.Submit(std::make_unique<BbCommandChangeRankings>(contents, ranking, accessor),
-                           false);
+        scheduler_.Submit(std::make_unique<BbCommandChangeRankings>(contents, ranking, accessor),
+                          false);
     }
 }
 
@@ -240,7 +240,7 @@ void BbCore::ModifyDateTimes(XpSharedPtr<BbContentsVector> contents,
         return;
     }
     if (BbDatabaseAccessor* accessor = AccessorOfFirst(contents)) {
-        m_scheduler.Submit(
+        scheduler_.Submit(
             std::make_unique<BbCommandModifyDateTimes>(contents, dates, mode, accessor), false);
     }
 }
@@ -258,16 +258,16 @@ int32_t BbCore::ModifyDateTimesNow(XpSharedPtr<BbContentsVector> contents,
 }
 
 void BbCore::SetViewSortSource(std::function<int32_t()> source) {
-    m_viewSortSource = std::move(source);
+    viewSortSource_ = std::move(source);
 }
 
 bool BbCore::NeedsTiffTags() const {
-    return m_viewSortSource && BbNeedsTiffTags(m_viewSortSource());
+    return viewSortSource_ && BbNeedsTiffTags(viewSortSource_());
 }
 
 IBbThumbnailDiskCache* BbCore::GetDiskCache() const {
-    if (m_diskCache != nullptr) {
-        return m_diskCache;
+    if (diskCache_ != nullptr) {
+        return diskCache_;
     }
     FfApplication* application = FfGetApplication();
     if (application == nullptr || application->GetCore() != this) {

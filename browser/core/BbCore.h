@@ -52,12 +52,12 @@ class BbCore {
     // other is returned unchanged, query included.
     virtual XpStringT NormalizeLocation(const XpStringT& location);
 
-    BbContentsNotificationSender& GetNotificationSender() { return m_sender; }
-    BbCommandScheduler& GetCommandScheduler() { return m_scheduler; }
-    BbCommandQueue& GetCommandQueue() { return m_scheduler.GetQueue(); }
-    BbContentsTree& GetContentsTree() { return m_tree; }
-    BbDatabaseAccessorManager& GetAccessorManager() { return m_accessors; }
-    XpSharedPtr<BbPixmapKeeper> GetPixmapKeeper() const { return m_pixmapKeeper; }
+    BbContentsNotificationSender& GetNotificationSender() { return sender_; }
+    BbCommandScheduler& GetCommandScheduler() { return scheduler_; }
+    BbCommandQueue& GetCommandQueue() { return scheduler_.GetQueue(); }
+    BbContentsTree& GetContentsTree() { return tree_; }
+    BbDatabaseAccessorManager& GetAccessorManager() { return accessors_; }
+    XpSharedPtr<BbPixmapKeeper> GetPixmapKeeper() const { return pixmapKeeper_; }
 
     // Null observers are ignored.
     void AddContentsObserver(BbContentsObserver* observer);
@@ -114,7 +114,7 @@ class BbCore {
     // TIFF-tags flag) and the thumbnail disk cache that the disk-cache chain fills.
     void SetViewSortSource(std::function<int32_t()> source);
     bool NeedsTiffTags() const;
-    void SetDiskCache(IBbThumbnailDiskCache* cache) { m_diskCache = cache; }
+    void SetDiskCache(IBbThumbnailDiskCache* cache) { diskCache_ = cache; }
     // The cache set here, else the application's thumbnail disk cache when this is the
     // application's core; null without either.
     IBbThumbnailDiskCache* GetDiskCache() const;
@@ -123,13 +123,13 @@ class BbCore {
     BbDatabaseAccessor* AccessorOf(const XpSharedPtr<BbContents>& contents);
     BbDatabaseAccessor* AccessorOfFirst(const XpSharedPtr<BbContentsVector>& contents);
 
-    BbContentsNotificationSender m_sender;
-    BbContentsTree m_tree;
-    BbDatabaseAccessorManager m_accessors;
-    BbCommandScheduler m_scheduler;
-    XpSharedPtr<BbPixmapKeeper> m_pixmapKeeper;
-    std::function<int32_t()> m_viewSortSource;
-    IBbThumbnailDiskCache* m_diskCache = nullptr;  // not owned
+    BbContentsNotificationSender sender_;
+    BbContentsTree tree_;
+    BbDatabaseAccessorManager accessors_;
+    BbCommandScheduler scheduler_;
+    XpSharedPtr<BbPixmapKeeper> pixmapKeeper_;
+    std::function<int32_t()> viewSortSource_;
+    IBbThumbnailDiskCache* diskCache_ = nullptr;  // not owned
 };
 
 // The program's core, reached by the commands; set by the program right after creating the

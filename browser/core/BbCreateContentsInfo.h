@@ -15,20 +15,20 @@ class XpTiffTagManager;
 class BbCreateContentsInfo {
   public:
     BbCreateContentsInfo(XpFileType fileType, bool copySideFiles)
-        : m_fileType(fileType), m_copySideFiles(copySideFiles) {}
+        : fileType_(fileType), copySideFiles_(copySideFiles) {}
     virtual ~BbCreateContentsInfo() = default;
 
-    XpFileType GetFileType() const { return m_fileType; }
-    bool GetCopySideFiles() const { return m_copySideFiles; }
+    XpFileType GetFileType() const { return fileType_; }
+    bool GetCopySideFiles() const { return copySideFiles_; }
     // Whether the user agreed that a new file replaces a file of that name; without it a
     // creation over an existing file is refused.
-    bool IsOverwriteConfirmed() const { return m_overwriteConfirmed; }
-    void SetOverwriteConfirmed(bool confirmed) { m_overwriteConfirmed = confirmed; }
+    bool IsOverwriteConfirmed() const { return overwriteConfirmed_; }
+    void SetOverwriteConfirmed(bool confirmed) { overwriteConfirmed_ = confirmed; }
 
   private:
-    XpFileType m_fileType;
-    bool m_copySideFiles;
-    bool m_overwriteConfirmed = false;
+    XpFileType fileType_;
+    bool copySideFiles_;
+    bool overwriteConfirmed_ = false;
 };
 
 class BbCreateContentsInfoJpeg : public BbCreateContentsInfo {
@@ -37,16 +37,16 @@ class BbCreateContentsInfoJpeg : public BbCreateContentsInfo {
     BbCreateContentsInfoJpeg(XpSharedPtr<XpTiffTagManager> tags, uint8_t writeFlag, int32_t quality,
                              bool copySideFiles, XpFileType fileType)
         : BbCreateContentsInfo(fileType, copySideFiles),
-          m_tags(std::move(tags)),
-          m_writeFlag(writeFlag),
-          m_quality(quality) {}
+          tags_(std::move(tags)),
+          writeFlag_(writeFlag),
+          quality_(quality) {}
 
-    const XpSharedPtr<XpTiffTagManager>& GetTiffTags() const { return m_tags; }
-    uint8_t GetWriteFlag() const { return m_writeFlag; }
-    int32_t GetQuality() const { return m_quality; }
+    const XpSharedPtr<XpTiffTagManager>& GetTiffTags() const { return tags_; }
+    uint8_t GetWriteFlag() const { return writeFlag_; }
+    int32_t GetQuality() const { return quality_; }
 
   private:
-    XpSharedPtr<XpTiffTagManager> m_tags;
-    uint8_t m_writeFlag;
-    int32_t m_quality;
+    XpSharedPtr<XpTiffTagManager> tags_;
+    uint8_t writeFlag_;
+    int32_t quality_;
 };

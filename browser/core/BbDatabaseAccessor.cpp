@@ -7,30 +7,30 @@
 #include "browser/core/BbCommands.h"
 #include "browser/core/BbResult.h"
 
-BbDatabaseAccessor::BbDatabaseAccessor(BbCommandScheduler* scheduler) : m_scheduler(scheduler) {}
+BbDatabaseAccessor::BbDatabaseAccessor(BbCommandScheduler* scheduler) : scheduler_(scheduler) {}
 
 BbDatabaseAccessor::~BbDatabaseAccessor() = default;
 
 int32_t BbDatabaseAccessor::Initialize() {
-    m_initialized = true;
+    initialized_ = true;
     return kBbOk;
 }
 
 int32_t BbDatabaseAccessor::Cancel(const XpStringT&) {
-    if (m_scheduler != nullptr) {
-        m_scheduler->GetQueue().ClearReadCommands();
+    if (scheduler_ != nullptr) {
+        scheduler_->GetQueue().ClearReadCommands();
     }
-    m_cancelled = true;
+    cancelled_ = true;
     return kBbOk;
 }
 
 int32_t BbDatabaseAccessor::SetDirty() {
-    m_dirty = true;
+    dirty_ = true;
     return kBbOk;
 }
 
 int32_t BbDatabaseAccessor::ClearDirty() {
-    m_dirty = false;
+    dirty_ = false;
     return kBbOk;
 }
 
@@ -40,10 +40,10 @@ int32_t BbDatabaseAccessor::RequestImageRead(XpSharedPtr<BbContents> contents, i
     if (!command) {
         return kBbInvalidArgument;
     }
-    if (m_scheduler == nullptr) {
+    if (scheduler_ == nullptr) {
         return kBbFailed;
     }
-    return m_scheduler->Submit(std::move(command), urgent);
+    return scheduler_->Submit(std::move(command), urgent);
 }
 
 int32_t BbDatabaseAccessor::RequestVideoThumbnails(
@@ -52,11 +52,11 @@ int32_t BbDatabaseAccessor::RequestVideoThumbnails(
     if (type != kBbCmdReadVideoThumbnails) {
         return kBbInvalidArgument;
     }
-    if (m_scheduler == nullptr) {
+    if (scheduler_ == nullptr) {
         return kBbFailed;
     }
-    return m_scheduler->Submit(std::make_unique<BbCommandReadVideoThumbnails>(movie, scenes, this),
-                               urgent);
+    return scheduler_->Submit(std::make_unique<BbCommandReadVideoThumbnails>(movie, scenes, this),
+                              urgent);
 }
 
 int32_t BbDatabaseAccessor::RequestCreateCommands(XpSharedPtr<BbContentsVector> contents,
@@ -64,10 +64,10 @@ int32_t BbDatabaseAccessor::RequestCreateCommands(XpSharedPtr<BbContentsVector> 
     if (!contents) {
         return kBbInvalidArgument;
     }
-    if (m_scheduler == nullptr) {
+    if (scheduler_ == nullptr) {
         return kBbFailed;
     }
-    return m_scheduler->Submit(
+    return scheduler_->Submit(
         std::make_unique<BbCommandCreateCommands>(std::move(contents), types, this, urgent),
         urgent);
 }

@@ -37,7 +37,7 @@ class BbDatabaseAccessor {
     // The scheme served, without "://".
     virtual XpStringT GetScheme() const = 0;
     virtual bool IsAvailable() const = 0;
-    bool IsInitialized() const { return m_initialized; }
+    bool IsInitialized() const { return initialized_; }
     // Sets the initialized flag; accessors first insert their root locations into the tree.
     virtual int32_t Initialize();
 
@@ -54,13 +54,13 @@ class BbDatabaseAccessor {
     // Deletes every queued read command of the scheduler and marks the accessor cancelled;
     // the location is not looked at. 0.
     virtual int32_t Cancel(const XpStringT& location);
-    bool IsCancelled() const { return m_cancelled; }
+    bool IsCancelled() const { return cancelled_; }
     // Cleared when an enumeration starts.
-    void ClearCancelled() { m_cancelled = false; }
+    void ClearCancelled() { cancelled_ = false; }
     // The stop request that long operations and the ranking loop honour.
     int32_t SetDirty();
     int32_t ClearDirty();
-    bool IsDirty() const { return m_dirty; }
+    bool IsDirty() const { return dirty_; }
 
     virtual bool IsReadOnly(XpSharedPtr<BbContents> contents) = 0;
     virtual int32_t ReadFileInfo(XpSharedPtr<BbContents> contents) = 0;
@@ -108,11 +108,11 @@ class BbDatabaseAccessor {
                                         XpSharedPtr<BbCreateContentsInfo> info,
                                         XpRectTemplate<int32_t> rect) = 0;
 
-    BbCommandScheduler* GetCommandScheduler() const { return m_scheduler; }
+    BbCommandScheduler* GetCommandScheduler() const { return scheduler_; }
 
   private:
-    BbCommandScheduler* m_scheduler;
-    std::atomic<bool> m_initialized{false};
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_dirty{false};
+    BbCommandScheduler* scheduler_;
+    std::atomic<bool> initialized_{false};
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> dirty_{false};
 };

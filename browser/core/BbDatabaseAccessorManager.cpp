@@ -6,7 +6,7 @@
 #include "browser/core/BbUrl.h"
 
 BbDatabaseAccessorManager::~BbDatabaseAccessorManager() {
-    for (auto& entry : m_accessors) {
+    for (auto& entry : accessors_) {
         entry.second.reset();
     }
 }
@@ -16,7 +16,7 @@ int32_t BbDatabaseAccessorManager::Register(const char16_t* scheme,
     if (scheme == nullptr || !accessor) {
         return kBbInvalidArgument;
     }
-    auto inserted = m_accessors.emplace(XpStringT(scheme), nullptr);
+    auto inserted = accessors_.emplace(XpStringT(scheme), nullptr);
     if (!inserted.second) {
         return kBbSchemeTaken;  // the second accessor is deleted as it goes out of scope
     }
@@ -25,11 +25,11 @@ int32_t BbDatabaseAccessorManager::Register(const char16_t* scheme,
 }
 
 BbDatabaseAccessor* BbDatabaseAccessorManager::FindAccessor(const XpStringT& location) {
-    if (m_accessors.empty()) {
+    if (accessors_.empty()) {
         return nullptr;
     }
-    auto found = m_accessors.find(BbUrlGetScheme(location));
-    if (found == m_accessors.end()) {
+    auto found = accessors_.find(BbUrlGetScheme(location));
+    if (found == accessors_.end()) {
         return nullptr;
     }
     BbDatabaseAccessor* accessor = found->second.get();

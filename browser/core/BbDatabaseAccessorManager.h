@@ -27,5 +27,5 @@ class BbDatabaseAccessorManager {
     BbDatabaseAccessor* FindAccessor(const XpStringT& location);
 
   private:
-    std::map<XpStringT, std::unique_ptr<BbDatabaseAccessor>> m_accessors;
+    std::map<XpStringT, std::unique_ptr<BbDatabaseAccessor>> accessors_;
 };

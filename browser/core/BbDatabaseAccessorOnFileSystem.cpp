@@ -27,9 +27,10 @@
 
 namespace {
 
-constexpr XpFileType kJpegKind = 0x10000102;       // always decoded, never its EXIF thumbnail
-constexpr XpFileType kThumbnailFile = 0x10000105;  // a camera's ".THM" beside the picture
-constexpr XpFileType kMovieSideFile = 0x80000003;  // the movie's thumbnail side file
+constexpr XpFileType kJpegKind = kXpFileTypeJpegBurst;  // always decoded, never its EXIF thumbnail
+constexpr XpFileType kThumbnailFile = kXpFileTypeThm;   // a camera's ".THM" beside the picture
+constexpr XpFileType kMovieSideFile =
+    kXpFileTypeMovieThumbnailSide;  // the movie's thumbnail side file
 constexpr int kWaitSeconds = 1;
 
 bool IsJpegFamily(XpFileType type) {
@@ -43,7 +44,7 @@ XpSharedPtr<XpPixmapBase> FittedCopy(const XpPixmapBase& pixmap) {
     XpFitSizeInside(pixmap.GetWidth(), pixmap.GetHeight(),
                     BbDatabaseAccessorOnFileSystem::kThumbnailBox,
                     BbDatabaseAccessorOnFileSystem::kThumbnailBox, width, height);
-    XpSharedPtr<XpPixmapBase> small(new XpPixmapBgr24NoHandle);
+    XpSharedPtr<XpPixmapBase> small = XpMakeShared<XpPixmapBgr24NoHandle>();
     if (width < 1 || height < 1 || small->Create(width, height) != kXpOk ||
         XpPixmapResampleInto(*small, pixmap) != kXpOk) {
         return {};
@@ -67,78 +68,76 @@ bool BbContentsHasFileType(const XpSharedPtr<BbContents>& contents, XpFileType t
 }
 
 BbDatabaseAccessorOnFileSystem::BbDatabaseAccessorOnFileSystem(BbCore& core)
-    : BbDatabaseAccessor(&core.GetCommandScheduler()),
-      m_core(core),
-      m_tree(&core.GetContentsTree()) {
-    XpFormatCheckerGetSupportedTypes(&m_allTypes, SfGetSharedFolder());
+    : BbDatabaseAccessor(&core.GetCommandScheduler()), core_(core), tree_(&core.GetContentsTree()) {
+    XpFormatCheckerGetSupportedTypes(&allTypes_, SfGetSharedFolder());
     ResetSupportedTypes();
     // Made here rather than on first use: the worker and the caller's thread both use it.
     BbFileIoServices services = BbFileIoDefaultServices();
-    BbCore* owner = &m_core;
+    BbCore* owner = &core_;
     services.readCachedThumbnail = [owner](const XpStringT& path) {
         IBbThumbnailDiskCache* cache = owner->GetDiskCache();
         return cache != nullptr ? cache->ReadThumbnail(path) : XpSharedPtr<XpPixmapBase>();
     };
-    m_fileIo = std::make_unique<BbFileIo>(std::move(services));
+    fileIo_ = std::make_unique<BbFileIo>(std::move(services));
 }
 
 BbDatabaseAccessorOnFileSystem::~BbDatabaseAccessorOnFileSystem() = default;
 
 BbFileIo& BbDatabaseAccessorOnFileSystem::GetFileIo() {
-    return *m_fileIo;
+    return *fileIo_;
 }
 
 XpSharedPtr<BbPixmapKeeper> BbDatabaseAccessorOnFileSystem::GetPixmapKeeper() const {
-    return m_core.GetPixmapKeeper();
+    return core_.GetPixmapKeeper();
 }
 
 XpSharedPtr<BbContents> BbDatabaseAccessorOnFileSystem::CreateContents(
     const XpStringT& name, const XpSharedPtr<BbContents>& parent, bool folder) const {
     if (folder) {
-        return XpSharedPtr<BbContents>(new BbContentsComposite(name, parent));
+        return XpSharedPtr<BbContents>(XpMakeShared<BbContentsComposite>(name, parent));
     }
-    XpSharedPtr<BbContents> item(new BbContentsItem(name, parent));
+    XpSharedPtr<BbContents> item = XpMakeShared<BbContentsItem>(name, parent);
     item->SetPixmapKeeper(GetPixmapKeeper());
     return item;
 }
 
 bool BbDatabaseAccessorOnFileSystem::IsSupportedFileType(XpFileType type) const {
-    return std::binary_search(m_activeTypes.begin(), m_activeTypes.end(), type);
+    return std::binary_search(activeTypes_.begin(), activeTypes_.end(), type);
 }
 
 void BbDatabaseAccessorOnFileSystem::RestrictSupportedTypes(const std::vector<XpFileType>& types) {
     std::vector<XpFileType> active;
     for (const XpFileType type : types) {
-        if (std::find(m_allTypes.begin(), m_allTypes.end(), type) != m_allTypes.end()) {
+        if (std::find(allTypes_.begin(), allTypes_.end(), type) != allTypes_.end()) {
             active.push_back(type);
         }
     }
     std::sort(active.begin(), active.end());
-    m_activeTypes = std::move(active);
+    activeTypes_ = std::move(active);
 }
 
 void BbDatabaseAccessorOnFileSystem::SetSupportedTypeGroup(int32_t group) {
-    if (group != 0x10000000 && group != 0x20000000) {
+    if (group != kXpFileTypeFamilyStill && group != kXpFileTypeFamilyMovie) {
         return;
     }
     std::vector<XpFileType> active;
-    for (const XpFileType type : m_allTypes) {
+    for (const XpFileType type : allTypes_) {
         if ((type & static_cast<XpFileType>(group)) != 0) {
             active.push_back(type);
         }
     }
     std::sort(active.begin(), active.end());
-    m_activeTypes = std::move(active);
+    activeTypes_ = std::move(active);
 }
 
 void BbDatabaseAccessorOnFileSystem::ResetSupportedTypes() {
-    m_activeTypes = m_allTypes;
-    std::sort(m_activeTypes.begin(), m_activeTypes.end());
+    activeTypes_ = allTypes_;
+    std::sort(activeTypes_.begin(), activeTypes_.end());
 }
 
 bool BbDatabaseAccessorOnFileSystem::IsMainFileAvailable(const XpSharedPtr<BbContents>& contents) {
     const XpStringT path = contents->GetFilePathAt(0);
-    return !path.IsEmpty() && m_checker.IsFileAvailable(path, kWaitSeconds);
+    return !path.IsEmpty() && checker_.IsFileAvailable(path, kWaitSeconds);
 }
 
 bool BbDatabaseAccessorOnFileSystem::IsReadOnly(XpSharedPtr<BbContents> contents) {
@@ -210,7 +209,7 @@ int32_t BbDatabaseAccessorOnFileSystem::ReadThumbnail(XpSharedPtr<BbContents> co
         return kBbPixelsUnreadable;
     }
     if (!reload) {
-        IBbThumbnailDiskCache* cache = m_core.GetDiskCache();
+        IBbThumbnailDiskCache* cache = core_.GetDiskCache();
         XpSharedPtr<XpPixmapBase> cached = cache != nullptr
                                                ? cache->ReadThumbnail(contents->GetFilePathAt(0))
                                                : XpSharedPtr<XpPixmapBase>();
@@ -370,7 +369,7 @@ int32_t BbDatabaseAccessorOnFileSystem::ReadVideoThumbnails(
             sideFile = movie->GetFilePathAt(i);
         }
     }
-    if (sideFile.IsEmpty() || !m_checker.IsFileAvailable(sideFile, kWaitSeconds)) {
+    if (sideFile.IsEmpty() || !checker_.IsFileAvailable(sideFile, kWaitSeconds)) {
         markAll(-2);
         return kBbPixelsUnreadable;
     }
@@ -453,8 +452,8 @@ int32_t BbDatabaseAccessorOnFileSystem::SetFileDateTime(const XpStringT& path,
 }
 
 void BbDatabaseAccessorOnFileSystem::ReportPathError(int32_t code, const XpStringT& path) {
-    XpSharedPtr<XfNotificationError> error(new XfNotificationError(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     error->SetMessage(XfGetErrorString(code, path));
     XfPostNotification(XpSharedPtr<XfNotification>(error));
 }
@@ -536,7 +535,7 @@ int32_t BbDatabaseAccessorOnFileSystem::CreateFile(XpSharedPtr<BbContents>& hold
     std::vector<XpStringT> paths;
     std::vector<XpFileType> types;
     if (info->GetCopySideFiles() && source->GetFileCount() > 1) {
-        CopySideFiles(source, path, 0x10000101, &paths, &types);
+        CopySideFiles(source, path, kXpFileTypeJpegPicture, &paths, &types);
     }
     const XpSharedPtr<BbContents> parent = source->GetParent();
     if (!parent) {

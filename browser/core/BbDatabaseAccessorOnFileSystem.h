@@ -95,7 +95,7 @@ class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
     XpSharedPtr<BbContents> CreateContents(const XpStringT& name,
                                            const XpSharedPtr<BbContents>& parent,
                                            bool folder) const;
-    BbContentsTree* GetContentsTree() const { return m_tree; }
+    BbContentsTree* GetContentsTree() const { return tree_; }
     XpSharedPtr<BbPixmapKeeper> GetPixmapKeeper() const;
 
     // The supported file types, sorted; every type the imaging layer reads by default.
@@ -106,20 +106,20 @@ class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
     void ResetSupportedTypes();
 
     BbFileIo& GetFileIo();
-    XpFileAvailableChecker& GetAvailableChecker() { return m_checker; }
+    XpFileAvailableChecker& GetAvailableChecker() { return checker_; }
     // Whether the node's main file is reachable (at most a second for a network path).
     bool IsMainFileAvailable(const XpSharedPtr<BbContents>& contents);
 
   protected:
-    BbCore& GetCore() const { return m_core; }
+    BbCore& GetCore() const { return core_; }
 
   private:
-    BbCore& m_core;
-    BbContentsTree* m_tree;
-    std::unique_ptr<BbFileIo> m_fileIo;  // safe from any thread
-    XpFileAvailableChecker m_checker{true};
-    std::vector<XpFileType> m_allTypes;
-    std::vector<XpFileType> m_activeTypes;
+    BbCore& core_;
+    BbContentsTree* tree_;
+    std::unique_ptr<BbFileIo> fileIo_;  // safe from any thread
+    XpFileAvailableChecker checker_{true};
+    std::vector<XpFileType> allTypes_;
+    std::vector<XpFileType> activeTypes_;
 };
 
 // Whether any file entry of the node has exactly that type.

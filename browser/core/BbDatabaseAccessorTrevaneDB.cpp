@@ -29,6 +29,7 @@
 #include "contentdb/AddBbContents.h"
 #include "contentdb/HxContentCmd.h"
 #include "contentdb/HxContentCmdThread.h"
+#include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxDBContentQueries.h"
 #include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/HxDBKeywordData.h"
@@ -62,9 +63,6 @@ bool StartsWith(const XpStringT& text, const char16_t* prefix) {
     return text.Left(head.GetLength()) == head;
 }
 
-// Thrown out of the row loop on the database thread when the enumerating thread gave up.
-struct EnumerationAbandoned {};
-
 // The rows of an enumeration handed from the database thread to the enumerating thread in
 // batches, so that reading the rows (database thread) and making their nodes (enumerating
 // thread) go on at the same time: the node is only ever touched by the enumerating thread. The
@@ -85,88 +83,88 @@ class RowHandOver : public IHxContentsParent {
 
     // Database thread.
     void ReserveChildren(int32_t count) override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_reserve = count;
+        std::lock_guard<std::mutex> lock(lock_);
+        reserve_ = count;
     }
-    void AppendContent(const HxDBContentData& content) override {
-        if (m_filling.rows.empty()) {
-            m_filling.rows.resize(kBatchRows);
+    HxEnumerationStep AppendContent(const HxDBContentData& content) override {
+        if (filling_.rows.empty()) {
+            filling_.rows.resize(kBatchRows);
         }
-        m_filling.rows[m_filling.count++] = content;
-        if (m_filling.count >= kBatchRows) {
-            Hand(false);
+        filling_.rows[filling_.count++] = content;
+        if (filling_.count >= kBatchRows && !Hand(false)) {
+            return HxEnumerationStep::kStop;  // the enumerating thread gave up
         }
+        return HxEnumerationStep::kGoOn;
     }
     // After the last row (or a failure): the rows read so far go, and the stream ends.
-    void Finish() { Hand(true); }
+    void Finish() { (void)Hand(true); }  // the last batch: nothing follows to stop
 
     // Enumerating thread: the next batch, and the row count the first time. False when the
     // stream has ended and every batch was taken, or when the record is done without having
     // run (a database thread that stopped drops it): `done` tells that.
     template <typename Done>
     bool Take(Batch* batch, int32_t* reserve, Done done) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        while (!m_changed.wait_for(lock, std::chrono::milliseconds(50),
-                                   [this] { return !m_batches.empty() || m_ended; })) {
+        std::unique_lock<std::mutex> lock(lock_);
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(50),
+                                  [this] { return !batches_.empty() || ended_; })) {
             if (done()) {
                 break;
             }
         }
-        *reserve = std::exchange(m_reserve, -1);
-        if (m_batches.empty()) {
+        *reserve = std::exchange(reserve_, -1);
+        if (batches_.empty()) {
             return false;
         }
-        *batch = std::move(m_batches.front());
-        m_batches.pop_front();
-        m_changed.notify_all();
+        *batch = std::move(batches_.front());
+        batches_.pop_front();
+        changed_.notify_all();
         return true;
     }
     // Enumerating thread: a batch whose nodes are made, for the next rows.
     void Return(Batch&& batch) {
         batch.count = 0;
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_spares.push_back(std::move(batch));
+        std::lock_guard<std::mutex> lock(lock_);
+        spares_.push_back(std::move(batch));
     }
     // Enumerating thread: the rest is not wanted; the database thread stops at its next row.
     void Abandon() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_abandoned = true;
-        m_batches.clear();
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(lock_);
+        abandoned_ = true;
+        batches_.clear();
+        changed_.notify_all();
     }
 
   private:
-    void Hand(bool last) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return m_batches.size() < kMaxBatches || m_abandoned; });
-        if (m_abandoned) {
-            m_ended = true;
-            m_changed.notify_all();
-            if (!last) {
-                throw EnumerationAbandoned{};
-            }
-            return;
+    // Hands the filled batch over; false when the enumerating thread abandoned the stream.
+    bool Hand(bool last) {
+        std::unique_lock<std::mutex> lock(lock_);
+        changed_.wait(lock, [this] { return batches_.size() < kMaxBatches || abandoned_; });
+        if (abandoned_) {
+            ended_ = true;
+            changed_.notify_all();
+            return false;
         }
-        if (m_filling.count > 0) {
-            m_batches.push_back(std::move(m_filling));
-            m_filling = Batch();
-            if (!m_spares.empty()) {
-                m_filling = std::move(m_spares.front());
-                m_spares.pop_front();
+        if (filling_.count > 0) {
+            batches_.push_back(std::move(filling_));
+            filling_ = Batch();
+            if (!spares_.empty()) {
+                filling_ = std::move(spares_.front());
+                spares_.pop_front();
             }
         }
-        m_ended = m_ended || last;
-        m_changed.notify_all();
+        ended_ = ended_ || last;
+        changed_.notify_all();
+        return true;
     }
 
-    Batch m_filling;    // database thread only
-    std::mutex m_lock;  // guards the rest
-    std::condition_variable m_changed;
-    std::deque<Batch> m_batches;
-    std::deque<Batch> m_spares;
-    int32_t m_reserve = -1;
-    bool m_ended = false;
-    bool m_abandoned = false;
+    Batch filling_;    // database thread only
+    std::mutex lock_;  // guards the rest
+    std::condition_variable changed_;
+    std::deque<Batch> batches_;
+    std::deque<Batch> spares_;
+    int32_t reserve_ = -1;
+    bool ended_ = false;
+    bool abandoned_ = false;
 };
 
 // The sink of an enumeration over the hand-over: the rows go into it, and it ends the stream in
@@ -299,9 +297,9 @@ int32_t BbDatabaseAccessorTrevaneDB::Enumerate(const XpStringT& location, bool t
         if (!BbUrlGetQueryValue(location, u"userRefresh").IsEmpty()) {
             // The user asked for a refresh: the folder is checked against the disk, and each
             // change comes back as a notification of the bus (OnNotify).
-            XpSharedPtr<HxContentCmdDBConsistencyForFolder> check(
-                new HxContentCmdDBConsistencyForFolder(ParseKeywordId(base)));
-            check->kind = 4;
+            XpSharedPtr<HxContentCmdDBConsistencyForFolder> check =
+                XpMakeShared<HxContentCmdDBConsistencyForFolder>(ParseKeywordId(base));
+            check->kind = HxContentCmdKind::kFolderRefresh;
             check->promptForMissing = true;
             (void)HxContentCmdThreadPost(XpSharedPtr<HxContentCmd>(check));
         }
@@ -419,7 +417,7 @@ int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
     // The old children (no longer in the node) go first, so that the new nodes take the memory
     // they leave (freed while the rows are read, they would only compete with the database
     // thread for the allocator).
-    XpSharedPtr<RowHandOver> handOver(new RowHandOver);
+    XpSharedPtr<RowHandOver> handOver = XpMakeShared<RowHandOver>();
     const XpSharedPtr<DBAccessCommandRec> record =
         db->GetAccessThread()->PostManualQuery(command, HandOverSink{handOver});
     if (!record) {
@@ -564,8 +562,8 @@ int32_t BbDatabaseAccessorTrevaneDB::AddContentsFromRow(const HxDBContentData& r
     if (!IsSupportedFileType(static_cast<XpFileType>(row.ContentType))) {
         return kBbFailed;
     }
-    XpSharedPtr<BbContents> item(
-        new BbContentsItem(DecimalName(row.ContentID), parent, row.FullPath));
+    XpSharedPtr<BbContents> item =
+        XpMakeShared<BbContentsItem>(DecimalName(row.ContentID), parent, row.FullPath);
     item->SetPixmapKeeper(keeper);
     FillContents(row, item);
     return parent->AppendChild(item);
@@ -592,9 +590,9 @@ void BbDatabaseAccessorTrevaneDB::ApplyShownFileType(const HxDBContentData& row,
                                                      const XpSharedPtr<BbContents>& item) const {
     // Two still kinds are shown as plain JPEG pictures unless their movie kind can be read.
     const XpFileType type = static_cast<XpFileType>(row.ContentType);
-    if ((type == 0x10000103 && !IsSupportedFileType(0x20031101)) ||
-        (type == 0x10000104 && !IsSupportedFileType(0x20011101))) {
-        item->SetFileTypeAt(0x10000101, 0);
+    if ((type == kXpFileTypeJpegTwinRec && !IsSupportedFileType(kXpFileTypeMp4Mpeg4)) ||
+        (type == kXpFileTypeJpegVoice && !IsSupportedFileType(kXpFileTypeMpeg1Ps))) {
+        item->SetFileTypeAt(kXpFileTypeJpegPicture, 0);
     }
 }
 
@@ -670,9 +668,11 @@ int32_t BbDatabaseAccessorTrevaneDB::CreatePhotoContents(XpSharedPtr<BbContents>
         }
     }
     if (const auto* jpeg = dynamic_cast<const BbCreateContentsInfoJpeg*>(info.get())) {
-        XpFileType type = jpeg->GetFileType() == 0x10000102 ? 0x10000102 : 0x10000101;
+        XpFileType type = jpeg->GetFileType() == kXpFileTypeJpegBurst ? kXpFileTypeJpegBurst
+                                                                      : kXpFileTypeJpegPicture;
         if (existing != -1 && created &&
-            (created->GetFileType() == 0x10000103 || created->GetFileType() == 0x10000104)) {
+            (created->GetFileType() == kXpFileTypeJpegTwinRec ||
+             created->GetFileType() == kXpFileTypeJpegVoice)) {
             type = created->GetFileType();
         } else if (existing == -1 && jpeg->GetCopySideFiles() && jpeg->GetFileType() != 0) {
             type = jpeg->GetFileType();
@@ -740,8 +740,8 @@ int32_t BbDatabaseAccessorTrevaneDB::CreatePhotoContents(XpSharedPtr<BbContents>
 // Edits.
 
 bool BbDatabaseAccessorTrevaneDB::Ask(const char16_t* key, const char16_t* checkFlag) {
-    XpSharedPtr<XfNotificationInformation> question(new XfNotificationInformation(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationInformation> question = XpMakeShared<XfNotificationInformation>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     question->SetMessage(XfGetString(key));
     question->SetButtons(kXfButtonYes | kXfButtonNo);
     question->SetCheckText(XfGetString(u"Messages/NotDisplayedAgain"));
@@ -764,8 +764,8 @@ void BbDatabaseAccessorTrevaneDB::Warn(const char16_t* key) {
     if (XfGetApplication() == nullptr) {
         return;
     }
-    XpSharedPtr<XfNotificationWarning> warning(new XfNotificationWarning(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationWarning> warning = XpMakeShared<XfNotificationWarning>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     warning->SetMessage(XfGetString(key));
     XfPostNotification(XpSharedPtr<XfNotification>(warning));
     (void)warning->WaitForAnswer(-1);
@@ -794,9 +794,9 @@ void BbDatabaseAccessorTrevaneDB::FilterRotationTargets(BbContentsVector& items,
     for (auto it = items.begin(); it != items.end();) {
         const XpSharedPtr<BbContents>& item = *it;
         bool keep = static_cast<bool>(item);
-        if (keep && item->GetFileType() == 0x10000102) {
+        if (keep && item->GetFileType() == kXpFileTypeJpegBurst) {
             keep = false;
-        } else if (keep && item->GetFileType() == 0x10000201) {
+        } else if (keep && item->GetFileType() == kXpFileTypeTiff) {
             const XpSharedPtr<XpTiffTagManager> tags = GetFileIo().ReadTiffTags(item, 0);
             keep = tags && tags->FindTag(kOrientationTag, true) != nullptr;
         } else if (keep) {
@@ -1075,7 +1075,7 @@ int32_t BbDatabaseAccessorTrevaneDB::ModifyContentsDateTime(const XpSharedPtr<Bb
     if (!BbSucceeded(result)) {
         return result;
     }
-    if (tag == 36867 && item->GetFileType() == 0x10000102) {
+    if (tag == 36867 && item->GetFileType() == kXpFileTypeJpegBurst) {
         (void)WriteDate(path, date, 306, changeReadOnly);
     }
     (void)ReadFileInfo(item);
@@ -1087,17 +1087,16 @@ void BbDatabaseAccessorTrevaneDB::ModifySubFileDateTimes(const XpSharedPtr<BbCon
                                                          const XpDateTime& date, int32_t tag,
                                                          bool changeReadOnly,
                                                          HxDBContentData& row) {
-    constexpr XpFileType kModd = 0x80000002;
     bool hasModd = false;
     bool anyWritten = false;
     const int32_t count = item->GetFileCount();
     for (int32_t i = 1; i < count; ++i) {
-        hasModd = hasModd || item->GetFileTypeAt(i) == kModd;
+        hasModd = hasModd || item->GetFileTypeAt(i) == kXpFileTypeCamcorderMetadata;
         if (WriteDate(item->GetFilePathAt(i), date, tag, changeReadOnly) != kBbNoExifData) {
             anyWritten = true;
         }
     }
-    if ((item->GetFileType() & 0x20000000) == 0 || hasModd || anyWritten || count > 5) {
+    if ((item->GetFileType() & kXpFileTypeFamilyMovie) == 0 || hasModd || anyWritten || count > 5) {
         return;
     }
     // A movie without any place for the date gets a metadata document named after it; a file
@@ -1114,7 +1113,7 @@ void BbDatabaseAccessorTrevaneDB::ModifySubFileDateTimes(const XpSharedPtr<BbCon
         document.SaveFile(modd) != kXpOk) {
         return;
     }
-    item->AddFile(modd, kModd);
+    item->AddFile(modd, kXpFileTypeCamcorderMetadata);
     XpStringT* paths[] = {&row.SubFilePath1, &row.SubFilePath2, &row.SubFilePath3,
                           &row.SubFilePath4, &row.SubFilePath5};
     int32_t* types[] = {&row.SubFileType1, &row.SubFileType2, &row.SubFileType3, &row.SubFileType4,
@@ -1167,8 +1166,9 @@ int32_t BbDatabaseAccessorTrevaneDB::ModifyDateTimes(XpSharedPtr<BbContentsVecto
     }
     progress.Step(total);
     if (failed) {
-        const bool single = items->size() == 1 && ((*items)[0]->GetFileType() == 0x10030401 ||
-                                                   (*items)[0]->GetFileType() == 0x10010401);
+        const bool single =
+            items->size() == 1 && ((*items)[0]->GetFileType() == kXpFileTypeKxaFirstModel ||
+                                   (*items)[0]->GetFileType() == kXpFileTypeKxr);
         Warn(single ? u"Warnings/ChangeDateTime/CantChangeNonSupportedFile"
                     : u"Warnings/BatchChangeDateTime/ChangeFailed");
     }
@@ -1185,8 +1185,8 @@ bool BbDatabaseAccessorTrevaneDB::IsReadOnly(XpSharedPtr<BbContents> contents) {
 int32_t BbDatabaseAccessorTrevaneDB::PromptDelete(const char16_t* key,
                                                   const XpSharedPtr<BbContents>& item,
                                                   int32_t buttons) {
-    XpSharedPtr<XfNotificationWarning> question(new XfNotificationWarning(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationWarning> question = XpMakeShared<XfNotificationWarning>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     question->SetMessage(XfFormatString(key, item->GetFileName()));
     question->SetButtons(buttons);
     if (XfGetApplication() == nullptr) {
@@ -1374,8 +1374,7 @@ int32_t BbDatabaseAccessorTrevaneDB::ReadAllVideoThumbnails(const XpSharedPtr<Bb
     }
     for (const XpSharedPtr<BbContents>& child : *children) {
         if (child) {
-            child->SetVideoThumbnails(
-                XpSharedPtr<BbContentsVideoThumbnailVector>(new BbContentsVideoThumbnailVector));
+            child->SetVideoThumbnails(XpMakeShared<BbContentsVideoThumbnailVector>());
         }
     }
     return kBbFailed;
@@ -1401,7 +1400,8 @@ int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
     }
     // The contents without scenes (nearly all of them) share one empty list, which nobody
     // changes: a list is replaced whole (SetVideoThumbnails), never edited in place.
-    const XpSharedPtr<BbContentsVideoThumbnailVector> none(new BbContentsVideoThumbnailVector);
+    const XpSharedPtr<BbContentsVideoThumbnailVector> none =
+        XpMakeShared<BbContentsVideoThumbnailVector>();
     for (const XpSharedPtr<BbContents>& child : *children) {
         if (!child) {
             continue;
@@ -1414,12 +1414,14 @@ int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
             continue;
         }
         int32_t index = 0;
-        XpSharedPtr<BbContentsVideoThumbnailVector> list(new BbContentsVideoThumbnailVector);
-        if (duration > 0.0 && BbContentsHasFileType(child, 0x80000003)) {
+        XpSharedPtr<BbContentsVideoThumbnailVector> list =
+            XpMakeShared<BbContentsVideoThumbnailVector>();
+        if (duration > 0.0 && BbContentsHasFileType(child, kXpFileTypeMovieThumbnailSide)) {
             for (int32_t frame = 0; frame < kMaxFilmrollFrames && frame * kStep < duration;
                  ++frame) {
                 const double t = frame * kStep;
-                XpSharedPtr<BbContentsVideoThumbnail> entry(new BbContentsVideoThumbnail(-1));
+                XpSharedPtr<BbContentsVideoThumbnail> entry =
+                    XpMakeShared<BbContentsVideoThumbnail>(-1);
                 entry->SetContentId(id);
                 entry->SetIndex(index++);
                 entry->SetSceneType(kSfSceneTypeFilmrollFrame);
@@ -1436,8 +1438,8 @@ int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
             if ((row.SceneType & mask) != 0) {
                 continue;
             }
-            XpSharedPtr<BbContentsVideoThumbnail> entry(
-                new BbContentsVideoThumbnail(row.ThumbnailID));
+            XpSharedPtr<BbContentsVideoThumbnail> entry =
+                XpMakeShared<BbContentsVideoThumbnail>(row.ThumbnailID);
             entry->SetContentId(id);
             entry->SetIndex(index++);
             entry->SetSceneType(row.SceneType);
@@ -1488,7 +1490,8 @@ int32_t BbDatabaseAccessorTrevaneDB::GetChildrenDifference(XpSharedPtr<BbContent
     if (!node || !added || !removed || !changed) {
         return kBbInvalidArgument;
     }
-    XpSharedPtr<BbContents> copy(new BbContentsComposite(node->GetName(), node->GetParent()));
+    XpSharedPtr<BbContents> copy =
+        XpMakeShared<BbContentsComposite>(node->GetName(), node->GetParent());
     const int32_t result = EnumerateChildren(copy, false);
     if (!BbSucceeded(result)) {
         return result;
@@ -1570,7 +1573,7 @@ void BbDatabaseAccessorTrevaneDB::OnFoldersRemoved(
     if (!data || !root) {
         return;
     }
-    XpSharedPtr<BbContentsVector> gone(new BbContentsVector);
+    XpSharedPtr<BbContentsVector> gone = XpMakeShared<BbContentsVector>();
     for (const int32_t id : data->value) {
         XpStringT name;
         name.Format(u"%d/", id);
@@ -1589,59 +1592,60 @@ int32_t BbDatabaseAccessorTrevaneDB::OnNotify(XpSharedPtr<XfNotification> notifi
         return 0;
     }
     switch (notification->GetId()) {
-        case 20055:
-        case 20058:
-        case 20059:
+        case kHxIdStartupUpdateDone:
+        case kHxIdImported:
+        case kHxIdFoldersAdded:
             PostLocationChanged(GetContentsTree()->Find(kTag));
             break;
-        case 20056:
-        case 20062:
+        case kHxIdConsistencyCheckDone:
+        case kHxIdFoldersRemoved:
             PostLocationChanged(XpSharedPtr<BbContents>());
             break;
-        case 20060: {
+        case kHxIdImporterResultImported: {
             const XpSharedPtr<XfData<int32_t>> data(notification->GetData());
             if (data) {
                 XpStringT location;
                 location.Format(u"%s%d/", kTag, data->value);
                 // For every browser: the browser objects are not reachable from here.
-                XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-                    XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 30013,
-                    XpSharedPtr<XfObject>(new XfData<XpStringT>(location)), false, true)));
+                XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+                    XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kBbIdShowImportedFolder,
+                    XpSharedPtr<XfObject>(XpMakeShared<XfData<XpStringT>>(location)), false,
+                    true)));
             }
             break;
         }
-        case 20063:
-        case 20071: {
-            XpSingleLock lock(&m_refreshLock);
-            FlushFolders(m_folderRefreshUpdated);
+        case kHxIdAnalyzerUpdateDone:
+        case kHxIdUpdatesDone: {
+            XpSingleLock lock(&refreshLock_);
+            FlushFolders(folderRefreshUpdated_);
             break;
         }
-        case 20064: {
-            XpSingleLock lock(&m_refreshLock);
-            CollectFolder(m_folderRefreshAdded, notification);
+        case kHxIdContentAdded: {
+            XpSingleLock lock(&refreshLock_);
+            CollectFolder(folderRefreshAdded_, notification);
             break;
         }
-        case 20065: {
-            XpSingleLock lock(&m_refreshLock);
-            CollectFolder(m_folderRefreshUpdated, notification);
+        case kHxIdContentUpdated: {
+            XpSingleLock lock(&refreshLock_);
+            CollectFolder(folderRefreshUpdated_, notification);
             break;
         }
-        case 20066: {
-            XpSingleLock lock(&m_refreshLock);
-            CollectFolder(m_folderRefreshDeleted, notification);
+        case kHxIdContentRemoved: {
+            XpSingleLock lock(&refreshLock_);
+            CollectFolder(folderRefreshDeleted_, notification);
             break;
         }
-        case 20069:
+        case kHxIdFoldersRemovedMissing:
             OnFoldersRemoved(notification);
             break;
-        case 20070: {
-            XpSingleLock lock(&m_refreshLock);
-            FlushFolders(m_folderRefreshAdded);
+        case kHxIdAdditionsDone: {
+            XpSingleLock lock(&refreshLock_);
+            FlushFolders(folderRefreshAdded_);
             break;
         }
-        case 20072: {
-            XpSingleLock lock(&m_refreshLock);
-            FlushFolders(m_folderRefreshDeleted);
+        case kHxIdRemovalsDone: {
+            XpSingleLock lock(&refreshLock_);
+            FlushFolders(folderRefreshDeleted_);
             break;
         }
         default:

@@ -21,6 +21,10 @@
 
 class HxDataBaseManager;
 
+// Posted to every browser when an importer module's result was imported: the location of the
+// folder it was stored under ("hxdb:///Tag/<keyword id>/") as XfData<XpStringT>.
+constexpr int32_t kBbIdShowImportedFolder = 30013;
+
 class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
                                     public IXfNotificationObserver {
   public:
@@ -174,7 +178,7 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     bool HasAvailableReadOnlyFile(const XpSharedPtr<BbContents>& item);
     // Posts a warning (or a yes/no question with its don't-ask-again flag) and waits for it;
     // true only for a yes.
-    static bool Ask(const char16_t* key, const char16_t* checkFlag);
+    [[nodiscard]] static bool Ask(const char16_t* key, const char16_t* checkFlag);
     static void Warn(const char16_t* key);
     void PostUpdated(const XpSharedPtr<BbContents>& item, int32_t param);
 
@@ -197,8 +201,8 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     int32_t VisibleRanking() const;
     static HxDataBaseManager* DataBase();
 
-    XpCriticalSection m_refreshLock;  // guards the three sets
-    FolderRefreshSet m_folderRefreshUpdated;
-    FolderRefreshSet m_folderRefreshAdded;
-    FolderRefreshSet m_folderRefreshDeleted;
+    XpCriticalSection refreshLock_;  // guards the three sets
+    FolderRefreshSet folderRefreshUpdated_;
+    FolderRefreshSet folderRefreshAdded_;
+    FolderRefreshSet folderRefreshDeleted_;
 };

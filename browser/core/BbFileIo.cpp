@@ -44,8 +44,9 @@ BbFileIoServices BbFileIoDefaultServices() {
     BbFileIoServices services;
     services.createReader = [](BbReaderSlot slot) -> std::unique_ptr<IBbPictureReader> {
         // One file type of each slot picks the imaging layer's reader for the slot.
-        static constexpr XpFileType kSlotTypes[] = {0x10000101, 0x10010401, 0x10000201, 0x10000301,
-                                                    0x20031101};
+        static constexpr XpFileType kSlotTypes[] = {kXpFileTypeJpegPicture, kXpFileTypeKxr,
+                                                    kXpFileTypeTiff, kXpFileTypeGifPicture,
+                                                    kXpFileTypeMp4Mpeg4};
         const XpSharedPtr<XpImageIo> reader =
             XpImageIoCreateForType(kSlotTypes[static_cast<int>(slot)]);
         if (!reader) {
@@ -69,14 +70,14 @@ bool BbFileIo::GetSlot(XpFileType type, BbReaderSlot* slot) {
     BbReaderSlot found;
     if (IsJpegGroup(type)) {
         found = BbReaderSlot::kJpeg;
-    } else if (type == 0x10010401 || type == 0x10010402 ||
-               (type >= 0x10030400 && type <= 0x10030402)) {
+    } else if (type == kXpFileTypeKxr || type == kXpFileTypeKx2 ||
+               (type >= kXpFileTypeKxa && type <= kXpFileTypeKxaOtherModels)) {
         found = BbReaderSlot::kRaw;
-    } else if (type == 0x10000201) {
+    } else if (type == kXpFileTypeTiff) {
         found = BbReaderSlot::kTiff;
-    } else if (type == 0x10000301 || type == 0x20000301) {
+    } else if (type == kXpFileTypeGifPicture || type == kXpFileTypeGifAnimation) {
         found = BbReaderSlot::kGif;
-    } else if ((type & 0x20000000) != 0) {
+    } else if ((type & kXpFileTypeFamilyMovie) != 0) {
         found = BbReaderSlot::kMovie;
     } else {
         return false;
@@ -102,12 +103,12 @@ IBbPictureReader* BbFileIo::GetImageIo(XpFileType type) {
 
 IBbPictureReader* BbFileIo::ReaderForPath(const XpStringT& path) {
     const XpFileType type =
-        services_.typeByExtension ? services_.typeByExtension(path) : 0x01000000;
+        services_.typeByExtension ? services_.typeByExtension(path) : kXpFileTypeUnknown;
     return GetImageIo(type);
 }
 
 XpFileType BbFileIo::ReadFileInfo(const XpStringT& path) {
-    return services_.typeByContent ? services_.typeByContent(path) : 0x01000000;
+    return services_.typeByContent ? services_.typeByContent(path) : kXpFileTypeUnknown;
 }
 
 bool BbFileIo::ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size) {
@@ -161,9 +162,9 @@ XpSharedPtr<XpTiffTagManager> BbFileIo::ReadTiffTags(const XpSharedPtr<BbContent
         return XpSharedPtr<XpTiffTagManager>();
     }
     const XpFileType type = contents->GetFileTypeAt(fileIndex);
-    const bool tagged = IsJpegGroup(type) || type == 0x10000201 || type == 0x10030401 ||
-                        type == 0x10030402 || type == 0x10020401 || type == 0x10010402 ||
-                        type == 0x10010401;
+    const bool tagged = IsJpegGroup(type) || type == kXpFileTypeTiff ||
+                        type == kXpFileTypeKxaFirstModel || type == kXpFileTypeKxaOtherModels ||
+                        type == kXpFileTypeMrw || type == kXpFileTypeKx2 || type == kXpFileTypeKxr;
     return tagged ? ReadTiffTagsFromPath(contents->GetFilePathAt(fileIndex))
                   : XpSharedPtr<XpTiffTagManager>();
 }
@@ -264,10 +265,9 @@ int32_t BbFileIo::SetDateTimeOriginal(const XpStringT& path, const XpDateTime& d
     }
     // A camcorder metadata document keeps the recording date as a value of its own, replaced
     // or added, and the document is written back over the file.
-    constexpr XpFileType kCamcorderMetadata = 0x80000002;
     const XpFileType type =
-        services_.typeByExtension ? services_.typeByExtension(path) : 0x01000000;
-    if (type != kCamcorderMetadata || !XpFileExists(path)) {
+        services_.typeByExtension ? services_.typeByExtension(path) : kXpFileTypeUnknown;
+    if (type != kXpFileTypeCamcorderMetadata || !XpFileExists(path)) {
         return kBbNotPossible;
     }
     SfModdXML document;

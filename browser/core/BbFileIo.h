@@ -53,7 +53,7 @@ class BbFileIo {
     // The type judged by the file's content.
     XpFileType ReadFileInfo(const XpStringT& path);
 
-    bool ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size);
+    [[nodiscard]] bool ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size);
     // The stored size when the contents has one, else the main file's.
     bool ReadImageSize(const XpSharedPtr<BbContents>& contents, XpPointTemplate<int32_t>* size);
     // The size of the preview the main file shows; writes nothing.

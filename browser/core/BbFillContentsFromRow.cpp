@@ -17,7 +17,7 @@ void BbBuildContentsItemsFromRows(const std::vector<HxDBContentData>& rows,
     for (const HxDBContentData& row : rows) {
         XpStringT name;
         name.Format(u"%d", row.ContentID);
-        XpSharedPtr<BbContents> item(new BbContentsItem(name, parent));
+        XpSharedPtr<BbContents> item = XpMakeShared<BbContentsItem>(name, parent);
         BbFillContentsFromRow(row, item);
         (void)parent->AppendChild(item);
     }

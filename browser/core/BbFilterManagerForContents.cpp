@@ -219,7 +219,7 @@ void BbFilterManagerForContents::SetPendingFileType(XpFileType type) {
 }
 
 void BbFilterManagerForContents::ResetPendingFileType() {
-    SetPendingFileType(kBbFilterAnyFileType);
+    SetPendingFileType(kXpFileTypeFamilyAnyContent);
 }
 
 uint32_t BbFilterManagerForContents::GetFileTypeGroup() const {
@@ -285,7 +285,7 @@ void BbFilterManagerForContents::Commit(bool notify) {
 }
 
 void BbFilterManagerForContents::SetPhotosOnly(bool on, bool commit) {
-    SetPendingFileType(on ? kBbFilterPhotosOnly : kBbFilterAnyFileType);
+    SetPendingFileType(on ? kXpFileTypeFamilyStill : kXpFileTypeFamilyAnyContent);
     SetPendingFileTypeGroup(0);
     if (commit) {
         Commit(true);
@@ -293,7 +293,7 @@ void BbFilterManagerForContents::SetPhotosOnly(bool on, bool commit) {
 }
 
 void BbFilterManagerForContents::SetMoviesOnly(bool on, bool commit) {
-    SetPendingFileType(on ? kBbFilterMoviesOnly : kBbFilterAnyFileType);
+    SetPendingFileType(on ? kXpFileTypeFamilyMovie : kXpFileTypeFamilyAnyContent);
     SetPendingFileTypeGroup(0);
     if (commit) {
         Commit(true);
@@ -301,11 +301,11 @@ void BbFilterManagerForContents::SetMoviesOnly(bool on, bool commit) {
 }
 
 void BbFilterManagerForContents::TogglePhotosOnly(bool commit) {
-    SetPhotosOnly(GetFileType() != kBbFilterPhotosOnly, commit);
+    SetPhotosOnly(GetFileType() != kXpFileTypeFamilyStill, commit);
 }
 
 void BbFilterManagerForContents::ToggleMoviesOnly(bool commit) {
-    SetMoviesOnly(GetFileType() != kBbFilterMoviesOnly, commit);
+    SetMoviesOnly(GetFileType() != kXpFileTypeFamilyMovie, commit);
 }
 
 void BbFilterManagerForContents::Invalidate(bool notify) {
@@ -319,9 +319,9 @@ void BbFilterManagerForContents::Invalidate(bool notify) {
 void BbFilterManagerForContents::PostChanged() {
     // Addressed to the first browser once browsers are documents of the bus; until then (and
     // whenever there is no browser) to nobody in particular.
-    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(new XfPointer(this)), kBbFilterChanged,
-        XpSharedPtr<XfObject>(), false, true)));
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+        kBbFilterChanged, XpSharedPtr<XfObject>(), false, true)));
 }
 
 void BbFilterManagerForContents::ClearFilter(BbUIObject* object) {
@@ -403,7 +403,7 @@ void BbFilterManagerForContents::BuildExpression() {
     }
 
     const BbUIFilterExpressionContents fileType(&BbContents::GetFileType);
-    if (c.fileType != kBbFilterAnyFileType) {
+    if (c.fileType != kXpFileTypeFamilyAnyContent) {
         root = BbUIFilterAnd(
             std::move(root),
             BbUIFilterMakeTest(MatchFileType(), fileType, ContentsValue<XpFileType>(c.fileType)));

@@ -21,6 +21,7 @@
 #include "browser/core/BbUIFilterExpression.h"
 #include "framework/IXfNotificationObserver.h"
 #include "platform/XpCriticalSection.h"
+#include "platform/XpFileTypeCodes.h"
 #include "platform/XpStringT.h"
 
 class BbUIObject;
@@ -29,11 +30,6 @@ class BbUIObject;
 inline constexpr int32_t kBbFilterChanged = 30007;
 // The notification of a changed visible-ranking setting, which makes the contents filter dirty.
 inline constexpr int32_t kBbVisibleRankingChanged = 40002;
-
-// The file-type criterion: both families, photos only, movies only.
-inline constexpr XpFileType kBbFilterAnyFileType = 0x30000000;
-inline constexpr XpFileType kBbFilterPhotosOnly = 0x10000000;
-inline constexpr XpFileType kBbFilterMoviesOnly = 0x20000000;
 
 // The meta-browse mode: bits 16 to 23 select how scenes are chosen, bits 0 to 15 give the
 // interval in seconds or the number of divisions.
@@ -91,7 +87,8 @@ class BbFilterManagerForContents : public BbFilterManager {
     // The criteria of the main view, pending and committed alike.
     struct Criteria {
         XpStringT searchText;
-        XpFileType fileType = kBbFilterAnyFileType;
+        // The families shown: kXpFileTypeFamilyStill photos, kXpFileTypeFamilyMovie movies, both.
+        XpFileType fileType = kXpFileTypeFamilyAnyContent;
         uint32_t fileTypeGroup = 0;      // 0: no group test
         int32_t searchPropertyBits = 1;  // 1 file name, 2 make, 4 model, 8 comment
         bool metaBrowseEnabled = false;

@@ -79,9 +79,9 @@ void BbFilterManagerForFilmroll::Commit(bool notify) {
     // observer until browsers are documents of the bus.
     const XpSharedPtr<BbBrowser> target = targetBrowser_.Lock();
     if (target) {
-        XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(new XfPointer(this)), kBbFilterChanged,
-            XpSharedPtr<XfObject>(), false, true)));
+        XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+            kBbFilterChanged, XpSharedPtr<XfObject>(), false, true)));
     }
 }
 

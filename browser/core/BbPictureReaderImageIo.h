@@ -19,14 +19,16 @@ class BbPictureReaderImageIo : public IBbPictureReader {
                                                         bool convertToSrgb) override;
     // The embedded thumbnail; empty when the picture has none.
     XpSharedPtr<XpPixmapBase> DecodeFromPath(const XpStringT& path) override;
-    bool GetImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size) override;
+    [[nodiscard]] bool GetImageSizeFromPath(const XpStringT& path,
+                                            XpPointTemplate<int32_t>* size) override;
     bool GetPreviewSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size) override;
     XpSharedPtr<XpTiffTagManager> ReadExifTagsFromPath(const XpStringT& path) override;
     // A file whose attributes say read-only is refused (0x8108) also for a user whom the system
     // would let write.
-    XpResult SetOrientationInPath(const XpStringT& path, int rotation) override;
+    [[nodiscard]] XpResult SetOrientationInPath(const XpStringT& path, int rotation) override;
     XpResult SetDateTimeInPath(const XpStringT& path, const XpDateTime& dateTime) override;
-    XpResult SetDateTimeOriginalInPath(const XpStringT& path, const XpDateTime& dateTime) override;
+    [[nodiscard]] XpResult SetDateTimeOriginalInPath(const XpStringT& path,
+                                                     const XpDateTime& dateTime) override;
     // 5 a quarter turn clockwise, 6 a half turn, 7 a quarter turn counter-clockwise, applied to
     // the picture as shown (its stored orientation composed in); a picture whose size is not a
     // whole number of MCUs cannot be turned (kXpErrNotPossible).

@@ -23,8 +23,8 @@ class BbProgressNotifier {
   private:
     void Post(int32_t code, int32_t param);
 
-    BbContentsNotificationSender* m_sender;
-    int32_t m_total;
-    int32_t m_current = 0;
-    XpThreadChecker m_threadChecker;  // the edit's thread
+    BbContentsNotificationSender* sender_;
+    int32_t total_;
+    int32_t current_ = 0;
+    XpThreadChecker threadChecker_;  // the edit's thread
 };

@@ -29,7 +29,7 @@ void BuildGroups(bool keyAscending, bool numberAscending, const Map& keys, BbUIO
     const int32_t step = numberAscending ? 1 : -1;
     int32_t k = 0;
     auto make = [&](const typename Map::value_type& entry) {
-        XpSharedPtr<BbUIObjectGroup> group(new BbUIObjectGroup);
+        XpSharedPtr<BbUIObjectGroup> group = XpMakeShared<BbUIObjectGroup>();
         const int32_t members = static_cast<int32_t>(entry.second.size());
         group->SetTitle(title(entry.first));
         group->SetFirstIndex(first);

@@ -85,7 +85,7 @@ void BbUIObjectRegisteredFolderSorter::Group(BbUIObjectVector& objects, const Bb
         (void)Sort(objects, sortOrder);
         // The previous grouping is replaced, not added to.
         groups.clear();
-        XpSharedPtr<BbUIObjectGroup> all(new BbUIObjectGroup);
+        XpSharedPtr<BbUIObjectGroup> all = XpMakeShared<BbUIObjectGroup>();
         all->SetFirstIndex(0);
         all->SetCount(static_cast<int32_t>(objects.size()));
         groups.push_back(XpSharedPtr<BbUIObject>(all));

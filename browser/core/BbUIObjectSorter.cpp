@@ -431,7 +431,7 @@ void BbUIObjectSorter::Group(BbUIObjectVector& objects, const BbSortSpec& sortOr
     if (groupOrder.key == 0) {
         (void)Sort(objects, sortOrder);
         groups.clear();
-        XpSharedPtr<BbUIObjectGroup> all(new BbUIObjectGroup);
+        XpSharedPtr<BbUIObjectGroup> all = XpMakeShared<BbUIObjectGroup>();
         all->SetFirstIndex(0);
         all->SetCount(static_cast<int32_t>(objects.size()));
         groups.push_back(XpSharedPtr<BbUIObject>(all));

@@ -30,9 +30,11 @@ class IBbPictureReader {
     // The embedded thumbnail where the format has one, else the decoded picture.
     virtual XpSharedPtr<XpPixmapBase> DecodeFromPath(const XpStringT& path) = 0;
     // Width and height with the EXIF orientation applied.
-    virtual bool GetImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size) = 0;
+    [[nodiscard]] virtual bool GetImageSizeFromPath(const XpStringT& path,
+                                                    XpPointTemplate<int32_t>* size) = 0;
     // The size of the picture shown as preview (a raw file's embedded preview).
-    virtual bool GetPreviewSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size) = 0;
+    [[nodiscard]] virtual bool GetPreviewSizeFromPath(const XpStringT& path,
+                                                      XpPointTemplate<int32_t>* size) = 0;
     // Empty when the file has no EXIF or TIFF data.
     virtual XpSharedPtr<XpTiffTagManager> ReadExifTagsFromPath(const XpStringT& path) = 0;
 

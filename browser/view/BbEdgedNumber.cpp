@@ -47,7 +47,7 @@ XpSharedPtr<XpPixmapBase> BbEdgedNumber::GetPixmap(int32_t number, int32_t size,
 
 XpSharedPtr<XpPixmapBase> BbEdgedNumber::CreatePixmap(int32_t number, int32_t size,
                                                       const XpColor& fill, const XpColor& edge) {
-    XpSharedPtr<XpPixmapBase> result(new XpPixmapBgraHeap());
+    XpSharedPtr<XpPixmapBase> result = XpMakeShared<XpPixmapBgraHeap>();
     const std::u16string text = [number] {
         const std::string digits = std::to_string(number);
         return std::u16string(digits.begin(), digits.end());
@@ -73,7 +73,7 @@ XpSharedPtr<XpPixmapBase> BbEdgedNumber::CreatePixmap(int32_t number, int32_t si
     const int32_t w = doubled.GetWidth() / 2;
     const int32_t h = doubled.GetHeight() / 2;
     if (XpPixmapResizeBgra(doubled, w, h) != kXpOk || result->Create(w, h) != kXpOk) {
-        return XpSharedPtr<XpPixmapBase>(new XpPixmapBgraHeap());
+        return XpSharedPtr<XpPixmapBase>(XpMakeShared<XpPixmapBgraHeap>());
     }
     std::memset(result->GetPixelMemory(), 0, static_cast<size_t>(result->GetByteCount()));
     const XpPlaneBase* from = doubled.GetPlane(0);

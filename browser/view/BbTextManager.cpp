@@ -199,7 +199,7 @@ void BbTextManager::DrawText(int32_t group, HostCanvas& canvas, const XpStringT&
         }
         if (group != 0 && (flags & BbTextFlag::kEndEllipsis) != 0 && !(data->text == text) &&
             stocker_ != nullptr) {
-            XpSharedPtr<BbTextData> record(new BbTextData());
+            XpSharedPtr<BbTextData> record = XpMakeShared<BbTextData>();
             record->rect = XpRect(x, y, x + extent.x, y + extent.y);
             record->fullText = text;
             record->shownText = data->text;

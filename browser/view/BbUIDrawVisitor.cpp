@@ -509,8 +509,7 @@ void BbUIDrawVisitor::DrawRanking(BbUIObjectContents& object, const XpRect& rect
     while (drawn < 5) {
         draw(0);
     }
-    XpSharedPtr<BbRankingData> record =
-        active ? active : XpSharedPtr<BbRankingData>(new BbRankingData());
+    XpSharedPtr<BbRankingData> record = active ? active : XpMakeShared<BbRankingData>();
     record->rect = XpRect(left, top, left + 5 * sw, top + rh);
     record->contents = contents;
     record->ranking = ranking;
@@ -551,8 +550,7 @@ void BbUIDrawVisitor::DrawComment(BbUIObjectContents& object, const XpRect& rect
         textColor = kPlaceholder;
     }
     DrawTextInRect(text, rect, size, flags, Fade(textColor, opacity));
-    XpSharedPtr<BbCommentData> record =
-        active ? active : XpSharedPtr<BbCommentData>(new BbCommentData());
+    XpSharedPtr<BbCommentData> record = active ? active : XpMakeShared<BbCommentData>();
     record->contents = contents;
     record->rect = rect;
     record->selected = object.IsSelected();

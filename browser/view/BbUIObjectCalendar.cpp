@@ -31,7 +31,7 @@ BbUIObjectMonth::BbUIObjectMonth(BbUIObjectYear* year, int32_t month) : year_(ye
     const int32_t days = XpDateTime::GetDaysInMonth(GetYear(), month);
     ReserveChildren(static_cast<uint32_t>(days > 0 ? days : 0));
     for (int32_t day = 1; day <= days; ++day) {
-        AddChild(XpSharedPtr<BbUIObject>(new BbUIObjectDay(this, day)));
+        AddChild(XpSharedPtr<BbUIObject>(XpMakeShared<BbUIObjectDay>(this, day)));
     }
 }
 
@@ -67,7 +67,7 @@ int32_t BbUIObjectMonth::GetYear() const {
 BbUIObjectYear::BbUIObjectYear(int32_t year) : year_(year) {
     ReserveChildren(12);
     for (int32_t month = 1; month <= 12; ++month) {
-        AddChild(XpSharedPtr<BbUIObject>(new BbUIObjectMonth(this, month)));
+        AddChild(XpSharedPtr<BbUIObject>(XpMakeShared<BbUIObjectMonth>(this, month)));
     }
 }
 

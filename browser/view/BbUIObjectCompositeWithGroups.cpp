@@ -83,7 +83,7 @@ XpSharedPtr<BbUIObjectGroup> BbUIObjectCompositeWithGroups::GetGroup(int32_t ind
     if (index != 0) {
         return XpSharedPtr<BbUIObjectGroup>();
     }
-    XpSharedPtr<BbUIObjectGroup> all(new BbUIObjectGroup());
+    XpSharedPtr<BbUIObjectGroup> all = XpMakeShared<BbUIObjectGroup>();
     all->SetFirstIndex(0);
     all->SetCount(static_cast<int32_t>(GetChildCount()));
     return all;

@@ -113,7 +113,7 @@ const std::string& InsertSql() {
 HxDBContentData MakeContent(int i) {
     HxDBContentData c;
     c.ContentID = i;
-    c.ContentType = 0x10000101;
+    c.ContentType = HxContentType(kXpFileTypeJpegPicture);
     c.FullPath =
         XpFromUtf8("/home/user/Pictures/2008/05/01/IMG_" + std::to_string(100000 + i) + ".JPG");
     c.FileSize = 3000000 + i;
@@ -184,9 +184,10 @@ void BindContent(SQLiteDB::SQLiteStatementHandleBase& s, int n, const HxDBConten
 class CountingParent : public IHxContentsParent {
   public:
     void ReserveChildren(int32_t) override {}
-    void AppendContent(const HxDBContentData& content) override {
+    HxEnumerationStep AppendContent(const HxDBContentData& content) override {
         ++rows;
         benchmark::DoNotOptimize(content.ContentID);
+        return HxEnumerationStep::kGoOn;
     }
     int rows = 0;
 };
@@ -300,7 +301,7 @@ void BM_CommandObjects_Enumerate(benchmark::State& state) {
     }
     const PeakMemory peak;
     for (auto _ : state) {
-        XpSharedPtr<CountingParent> parent(new CountingParent);
+        XpSharedPtr<CountingParent> parent = XpMakeShared<CountingParent>();
         auto command = HxDBMakeCommand<HxDBSqlCommandGetAllContentsEnumerator>();
         if (!manager.GetAccessThread()->RunManualQuery(command.Get(), AddBbContents(parent)) ||
             parent->rows != kRows) {

@@ -1,4 +1,3 @@
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,18 @@ namespace {
 class RecordingParent : public IHxContentsParent {
   public:
     void ReserveChildren(int32_t count) override { reserved.push_back(count); }
-    void AppendContent(const HxDBContentData& content) override {
+    HxEnumerationStep AppendContent(const HxDBContentData& content) override {
+        ++calls;
         if (static_cast<int>(contents.size()) == failAt) {
-            throw std::runtime_error("the node refused the item");
+            return HxEnumerationStep::kStop;  // the node refused the item
         }
         contents.push_back(content);
+        return HxEnumerationStep::kGoOn;
     }
     std::vector<int32_t> reserved;
     std::vector<HxDBContentData> contents;
     int failAt = -1;
+    int calls = 0;
 };
 
 class AddBbContentsTest : public ::testing::Test {
@@ -47,7 +49,8 @@ class AddBbContentsTest : public ::testing::Test {
     // Loads every content into `parent` through the database thread; the loader's result.
     bool Load(const XpSharedPtr<RecordingParent>& parent) {
         manager_ = std::make_unique<HxDataBaseManager>();
-        if (!manager_->Open(XpSharedPtr<IHxPathConverter>(new CardConverter), Path(), nullptr)) {
+        if (!manager_->Open(XpSharedPtr<IHxPathConverter>(XpMakeShared<CardConverter>()), Path(),
+                            nullptr)) {
             ADD_FAILURE() << "the database did not open";
             return false;
         }
@@ -69,7 +72,7 @@ TEST_F(AddBbContentsTest, EveryRowReachesTheParentWithItsColumns) {
             "'<0000ABCD00000001> comment', 1, 2, 12.5, '/home/u/side.modd', -2147483646, NULL, "
             "0);"
             "INSERT INTO Content (ContentID, FullPath) VALUES (8, '/home/u/Pics/b.jpg');");
-    XpSharedPtr<RecordingParent> parent(new RecordingParent);
+    XpSharedPtr<RecordingParent> parent = XpMakeShared<RecordingParent>();
     ASSERT_TRUE(Load(parent));
     EXPECT_EQ(parent->reserved, std::vector<int32_t>{2});
     ASSERT_EQ(parent->contents.size(), 2u);
@@ -123,18 +126,20 @@ TEST_F(AddBbContentsTest, EveryRowReachesTheParentWithItsColumns) {
 }
 
 TEST_F(AddBbContentsTest, AnEmptyTableGivesNoRowsAndSucceeds) {
-    XpSharedPtr<RecordingParent> parent(new RecordingParent);
+    XpSharedPtr<RecordingParent> parent = XpMakeShared<RecordingParent>();
     EXPECT_TRUE(Load(parent));
     EXPECT_TRUE(parent->reserved.empty());
     EXPECT_TRUE(parent->contents.empty());
 }
 
-TEST_F(AddBbContentsTest, AParentThatFailsMakesTheLoadFail) {
+// A parent that stops the enumeration gets no further row, and the load reports it incomplete.
+TEST_F(AddBbContentsTest, AParentThatStopsMakesTheLoadFail) {
     Sqlite3(File(), "INSERT INTO Content (ContentID) VALUES (1), (2), (3);");
-    XpSharedPtr<RecordingParent> parent(new RecordingParent);
+    XpSharedPtr<RecordingParent> parent = XpMakeShared<RecordingParent>();
     parent->failAt = 1;
     EXPECT_FALSE(Load(parent));
     EXPECT_EQ(parent->contents.size(), 1u);
+    EXPECT_EQ(parent->calls, 2);
     EXPECT_FALSE(command_->GetRecordset());
     EXPECT_TRUE(manager_->ExecuteCommand(nullptr, false));
 }
@@ -165,7 +170,7 @@ TEST_F(AddBbContentsTest, ADamagedFileMakesTheLoadFail) {
     }
     contentdb_test::WriteFileBytes(File(), bytes);
 
-    XpSharedPtr<RecordingParent> parent(new RecordingParent);
+    XpSharedPtr<RecordingParent> parent = XpMakeShared<RecordingParent>();
     EXPECT_FALSE(Load(parent));
 
     // The sink itself, over the command run directly on a connection.
@@ -173,7 +178,7 @@ TEST_F(AddBbContentsTest, ADamagedFileMakesTheLoadFail) {
     ASSERT_TRUE(core.Open());
     auto command = HxDBMakeCommand<HxDBSqlCommandGetAllContentsEnumerator>();
     ASSERT_TRUE(core.RunCommand(command.Get()));
-    XpSharedPtr<RecordingParent> direct(new RecordingParent);
+    XpSharedPtr<RecordingParent> direct = XpMakeShared<RecordingParent>();
     EXPECT_FALSE(AddBbContents(direct)(*command));
     EXPECT_GT(direct->contents.size(), 0u);
     EXPECT_LT(direct->contents.size(), 3000u);

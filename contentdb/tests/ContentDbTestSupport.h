@@ -20,100 +20,33 @@
 #include "contentdb/HxDataBaseManager.h"
 #include "contentdb/HxPathConverter.h"
 #include "platform/XpStringT.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 extern char** environ;
 
 namespace contentdb_test {
 
-// A folder made with mkdtemp under $TMPDIR, removed with everything in it.
-class TempDir {
+// The test's temporary folder, with paths of files in it.
+class TempDir : public OrvTempFolder {
   public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/contentdb-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    TempDir() : OrvTempFolder("contentdb") {}
+    std::string File(const std::string& name) const { return Path(name); }
 };
 
-struct ProcessResult {
-    int status = -1;  // exit code, or -1 when the program did not end normally
-    std::string output;
-};
+using ProcessResult = OrvProcessResult;
 
-// Runs a program with an argument vector (no shell), feeding `input` to its standard input and
-// collecting its standard output.
 inline ProcessResult RunProgram(const std::vector<std::string>& arguments,
                                 const std::string& input = std::string()) {
-    ProcessResult result;
-    int toChild[2];
-    int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
-        return result;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    posix_spawn_file_actions_addclose(&actions, toChild[1]);
-    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    if (spawned != 0) {
-        close(toChild[1]);
-        close(fromChild[0]);
-        return result;
-    }
-    size_t written = 0;
-    while (written < input.size()) {
-        const ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
-        if (n <= 0) {
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    close(toChild[1]);
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(fromChild[0], buffer, sizeof buffer)) > 0) {
-        result.output.append(buffer, static_cast<size_t>(n));
-    }
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return OrvRunProgram(arguments, input);
 }
 
 // The sqlite3 shell on a file: the SQL (and dot commands) are its input, its output the result.
 inline std::string Sqlite3(const std::string& database, const std::string& script) {
-    const ProcessResult result = RunProgram({"sqlite3", "-batch", database}, script);
-    EXPECT_EQ(result.status, 0) << "sqlite3 failed on: " << script;
-    return result.output;
+    int status = -1;
+    const std::string output = OrvSqliteShell(database, script, &status);
+    EXPECT_EQ(status, 0) << "sqlite3 failed on: " << script;
+    return output;
 }
 
 inline std::string Hex(const std::string& bytes) {
@@ -164,8 +97,8 @@ class CardConverter : public IHxPathConverter {
 class DatabaseTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(db_->Open(XpSharedPtr<IHxPathConverter>(new CardConverter), XpFromUtf8(File()),
-                              nullptr));
+        ASSERT_TRUE(db_->Open(XpSharedPtr<IHxPathConverter>(XpMakeShared<CardConverter>()),
+                              XpFromUtf8(File()), nullptr));
     }
     void TearDown() override { HxSetPathConverter(XpSharedPtr<IHxPathConverter>()); }
 

@@ -13,6 +13,7 @@
 #include "contentdb/tests/ContentDbTestSupport.h"
 #include "platform/XpManualEvent.h"
 #include "platform/XpThread.h"
+#include "testing/OrvWaitUntil.h"
 
 using contentdb_test::Sqlite3;
 using contentdb_test::TempDir;
@@ -75,21 +76,14 @@ class GateRecord : public DBAccessCommandRec {
 
 // Waits, without sleeping, until `condition` holds or ten seconds have passed.
 template <typename F>
-bool WaitUntil(F condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        XpYieldThread();
-    }
-    return true;
+::testing::AssertionResult WaitUntil(F condition) {
+    return OrvWaitUntil(condition, "the condition of the test", std::chrono::seconds(10));
 }
 
 class DBAccessThreadTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        core_ = XpSharedPtr<DBAccessCore>(new DBAccessCore(XpFromUtf8(File())));
+        core_ = XpMakeShared<DBAccessCore>(XpFromUtf8(File()));
         ASSERT_TRUE(core_->Open());
         thread_ = std::make_unique<DBAccessThread>(core_);
         ASSERT_TRUE(thread_->IsRunning());
@@ -99,14 +93,14 @@ class DBAccessThreadTest : public ::testing::Test {
 
     // Blocks the worker; the returned gate opens it.
     XpSharedPtr<GateRecord> BlockWorker() {
-        XpSharedPtr<GateRecord> gate(new GateRecord);
+        XpSharedPtr<GateRecord> gate = XpMakeShared<GateRecord>();
         EXPECT_TRUE(thread_->PostRecord(gate, true));
         EXPECT_EQ(gate->entered.LockWithTimeout(10), kXpOk);
         return gate;
     }
 
     XpSharedPtr<DBAccessCommandRec> PostAsync(HxDBSqlCommand* command) {
-        XpSharedPtr<DBAccessCommandRec> record(new DBAccessCommandRecDBQuery(command));
+        XpSharedPtr<DBAccessCommandRec> record = XpMakeShared<DBAccessCommandRecDBQuery>(command);
         EXPECT_TRUE(thread_->PostRecord(record, true));
         return record;
     }
@@ -207,7 +201,7 @@ TEST_F(DBAccessThreadTest, StopDropsTheRecordsQueuedBehindTheExitRecord) {
     auto queued = HxDBMakeCommand<LoggingCommand>(&log_, "queued");
     XpSharedPtr<GateRecord> gate = BlockWorker();
     XpSharedPtr<DBAccessCommandRec> behind = PostAsync(queued.Get());
-    std::jthread stopper([&] { thread_->Stop(); });
+    std::jthread stopper([&] { EXPECT_TRUE(thread_->Stop()); });
     ASSERT_TRUE(WaitUntil([&] { return thread_->GetQueuedCount() == 2; }));
     gate->gate.SetSignaled(true);
     stopper.join();
@@ -227,7 +221,7 @@ TEST_F(DBAccessThreadTest, TheWorkerKeepsServingAfterACompaction) {
             "FROM n WHERE i < 2000) INSERT INTO t SELECT randomblob(500) FROM n; "
             "DELETE FROM t;");
     const std::string pagesBefore = Sqlite3(File(), "PRAGMA page_count;");
-    XpSharedPtr<DBAccessCommandRec> compact(new DBAccessCommandRecCompact);
+    XpSharedPtr<DBAccessCommandRec> compact = XpMakeShared<DBAccessCommandRecCompact>();
     EXPECT_TRUE(thread_->PostRecordAndWait(compact, -1));
     EXPECT_LT(std::stoi(Sqlite3(File(), "PRAGMA page_count;")), std::stoi(pagesBefore));
 
@@ -240,20 +234,20 @@ TEST_F(DBAccessThreadTest, ACompactionThatFailsSaysSo) {
     Sqlite3(File(), "CREATE TABLE t (x); INSERT INTO t VALUES (1);");
     // VACUUM cannot run while another statement of the connection is still stepping.
     SQLiteDB::SQLiteRecordset open = core_->GetConnection()->Execute("SELECT x FROM t");
-    XpSharedPtr<DBAccessCommandRec> compact(new DBAccessCommandRecCompact);
+    XpSharedPtr<DBAccessCommandRec> compact = XpMakeShared<DBAccessCommandRecCompact>();
     EXPECT_FALSE(thread_->PostRecordAndWait(compact, -1));
 }
 
 TEST(DBAccessThreadStartTest, AWorkerThatCannotStartFailsRequestsAtOnce) {
     TempDir dir;
-    XpSharedPtr<DBAccessCore> core(new DBAccessCore(XpFromUtf8(dir.File("x.db"))));
+    XpSharedPtr<DBAccessCore> core = XpMakeShared<DBAccessCore>(XpFromUtf8(dir.File("x.db")));
     ASSERT_TRUE(core->Open());
     DBAccessThread::FailNextStartForTesting();
     DBAccessThread thread(core);
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_FALSE(thread.ExecuteSync(nullptr));
     EXPECT_FALSE(thread.ExecuteAsync(nullptr));
-    XpSharedPtr<DBAccessCommandRec> compact(new DBAccessCommandRecCompact);
+    XpSharedPtr<DBAccessCommandRec> compact = XpMakeShared<DBAccessCommandRecCompact>();
     EXPECT_FALSE(thread.PostRecordAndWait(compact, -1));
     EXPECT_TRUE(compact->IsDone());
 }
@@ -263,14 +257,14 @@ TEST(DBAccessThreadStartTest, AWorkerThatCannotStartFailsRequestsAtOnce) {
 // reason kept, and the stop of the destructor does not hang.
 TEST(DBAccessThreadStartTest, AFailedWaitEndsTheWorkerInAnErrorState) {
     TempDir dir;
-    XpSharedPtr<DBAccessCore> core(new DBAccessCore(XpFromUtf8(dir.File("w.db"))));
+    XpSharedPtr<DBAccessCore> core = XpMakeShared<DBAccessCore>(XpFromUtf8(dir.File("w.db")));
     ASSERT_TRUE(core->Open());
     DBAccessThread thread(core);
     ASSERT_TRUE(thread.IsRunning());
     EXPECT_EQ(thread.GetWorkerError(), kXpOk);
 
     thread.FailWaitsForTesting();
-    XpSharedPtr<DBAccessCommandRec> compact(new DBAccessCommandRecCompact);
+    XpSharedPtr<DBAccessCommandRec> compact = XpMakeShared<DBAccessCommandRecCompact>();
     EXPECT_FALSE(thread.PostRecordAndWait(compact, 30));
     EXPECT_TRUE(compact->IsDone()) << "the waiter was left behind";
 
@@ -279,7 +273,7 @@ TEST(DBAccessThreadStartTest, AFailedWaitEndsTheWorkerInAnErrorState) {
     RunLog log;
     auto command = HxDBMakeCommand<LoggingCommand>(&log, "late");
     EXPECT_FALSE(thread.ExecuteAsync(command.Get()));
-    XpSharedPtr<DBAccessCommandRec> late(new DBAccessCommandRecCompact);
+    XpSharedPtr<DBAccessCommandRec> late = XpMakeShared<DBAccessCommandRecCompact>();
     EXPECT_FALSE(thread.PostRecordAndWait(late, 30));
     EXPECT_TRUE(late->IsDone());
     EXPECT_TRUE(thread.Stop());
@@ -287,7 +281,7 @@ TEST(DBAccessThreadStartTest, AFailedWaitEndsTheWorkerInAnErrorState) {
 }
 
 TEST(DBAccessRecordTest, ARecordDestroyedUnrunReleasesItsWaiter) {
-    XpSharedPtr<DBAccessCommandRec> record(new DBAccessCommandRecCompact);
+    XpSharedPtr<DBAccessCommandRec> record = XpMakeShared<DBAccessCommandRecCompact>();
     DBAccessCommandRec* raw = record.get();
     EXPECT_FALSE(raw->IsDone());
     EXPECT_FALSE(raw->ExchangeDoneFlag(true));

@@ -17,13 +17,13 @@ class ContentCmdTest : public TaskTest {
     // questions), posted after everything the test did, so that the bus delivered all.
     void Drain() {
         HxContentPostNotificationId(1);
-        XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-            XpSharedPtr<XfDocument>(), {}, 2, {}, /*waitable=*/true, true)));
+        XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+            XpSharedPtr<XfDocument>(), nullptr, 2, nullptr, /*waitable=*/true, true)));
         ASSERT_TRUE(observer_.WaitForId(1));
         ASSERT_TRUE(observer_.WaitForId(2));
     }
     // Checks the registered folders against the disk with the steps given, then drains the bus.
-    void RunDBConsistency(int32_t kind, int32_t steps) {
+    void RunDBConsistency(HxContentCmdKind kind, int32_t steps) {
         HxContentCmdDBConsistency command;
         command.kind = kind;
         command.steps = steps;
@@ -50,14 +50,14 @@ TEST_F(ContentCmdTest, FirstRegistrationPostsItsCompletionButAsksNothing) {
     MakeDirs(Tree("First"));
     MakeJpeg(Tree("First/a.jpg"));
     ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({Wide(Tree("First"))}));
-    RunDBConsistency(1, 1);
+    RunDBConsistency(HxContentCmdKind::kFirstRegistration, 1);
     EXPECT_EQ(Count(20054), 1);
     EXPECT_EQ(Questions(), 0);
     EXPECT_EQ(Counts(), "1|1|1|1|0\n");
 
     // Nothing new: no change, no completion.
     observer_.Clear();
-    RunDBConsistency(2, 1);
+    RunDBConsistency(HxContentCmdKind::kStartupUpdate, 1);
     EXPECT_EQ(Count(20055), 0);
 }
 
@@ -68,7 +68,7 @@ TEST_F(ContentCmdTest, FirstRegistrationProgressEndsTheDialogsJob) {
         MakeDirs(Tree(name));
     }
     ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({Wide(Tree("P"))}));
-    RunDBConsistency(1, 1);
+    RunDBConsistency(HxContentCmdKind::kFirstRegistration, 1);
     std::vector<int32_t> percents;
     int32_t last = 0;
     for (const auto& entry : observer_.Entries()) {
@@ -100,7 +100,8 @@ TEST_F(ContentCmdTest, AnalysisQuestionCarriesTheContents) {
             contents_.push_back(content);
         }
     };
-    for (const int32_t kind : {1, 3}) {
+    for (const HxContentCmdKind kind :
+         {HxContentCmdKind::kFirstRegistration, HxContentCmdKind::kConsistencyCheck}) {
         observer_.Clear();
         Listed command;
         command.kind = kind;
@@ -109,7 +110,8 @@ TEST_F(ContentCmdTest, AnalysisQuestionCarriesTheContents) {
         command.askAnalysis = false;
         command.AskAnalysis();
         Drain();
-        if (kind != 1) {
+        const bool first = kind == HxContentCmdKind::kFirstRegistration;
+        if (!first) {
             // Other parts of the application post on the same bus; wait for the question itself.
             ASSERT_TRUE(observer_.WaitFor([](const auto& entries) {
                 for (const auto& entry : entries) {
@@ -120,7 +122,7 @@ TEST_F(ContentCmdTest, AnalysisQuestionCarriesTheContents) {
                 return false;
             }));
         }
-        ASSERT_EQ(Questions(), kind == 1 ? 0 : 1) << kind;
+        ASSERT_EQ(Questions(), first ? 0 : 1) << static_cast<int32_t>(kind);
         for (const auto& entry : observer_.Entries()) {
             if (entry.kind == kXfKindConfirmAnalysis) {
                 const auto data = XpDynamicPointerCast<XfData<std::list<HxDBContentData>>>(
@@ -145,7 +147,7 @@ TEST_F(ContentCmdTest, ImportRunAtOnceReportsItsKeyword) {
                   .status,
               0);
     HxContentCmdImportFromXML command(Wide(document));
-    command.kind = 5;
+    command.kind = HxContentCmdKind::kImportDataAtOnce;
     command.askAnalysis = false;
     command.Execute();
     Drain();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "contentdb/tests/ContentTaskTestSupport.h"
 #include "framework/FfApplication.h"
 #include "framework/XfNotification.h"
+#include "platform/XpLog.h"
 #include "testing/FfTestApplication.h"
 
 namespace contentdb_test {
@@ -58,7 +60,7 @@ class Journal {
 // ran), optionally waits at the gate, and writes "<name> done".
 class FakeCmd : public HxContentCmd {
   public:
-    FakeCmd(Journal* journal, std::string name, int32_t commandKind, bool waits = false,
+    FakeCmd(Journal* journal, std::string name, HxContentCmdKind commandKind, bool waits = false,
             bool honoursStop = true)
         : journal_(journal), name_(std::move(name)), waits_(waits), honoursStop_(honoursStop) {
         kind = commandKind;
@@ -92,7 +94,7 @@ class RefreshCmd : public HxContentCmdDBConsistencyForFolder {
   public:
     RefreshCmd(Journal* journal, int32_t keywordId)
         : HxContentCmdDBConsistencyForFolder(keywordId), journal_(journal) {
-        kind = 4;
+        kind = HxContentCmdKind::kFolderRefresh;
     }
     void Execute() override { journal_->Add("refresh " + std::to_string(GetKeywordID())); }
 
@@ -104,7 +106,7 @@ class AddCmd : public HxContentCmdAddRegisterFolder {
   public:
     AddCmd(Journal* journal, const std::vector<XpStringT>& folders)
         : HxContentCmdAddRegisterFolder(folders), journal_(journal) {
-        kind = 7;
+        kind = HxContentCmdKind::kAddFolders;
     }
     void Execute() override {
         std::string text = "add";
@@ -122,12 +124,21 @@ class DeleteCmd : public HxContentCmdDeleteRegisterFolder {
   public:
     DeleteCmd(Journal* journal, const XpStringT& folder)
         : HxContentCmdDeleteRegisterFolder(folder), journal_(journal) {
-        kind = 8;
+        kind = HxContentCmdKind::kRemoveFolders;
     }
     void Execute() override { journal_->Add("delete"); }
 
   private:
     Journal* journal_;
+};
+
+// A command whose Execute throws.
+class ThrowingCmd : public HxContentCmd {
+  public:
+    explicit ThrowingCmd(HxContentCmdKind commandKind) { kind = commandKind; }
+    void Execute() override { throw std::runtime_error("the disk went away"); }
+    bool Cancel() override { return false; }
+    bool ResetCancel() override { return false; }
 };
 
 class CmdThreadTest : public ::testing::Test {
@@ -144,7 +155,7 @@ class CmdThreadTest : public ::testing::Test {
         return HxContentCmdThreadPost(XpSharedPtr<HxContentCmd>(command));
     }
     // A command that holds the thread until the gate opens, already running.
-    void Block(const std::string& name, int32_t kind, bool honoursStop = true) {
+    void Block(const std::string& name, HxContentCmdKind kind, bool honoursStop = true) {
         ASSERT_TRUE(Post(new FakeCmd(&journal_, name, kind, true, honoursStop)));
         ASSERT_TRUE(journal_.WaitForCount(1));
     }
@@ -153,8 +164,19 @@ class CmdThreadTest : public ::testing::Test {
     Journal journal_;
 };
 
+// A command that throws ends at the thread's edge with a log line naming its kind; the thread
+// goes on with the next command.
+TEST_F(CmdThreadTest, AThrowingCommandIsLoggedWithItsKindAndTheNextOneRuns) {
+    XpLogCaptureForTesting log;
+    ASSERT_TRUE(Post(new ThrowingCmd(HxContentCmdKind::kImportData)));
+    ASSERT_TRUE(Post(new FakeCmd(&journal_, "next", HxContentCmdKind::kImportData)));
+    ASSERT_TRUE(journal_.WaitForCount(2));
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"content command of kind 6 failed: the disk went away"}));
+}
+
 TEST_F(CmdThreadTest, AFolderRefreshIsQueuedOncePerFolder) {
-    Block("scan", 2);
+    Block("scan", HxContentCmdKind::kStartupUpdate);
     ASSERT_TRUE(Post(new RefreshCmd(&journal_, 5)));
     ASSERT_TRUE(Post(new RefreshCmd(&journal_, 5)));
     ASSERT_TRUE(Post(new RefreshCmd(&journal_, 6)));
@@ -166,10 +188,10 @@ TEST_F(CmdThreadTest, AFolderRefreshIsQueuedOncePerFolder) {
 }
 
 TEST_F(CmdThreadTest, ACheckStopsTheRunningAndTheWaitingScans) {
-    Block("startup", 2);
-    ASSERT_TRUE(Post(new FakeCmd(&journal_, "add", 7)));
-    ASSERT_TRUE(Post(new FakeCmd(&journal_, "import", 6)));
-    ASSERT_TRUE(Post(new FakeCmd(&journal_, "check", 3)));
+    Block("startup", HxContentCmdKind::kStartupUpdate);
+    ASSERT_TRUE(Post(new FakeCmd(&journal_, "add", HxContentCmdKind::kAddFolders)));
+    ASSERT_TRUE(Post(new FakeCmd(&journal_, "import", HxContentCmdKind::kImportData)));
+    ASSERT_TRUE(Post(new FakeCmd(&journal_, "check", HxContentCmdKind::kConsistencyCheck)));
     ASSERT_TRUE(journal_.WaitForCount(8));
     // The stopped ones still pass through the thread and end at once; the import is not stopped.
     EXPECT_EQ(journal_.Entries(),
@@ -181,7 +203,7 @@ TEST_F(CmdThreadTest, ACheckStopsTheRunningAndTheWaitingScans) {
 // is asked to stop and starts again afterwards, and a waiting addition loses the deleted folder
 // (also when written with a trailing separator), not a folder whose name differs in case.
 TEST_F(CmdThreadTest, AFolderDeletionGoesFirstAndTheInterruptedCommandRunsAgain) {
-    Block("scan", 2, /*honoursStop=*/false);
+    Block("scan", HxContentCmdKind::kStartupUpdate, /*honoursStop=*/false);
     ASSERT_TRUE(Post(new AddCmd(&journal_, {u"/data/Pics", u"/data/pics", u"/data/Other"})));
     const auto posted = std::chrono::steady_clock::now();
     // The same folder written with a trailing "/"; the one differing in case is another folder.
@@ -196,14 +218,14 @@ TEST_F(CmdThreadTest, AFolderDeletionGoesFirstAndTheInterruptedCommandRunsAgain)
 }
 
 TEST_F(CmdThreadTest, StopReleasesQueuedCommandsWithoutRunningThem) {
-    Block("running", 2);
+    Block("running", HxContentCmdKind::kStartupUpdate);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(Post(new FakeCmd(&journal_, "queued", 6)));
+        ASSERT_TRUE(Post(new FakeCmd(&journal_, "queued", HxContentCmdKind::kImportData)));
     }
     HxStopContentCmdThread();
     EXPECT_EQ(journal_.Entries(), (std::vector<std::string>{"running", "running done"}));
     // Later posts are refused and run nothing.
-    EXPECT_FALSE(Post(new FakeCmd(&journal_, "late", 6)));
+    EXPECT_FALSE(Post(new FakeCmd(&journal_, "late", HxContentCmdKind::kImportData)));
     EXPECT_EQ(journal_.Entries().size(), 2u);
 }
 
@@ -211,23 +233,23 @@ TEST_F(CmdThreadTest, AThreadThatCannotStartRefusesPosts) {
     HxStopContentCmdThread();
     HxContentCmdThread::FailNextStartForTesting();
     EXPECT_FALSE(HxStartContentCmdThread());
-    EXPECT_FALSE(Post(new FakeCmd(&journal_, "never", 1)));
+    EXPECT_FALSE(Post(new FakeCmd(&journal_, "never", HxContentCmdKind::kFirstRegistration)));
     EXPECT_TRUE(HxStartContentCmdThread());
-    EXPECT_TRUE(Post(new FakeCmd(&journal_, "now", 1)));
+    EXPECT_TRUE(Post(new FakeCmd(&journal_, "now", HxContentCmdKind::kFirstRegistration)));
     EXPECT_TRUE(journal_.WaitForCount(2));
 }
 
 TEST_F(CmdThreadTest, OnlyTheContentDocumentsCancelRequestStopsTheCommand) {
     RecordingObserver observer;
     FfGetApplication()->GetNotificationManager()->AddObserver(&observer);
-    Block("scan", 1);
+    Block("scan", HxContentCmdKind::kFirstRegistration);
     auto post = [](XpSharedPtr<XfDocument> document, int32_t id) {
-        XfPostNotification(XpSharedPtr<XfNotification>(
-            new XfNotificationInternal(std::move(document), {}, id, {}, false, true)));
+        XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+            std::move(document), nullptr, id, nullptr, false, true)));
     };
     // Another document's request changes nothing: once the marker after it has been delivered
     // the command still waits at its gate.
-    post(XpSharedPtr<XfDocument>(new HxContentObject), kHxIdCancelRequest);
+    post(XpSharedPtr<XfDocument>(XpMakeShared<HxContentObject>()), kHxIdCancelRequest);
     post(XpSharedPtr<XfDocument>(), 1);
     ASSERT_TRUE(observer.WaitForId(1));
     EXPECT_EQ(journal_.Entries(), (std::vector<std::string>{"scan"}));

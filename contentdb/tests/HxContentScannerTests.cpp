@@ -198,7 +198,7 @@ TEST(ContentScannerAlign, OneSecondApartIsTheFileSystemsRounding) {
         HxDBContentData content;
         content.Date = XpDateTime(2008, 5, 1, 12, 0, 0);
         XpDateTime update = content.Date;
-        update.AddTime(0, 0, c.seconds);
+        EXPECT_TRUE(update.AddTime(0, 0, c.seconds));
         content.UpdateDate = update;
         EXPECT_EQ(HxContentScanner::AlignUpdateDate(content), c.aligned) << c.seconds;
         EXPECT_EQ(content.UpdateDate == content.Date, c.aligned || c.seconds == 0) << c.seconds;

@@ -25,7 +25,7 @@ class ConsistencyTest : public TaskTest {
         }
         ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders(folders));
         HxContentTaskDBConsistency task(2, db_);
-        task.SetKind(1);
+        task.SetKind(HxContentCmdKind::kFirstRegistration);
         task.SetSteps(kHxStepAddFolders);
         ASSERT_TRUE(task.Prepare());
         ASSERT_TRUE(task.Run());
@@ -33,7 +33,7 @@ class ConsistencyTest : public TaskTest {
     // A whole-database check with the questions (kind 3).
     bool Check() {
         HxContentTaskDBConsistency task(2, db_);
-        task.SetKind(3);
+        task.SetKind(HxContentCmdKind::kConsistencyCheck);
         task.SetPromptForMissing(true);
         return task.Run();
     }
@@ -206,7 +206,7 @@ TEST_F(ConsistencyTest, RebuildAsksNothingAndRemovesNothing) {
     std::filesystem::remove_all(Tree("R/sub"));
 
     HxContentTaskDBConsistency task(2, db_);
-    task.SetKind(3);
+    task.SetKind(HxContentCmdKind::kConsistencyCheck);
     task.SetPromptForMissing(true);
     task.SetRebuild(true);
     task.Run();
@@ -232,7 +232,7 @@ TEST_F(ConsistencyTest, FolderRefreshPostsItsEventsInOrder) {
     observer_.SetAnswers({kHxAnswerRemove});
 
     HxContentTaskDBConsistencyForFolder task(keywordId, db_);
-    task.SetKind(4);
+    task.SetKind(HxContentCmdKind::kFolderRefresh);
     task.SetPromptForMissing(true);
     EXPECT_TRUE(task.Run());
 
@@ -266,7 +266,7 @@ TEST_F(ConsistencyTest, RefreshOfAFolderThatIsGoneReportsTheRemovedKeywords) {
     observer_.SetAnswers({kHxAnswerRemove});
 
     HxContentTaskDBConsistencyForFolder task(keywordId, db_);
-    task.SetKind(4);
+    task.SetKind(HxContentCmdKind::kFolderRefresh);
     task.SetPromptForMissing(true);
     EXPECT_FALSE(task.Run());
 
@@ -291,12 +291,12 @@ TEST_F(ConsistencyTest, StopAnswersAWaitingQuestionWithKeep) {
     observer_.HoldQuestions();
 
     HxContentTaskDBConsistency task(2, db_);
-    task.SetKind(3);
+    task.SetKind(HxContentCmdKind::kConsistencyCheck);
     task.SetPromptForMissing(true);
     std::thread runner([&task] { task.Run(); });
     // The runner is stopped and joined whatever the wait gave, then the wait is checked.
     const bool asked = observer_.WaitForId(kHxIdConsistencyQuestion);
-    task.Cancel();
+    EXPECT_TRUE(task.Cancel());
     runner.join();
     ASSERT_TRUE(asked);
 
@@ -314,7 +314,7 @@ TEST_F(ConsistencyTest, StopWhileAddingEndsTheRunWithTheEndNotification) {
     MakeJpeg(Tree("S/p.jpg"));
     MakeJpeg(Tree("S/q.jpg"));
     HxContentTaskDBConsistency task({Wide(Tree("S"))}, {}, db_);
-    task.SetKind(7);
+    task.SetKind(HxContentCmdKind::kAddFolders);
     task.SetSteps(kHxStepAddFolders);
     struct Sink : IImportProgessNotification {
         explicit Sink(HxContentTask* task) : task(task) {}

@@ -58,7 +58,7 @@ TEST_F(TaskDBTest, UpdateDateOneSecondAfterTheDateIsStoredAsTheDate) {
         content.FullPath = XpFromUtf8(dir_.File(std::to_string(seconds) + ".jpg"));
         content.Date = XpDateTime(2008, 5, 1, 12, 0, 0);
         XpDateTime update = content.Date;
-        update.AddTime(0, 0, seconds);
+        EXPECT_TRUE(update.AddTime(0, 0, seconds));
         content.UpdateDate = update;
         contents.push_back(content);
     }

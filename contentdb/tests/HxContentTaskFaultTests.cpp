@@ -130,7 +130,7 @@ bool IsChild() {
 // A registration of the root as the folder command runs it (kind 7, adding only).
 bool Register(HxDataBaseManager* manager, const std::string& root) {
     HxContentTaskDBConsistency task({XpFromUtf8(root)}, {}, manager);
-    task.SetKind(7);
+    task.SetKind(HxContentCmdKind::kAddFolders);
     task.SetSteps(kHxStepAddFolders);
     return task.Prepare() && task.Run();
 }
@@ -143,7 +143,7 @@ void CheckAndRegister(const std::string& database, const std::string& root) {
     ASSERT_TRUE(manager.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(database), nullptr))
         << "the database does not open after the fault";
     HxContentTaskDBConsistency check({XpFromUtf8(root)}, {}, &manager);
-    check.SetKind(2);
+    check.SetKind(HxContentCmdKind::kStartupUpdate);
     check.SetSteps(kHxStepAddFolders);
     check.Run();
     EXPECT_FALSE(check.GetFailure().IsSet()) << check.GetFailure().message;
@@ -228,7 +228,7 @@ class FaultChildTest : public ::testing::Test {
     // (a marker posted after it comes through the same dispatcher after its notifications).
     void RunAddCommand() {
         HxContentCmdAddRegisterFolder command(XpFromUtf8(ChildVariable(kRootVariable)));
-        command.kind = 7;
+        command.kind = HxContentCmdKind::kAddFolders;
         command.Execute();
         HxContentPostNotificationId(kMarker);
         ASSERT_TRUE(observer_.WaitForId(kMarker));
@@ -301,13 +301,13 @@ class FaultTest : public TaskTest {
     std::string Database(const std::string& name) const { return dir_.File(name); }
     void RegisterRoot(const std::string& root) {
         HxContentTaskDBConsistency task({Wide(root)}, {}, db_);
-        task.SetKind(7);
+        task.SetKind(HxContentCmdKind::kAddFolders);
         task.SetSteps(kHxStepAddFolders);
         ASSERT_TRUE(task.Run()) << task.GetFailure().message;
     }
     void CheckRoot(const std::string& root) {
         HxContentTaskDBConsistency task({Wide(root)}, {}, db_);
-        task.SetKind(3);
+        task.SetKind(HxContentCmdKind::kConsistencyCheck);
         task.SetSteps(31);
         task.Run();
         EXPECT_FALSE(task.GetFailure().IsSet()) << task.GetFailure().message;
@@ -443,8 +443,8 @@ TEST_F(FaultTest, FifosSocketsAndDevicesNamedLikePicturesNeverBlock) {
     ASSERT_EQ(mkfifo((folder + "/fifo.mp4").c_str(), 0644), 0);
 
     ASSERT_TRUE(HxStartContentCmdThread());
-    XpSharedPtr<HxContentCmd> command(new HxContentCmdAddRegisterFolder(Wide(folder)));
-    command->kind = 7;
+    XpSharedPtr<HxContentCmd> command = XpMakeShared<HxContentCmdAddRegisterFolder>(Wide(folder));
+    command->kind = HxContentCmdKind::kAddFolders;
     ASSERT_TRUE(HxContentCmdThreadPost(command));
     EXPECT_TRUE(observer_.WaitForId(20059)) << "the registration did not end";
     const auto start = std::chrono::steady_clock::now();
@@ -499,7 +499,8 @@ TEST_F(FaultTest, StoppingTheThreadWaitsAtMostASecondForABlockedCommand) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     auto flags = std::make_shared<Flags>();
     ASSERT_TRUE(HxStartContentCmdThread());
-    ASSERT_TRUE(HxContentCmdThreadPost(XpSharedPtr<HxContentCmd>(new BlockedCmd(fifo, flags))));
+    ASSERT_TRUE(
+        HxContentCmdThreadPost(XpSharedPtr<HxContentCmd>(XpMakeShared<BlockedCmd>(fifo, flags))));
     ASSERT_TRUE(flags->WaitFor(&Flags::started));
     const auto start = std::chrono::steady_clock::now();
     HxStopContentCmdThread();
@@ -675,7 +676,7 @@ TEST_F(FaultTest, UnreadableFilesAndFoldersAreReportedAndReadOnceTheyCanBe) {
         HxDataBaseManager manager;
         ASSERT_TRUE(manager.Open(XpSharedPtr<IHxPathConverter>(), Wide(database), nullptr));
         HxContentTaskDBConsistency check({Wide(root)}, {}, &manager);
-        check.SetKind(3);
+        check.SetKind(HxContentCmdKind::kConsistencyCheck);
         check.SetSteps(31);
         check.Run();
     }

@@ -39,7 +39,7 @@ class ImportTest : public TaskTest {
     // Runs an import command at once (as the pickup does for kind 5).
     XpSharedPtr<HxContentTaskImportFromXMLFirst> Import(const std::string& document) {
         HxContentCmdImportFromXML command(Wide(document));
-        command.kind = 5;
+        command.kind = HxContentCmdKind::kImportDataAtOnce;
         command.askAnalysis = false;
         command.Execute();
         return command.GetTask();
@@ -181,7 +181,7 @@ TEST_F(ImportTest, UpdateRefreshesKnownFilesOnceAndAddsNewOnes) {
                              R"("]}, {"Files": [")" + Tree("Root/Inner/new.jpg") + R"("]}]}]})");
 
     HxContentCmdUpdateFromXML command(Wide(document));
-    command.kind = 10;
+    command.kind = HxContentCmdKind::kUpdateFromDocument;
     command.Execute();
 
     EXPECT_FALSE(std::filesystem::exists(document));

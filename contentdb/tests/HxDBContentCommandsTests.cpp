@@ -66,7 +66,10 @@ void ExpectSameRecord(const HxDBContentData& a, const HxDBContentData& b) {
 class Collector : public IHxContentsParent {
   public:
     void ReserveChildren(int32_t count) override { reserved = count; }
-    void AppendContent(const HxDBContentData& content) override { contents.push_back(content); }
+    HxEnumerationStep AppendContent(const HxDBContentData& content) override {
+        contents.push_back(content);
+        return HxEnumerationStep::kGoOn;
+    }
     int32_t reserved = -1;
     std::vector<HxDBContentData> contents;
 };
@@ -80,7 +83,7 @@ class ContentCommandsTest : public DatabaseTest {
     }
     template <typename Enumerator>
     XpSharedPtr<Collector> Enumerate(Enumerator* command) {
-        XpSharedPtr<Collector> collector(new Collector);
+        XpSharedPtr<Collector> collector = XpMakeShared<Collector>();
         EXPECT_TRUE(manager_.GetAccessThread()->RunManualQuery(command, AddBbContents(collector)));
         return collector;
     }

@@ -114,7 +114,7 @@ class CardConverter : public IHxPathConverter {
 
 TEST_F(CommandTest, PathsAreLookedUpInTheirStoredForm) {
     Sqlite3(File(), "INSERT INTO Content VALUES (9, '<0000ABCD00000001>/DCIM/A.JPG');");
-    HxSetPathConverter(XpSharedPtr<IHxPathConverter>(new CardConverter));
+    HxSetPathConverter(XpSharedPtr<IHxPathConverter>(XpMakeShared<CardConverter>()));
     auto query = HxDBMakeCommand<HxDBSqlCommandGetContentsID>(XpStringT(u"/media/card/DCIM/A.JPG"));
     EXPECT_TRUE(core_.RunCommand(query.Get()));
     EXPECT_EQ(query->GetContentID(), 9);

@@ -151,8 +151,8 @@ TEST_F(ApplyChangesTest, UnregisteringWhileACheckWaitsOnAQuestionDoesNotDeadlock
     std::filesystem::remove_all(Tree("Gone"));
     observer_.HoldQuestions();
     observer_.Clear();
-    XpSharedPtr<HxContentCmd> check(new HxContentCmdDBConsistency());
-    check->kind = 3;
+    XpSharedPtr<HxContentCmd> check = XpMakeShared<HxContentCmdDBConsistency>();
+    check->kind = HxContentCmdKind::kConsistencyCheck;
     check->promptForMissing = true;
     ASSERT_TRUE(HxContentCmdThreadPost(check));
     ASSERT_TRUE(observer_.WaitForId(kHxIdConsistencyQuestion));

@@ -199,7 +199,7 @@ TEST(FfConfiguration, SavedSettingsComeBackExceptTheMachineOnlySceneType) {
     {
         FfConfiguration& c = *Configuration();
         cacheFolder = fixture.Root() + "/elsewhere";
-        ASSERT_EQ(XpRunForOutput("mkdir " + XpShellQuote(cacheFolder) + " && echo ok"), "ok\n");
+        ASSERT_EQ(OrvRunForOutput("mkdir " + OrvShellQuote(cacheFolder) + " && echo ok"), "ok\n");
         c.SetDiskCachePath(XpFromUtf8(cacheFolder));
         c.SetFirstWeekday(3);
         c.SetAscendingOrderYear(false);
@@ -247,7 +247,7 @@ TEST(FfConfiguration, SavedSettingsComeBackExceptTheMachineOnlySceneType) {
 
     // A stored cache folder that is gone is ignored: the user's own cache folder stays.
     fixture.Destroy();
-    ASSERT_EQ(XpRunForOutput("rm -r " + XpShellQuote(cacheFolder) + " && echo ok"), "ok\n");
+    ASSERT_EQ(OrvRunForOutput("rm -r " + OrvShellQuote(cacheFolder) + " && echo ok"), "ok\n");
     ASSERT_NE(fixture.Create(), nullptr);
     EXPECT_EQ(XpToUtf8(Configuration()->GetDiskCachePath()),
               fixture.CacheFolder() + "/Kivo Corporation/Orvanta");
@@ -258,23 +258,23 @@ class ChangeObserver : public IXfNotificationObserver {
   public:
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
         if (notification->GetId() == kFfConfigurationChanged) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_received = notification;
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_ = notification;
             notification->SetHandled(true);
-            m_changed.notify_all();
+            changed_.notify_all();
         }
         return 0;
     }
     XpSharedPtr<XfNotification> Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return bool(m_received); });
-        return m_received;
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return bool(received_); });
+        return received_;
     }
 
   private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    XpSharedPtr<XfNotification> m_received;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    XpSharedPtr<XfNotification> received_;
 };
 
 TEST(FfConfiguration, PostChangedBroadcastsANoticeFromTheConfiguration) {

@@ -68,14 +68,14 @@ TEST(FfProcessTables, LicenceRowsWithHostileTextsStayWellFormedHtml) {
     const std::string file = dir.Path() + "/licence.html";
     std::ofstream(file) << "<!DOCTYPE html>\n<html><head><title>t</title></head><body><table>\n"
                         << html << "</table></body></html>\n";
-    EXPECT_EQ(XpRunForOutput("xmllint --html --noout " + XpShellQuote(file) + " 2>&1; echo $?"),
+    EXPECT_EQ(OrvRunForOutput("xmllint --html --noout " + OrvShellQuote(file) + " 2>&1; echo $?"),
               "0\n");
     // Each row is one table row of the page.
-    EXPECT_EQ(XpRunForOutput("xmllint --html --xpath 'count(//tr)' " + XpShellQuote(file) +
-                             " 2>/dev/null"),
+    EXPECT_EQ(OrvRunForOutput("xmllint --html --xpath 'count(//tr)' " + OrvShellQuote(file) +
+                              " 2>/dev/null"),
               "3\n");
-    EXPECT_EQ(XpRunForOutput("xmllint --html --xpath 'count(//script)' " + XpShellQuote(file) +
-                             " 2>/dev/null"),
+    EXPECT_EQ(OrvRunForOutput("xmllint --html --xpath 'count(//script)' " + OrvShellQuote(file) +
+                              " 2>/dev/null"),
               "0\n");
 }
 

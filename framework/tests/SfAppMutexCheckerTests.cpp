@@ -25,8 +25,8 @@ class OtherProcess {
         if (pipe(ready) != 0 || pipe(release) != 0) {
             return;
         }
-        m_pid = fork();
-        if (m_pid == 0) {
+        pid_ = fork();
+        if (pid_ == 0) {
             close(ready[0]);
             close(release[1]);
             const char answer = take() ? 'y' : 'n';
@@ -37,35 +37,35 @@ class OtherProcess {
         }
         close(ready[1]);
         close(release[0]);
-        m_release = release[1];
+        release_ = release[1];
         pollfd p{ready[0], POLLIN, 0};
         char answer = 'n';
         if (poll(&p, 1, xftest::kWaitSeconds * 1000) == 1 && read(ready[0], &answer, 1) == 1) {
-            m_holds = answer == 'y';
+            holds_ = answer == 'y';
         }
         close(ready[0]);
     }
     ~OtherProcess() { End(false); }
 
-    bool Holds() const { return m_holds; }
+    bool Holds() const { return holds_; }
     // Ends the process: by SIGKILL, or by letting it return.
     void End(bool kill) {
-        if (m_pid <= 0) {
+        if (pid_ <= 0) {
             return;
         }
         if (kill) {
-            ::kill(m_pid, SIGKILL);
+            ::kill(pid_, SIGKILL);
         }
-        close(m_release);
+        close(release_);
         int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
 
   private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-    bool m_holds = false;
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool holds_ = false;
 };
 
 class SfAppMutexCheckerTest : public sftest::SuiteTest {};

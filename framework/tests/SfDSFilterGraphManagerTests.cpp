@@ -26,8 +26,9 @@
 #include "framework/tests/fakeplayer/FakePlayerControl.h"
 #include "host/uicore/HostUiWait.h"
 #include "imaging/XpFileType.h"
-#include "platform/tests/XpTestFolder.h"
 #include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -411,8 +412,8 @@ std::string MakeClip(const Clip& clip) {
 // ffprobe's value of one entry ("format=duration", "stream=width").
 std::string Probe(const std::string& path, const std::string& entry, bool videoStream) {
     const std::string select = videoStream ? "-select_streams v:0 " : "";
-    std::string text = XpRunForOutput("ffprobe -v error " + select + "-show_entries " + entry +
-                                      " -of default=nw=1:nk=1 " + XpShellQuote(path));
+    std::string text = OrvRunForOutput("ffprobe -v error " + select + "-show_entries " + entry +
+                                       " -of default=nw=1:nk=1 " + OrvShellQuote(path));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }

@@ -53,22 +53,22 @@ class FakeModalHost : public ISfModalLoopHost {
     }
     void RunModalLoop(SfWindowHandle window) override {
         log.push_back("loop " + std::to_string(window));
-        std::unique_lock<std::mutex> lock(m_mutex);
-        EXPECT_TRUE(m_changed.wait_for(lock, std::chrono::seconds(xftest::kWaitSeconds),
-                                       [this] { return m_quit; }));
-        m_quit = false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        EXPECT_TRUE(changed_.wait_for(lock, std::chrono::seconds(xftest::kWaitSeconds),
+                                      [this] { return quit_; }));
+        quit_ = false;
     }
     void QuitModalLoop() override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_quit = true;
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+        changed_.notify_all();
     }
     std::vector<std::string> log;
 
   private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_quit = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool quit_ = false;
 };
 
 class SfImporterModuleTest : public sftest::SuiteTest {

@@ -25,33 +25,33 @@ namespace {
 class RecordingWindow : public ISfInstanceWindow {
   public:
     void ActivateFromInstance() override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_activations;
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++activations_;
+        changed_.notify_all();
     }
     void ReceiveInstanceData(const SfInstanceData& data) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_data.push_back(data);
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        data_.push_back(data);
+        changed_.notify_all();
     }
     // Waits (bounded) until the window was activated that many times.
     bool WaitForActivations(int count) {
         return WaitForActivationsWithin(count, std::chrono::seconds(30));
     }
     bool WaitForActivationsWithin(int count, std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [&] { return m_activations >= count; });
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return activations_ >= count; });
     }
     std::vector<SfInstanceData> Data() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_data;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return data_;
     }
 
   private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_activations = 0;
-    std::vector<SfInstanceData> m_data;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int activations_ = 0;
+    std::vector<SfInstanceData> data_;
 };
 
 // Each test serves in a runtime folder of its own, so that test programs running side by side
@@ -60,15 +60,15 @@ class SfRunningInstance : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* old = getenv("XDG_RUNTIME_DIR");
-        m_oldRuntime = old != nullptr ? old : "";
-        ASSERT_FALSE(m_runtime.Path().empty());
-        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+        oldRuntime_ = old != nullptr ? old : "";
+        ASSERT_FALSE(runtime_.Path().empty());
+        setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
     }
-    void TearDown() override { setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1); }
+    void TearDown() override { setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1); }
 
   private:
-    xftest::TempFolder m_runtime;
-    std::string m_oldRuntime;
+    xftest::TempFolder runtime_;
+    std::string oldRuntime_;
 };
 
 // Runs a second start in a child process: its exit status is 0 when the instance took it.

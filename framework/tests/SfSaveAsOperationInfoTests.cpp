@@ -42,7 +42,7 @@ class SfSaveAsOperationInfoTest : public xftest::ApplicationTest {
   protected:
     void SetUp() override {
         xftest::ApplicationTest::SetUp();
-        ASSERT_FALSE(m_files.Path().empty());
+        ASSERT_FALSE(files_.Path().empty());
         const std::string strings =
             std::string(getenv("ORV_SOURCE_DIR")) + "/resources/Strings.xml";
         ASSERT_EQ(App()->LoadStringTables({T(strings)}), kXpOk);
@@ -53,13 +53,13 @@ class SfSaveAsOperationInfoTest : public xftest::ApplicationTest {
         App()->SetCallbacks(nullptr, nullptr, nullptr);
         xftest::ApplicationTest::TearDown();
     }
-    XpStringT Folder() const { return T(m_files.Path()); }
-    void Touch(const std::string& name) { sftest::WriteFile(m_files.Path() + "/" + name, "x"); }
+    XpStringT Folder() const { return T(files_.Path()); }
+    void Touch(const std::string& name) { sftest::WriteFile(files_.Path() + "/" + name, "x"); }
 
     Dialogs dialogs;
 
   private:
-    xftest::TempFolder m_files;
+    xftest::TempFolder files_;
 };
 
 TEST_F(SfSaveAsOperationInfoTest, ProposesTheFirstFreeNumberedName) {
@@ -84,8 +84,8 @@ TEST_F(SfSaveAsOperationInfoTest, ProposesTheFirstFreeNumberedName) {
 
 TEST_F(SfSaveAsOperationInfoTest, TypedNamesAreCheckedBeforeTheyAreTaken) {
     Touch("taken.jpg");
-    XpSharedPtr<SfSaveAsOperationInfo> info(
-        new SfSaveAsOperationInfo(Folder(), u"/cards/IMG_0001.JPG", true));
+    XpSharedPtr<SfSaveAsOperationInfo> info =
+        XpMakeShared<SfSaveAsOperationInfo>(Folder(), u"/cards/IMG_0001.JPG", true);
     struct Case {
         const char16_t* typed;
         int32_t answer;

@@ -22,7 +22,8 @@
 #include "framework/SfAlsaMixer.h"
 #include "framework/tests/SfUiTestSupport.h"
 #include "host/uicore/HostMessage.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ struct AmixerMaster {
 
 AmixerMaster ReadAmixerMaster() {
     int status = -1;
-    const std::string text = XpRunForOutput("amixer get Master 2>/dev/null", &status);
+    const std::string text = OrvRunForOutput("amixer get Master 2>/dev/null", &status);
     AmixerMaster master;
     std::smatch m;
     if (status != 0 ||
@@ -283,7 +284,7 @@ AmixerMaster ReadAmixerMaster() {
 
 TEST_F(VolumeTest, TheSystemMixerAgainstAmixer) {
     int status = -1;
-    XpRunForOutput("amixer 2>/dev/null", &status);
+    OrvRunForOutput("amixer 2>/dev/null", &status);
     const AmixerMaster before = ReadAmixerMaster();
     if (status != 0) {
         // Without a card the system's mixer does not open, and the controller stays closed.
@@ -314,10 +315,10 @@ TEST_F(VolumeTest, TheSystemMixerAgainstAmixer) {
     // A change made by another program posts the message.
     window.DispatchQueued();
     const int posted = window.Count(HostMsg::kMixerControlChange);
-    XpRunForOutput("amixer -q set Master 10%+");
+    OrvRunForOutput("amixer -q set Master 10%+");
     EXPECT_TRUE(window.WaitFor(HostMsg::kMixerControlChange, posted + 1));
     controller.Close();
-    XpRunForOutput("amixer -q set Master " + std::to_string(before.value));
+    OrvRunForOutput("amixer -q set Master " + std::to_string(before.value));
 }
 
 }  // namespace

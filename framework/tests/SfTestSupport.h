@@ -114,10 +114,10 @@ inline bool PlistTreeHolds(const std::string& path, const std::string& expressio
 class SuiteTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(m_root.Path().empty());
+        ASSERT_FALSE(root_.Path().empty());
         for (const char* name : kMoved) {
             const char* value = getenv(name);
-            m_saved.emplace_back(name, value != nullptr ? value : "");
+            saved_.emplace_back(name, value != nullptr ? value : "");
         }
         Set("ORV_REGISTRY_DIR", "registry");
         unsetenv("ORV_MACHINE_REGISTRY");
@@ -131,13 +131,13 @@ class SuiteTest : public ::testing::Test {
 
     // The environment as it was: the next test's folders are made under the real TMPDIR.
     void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
+        for (const auto& [name, value] : saved_) {
             setenv(name.c_str(), value.c_str(), 1);
         }
     }
 
-    const std::string& Root() const { return m_root.Path(); }
-    std::string Path(const std::string& relative) const { return m_root.Path() + "/" + relative; }
+    const std::string& Root() const { return root_.Path(); }
+    std::string Path(const std::string& relative) const { return root_.Path() + "/" + relative; }
     std::string MakeDir(const std::string& relative) const {
         std::filesystem::create_directories(Path(relative));
         return Path(relative);
@@ -145,13 +145,13 @@ class SuiteTest : public ::testing::Test {
 
     void PutMachine(std::u16string_view key, std::u16string_view name, uint32_t type,
                     const std::vector<uint8_t>& data) {
-        if (!m_machine) {
+        if (!machine_) {
             ASSERT_EQ(HostRegistryStore::OpenFile(Path("registry/machine.db"),
-                                                  HostRegistryAccess::kReadWrite, &m_machine),
+                                                  HostRegistryAccess::kReadWrite, &machine_),
                       HostRegistryStatus::kOk);
         }
         HostRegistryKey opened;
-        ASSERT_EQ(m_machine->CreateKey(key, &opened), HostRegistryStatus::kOk);
+        ASSERT_EQ(machine_->CreateKey(key, &opened), HostRegistryStatus::kOk);
         ASSERT_EQ(opened.SetValue(name, type, data), HostRegistryStatus::kOk);
     }
     // Key paths with "\" separators, as the store keeps them.
@@ -185,9 +185,9 @@ class SuiteTest : public ::testing::Test {
         setenv(name, Path(relative).c_str(), 1);
     }
 
-    xftest::TempFolder m_root;
-    std::shared_ptr<HostRegistryStore> m_machine;
-    std::vector<std::pair<std::string, std::string>> m_saved;
+    xftest::TempFolder root_;
+    std::shared_ptr<HostRegistryStore> machine_;
+    std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 }  // namespace sftest

@@ -70,12 +70,17 @@ TEST_F(XfApplicationTest, RoutesToTheMainWindowWhatNoViewHandled) {
         bool shown;
         bool handledAfter;
     };
-    auto error = [] { return XpSharedPtr<XfNotification>(new XfNotificationError({}, {}, 0, {})); };
+    auto error = [] {
+        return XpSharedPtr<XfNotification>(
+            XpMakeShared<XfNotificationError>(nullptr, nullptr, 0, nullptr));
+    };
     auto progress = [] {
-        return XpSharedPtr<XfNotification>(new XfNotificationProgress({}, {}, 0, {}));
+        return XpSharedPtr<XfNotification>(
+            XpMakeShared<XfNotificationProgress>(nullptr, nullptr, 0, nullptr));
     };
     auto analysis = [] {
-        return XpSharedPtr<XfNotification>(new XfNotificationConfirmAnalysis({}, {}, 0, {}));
+        return XpSharedPtr<XfNotification>(
+            XpMakeShared<XfNotificationConfirmAnalysis>(nullptr, nullptr, 0, nullptr));
     };
     const Case cases[] = {
         {error(), false, false, true, true},
@@ -106,7 +111,8 @@ TEST_F(XfApplicationTest, RoutesToTheMainWindowWhatNoViewHandled) {
 TEST_F(XfApplicationTest, ErrorPostedOnTheBusReachesTheBoundWindowAndIsAnswered) {
     MainWindow window;
     App()->SetCallbacks(&MainWindow::Notify, nullptr, &window);
-    auto error = XpSharedPtr<XfNotification>(new XfNotificationError({}, {}, 42, {}));
+    auto error = XpSharedPtr<XfNotification>(
+        XpMakeShared<XfNotificationError>(nullptr, nullptr, 42, nullptr));
     XfPostNotification(error);
     // Questions are delivered in order: once a later one has arrived, the error has too.
     xftest::Journal journal;
@@ -320,11 +326,11 @@ TEST_F(XfApplicationTest, StringTableListFallsBackToOneEmptyTable) {
 // A group of no threads, to see how the manager switches groups.
 class TypedGroup : public XfPriorityThreadGroup {
   public:
-    explicit TypedGroup(int32_t type) : m_type(type) {}
-    int32_t GetType() const override { return m_type; }
+    explicit TypedGroup(int32_t type) : type_(type) {}
+    int32_t GetType() const override { return type_; }
 
   private:
-    int32_t m_type;
+    int32_t type_;
 };
 
 TEST(XfPriorityThreadGroupTest, ActivatingOneGroupDeactivatesTheOthers) {

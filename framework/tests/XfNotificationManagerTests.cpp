@@ -38,19 +38,19 @@ class BusRulesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         for (const char* name : {"A", "B", "C"}) {
-            m_observers.push_back(std::make_unique<Recorder>(name, &m_journal, true));
-            m_bus.AddObserver(m_observers.back().get());
+            observers_.push_back(std::make_unique<Recorder>(name, &journal_, true));
+            bus_.AddObserver(observers_.back().get());
         }
     }
     void TearDown() override {
-        for (auto& observer : m_observers) {
-            m_bus.RemoveObserver(observer.get());
+        for (auto& observer : observers_) {
+            bus_.RemoveObserver(observer.get());
         }
     }
 
-    Journal m_journal;
-    XfNotificationManager m_bus;
-    std::vector<std::unique_ptr<Recorder>> m_observers;
+    Journal journal_;
+    XfNotificationManager bus_;
+    std::vector<std::unique_ptr<Recorder>> observers_;
 };
 
 TEST_F(BusRulesTest, ConsumeStopsOrdinaryDeliveryUnlessBroadcastOrWaitable) {
@@ -67,42 +67,42 @@ TEST_F(BusRulesTest, ConsumeStopsOrdinaryDeliveryUnlessBroadcastOrWaitable) {
     };
     int32_t id = 1;
     for (const Case& c : cases) {
-        m_bus.Post(Internal(id, c.waitable, c.broadcast));
-        ASSERT_TRUE(Drain(m_bus, m_journal, "A", c.waitable));
-        EXPECT_EQ(m_journal.ObserversOf(id), c.expected)
+        bus_.Post(Internal(id, c.waitable, c.broadcast));
+        ASSERT_TRUE(Drain(bus_, journal_, "A", c.waitable));
+        EXPECT_EQ(journal_.ObserversOf(id), c.expected)
             << "waitable " << c.waitable << " broadcast " << c.broadcast;
         ++id;
     }
 }
 
 TEST_F(BusRulesTest, UnhandledOrdinaryNotificationReachesEveryObserver) {
-    Recorder quiet("Q", &m_journal, false);
-    m_bus.RemoveObserver(m_observers[2].get());  // C handled everything
-    m_bus.RemoveObserver(m_observers[1].get());
-    m_bus.AddObserver(&quiet);
-    m_bus.Post(Internal(5, false, false));
-    ASSERT_TRUE(Drain(m_bus, m_journal, "A", false));
-    EXPECT_EQ(m_journal.ObserversOf(5), (std::vector<std::string>{"Q", "A"}));
-    m_bus.RemoveObserver(&quiet);
-    m_bus.AddObserver(m_observers[1].get());
-    m_bus.AddObserver(m_observers[2].get());
+    Recorder quiet("Q", &journal_, false);
+    bus_.RemoveObserver(observers_[2].get());  // C handled everything
+    bus_.RemoveObserver(observers_[1].get());
+    bus_.AddObserver(&quiet);
+    bus_.Post(Internal(5, false, false));
+    ASSERT_TRUE(Drain(bus_, journal_, "A", false));
+    EXPECT_EQ(journal_.ObserversOf(5), (std::vector<std::string>{"Q", "A"}));
+    bus_.RemoveObserver(&quiet);
+    bus_.AddObserver(observers_[1].get());
+    bus_.AddObserver(observers_[2].get());
 }
 
 TEST_F(BusRulesTest, ObserverRemovedOrAddedDuringAPassTakesEffectAtOnceOrNextTime) {
-    Recorder late("D", &m_journal, false);
-    m_observers[2]->action = [&](const XpSharedPtr<XfNotification>& n) {
+    Recorder late("D", &journal_, false);
+    observers_[2]->action = [&](const XpSharedPtr<XfNotification>& n) {
         if (n->GetId() == 1) {
-            m_bus.RemoveObserver(m_observers[0].get());
-            m_bus.AddObserver(&late);
+            bus_.RemoveObserver(observers_[0].get());
+            bus_.AddObserver(&late);
         }
     };
-    m_bus.Post(Internal(1, false, true));
-    m_bus.Post(Internal(2, false, true));
-    ASSERT_TRUE(Drain(m_bus, m_journal, "B", false));
-    EXPECT_EQ(m_journal.ObserversOf(1), (std::vector<std::string>{"C", "B"}));
-    EXPECT_EQ(m_journal.ObserversOf(2), (std::vector<std::string>{"D", "C", "B"}));
-    m_bus.RemoveObserver(&late);
-    m_bus.AddObserver(m_observers[0].get());
+    bus_.Post(Internal(1, false, true));
+    bus_.Post(Internal(2, false, true));
+    ASSERT_TRUE(Drain(bus_, journal_, "B", false));
+    EXPECT_EQ(journal_.ObserversOf(1), (std::vector<std::string>{"C", "B"}));
+    EXPECT_EQ(journal_.ObserversOf(2), (std::vector<std::string>{"D", "C", "B"}));
+    bus_.RemoveObserver(&late);
+    bus_.AddObserver(observers_[0].get());
 }
 
 TEST(XfNotificationManagerTest, WaitableNotificationIsDeliveredWhileTheOrdinaryDispatcherIsBusy) {
@@ -205,8 +205,8 @@ TEST(XfNotificationManagerTest, StoppingWithQueuedNotificationsDeliversNoneAndAn
     ASSERT_TRUE(ordinaryEntered.Wait());
     ASSERT_TRUE(waitableEntered.Wait());
 
-    auto queuedQuestion = XpSharedPtr<XfNotification>(
-        new XfNotificationWarning(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 4, {}));
+    auto queuedQuestion = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 4, nullptr));
     bus->Post(Internal(3, false, true));
     bus->Post(queuedQuestion);
     bus->SignalStopForTesting();
@@ -222,11 +222,11 @@ TEST(XfNotificationManagerTest, StoppingWithQueuedNotificationsDeliversNoneAndAn
 // A view that reports its deletion.
 class DyingView : public XfView {
   public:
-    explicit DyingView(Journal* journal) : m_journal(journal) {}
-    ~DyingView() override { m_journal->Add("deleted", 0); }
+    explicit DyingView(Journal* journal) : journal_(journal) {}
+    ~DyingView() override { journal_->Add("deleted", 0); }
 
   private:
-    Journal* m_journal;
+    Journal* journal_;
 };
 
 class ViewReleaseTest : public xftest::ApplicationTest {};

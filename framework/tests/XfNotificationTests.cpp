@@ -32,8 +32,8 @@ namespace {
 using xftest::Internal;
 
 XpSharedPtr<XfNotificationWithPrompt> Warning(int32_t id = 1) {
-    return XpSharedPtr<XfNotificationWithPrompt>(
-        new XfNotificationWarning(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id, {}));
+    return XpSharedPtr<XfNotificationWithPrompt>(XpMakeShared<XfNotificationWarning>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id, nullptr));
 }
 
 TEST(XfNotificationTest, KindsFlagsAndIcons) {
@@ -48,15 +48,18 @@ TEST(XfNotificationTest, KindsFlagsAndIcons) {
     const Case cases[] = {
         {Internal(1, true, false), kXfKindInternal, true, false},
         {Internal(1, false, true), kXfKindInternal, false, true},
-        {XpSharedPtr<XfNotification>(new XfNotificationProgress(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(
+             XpMakeShared<XfNotificationProgress>(none, nobody, 1, nullptr)),
          kXfKindProgress, false, true},
-        {XpSharedPtr<XfNotification>(new XfNotificationInformation(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(
+             XpMakeShared<XfNotificationInformation>(none, nobody, 1, nullptr)),
          kXfKindInformation, true, false},
-        {XpSharedPtr<XfNotification>(new XfNotificationWarning(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(none, nobody, 1, nullptr)),
          kXfKindWarning, true, false},
-        {XpSharedPtr<XfNotification>(new XfNotificationError(none, nobody, 1, {})), kXfKindError,
-         true, false},
-        {XpSharedPtr<XfNotification>(new XfNotificationConfirmAnalysis(none, nobody, 1, {})),
+        {XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationError>(none, nobody, 1, nullptr)),
+         kXfKindError, true, false},
+        {XpSharedPtr<XfNotification>(
+             XpMakeShared<XfNotificationConfirmAnalysis>(none, nobody, 1, nullptr)),
          kXfKindConfirmAnalysis, true, false},
     };
     for (const Case& c : cases) {
@@ -239,18 +242,18 @@ constexpr int kMarkerPoster = 100;
 // Records, per poster thread, the sequence numbers it receives of each notification id.
 class SequenceRecorder : public IXfNotificationObserver {
   public:
-    explicit SequenceRecorder(bool handles) : m_handles(handles) {}
+    explicit SequenceRecorder(bool handles) : handles_(handles) {}
 
     int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
         auto origin = XpSharedPtr<XfData<std::pair<int, int>>>(n->GetData());
         if (origin) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_seen[n->GetId()][origin->value.first].push_back(origin->value.second);
+            std::lock_guard<std::mutex> lock(mutex_);
+            seen_[n->GetId()][origin->value.first].push_back(origin->value.second);
         }
         if (origin && origin->value.first == kMarkerPoster) {
             markerSeen.Raise();
         }
-        if (m_handles) {
+        if (handles_) {
             n->SetHandled(true);
         }
         return 0;
@@ -259,25 +262,25 @@ class SequenceRecorder : public IXfNotificationObserver {
     xftest::Signal markerSeen;
 
     std::map<int, std::vector<int>> Seen(int32_t id) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_seen[id];
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_[id];
     }
 
   private:
-    bool m_handles;
-    std::mutex m_mutex;
-    std::map<int32_t, std::map<int, std::vector<int>>> m_seen;
+    bool handles_;
+    std::mutex mutex_;
+    std::map<int32_t, std::map<int, std::vector<int>>> seen_;
 };
 
 // The controller adapter of the busy-bus test: sends each question to the frame on the UI
 // thread and consumes nothing else.
 class PromptWindow : public XfView {
   public:
-    PromptWindow(PromptFrame* frame, SequenceRecorder* recorder) : m_recorder(recorder) {
+    PromptWindow(PromptFrame* frame, SequenceRecorder* recorder) : recorder_(recorder) {
         SetCallbacks(&PromptWindow::OnControllerNotify, nullptr, frame);
     }
     int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
-        m_recorder->OnNotify(n);
+        recorder_->OnNotify(n);
         return XfView::OnNotify(n);
     }
 
@@ -294,7 +297,7 @@ class PromptWindow : public XfView {
         }
         return true;
     }
-    SequenceRecorder* m_recorder;
+    SequenceRecorder* recorder_;
 };
 
 // Eight threads post notifications and questions to the bus and post and send to sixteen
@@ -334,9 +337,10 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
     std::promise<void> ownAsked;
     ASSERT_TRUE(loop.Post([&] {
         for (int i = 0; i < kOwnQuestions; ++i) {
-            auto question = XpSharedPtr<XfNotification>(new XfNotificationWarning(
+            auto question = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(
                 XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kQuestion,
-                XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({8, i}))));
+                XpSharedPtr<XfObject>(
+                    XpMakeShared<XfData<std::pair<int, int>>>(std::pair<int, int>{8, i}))));
             XfPostNotification(question);
             if (question->WaitForAnswer(-1) != kXpOk ||
                 question->GetAnswer() != AnswerFor(*question)) {
@@ -350,10 +354,11 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
         posters.push_back(XpThread::Create([&, p]() -> uint32_t {
             HostMessageQueue& queue = HostMessageQueue::Instance();
             for (int i = 0; i < kEach; ++i) {
-                auto origin = XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({p, i}));
+                auto origin = XpSharedPtr<XfObject>(
+                    XpMakeShared<XfData<std::pair<int, int>>>(std::pair<int, int>{p, i}));
                 const HostWindowHandle to = windows[(p * 3 + i) % kWindows].Handle();
                 if (i % 3 == 2) {
-                    auto question = XpSharedPtr<XfNotification>(new XfNotificationWarning(
+                    auto question = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationWarning>(
                         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kQuestion, origin));
                     XfPostNotification(question);
                     if (question->WaitForAnswer(-1) != kXpOk ||
@@ -365,9 +370,10 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
                     }
                 } else {
                     const bool broadcast = i % 3 == 1;
-                    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
-                        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                        broadcast ? kBroadcast : kOrdinary, origin, false, broadcast)));
+                    XfPostNotification(
+                        XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+                            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                            broadcast ? kBroadcast : kOrdinary, origin, false, broadcast)));
                     if (!queue.Post(to, kMsgPosted, static_cast<uintptr_t>(p), i)) {
                         ++wrongAnswers;
                     }
@@ -389,9 +395,11 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
     ASSERT_EQ(done.wait_for(std::chrono::seconds(xftest::kWaitSeconds)), std::future_status::ready);
 
     // Everything ordinary posted so far is delivered once a last broadcast has reached `first`.
-    XfPostNotification(XpSharedPtr<XfNotification>(new XfNotificationInternal(
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kBroadcast,
-        XpSharedPtr<XfObject>(new XfData<std::pair<int, int>>({kMarkerPoster, 0})), false, true)));
+        XpSharedPtr<XfObject>(
+            XpMakeShared<XfData<std::pair<int, int>>>(std::pair<int, int>{kMarkerPoster, 0})),
+        false, true)));
     ASSERT_TRUE(first.markerSeen.Wait());
 
     EXPECT_EQ(wrongAnswers.load(), 0);

@@ -24,7 +24,7 @@ XpStringT Text(const char* utf8) {
 class XfStringsTest : public xftest::ApplicationTest {
   protected:
     XpStringT WriteTable(const std::string& name, const std::string& dictBody) {
-        const std::string path = m_folder.Path() + "/" + name;
+        const std::string path = folder_.Path() + "/" + name;
         std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                             << "<plist version=\"1.0\"><dict>" << dictBody << "</dict></plist>\n";
         return Text(path.c_str());
@@ -37,7 +37,7 @@ class XfStringsTest : public xftest::ApplicationTest {
         ASSERT_EQ(App()->LoadStringTables(paths), kXpOk);
     }
 
-    xftest::TempFolder m_folder;
+    xftest::TempFolder folder_;
 };
 
 const char kMain[] = R"(
@@ -174,10 +174,10 @@ TEST_F(XfStringsTest, LensNames) {
 
 TEST_F(XfStringsTest, TableThatCannotBeLoadedStaysEmpty) {
     XfStringsManager table;
-    EXPECT_NE(table.Load(Text((m_folder.Path() + "/missing.xml").c_str())), kXpOk);
-    std::ofstream(m_folder.Path() + "/array.xml")
+    EXPECT_NE(table.Load(Text((folder_.Path() + "/missing.xml").c_str())), kXpOk);
+    std::ofstream(folder_.Path() + "/array.xml")
         << "<plist><array><string>x</string></array></plist>";
-    EXPECT_EQ(table.Load(Text((m_folder.Path() + "/array.xml").c_str())), kXpErrIniNotPlist);
+    EXPECT_EQ(table.Load(Text((folder_.Path() + "/array.xml").c_str())), kXpErrIniNotPlist);
     EXPECT_EQ(table.GetString(u"A"), XpStringT());
 }
 

@@ -21,54 +21,40 @@
 #include "framework/XfNotificationManager.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/tests/XpTestEnvironment.h"
+#include "testing/OrvTempFolder.h"
 
 namespace xftest {
 
 constexpr int kWaitSeconds = 20;
 
 // A temporary folder of the test, removed with the object.
-class TempFolder {
+class TempFolder : public OrvTempFolder {
   public:
-    TempFolder() {
-        std::string pattern =
-            std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/xftest-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
-    }
-    ~TempFolder() {
-        if (!m_path.empty()) {
-            std::filesystem::remove_all(m_path);
-        }
-    }
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
+    TempFolder() : OrvTempFolder("xftest") {}
 };
 
 // A flag that one thread raises and another waits for, with the test's bound.
 class Signal {
   public:
     void Raise() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_raised = true;
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        raised_ = true;
+        changed_.notify_all();
     }
     bool Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(kWaitSeconds),
-                                  [this] { return m_raised; });
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(kWaitSeconds),
+                                 [this] { return raised_; });
     }
     bool IsRaised() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_raised;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return raised_;
     }
 
   private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_raised = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool raised_ = false;
 };
 
 // What the observers of one test saw, in order: (observer name, notification id).
@@ -81,15 +67,15 @@ class Journal {
     };
 
     void Add(const std::string& observer, int32_t id) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_entries.push_back({observer, id});
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_back({observer, id});
+        changed_.notify_all();
     }
     // Waits until `observer` has seen `id`.
     bool WaitFor(const std::string& observer, int32_t id) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(kWaitSeconds), [&] {
-            for (const Entry& e : m_entries) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(kWaitSeconds), [&] {
+            for (const Entry& e : entries_) {
                 if (e.observer == observer && e.id == id) {
                     return true;
                 }
@@ -98,8 +84,8 @@ class Journal {
         });
     }
     std::vector<Entry> Entries() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_entries;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entries_;
     }
     // The entries of one notification id, in order.
     std::vector<std::string> ObserversOf(int32_t id) {
@@ -113,9 +99,9 @@ class Journal {
     }
 
   private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Entry> m_entries;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Entry> entries_;
 };
 
 // An observer that records each notification and then runs its optional action; with
@@ -123,11 +109,11 @@ class Journal {
 class Recorder : public IXfNotificationObserver {
   public:
     Recorder(std::string name, Journal* journal, bool handles = false)
-        : m_name(std::move(name)), m_journal(journal), m_handles(handles) {}
+        : name_(std::move(name)), journal_(journal), handles_(handles) {}
 
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
-        m_journal->Add(m_name, notification->GetId());
-        if (m_handles) {
+        journal_->Add(name_, notification->GetId());
+        if (handles_) {
             notification->SetHandled(true);
         }
         if (action) {
@@ -139,44 +125,44 @@ class Recorder : public IXfNotificationObserver {
     std::function<void(const XpSharedPtr<XfNotification>&)> action;
 
   private:
-    std::string m_name;
-    Journal* m_journal;
-    bool m_handles;
+    std::string name_;
+    Journal* journal_;
+    bool handles_;
 };
 
 inline XpSharedPtr<XfNotification> Internal(int32_t id, bool waitable, bool broadcast,
                                             XpSharedPtr<XfDocument> document = {}) {
     return XpSharedPtr<XfNotification>(
-        new XfNotificationInternal(std::move(document), XpSharedPtr<XfObject>(), id,
-                                   XpSharedPtr<XfObject>(), waitable, broadcast));
+        XpMakeShared<XfNotificationInternal>(std::move(document), XpSharedPtr<XfObject>(), id,
+                                             XpSharedPtr<XfObject>(), waitable, broadcast));
 }
 
 // An application made the way the program makes it, with its registry in a folder of the test.
 class ApplicationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(m_registryFolder.Path().empty());
+        ASSERT_FALSE(registryFolder_.Path().empty());
         // Put back when the test ends, so that later tests of the program see the test main's.
-        m_registryDir =
-            std::make_unique<ScopedEnv>("ORV_REGISTRY_DIR", m_registryFolder.Path().c_str());
-        m_machineRegistry = std::make_unique<ScopedEnv>("ORV_MACHINE_REGISTRY", nullptr);
-        m_application = new XfApplication();
-        XfSetApplication(m_application);
+        registryDir_ =
+            std::make_unique<ScopedEnv>("ORV_REGISTRY_DIR", registryFolder_.Path().c_str());
+        machineRegistry_ = std::make_unique<ScopedEnv>("ORV_MACHINE_REGISTRY", nullptr);
+        application_ = new XfApplication();
+        XfSetApplication(application_);
     }
     void TearDown() override {
         XfSetApplication(nullptr);
-        delete m_application;
+        delete application_;
     }
 
-    XfApplication* App() { return m_application; }
-    XfNotificationManager* Bus() { return m_application->GetNotificationManager(); }
-    const std::string& RegistryFolder() const { return m_registryFolder.Path(); }
+    XfApplication* App() { return application_; }
+    XfNotificationManager* Bus() { return application_->GetNotificationManager(); }
+    const std::string& RegistryFolder() const { return registryFolder_.Path(); }
 
   private:
-    TempFolder m_registryFolder;
-    std::unique_ptr<ScopedEnv> m_registryDir;
-    std::unique_ptr<ScopedEnv> m_machineRegistry;
-    XfApplication* m_application = nullptr;
+    TempFolder registryFolder_;
+    std::unique_ptr<ScopedEnv> registryDir_;
+    std::unique_ptr<ScopedEnv> machineRegistry_;
+    XfApplication* application_ = nullptr;
 };
 
 }  // namespace xftest

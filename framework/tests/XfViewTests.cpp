@@ -96,7 +96,7 @@ TEST(XfUIPlugTest, UnbindingWaitsForACallbackRunningOnAnotherThread) {
     BlockingWindow window;
     plug.SetCallbacks(&BlockingWindow::Notify, nullptr, &window);
     XpThread* dispatcher = XpThread::Create([&]() -> uint32_t {
-        plug.SendToUI(Internal(1, false, false));
+        EXPECT_TRUE(plug.SendToUI(Internal(1, false, false)));
         return 0;
     });
     ASSERT_NE(dispatcher, nullptr);
@@ -126,8 +126,8 @@ TEST(XfUIPlugTest, UnbindingWaitsForACallbackRunningOnAnotherThread) {
 class XfViewTest : public xftest::ApplicationTest {};
 
 TEST_F(XfViewTest, ViewPassesOnOnlyNotificationsOfItsDocumentOrOfNone) {
-    XpSharedPtr<XfDocument> mine(new XfDocument());
-    XpSharedPtr<XfDocument> other(new XfDocument());
+    XpSharedPtr<XfDocument> mine = XpMakeShared<XfDocument>();
+    XpSharedPtr<XfDocument> other = XpMakeShared<XfDocument>();
     struct Case {
         XpSharedPtr<XfDocument> viewDocument;
         XpSharedPtr<XfDocument> notificationDocument;
@@ -155,8 +155,9 @@ TEST_F(XfViewTest, ViewPassesOnOnlyNotificationsOfItsDocumentOrOfNone) {
 }
 
 TEST_F(XfViewTest, PayloadIsReadBackOnlyAsItsOwnType) {
-    auto n = XpSharedPtr<XfNotification>(new XfNotificationInternal(
-        {}, {}, 1, XpSharedPtr<XfObject>(new XfData<int32_t>(42)), false, false));
+    auto n = XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        nullptr, nullptr, 1, XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(42)), false,
+        false));
     auto number = XpSharedPtr<XfData<int32_t>>(n->GetData());
     ASSERT_TRUE(number);
     EXPECT_EQ(number->value, 42);
@@ -168,84 +169,88 @@ class XfViewProgressTest : public xftest::ApplicationTest {
   protected:
     void SetUp() override {
         xftest::ApplicationTest::SetUp();
-        m_view = new XfViewProgress();
-        m_view->SetCallbacks(&FakeWindow::Notify, &FakeWindow::Update, &m_window);
+        view_ = new XfViewProgress();
+        view_->SetCallbacks(&FakeWindow::Notify, &FakeWindow::Update, &window_);
         const XfProgressStep steps[] = {{1, 2, 1.0}, {3, 4, 3.0}};
-        m_view->SetSteps(steps, 2);
+        view_->SetSteps(steps, 2);
     }
     void TearDown() override {
-        XfReleaseView(m_view);
+        XfReleaseView(view_);
         xftest::ApplicationTest::TearDown();
     }
 
     XpSharedPtr<XfNotificationProgress> Progress(int32_t id, int32_t percent) {
-        XpSharedPtr<XfNotificationProgress> n(new XfNotificationProgress({}, {}, id, {}));
+        XpSharedPtr<XfNotificationProgress> n =
+            XpMakeShared<XfNotificationProgress>(nullptr, nullptr, id, nullptr);
         n->SetPercent(percent);
         return n;
     }
 
-    XfViewProgress* m_view = nullptr;
-    FakeWindow m_window;
+    XfViewProgress* view_ = nullptr;
+    FakeWindow window_;
 };
 
 TEST_F(XfViewProgressTest, WeightedStepsGiveTheirShareOfThePercent) {
-    m_view->Start(false);
+    view_->Start(false);
     auto half = Progress(1, 50);
-    m_view->OnNotify(half);
-    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 12.5);
+    view_->OnNotify(half);
+    EXPECT_DOUBLE_EQ(view_->GetPercent(), 12.5);
     EXPECT_TRUE(half->IsHandled());
-    EXPECT_EQ(m_window.updates, 1);
+    EXPECT_EQ(window_.updates, 1);
 
     auto endOfFirst = Internal(2, false, true);
-    m_view->OnNotify(endOfFirst);
-    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 25.0);
+    view_->OnNotify(endOfFirst);
+    EXPECT_DOUBLE_EQ(view_->GetPercent(), 25.0);
     EXPECT_TRUE(endOfFirst->IsHandled());
-    EXPECT_EQ(m_window.Ids(), (std::vector<int32_t>{kXfIdStepFinished}));
-    EXPECT_EQ(m_view->WaitForEvent(0), kXpErrTimeout);
+    EXPECT_EQ(window_.Ids(), (std::vector<int32_t>{kXfIdStepFinished}));
+    EXPECT_EQ(view_->WaitForEvent(0), kXpErrTimeout);
 
-    m_view->OnNotify(Progress(3, 50));
-    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 62.5);
-    m_view->OnNotify(Internal(4, false, true));
-    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 100.0);
-    EXPECT_EQ(m_window.Ids(), (std::vector<int32_t>{kXfIdStepFinished, kXfIdJobFinished}));
-    EXPECT_EQ(m_view->WaitForEvent(0), kXpOk);
-    EXPECT_FALSE(m_view->IsRunning());
+    view_->OnNotify(Progress(3, 50));
+    EXPECT_DOUBLE_EQ(view_->GetPercent(), 62.5);
+    view_->OnNotify(Internal(4, false, true));
+    EXPECT_DOUBLE_EQ(view_->GetPercent(), 100.0);
+    EXPECT_EQ(window_.Ids(), (std::vector<int32_t>{kXfIdStepFinished, kXfIdJobFinished}));
+    EXPECT_EQ(view_->WaitForEvent(0), kXpOk);
+    EXPECT_FALSE(view_->IsRunning());
 }
 
 TEST_F(XfViewProgressTest, CyclesRunTheStepListAgain) {
-    m_view->SetCycleCount(2);
-    m_view->Start(false);
-    m_view->OnNotify(Internal(2, false, true));
-    m_view->OnNotify(Internal(4, false, true));
-    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 50.0);
-    m_view->OnNotify(Progress(1, 50));
-    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 56.25);
-    m_view->OnNotify(Internal(4, false, true));  // the last completion id ends the cycle early
-    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 100.0);
-    EXPECT_EQ(m_window.Ids(),
+    view_->SetCycleCount(2);
+    view_->Start(false);
+    view_->OnNotify(Internal(2, false, true));
+    view_->OnNotify(Internal(4, false, true));
+    EXPECT_DOUBLE_EQ(view_->GetPercent(), 50.0);
+    view_->OnNotify(Progress(1, 50));
+    EXPECT_DOUBLE_EQ(view_->GetPercent(), 56.25);
+    view_->OnNotify(Internal(4, false, true));  // the last completion id ends the cycle early
+    EXPECT_DOUBLE_EQ(view_->GetPercent(), 100.0);
+    EXPECT_EQ(window_.Ids(),
               (std::vector<int32_t>{kXfIdStepFinished, kXfIdCycleFinished, kXfIdJobFinished}));
 }
 
 TEST_F(XfViewProgressTest, ErrorsAndWarningsOfTheJobGoToTheWindowWrapped) {
-    m_view->SetJobId(77);
-    m_view->Start(false);
-    auto error = XpSharedPtr<XfNotification>(new XfNotificationError({}, {}, 77, {}));
-    m_view->OnNotify(error);
-    EXPECT_TRUE(m_view->HasFailed());
+    view_->SetJobId(77);
+    view_->Start(false);
+    auto error = XpSharedPtr<XfNotification>(
+        XpMakeShared<XfNotificationError>(nullptr, nullptr, 77, nullptr));
+    view_->OnNotify(error);
+    EXPECT_TRUE(view_->HasFailed());
     EXPECT_FALSE(error->IsHandled());
-    auto warning = XpSharedPtr<XfNotification>(new XfNotificationWarning({}, {}, 77, {}));
-    m_view->OnNotify(warning);
-    auto otherJob = XpSharedPtr<XfNotification>(new XfNotificationError({}, {}, 78, {}));
-    m_view->OnNotify(otherJob);
+    auto warning = XpSharedPtr<XfNotification>(
+        XpMakeShared<XfNotificationWarning>(nullptr, nullptr, 77, nullptr));
+    view_->OnNotify(warning);
+    auto otherJob = XpSharedPtr<XfNotification>(
+        XpMakeShared<XfNotificationError>(nullptr, nullptr, 78, nullptr));
+    view_->OnNotify(otherJob);
 
-    ASSERT_EQ(m_window.Ids(), (std::vector<int32_t>{kXfIdJobError, kXfIdJobWarning}));
-    EXPECT_EQ(m_window.received[0]->GetData().get(), error.get());
-    EXPECT_EQ(m_window.received[1]->GetData().get(), warning.get());
-    auto sender = XpSharedPtr<XfPointer>(m_window.received[0]->GetSender());
+    ASSERT_EQ(window_.Ids(), (std::vector<int32_t>{kXfIdJobError, kXfIdJobWarning}));
+    EXPECT_EQ(window_.received[0]->GetData().get(), error.get());
+    EXPECT_EQ(window_.received[1]->GetData().get(), warning.get());
+    auto sender = XpSharedPtr<XfPointer>(window_.received[0]->GetSender());
     ASSERT_TRUE(sender);
-    EXPECT_EQ(sender->GetPointer(), m_view);
-    EXPECT_TRUE(m_window.received[0]->IsBroadcast());
-    EXPECT_FALSE(m_window.received[0]->IsWaitable());
+    EXPECT_EQ(sender->GetPointer(), view_);
+    EXPECT_TRUE(window_.received[0]->IsBroadcast());
+    EXPECT_FALSE(window_.received[0]->IsWaitable());
 }
 
 TEST_F(XfViewProgressTest, CancelIsPostedOnceAndLaterProgressIsOnlySwallowed) {
@@ -261,22 +266,22 @@ TEST_F(XfViewProgressTest, CancelIsPostedOnceAndLaterProgressIsOnlySwallowed) {
         }
     };
     Bus()->AddObserver(&listener);
-    m_view->SetJobId(5);
-    m_view->Start(false);
-    m_view->OnNotify(Progress(1, 50));
-    m_view->RequestCancel();
-    m_view->RequestCancel();
-    EXPECT_TRUE(m_view->IsCancelRequested());
+    view_->SetJobId(5);
+    view_->Start(false);
+    view_->OnNotify(Progress(1, 50));
+    view_->RequestCancel();
+    view_->RequestCancel();
+    EXPECT_TRUE(view_->IsCancelRequested());
     auto ignored = Progress(1, 90);
-    m_view->OnNotify(ignored);
-    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 12.5);
+    view_->OnNotify(ignored);
+    EXPECT_DOUBLE_EQ(view_->GetPercent(), 12.5);
     EXPECT_TRUE(ignored->IsHandled());
     EXPECT_FALSE(ignored->IsSuppressed());
 
-    m_view->Start(false);
+    view_->Start(false);
     auto counted = Progress(1, 100);
-    m_view->OnNotify(counted);
-    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 25.0);
+    view_->OnNotify(counted);
+    EXPECT_DOUBLE_EQ(view_->GetPercent(), 25.0);
     EXPECT_TRUE(counted->IsSuppressed());
 
     Bus()->Post(Internal(kXfIdCancelRequest + 1000, false, true));
@@ -287,42 +292,42 @@ TEST_F(XfViewProgressTest, CancelIsPostedOnceAndLaterProgressIsOnlySwallowed) {
 }
 
 TEST_F(XfViewProgressTest, RemainingTime) {
-    EXPECT_EQ(m_view->GetRemainingSeconds(), -1);
-    EXPECT_EQ(m_view->GetRemainingMinutes(), -1);
+    EXPECT_EQ(view_->GetRemainingSeconds(), -1);
+    EXPECT_EQ(view_->GetRemainingMinutes(), -1);
     const XfProgressStep single[] = {{1, 2, 1.0}};
-    m_view->SetSteps(single, 1);
-    m_view->Start(false);
+    view_->SetSteps(single, 1);
+    view_->Start(false);
     // Half done after 61 seconds: 61 more seconds (62 when the clock ticks meanwhile), which
     // are two minutes.
-    m_view->SetStartTimeForTesting(XpGetTime64() - 61);
-    m_view->OnNotify(Progress(1, 50));
-    const int64_t seconds = m_view->GetRemainingSeconds();
+    view_->SetStartTimeForTesting(XpGetTime64() - 61);
+    view_->OnNotify(Progress(1, 50));
+    const int64_t seconds = view_->GetRemainingSeconds();
     EXPECT_GE(seconds, 61);
     EXPECT_LE(seconds, 62);
-    EXPECT_EQ(m_view->GetRemainingMinutes(), 2);
-    m_view->OnNotify(Internal(2, false, true));
-    EXPECT_EQ(m_view->GetRemainingSeconds(), 1);
-    EXPECT_EQ(m_view->GetRemainingMinutes(), 1);
+    EXPECT_EQ(view_->GetRemainingMinutes(), 2);
+    view_->OnNotify(Internal(2, false, true));
+    EXPECT_EQ(view_->GetRemainingSeconds(), 1);
+    EXPECT_EQ(view_->GetRemainingMinutes(), 1);
 }
 
 TEST_F(XfViewProgressTest, ActiveViewFollowsTheJobDocumentAndForcedCycleEnds) {
     xftest::Journal journal;
     xftest::Recorder listener("L", &journal);
     Bus()->AddObserver(&listener);
-    m_view->Start(true);
+    view_->Start(true);
     ASSERT_TRUE(journal.WaitFor("L", kXfIdProgressStart));
 
-    XpSharedPtr<XfDocument> job(new XfDocument());
-    m_view->OnNotify(Internal(kXfIdJobDocument, false, true, job));
-    EXPECT_EQ(m_view->GetDocument().get(), job.get());
+    XpSharedPtr<XfDocument> job = XpMakeShared<XfDocument>();
+    view_->OnNotify(Internal(kXfIdJobDocument, false, true, job));
+    EXPECT_EQ(view_->GetDocument().get(), job.get());
     auto elsewhere = Progress(1, 50);  // of no document: not the view's any more
-    m_view->OnNotify(elsewhere);
+    view_->OnNotify(elsewhere);
     EXPECT_FALSE(elsewhere->IsHandled());
 
-    m_view->OnNotify(Internal(kXfIdForceCycleEnd, false, true, job));
-    EXPECT_DOUBLE_EQ(m_view->GetPercent(), 100.0);
-    EXPECT_EQ(m_view->WaitForEvent(0), kXpOk);
-    EXPECT_EQ(m_window.Ids(), (std::vector<int32_t>{kXfIdJobDocument, kXfIdJobFinished}));
+    view_->OnNotify(Internal(kXfIdForceCycleEnd, false, true, job));
+    EXPECT_DOUBLE_EQ(view_->GetPercent(), 100.0);
+    EXPECT_EQ(view_->WaitForEvent(0), kXpOk);
+    EXPECT_EQ(window_.Ids(), (std::vector<int32_t>{kXfIdJobDocument, kXfIdJobFinished}));
     Bus()->RemoveObserver(&listener);
 }
 

@@ -11,6 +11,10 @@ class HostDrawTesting {
   public:
     // Creates the application once; later calls do nothing.
     static void EnsureGuiApplication();
+    // What EnsureGuiApplication sets before it makes the application (fonts.conf and the
+    // offscreen platform without scaling), for test programs that make their own application;
+    // they then set the application font to DejaVu Sans at 12 pixels.
+    static void PrepareEnvironment();
     // The generated fonts.conf (empty before EnsureGuiApplication).
     static std::string FontConfigFile();
     // The folder of the fonts it allows.

@@ -97,13 +97,14 @@ class HostRegistryStore : public std::enable_shared_from_this<HostRegistryStore>
   private:
     friend class HostRegistryKey;
     HostRegistryStore(sqlite3* db, bool readOnly);
-    static HostRegistryStatus Open(const std::string& path, HostRegistryAccess access,
-                                   bool createFolder, std::shared_ptr<HostRegistryStore>* store);
+    [[nodiscard]] static HostRegistryStatus Open(const std::string& path, HostRegistryAccess access,
+                                                 bool createFolder,
+                                                 std::shared_ptr<HostRegistryStore>* store);
     HostRegistryStatus FindKeyLocked(std::u16string_view path, int64_t* id);
     HostRegistryStatus GetValue(int64_t key, std::u16string_view name, HostRegistryValue* value);
-    HostRegistryStatus SetValue(int64_t key, std::u16string_view name, uint32_t type,
-                                std::span<const uint8_t> data);
-    HostRegistryStatus DeleteValue(int64_t key, std::u16string_view name);
+    [[nodiscard]] HostRegistryStatus SetValue(int64_t key, std::u16string_view name, uint32_t type,
+                                              std::span<const uint8_t> data);
+    [[nodiscard]] HostRegistryStatus DeleteValue(int64_t key, std::u16string_view name);
     HostRegistryStatus EnumNames(int64_t key, bool subKeys, std::vector<std::u16string>* names);
 
     std::mutex mutex_;  // one statement or transaction at a time on the connection

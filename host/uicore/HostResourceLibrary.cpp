@@ -640,3 +640,37 @@ std::vector<uint32_t> HostResourceLibrary::StringIds() const {
 std::vector<uint32_t> HostResourceLibrary::MenuIds() const {
     return Keys(content_.menus);
 }
+
+std::vector<uint32_t> HostResourceLibrary::DialogIds() const {
+    return Keys(content_.dialogs);
+}
+
+namespace {
+
+template <class Map>
+void AppendValues(const Map& map, std::vector<HostImageResource>& out) {
+    for (const auto& entry : map) {
+        out.push_back(entry.second);
+    }
+}
+
+}  // namespace
+
+std::vector<HostImageResource> HostResourceLibrary::Bitmaps() const {
+    std::vector<HostImageResource> all;
+    AppendValues(content_.bitmaps, all);
+    AppendValues(content_.namedBitmaps, all);
+    return all;
+}
+
+std::vector<HostImageResource> HostResourceLibrary::Cursors() const {
+    std::vector<HostImageResource> all;
+    AppendValues(content_.cursors, all);
+    return all;
+}
+
+std::vector<HostImageResource> HostResourceLibrary::Icons() const {
+    std::vector<HostImageResource> all;
+    AppendValues(content_.icons, all);
+    return all;
+}

@@ -79,6 +79,11 @@ class HostResourceLibrary {
     // Every id of a kind, ascending.
     std::vector<uint32_t> StringIds() const;
     std::vector<uint32_t> MenuIds() const;
+    std::vector<uint32_t> DialogIds() const;
+    // Every bitmap (those by number ascending, then those by name), cursor and icon.
+    std::vector<HostImageResource> Bitmaps() const;
+    std::vector<HostImageResource> Cursors() const;
+    std::vector<HostImageResource> Icons() const;
 
   private:
     // What Open reads; built whole before it replaces the loaded content.

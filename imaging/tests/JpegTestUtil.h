@@ -11,9 +11,10 @@
 
 #include "imaging/XpPixmap.h"
 #include "platform/XpMemoryFile.h"
-#include "platform/tests/XpTestFolder.h"
 #include "testing/OrvExiftoolTags.h"
 #include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace jpeg_test {
 
@@ -126,10 +127,10 @@ class JpegTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(folder_.Path().empty()); }
 
-    std::string Quoted(const std::string& name) const { return XpShellQuote(folder_.Path(name)); }
+    std::string Quoted(const std::string& name) const { return OrvShellQuote(folder_.Path(name)); }
     std::string Run(const std::string& command) const {
         int status = -1;
-        std::string out = XpRunForOutput(command, &status);
+        std::string out = OrvRunForOutput(command, &status);
         EXPECT_EQ(status, 0) << command;
         return out;
     }
@@ -151,7 +152,7 @@ class JpegTest : public ::testing::Test {
     }
     // djpeg's pixels of the file.
     Ppm Reference(const std::string& name, const std::string& options) const {
-        return ParsePpm(XpRunForOutput("djpeg -rgb -ppm " + options + " " + Quoted(name)));
+        return ParsePpm(OrvRunForOutput("djpeg -rgb -ppm " + options + " " + Quoted(name)));
     }
     // exiftool's value of one tag, as a number (-n) or as text: what `exiftool -s3 -m [-n]
     // -TAG` prints, read with every other tag of the file in one exiftool run.
@@ -159,7 +160,7 @@ class JpegTest : public ::testing::Test {
         return OrvExiftoolTag(folder_.Path(name), tag, number);
     }
 
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 }  // namespace jpeg_test

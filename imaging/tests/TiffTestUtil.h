@@ -17,57 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
+
 namespace tiff_test {
 
-// A folder under $TMPDIR, removed with everything in it.
-class TempDir {
+// The test's temporary folder, with paths of files in it.
+class TempDir : public OrvTempFolder {
   public:
-    TempDir() {
-        std::string pattern =
-            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tags-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data())) {
-            path_ = buffer.data();
-        }
-    }
-    ~TempDir() {
-        if (!path_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(path_, ec);
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    TempDir() : OrvTempFolder("tags") {}
+    std::string File(const std::string& name) const { return Path(name); }
 };
 
 // Runs a shell command line (the test's own paths, no outside input) and returns its standard
 // output; `status` receives the exit status.
 inline std::string Run(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        if (status) {
-            *status = -1;
-        }
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    const int rc = ::pclose(pipe);
-    if (status) {
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    return out;
+    return OrvRunForOutput(command, status);
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -82,7 +82,7 @@ enum Mp4ReadMode : uint32_t {
                                                  uint32_t values[10]);
 [[nodiscard]] Mp4Result Mp4ParserGetMovieDates(Mp4ParserContext* context, Mp4CalendarDate* creation,
                                                Mp4CalendarDate* modification);
-Mp4Result Mp4ParserDestroy(Mp4ParserContext* context);
+[[nodiscard]] Mp4Result Mp4ParserDestroy(Mp4ParserContext* context);
 
 // The tree of the last successful walk (null before a walk). It lives until
 // the next walk or the context's end.

@@ -17,7 +17,7 @@ class Mp4Stream {
     // Leaves the position undefined: seek afterwards.
     uint64_t Size();
 
-    bool Seek(uint64_t position);
+    [[nodiscard]] bool Seek(uint64_t position);
     bool SkipTo(uint64_t position) { return position == position_ || Seek(position); }
     uint64_t Tell() const { return position_; }
 
@@ -27,7 +27,7 @@ class Mp4Stream {
     uint32_t U32();
     uint64_t U64();
     // Fills `n` bytes; the part that could not be read is zero.
-    bool Read(void* buffer, size_t n);
+    bool Read(void* buffer, size_t n);  // false on a short read, also told by the flag
 
   private:
     FILE* file_;

@@ -8,7 +8,8 @@
 
 #include "platform/XpFile.h"
 #include "platform/XpMemoryFile.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -31,11 +32,11 @@ class DiskFileFactory : public StreamFactory {
         return file;
     }
     std::string Contents(XpAbstractFile& stream) override {
-        return XpTestFolder::ReadPath(XpToUtf8(stream.GetPath()));
+        return OrvTempFolder::ReadPath(XpToUtf8(stream.GetPath()));
     }
 
   private:
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
     int count_ = 0;
 };
 
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamTest, testing::Values("XpFile", "XpMemor
 
 // The typed writers against od, which reads the same bytes in either order.
 TEST(TypedWriteTest, BothByteOrdersReadBackWithOd) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     XpFile file(folder.Wide("typed.bin"));
     ASSERT_EQ(file.Open(kXpFileWrite), kXpOk);
     ASSERT_EQ(file.WriteUInt32(0x01020304u, kXpByteOrderBigEndian), kXpOk);
@@ -243,9 +244,9 @@ TEST(TypedWriteTest, BothByteOrdersReadBackWithOd) {
     ASSERT_EQ(file.WriteUInt8(0xAB, kXpByteOrderBigEndian), kXpOk);
     ASSERT_EQ(file.Close(), kXpOk);
 
-    const std::string path = XpShellQuote(folder.Path("typed.bin"));
+    const std::string path = OrvShellQuote(folder.Path("typed.bin"));
     auto od = [&](const std::string& options) {
-        std::string out = XpRunForOutput("od -A n -v " + options + " " + path);
+        std::string out = OrvRunForOutput("od -A n -v " + options + " " + path);
         out.erase(0, out.find_first_not_of(" \n"));
         out.erase(out.find_last_not_of(" \n") + 1);
         return out;
@@ -260,7 +261,7 @@ TEST(TypedWriteTest, BothByteOrdersReadBackWithOd) {
 }
 
 TEST(TypedReadTest, ShortReadReportsEndAndLeavesAPartlyFilledValue) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     folder.WriteFile("short", std::string("\x12\x34", 2));
     XpFile file(folder.Wide("short"));
     ASSERT_EQ(file.Open(kXpFileRead), kXpOk);

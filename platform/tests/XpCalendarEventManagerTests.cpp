@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/XpCalendarEventManager.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class XpCalendarTest : public ::testing::Test {
         }
         return days;
     }
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
     XpCalendarEventManager manager_;
 };
 
@@ -130,7 +131,7 @@ TEST_F(XpCalendarTest, NthWeekdaysAgreeWithPython) {
                       "              if (calendar.weekday(y, m, d) + 1) % 7 == wd]\n"
                       "      for n in range(1, 6):\n"
                       "        print(y, m, wd, n, days[n - 1] if n <= len(days) else 0)\n");
-    std::istringstream python(XpRunForOutput("python3 " + XpShellQuote(folder_.Path("nth.py"))));
+    std::istringstream python(OrvRunForOutput("python3 " + OrvShellQuote(folder_.Path("nth.py"))));
     int year, month, weekday, n, day, lines = 0, currentYear = 0;
     XpCalendarDays expanded;
     while (python >> year >> month >> weekday >> n >> day) {

@@ -10,7 +10,8 @@
 
 #include <string>
 
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(XpChildProcessTest, ExitCodeComesBack) {
 }
 
 TEST(XpChildProcessTest, ArgumentsArriveAsGiven) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     const XpStringT tricky = u"a b \"c\" 'd' $HOME; `x` \\e";
     int code = -1;
     ASSERT_EQ(XpRunProcessAndWait(u"/bin/sh",
@@ -63,7 +64,7 @@ TEST(XpChildProcessTest, ArgumentsArriveAsGiven) {
 }
 
 TEST(XpChildProcessTest, ChildRunsInTheProgramFolderWithDefaultSignals) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     int code = -1;
     ASSERT_EQ(
         XpRunProcessAndWait(u"/bin/sh",
@@ -73,7 +74,7 @@ TEST(XpChildProcessTest, ChildRunsInTheProgramFolderWithDefaultSignals) {
         kXpOk);
     const std::string out = folder.ReadFile("out.txt");
     EXPECT_EQ(out.substr(0, out.find('\n')), [] {
-        std::string bin = XpRunForOutput("readlink -f /bin");
+        std::string bin = OrvRunForOutput("readlink -f /bin");
         bin.pop_back();
         return bin;
     }());

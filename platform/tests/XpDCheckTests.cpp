@@ -12,7 +12,8 @@
 #include "platform/XpSemaphore.h"
 #include "platform/XpSingleLock.h"
 #include "platform/XpThreadChecker.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 // XpDCheckWithNdebugTests.cpp: the same macros compiled with NDEBUG, as the release tree does.
 int XpDCheckEvaluationsWithNdebug();
@@ -90,7 +91,7 @@ TEST_F(XpDCheckDeathTest, AFalseConditionStopsTheProgramWithItsText) {
 }
 
 TEST_F(XpDCheckDeathTest, AOneThreadObjectUsedFromASecondThreadStopsTheProgram) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     XpFileReplacement replacement(folder.Wide("target"));
     ASSERT_EQ(replacement.Begin(), kXpOk);
     EXPECT_DEATH(std::thread([&] { (void)replacement.Commit(); }).join(),

@@ -17,12 +17,13 @@
 #include "platform/XpPathFunctions.h"
 #include "platform/XpSpecialFolder.h"
 #include "platform/tests/XpTestEnvironment.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
 std::string Shell(const std::string& commandLine) {
-    std::string out = XpRunForOutput(commandLine);
+    std::string out = OrvRunForOutput(commandLine);
     while (!out.empty() && out.back() == '\n') {
         out.pop_back();
     }
@@ -59,7 +60,7 @@ class XpDirListingTest : public ::testing::Test {
         folder_.WriteFile("x/inner.jpg", "1234");
         ASSERT_EQ(::symlink("x", folder_.Path("link").c_str()), 0);
     }
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 TEST_F(XpDirListingTest, FiltersByKindAndNameTestInNameOrder) {
@@ -88,7 +89,7 @@ TEST_F(XpDirListingTest, CountsAndSizesNeverDescendIntoLinks) {
     ASSERT_EQ(::symlink("..", folder_.Path("x/up").c_str()), 0);
     XpDir dir(folder_.Wide());
     // find without -L does not follow links either; it lists the top folder itself too.
-    const int64_t found = std::stoll(Shell("find " + XpShellQuote(folder_.Path()) + " | wc -l"));
+    const int64_t found = std::stoll(Shell("find " + OrvShellQuote(folder_.Path()) + " | wc -l"));
     EXPECT_EQ(dir.CountEntries(true), found - 1);
     EXPECT_EQ(dir.CountEntries(false), 4);
     // Sizes of the files: 1 + 2 + 4, folders themselves add nothing.
@@ -129,7 +130,7 @@ TEST_F(XpDirListingTest, FolderAttributesAndTimes) {
     EXPECT_TRUE(XpDir(folder_.Wide(".hidden")).IsReadOnly());
     XpDateTime modified;
     ASSERT_EQ(dir.GetTimes(nullptr, &modified, nullptr), kXpOk);
-    const int64_t stamp = std::stoll(Shell("stat -c %Y " + XpShellQuote(folder_.Path("x"))));
+    const int64_t stamp = std::stoll(Shell("stat -c %Y " + OrvShellQuote(folder_.Path("x"))));
     EXPECT_EQ(modified.ToTime64(), stamp);
     EXPECT_EQ(XpDir(folder_.Wide("missing")).GetTimes(nullptr, &modified, nullptr),
               kXpErrFileNotFound);
@@ -188,7 +189,7 @@ class XpSpecialFolderTest : public ::testing::Test {
                             "\"\n"
                             "XDG_DOCUMENTS_DIR=\"$HOME/My Documents\"\n");
     }
-    XpTestFolder home_;
+    OrvTempFolder home_;
     ScopedEnv homeEnv_{"HOME", home_.Path().c_str()};
     ScopedEnv configEnv_{"XDG_CONFIG_HOME", home_.Path("config").c_str()};
     ScopedEnv dataEnv_{"XDG_DATA_HOME", home_.Path("data").c_str()};

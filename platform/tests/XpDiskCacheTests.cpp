@@ -14,7 +14,8 @@
 #include "platform/XpDiskCache.h"
 #include "platform/XpFileSystemCalls.h"
 #include "platform/XpThread.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -109,14 +110,14 @@ class XpDiskCacheTest : public ::testing::Test {
         }
         folder_.WriteFile("in.ppm", ppm);
         int status = -1;
-        XpRunForOutput("cjpeg -quality 80 -outfile " + XpShellQuote(folder_.Path("out.jpg")) + " " +
-                           XpShellQuote(folder_.Path("in.ppm")),
-                       &status);
+        OrvRunForOutput("cjpeg -quality 80 -outfile " + OrvShellQuote(folder_.Path("out.jpg")) +
+                            " " + OrvShellQuote(folder_.Path("in.ppm")),
+                        &status);
         EXPECT_EQ(status, 0);
         return folder_.ReadFile("out.jpg");
     }
 
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 TEST_F(XpDiskCacheTest, ThumbnailsSurviveReopeningAndTheLossOfTheIndex) {
@@ -158,7 +159,7 @@ TEST_F(XpDiskCacheTest, ThumbnailsSurviveReopeningAndTheLossOfTheIndex) {
         std::unique_ptr<XpDiskCache> cache = NewCache();
         folder_.WriteFile("extracted.jpg", Fetch(*cache, Source("b.jpg")));
         const std::string pnm =
-            XpRunForOutput("djpeg -pnm " + XpShellQuote(folder_.Path("extracted.jpg")));
+            OrvRunForOutput("djpeg -pnm " + OrvShellQuote(folder_.Path("extracted.jpg")));
         EXPECT_EQ(pnm.rfind("P6\n48 30\n255\n", 0), 0u) << pnm.substr(0, 20);
 
         // A source that changed: its entry is no longer given for reading.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/XpStringT.h"
+#include "testing/OrvTempFolder.h"
 
 class XpFakeMachine {
   public:
@@ -34,12 +35,7 @@ class XpFakeMachine {
     };
 
     XpFakeMachine() {
-        const char* base = getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/xpmachine-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) {
-            root_ = std::filesystem::canonical(pattern).string();
-        }
+        root_ = std::filesystem::canonical(folder_.Path()).string();
         sysfs_ = root_ + "/sys";
         table_ = root_ + "/mountinfo";
         std::filesystem::create_directories(sysfs_);
@@ -52,8 +48,6 @@ class XpFakeMachine {
     ~XpFakeMachine() {
         RestoreEnv("ORV_SYSFS_ROOT", oldSysfs_);
         RestoreEnv("ORV_MOUNTINFO", oldTable_);
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
     XpFakeMachine(const XpFakeMachine&) = delete;
     XpFakeMachine& operator=(const XpFakeMachine&) = delete;
@@ -142,6 +136,7 @@ class XpFakeMachine {
     }
 
   private:
+    OrvTempFolder folder_{"xpmachine"};  // first: it outlives the paths below
     static void SaveEnv(const char* name, std::optional<std::string>* old) {
         if (const char* value = getenv(name)) {
             *old = value;

@@ -11,7 +11,8 @@
 #include "platform/XpManualEvent.h"
 #include "platform/XpThread.h"
 #include "platform/tests/XpTestEnvironment.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(XpFileAvailableCheckerTest, DestroyingTheCheckerNeverWaitsForAHungCheck) 
 }
 
 TEST(XpPathFileOperationsTest, SizesNamesAndFoldersInApplicationData) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     folder.WriteFile("f", std::string(1234, 'x'));
     EXPECT_EQ(XpGetFileSize64(folder.Wide("f")), 1234);
     EXPECT_EQ(XpGetFileSize64(folder.Wide("missing")), -1);
@@ -162,7 +163,7 @@ class CountingObserver : public IXpFileOpProgressObserver {
 };
 
 TEST(XpPathFileOperationsTest, DeletionWithProgressReportsAlsoAFailure) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     folder.WriteFile("a", "");
     CountingObserver observer;
     EXPECT_EQ(XpDeleteFileWithProgress(folder.Wide("a"), false, false, &observer), kXpOk);

@@ -21,7 +21,8 @@
 #include "platform/XpMemoryFile.h"
 #include "platform/XpPath.h"
 #include "platform/tests/XpTestEnvironment.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::string Pattern(size_t size) {
 }
 
 std::string Shell(const std::string& commandLine) {
-    std::string out = XpRunForOutput(commandLine);
+    std::string out = OrvRunForOutput(commandLine);
     while (!out.empty() && out.back() == '\n') {
         out.pop_back();
     }
@@ -58,18 +59,18 @@ std::string Shell(const std::string& commandLine) {
 }
 
 std::string Q(const std::string& path) {
-    return XpShellQuote(path);
+    return OrvShellQuote(path);
 }
 
 bool SameBytes(const std::string& a, const std::string& b) {
     int status = -1;
-    XpRunForOutput("cmp -s " + Q(a) + " " + Q(b), &status);
+    OrvRunForOutput("cmp -s " + Q(a) + " " + Q(b), &status);
     return status == 0;
 }
 
 class FileOperationsTest : public testing::Test {
   protected:
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 TEST_F(FileOperationsTest, CopyOf300KiBReportsEachBlockAndKeepsTheTime) {
@@ -209,7 +210,7 @@ TEST_F(FileOperationsTest, FailedReplacementLeavesTheOldFile) {
         {"no rename", {real.write, real.fsync, RenameNeverHappens}, kXpErrFile},
     };
     for (const Case& c : cases) {
-        XpTestFolder folder;
+        OrvTempFolder folder;
         folder.WriteFile("settings.xml", "old and complete");
         {
             XpFileSystemCallsOverrideForTesting override(c.calls);
@@ -219,7 +220,7 @@ TEST_F(FileOperationsTest, FailedReplacementLeavesTheOldFile) {
         EXPECT_EQ(folder.ReadFile("settings.xml"), "old and complete") << c.name;
         EXPECT_EQ(Shell("ls -A " + Q(folder.Path())), "settings.xml") << c.name;
     }
-    XpTestFolder folder;
+    OrvTempFolder folder;
     ::umask(022);
     folder.WriteFile("f", "1");
     ::chmod(folder.Path("f").c_str(), 0640);
@@ -259,7 +260,7 @@ int RenameKillsTheProcess(const char*, const char*) {
 }
 
 TEST_F(FileOperationsTest, WhatAKilledReplacementLeftIsRemovedWhenTheFolderIsNextWritten) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     folder.WriteFile("photo.jpg", "old and complete");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -333,7 +334,7 @@ TEST_F(FileOperationsTest, WhatAKilledReplacementLeftIsRemovedWhenTheFolderIsNex
 }
 
 TEST_F(FileOperationsTest, ATargetWithTheLongestNameIsStillReplaced) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     // 85 three-byte characters: 255 bytes, the most one name takes.
     std::string name;
     for (int i = 0; i < 85; ++i) {
@@ -366,8 +367,8 @@ TEST_F(FileOperationsTest, ConcatenationJoinsInOrderAndStopsAtAnEarlyEnd) {
 
     XpFileList sources;
     char bytes[] = "short";
-    sources.push_back(
-        XpSharedPtr<XpAbstractFile>(new ShrunkFile(bytes, 5, XpBufferOwnership::kBorrowed)));
+    sources.push_back(XpSharedPtr<XpAbstractFile>(
+        XpMakeShared<ShrunkFile>(bytes, 5, XpBufferOwnership::kBorrowed)));
     XpFile target(folder_.Wide("partial"));
     EXPECT_EQ(XpFileConcatenate(sources, &target, nullptr), kXpErrFileEof);
     EXPECT_NE(XpFileConcatenateViaTemp({folder_.Wide("1"), folder_.Wide("missing")},
@@ -377,7 +378,7 @@ TEST_F(FileOperationsTest, ConcatenationJoinsInOrderAndStopsAtAnEarlyEnd) {
 }
 
 TEST_F(FileOperationsTest, DeletingATreeNeverFollowsLinks) {
-    XpTestFolder outside;
+    OrvTempFolder outside;
     outside.WriteFile("keep.jpg", "precious");
     const std::string tree = folder_.Path("tree");
     ASSERT_EQ(::mkdir(tree.c_str(), 0777), 0);
@@ -408,7 +409,7 @@ TEST_F(FileOperationsTest, DeleteListStopsAtTheFirstFailure) {
 }
 
 TEST_F(FileOperationsTest, TrashedFilesAreListedByGio) {
-    XpTestFolder dataHome;
+    OrvTempFolder dataHome;
     ScopedEnv trashHome("XDG_DATA_HOME", dataHome.Path().c_str());
     folder_.WriteFile("Photo 1 é.jpg", "one");
     ASSERT_EQ(XpFileDeleteToRecycleBin(folder_.Wide("Photo 1 é.jpg")), kXpOk);

@@ -12,12 +12,13 @@
 #include "platform/XpFormat.h"
 #include "platform/tests/XpFakeMachine.h"
 #include "platform/tests/XpTestEnvironment.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
 std::string Shell(const std::string& commandLine) {
-    std::string out = XpRunForOutput(commandLine);
+    std::string out = OrvRunForOutput(commandLine);
     while (!out.empty() && out.back() == '\n') {
         out.pop_back();
     }
@@ -59,12 +60,12 @@ class XpFilePathConverterTest : public ::testing::Test {
         machine_.AddPartition(sdb, "sdb1", "8:17", 1);
 
         fat_ = machine_.Path("fat.img");
-        ASSERT_EQ(Shell("mkfs.vfat -C -i 0000ABCD " + XpShellQuote(fat_) +
+        ASSERT_EQ(Shell("mkfs.vfat -C -i 0000ABCD " + OrvShellQuote(fat_) +
                         " 8192 >/dev/null 2>&1; echo $?"),
                   "0");
         ext4_ = machine_.Path("ext4.img");
         ASSERT_EQ(Shell("mkfs.ext4 -q -F -U 12345678-9abc-def0-1234-56789abcdef0 " +
-                        XpShellQuote(ext4_) + " 4M >/dev/null 2>&1; echo $?"),
+                        OrvShellQuote(ext4_) + " 4M >/dev/null 2>&1; echo $?"),
                   "0");
         machine_.AddMount({"/", "8:2", ext4_, "ext4"});
         disk_ = machine_.AddMount({machine_.Path("disk"), "8:1", fat_, "vfat"});
@@ -84,7 +85,7 @@ class XpFilePathConverterTest : public ::testing::Test {
     }
 
     XpFakeMachine machine_;
-    XpTestFolder home_;
+    OrvTempFolder home_;
     ScopedEnv config_{"XDG_CONFIG_HOME", home_.Path().c_str()};
     std::string fat_, ext4_, disk_, stick_;
     std::unique_ptr<XpFilePathConverter> converter_;

@@ -13,7 +13,8 @@
 
 #include "platform/XpFileOperations.h"
 #include "platform/XpFileSystemCalls.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(XpFileOpenTest, AccessBitsDecideCreationAndTruncation) {
         {0, true, kXpErrFileInvalidArg, "old"}, {kXpFileText, false, kXpErrFileInvalidArg, nullptr},
     };
     for (const Case& c : cases) {
-        XpTestFolder folder;
+        OrvTempFolder folder;
         if (c.existsBefore) {
             folder.WriteFile("f", "old");
         }
@@ -47,7 +48,7 @@ TEST(XpFileOpenTest, AccessBitsDecideCreationAndTruncation) {
 }
 
 TEST(XpFileOpenTest, StateErrors) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     XpFile file(folder.Wide("f"));
     ASSERT_EQ(file.Open(kXpFileWrite), kXpOk);
     EXPECT_EQ(file.Open(kXpFileWrite), kXpErrFileAlreadyOpen);
@@ -68,7 +69,7 @@ TEST(XpFileOpenTest, StateErrors) {
 }
 
 TEST(XpFileReadTest, ReadPastTheEndReportsWhatArrived) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     folder.WriteFile("f", "0123456789");
     XpFile file(folder.Wide("f"));
     ASSERT_EQ(file.Open(kXpFileRead), kXpOk);
@@ -92,7 +93,7 @@ TEST(XpFileWriteTest, FullMediumIsReported) {
 }
 
 TEST(XpFileWriteTest, DescriptorClosedUnderneathIsReported) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     XpFile file(folder.Wide("f"));
     ASSERT_EQ(file.Open(kXpFileWrite), kXpOk);
     // Find the descriptor the file holds and close it behind the object's back.
@@ -123,7 +124,7 @@ TEST(XpFileWriteTest, ShortWritesAreContinuedAndAFullDiskStopsThem) {
     calls.write = DribblingWrite;
     XpFileSystemCallsOverrideForTesting override(calls);
 
-    XpTestFolder folder;
+    OrvTempFolder folder;
     XpFile file(folder.Wide("f"));
     ASSERT_EQ(file.Open(kXpFileWrite), kXpOk);
     g_bytesBeforeFull = 100;
@@ -138,7 +139,7 @@ TEST(XpFileWriteTest, ShortWritesAreContinuedAndAFullDiskStopsThem) {
 }
 
 TEST(XpFileSizeTest, SetSizeKeepsOrPullsBackThePosition) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     XpFile file(folder.Wide("f"));
     ASSERT_EQ(file.Open(kXpFileReadWrite), kXpOk);
     ASSERT_EQ(file.Write("0123456789", 10, nullptr), kXpOk);
@@ -154,13 +155,13 @@ TEST(XpFileSizeTest, SetSizeKeepsOrPullsBackThePosition) {
 }
 
 int64_t StatModificationTime(const std::string& path) {
-    return std::stoll(XpRunForOutput("stat -c %Y " + XpShellQuote(path)));
+    return std::stoll(OrvRunForOutput("stat -c %Y " + OrvShellQuote(path)));
 }
 
 TEST(XpFileTimesTest, TimesSetWhileOpenArriveOnClose) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     const XpDateTime when(2008, 7, 1, 12, 0, 0);
-    const int64_t expected = std::stoll(XpRunForOutput("date -d '2008-07-01 12:00:00' +%s"));
+    const int64_t expected = std::stoll(OrvRunForOutput("date -d '2008-07-01 12:00:00' +%s"));
 
     XpFile file(folder.Wide("f"));
     ASSERT_EQ(file.Open(kXpFileWrite), kXpOk);
@@ -173,15 +174,15 @@ TEST(XpFileTimesTest, TimesSetWhileOpenArriveOnClose) {
     const XpDateTime winter(2009, 1, 15, 8, 30, 0);
     ASSERT_EQ(file.SetTimes(nullptr, &winter, nullptr), kXpOk);  // closed: at once
     EXPECT_EQ(StatModificationTime(folder.Path("f")),
-              std::stoll(XpRunForOutput("date -d '2009-01-15 08:30:00' +%s")));
+              std::stoll(OrvRunForOutput("date -d '2009-01-15 08:30:00' +%s")));
     EXPECT_EQ(XpFile(folder.Wide("gone")).ApplyTimes(nullptr, &winter, nullptr),
               kXpErrFileNotFound);
 }
 
 TEST(XpFileTimesTest, TimesReadBackAsTouchSetThem) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     folder.WriteFile("f", "x");
-    XpRunForOutput("touch -m -d '2007-03-04 05:06:07' " + XpShellQuote(folder.Path("f")));
+    OrvRunForOutput("touch -m -d '2007-03-04 05:06:07' " + OrvShellQuote(folder.Path("f")));
     XpFile file(folder.Wide("f"));
     XpDateTime modification;
     ASSERT_EQ(file.GetTimes(nullptr, &modification, nullptr), kXpOk);
@@ -194,7 +195,7 @@ TEST(XpFileTimesTest, TimesReadBackAsTouchSetThem) {
 }
 
 TEST(XpFileCreateTest, ExclusiveCreationClaimsTheNameOnce) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     EXPECT_EQ(XpFileCreateNew(folder.Wide("n")), kXpOk);
     EXPECT_EQ(XpFileCreateNew(folder.Wide("n")), kXpErrAlreadyExists);
     folder.WriteFile("e", "keep");
@@ -204,7 +205,7 @@ TEST(XpFileCreateTest, ExclusiveCreationClaimsTheNameOnce) {
 }
 
 TEST(XpFileCreateTest, WritableFile) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     folder.WriteFile("w", "x");
     EXPECT_TRUE(XpFileIsWritable(folder.Wide("w")));
     ::chmod(folder.Path("w").c_str(), 0444);
@@ -214,7 +215,7 @@ TEST(XpFileCreateTest, WritableFile) {
 }
 
 TEST(XpDirectoryCreateTest, RecursiveCreationAndItsFailures) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     EXPECT_EQ(XpDirectoryCreateRecursive(folder.Wide("a/b/c")), kXpOk);
     EXPECT_TRUE(XpDirectoryExists(folder.Wide("a/b/c")));
     EXPECT_EQ(XpDirectoryCreateRecursive(folder.Wide("a/b/c")), kXpErrAlreadyExists);
@@ -230,9 +231,9 @@ TEST(XpDirectoryCreateTest, RecursiveCreationAndItsFailures) {
 }
 
 TEST(XpDirectoryCreateTest, WritableFolderLeavesNoProbe) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     EXPECT_TRUE(XpDirectoryIsWritable(folder.Wide()));
-    EXPECT_EQ(XpRunForOutput("ls -A " + XpShellQuote(folder.Path())), "");
+    EXPECT_EQ(OrvRunForOutput("ls -A " + OrvShellQuote(folder.Path())), "");
     // A folder where the probe name is taken by a folder tries the next name.
     ASSERT_EQ(::mkdir(folder.Path(".00000000.tmp").c_str(), 0777), 0);
     EXPECT_TRUE(XpDirectoryIsWritable(folder.Wide()));
@@ -240,7 +241,7 @@ TEST(XpDirectoryCreateTest, WritableFolderLeavesNoProbe) {
 }
 
 TEST(XpNumberedNameTest, TakesTheFirstFreeNumberAndReservesIt) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     folder.WriteFile("IMG_0000.JPG", "");
     folder.WriteFile("IMG_0001.JPG", "");
     const XpStringT name = XpMakeNumberedFileName(folder.Wide(), u"IMG_", 4, u"", u".JPG");
@@ -254,7 +255,7 @@ TEST(XpNumberedNameTest, TakesTheFirstFreeNumberAndReservesIt) {
 }
 
 TEST(XpNumberedNameTest, CopyNamesCountFromTwo) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     folder.WriteFile("photo.jpg", "");
     XpStringT path;
     ASSERT_EQ(XpMakeUniqueCopyName(folder.Wide(), u"photo.jpg", &path), kXpOk);

@@ -9,7 +9,8 @@
 
 #include "platform/XpClipboard.h"
 #include "platform/XpIniDict.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 // Texts in failure messages.
 static void PrintTo(const XpStringT& text, std::ostream* out) {
@@ -385,7 +386,7 @@ class XpIniFileTest : public ::testing::Test {
         ASSERT_EQ(dict->AddElement(u"List/0/On", kXpIniBool, 1), kXpOk);
         ASSERT_EQ(dict->AddElement(u"", kXpIniString, u"no key"), kXpOk);
     }
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 TEST_F(XpIniFileTest, SavedFilesAreWellFormedAndLoadBack) {
@@ -395,7 +396,7 @@ TEST_F(XpIniFileTest, SavedFilesAreWellFormedAndLoadBack) {
     ASSERT_EQ(dict.SaveFile(XpFromUtf8(path)), kXpOk);
     int status = -1;
     const std::string complaints =
-        XpRunForOutput("xmllint --noout " + XpShellQuote(path) + " 2>&1", &status);
+        OrvRunForOutput("xmllint --noout " + OrvShellQuote(path) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << complaints;
     EXPECT_EQ(folder_.ReadFile("doc.xml").rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0),
               0u);
@@ -462,8 +463,8 @@ TEST_F(XpIniFileTest, PythonPropertyListsLoadWithTheirKindsAndValues) {
         "    plistlib.dump(doc, f, fmt=plistlib.FMT_XML)\n";
     folder_.WriteFile("make.py", script);
     int status = -1;
-    const std::string output = XpRunForOutput(
-        "python3 " + XpShellQuote(folder_.Path("make.py")) + " " + XpShellQuote(path) + " 2>&1",
+    const std::string output = OrvRunForOutput(
+        "python3 " + OrvShellQuote(folder_.Path("make.py")) + " " + OrvShellQuote(path) + " 2>&1",
         &status);
     ASSERT_EQ(status, 0) << output;
 

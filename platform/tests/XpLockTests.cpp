@@ -73,8 +73,8 @@ TEST(XpRwLockTest, WaitingWriterIsServedBeforeNewReaders) {
         }
         return static_cast<uint32_t>(result);
     });
-    lock.Unlock();
-    lock.Unlock();
+    EXPECT_EQ(lock.Unlock(), kXpOk);
+    EXPECT_EQ(lock.Unlock(), kXpOk);
     EXPECT_EQ(XpThread::Join(writer), kXpOk);
     EXPECT_EQ(XpThread::Join(reader), kXpOk);
     EXPECT_FALSE(writerSawReader.load());
@@ -97,7 +97,7 @@ TEST(XpRwLockTest, WriterThatTimesOutReleasesTheReadersItHeldBack) {
     EXPECT_EQ(XpThread::Join(writer), kXpErrTimeout);
     // The first reader still holds its lock; the second gets one beside it.
     EXPECT_EQ(readerGotIt.LockWithTimeout(kWaitSeconds), kXpOk);
-    lock.Unlock();
+    EXPECT_EQ(lock.Unlock(), kXpOk);
     EXPECT_EQ(XpThread::Join(reader), kXpOk);
 }
 
@@ -108,9 +108,9 @@ TEST(XpRwLockTest, TheWriterIsRecursiveAndAKindChangeWaits) {
     EXPECT_FALSE(lock.IsBusy(true));                 // not for the writer itself
     EXPECT_EQ(lock.TryLockShared(), kXpErrTimeout);  // the writer waits for itself
     EXPECT_EQ(OnOtherThread([&] { return lock.TryLock(); }), kXpErrTimeout);
-    lock.Unlock();
+    EXPECT_EQ(lock.Unlock(), kXpOk);
     EXPECT_EQ(OnOtherThread([&] { return lock.TryLockShared(); }), kXpErrTimeout);
-    lock.Unlock();
+    EXPECT_EQ(lock.Unlock(), kXpOk);
     EXPECT_EQ(OnOtherThread([&] {
                   const XpResult result = lock.TryLock();
                   lock.Unlock();
@@ -120,7 +120,7 @@ TEST(XpRwLockTest, TheWriterIsRecursiveAndAKindChangeWaits) {
 
     ASSERT_EQ(lock.TryLockShared(), kXpOk);
     EXPECT_EQ(lock.TryLock(), kXpErrTimeout);  // a reader does not upgrade
-    lock.Unlock();
+    EXPECT_EQ(lock.Unlock(), kXpOk);
     EXPECT_FALSE(lock.IsBusy(true));
 }
 
@@ -131,9 +131,9 @@ TEST(XpRwLockExTest, SoleReaderUpgradesAndTheWriterReadsAsAWriteLevel) {
     ASSERT_EQ(lock.TryLockShared(), kXpOk);
     ASSERT_EQ(lock.TryLock(), kXpOk);  // the only reader takes the exclusive lock at once
     EXPECT_EQ(OnOtherThread([&] { return lock.TryLockShared(); }), kXpErrTimeout);
-    lock.Unlock();  // the exclusive level first
+    EXPECT_EQ(lock.Unlock(), kXpOk);  // the exclusive level first
     EXPECT_EQ(OnOtherThread([&] { return lock.TryLock(); }), kXpErrTimeout);  // still a reader
-    lock.Unlock();  // then the shared lock
+    EXPECT_EQ(lock.Unlock(), kXpOk);  // then the shared lock
     EXPECT_EQ(OnOtherThread([&] {
                   const XpResult result = lock.TryLock();
                   lock.Unlock();
@@ -143,9 +143,9 @@ TEST(XpRwLockExTest, SoleReaderUpgradesAndTheWriterReadsAsAWriteLevel) {
 
     ASSERT_EQ(lock.TryLock(), kXpOk);
     ASSERT_EQ(lock.TryLockShared(), kXpOk);  // one more write level
-    lock.Unlock();
+    EXPECT_EQ(lock.Unlock(), kXpOk);
     EXPECT_EQ(OnOtherThread([&] { return lock.TryLockShared(); }), kXpErrTimeout);
-    lock.Unlock();
+    EXPECT_EQ(lock.Unlock(), kXpOk);
     EXPECT_EQ(OnOtherThread([&] {
                   const XpResult result = lock.TryLockShared();
                   lock.Unlock();
@@ -172,9 +172,9 @@ TEST(XpRwLockExTest, UpgradeWaitsBesideAnotherReader) {
     release.SetSignaled(true);
     EXPECT_EQ(lock.LockWithTimeout(kWaitSeconds), kXpOk);
     EXPECT_EQ(XpThread::Join(other), kXpOk);
-    lock.Unlock();
-    lock.Unlock();
-    lock.Unlock();
+    EXPECT_EQ(lock.Unlock(), kXpOk);
+    EXPECT_EQ(lock.Unlock(), kXpOk);
+    EXPECT_EQ(lock.Unlock(), kXpOk);
     EXPECT_EQ(OnOtherThread([&] {
                   const XpResult result = lock.TryLock();
                   lock.Unlock();
@@ -202,9 +202,9 @@ TEST_F(NamedLockTest, MutexRecursesInsideTheProcessAndExcludesOtherThreads) {
     EXPECT_FALSE(mutex.IsOwnedByOtherThread());
     EXPECT_EQ(OnOtherThread([&] { return mutex.IsOwnedByOtherThread() ? 1 : 0; }), 1);
     EXPECT_EQ(OnOtherThread([&] { return mutex.TryLock(); }), kXpErrTimeout);
-    mutex.Unlock();
+    EXPECT_EQ(mutex.Unlock(), kXpOk);
     EXPECT_EQ(OnOtherThread([&] { return mutex.TryLock(); }), kXpErrTimeout);
-    mutex.Unlock();
+    EXPECT_EQ(mutex.Unlock(), kXpOk);
     EXPECT_EQ(OnOtherThread([&] {
                   const XpResult result = mutex.TryLock();
                   mutex.Unlock();
@@ -214,14 +214,14 @@ TEST_F(NamedLockTest, MutexRecursesInsideTheProcessAndExcludesOtherThreads) {
     // Another object of the name is another holder.
     ASSERT_EQ(mutex.Lock(), kXpOk);
     EXPECT_EQ(OnOtherThread([&] { return XpMutex(name_).TryLock(); }), kXpErrTimeout);
-    mutex.Unlock();
+    EXPECT_EQ(mutex.Unlock(), kXpOk);
 }
 
 TEST_F(NamedLockTest, MutexExcludesAnotherProcess) {
     XpMutex mutex(name_);
     ASSERT_EQ(mutex.Lock(), kXpOk);
     EXPECT_EQ(RunInChild([&] { return XpMutex(name_).TryLock() == kXpErrTimeout ? 0 : 1; }), 0);
-    mutex.Unlock();
+    EXPECT_EQ(mutex.Unlock(), kXpOk);
     EXPECT_EQ(RunInChild([&] {
                   XpMutex mine(name_);
                   return mine.TryLock() == kXpOk ? 0 : 1;
@@ -247,7 +247,7 @@ TEST_F(NamedLockTest, KilledHolderReleasesTheMutex) {
     holder.Kill();
     EXPECT_EQ(XpThread::Join(waiter), kXpOk);
     EXPECT_EQ(mutex.TryLock(), kXpOk);
-    mutex.Unlock();
+    EXPECT_EQ(mutex.Unlock(), kXpOk);
 }
 
 // A name whose file cannot be made gives no lock at all, and the failed first
@@ -263,7 +263,7 @@ TEST_F(NamedLockTest, MutexWithoutItsFileTakesNothing) {
     // An unnamed mutex lives in the process only.
     XpMutex unnamed(u"");
     EXPECT_EQ(unnamed.TryLock(), kXpOk);
-    unnamed.Unlock();
+    EXPECT_EQ(unnamed.Unlock(), kXpOk);
 }
 
 TEST_F(NamedLockTest, FirstHolderAndThePrivateFolder) {
@@ -358,7 +358,7 @@ TEST_F(NamedLockTest, GlobalNamesAreMachineWide) {
         EXPECT_EQ(st.st_mode & 0777, 0666u);  // other users may lock it too
         ASSERT_EQ(stat("/tmp/kivo-global", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 01777u);
-        mutex.Unlock();
+        EXPECT_EQ(mutex.Unlock(), kXpOk);
     }
     unlink(path.c_str());
 }

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "platform/tests/XpFakeMachine.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class XpMediumIndexFileTest : public ::testing::Test {
         folder_.WriteFile("MODELCFG.IND", bytes);
         return folder_.Wide("MODELCFG.IND");
     }
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 TEST_F(XpMediumIndexFileTest, VersionsAndSections) {

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/XpMemoryMappedFile.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ class XpMemoryMappedFileTest : public testing::Test {
         }
         return text;
     }();
-    XpTestFolder folder_;
+    OrvTempFolder folder_;
 };
 
 TEST_F(XpMemoryMappedFileTest, WholeFileThroughOneView) {

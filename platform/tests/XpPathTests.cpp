@@ -17,6 +17,7 @@
 #include "platform/XpPath.h"
 #include "platform/XpStringT.h"
 #include "platform/tests/XpTestEnvironment.h"
+#include "testing/OrvShell.h"
 
 namespace {
 
@@ -218,11 +219,13 @@ TEST(XpMountTableTest, ReadsTheSameMountsAsFindmnt) {
     for (const XpMountEntry& e : entries) {
         mine.insert({e.mountPoint, e.fileSystemType});
     }
-    FILE* pipe = popen("findmnt --raw --noheadings --kernel -o TARGET,FSTYPE", "r");
-    ASSERT_NE(pipe, nullptr);
+    int status = -1;
+    const std::string listing =
+        OrvRunForOutput("findmnt --raw --noheadings --kernel -o TARGET,FSTYPE", &status);
+    ASSERT_EQ(status, 0);
     std::set<std::pair<std::string, std::string>> theirs;
-    char line[8192];
-    while (fgets(line, sizeof line, pipe) != nullptr) {
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream in(line);
         std::string target, type;
         in >> target >> type;
@@ -238,7 +241,6 @@ TEST(XpMountTableTest, ReadsTheSameMountsAsFindmnt) {
         }
         theirs.insert({decoded, type});
     }
-    pclose(pipe);
     ASSERT_FALSE(theirs.empty());
     EXPECT_EQ(mine, theirs);
 }

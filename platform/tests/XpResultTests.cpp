@@ -11,7 +11,8 @@
 #include "platform/XpFileError.h"
 #include "platform/XpSemaphore.h"
 #include "platform/XpSyncObject.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(XpResult, OnlyZeroSucceeds) {
 // What callers test is the category of what a failed call gave back: real failures of the file
 // and lock calls, and every error number of the two tables, land in the category of their kind.
 TEST(XpResult, FailuresOfRealCallsLandInTheCategoryOfTheirKind) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     ASSERT_FALSE(folder.Path().empty());
     XpFile missing(folder.Wide("missing"));
     const XpResult notFound = missing.Open(kXpFileRead);

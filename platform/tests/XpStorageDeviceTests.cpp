@@ -9,7 +9,8 @@
 
 #include "platform/tests/XpFakeMachine.h"
 #include "platform/tests/XpTestEnvironment.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(XpStorageDeviceTest, OtherDisksMissingRootsAndMissingLibrary) {
         kXpErrFileNotFound);
     EXPECT_EQ(XpStorageDeviceGetUsbSerialAndBcd(gone, &serial, &bcd, true), kXpErrFileNotFound);
 
-    XpTestFolder empty;
+    OrvTempFolder empty;
     ScopedEnv program("ORV_PROGRAM_DIR", empty.Path().c_str());
     EXPECT_EQ(XpStorageDeviceGetVendorAndProductId(stick_, &bus, &vendor, &product, nullptr,
                                                    nullptr, true),

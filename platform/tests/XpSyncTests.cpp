@@ -60,7 +60,7 @@ TEST(XpSemaphoreTest, CountAfterUnlocks) {
 TEST(XpSemaphoreTest, TryLockTakesOneUnitAtATime) {
     XpSemaphore semaphore(0, kNone);
     EXPECT_EQ(semaphore.TryLock(), kXpErrTimeout);
-    semaphore.Unlock();
+    EXPECT_EQ(semaphore.Unlock(), kXpOk);
     EXPECT_EQ(semaphore.TryLock(), kXpOk);
     EXPECT_EQ(semaphore.TryLock(), kXpErrTimeout);
 }
@@ -74,7 +74,7 @@ TEST(XpSemaphoreTest, LockWaitsForAnUnlockOnAnotherThread) {
     });
     ASSERT_NE(waiter, nullptr);
     EXPECT_EQ(ready.LockWithTimeout(10), kXpOk);  // the thread is joined below
-    semaphore.Unlock();
+    EXPECT_EQ(semaphore.Unlock(), kXpOk);
     EXPECT_EQ(XpThread::Join(waiter), 0u);
     EXPECT_EQ(semaphore.TryLock(), kXpErrTimeout);  // the waiter took the unit
 }
@@ -250,7 +250,7 @@ TEST(XpMultiLockOneTest, WokenByAChangeOnAnotherThread) {
         if (which == 0) {
             stop.SetSignaled(true);
         } else {
-            queue.Unlock();
+            EXPECT_EQ(queue.Unlock(), kXpOk);
         }
         EXPECT_EQ(XpThread::Join(waiter), static_cast<uint32_t>(which));
     }

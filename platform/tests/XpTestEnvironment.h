@@ -16,6 +16,9 @@
 #include <optional>
 #include <string>
 
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
+
 // Sets (or, with null, removes) an environment variable for the life of the
 // object; the time zone is read again on both changes.
 class ScopedEnv {
@@ -45,43 +48,15 @@ class ScopedEnv {
 };
 
 // A new folder under $TMPDIR, removed with everything in it.
-class TempFolder {
+class TempFolder : public OrvTempFolder {
   public:
-    TempFolder() {
-        const char* tmp = getenv("TMPDIR");
-        std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/platform-XXXXXX";
-        if (mkdtemp(path.data()) != nullptr) {
-            path_ = path;
-        }
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    TempFolder() : OrvTempFolder("platform") {}
+    std::string operator/(const std::string& name) const { return Path(name); }
 };
 
 // The standard output of a shell command.
 inline std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    return out;
+    return OrvRunForOutput(command);
 }
 
 // Runs `body` in a child process; its exit status, or -1 when it did not exit.

@@ -19,12 +19,13 @@
 #include "platform/XpPathFunctions.h"
 #include "platform/tests/XpFakeMachine.h"
 #include "platform/tests/XpTestEnvironment.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
 std::string Shell(const std::string& commandLine) {
-    std::string out = XpRunForOutput(commandLine);
+    std::string out = OrvRunForOutput(commandLine);
     while (!out.empty() && out.back() == '\n') {
         out.pop_back();
     }
@@ -32,7 +33,7 @@ std::string Shell(const std::string& commandLine) {
 }
 
 std::string Q(const std::string& text) {
-    return XpShellQuote(text);
+    return OrvShellQuote(text);
 }
 
 // blkid's own answer for one tag of an image.

@@ -23,7 +23,8 @@
 #include "platform/XpWatchDog.h"
 #include "platform/tests/XpFakeMachine.h"
 #include "platform/tests/XpTestEnvironment.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -315,7 +316,7 @@ TEST(XpVolumeWatchDogExTest, WrapperRunsTheMountTableWatchDog) {
 }
 
 TEST(XpMountInfoSourceTest, KernelTableReportsAMountWithPollPri) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     const std::string point = folder.Path("mnt");
     ASSERT_EQ(::mkdir(point.c_str(), 0700), 0);
     // 0 seen, 1 no namespace of its own (not allowed here), 2 no report, 3 not in the table.

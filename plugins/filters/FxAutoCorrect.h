@@ -16,6 +16,6 @@ class FxAutoCorrect final : public FxBase {
     uint32_t GetId() const override { return kId; }
     // Writes every pixel of dst; false when width or height is below 1 (or a buffer is null, or
     // the tables cannot be allocated), with nothing written.
-    bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
-               int32_t flags) override;
+    [[nodiscard]] bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
+                             int32_t flags) override;
 };

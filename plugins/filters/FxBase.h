@@ -27,8 +27,8 @@ class FxBase {
     // the top row first, see FxRowStride; the two buffers are distinct). src is only read. flags
     // is passed as 0x10000 by the host and read by no filter. Which pixels of dst are written and
     // what the result means is told by each filter.
-    virtual bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
-                       int32_t flags) = 0;
+    [[nodiscard]] virtual bool Apply(int32_t width, int32_t height, const uint8_t* src,
+                                     uint8_t* dst, int32_t flags) = 0;
 
     // The text of the current settings, owned by the object: valid until the next call or the
     // object's deletion. This base form answers the four id characters and ";", built on the

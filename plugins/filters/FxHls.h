@@ -23,8 +23,8 @@ class FxHls final : public FxBase {
 
     uint32_t GetId() const override { return kId; }
     // Writes every pixel of dst; false when src or dst is null.
-    bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
-               int32_t flags) override;
+    [[nodiscard]] bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
+                             int32_t flags) override;
     // "HLS  HVAL<h> LVAL<l> SVAL<s>;".
     const char* GetParameterText() override;
     // Takes each of " HVAL", " LVAL", " SVAL" found in the first command; a missing key keeps

@@ -27,8 +27,8 @@ class FxRedEye final : public FxBase {
     // Repairs the pixels of dst around every point that lies inside the picture; dst must hold
     // the picture already (the other pixels are not written). True when at least one point lay
     // inside the picture.
-    bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
-               int32_t flags) override;
+    [[nodiscard]] bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
+                             int32_t flags) override;
     // "REDE NUM<n>" and " PT<x>:<y>:<radius>" per point (x and y with three decimals, the
     // radius with two), then ";".
     const char* GetParameterText() override;

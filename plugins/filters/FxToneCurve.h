@@ -18,8 +18,8 @@ class FxToneCurve final : public FxBase {
 
     uint32_t GetId() const override { return kId; }
     // Writes every pixel of dst; always true.
-    bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
-               int32_t flags) override;
+    [[nodiscard]] bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
+                             int32_t flags) override;
     // "TONE", per channel R, G, B, RGB " <name>COUNT<n>" and its points " PT<x>:<y>", then ";".
     const char* GetParameterText() override;
     // Takes all four curves from one command, or nothing when R, G or B is missing or a point

@@ -19,12 +19,12 @@ class MovieThumbServer {
     MovieThumbServer& operator=(const MovieThumbServer&) = delete;
 
     // Serves requests until "<Q>" (true) or until the pipes or a request fail (false).
-    bool Run();
+    [[nodiscard]] bool Run();
 
   private:
     bool SendFrame(int64_t position, int32_t boxWidth, int32_t boxHeight, bool keepAspect);
     bool SendProperties();
-    bool SendTag(char16_t letter);
+    [[nodiscard]] bool SendTag(char16_t letter);
     // "<B>" when the last open failed with 0x1000 or 0x1001, else "<E>".
     bool SendNoMovie();
     void CloseReader();

@@ -31,34 +31,34 @@ class ErrorRecorder : public IXfNotificationObserver {
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
         if (notification->GetKind() == kXfKindError) {
             auto* error = static_cast<XfNotificationWithPrompt*>(notification.get());
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_messages.push_back(XpToUtf8(error->GetMessage()));
-            m_changed.notify_all();
+            std::lock_guard<std::mutex> lock(mutex_);
+            messages_.push_back(XpToUtf8(error->GetMessage()));
+            changed_.notify_all();
         }
         return 0;
     }
     bool WaitFor(const std::string& message) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] {
-            return std::find(m_messages.begin(), m_messages.end(), message) != m_messages.end();
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+            return std::find(messages_.begin(), messages_.end(), message) != messages_.end();
         });
     }
     std::vector<std::string> Messages() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_messages;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
     }
 
   private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_messages;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> messages_;
 };
 
 // Posts an error with the text; the bus delivers in order, so once it arrived every error
 // posted before it has been delivered too.
 void PostError(const char16_t* message) {
-    XpSharedPtr<XfNotificationError> error(new XfNotificationError(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>()));
+    XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
     error->SetMessage(message);
     XfPostNotification(XpSharedPtr<XfNotification>(error));
 }
@@ -92,11 +92,11 @@ TEST(FfApplication, BothStagesMakeEveryManagerAndTheDiskCacheInTheConfiguredFold
     // The default cache folder is the user's own, not the shared temporary folder.
     const std::string folder = fixture.CacheFolder() + "/Kivo Corporation/Orvanta";
     EXPECT_EQ(XpToUtf8(app->GetConfiguration()->GetDiskCachePath()), folder);
-    EXPECT_EQ(XpRunForOutput("stat -c %a " + XpShellQuote(folder)), "700\n");
+    EXPECT_EQ(OrvRunForOutput("stat -c %a " + OrvShellQuote(folder)), "700\n");
     fixture.Destroy();
     EXPECT_EQ(FfGetApplication(), nullptr);
 
-    const std::string listing = XpRunForOutput("ls -A " + XpShellQuote(folder));
+    const std::string listing = OrvRunForOutput("ls -A " + OrvShellQuote(folder));
     EXPECT_NE(listing.find(".Kivo_LumivaneBrowser2000_BrowserDiskCache\n"), std::string::npos)
         << listing;
     EXPECT_NE(listing.find(".Kivo_LumivaneBrowser2000_BrowserDiskCache.idx\n"), std::string::npos)
@@ -242,12 +242,12 @@ TEST(FfApplication, TheCacheMovesOnlyIntoAnExistingFolderAndIsRecordedAgain) {
     EXPECT_EQ(deleteCount(), OrvDwordHex(2) + "\n");
 
     const std::string target = fixture.Root() + "/moved";
-    ASSERT_EQ(XpRunForOutput("mkdir " + XpShellQuote(target) + " && echo ok"), "ok\n");
+    ASSERT_EQ(OrvRunForOutput("mkdir " + OrvShellQuote(target) + " && echo ok"), "ok\n");
     EXPECT_EQ(app->SetDiskCacheFolder(XpFromUtf8(target)), kXpOk);
     EXPECT_EQ(XpToUtf8(app->GetConfiguration()->GetDiskCachePath()), target);
     EXPECT_EQ(deleteCount(), OrvDwordHex(4) + "\n");
     fixture.Destroy();
-    const std::string listing = XpRunForOutput("ls -A " + XpShellQuote(target));
+    const std::string listing = OrvRunForOutput("ls -A " + OrvShellQuote(target));
     EXPECT_EQ(listing,
               ".Kivo_LumivaneBrowser2000_BrowserDiskCache\n"
               ".Kivo_LumivaneBrowser2000_BrowserDiskCache.idx\n");

@@ -152,8 +152,8 @@ void BM_EnumerateAllContentsIntoANewNode(benchmark::State& state) {
     }
     std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
-        XpSharedPtr<BbContents> node(
-            new BbContentsComposite(fixture.node->GetName(), fixture.node->GetParent()));
+        XpSharedPtr<BbContents> node =
+            XpMakeShared<BbContentsComposite>(fixture.node->GetName(), fixture.node->GetParent());
         const auto start = std::chrono::steady_clock::now();
         const int32_t result = fixture.accessor->EnumerateChildren(node, false);
         spent += std::chrono::steady_clock::now() - start;

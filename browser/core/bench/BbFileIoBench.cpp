@@ -114,9 +114,9 @@ void BM_ThumbnailThroughFileIo(benchmark::State& state) {
     RunPictures(state, Threads(state), [] {
         auto io = std::make_shared<BbFileIo>();
         return [io](int file) {
-            XpSharedPtr<BbContents> contents(
-                new BbContentsItem(u"1", {}, XpFromUtf8(Files().paths[file])));
-            contents->SetFileTypeAt(0x10000101, 0);
+            XpSharedPtr<BbContents> contents =
+                XpMakeShared<BbContentsItem>(u"1", nullptr, XpFromUtf8(Files().paths[file]));
+            contents->SetFileTypeAt(kXpFileTypeJpegPicture, 0);
             const XpSharedPtr<XpPixmapBase> thumbnail = io->ReadThumbnail(contents, 0);
             return thumbnail && thumbnail->GetWidth() == 112;
         };

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "browser/core/BbCommandQueue.h"
 #include "browser/core/BbCommandScheduler.h"
 #include "browser/core/tests/BbCoreTestSupport.h"
+#include "platform/XpLog.h"
 
 using bbcore_test::Gate;
 using bbcore_test::OpenOnExit;
@@ -23,7 +26,7 @@ using Log = Watched<std::vector<int32_t>>;
 // Logs its id when it runs; may wait on a gate while running, and counts its deletion.
 class TestCommand : public BbCommand {
   public:
-    TestCommand(int32_t type, int32_t id, Log* log) : BbCommand(type), m_id(id), m_log(log) {}
+    TestCommand(int32_t type, int32_t id, Log* log) : BbCommand(type), id_(id), log_(log) {}
     ~TestCommand() override {
         if (deleted != nullptr) {
             ++*deleted;
@@ -39,7 +42,7 @@ class TestCommand : public BbCommand {
         if (body) {
             body();
         }
-        m_log->Change([this](std::vector<int32_t>& v) { v.push_back(m_id); });
+        log_->Change([this](std::vector<int32_t>& v) { v.push_back(id_); });
     }
     bool IsSameAs(const BbCommand& last) const override {
         return sameAsLastOfType && last.GetType() == GetType();
@@ -52,8 +55,8 @@ class TestCommand : public BbCommand {
     bool sameAsLastOfType = false;
 
   private:
-    int32_t m_id;
-    Log* m_log;
+    int32_t id_;
+    Log* log_;
 };
 
 std::unique_ptr<TestCommand> Make(int32_t type, int32_t id, Log* log) {
@@ -172,6 +175,22 @@ TEST(BbCommandSchedulerTest, AnUrgentReadRunsAfterTheQueuedRotations) {
     ASSERT_TRUE(log.WaitFor(SizeIs(6)));
     EXPECT_EQ(log.Get(), (std::vector<int32_t>{-1, 1, 2, 4, 3, 5}));
     EXPECT_EQ(scheduler.Submit(nullptr, false), 0xC002);
+}
+
+// A command that throws ends at the worker's edge with a log line naming its type; the worker
+// goes on with the next command.
+TEST(BbCommandSchedulerTest, AThrowingCommandIsLoggedWithItsTypeAndTheNextOneRuns) {
+    XpLogCaptureForTesting capture;
+    Log log;
+    BbCommandScheduler scheduler;
+    auto throwing = Make(0x304, 1, &log);
+    throwing->body = [] { throw std::runtime_error("no such picture"); };
+    ASSERT_EQ(scheduler.Submit(std::move(throwing), false), 0);
+    ASSERT_EQ(scheduler.Submit(Make(0x304, 2, &log), false), 0);
+    ASSERT_TRUE(log.WaitFor(SizeIs(1)));
+    EXPECT_EQ(log.Get(), (std::vector<int32_t>{2}));
+    EXPECT_EQ(capture.Lines(),
+              (std::vector<std::string>{"browser command of type 0x0304 failed: no such picture"}));
 }
 
 // A pause from another thread lets the running command finish and holds the next; a second,

@@ -22,23 +22,23 @@ std::unique_ptr<BbContentsNotification> Numbered(int32_t param) {
 class Recorder : public BbContentsObserver {
   public:
     void OnContentsNotification(const BbContentsNotification* notification) override {
-        if (m_inside.exchange(true)) {
-            m_overlapped = true;
+        if (inside_.exchange(true)) {
+            overlapped_ = true;
         }
         const int32_t param = notification->GetParam();
         if (onCall) {
             onCall(param);
         }
-        m_inside = false;
+        inside_ = false;
         received.Change([param](std::vector<int32_t>& v) { v.push_back(param); });
     }
     std::function<void(int32_t)> onCall;
     Watched<std::vector<int32_t>> received;
-    bool Overlapped() const { return m_overlapped; }
+    bool Overlapped() const { return overlapped_; }
 
   private:
-    std::atomic<bool> m_inside{false};
-    std::atomic<bool> m_overlapped{false};
+    std::atomic<bool> inside_{false};
+    std::atomic<bool> overlapped_{false};
 };
 
 // Counts its own destruction, to see what the sender deletes.
@@ -47,11 +47,11 @@ class CountedNotification : public BbContentsNotification {
     explicit CountedNotification(std::atomic<int>* deleted)
         : BbContentsNotification(kBbNotifyUpdated, kBbCodeDone, XpSharedPtr<BbContents>(), 0,
                                  XpStringT()),
-          m_deleted(deleted) {}
-    ~CountedNotification() override { ++*m_deleted; }
+          deleted_(deleted) {}
+    ~CountedNotification() override { ++*deleted_; }
 
   private:
-    std::atomic<int>* m_deleted;
+    std::atomic<int>* deleted_;
 };
 
 auto SizeIs(size_t n) {

@@ -28,7 +28,7 @@ XpSharedPtr<XpTiffTagManager> ReadTiffFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-    XpSharedPtr<XpTiffTagManager> tags(new XpTiffTagManager);
+    XpSharedPtr<XpTiffTagManager> tags = XpMakeShared<XpTiffTagManager>();
     if (!tags->ReadMemory(bytes.data(), bytes.size(), kXpMakerNoteIfdWithHeader)) {
         return XpSharedPtr<XpTiffTagManager>();
     }
@@ -36,7 +36,7 @@ XpSharedPtr<XpTiffTagManager> ReadTiffFile(const std::string& path) {
 }
 
 XpSharedPtr<BbContents> Item(const XpStringT& path = XpStringT()) {
-    return XpSharedPtr<BbContents>(new BbContentsItem(u"1", {}, path));
+    return XpSharedPtr<BbContents>(XpMakeShared<BbContentsItem>(u"1", nullptr, path));
 }
 
 // The program's application with a main and a common string table of the test's own.
@@ -132,7 +132,7 @@ TEST_F(BbContentsPropertyTest, FixedIdsAnswerFromTheCurrentFields) {
         EXPECT_EQ(node->GetProperty(kBbPropertyFlash)->GetInt(), c.flash);
     }
 
-    node->SetProperty(0x20001, XpSharedPtr<BbPropertyBase>(new BbPropertyInt32(1)));
+    node->SetProperty(0x20001, XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyInt32>(1)));
     EXPECT_TRUE(node->HasProperty(0x20001));
     EXPECT_FALSE(node->HasProperty(kBbPropertyRanking));  // fixed ids are not in the map
     EXPECT_EQ(node->GetProperty(0x20001)->GetText(), u"1");
@@ -251,7 +251,7 @@ TEST_F(BbContentsPropertyTest, TagsOfAPictureAgreeWithExiftool) {
 
 // Tags built in memory for the cases a camera does not write.
 TEST_F(BbContentsPropertyTest, BrokenTagsLeaveTheValuesAlone) {
-    XpSharedPtr<XpTiffTagManager> tags(new XpTiffTagManager);
+    XpSharedPtr<XpTiffTagManager> tags = XpMakeShared<XpTiffTagManager>();
     ASSERT_TRUE(tags->CreateEmpty());
     tags->GetRoot()->AddIfd(std::make_unique<XpTiffTagIFD>());
     XpTiffTagIFD* ifd = tags->GetIfd(0);

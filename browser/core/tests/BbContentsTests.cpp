@@ -17,19 +17,17 @@ using bbtest::SmallPixmap;
 
 XpSharedPtr<BbContents> Composite(const XpStringT& name,
                                   const XpSharedPtr<BbContents>& parent = {}) {
-    return XpSharedPtr<BbContents>(new BbContentsComposite(name, parent));
+    return XpSharedPtr<BbContents>(XpMakeShared<BbContentsComposite>(name, parent));
 }
 
 XpSharedPtr<BbContents> Item(const XpStringT& name, const XpSharedPtr<BbContents>& parent = {},
                              const XpStringT& path = XpStringT()) {
-    return XpSharedPtr<BbContents>(new BbContentsItem(name, parent, path));
+    return XpSharedPtr<BbContents>(XpMakeShared<BbContentsItem>(name, parent, path));
 }
 
 // A keeper whose limits sit at their minimums (little free memory).
 XpSharedPtr<BbPixmapKeeper> SmallKeeper() {
-    return XpSharedPtr<BbPixmapKeeper>(new BbPixmapKeeper([] {
-        return XpPhysicalMemory{8ull << 30, 10ull << 20};
-    }));
+    return XpMakeShared<BbPixmapKeeper>([] { return XpPhysicalMemory{8ull << 30, 10ull << 20}; });
 }
 
 class RecordingVisitor : public BbContentsVisitor {
@@ -212,7 +210,7 @@ TEST(BbContentsTest, CopyFromCarriesTheContentButNotTheIdentity) {
     source->SetComment(u"harbour");
     source->SetMake(u"KIVO");
     source->SetImageSize({640, 480});
-    source->SetProperty(0x20001, XpSharedPtr<BbPropertyBase>(new BbPropertyInt32(1)));
+    source->SetProperty(0x20001, XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyInt32>(1)));
     source->AddFile(u"/p/a.thm", 0x10000105);
 
     XpSharedPtr<BbContents> target = Item(u"2");

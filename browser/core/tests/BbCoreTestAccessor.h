@@ -21,23 +21,23 @@ namespace bbcore_test {
 class TestAccessor : public BbDatabaseAccessor {
   public:
     TestAccessor(BbCommandScheduler* scheduler, BbContentsTree* tree, XpStringT scheme = u"hxdb")
-        : BbDatabaseAccessor(scheduler), m_tree(tree), m_scheme(std::move(scheme)) {}
+        : BbDatabaseAccessor(scheduler), tree_(tree), scheme_(std::move(scheme)) {}
 
-    XpStringT GetScheme() const override { return m_scheme; }
+    XpStringT GetScheme() const override { return scheme_; }
     bool IsAvailable() const override { return available; }
     int32_t Initialize() override {
         ++initializations;
-        if (m_tree != nullptr) {
-            (void)m_tree->InsertAt(m_scheme + u":///", XpStringT());
+        if (tree_ != nullptr) {
+            (void)tree_->InsertAt(scheme_ + u":///", XpStringT());
             for (const char16_t* section :
                  {u"RegisteredFolder/", u"Calendar/", u"Tag/", u"AllContents/"}) {
-                (void)m_tree->InsertAt(section, m_scheme + u":///");
+                (void)tree_->InsertAt(section, scheme_ + u":///");
             }
         }
         return BbDatabaseAccessor::Initialize();
     }
     bool IsLocationAvailable(const XpStringT& location) override {
-        return location.Left(m_scheme.GetLength() + 4) == m_scheme + u":///";
+        return location.Left(scheme_.GetLength() + 4) == scheme_ + u":///";
     }
     int32_t Enumerate(const XpStringT& location, bool tiffTags) override {
         lastTiffTags = tiffTags;
@@ -47,7 +47,7 @@ class TestAccessor : public BbDatabaseAccessor {
     int32_t EnumerateChildren(XpSharedPtr<BbContents> node, bool) override {
         Record("enumerate " + Utf8(node->GetLocation()));
         if (BbSucceeded(result)) {
-            XpSharedPtr<BbContents> item(new BbContentsItem(u"1", node));
+            XpSharedPtr<BbContents> item = XpMakeShared<BbContentsItem>(u"1", node);
             (void)node->AddChild(item);
         }
         return result;
@@ -56,7 +56,7 @@ class TestAccessor : public BbDatabaseAccessor {
                                   XpSharedPtr<BbContentsVector>,
                                   XpSharedPtr<BbContentsVector>) override {
         Record("difference " + Utf8(node->GetLocation()));
-        added->push_back(XpSharedPtr<BbContents>(new BbContentsItem(u"7", node)));
+        added->push_back(XpSharedPtr<BbContents>(XpMakeShared<BbContentsItem>(u"7", node)));
         return result;
     }
     bool IsReadOnly(XpSharedPtr<BbContents>) override { return false; }
@@ -113,7 +113,7 @@ class TestAccessor : public BbDatabaseAccessor {
                                 XpSharedPtr<BbCreateContentsInfo>,
                                 XpRectTemplate<int32_t>) override {
         Record("create " + Utf8(path));
-        created = XpSharedPtr<BbContents>(new BbContentsItem(u"99", edited->GetParent()));
+        created = XpSharedPtr<BbContents>(XpMakeShared<BbContentsItem>(u"99", edited->GetParent()));
         return result;
     }
 
@@ -139,8 +139,8 @@ class TestAccessor : public BbDatabaseAccessor {
         return result;
     }
 
-    BbContentsTree* m_tree;
-    XpStringT m_scheme;
+    BbContentsTree* tree_;
+    XpStringT scheme_;
 };
 
 }  // namespace bbcore_test

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "testing/OrvWaitUntil.h"
+
 namespace bbcore_test {
 
 constexpr std::chrono::seconds kWaitLimit{20};
@@ -16,20 +18,20 @@ constexpr std::chrono::seconds kWaitLimit{20};
 class Gate {
   public:
     void Open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
     }
     // False when the gate did not open within the limit.
     bool Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kWaitLimit, [this] { return m_open; });
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kWaitLimit, [this] { return open_; });
     }
 
   private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
 };
 
 // Opens the gate when it goes out of scope. Declared after the owner of the threads that wait
@@ -37,13 +39,13 @@ class Gate {
 // when a test ends early on a failed assertion.
 class OpenOnExit {
   public:
-    explicit OpenOnExit(Gate& gate) : m_gate(gate) {}
-    ~OpenOnExit() { m_gate.Open(); }
+    explicit OpenOnExit(Gate& gate) : gate_(gate) {}
+    ~OpenOnExit() { gate_.Open(); }
     OpenOnExit(const OpenOnExit&) = delete;
     OpenOnExit& operator=(const OpenOnExit&) = delete;
 
   private:
-    Gate& m_gate;
+    Gate& gate_;
 };
 
 // A guarded value that one side changes and the other waits on until a condition holds.
@@ -51,24 +53,24 @@ template <typename T>
 class Watched {
   public:
     void Change(const std::function<void(T&)>& change) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        change(m_value);
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        change(value_);
+        changed_.notify_all();
     }
     // False when the condition did not hold within the limit.
     bool WaitFor(const std::function<bool(const T&)>& condition) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kWaitLimit, [&] { return condition(m_value); });
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kWaitLimit, [&] { return condition(value_); });
     }
     T Get() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_value;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return value_;
     }
 
   private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    T m_value{};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    T value_{};
 };
 
 }  // namespace bbcore_test
@@ -77,15 +79,9 @@ namespace bbcore_test {
 
 // Spins (yielding) until the condition holds or the limit has passed; for states that nothing
 // signals, such as a command having been taken off a queue.
-inline bool SpinUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
+inline ::testing::AssertionResult SpinUntil(const std::function<bool()>& condition) {
+    return OrvWaitUntil(condition, "the condition of the test",
+                        std::chrono::duration_cast<std::chrono::milliseconds>(kWaitLimit));
 }
 
 }  // namespace bbcore_test

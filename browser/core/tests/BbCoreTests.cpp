@@ -19,6 +19,7 @@
 #include "browser/core/tests/BbCoreTestAccessor.h"
 #include "browser/core/tests/BbCoreTestSupport.h"
 #include "browser/core/tests/BbTestSupport.h"
+#include "testing/OrvTempFolder.h"
 
 using bbcore_test::Gate;
 using bbcore_test::OpenOnExit;
@@ -115,10 +116,10 @@ class BbCoreTest : public ::testing::Test {
 
     // Items "hxdb:///Tag/1" ... below the keyword list node.
     XpSharedPtr<BbContentsVector> Items(int n) {
-        XpSharedPtr<BbContentsVector> list(new BbContentsVector);
+        XpSharedPtr<BbContentsVector> list = XpMakeShared<BbContentsVector>();
         for (int i = 1; i <= n; ++i) {
-            XpSharedPtr<BbContents> item(
-                new BbContentsItem(XpStringA(std::to_string(i).c_str()).ToWide(), tag_));
+            XpSharedPtr<BbContents> item =
+                XpMakeShared<BbContentsItem>(XpStringA(std::to_string(i).c_str()).ToWide(), tag_);
             list->push_back(item);
         }
         return list;
@@ -151,7 +152,8 @@ TEST_F(BbCoreTest, OneRequestMakesTheReadCommandsOfManyItems) {
     ASSERT_TRUE(accessor_->rotationEntered.Wait());
 
     XpSharedPtr<BbContentsVector> list = Items(2);
-    list->insert(list->begin(), XpSharedPtr<BbContents>(new BbContentsComposite(u"9/", tag_)));
+    list->insert(list->begin(),
+                 XpSharedPtr<BbContents>(XpMakeShared<BbContentsComposite>(u"9/", tag_)));
     list->insert(list->begin() + 1, XpSharedPtr<BbContents>());
     const XpSharedPtr<XpPixmapBase> fine = bbtest::SmallPixmap();  // nodes hold pixmaps weakly
     (*list)[3]->SetFineThumbnail(fine);
@@ -284,7 +286,7 @@ TEST_F(BbCoreTest, ListCommandsEndByTheAccessorsResult) {
         accessor_->result = o.result;
         core_->DeleteContents(Items(2));
         core_->RotateImages(Items(2), 90);
-        XpSharedPtr<BbDateTimeList> dates(new BbDateTimeList(2));
+        XpSharedPtr<BbDateTimeList> dates = XpMakeShared<BbDateTimeList>(2);
         core_->ModifyDateTimes(Items(2), dates, 3);
         const std::string code = std::to_string(o.code);
         ASSERT_TRUE(observer_.WaitForText("8 " + code));
@@ -375,10 +377,10 @@ TEST_F(BbCoreTest, LocationOperationsWithoutAnAccessor) {
 }
 
 TEST_F(BbCoreTest, DatesNeedOneDatePerContents) {
-    XpSharedPtr<BbDateTimeList> two(new BbDateTimeList(2));
+    XpSharedPtr<BbDateTimeList> two = XpMakeShared<BbDateTimeList>(2);
     core_->ModifyDateTimes(Items(3), two, 1);
     core_->ModifyDateTimes(Items(2), XpSharedPtr<BbDateTimeList>(), 1);
-    core_->ModifyDateTimes(XpSharedPtr<BbContentsVector>(new BbContentsVector), two, 1);
+    core_->ModifyDateTimes(XpMakeShared<BbContentsVector>(), two, 1);
     EXPECT_EQ(core_->ModifyDateTimesNow(Items(3), two, 1), kBbInvalidArgument);
     EXPECT_EQ(core_->ModifyDateTimesNow(Items(2), two, 1), 0);
     Drain();
@@ -387,13 +389,12 @@ TEST_F(BbCoreTest, DatesNeedOneDatePerContents) {
 }
 
 TEST_F(BbCoreTest, NormalizesPlainPathsAndTellsWhenTagsAreNeeded) {
-    std::string dir = std::string(std::getenv("TMPDIR")) + "/bbcore-XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const OrvTempFolder temporary("bbcore");
+    const std::string dir = temporary.Path();
     const XpStringT folder = XpStringA(dir.c_str()).ToWide();
     EXPECT_EQ(core_->NormalizeLocation(folder), XpStringT(u"file://") + folder + u"/");
     EXPECT_EQ(core_->NormalizeLocation(folder + u"/none"),
               XpStringT(u"file://") + folder + u"/none");
-    rmdir(dir.c_str());
     const XpStringT kept(u"hxdb:///AllContents/?viewId=ContentsView&selectedId=3");
     EXPECT_EQ(core_->NormalizeLocation(kept), kept);
 
@@ -438,8 +439,8 @@ class RecordingDiskCache : public IBbThumbnailDiskCache {
 // scaled from the picture: the contents' own when it was decoded, else one the accessor reads
 // for the cache (never an embedded one). Files with an entry or without times end the chain.
 TEST_F(BbCoreTest, TheDiskCacheChainStoresThumbnailsScaledFromThePicture) {
-    std::string dir = std::string(std::getenv("TMPDIR")) + "/bbchain-XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const OrvTempFolder temporary("bbchain");
+    const std::string dir = temporary.Path();
     const std::string names[] = {"decoded.jpg", "embedded.jpg", "cached.jpg"};
     for (const std::string& name : names) {
         const std::string command = "touch -d '2008-05-01 12:00:00' '" + dir + "/" + name + "'";
@@ -447,19 +448,18 @@ TEST_F(BbCoreTest, TheDiskCacheChainStoresThumbnailsScaledFromThePicture) {
     }
     RecordingDiskCache cache;
     core_->SetDiskCache(&cache);
-    accessor_->cachePixmap = XpSharedPtr<XpPixmapBase>(new XpPixmapBgr24);
+    accessor_->cachePixmap = XpSharedPtr<XpPixmapBase>(XpMakeShared<XpPixmapBgr24>());
     auto contents = [&](const std::string& name) {
-        XpSharedPtr<BbContents> c(
-            new BbContentsItem(XpStringA(name.c_str()).ToWide(), tag_,
-                               XpStringA((dir + "/" + name).c_str()).ToWide()));
+        XpSharedPtr<BbContents> c = XpMakeShared<BbContentsItem>(
+            XpStringA(name.c_str()).ToWide(), tag_, XpStringA((dir + "/" + name).c_str()).ToWide());
         return c;
     };
     const XpSharedPtr<BbContents> decoded = contents("decoded.jpg");
-    const XpSharedPtr<XpPixmapBase> own(new XpPixmapBgr24);
+    const XpSharedPtr<XpPixmapBase> own = XpMakeShared<XpPixmapBgr24>();
     decoded->SetThumbnail(own);
     decoded->SetThumbnailDecoded(true);
     const XpSharedPtr<BbContents> embedded = contents("embedded.jpg");
-    const XpSharedPtr<XpPixmapBase> exif(new XpPixmapBgr24);
+    const XpSharedPtr<XpPixmapBase> exif = XpMakeShared<XpPixmapBgr24>();
     embedded->SetThumbnail(exif);
     BbCommandScheduler& scheduler = core_->GetCommandScheduler();
     for (const XpSharedPtr<BbContents>& c :
@@ -485,7 +485,6 @@ TEST_F(BbCoreTest, TheDiskCacheChainStoresThumbnailsScaledFromThePicture) {
               (std::vector<std::string>{"cache thumbnail " + dir + "/embedded.jpg",
                                         "cache thumbnail " + dir + "/cached.jpg"}));
     core_->SetDiskCache(nullptr);
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(BbCoreRegistryTest, RegistersEachSchemeOnceAndInitializesOnFirstLookup) {
@@ -611,7 +610,7 @@ TEST(BbCoreStressTest, EightThreadsWithObserversComingAndGoing) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 100; ++i) {
-                XpSharedPtr<BbContents> item(new BbContentsItem(u"5", tag));
+                XpSharedPtr<BbContents> item = XpMakeShared<BbContentsItem>(u"5", tag);
                 (void)core->RequestImageRead(item, 0x304 + i % 4, i % 2 == 0, false);
                 XpSharedPtr<BbContentsVector> list(new BbContentsVector{item});
                 core->ChangeRankings(list, t);
@@ -638,11 +637,12 @@ TEST(BbCoreStressTest, EightThreadsWithObserversComingAndGoing) {
 }
 
 TEST(BbCommandQueueContentsTest, DeletesTheReadsOfGivenContentsByIdentity) {
-    XpSharedPtr<BbContents> parent(
-        new BbContentsComposite(u"hxdb:///Tag/", XpSharedPtr<BbContents>()));
-    XpSharedPtr<BbContents> a(new BbContentsItem(u"1", parent));
-    XpSharedPtr<BbContents> twin(new BbContentsItem(u"1", parent));  // same name, other object
-    XpSharedPtr<BbContents> b(new BbContentsItem(u"2", parent));
+    XpSharedPtr<BbContents> parent =
+        XpMakeShared<BbContentsComposite>(u"hxdb:///Tag/", XpSharedPtr<BbContents>());
+    XpSharedPtr<BbContents> a = XpMakeShared<BbContentsItem>(u"1", parent);
+    XpSharedPtr<BbContents> twin =
+        XpMakeShared<BbContentsItem>(u"1", parent);  // same name, other object
+    XpSharedPtr<BbContents> b = XpMakeShared<BbContentsItem>(u"2", parent);
     auto fill = [&](BbCommandQueue& queue) {
         queue.PushBack(std::make_unique<BbCommandReadThumbnail>(a, nullptr, false));
         queue.PushBack(std::make_unique<BbCommandReadFineThumbnail>(a, nullptr, false));
@@ -664,8 +664,8 @@ TEST(BbCommandQueueContentsTest, DeletesTheReadsOfGivenContentsByIdentity) {
     for (const auto& c : cases) {
         BbCommandQueue queue;
         fill(queue);
-        XpSharedPtr<BbContentsVector> targets(
-            new BbContentsVector(c.targets.begin(), c.targets.end()));
+        XpSharedPtr<BbContentsVector> targets =
+            XpMakeShared<BbContentsVector>(c.targets.begin(), c.targets.end());
         queue.DeleteReadCommandsFor(targets, c.type);
         EXPECT_EQ(queue.GetTypesForTesting(BbCommandQueue::kReadQueue), c.left);
     }

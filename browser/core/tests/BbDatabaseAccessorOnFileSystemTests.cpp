@@ -57,7 +57,7 @@ class BbDatabaseAccessorOnFileSystemTest : public ::testing::Test {
   protected:
     void SetUp() override {
         core_.SetDiskCache(&cache_);
-        parent_ = XpSharedPtr<BbContents>(new BbContentsComposite(u"Tag/", {}));
+        parent_ = XpSharedPtr<BbContents>(XpMakeShared<BbContentsComposite>(u"Tag/", nullptr));
     }
     void TearDown() override {
         core_.GetCommandScheduler().Stop();
@@ -184,9 +184,10 @@ TEST_F(BbDatabaseAccessorOnFileSystemTest, LargeImagesTagsAndScenes) {
     EXPECT_EQ(accessor_.ReadFineThumbnail(item, false), kBbInvalidArgument);
 
     // A movie without a thumbnail side file: every scene is unreachable.
-    XpSharedPtr<BbContentsVideoThumbnailVector> scenes(new BbContentsVideoThumbnailVector);
+    XpSharedPtr<BbContentsVideoThumbnailVector> scenes =
+        XpMakeShared<BbContentsVideoThumbnailVector>();
     for (int i = 0; i < 3; ++i) {
-        scenes->push_back(XpSharedPtr<BbContentsVideoThumbnail>(new BbContentsVideoThumbnail));
+        scenes->push_back(XpMakeShared<BbContentsVideoThumbnail>());
     }
     EXPECT_EQ(accessor_.ReadVideoThumbnails(item, scenes), kBbPixelsUnreadable);
     for (const auto& scene : *scenes) {

@@ -342,8 +342,7 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, DeletingMovesFilesToTheTrashAndRemovesTh
     EXPECT_EQ(Shell("PRAGMA integrity_check;"), "ok");
     EXPECT_FALSE(core_->FindContents(u"hxdb:///AllContents/1"));
     EXPECT_FALSE(core_->FindContents(u"hxdb:///Tag/5/"));
-    EXPECT_EQ(accessor_->DeleteContents(XpSharedPtr<BbContentsVector>(new BbContentsVector)),
-              kBbFailed);
+    EXPECT_EQ(accessor_->DeleteContents(XpMakeShared<BbContentsVector>()), kBbFailed);
 }
 
 }  // namespace
@@ -354,7 +353,7 @@ namespace {
 // excluded scene types dropped, a missing representative time taken from the start, and
 // scenes at the same time merged into the shorter one with both types.
 TEST_F(BbDatabaseAccessorTrevaneDBTest, MoviesGetTheirScenesAndFilmrollFrames) {
-    XpSharedPtr<BbContents> node(new BbContentsComposite(u"AllContents/", {}));
+    XpSharedPtr<BbContents> node = XpMakeShared<BbContentsComposite>(u"AllContents/", nullptr);
     XpSharedPtr<BbContents> movie = accessor_->CreateContents(u"10", node, false);
     movie->SetContentId(10);
     movie->SetFilePathAt(u"/m/MOV.MTS", 0);
@@ -392,9 +391,9 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, TheChildrenDifferenceFollowsTheDatabase)
     XpSharedPtr<BbContents> node = core_->FindContents(u"hxdb:///AllContents/");
     XpSharedPtr<BbContents> kept = core_->FindContents(u"hxdb:///AllContents/1");
     auto difference = [&] {
-        XpSharedPtr<BbContentsVector> added(new BbContentsVector);
-        XpSharedPtr<BbContentsVector> removed(new BbContentsVector);
-        XpSharedPtr<BbContentsVector> changed(new BbContentsVector);
+        XpSharedPtr<BbContentsVector> added = XpMakeShared<BbContentsVector>();
+        XpSharedPtr<BbContentsVector> removed = XpMakeShared<BbContentsVector>();
+        XpSharedPtr<BbContentsVector> changed = XpMakeShared<BbContentsVector>();
         EXPECT_EQ(accessor_->GetChildrenDifference(node, added, removed, changed), kBbOk);
         std::string text;
         for (const auto& [what, list] : {std::pair{"+", added}, {"-", removed}, {"~", changed}}) {
@@ -439,14 +438,16 @@ class LocationRecorder : public BbContentsObserver {
 };
 
 XpSharedPtr<XfNotification> Change(int32_t id, int32_t keyword, int32_t content) {
-    return XpSharedPtr<XfNotification>(new XfNotificationInternal(
-        {}, {}, id,
-        XpSharedPtr<XfObject>(new XfData<std::pair<int32_t, int32_t>>({keyword, content})), false,
-        true));
+    return XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        nullptr, nullptr, id,
+        XpSharedPtr<XfObject>(XpMakeShared<XfData<std::pair<int32_t, int32_t>>>(
+            std::pair<int32_t, int32_t>{keyword, content})),
+        false, true));
 }
 
 XpSharedPtr<XfNotification> Plain(int32_t id, XpSharedPtr<XfObject> data = {}) {
-    return XpSharedPtr<XfNotification>(new XfNotificationInternal({}, {}, id, data, false, true));
+    return XpSharedPtr<XfNotification>(
+        XpMakeShared<XfNotificationInternal>(nullptr, nullptr, id, data, false, true));
 }
 
 // Per-content changes become one re-read of their folder per ten notifications and one at the
@@ -489,9 +490,11 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, DatabaseChangesBecomeFolderRefreshesInBa
                                                      "6 hxdb:///Tag/5/"}));
 
     (void)accessor_->OnNotify(
-        Plain(20069, XpSharedPtr<XfObject>(new XfData<std::vector<int32_t>>({9}))));
-    (void)accessor_->OnNotify(
-        Plain(20069, XpSharedPtr<XfObject>(new XfData<std::vector<int32_t>>({9, 5, 3}))));
+        Plain(20069, XpSharedPtr<XfObject>(
+                         XpMakeShared<XfData<std::vector<int32_t>>>(std::vector<int32_t>{9}))));
+    (void)accessor_->OnNotify(Plain(
+        20069, XpSharedPtr<XfObject>(
+                   XpMakeShared<XfData<std::vector<int32_t>>>(std::vector<int32_t>{9, 5, 3}))));
     (void)accessor_->OnNotify(Plain(20055));
     EXPECT_EQ(collected(), (std::vector<std::string>{"3 hxdb:///Tag/,5/,3/", "6 hxdb:///Tag/"}));
     core_->RemoveContentsObserver(&recorder);
@@ -530,11 +533,11 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, SavingAnEditedPictureReplacesTheFileAndT
     (void)Children(u"hxdb:///AllContents/", &result);
     XpSharedPtr<BbContents> first = core_->FindContents(u"hxdb:///AllContents/1");
     ASSERT_TRUE(first);
-    XpSharedPtr<XpPixmapBase> edited(new XpPixmapBgr24NoHandle);
+    XpSharedPtr<XpPixmapBase> edited = XpMakeShared<XpPixmapBgr24NoHandle>();
     ASSERT_EQ(edited->Create(320, 240), kXpOk);
     std::fill(edited->GetPixelMemory(), edited->GetPixelMemory() + edited->GetByteCount(), 128);
-    XpSharedPtr<BbCreateContentsInfo> info(
-        new BbCreateContentsInfoJpeg(XpSharedPtr<XpTiffTagManager>(), 0, 90, false, kJpeg));
+    XpSharedPtr<BbCreateContentsInfo> info = XpMakeShared<BbCreateContentsInfoJpeg>(
+        XpSharedPtr<XpTiffTagManager>(), 0, 90, false, kJpeg);
 
     EXPECT_EQ(accessor_->SavePhotoContents(first, edited, info, {}), kBbOk);
     EXPECT_EQ(bbtest::RunTool("djpeg -pnm '" + a + "' | head -c 20 | sed -n 2p"), "320 240");
@@ -560,11 +563,11 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, CreatingAPictureAddsItsRowAndNode) {
     (void)Children(u"hxdb:///AllContents/", &result);
     XpSharedPtr<BbContents> source = core_->FindContents(u"hxdb:///AllContents/1");
     ASSERT_TRUE(source);
-    XpSharedPtr<XpPixmapBase> edited(new XpPixmapBgr24NoHandle);
+    XpSharedPtr<XpPixmapBase> edited = XpMakeShared<XpPixmapBgr24NoHandle>();
     ASSERT_EQ(edited->Create(160, 120), kXpOk);
     std::fill(edited->GetPixelMemory(), edited->GetPixelMemory() + edited->GetByteCount(), 90);
-    XpSharedPtr<BbCreateContentsInfo> info(
-        new BbCreateContentsInfoJpeg(XpSharedPtr<XpTiffTagManager>(), 0, 85, false, kJpeg));
+    XpSharedPtr<BbCreateContentsInfo> info = XpMakeShared<BbCreateContentsInfoJpeg>(
+        XpSharedPtr<XpTiffTagManager>(), 0, 85, false, kJpeg);
 
     XpSharedPtr<BbContents> created;
     const std::string fresh = folder_ + "/a_edited.jpg";
@@ -613,11 +616,11 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, ANewPictureGetsCopiesOfTheSideFilesThatC
     ASSERT_TRUE(source);
     source->AddFile(XpFromUtf8(folder_ + "/a.THM"), 0x10000105);
     source->AddFile(XpFromUtf8(folder_ + "/a.WAV"), 0x40000001);
-    XpSharedPtr<XpPixmapBase> edited(new XpPixmapBgr24NoHandle);
+    XpSharedPtr<XpPixmapBase> edited = XpMakeShared<XpPixmapBgr24NoHandle>();
     ASSERT_EQ(edited->Create(64, 48), kXpOk);
     std::fill(edited->GetPixelMemory(), edited->GetPixelMemory() + edited->GetByteCount(), 50);
-    XpSharedPtr<BbCreateContentsInfo> info(
-        new BbCreateContentsInfoJpeg(XpSharedPtr<XpTiffTagManager>(), 0, 85, true, kJpeg));
+    XpSharedPtr<BbCreateContentsInfo> info =
+        XpMakeShared<BbCreateContentsInfoJpeg>(XpSharedPtr<XpTiffTagManager>(), 0, 85, true, kJpeg);
 
     XpSharedPtr<BbContents> created;
     ASSERT_EQ(accessor_->CreatePhotoContents(created, edited, XpFromUtf8(folder_ + "/n.jpg"),

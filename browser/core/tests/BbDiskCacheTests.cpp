@@ -28,7 +28,7 @@ class BbThumbnailDiskCacheTest : public ::testing::Test {
     }
     // A 24-bit picture: a smooth ramp, or noise that compresses badly.
     static XpSharedPtr<XpPixmapBase> Picture(int width, int height, bool noise) {
-        XpSharedPtr<XpPixmapBase> pixmap(new XpPixmapBgr24NoHandle);
+        XpSharedPtr<XpPixmapBase> pixmap = XpMakeShared<XpPixmapBgr24NoHandle>();
         EXPECT_EQ(pixmap->Create(width, height), kXpOk);
         std::mt19937 random(7);
         const XpPlaneBase* plane = pixmap->GetPlane(0);

@@ -66,7 +66,8 @@ class BbFileIoJpegTest : public ::testing::Test {
     static constexpr const char* kPicture =
         "ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 -frames:v 1 -q:v 3 %OUT%";
     XpSharedPtr<BbContents> Contents(const std::string& path) {
-        XpSharedPtr<BbContents> contents(new BbContentsItem(u"1", {}, XpFromUtf8(path)));
+        XpSharedPtr<BbContents> contents =
+            XpMakeShared<BbContentsItem>(u"1", nullptr, XpFromUtf8(path));
         contents->SetFileTypeAt(0x10000101, 0);
         return contents;
     }
@@ -222,7 +223,7 @@ TEST_F(BbFileIoJpegTest, RawFilesAreReadThroughTheRawSlot) {
         WriteFile(Path(name), raw);
     }
     const std::string kx2 = Path("shot.kx2");
-    XpSharedPtr<BbContents> contents(new BbContentsItem(u"1", {}, XpFromUtf8(kx2)));
+    XpSharedPtr<BbContents> contents = XpMakeShared<BbContentsItem>(u"1", nullptr, XpFromUtf8(kx2));
     contents->SetFileTypeAt(0x10010402, 0);
     ASSERT_NE(io.GetImageIo(0x10010402), nullptr);
     EXPECT_EQ(io.GetImageIo(0x10010402), io.GetImageIo(0x10030401));

@@ -191,7 +191,7 @@ TEST_F(BbFileIoTest, ReadersAreMadeOnFirstUseAndKept) {
 }
 
 TEST_F(BbFileIoTest, AKindWithoutReaderGivesNothingAndCannotBeWritten) {
-    XpSharedPtr<BbContents> mrw(new BbContentsItem(u"1", {}, WidePath("a.mrw")));
+    XpSharedPtr<BbContents> mrw = XpMakeShared<BbContentsItem>(u"1", nullptr, WidePath("a.mrw"));
     mrw->SetFileTypeAt(0x10020401, 0);
     XpPointTemplate<int32_t> size;
     EXPECT_FALSE(io->ReadThumbnail(mrw, 0));
@@ -263,7 +263,8 @@ TEST_F(BbFileIoTest, ReaderResultsBecomeBrowserResults) {
 }
 
 TEST_F(BbFileIoTest, ThumbnailsComeEmbeddedOrDecodedAndOnlyDecodedOnesAreReused) {
-    XpSharedPtr<BbContents> picture(new BbContentsItem(u"1", {}, WidePath("a.jpg")));
+    XpSharedPtr<BbContents> picture =
+        XpMakeShared<BbContentsItem>(u"1", nullptr, WidePath("a.jpg"));
     picture->SetFileTypeAt(0x10000101, 0);
     jpeg->fitted = SmallPixmap();
 
@@ -305,7 +306,8 @@ TEST_F(BbFileIoTest, EmbeddedThumbnailsTryTheDiskCacheFirst) {
 
     EXPECT_EQ(io->ReadFullImage(WidePath("a.jpg"), true), jpeg->fitted);
     EXPECT_EQ(jpeg->lastReduction, 1);
-    XpSharedPtr<BbContents> picture(new BbContentsItem(u"1", {}, WidePath("a.jpg")));
+    XpSharedPtr<BbContents> picture =
+        XpMakeShared<BbContentsItem>(u"1", nullptr, WidePath("a.jpg"));
     picture->SetFileTypeAt(0x10000101, 0);
     EXPECT_EQ(io->ReadLargeImage(picture, {800, 600}, 0), jpeg->fitted);
     EXPECT_EQ(jpeg->lastBox, (XpPointTemplate<int32_t>{800, 600}));
@@ -322,7 +324,7 @@ TEST_F(BbFileIoTest, EmbeddedThumbnailsTryTheDiskCacheFirst) {
 
 TEST_F(BbFileIoTest, ColourSpaceIsUncalibratedOnlyFor0xFFFF) {
     auto tagsWithColorSpace = [](int value) {
-        XpSharedPtr<XpTiffTagManager> tags(new XpTiffTagManager);
+        XpSharedPtr<XpTiffTagManager> tags = XpMakeShared<XpTiffTagManager>();
         EXPECT_TRUE(tags->CreateEmpty());
         tags->GetRoot()->AddIfd(std::make_unique<XpTiffTagIFD>());
         if (value >= 0) {

@@ -21,8 +21,8 @@ TEST(BbFillContentsFromRowTest, CopiesWhatTheRowHoldsAndKeepsTheDefaultsForTheRe
     HxDBContentData bare;
     bare.ContentID = 345;  // the same id twice gives two items of the same name
 
-    XpSharedPtr<BbContents> parent(
-        new BbContentsComposite(u"hxdb:///Tag/12/", XpSharedPtr<BbContents>()));
+    XpSharedPtr<BbContents> parent =
+        XpMakeShared<BbContentsComposite>(u"hxdb:///Tag/12/", XpSharedPtr<BbContents>());
     BbBuildContentsItemsFromRows({full, bare}, parent);
     const XpSharedPtr<BbContentsVector> items = parent->GetChildren();
     ASSERT_EQ(items->size(), 2u);

@@ -10,23 +10,14 @@
 
 #include "imaging/XpPixmap.h"
 #include "platform/XpSharedPtr.h"
+#include "testing/OrvShell.h"
 
 namespace bbtest {
 
 // Runs a command line of fixed words made by the test (no outside input) through the shell and
 // gives its standard output without the final line break.
 inline std::string RunTool(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
+    std::string out = OrvRunForOutput(command);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
         out.pop_back();
     }
@@ -34,7 +25,7 @@ inline std::string RunTool(const std::string& command) {
 }
 
 inline XpSharedPtr<XpPixmapBase> SmallPixmap() {
-    XpSharedPtr<XpPixmapBase> pixmap(new XpPixmapBgraHeap);
+    XpSharedPtr<XpPixmapBase> pixmap = XpMakeShared<XpPixmapBgraHeap>();
     EXPECT_EQ(pixmap->Create(2, 2), kXpOk);
     return pixmap;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "browser/core/BbUrl.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -18,24 +19,14 @@ std::string U(const XpStringT& text) {
     return text.ToMultiByte().GetCStr();
 }
 
-struct TempDir {
-    TempDir() {
-        std::string pattern = std::string(std::getenv("TMPDIR")) + "/bburl-XXXXXX";
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        for (const std::string& p : made) {
-            rmdir(p.c_str());
-        }
-        rmdir(path.c_str());
-    }
+// The test's temporary folder, with folders made in it.
+struct TempDir : OrvTempFolder {
+    TempDir() : OrvTempFolder("bburl"), path(Path()) {}
     std::string Make(const std::string& name) {
-        made.insert(made.begin(), path + "/" + name);
-        mkdir(made.front().c_str(), 0700);
-        return made.front();
+        mkdir(Path(name).c_str(), 0700);
+        return Path(name);
     }
     std::string path;
-    std::vector<std::string> made;
 };
 
 }  // namespace

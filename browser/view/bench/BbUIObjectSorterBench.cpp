@@ -44,8 +44,8 @@ struct Fixture {
                           static_cast<unsigned>(random() % 100000));
             char path[96];
             std::snprintf(path, sizeof path, "/photos/%u/%s", static_cast<unsigned>(i % 500), name);
-            XpSharedPtr<BbContents> c(
-                new BbContentsItem(XpFromUtf8(path), XpSharedPtr<BbContents>(), XpFromUtf8(path)));
+            XpSharedPtr<BbContents> c(XpMakeShared<BbContentsItem>(
+                XpFromUtf8(path), XpSharedPtr<BbContents>(), XpFromUtf8(path)));
             (void)c->GetFileName();  // the name cache, as a shown content has it
             c->SetOriginalDateTime(XpDateTime(
                 2000 + static_cast<int>(random() % 11), 1 + static_cast<int>(random() % 12),
@@ -54,7 +54,7 @@ struct Fixture {
             contents.push_back(c);
         }
         for (const XpSharedPtr<BbContents>& c : contents) {
-            objects.push_back(XpSharedPtr<BbUIObject>(new BbUIObjectContents(c)));
+            objects.push_back(XpSharedPtr<BbUIObject>(XpMakeShared<BbUIObjectContents>(c)));
         }
         objectsByName = objects;
         (void)BbUIObjectSorter().Sort(objectsByName, {kBbPropertyFileName, true});

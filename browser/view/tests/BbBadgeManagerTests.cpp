@@ -70,8 +70,8 @@ TEST(BadgeManager, TheTableIsReadByIndexWithItsSizesAndDepths) {
     ASSERT_FALSE(folder.empty());
     // identify reads the bitmaps as the table lists them: 36 names, three without alpha.
     const std::string listing =
-        XpRunForOutput("cd " + XpShellQuote(folder + "/bitmaps") +
-                       " && identify -format '%f %wx%h %[channels]\\n' *.bmp | sort");
+        OrvRunForOutput("cd " + OrvShellQuote(folder + "/bitmaps") +
+                        " && identify -format '%f %wx%h %[channels]\\n' *.bmp | sort");
     std::set<std::string> lines;
     std::istringstream in(listing);
     for (std::string line; std::getline(in, line);) {
@@ -106,7 +106,7 @@ TEST(BadgeManager, TheTableIsReadByIndexWithItsSizesAndDepths) {
 TEST(BadgeManager, AMissingOrBrokenBitmapLeavesAnEmptyEntryAtItsIndex) {
     const std::string source = BbTestResourceFolder();
     ASSERT_FALSE(source.empty());
-    XpTestFolder folder;
+    OrvTempFolder folder;
     const std::string bitmaps = folder.Path("bitmaps");
     std::filesystem::copy(source + "/bitmaps", bitmaps);
     // The cached fixture is read-only; its copy is changed.

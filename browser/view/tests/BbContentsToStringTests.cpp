@@ -21,7 +21,7 @@ class ContentsToStringTest : public testing::Test {
         ASSERT_EQ(app_.LoadStringTables(
                       {XpStringA((std::string(program) + "/Strings.xml").c_str()).ToWide()}),
                   kXpOk);
-        taken_.SetDateTime(2008, 5, 17, 7, 5, 9);
+        ASSERT_TRUE(taken_.SetDateTime(2008, 5, 17, 7, 5, 9));
     }
     void TearDown() override { XfSetApplication(nullptr); }
 

@@ -120,8 +120,8 @@ TEST(FilterManagerForContents, TheVisibleRankingComesFromTheConfigurationOnTheNe
     // The setting alone rebuilds nothing; its notification makes the filter dirty.
     const auto notify = [&filter](int32_t id) {
         return filter.OnNotify(XpSharedPtr<XfNotification>(
-            new XfNotificationInternal(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id,
-                                       XpSharedPtr<XfObject>(), false, true)));
+            XpMakeShared<XfNotificationInternal>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                                 id, XpSharedPtr<XfObject>(), false, true)));
     };
     app->GetConfiguration()->SetVisibleContentsRanking(0);
     EXPECT_FALSE(filter.Apply(pane.root.get()));

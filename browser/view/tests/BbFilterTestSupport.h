@@ -25,12 +25,12 @@ namespace bbtest {
 
 template <typename T, typename... A>
 XpSharedPtr<T> Make(A&&... args) {
-    return XpSharedPtr<T>(new T(std::forward<A>(args)...));
+    return XpSharedPtr<T>(XpMakeShared<T>(std::forward<A>(args)...));
 }
 
 inline XpSharedPtr<BbContents> Contents(const char16_t* path) {
     return XpSharedPtr<BbContents>(
-        new BbContentsItem(XpStringT(path), XpSharedPtr<BbContents>(), XpStringT(path)));
+        XpMakeShared<BbContentsItem>(XpStringT(path), XpSharedPtr<BbContents>(), XpStringT(path)));
 }
 
 // A scene of a movie at a representative time.
@@ -86,8 +86,8 @@ class NotificationRecorder : public IXfNotificationObserver {
     // fails the test when the marker does not arrive in time.
     std::vector<std::pair<int32_t, void*>> Drain() {
         XfPostNotification(XpSharedPtr<XfNotification>(
-            new XfNotificationInternal(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kMarker,
-                                       XpSharedPtr<XfObject>(), false, true)));
+            XpMakeShared<XfNotificationInternal>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                                 kMarker, XpSharedPtr<XfObject>(), false, true)));
         std::unique_lock<std::mutex> lock(mutex_);
         const int want = ++expectedMarkers_;
         EXPECT_TRUE(

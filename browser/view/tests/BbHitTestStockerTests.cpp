@@ -11,7 +11,7 @@
 namespace {
 
 XpSharedPtr<BbHitTestData> Record(const XpRect& rect) {
-    XpSharedPtr<BbHitTestData> record(new BbRankingData());
+    XpSharedPtr<BbHitTestData> record = XpMakeShared<BbRankingData>();
     record->rect = rect;
     return record;
 }

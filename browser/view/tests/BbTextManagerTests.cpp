@@ -16,7 +16,8 @@
 #include "host/qtdraw/HostCanvas.h"
 #include "host/qtdraw/HostDrawTesting.h"
 #include "imaging/XpPixmapBlit.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The sum of hb-shape's advances (kerning off) and the number of glyphs.
 std::pair<int, int> HarfBuzzAdvance(const std::string& text, int size) {
-    const std::string out = XpRunForOutput("hb-shape --font-size=" + std::to_string(size) +
-                                           " --features=-kern --no-glyph-names --no-clusters " +
-                                           kFontFile + " " + XpShellQuote(text));
+    const std::string out = OrvRunForOutput("hb-shape --font-size=" + std::to_string(size) +
+                                            " --features=-kern --no-glyph-names --no-clusters " +
+                                            kFontFile + " " + OrvShellQuote(text));
     int sum = 0;
     int glyphs = 0;
     for (size_t plus = out.find('+'); plus != std::string::npos; plus = out.find('+', plus + 1)) {

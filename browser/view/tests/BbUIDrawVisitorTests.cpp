@@ -29,8 +29,9 @@
 #include "host/qtdraw/HostDrawTesting.h"
 #include "imaging/XpPixmapAccess.h"
 #include "imaging/XpPixmapBlit.h"
-#include "platform/tests/XpTestFolder.h"
 #include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::string ColourJpeg(const std::string& colour) {
 
 // The centre pixel of djpeg's 1/8 decode of the file.
 Rgb DjpegCentre(const std::string& path) {
-    const std::string ppm = XpRunForOutput("djpeg -scale 1/8 -pnm " + XpShellQuote(path));
+    const std::string ppm = OrvRunForOutput("djpeg -scale 1/8 -pnm " + OrvShellQuote(path));
     int w = 0, h = 0, max = 0, used = 0;
     if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || w == 0) {
         ADD_FAILURE() << "djpeg gave no picture";
@@ -101,7 +102,7 @@ bool WritePng(const XpPixmapBase& pixmap, const std::string& png) {
         }
     }
     int status = 0;
-    XpRunForOutput("convert " + XpShellQuote(ppm) + " " + XpShellQuote(png), &status);
+    OrvRunForOutput("convert " + OrvShellQuote(ppm) + " " + OrvShellQuote(png), &status);
     return status == 0;
 }
 
@@ -121,8 +122,8 @@ class DrawVisitorTest : public testing::Test {
 
     // A contents whose thumbnail is the EXIF thumbnail of the file, kept by the keeper.
     XpSharedPtr<BbContents> Contents(const std::string& path, int32_t state, int32_t ranking = 0) {
-        XpSharedPtr<BbContents> contents(new BbContentsItem(
-            XpStringT(u"item"), XpSharedPtr<BbContents>(), XpStringA(path.c_str()).ToWide()));
+        XpSharedPtr<BbContents> contents = XpMakeShared<BbContentsItem>(
+            XpStringT(u"item"), XpSharedPtr<BbContents>(), XpStringA(path.c_str()).ToWide());
         contents->SetContentId(++ids_);
         contents->SetPixmapKeeper(keeper_);
         contents->SetRanking(ranking);
@@ -139,7 +140,7 @@ class DrawVisitorTest : public testing::Test {
 
     XpSharedPtr<BbUIObjectContents> Object(const XpSharedPtr<BbContents>& contents,
                                            const XpRect& rect, int32_t opacity = 255) {
-        XpSharedPtr<BbUIObjectContents> object(new BbUIObjectContents(contents));
+        XpSharedPtr<BbUIObjectContents> object = XpMakeShared<BbUIObjectContents>(contents);
         object->SetRect(rect);
         object->SetDrawRect(rect);
         object->SetOpacity(opacity);
@@ -204,10 +205,10 @@ TEST_F(DrawVisitorTest, TestSheetOfThumbnailsStarsCommentCaptionAndHeader) {
         numbers.GetPixmap(28, 24, XpColor(255, 41, 105, 255), XpColor(51, 51, 51, 255));
     visitor_.DrawPixmap(day, 470, 150, day->GetWidth(), day->GetHeight(), 255);
 
-    XpTestFolder folder;
+    OrvTempFolder folder;
     const std::string png = folder.Path("sheet.png");
     ASSERT_TRUE(WritePng(Pixels(), png));
-    EXPECT_EQ(XpRunForOutput("identify -format '%m %wx%h' " + XpShellQuote(png)), "PNG 640x420");
+    EXPECT_EQ(OrvRunForOutput("identify -format '%m %wx%h' " + OrvShellQuote(png)), "PNG 640x420");
     if (const char* keep = std::getenv("ORV_KEEP_SHEET")) {
         WritePng(Pixels(), keep);
     }
@@ -366,7 +367,7 @@ TEST_F(DrawVisitorTest, BadgeConditionsAndTheEditedBadgeMargin) {
     const std::string file = ColourJpeg("30a050");
     ASSERT_FALSE(file.empty());
     const XpSharedPtr<XpPixmapBase> red = [] {
-        XpSharedPtr<XpPixmapBase> p(new XpPixmapBgr24());
+        XpSharedPtr<XpPixmapBase> p = XpMakeShared<XpPixmapBgr24>();
         EXPECT_EQ(p->Create(10, 10), kXpOk);
         XpPixmapFillBgr(*p, 255, 0, 0);
         return p;
@@ -399,7 +400,7 @@ TEST_F(DrawVisitorTest, BadgeConditionsAndTheEditedBadgeMargin) {
         XpSharedPtr<BbContents> contents = Contents(file, 1);
         contents->SetStatusFlag(1);
         const XpSharedPtr<XpPixmapBase> edited = [&] {
-            XpSharedPtr<XpPixmapBase> p(new XpPixmapBgr24());
+            XpSharedPtr<XpPixmapBase> p = XpMakeShared<XpPixmapBgr24>();
             EXPECT_EQ(p->Create(width, 10), kXpOk);
             XpPixmapFillBgr(*p, 0, 0, 255);
             return p;
@@ -419,7 +420,7 @@ TEST_F(DrawVisitorTest, BadgeConditionsAndTheEditedBadgeMargin) {
 
 TEST_F(DrawVisitorTest, PixmapPathsAndTheFixedPointOfDrawPixmapRect) {
     // A 24-bit pixmap at its own size, smooth on, opacity 255: a plain copy.
-    XpSharedPtr<XpPixmapBase> noise(new XpPixmapBgr24());
+    XpSharedPtr<XpPixmapBase> noise = XpMakeShared<XpPixmapBgr24>();
     ASSERT_EQ(noise->Create(7, 5), kXpOk);
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 21; ++x) {
@@ -437,7 +438,7 @@ TEST_F(DrawVisitorTest, PixmapPathsAndTheFixedPointOfDrawPixmapRect) {
     }
     // Opacity 0, a non-positive size or a pixmap of another depth draws nothing.
     visitor_.ClearScreen();
-    XpSharedPtr<XpPixmapBase> grey(new XpPixmapYCbCr420());  // 8-bit first plane
+    XpSharedPtr<XpPixmapBase> grey = XpMakeShared<XpPixmapYCbCr420>();  // 8-bit first plane
     ASSERT_EQ(grey->Create(4, 4), kXpOk);
     visitor_.DrawPixmap(noise, 0, 0, 50, 50, 0);
     visitor_.DrawPixmap(noise, 0, 0, 0, 50, 255);

@@ -12,7 +12,8 @@
 #include "browser/view/BbUIObjectGroup.h"
 #include "browser/view/tests/BbViewStringsFixture.h"
 #include "platform/XpDateTime.h"
-#include "platform/tests/XpTestFolder.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const BbUIObjectGroup& GroupAt(const BbUIObjectVector& groups, size_t i) {
 BbUIObjectVector PreviousGroups(int count) {
     BbUIObjectVector groups;
     for (int i = 0; i < count; ++i) {
-        XpSharedPtr<BbUIObjectGroup> group(new BbUIObjectGroup);
+        XpSharedPtr<BbUIObjectGroup> group = XpMakeShared<BbUIObjectGroup>();
         group->SetDrawRect(XpRect(i * 100, 0, i * 100 + 50, 20));
         group->SetDrawOpacity(10 + i);
         groups.push_back(XpSharedPtr<BbUIObject>(group));
@@ -175,17 +176,17 @@ TEST_F(BuildersTest, CamerasGroupKnownOnesByTextAndTheUnknownOneLast) {
 }
 
 TEST(UIFolderCompare, FoldersOrderByDateThenNameAndTheirDatesAreReadOnce) {
-    XpTestFolder folder;
+    OrvTempFolder folder;
     for (const char* dir : {"a/Folder10", "b/Folder2", "c/2007", "d/2007"}) {
-        ASSERT_EQ(XpRunForOutput("mkdir -p " + XpShellQuote(folder.Path(dir)) +
-                                 " && touch -d '2021-03-03 12:00:00' " +
-                                 XpShellQuote(folder.Path(dir)) + " && echo ok"),
+        ASSERT_EQ(OrvRunForOutput("mkdir -p " + OrvShellQuote(folder.Path(dir)) +
+                                  " && touch -d '2021-03-03 12:00:00' " +
+                                  OrvShellQuote(folder.Path(dir)) + " && echo ok"),
                   "ok\n");
     }
-    ASSERT_EQ(
-        XpRunForOutput("mkdir " + XpShellQuote(folder.Path("Old")) + " && touch -d " +
-                       "'2001-01-01 08:00:00' " + XpShellQuote(folder.Path("Old")) + " && echo ok"),
-        "ok\n");
+    ASSERT_EQ(OrvRunForOutput("mkdir " + OrvShellQuote(folder.Path("Old")) + " && touch -d " +
+                              "'2001-01-01 08:00:00' " + OrvShellQuote(folder.Path("Old")) +
+                              " && echo ok"),
+              "ok\n");
     const XpStringT ten = folder.Wide("a/Folder10");
     const XpStringT two = folder.Wide("b/Folder2");
     const XpStringT c2007 = folder.Wide("c/2007");
@@ -202,7 +203,8 @@ TEST(UIFolderCompare, FoldersOrderByDateThenNameAndTheirDatesAreReadOnce) {
 
     // A folder's date is kept from its first reading on; a missing folder has the empty date.
     const XpDateTime before = less.GetCache().GetDate(old);
-    ASSERT_EQ(XpRunForOutput("rmdir " + XpShellQuote(folder.Path("Old")) + " && echo ok"), "ok\n");
+    ASSERT_EQ(OrvRunForOutput("rmdir " + OrvShellQuote(folder.Path("Old")) + " && echo ok"),
+              "ok\n");
     EXPECT_EQ(less.GetCache().GetDate(old), before);
     EXPECT_TRUE(before.IsValid());
     const BbUIFolderCompare fresh(BbUIFolderDate::kModification);

@@ -32,7 +32,8 @@ BbUIObjectVector Folders() {
     BbUIObjectVector objects;
     char letter = 'a';
     for (const auto& f : folders) {
-        XpSharedPtr<BbUIObjectButtonRegisteredFolder> folder(new BbUIObjectButtonRegisteredFolder);
+        XpSharedPtr<BbUIObjectButtonRegisteredFolder> folder =
+            XpMakeShared<BbUIObjectButtonRegisteredFolder>();
         folder->SetLabel(f.label);
         folder->SetUpdateDate(f.update);
         folder->SetCreateDate(f.create);
@@ -128,8 +129,8 @@ TEST_F(FolderSorterTest, GroupsByTheMonthOrYearOfADate) {
 
 TEST(UIObjectRegisteredFolderSorter, OtherGroupKeysReplaceTheGroupsByOneOfEveryFolder) {
     BbUIObjectVector objects = Folders();
-    BbUIObjectVector groups = {XpSharedPtr<BbUIObject>(new BbUIObjectGroup),
-                               XpSharedPtr<BbUIObject>(new BbUIObjectGroup)};
+    BbUIObjectVector groups = {XpSharedPtr<BbUIObject>(XpMakeShared<BbUIObjectGroup>()),
+                               XpSharedPtr<BbUIObject>(XpMakeShared<BbUIObjectGroup>())};
     BbUIObjectRegisteredFolderSorter().Group(objects, {kBbPropertyFileName, true}, groups,
                                              {0x41001, true});
     EXPECT_EQ(Groups(groups), (std::vector<std::string>{":0+4"}));

@@ -19,9 +19,11 @@
 #include "browser/view/tests/BbViewStringsFixture.h"
 #include "platform/XpFile.h"
 #include "platform/XpPath.h"
-#include "platform/tests/XpTestFolder.h"
 #include "testing/OrvExiftoolTags.h"
 #include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvShellTools.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -69,17 +71,6 @@ std::vector<std::string> Groups(const BbUIObjectVector& groups) {
     return out;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 XpSharedPtr<BbContents> Named(const std::string& name) {
     return Contents(XpFromUtf8(name).GetCStr());
 }
@@ -92,7 +83,7 @@ TEST(UIObjectSorter, FileNamesSortLogicallyAndEqualNamesKeepTheirOrderBothWays) 
         input += n + "\\n";
     }
     const std::vector<std::string> expected =
-        Lines(XpRunForOutput("printf '" + input + "' | sort -V"));
+        OrvLines(OrvRunForOutput("printf '" + input + "' | sort -V"));
     ASSERT_EQ(expected.size(), names.size());
 
     std::vector<XpSharedPtr<BbContents>> contents;
@@ -136,8 +127,9 @@ TEST(UIObjectSorter, EachSortKeyReadsItsValue) {
                                                      Named("/p/d")};
     const double bias[] = {0.5, -1.0, 0, 0};
     for (int i = 0; i < 2; ++i) {
-        contents[i]->SetProperty(kBbPropertyExposureBias,
-                                 XpSharedPtr<BbPropertyBase>(new BbPropertyTiffTag(u"", bias[i])));
+        contents[i]->SetProperty(
+            kBbPropertyExposureBias,
+            XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(u"", bias[i])));
     }
     const XpDateTime taken[] = {XpDateTime(2008, 5, 1, 10, 0, 0), XpDateTime(2007, 1, 1, 0, 0, 0),
                                 XpDateTime(2008, 5, 1, 9, 0, 0), XpDateTime()};
@@ -247,7 +239,8 @@ TEST_F(SorterTest, FilesGroupByTheirSizeBuckets) {
         const std::string path =
             OrvFixtureFile(name, "truncate -s " + std::to_string(size) + " %OUT%");
         ASSERT_FALSE(path.empty());
-        ASSERT_EQ(XpRunForOutput("stat -c %s " + XpShellQuote(path)), std::to_string(size) + "\n");
+        ASSERT_EQ(OrvRunForOutput("stat -c %s " + OrvShellQuote(path)),
+                  std::to_string(size) + "\n");
         contents.push_back(Named(path));
         contents.back()->SetFileName(XpFromUtf8(name));
         contents.back()->SetFileSize(XpFile(XpFromUtf8(path)).GetSize());
@@ -318,7 +311,7 @@ TEST_F(SorterTest, CamerasGroupByMakeAndModelAsExiftoolWroteThem) {
 }
 
 TEST_F(SorterTest, FoldersGroupByTheirDatesAsStatShowsThem) {
-    XpTestFolder root;
+    OrvTempFolder root;
     const struct {
         const char* name;
         const char* date;
@@ -330,10 +323,10 @@ TEST_F(SorterTest, FoldersGroupByTheirDatesAsStatShowsThem) {
     std::string paths;
     for (const auto& f : folders) {
         const std::string dir = root.Path(f.name);
-        ASSERT_EQ(XpRunForOutput("mkdir " + XpShellQuote(dir) + " && touch -d '" + f.date + "' " +
-                                 XpShellQuote(dir) + " && echo ok"),
+        ASSERT_EQ(OrvRunForOutput("mkdir " + OrvShellQuote(dir) + " && touch -d '" + f.date + "' " +
+                                  OrvShellQuote(dir) + " && echo ok"),
                   "ok\n");
-        paths += " " + XpShellQuote(dir);
+        paths += " " + OrvShellQuote(dir);
         for (const char* picture : {"b.jpg", "a.jpg"}) {
             contents.push_back(Named(dir + "/" + picture));
             contents.back()->SetFileName(XpFromUtf8(std::string(f.name) + "-" + picture));
@@ -341,9 +334,9 @@ TEST_F(SorterTest, FoldersGroupByTheirDatesAsStatShowsThem) {
     }
     // The order as stat gives the modification times, equal times by the names as sort -V
     // orders them.
-    const std::vector<std::string> byDate =
-        Lines(XpRunForOutput("stat -c '%Y %n'" + paths + " | sort -k1,1n -k2,2V | cut -d' ' -f1"));
-    const std::vector<std::string> byDateNames = Lines(XpRunForOutput(
+    const std::vector<std::string> byDate = OrvLines(
+        OrvRunForOutput("stat -c '%Y %n'" + paths + " | sort -k1,1n -k2,2V | cut -d' ' -f1"));
+    const std::vector<std::string> byDateNames = OrvLines(OrvRunForOutput(
         "stat -c '%Y %n'" + paths + " | sort -k1,1n -k2,2V | cut -d' ' -f2 | xargs -n1 basename"));
     ASSERT_EQ(byDateNames, (std::vector<std::string>{"Trip", "Folder2", "Folder10", "Later"}));
     std::vector<std::string> expected;
@@ -383,7 +376,7 @@ TEST_F(SorterTest, FoldersGroupByTheirDatesAsStatShowsThem) {
     std::vector<std::string> created;
     for (const auto& f : folders) {
         const std::string times =
-            XpRunForOutput("stat -c '%W %Y' " + XpShellQuote(root.Path(f.name)));
+            OrvRunForOutput("stat -c '%W %Y' " + OrvShellQuote(root.Path(f.name)));
         const std::string birth = times.substr(0, times.find(' '));
         const int64_t seconds =
             std::stoll(birth != "0" && birth != "-" ? birth : times.substr(times.find(' ') + 1));

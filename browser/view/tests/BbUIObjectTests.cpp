@@ -25,7 +25,7 @@ namespace {
 
 template <typename T, typename... A>
 XpSharedPtr<T> Make(A&&... args) {
-    return XpSharedPtr<T>(new T(std::forward<A>(args)...));
+    return XpMakeShared<T>(std::forward<A>(args)...);
 }
 
 XpSharedPtr<BbUIObject> Object(const XpRect& rect, int32_t opacity = 255) {
@@ -401,12 +401,13 @@ TEST(UIObject, MetasSelectionAndExtendedSize) {
 }
 
 TEST(UIObject, FindContentsEntersOnlyTheCompositeThatBeginsTheLocation) {
-    XpSharedPtr<BbContents> root(new BbContentsComposite(u"", XpSharedPtr<BbContents>()));
-    XpSharedPtr<BbContents> scheme(new BbContentsComposite(u"hxdb:///", root));
-    XpSharedPtr<BbContents> tag(new BbContentsComposite(u"Tag/", scheme));
-    XpSharedPtr<BbContents> all(new BbContentsComposite(u"AllContents/", scheme));
-    XpSharedPtr<BbContents> folder(new BbContentsComposite(u"5/", tag));
-    XpSharedPtr<BbContents> item(new BbContentsItem(u"12", folder));
+    XpSharedPtr<BbContents> root =
+        XpMakeShared<BbContentsComposite>(u"", XpSharedPtr<BbContents>());
+    XpSharedPtr<BbContents> scheme = XpMakeShared<BbContentsComposite>(u"hxdb:///", root);
+    XpSharedPtr<BbContents> tag = XpMakeShared<BbContentsComposite>(u"Tag/", scheme);
+    XpSharedPtr<BbContents> all = XpMakeShared<BbContentsComposite>(u"AllContents/", scheme);
+    XpSharedPtr<BbContents> folder = XpMakeShared<BbContentsComposite>(u"5/", tag);
+    XpSharedPtr<BbContents> item = XpMakeShared<BbContentsItem>(u"12", folder);
     ASSERT_EQ(root->AddChild(scheme), 0);
     ASSERT_EQ(scheme->AddChild(all), 0);
     ASSERT_EQ(scheme->AddChild(tag), 0);

@@ -16,8 +16,9 @@
 #include "browser/view/BbBadgeManager.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "platform/XpStringT.h"
-#include "platform/tests/XpTestFolder.h"
 #include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 inline std::string BbReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -66,9 +67,9 @@ inline std::string BbTestResourceFolder() {
                                           ? " -background white -flatten -alpha off BMP3:"
                                           : " -alpha on -define bmp3:alpha=true BMP3:";
             int status = 0;
-            XpRunForOutput("convert " + XpShellQuote(source + "/" + image->files[0]) + depth +
-                               XpShellQuote(bitmaps + "/" + name),
-                           &status);
+            OrvRunForOutput("convert " + OrvShellQuote(source + "/" + image->files[0]) + depth +
+                                OrvShellQuote(bitmaps + "/" + name),
+                            &status);
             if (status != 0) {
                 return false;
             }

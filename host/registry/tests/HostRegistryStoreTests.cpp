@@ -7,11 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/registry/HostRegistryStore.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -47,27 +50,15 @@ std::vector<uint8_t> Dword(uint32_t v) {
 
 // Runs the sqlite3 shell on a store file and returns what it printed.
 std::string Sqlite(const std::string& file, const std::string& sql) {
-    const std::string command = "sqlite3 -batch '" + file + "' \"" + sql + "\"";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return out;
+    return OrvSqliteShell(file, sql);
 }
 
 // Every test gets its own store folder; the hive locations follow it.
 class HostRegistryStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/registry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        folder_ = std::make_unique<OrvTempFolder>("registry");
+        dir_ = folder_->Path();
         for (const char* name : {"ORV_REGISTRY_DIR", "ORV_MACHINE_REGISTRY"}) {
             const char* value = getenv(name);
             saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
@@ -84,7 +75,7 @@ class HostRegistryStoreTest : public ::testing::Test {
                 unsetenv(variable.name);
             }
         }
-        std::filesystem::remove_all(dir_);
+        folder_.reset();
     }
     struct Saved {
         const char* name;
@@ -105,6 +96,7 @@ class HostRegistryStoreTest : public ::testing::Test {
         return store;
     }
 
+    std::unique_ptr<OrvTempFolder> folder_;
     std::string dir_;
 };
 

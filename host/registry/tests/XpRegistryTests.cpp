@@ -15,6 +15,8 @@
 #include "host/registry/HostRegistryStore.h"
 #include "host/registry/HostRegistryXpStore.h"
 #include "platform/tests/XpTestEnvironment.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -49,17 +51,7 @@ std::vector<XpStringT> Texts(std::initializer_list<const char16_t*> list) {
 
 // Runs the sqlite3 shell on a store file and returns what it printed.
 std::string Sqlite(const std::string& file, const std::string& sql) {
-    const std::string command = "sqlite3 -batch '" + file + "' \"" + sql + "\"";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return out;
+    return OrvSqliteShell(file, sql);
 }
 
 // Each test has its own hive files; the machine hive is prepared through the store, the way an
@@ -67,18 +59,16 @@ std::string Sqlite(const std::string& file, const std::string& sql) {
 class XpRegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/xpregistry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        folder_ = std::make_unique<OrvTempFolder>("xpregistry");
+        dir_ = folder_->Path();
         // Put back when the test ends, so that later tests of the program see the test main's.
-        m_registryDir = std::make_unique<ScopedEnv>("ORV_REGISTRY_DIR", m_dir.c_str());
-        m_machineRegistry = std::make_unique<ScopedEnv>("ORV_MACHINE_REGISTRY", nullptr);
+        registryDir_ = std::make_unique<ScopedEnv>("ORV_REGISTRY_DIR", dir_.c_str());
+        machineRegistry_ = std::make_unique<ScopedEnv>("ORV_MACHINE_REGISTRY", nullptr);
     }
     void TearDown() override {
-        m_machineRegistry.reset();
-        m_registryDir.reset();
-        std::filesystem::remove_all(m_dir);
+        machineRegistry_.reset();
+        registryDir_.reset();
+        folder_.reset();
     }
 
     // Writes a value of any type and bytes straight into a hive file.
@@ -91,12 +81,13 @@ class XpRegistryTest : public ::testing::Test {
         ASSERT_EQ(store->CreateKey(path, &key), HostRegistryStatus::kOk);
         ASSERT_EQ(key.SetValue(name, type, data), HostRegistryStatus::kOk);
     }
-    std::string UserFile() const { return m_dir + "/user.db"; }
-    std::string MachineFile() const { return m_dir + "/machine.db"; }
+    std::string UserFile() const { return dir_ + "/user.db"; }
+    std::string MachineFile() const { return dir_ + "/machine.db"; }
 
-    std::string m_dir;
-    std::unique_ptr<ScopedEnv> m_registryDir;
-    std::unique_ptr<ScopedEnv> m_machineRegistry;
+    std::unique_ptr<OrvTempFolder> folder_;
+    std::string dir_;
+    std::unique_ptr<ScopedEnv> registryDir_;
+    std::unique_ptr<ScopedEnv> machineRegistry_;
 };
 
 TEST_F(XpRegistryTest, OpeningForWritingCreatesTheKeyAndKeepsTheSlashPath) {
@@ -426,7 +417,7 @@ TEST_F(XpRegistryTest, AnotherProcessReadsWhatOneWrote) {
 
 TEST_F(XpRegistryTest, UnwritableStoreFolderGivesAnError) {
     // Even root cannot make a folder below a plain file.
-    const std::string file = m_dir + "/plain";
+    const std::string file = dir_ + "/plain";
     std::ofstream(file) << "x";
     setenv("ORV_REGISTRY_DIR", (file + "/registry").c_str(), 1);
 

@@ -7,22 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "testing/OrvTempFolder.h"
+
 namespace mp4test {
 
 using Bytes = std::vector<uint8_t>;
 
-// A folder under $TMPDIR made with mkdtemp, removed with its contents.
-class TempDir {
+// The test's temporary folder, with paths of files in it.
+class TempDir : public OrvTempFolder {
   public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    TempDir() : OrvTempFolder("mp4probe") {}
+    std::string File(const std::string& name) const { return Path(name); }
 };
 
 struct ToolResult {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the badge and view pictures of resources/ui/art with ImageMagick's convert.
+"""Draws the icon, badge and view pictures of resources/ui/art with ImageMagick's convert.
 
 Each picture is drawn at four times its size and reduced with a box filter (antialiased edges),
 then written as a PNG with alpha (32-bit entries of images.xml) or flattened onto white without
@@ -178,7 +178,28 @@ def movie(w, h):
 
 
 # file name, width, height, depth, drawing
+def app_icon(w, h):
+    """The program's icon: a framed picture of a sun over a hill on a blue rounded square."""
+    m = w / 8
+    return [
+        "-stroke", "none", "-fill", "#2f6db5",
+        "-draw", f"roundrectangle 0,0 {w*S-1},{h*S-1} {w*S/6},{h*S/6}",
+        "-fill", "white",
+        "-draw", f"rectangle {m*S},{(m+h/8)*S} {(w-m)*S-1},{(h-m-h/16)*S-1}",
+        "-fill", "#7fc4ff",
+        "-draw", f"rectangle {(m+1)*S},{(m+h/8+1)*S} {(w-m-1)*S-1},{(h-m-h/16-1)*S-1}",
+        "-fill", "#ffd23f",
+        "-draw", f"circle {w*2/3*S},{(h*3/8+h/16)*S} {(w*2/3+w/12+1)*S},{(h*3/8+h/16)*S}",
+        "-fill", "#3a8a3a",
+        "-draw", f"polygon {(m+1)*S},{(h-m-h/16-1)*S} {w*2/5*S},{h/2*S} "
+                 f"{w*3/5*S},{(h-m-h/16-1)*S}",
+    ]
+
+
 PICTURES = [
+    ("app-16", 16, 16, 32, app_icon),
+    ("app-32", 32, 32, 32, app_icon),
+    ("app-48", 48, 48, 32, app_icon),
     ("out-of-ranking", 22, 22, 32, out_of_ranking),
     ("type-hr", 22, 22, 32, lambda w, h: badge("#2f5fa8", "HR")),
     ("type-vm", 22, 22, 32, lambda w, h: badge("#2e8b57", "VM")),

@@ -1,0 +1,563 @@
+#include "host/ui/HostControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSizeGrip>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "host/ui/HostIcon.h"
+#include "host/ui/HostIconPrivate.h"
+#include "host/ui/HostQt.h"
+#include "host/ui/HostWindowPrivate.h"
+#include "host/uicore/HostResourceLibrary.h"
+
+namespace {
+
+// A slot that reaches the control by its handle, so that a signal after the control's end does
+// nothing.
+template <class T, class F>
+auto Slot(T* self, F f) {
+    return [handle = self->Handle(), f](auto&&... args) {
+        if (HostWindow* w = HostWindow::FromHandle(handle)) {
+            f(static_cast<T&>(*w), args...);
+        }
+    };
+}
+
+// Focus changes of controls, for their windows' OnSetFocus and OnKillFocus.
+class FocusWatcher final : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            if (HostWindow* w = HostWindow::FromWidget(static_cast<QWidget*>(watched))) {
+                HostWindowAccess::Focus(*w, event->type() == QEvent::FocusIn);
+            }
+        }
+        return false;
+    }
+};
+
+template <class W>
+W* WidgetOf(const HostWindow& window) {
+    return static_cast<W*>(window.OuterWidget());
+}
+
+}  // namespace
+
+void HostWatchControlWidget(QWidget& widget) {
+    static QPointer<FocusWatcher> watcher;
+    if (!watcher) {
+        watcher = new FocusWatcher;
+        watcher->setParent(QCoreApplication::instance());
+    }
+    widget.installEventFilter(watcher);
+}
+
+// ---- HostButton
+
+HostButton::HostButton(Kind kind) : kind_(kind) {}
+
+QWidget* HostButton::OnCreateWidget(QWidget* parent) {
+    QAbstractButton* button = nullptr;
+    switch (kind_) {
+        case Kind::Push:
+        case Kind::DefaultPush: {
+            auto* push = new QPushButton(parent);
+            push->setAutoDefault(false);
+            push->setDefault(kind_ == Kind::DefaultPush);
+            button = push;
+            break;
+        }
+        case Kind::Check:
+            button = new QCheckBox(parent);
+            break;
+        case Kind::Radio:
+            button = new QRadioButton(parent);
+            break;
+        case Kind::Group: {
+            auto* group = new QGroupBox(parent);
+            group->setAttribute(Qt::WA_TransparentForMouseEvents);
+            group->setFocusPolicy(Qt::NoFocus);
+            return group;
+        }
+    }
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     Slot(this, [](HostButton& b, bool) { b.NotifyParent(HostNotify::kClicked); }));
+    return button;
+}
+
+void HostButton::SetCheck(int state) {
+    if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
+        b->setChecked(state != 0);
+    }
+}
+
+int HostButton::GetCheck() const {
+    auto* b = qobject_cast<QAbstractButton*>(OuterWidget());
+    return b != nullptr && b->isChecked() ? 1 : 0;
+}
+
+void HostButton::SetDefault(bool isDefault) {
+    if (auto* b = qobject_cast<QPushButton*>(OuterWidget())) {
+        b->setDefault(isDefault);
+    }
+}
+
+void HostButton::Click() {
+    if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
+        b->click();
+    }
+}
+
+void HostButton::SetText(std::u16string_view text) {
+    if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
+        b->setText(HostToQString(text));
+    } else if (auto* g = qobject_cast<QGroupBox*>(OuterWidget())) {
+        g->setTitle(HostToQString(text));
+    }
+}
+
+std::u16string HostButton::GetText() const {
+    if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
+        return HostFromQString(b->text());
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(OuterWidget())) {
+        return HostFromQString(g->title());
+    }
+    return {};
+}
+
+// ---- HostStatic
+
+HostStatic::HostStatic(Kind kind) : kind_(kind) {}
+
+QWidget* HostStatic::OnCreateWidget(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(kind_ == Kind::Text);
+    label->setAlignment(kind_ == Kind::Text ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
+    return label;
+}
+
+void HostStatic::SetText(std::u16string_view text) {
+    if (auto* label = qobject_cast<QLabel*>(OuterWidget())) {
+        label->setText(HostToQString(text));
+    }
+}
+
+std::u16string HostStatic::GetText() const {
+    auto* label = qobject_cast<QLabel*>(OuterWidget());
+    return label != nullptr ? HostFromQString(label->text()) : std::u16string();
+}
+
+void HostStatic::SetIcon(const HostIcon& icon) {
+    auto* label = qobject_cast<QLabel*>(OuterWidget());
+    if (label == nullptr) {
+        return;
+    }
+    const QIcon q = HostIconAccess::ToQIcon(icon);
+    label->setPixmap(q.isNull() ? QPixmap() : q.pixmap(label->size()));
+}
+
+bool HostStatic::HasPicture() const {
+    auto* label = qobject_cast<QLabel*>(OuterWidget());
+    return label != nullptr && !label->pixmap().isNull();
+}
+
+// ---- HostEdit
+
+HostEdit::HostEdit(Kind kind) : kind_(kind) {}
+
+QWidget* HostEdit::OnCreateWidget(QWidget* parent) {
+    if (kind_ == Kind::MultiLine) {
+        auto* edit = new QPlainTextEdit(parent);
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
+                         Slot(this, [](HostEdit& e) { e.NotifyParent(HostNotify::kChange); }));
+        return edit;
+    }
+    auto* edit = new QLineEdit(parent);
+    QObject::connect(
+        edit, &QLineEdit::textChanged, edit,
+        Slot(this, [](HostEdit& e, const QString&) { e.NotifyParent(HostNotify::kChange); }));
+    return edit;
+}
+
+uint32_t HostEdit::WantedKeys() const {
+    // Tab and Esc stay the dialog's; a multi-line edit keeps Enter for its new lines.
+    return HostWantedKeys::kChars | HostWantedKeys::kArrows |
+           (kind_ == Kind::MultiLine ? HostWantedKeys::kReturn : 0);
+}
+
+void HostEdit::SetText(std::u16string_view text) {
+    if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
+        line->setText(HostToQString(text));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
+        plain->setPlainText(HostToQString(text));
+    }
+}
+
+std::u16string HostEdit::GetText() const {
+    if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
+        return HostFromQString(line->text());
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
+        return HostFromQString(plain->toPlainText());
+    }
+    return {};
+}
+
+void HostEdit::SetLimitText(int limit) {
+    if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
+        line->setMaxLength(limit > 0 ? limit : 32767);
+    }
+}
+
+void HostEdit::SetReadOnly(bool readOnly) {
+    if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
+        line->setReadOnly(readOnly);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
+        plain->setReadOnly(readOnly);
+    }
+}
+
+void HostEdit::SetSelection(int start, int end) {
+    if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
+        if (end < 0) {
+            end = static_cast<int>(line->text().size());
+        }
+        line->setSelection(start, end - start);
+    }
+}
+
+// ---- HostComboBox
+
+HostComboBox::HostComboBox(Kind kind) : kind_(kind) {}
+
+QWidget* HostComboBox::OnCreateWidget(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(kind_ == Kind::Edit);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(combo, &QComboBox::activated, combo, Slot(this, [](HostComboBox& c, int) {
+                         c.NotifyParent(HostNotify::kSelChange);
+                     }));
+    if (combo->lineEdit() != nullptr) {
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                         Slot(this, [](HostComboBox& c, const QString&) {
+                             c.NotifyParent(HostNotify::kEditChange);
+                         }));
+    }
+    return combo;
+}
+
+int HostComboBox::AddString(std::u16string_view text) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    combo->addItem(HostToQString(text));
+    return combo->count() - 1;
+}
+
+int HostComboBox::InsertString(int index, std::u16string_view text) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    if (index < 0 || index > combo->count()) {
+        index = combo->count();
+    }
+    combo->insertItem(index, HostToQString(text));
+    return index;
+}
+
+void HostComboBox::DeleteString(int index) {
+    WidgetOf<QComboBox>(*this)->removeItem(index);
+}
+
+void HostComboBox::ResetContent() {
+    WidgetOf<QComboBox>(*this)->clear();
+}
+
+int HostComboBox::GetCount() const {
+    return WidgetOf<QComboBox>(*this)->count();
+}
+
+void HostComboBox::SetCurSel(int index) {
+    WidgetOf<QComboBox>(*this)->setCurrentIndex(index);
+}
+
+int HostComboBox::GetCurSel() const {
+    return WidgetOf<QComboBox>(*this)->currentIndex();
+}
+
+void HostComboBox::SetItemData(int index, intptr_t data) {
+    WidgetOf<QComboBox>(*this)->setItemData(index, QVariant::fromValue<qlonglong>(data));
+}
+
+intptr_t HostComboBox::GetItemData(int index) const {
+    return static_cast<intptr_t>(WidgetOf<QComboBox>(*this)->itemData(index).toLongLong());
+}
+
+std::u16string HostComboBox::GetItemText(int index) const {
+    return HostFromQString(WidgetOf<QComboBox>(*this)->itemText(index));
+}
+
+void HostComboBox::SetText(std::u16string_view text) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    if (combo->isEditable()) {
+        combo->setEditText(HostToQString(text));
+    }
+}
+
+std::u16string HostComboBox::GetText() const {
+    return HostFromQString(WidgetOf<QComboBox>(*this)->currentText());
+}
+
+void HostComboBox::SetLimitText(int limit) {
+    if (QLineEdit* edit = WidgetOf<QComboBox>(*this)->lineEdit()) {
+        edit->setMaxLength(limit > 0 ? limit : 32767);
+    }
+}
+
+// ---- HostSlider
+
+QWidget* HostSlider::OnCreateWidget(QWidget* parent) {
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    // The slider moves by itself, as the conventional control does, and reports each move.
+    QObject::connect(slider, &QAbstractSlider::actionTriggered, slider,
+                     Slot(this, [](HostSlider& s, int action) {
+                         auto* q = WidgetOf<QSlider>(s);
+                         HostScrollCode code;
+                         switch (action) {
+                             case QAbstractSlider::SliderSingleStepAdd:
+                                 code = HostScrollCode::LineDown;
+                                 break;
+                             case QAbstractSlider::SliderSingleStepSub:
+                                 code = HostScrollCode::LineUp;
+                                 break;
+                             case QAbstractSlider::SliderPageStepAdd:
+                                 code = HostScrollCode::PageDown;
+                                 break;
+                             case QAbstractSlider::SliderPageStepSub:
+                                 code = HostScrollCode::PageUp;
+                                 break;
+                             case QAbstractSlider::SliderToMinimum:
+                                 code = HostScrollCode::Top;
+                                 break;
+                             case QAbstractSlider::SliderToMaximum:
+                                 code = HostScrollCode::Bottom;
+                                 break;
+                             case QAbstractSlider::SliderMove:
+                                 code = HostScrollCode::ThumbTrack;
+                                 break;
+                             default:
+                                 return;
+                         }
+                         if (HostWindow* parent = s.GetParent()) {
+                             const HostBar bar = q->orientation() == Qt::Horizontal
+                                                     ? HostBar::Horizontal
+                                                     : HostBar::Vertical;
+                             HostWindowAccess::Scroll(*parent, bar, code, q->sliderPosition(), &s);
+                         }
+                     }));
+    QObject::connect(
+        slider, &QAbstractSlider::sliderReleased, slider, Slot(this, [](HostSlider& s) {
+            auto* q = WidgetOf<QSlider>(s);
+            HostWindow* parent = s.GetParent();
+            if (parent == nullptr) {
+                return;
+            }
+            const HostBar bar =
+                q->orientation() == Qt::Horizontal ? HostBar::Horizontal : HostBar::Vertical;
+            const HostWindowHandle handle = s.Handle();
+            HostWindowAccess::Scroll(*parent, bar, HostScrollCode::ThumbPosition, q->value(), &s);
+            if (HostWindow::FromHandle(handle) == &s) {
+                HostWindowAccess::Scroll(*parent, bar, HostScrollCode::EndScroll, q->value(), &s);
+            }
+        }));
+    return slider;
+}
+
+void HostSlider::SetRange(int min, int max) {
+    WidgetOf<QSlider>(*this)->setRange(min, std::max(min, max));
+}
+int HostSlider::GetRangeMin() const {
+    return WidgetOf<QSlider>(*this)->minimum();
+}
+int HostSlider::GetRangeMax() const {
+    return WidgetOf<QSlider>(*this)->maximum();
+}
+void HostSlider::SetPos(int pos) {
+    WidgetOf<QSlider>(*this)->setValue(pos);
+}
+int HostSlider::GetPos() const {
+    return WidgetOf<QSlider>(*this)->value();
+}
+void HostSlider::SetPageSize(int page) {
+    WidgetOf<QSlider>(*this)->setPageStep(page);
+}
+void HostSlider::SetLineSize(int line) {
+    WidgetOf<QSlider>(*this)->setSingleStep(line);
+}
+void HostSlider::SetTickFrequency(int frequency) {
+    auto* slider = WidgetOf<QSlider>(*this);
+    slider->setTickInterval(frequency);
+    slider->setTickPosition(frequency > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
+}
+bool HostSlider::IsDragging() const {
+    return WidgetOf<QSlider>(*this)->isSliderDown();
+}
+
+// ---- HostProgressCtrl
+
+QWidget* HostProgressCtrl::OnCreateWidget(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+void HostProgressCtrl::SetRange(int min, int max) {
+    WidgetOf<QProgressBar>(*this)->setRange(min, std::max(min, max));
+}
+void HostProgressCtrl::SetPos(int pos) {
+    auto* bar = WidgetOf<QProgressBar>(*this);
+    bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
+}
+int HostProgressCtrl::GetPos() const {
+    return WidgetOf<QProgressBar>(*this)->value();
+}
+void HostProgressCtrl::SetStep(int step) {
+    step_ = step;
+}
+void HostProgressCtrl::StepIt() {
+    auto* bar = WidgetOf<QProgressBar>(*this);
+    int next = bar->value() + step_;
+    if (next > bar->maximum()) {
+        next = bar->minimum() + (next - bar->maximum());
+    }
+    bar->setValue(std::clamp(next, bar->minimum(), bar->maximum()));
+}
+
+// ---- HostSpinCtrl
+
+QWidget* HostSpinCtrl::OnCreateWidget(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int delta : {+1, -1}) {
+        auto* arrow = new QToolButton(box);
+        arrow->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setAutoRepeat(true);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(arrow);
+        QObject::connect(arrow, &QToolButton::clicked, box,
+                         Slot(this, [delta](HostSpinCtrl& s, bool) { s.Step(delta); }));
+    }
+    return box;
+}
+
+void HostSpinCtrl::SetRange(int min, int max) {
+    min_ = min;
+    max_ = std::max(min, max);
+    pos_ = std::clamp(pos_, min_, max_);
+}
+
+void HostSpinCtrl::SetPos(int pos) {
+    pos_ = std::clamp(pos, min_, max_);
+}
+
+int HostSpinCtrl::GetPos() const {
+    return pos_;
+}
+
+void HostSpinCtrl::Step(int delta) {
+    HostSpinNotification n;
+    n.code = HostSpinNotification::kDeltaPos;
+    n.pos = pos_;
+    n.delta = delta;
+    const HostWindowHandle handle = Handle();
+    if (NotifyParent(n) != 0 || HostWindow::FromHandle(handle) != this) {
+        return;  // refused
+    }
+    const int next = std::clamp(pos_ + n.delta, min_, max_);
+    if (next == pos_) {
+        return;
+    }
+    pos_ = next;
+    if (HostWindow* parent = GetParent()) {
+        HostWindowAccess::Scroll(*parent, HostBar::Vertical, HostScrollCode::ThumbPosition, pos_,
+                                 this);
+    }
+}
+
+// ---- HostSizeGrip
+
+QWidget* HostSizeGrip::OnCreateWidget(QWidget* parent) {
+    return new QSizeGrip(parent);
+}
+
+// ---- templates
+
+std::unique_ptr<HostWindow> HostMakeTemplateControl(const HostDialogControl& c) {
+    const std::string& k = c.kind;
+    if (k == "button") {
+        return std::make_unique<HostButton>(c.isDefault ? HostButton::Kind::DefaultPush
+                                                        : HostButton::Kind::Push);
+    }
+    if (k == "check") {
+        return std::make_unique<HostButton>(HostButton::Kind::Check);
+    }
+    if (k == "radio") {
+        return std::make_unique<HostButton>(HostButton::Kind::Radio);
+    }
+    if (k == "group") {
+        return std::make_unique<HostButton>(HostButton::Kind::Group);
+    }
+    if (k == "static") {
+        return std::make_unique<HostStatic>(HostStatic::Kind::Text);
+    }
+    if (k == "icon") {
+        return std::make_unique<HostStatic>(HostStatic::Kind::Icon);
+    }
+    if (k == "bitmap") {
+        return std::make_unique<HostStatic>(HostStatic::Kind::Bitmap);
+    }
+    if (k == "edit") {
+        return std::make_unique<HostEdit>(HostEdit::Kind::SingleLine);
+    }
+    if (k == "edit-multiline") {
+        return std::make_unique<HostEdit>(HostEdit::Kind::MultiLine);
+    }
+    if (k == "combo-list") {
+        return std::make_unique<HostComboBox>(HostComboBox::Kind::List);
+    }
+    if (k == "combo-edit") {
+        return std::make_unique<HostComboBox>(HostComboBox::Kind::Edit);
+    }
+    if (k == "slider") {
+        return std::make_unique<HostSlider>();
+    }
+    if (k == "progress") {
+        return std::make_unique<HostProgressCtrl>();
+    }
+    if (k == "spin") {
+        return std::make_unique<HostSpinCtrl>();
+    }
+    if (k == "grip") {
+        return std::make_unique<HostSizeGrip>();
+    }
+    return std::make_unique<HostWindow>();
+}

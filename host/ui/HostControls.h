@@ -1,0 +1,168 @@
+// The basic controls, over Qt's widgets: push buttons, check boxes, radio buttons and group
+// boxes (HostButton), text, icon and picture statics (HostStatic), single and multi-line edits
+// (HostEdit), list and edit combo boxes (HostComboBox), sliders (HostSlider), progress bars
+// (HostProgressCtrl), spin arrows (HostSpinCtrl) and size grips (HostSizeGrip). They tell their
+// parent what the user did as it is used to hear it: OnCommand with a notification code
+// (clicked, edit change, focus, selection change), OnHScroll or OnVScroll with the scroll code
+// and position (sliders, spin arrows), or an OnNotify record (the spin arrows' position change,
+// which the parent may refuse). A change made by the program through these members notifies
+// only where the conventional control does (an edit's text change). UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/ui/HostWindow.h"
+
+class HostIcon;
+struct HostDialogControl;
+
+class HostButton : public HostWindow {
+  public:
+    enum class Kind { Push, DefaultPush, Check, Radio, Group };
+    explicit HostButton(Kind kind = Kind::Push);
+
+    Kind GetKind() const { return kind_; }
+    // Check boxes and radio buttons: 0 clear, 1 checked.
+    void SetCheck(int state);
+    int GetCheck() const;
+    void SetDefault(bool isDefault);
+    // Presses the button as a click would (the parent hears kClicked).
+    void Click();
+    void SetText(std::u16string_view text) override;
+    std::u16string GetText() const override;
+
+  protected:
+    QWidget* OnCreateWidget(QWidget* parent) override;
+
+  private:
+    Kind kind_;
+};
+
+class HostStatic : public HostWindow {
+  public:
+    enum class Kind { Text, Icon, Bitmap };
+    explicit HostStatic(Kind kind = Kind::Text);
+
+    void SetText(std::u16string_view text) override;
+    std::u16string GetText() const override;
+    // Shows the icon at the control's size.
+    void SetIcon(const HostIcon& icon);
+    bool HasPicture() const;
+
+  protected:
+    QWidget* OnCreateWidget(QWidget* parent) override;
+
+  private:
+    Kind kind_;
+};
+
+class HostEdit : public HostWindow {
+  public:
+    enum class Kind { SingleLine, MultiLine };
+    explicit HostEdit(Kind kind = Kind::SingleLine);
+
+    void SetText(std::u16string_view text) override;
+    std::u16string GetText() const override;
+    // At most this many characters can be typed (0: no limit).
+    void SetLimitText(int limit);
+    void SetReadOnly(bool readOnly);
+    void SetSelection(int start, int end);
+
+  protected:
+    QWidget* OnCreateWidget(QWidget* parent) override;
+    uint32_t WantedKeys() const override;
+
+  private:
+    Kind kind_;
+};
+
+class HostComboBox : public HostWindow {
+  public:
+    enum class Kind { List, Edit };
+    explicit HostComboBox(Kind kind = Kind::List);
+
+    int AddString(std::u16string_view text);
+    int InsertString(int index, std::u16string_view text);
+    void DeleteString(int index);
+    void ResetContent();
+    int GetCount() const;
+    // -1 clears the selection; no notification.
+    void SetCurSel(int index);
+    int GetCurSel() const;
+    void SetItemData(int index, intptr_t data);
+    intptr_t GetItemData(int index) const;
+    std::u16string GetItemText(int index) const;
+    // The edit's text (edit combos), or the selected item's.
+    void SetText(std::u16string_view text) override;
+    std::u16string GetText() const override;
+    void SetLimitText(int limit);
+
+  protected:
+    QWidget* OnCreateWidget(QWidget* parent) override;
+
+  private:
+    Kind kind_;
+};
+
+class HostSlider : public HostWindow {
+  public:
+    void SetRange(int min, int max);
+    int GetRangeMin() const;
+    int GetRangeMax() const;
+    void SetPos(int pos);
+    int GetPos() const;
+    void SetPageSize(int page);
+    void SetLineSize(int line);
+    void SetTickFrequency(int frequency);
+    // True while the user drags the thumb.
+    bool IsDragging() const;
+
+  protected:
+    QWidget* OnCreateWidget(QWidget* parent) override;
+};
+
+class HostProgressCtrl : public HostWindow {
+  public:
+    void SetRange(int min, int max);
+    void SetPos(int pos);
+    int GetPos() const;
+    void SetStep(int step);
+    // Advances by the step, wrapping to the minimum past the maximum.
+    void StepIt();
+
+  protected:
+    QWidget* OnCreateWidget(QWidget* parent) override;
+
+  private:
+    int step_ = 10;
+};
+
+class HostSpinCtrl : public HostWindow {
+  public:
+    void SetRange(int min, int max);
+    void SetPos(int pos);
+    int GetPos() const;
+    // One press of an arrow: the parent hears the position change (and may refuse it), then,
+    // unless refused, the new position as a thumb-position scroll of this control.
+    void Step(int delta);
+
+  protected:
+    QWidget* OnCreateWidget(QWidget* parent) override;
+
+  private:
+    int min_ = 0;
+    int max_ = 100;
+    int pos_ = 0;
+};
+
+class HostSizeGrip : public HostWindow {
+  protected:
+    QWidget* OnCreateWidget(QWidget* parent) override;
+};
+
+// The control a dialog template's kind stands for (a plain window for kinds that have no
+// control here yet, which the program replaces by BindControl).
+std::unique_ptr<HostWindow> HostMakeTemplateControl(const HostDialogControl& control);

@@ -1,0 +1,159 @@
+// The inside of HostWindow for the sources of host/ui: its state, the QWidget that carries a
+// window (HostWidget: the outer window, its client area, or both), the filter on widgets made
+// elsewhere (controls, adopted widgets), and HostWindowAccess, through which the layer's own
+// code reaches the windows' handlers. Shows Qt types; never included by a public header. UI
+// thread only.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "host/ui/HostWindow.h"
+
+class QScrollBar;
+
+struct HostScrollBarState {
+    QScrollBar* bar = nullptr;  // a child of the outer widget; null without the style
+    HostScrollInfo info{HostScrollInfo::kAll, 0, 0, 0, 0, 0};
+    bool shown = false;
+    bool tracking = false;  // the thumb is being dragged
+};
+
+struct HostWindow::State {
+    QPointer<QWidget> outer;   // the window
+    QPointer<QWidget> client;  // the client area: the outer widget unless bars or an edge
+    bool ownWidgets = false;   // HostWidgets made by Create, not a control's widget
+    bool dialog = false;       // a dialog's top-level window
+    HostWindow* parent = nullptr;
+    std::vector<HostWindow*> children;  // children and owned windows, in creation order
+    uint32_t style = 0;
+    uint32_t id = 0;
+    bool created = false;
+    bool destroying = false;
+    bool explicitEnabled = true;
+    int modalCount = 0;
+    bool reportedEnabled = true;  // the effective state OnEnable last reported
+    HostScrollBarState bars[2];
+    int wheelRemainder = 0;
+    HostPlacement placement;  // where the platform has no global positions
+    bool placementStored = false;
+    int background = 5;  // a system colour number; -1: no erase
+    Qt::CursorShape classCursor = Qt::ArrowCursor;
+    HostSizeKind sizeKind = HostSizeKind::Restored;
+    HostRect appliedMargins;  // the frame margins the size limits were computed with
+};
+
+// The widget of a window made by Create. Role Outer is the window with its bars and edge
+// around an inner Client; Both is a window without them. Events go to the window's handlers;
+// once the window is destroyed (Detach) they do nothing.
+class HostWidget final : public QWidget {
+  public:
+    enum class Role { Outer, Client, Both };
+    HostWidget(HostWindow& window, Role role, QWidget* parent, Qt::WindowFlags flags);
+    ~HostWidget() override;
+
+    void Detach() { window_ = nullptr; }
+    HostWindow* Window() const { return window_; }
+    bool IsClient() const { return role_ != Role::Outer; }
+    bool IsOuter() const { return role_ != Role::Client; }
+    // Places the client area and the bars inside the outer widget.
+    void LayOut();
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    HostWindow* window_;
+    Role role_;
+};
+
+class HostWindowAccess {
+  public:
+    static HostWindow::State& StateOf(HostWindow& window) { return *window.state_; }
+    static const HostWindow::State& StateOf(const HostWindow& window) { return *window.state_; }
+
+    // Makes the window over a widget made elsewhere (controls).
+    static bool Attach(HostWindow& window, const HostCreateParams& params, QWidget* widget) {
+        return window.Attach(params, widget);
+    }
+
+    static void Paint(HostWindow& window, QPaintEvent& event, QWidget& on);
+    static void Mouse(HostWindow& window, QMouseEvent& event, QWidget& on);
+    static void Wheel(HostWindow& window, QWheelEvent& event, QWidget& on);
+    // True when the window used the key.
+    static bool Key(HostWindow& window, QKeyEvent& event);
+    static void Focus(HostWindow& window, bool in) {
+        in ? window.OnSetFocus() : window.OnKillFocus();
+    }
+    static void Enter(HostWindow& window);
+    static void Leave(HostWindow& window) { window.OnMouseLeave(); }
+    static void ContextMenu(HostWindow& window, QContextMenuEvent& event, QWidget& on);
+    static void ClientResized(HostWindow& window);
+    static void Moved(HostWindow& window);
+    static void WindowStateChanged(HostWindow& window);
+    static void Activated(HostWindow& window, bool active) {
+        window.OnNcActivate(active);
+        window.OnActivate(active);
+    }
+    static void CloseAsked(HostWindow& window) {
+        if (!window.OnSysCommand(HostSysCommand::Close, 0)) {
+            window.OnClose();
+        }
+    }
+    static void BarAction(HostWindow& window, HostBar bar, int action);
+    static void BarReleased(HostWindow& window, HostBar bar, bool thumb);
+
+    static void Command(HostWindow& to, uint32_t id, HostNotifyCode code, HostWindow* from) {
+        to.OnCommand(id, code, from);
+    }
+    static bool Notify(HostWindow& to, HostNotification& n, intptr_t& result) {
+        return to.OnNotify(n, result);
+    }
+    static bool PreTranslate(HostWindow& window, HostInput& input) {
+        return window.PreTranslateInput(input);
+    }
+    static uint32_t WantedKeys(const HostWindow& window) { return window.WantedKeys(); }
+    static void Scroll(HostWindow& window, HostBar bar, HostScrollCode code, int pos,
+                       HostWindow* from) {
+        bar == HostBar::Horizontal ? window.OnHScroll(code, pos, from)
+                                   : window.OnVScroll(code, pos, from);
+    }
+    static void DisplayChanged(HostWindow& window) { window.OnDisplayChange(); }
+    static void SettingChanged(HostWindow& window) { window.OnSettingChange(); }
+    static void ChangeModalCount(HostWindow& window, int delta) { window.ChangeModalCount(delta); }
+    static void Close(HostWindow& window) { window.OnClose(); }
+
+    // Every live window (UI thread), top levels in creation order first.
+    static std::vector<HostWindow*> TopLevels();
+};
+
+// Tells a window made over another widget (a control) of that widget's focus changes.
+void HostWatchControlWidget(QWidget& widget);
+
+// The mouse-key flags of Qt's buttons and modifiers.
+uint32_t HostMouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+HostModifiers HostKeyModifiers(Qt::KeyboardModifiers modifiers);
+// The key code of a Qt key (the keypad ones by the modifier); None when it has none.
+HostKey HostKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
+// The Qt key and the text a key press of the code gives (the driver's synthetic keys).
+int HostKeyToQt(HostKey key);

@@ -1,0 +1,68 @@
+// Drives windows in tests as a user and the event loop would: mouse, wheel and key input given
+// to QApplication::notify (so the application's input filter, modality and pre-translation see
+// it), the loop pumped until Qt and the message queue are both idle, virtual time advanced,
+// client areas grabbed as pictures, and modal dialogs answered from inside their loops. A
+// modal dialog that no WhenModal expects fails the test and ends with -1; one still running
+// long after its callback is ended too, so no test hangs. Main thread only; one driver at a
+// time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+
+#include "host/ui/HostWindowTypes.h"
+#include "host/uicore/HostKeys.h"
+
+class HostDialog;
+class HostWindow;
+class QImage;
+
+class HostTestDriver {
+  public:
+    HostTestDriver();
+    ~HostTestDriver();
+    HostTestDriver(const HostTestDriver&) = delete;
+    HostTestDriver& operator=(const HostTestDriver&) = delete;
+
+    // Shows a top-level window and gives it the activation (the offscreen platform needs it
+    // asked for), then pumps.
+    void Show(HostWindow& window);
+    void Activate(HostWindow& window);
+
+    // Mouse input at a client point of the window, to the window or the child under the point;
+    // `time` 0 takes the queue clock's time.
+    void Press(HostWindow& window, HostMouseButton button, HostPoint point, uint32_t mk = 0,
+               uint32_t time = 0);
+    void Release(HostWindow& window, HostMouseButton button, HostPoint point, uint32_t mk = 0,
+                 uint32_t time = 0);
+    void DoubleClick(HostWindow& window, HostMouseButton button, HostPoint point, uint32_t mk = 0,
+                     uint32_t time = 0);
+    void Move(HostWindow& window, HostPoint point, uint32_t mk = 0, uint32_t time = 0);
+    // Press and release at the centre of a window (a control).
+    void Click(HostWindow& window);
+    // Whole notches of 120, or any angle delta.
+    void Wheel(HostWindow& window, HostPoint point, int notches, uint32_t mk = 0);
+    void WheelDelta(HostWindow& window, HostPoint point, int angleDelta, uint32_t mk = 0);
+    // Press and release of a key, to the focus widget when it lies in the window's top level,
+    // else to the window.
+    void Key(HostWindow& window, HostKey key, HostModifiers modifiers = {});
+
+    // Qt's events and the queue's batches until both are idle.
+    void Pump();
+    // Pumps until `done` holds, waiting for other threads in between; false after maxRealMs.
+    bool PumpUntil(const std::function<bool()>& done, int maxRealMs = 10000);
+    // Moves the virtual clock and pumps: due timers fire, sleeping threads wake.
+    void AdvanceTime(uint32_t ms);
+    // The client area as the window paints it.
+    QImage Grab(HostWindow& window);
+    // The next modal run of template `templateId` calls `answer` from inside its loop.
+    void WhenModal(uint32_t templateId, std::function<void(HostDialog&)> answer);
+    // The number of WhenModal answers not used yet.
+    size_t PendingModalAnswers() const;
+
+  private:
+    void OnModal(HostDialog& dialog);
+    std::map<uint32_t, std::deque<std::function<void(HostDialog&)>>> answers_;
+};

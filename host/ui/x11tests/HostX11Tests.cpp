@@ -1,0 +1,248 @@
+// The window layer against a real X server and window manager: this program runs under
+// xvfb-run, starts openbox and waits until it has taken the screen, then drives the demo
+// program with xdotool and checks what the X server shows with xprop, xrandr and ImageMagick
+// (window titles, window states, icons, pixels), not what the program says of itself. Every
+// wait polls an outside tool against a deadline.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/ui/HostApplication.h"
+#include "host/ui/HostWindow.h"
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostDisplay.h"
+#include "platform/XpChildProcess.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
+
+// Qt's xcb platform asks D-Bus for its theme and accessibility services; libdbus keeps a buffer
+// of that attempt to the end, which the leak checker passes over.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+// Generous: the suite runs on busy machines.
+constexpr std::chrono::seconds kDeadline{60};
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+    return OrvRunForOutput(command + " 2>/dev/null", status);
+}
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
+        s.pop_back();
+    }
+    return s;
+}
+
+// Looks at `done` until it holds, with a short pause between looks; false at the deadline.
+bool PollUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+XpChildProcess& WindowManager() {
+    static XpChildProcess openbox;
+    return openbox;
+}
+
+// Starts openbox before the application connects, and waits until it has set the root
+// window's supporting check, which a window manager does once it manages the screen.
+const bool kUsesWindowSystem = [] {
+    HostUiTestEnvironment::UseWindowSystem([] {
+        const std::string openbox = Trim(OrvRunForOutput("command -v openbox"));
+        ASSERT_FALSE(openbox.empty());
+        ASSERT_EQ(WindowManager().Start(XpFromUtf8(openbox), {}), kXpOk);
+        ASSERT_TRUE(PollUntil([] {
+            return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") !=
+                   std::string::npos;
+        })) << "openbox did not take the screen";
+    });
+    return true;
+}();
+
+// The demo program, found by its window's name.
+class Demo {
+  public:
+    Demo() {
+        EXPECT_TRUE(kUsesWindowSystem);
+        const std::vector<XpStringT> args{XpStringT(u"--double-click-ms=2000")};
+        EXPECT_EQ(process_.Start(XpFromUtf8(ORV_DEMO_PROGRAM), args), kXpOk);
+        window_ =
+            Trim(Shell("timeout 60 xdotool search --sync --onlyvisible --name '^HostUiDemo'"));
+        const size_t line = window_.find('\n');
+        if (line != std::string::npos) {
+            window_.resize(line);
+        }
+    }
+    ~Demo() { process_.Kill(); }
+
+    const std::string& Window() const { return window_; }
+    std::string Title() const { return Trim(Shell("xdotool getwindowname " + window_)); }
+    bool WaitForTitle(const std::string& title) const {
+        return PollUntil([&] { return Title() == title; });
+    }
+    // Puts the pointer on the screen point that lies (x, y) inside the window and waits until
+    // the server has it there.
+    bool PointAt(int x, int y) const {
+        const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window_);
+        int left = 0, top = 0;
+        const size_t at = geometry.find("\nX=");
+        if (at == std::string::npos ||
+            std::sscanf(geometry.c_str() + at, "\nX=%d\nY=%d", &left, &top) != 2) {
+            return false;
+        }
+        const std::string sx = std::to_string(left + x);
+        const std::string sy = std::to_string(top + y);
+        const std::string want = "X=" + sx + "\nY=" + sy + "\n";
+        Xdotool("mousemove " + sx + " " + sy);
+        return PollUntil([&] {
+            return Shell("xdotool getmouselocation --shell").find(want) != std::string::npos;
+        });
+    }
+    // Runs xdotool with the window's id in place of %w.
+    void Xdotool(const std::string& arguments) const {
+        std::string a = arguments;
+        for (size_t at = a.find("%w"); at != std::string::npos; at = a.find("%w")) {
+            a.replace(at, 2, window_);
+        }
+        int status = 0;
+        Shell("xdotool " + a, &status);
+        EXPECT_EQ(status, 0) << a;
+    }
+
+  private:
+    XpChildProcess process_;
+    std::string window_;
+};
+
+class HostX11Test : public HostUiTest {};
+
+constexpr const char kFreshTitle[] = "HostUiDemo single=0 double=0 wheel=0 show=1";
+
+TEST_F(HostX11Test, TheDemoMapsAWindowWithItsNameItsIconsAndItsPixels) {
+    Demo demo;
+    ASSERT_FALSE(demo.Window().empty());
+    ASSERT_TRUE(demo.WaitForTitle(kFreshTitle)) << demo.Title();
+    const std::string icons = Shell("xprop -id " + demo.Window() + " _NET_WM_ICON");
+    for (const char* size : {"Icon (16 x 16)", "Icon (32 x 32)", "Icon (48 x 48)"}) {
+        EXPECT_NE(icons.find(size), std::string::npos) << size;
+    }
+    // The mark the demo paints in its client area's corner: 0x3366CC.
+    ASSERT_TRUE(PollUntil([&] {
+        return Shell("import -window " + demo.Window() + " -crop 1x1+5+5 txt:-")
+                   .find("srgb(51,102,204)") != std::string::npos;
+    }));
+}
+
+TEST_F(HostX11Test, TwoQuickClicksAreOneDoubleClickAndAThirdIsASingleOne) {
+    Demo demo;
+    ASSERT_TRUE(demo.WaitForTitle(kFreshTitle)) << demo.Title();
+    ASSERT_TRUE(demo.PointAt(300, 300));
+    demo.Xdotool("click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(demo.WaitForTitle("HostUiDemo single=1 double=1 wheel=0 show=1")) << demo.Title();
+    demo.Xdotool("click 1");
+    ASSERT_TRUE(demo.WaitForTitle("HostUiDemo single=2 double=1 wheel=0 show=1")) << demo.Title();
+}
+
+TEST_F(HostX11Test, OneWheelClickIsOneNotch) {
+    Demo demo;
+    ASSERT_TRUE(demo.WaitForTitle(kFreshTitle)) << demo.Title();
+    ASSERT_TRUE(demo.PointAt(300, 300));
+    demo.Xdotool("click 4");
+    ASSERT_TRUE(demo.WaitForTitle("HostUiDemo single=0 double=0 wheel=1 show=1")) << demo.Title();
+    demo.Xdotool("click 5");
+    demo.Xdotool("click 5");
+    ASSERT_TRUE(demo.WaitForTitle("HostUiDemo single=0 double=0 wheel=-1 show=1")) << demo.Title();
+}
+
+TEST_F(HostX11Test, MinimiseAndRestoreRoundTripThePlacementsShowCommand) {
+    Demo demo;
+    ASSERT_TRUE(demo.WaitForTitle(kFreshTitle)) << demo.Title();
+    const std::string state = "xprop -id " + demo.Window() + " WM_STATE";
+    demo.Xdotool("windowminimize %w");
+    ASSERT_TRUE(PollUntil([&] { return Shell(state).find("Iconic") != std::string::npos; }));
+    ASSERT_TRUE(demo.WaitForTitle("HostUiDemo single=0 double=0 wheel=0 show=2")) << demo.Title();
+    demo.Xdotool("windowactivate %w");
+    ASSERT_TRUE(PollUntil([&] { return Shell(state).find("Normal") != std::string::npos; }));
+    ASSERT_TRUE(demo.WaitForTitle(kFreshTitle)) << demo.Title();
+}
+
+TEST_F(HostX11Test, TheNativeIdIsTheXWindowOfTheTopLevel) {
+    HostTestDriver driver;
+    HostWindow window;
+    HostCreateParams p;
+    p.rect = {200, 200, 500, 400};
+    p.style = HostStyle::kOverlapped;
+    p.text = u"HostNativeIdCheck";
+    ASSERT_TRUE(window.Create(p));
+    window.Show(HostShow::Normal);
+    driver.Pump();
+    const std::string found =
+        Trim(Shell("timeout 60 xdotool search --sync --onlyvisible --name '^HostNativeIdCheck$'"));
+    EXPECT_EQ(found, std::to_string(window.NativeId()));
+    window.Destroy();
+}
+
+// "Monitors: 2" and lines "  0: LeftHalf 960/254x1080/286+0+0  screen" -> the rectangles.
+std::vector<HostRect> ListedMonitors() {
+    std::vector<HostRect> rects;
+    const std::string text = Shell("xrandr --listmonitors");
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        int index = 0, w = 0, mmw = 0, h = 0, mmh = 0, x = 0, y = 0;
+        char name[64] = {};
+        if (std::sscanf(line.c_str(), " %d: %63s %d/%dx%d/%d+%d+%d", &index, name, &w, &mmw, &h,
+                        &mmh, &x, &y) == 8) {
+            rects.push_back({x, y, x + w, y + h});
+        }
+    }
+    return rects;
+}
+
+std::vector<HostRect> DisplayMonitors() {
+    std::vector<HostRect> rects;
+    for (const HostMonitor& m : IHostDisplay::Installed()->Monitors()) {
+        rects.push_back(m.rect);
+    }
+    return rects;
+}
+
+TEST_F(HostX11Test, TheDisplayListsTheMonitorsThatRandrLists) {
+    HostTestDriver driver;
+    ASSERT_EQ(DisplayMonitors(), ListedMonitors());
+    int status = 0;
+    Shell("xrandr --setmonitor HostLeft 960/254x1080/286+0+0 screen", &status);
+    ASSERT_EQ(status, 0);
+    Shell("xrandr --setmonitor HostRight 960/254x1080/286+960+0 none", &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<HostRect> listed = ListedMonitors();
+    ASSERT_EQ(listed.size(), 2u);
+    const bool changed = driver.PumpUntil([&] { return DisplayMonitors() == listed; }, 60000);
+    Shell("xrandr --delmonitor HostRight");
+    Shell("xrandr --delmonitor HostLeft");
+    ASSERT_TRUE(changed) << "the display did not follow RandR";
+    ASSERT_TRUE(driver.PumpUntil([&] { return DisplayMonitors() == ListedMonitors(); }, 60000));
+}
+
+}  // namespace
