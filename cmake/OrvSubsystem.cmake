@@ -1,7 +1,8 @@
-# One library target per subsystem folder: every *.cpp of the folder, and one
-# test program from tests/*.cpp whose cases ctest lists one by one.
+# One library target per subsystem folder: every *.cpp of the folder but those named after
+# EXCLUDE (file names in the folder, compiled by another target), and one test program from
+# tests/*.cpp whose cases ctest lists one by one.
 #
-#   orv_subsystem(<target> [DEPS <targets and libraries>...])
+#   orv_subsystem(<target> [EXCLUDE <file names>...] [DEPS <targets and libraries>...])
 
 set(ORV_TEST_ENV_ROOT ${CMAKE_BINARY_DIR}/testenv)
 
@@ -31,8 +32,11 @@ target_compile_definitions(orv_test_main PRIVATE
 endif()
 
 function(orv_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -43,6 +47,23 @@ function(orv_subsystem name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
   orv_tests(${name} ${name})
+endfunction()
+
+# The file names of a source list file: one a line, "#" begins a comment. A change of the file
+# configures the tree again.
+#   orv_read_source_list(<variable> <list file>)
+function(orv_read_source_list variable file)
+  file(STRINGS ${file} lines)
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line)
+      list(APPEND names ${line})
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  set(${variable} ${names} PARENT_SCOPE)
 endfunction()
 
 # The test program of a target: tests/*.cpp beside it, linked with GoogleTest.

@@ -11,6 +11,10 @@ Rules:
      forward-declare the Qt types they name.
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
+  5. The sources of browser/core that browser/core/ViewEngineSources.txt lists are compiled into
+     the view engine's library and may include what browser/view may; every other file of
+     browser/core, and every header there, may not include browser/view. Only existing sources
+     may be listed.
 Prints every violation and exits 1 when there is one.
 """
 import os
@@ -91,6 +95,33 @@ SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
+# The list of browser/core's sources that belong to the view engine's library.
+VIEW_ENGINE_LIST = "browser/core/ViewEngineSources.txt"
+
+
+def view_engine_sources(problems):
+    """The paths (from ROOT) that the list names; problems for entries that cannot be listed."""
+    listed = set()
+    path = os.path.join(ROOT, VIEW_ENGINE_LIST)
+    if not os.path.exists(path):
+        return listed
+    with open(path, encoding="utf-8") as f:
+        for lineno, line in enumerate(f, 1):
+            name = line.split("#", 1)[0].strip()
+            if not name:
+                continue
+            rel = "browser/core/" + name
+            if not name.endswith((".cpp", ".cc", ".c")) or "/" in name:
+                problems.append(f"{VIEW_ENGINE_LIST}:{lineno}: "
+                                f"only sources of the folder may be listed: {name}")
+            elif not os.path.isfile(os.path.join(ROOT, rel)):
+                problems.append(f"{VIEW_ENGINE_LIST}:{lineno}: "
+                                f"listed source does not exist: {name}")
+            else:
+                listed.add(rel)
+    return listed
+
+
 def layer_of(rel):
     """The layer folder of a path relative to ROOT, or None."""
     for k in KNOWN:
@@ -101,6 +132,7 @@ def layer_of(rel):
 
 def main():
     problems = []
+    listed = view_engine_sources(problems)
     for dirpath, dirnames, filenames in os.walk(ROOT):
         rel_dir = os.path.relpath(dirpath, ROOT)
         if rel_dir == ".":
@@ -118,7 +150,8 @@ def main():
                 continue
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, ROOT).replace(os.sep, "/")
-            allowed = ALLOWED[layer] + (["testing"] if in_tests else [])
+            own_layer = "browser/view" if rel in listed else layer
+            allowed = ALLOWED[own_layer] + (["testing"] if in_tests else [])
             if rel in TEST_APPLICATION:
                 # The fixture that builds the real application for test programs of any layer.
                 allowed = allowed + ["framework"]
@@ -144,9 +177,9 @@ def main():
                         problems.append(f'{rel}:{lineno}: include "{inc}" by its path from the top folder')
                         continue
                     if not any(target == a or target.startswith(a + "/") for a in allowed):
-                        problems.append(f'{rel}:{lineno}: {layer} may not include "{inc}" ({target})')
+                        problems.append(f'{rel}:{lineno}: {own_layer} may not include "{inc}" ({target})')
                         continue
-                    why = window_system_problem(layer, inc, target)
+                    why = window_system_problem(own_layer, inc, target)
                     if why:
                         problems.append(f'{rel}:{lineno}: "{inc}": {why}')
                     elif rel in QTDRAW_QT_FREE and target == "host/qtdraw" and inc not in QTDRAW_QT_FREE:

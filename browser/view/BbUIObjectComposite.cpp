@@ -1,5 +1,6 @@
 #include "browser/view/BbUIObjectComposite.h"
 
+#include "browser/core/BbUIObjectSorter.h"
 #include "browser/view/BbUIObjectVisitor.h"
 
 BbUIObjectComposite::~BbUIObjectComposite() = default;
@@ -50,7 +51,11 @@ void BbUIObjectComposite::RemoveAll() {
     children_.clear();
 }
 
-void BbUIObjectComposite::SortChildren(const BbSortSpec*) {}
+void BbUIObjectComposite::SortChildren(const BbSortSpec* spec) {
+    if (spec != nullptr) {
+        (void)BbUIObjectSorter().Sort(children_, *spec);
+    }
+}
 
 XpSharedPtr<BbUIObject> BbUIObjectComposite::GetChild(uint32_t index) const {
     if (index < children_.size()) {

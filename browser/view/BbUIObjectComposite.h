@@ -25,8 +25,8 @@ class BbUIObjectComposite : public BbUIObject {
     // The first child that is the same object; nothing when absent.
     virtual void RemoveChild(const XpSharedPtr<BbUIObject>& child);
     virtual void RemoveAll();
-    // Sorts the children in place with the default sorter of the view engine. The plain
-    // composite keeps the order until that sorter exists; composites with groups use their own.
+    // Sorts the children in place (stably) with a default BbUIObjectSorter; nothing without a
+    // spec. Composites with groups use their own sorter.
     virtual void SortChildren(const BbSortSpec* spec);
 
     uint32_t GetChildCount() const { return static_cast<uint32_t>(children_.size()); }

@@ -23,6 +23,9 @@ class BbUIObjectContents : public BbUIObject {
     void Accept(BbUIObjectVisitor& visitor) override;
 
     XpSharedPtr<BbContents> GetContents() const { return contents_; }
+    // The same without taking a reference: the object keeps its contents for its life (the
+    // sorters read a hundred thousand of them at a time).
+    BbContents* GetContentsPointer() const { return contents_.get(); }
     // The contents' location, empty without contents.
     XpStringT GetLocation() const;
     // Pixels below the current rectangle's bottom at which the caption line is drawn.

@@ -1,0 +1,89 @@
+// The sorting helpers of the UI object sorters (BbUIObjectSorter,
+// BbUIObjectRegisteredFolderSorter): records that pair an object's index with its key, computed
+// once before sorting, and helpers that sort the records stably and rebuild the objects vector in
+// the records' order; with them the comparisons of names, texts and dates and the folder name of a
+// file. A sort is stable in both directions: descending orders by the reversed relation, so equal
+// keys keep their order. The helpers reach the objects only through their shared pointers (the view
+// engine's UI object types are named by declaration only). Safe from any thread on vectors the
+// caller owns.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "browser/core/IBbUIObjectSorter.h"
+#include "platform/XpDateTime.h"
+#include "platform/XpStringT.h"
+
+// An object's position in the objects vector with its key.
+struct BbUIObjectSorterNameRecord {
+    int32_t index;
+    XpStringT text;
+};
+struct BbUIObjectSorterSizeRecord {
+    int32_t index;
+    int64_t size;
+};
+struct BbUIObjectSorterDateRecord {
+    int32_t index;
+    XpDateTime date;
+};
+struct BbUIObjectSorterNumberRecord {
+    int32_t index;
+    double number;
+};
+// The same with the number of the object's group, which orders before the key.
+template <typename Key>
+struct BbUIObjectSorterGroupRecord {
+    int32_t index;
+    int32_t group;
+    Key key;
+};
+
+// Each sorts the records (one per object, each index once) and makes `objects` the objects at
+// the records' indexes in record order. Ascending orders by "less", descending by "greater".
+// By name: BbUILogicalLess. By text: code-unit order (case-sensitive). By date: XpDateTime's order.
+void BbUIObjectSortByName(bool ascending, BbUIObjectVector& objects,
+                          std::vector<BbUIObjectSorterNameRecord>& records);
+void BbUIObjectSortBySize(bool ascending, BbUIObjectVector& objects,
+                          std::vector<BbUIObjectSorterSizeRecord>& records);
+void BbUIObjectSortByText(bool ascending, BbUIObjectVector& objects,
+                          std::vector<BbUIObjectSorterNameRecord>& records);
+void BbUIObjectSortByDate(bool ascending, BbUIObjectVector& objects,
+                          std::vector<BbUIObjectSorterDateRecord>& records);
+void BbUIObjectSortByNumber(bool ascending, BbUIObjectVector& objects,
+                            std::vector<BbUIObjectSorterNumberRecord>& records);
+// The same over (group number, key): ascending orders both upward, descending both downward.
+// A: names (BbUILogicalLess), B: sizes, C: texts (code-unit order), D: dates, E: doubles,
+// F: integers.
+void BbUIObjectSortInGroupsA(bool ascending, BbUIObjectVector& objects,
+                             std::vector<BbUIObjectSorterGroupRecord<XpStringT>>& records);
+void BbUIObjectSortInGroupsB(bool ascending, BbUIObjectVector& objects,
+                             std::vector<BbUIObjectSorterGroupRecord<int64_t>>& records);
+void BbUIObjectSortInGroupsC(bool ascending, BbUIObjectVector& objects,
+                             std::vector<BbUIObjectSorterGroupRecord<XpStringT>>& records);
+void BbUIObjectSortInGroupsD(bool ascending, BbUIObjectVector& objects,
+                             std::vector<BbUIObjectSorterGroupRecord<XpDateTime>>& records);
+void BbUIObjectSortInGroupsE(bool ascending, BbUIObjectVector& objects,
+                             std::vector<BbUIObjectSorterGroupRecord<double>>& records);
+void BbUIObjectSortInGroupsF(bool ascending, BbUIObjectVector& objects,
+                             std::vector<BbUIObjectSorterGroupRecord<int32_t>>& records);
+
+// The name of the folder that holds a file: the text between the last two "/" of the path; "/"
+// for a file directly in the root; the text before the only "/" of a relative path; a path
+// without "/" unchanged.
+XpStringT BbUIGetParentFolderName(const XpStringT& path);
+// XpStrCmpLogical(a, b) < 0: digit runs by value, letters without regard to case.
+bool BbUILogicalLess(const XpStringT& a, const XpStringT& b);
+// Case-insensitive (Unicode case folding) comparison < 0.
+bool BbUINoCaseLess(const XpStringT& a, const XpStringT& b);
+// Ascending: a before b; descending: a after b.
+bool BbUIDateOrder(bool ascending, const XpDateTime& a, const XpDateTime& b);
+
+// The two text orders as comparison objects, for ordered maps.
+struct BbUILogicalLessFn {
+    bool operator()(const XpStringT& a, const XpStringT& b) const { return BbUILogicalLess(a, b); }
+};
+struct BbUINoCaseLessFn {
+    bool operator()(const XpStringT& a, const XpStringT& b) const { return BbUINoCaseLess(a, b); }
+};
