@@ -57,8 +57,9 @@ struct Overrides {
 };
 
 Overrides& State() {
-    static Overrides state;
-    return state;
+    // Never destroyed: the cursor it keeps must not outlive the GUI application at exit.
+    static Overrides* state = new Overrides;
+    return *state;
 }
 
 // Puts Qt's override cursor in line with the counts: invisible below a display count of 0,

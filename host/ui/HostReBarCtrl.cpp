@@ -33,6 +33,13 @@ bool HostReBarCtrl::CreateBar(HostWindow& parent, uint32_t controlId) {
     return Create(p);
 }
 
+int HostReBarCtrl::OnCreate() {
+    reportedHeight_ = 0;
+    layingOut_ = false;
+    dragBand_ = -1;
+    return HostWindow::OnCreate();
+}
+
 bool HostReBarCtrl::InsertBand(int index, const HostReBarBand& band) {
     XP_DCHECK(HostUiWait::IsUiThread());
     if (!IsCreated() || (band.child != nullptr && band.child->GetParent() != this)) {
@@ -290,30 +297,60 @@ void HostReBarCtrl::Relayout() {
     if (!IsCreated() || !redraw_) {
         return;
     }
+    // A child that changes its band while it is being placed (a tool bar sizing itself) gets
+    // one more pass instead of a nested one; a few passes settle any such chain.
+    if (layingOut_) {
+        layoutAgain_ = true;
+        return;
+    }
+    const HostWindowHandle handle = Handle();
+    layingOut_ = true;
+    for (int pass = 0; pass < 4; ++pass) {
+        layoutAgain_ = false;
+        LayOutOnce();
+        if (HostWindow::FromHandle(handle) != this) {
+            return;
+        }
+        if (!layoutAgain_) {
+            break;
+        }
+    }
+    layingOut_ = false;
+}
+
+void HostReBarCtrl::LayOutOnce() {
     const Layout layout = Compute(GetClientRect().Width());
     const int visible = VisibleCount();
     rowHeights_ = layout.rowHeights;
     height_ = layout.height;
     const HostWindowHandle handle = Handle();
-    for (size_t i = 0; i < bands_.size(); ++i) {
+    for (size_t i = 0; i < bands_.size() && i < layout.rects.size(); ++i) {
         Band& b = bands_[i];
         b.rect = layout.rects[i];
         b.row = layout.rowOf[i];
+    }
+    // Placing a child may run its handlers, which may change the bands: each step takes what
+    // it needs afresh, and a change makes Relayout pass again.
+    for (size_t i = 0; i < bands_.size() && i < layout.rects.size(); ++i) {
+        const Band b = bands_[i];
         HostWindow* child = b.info.child;
         if (child == nullptr || !child->IsCreated()) {
             continue;
         }
         if (b.row < 0) {
             child->Show(HostShow::Hide);
-            continue;
+        } else {
+            const int header =
+                ShowsGripper(static_cast<int>(i), visible) ? kGripperWidth : kHeaderWidth;
+            const int rowHeight = layout.rowHeights[static_cast<size_t>(b.row)];
+            const int top = b.rect.top + (rowHeight - b.info.minChild.cy) / 2;
+            child->Move({b.rect.left + header, top, std::max(b.rect.left + header, b.rect.right),
+                         top + b.info.minChild.cy});
+            child->Show(HostShow::Show);
         }
-        const int header =
-            ShowsGripper(static_cast<int>(i), visible) ? kGripperWidth : kHeaderWidth;
-        const int rowHeight = layout.rowHeights[static_cast<size_t>(b.row)];
-        const int top = b.rect.top + (rowHeight - b.info.minChild.cy) / 2;
-        child->Move({b.rect.left + header, top, std::max(b.rect.left + header, b.rect.right),
-                     top + b.info.minChild.cy});
-        child->Show(HostShow::Show);
+        if (HostWindow::FromHandle(handle) != this) {
+            return;
+        }
     }
     Invalidate();
     if (height_ != reportedHeight_) {

@@ -88,6 +88,7 @@ class HostReBarCtrl : public HostWindow {
     int GetHeightForWidth(int width) const;
 
   protected:
+    int OnCreate() override;
     bool OnEraseBackground(HostCanvas& canvas) override;
     void OnPaint(HostCanvas& canvas) override;
     void OnSize(HostSizeKind kind, int cx, int cy) override;
@@ -114,6 +115,7 @@ class HostReBarCtrl : public HostWindow {
     int MinimumWidth(int index, int visibleCount) const;
     int VisibleCount() const;
     void Relayout();
+    void LayOutOnce();
     int GripperAt(HostPoint point) const;
     int PreviousInRow(int index) const;
     bool Valid(int index) const { return index >= 0 && index < GetBandCount(); }
@@ -123,6 +125,8 @@ class HostReBarCtrl : public HostWindow {
     int height_ = 0;
     int reportedHeight_ = 0;
     bool redraw_ = true;
+    bool layingOut_ = false;
+    bool layoutAgain_ = false;
     // Gripper dragging.
     int dragBand_ = -1;
     int dragOffset_ = 0;

@@ -266,4 +266,37 @@ TEST_F(HostReBarCtrlTest, DraggingAGripperMovesTheBoundaryUnlessLocked) {
     EXPECT_TRUE(frame.codes.empty());
 }
 
+// A child that makes its band taller while the rebar places it (a tool bar sizing itself):
+// the rebar lays out once more instead of nesting, and ends with the child at its new height.
+TEST_F(HostReBarCtrlTest, AChildThatChangesItsBandWhilePlacedIsPlacedAgain) {
+    class Growing final : public uitest::RecordingWindow {
+      public:
+        HostReBarCtrl* bar = nullptr;
+        bool grown = false;
+
+      protected:
+        void OnSize(HostSizeKind, int, int) override {
+            HostReBarBand band;
+            if (!grown && bar->GetBand(0, &band)) {
+                grown = true;
+                band.minChild.cy = 30;
+                bar->SetBand(0, band);
+            }
+        }
+    };
+    HostReBarCtrl bar;
+    Build(bar, 600, {});
+    Growing child;
+    child.bar = &bar;
+    ASSERT_TRUE(child.CreateChild(bar, {0, 0, 10, 10}, 0));
+    HostReBarBand band;
+    band.child = &child;
+    band.minChild = {100, 20};
+    ASSERT_TRUE(bar.InsertBand(-1, band));
+    EXPECT_EQ(bar.GetBarHeight(), 34);
+    const HostRect r = child.GetWindowRect();
+    EXPECT_EQ(r.Height(), 30);
+    EXPECT_EQ(frame.codes.back(), HostReBarCtrl::kHeightChange);
+}
+
 }  // namespace
