@@ -36,6 +36,7 @@ class View final : public uitest::RecordingWindow {
   public:
     std::vector<Heard> heard;
     bool refuse = false;
+    bool refuseMove = false;
     std::function<void()> whileChanging;
 
   protected:
@@ -51,6 +52,9 @@ class View final : public uitest::RecordingWindow {
                 once();
             }
             result = refuse ? 1 : 0;
+        }
+        if (n.code == HostHeaderCtrl::kEndDrag) {
+            result = refuseMove ? 1 : 0;
         }
         return true;
     }
@@ -181,6 +185,31 @@ TEST_F(HostHeaderCtrlTest, ItemsKeepTheirDataThroughOrderAndDeletion) {
     EXPECT_EQ(header.GetItemData(0), 0x10002);
     EXPECT_EQ(header.GetItemData(1), 0x10003);
     EXPECT_GT(header.GetPreferredHeight(), 0);
+}
+
+TEST_F(HostHeaderCtrlTest, AnItemDraggedElsewhereIsToldAfterTheMoveAndMayBePutBack) {
+    auto drag = [this](int from, int to) {
+        driver.Press(header, HostMouseButton::Left, {from, 12});
+        for (int x = from; x != to; x += (to > from ? 10 : -10)) {
+            driver.Move(header, {x, 12}, HostModifiers::kLeftButton);
+        }
+        driver.Move(header, {to, 12}, HostModifiers::kLeftButton);
+        driver.Release(header, HostMouseButton::Left, {to, 12});
+    };
+    drag(50, 280);
+    EXPECT_EQ(header.GetOrderArray(), (std::vector<int>{1, 2, 0}));
+    ASSERT_FALSE(view.heard.empty());
+    EXPECT_EQ(view.heard.back(), (Heard{HostHeaderCtrl::kEndDrag, 0, -1}));
+    for (const Heard& h : view.heard) {
+        EXPECT_NE(h.code, HostHeaderCtrl::kItemClick) << "a drag is no click";
+    }
+
+    view.heard.clear();
+    view.refuseMove = true;
+    drag(50, 280);
+    EXPECT_EQ(header.GetOrderArray(), (std::vector<int>{1, 2, 0})) << "put back where it was";
+    ASSERT_FALSE(view.heard.empty());
+    EXPECT_EQ(view.heard.back().code, HostHeaderCtrl::kEndDrag);
 }
 
 }  // namespace
