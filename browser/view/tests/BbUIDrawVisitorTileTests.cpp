@@ -272,6 +272,59 @@ TEST_F(ViewRenderTest, TheDetailListShowsEachPictureInItsRow) {
     }
 }
 
+// The info line under a cell: nothing for property 0, the stars for 0x30006, "<Add Comment>" for
+// an empty comment (0x30007), and nothing outside the cell and the line.
+TEST(TileDrawing, TheInfoLineShowsNothingStarsOrTheComment) {
+    HostDrawTesting::EnsureGuiApplication();
+    BbHitTestStocker stocker;
+    BbTextManager text(&stocker);
+    BbBadgeManager badges(XpStringA(BbTestResourceFolder().c_str()).ToWide());
+    ASSERT_TRUE(badges.GetBadge(BbBadgeManager::kStar));
+    const XpSharedPtr<BbContents> contents = bbstyletest::Picture("a.jpg", 640, 480);
+    contents->SetRanking(3);
+    contents->SetThumbnailState(-2);
+    BbUIObjectContents object(contents);
+    const XpRect cell(10, 10, 130, 102);
+    object.SetRect(cell);
+    object.SetDrawRect(cell);
+    object.SetOpacity(255);
+    object.SetDrawOpacity(255);
+    object.SetCaptionOffset(13);
+    const XpRect line(10, 102 + 13, 130, 102 + 13 + 14);
+    // Stars and text may reach a few pixels beyond the line's 14 pixels.
+    const XpRect band(line.left - 4, line.top - 4, line.right + 4, line.bottom + 4);
+    const auto inkInLine = [&](int32_t property) {
+        BbUIScreen screen;
+        EXPECT_EQ(screen.Create(200, 160), kXpOk);
+        BbUIDrawVisitorTile visitor(false);
+        visitor.SetInfoPropertyForTesting(property);
+        visitor.SetResources({&text, &badges, &stocker});
+        visitor.SetScreen(&screen);
+        visitor.SetClipRect(XpRect(0, 0, 200, 160));
+        visitor.SetPass(1);
+        object.Accept(visitor);
+        int ink = 0;
+        for (int y = 0; y < 160; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const Rgb c = At(*screen.GetPixmap(), x, y);
+                const bool white = c.r == 255 && c.g == 255 && c.b == 255;
+                const bool inLine = band.Contains(XpPoint(x, y));
+                const bool inCell =
+                    XpRect(cell.left - 4, cell.top - 4, cell.right + 4, cell.bottom + 4)
+                        .Contains(XpPoint(x, y));
+                if (!white && inLine) {
+                    ++ink;
+                }
+                EXPECT_TRUE(white || inLine || inCell) << x << ", " << y << " " << c;
+            }
+        }
+        return ink;
+    };
+    EXPECT_EQ(inkInLine(0), 0);
+    EXPECT_GT(inkInLine(kBbUIInfoRanking), 0);
+    EXPECT_GT(inkInLine(kBbUIInfoComment), 0);
+}
+
 TEST(TileDrawing, SceneTimesAreWholeSecondsInHoursMinutesAndSeconds) {
     const struct {
         double seconds;
