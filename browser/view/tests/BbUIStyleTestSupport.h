@@ -22,8 +22,8 @@ namespace bbstyletest {
 inline XpSharedPtr<BbContents> Picture(const std::string& name, int32_t width, int32_t height,
                                        XpFileType type = kXpFileTypeJpegPicture, int32_t id = 0) {
     const XpStringT location = XpStringT(u"hxdb:///AllContents/") + XpFromUtf8(name);
-    XpSharedPtr<BbContents> contents = XpMakeShared<BbContentsItem>(
-        location, XpSharedPtr<BbContents>(), XpFromUtf8("/p/" + name));
+    XpSharedPtr<BbContents> contents =
+        XpMakeShared<BbContentsItem>(location, XpSharedPtr<BbContents>(), XpFromUtf8("/p/" + name));
     contents->SetFileTypeAt(type, 0);
     if (width > 0 && height > 0) {
         contents->SetImageSize(XpPoint(width, height));
