@@ -1,6 +1,7 @@
 #include "browser/view/BbUIStyleThumbnail.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 #include "browser/core/BbUIObjectSorter.h"
@@ -16,7 +17,12 @@ const BbContents* ContentsOf(const BbUIObject* object) {
     return contents != nullptr ? contents->GetContentsPointer() : nullptr;
 }
 
+// The visible set asks this of every object it looks at: the exact class is tested first, which
+// costs a fraction of a cast through the hierarchy, since layer 1 holds nothing else.
 XpRect ExtendedRect(const BbUIObject& object) {
+    if (typeid(object) == typeid(BbUIObjectContentsWithMetas)) {
+        return static_cast<const BbUIObjectContentsWithMetas&>(object).GetExtendedRect();
+    }
     if (const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(&object)) {
         return movie->GetExtendedRect();
     }

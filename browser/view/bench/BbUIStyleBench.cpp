@@ -1,9 +1,10 @@
 // The thumbnail style over 100,000 contents objects in a 1720 x 1080 grid: a full arrangement
-// (Arrange: the filter pass, the layout of every object and the visible set), and one frame's
-// visible set (UpdateVisible, the bisection over layer 1 and the read lists) in the middle of the
-// list, beside a linear scan of the same target rectangles for the same area in the same run.
-// The frame reports its time as a fraction of the scan's ("of_linear_scan"; the goal is 0.01 or
-// less); the arrangement's goal is well under a second.
+// (Arrange: the filter pass, the layout of every object and the visible set), one frame's visible
+// set alone (CollectVisible, the bisection over layer 1) and one frame's UpdateVisible (the visible
+// set, the visible groups and the read lists of the objects found) in the middle of the list,
+// beside a linear scan of the same target rectangles for the same area in the same run. Each
+// reports its time as a fraction of the scan's ("of_linear_scan"; the goal for the visible set is
+// 0.01 or less); the arrangement's goal is well under a second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -43,11 +44,10 @@ struct Fixture {
         const XpRect view(0, 0, kWidth, kHeight);
         (void)style.Arrange(view, view, content, scroll, nullptr);
     }
-    // The middle of the list, as after a scroll.
+    // The middle of the list, as after a scroll; the same place however often it is called.
     void ScrollToMiddle() {
         const int32_t middle = 128 * (kContents / 13 / 2);
-        const XpRect& v = style.GetViewRect();
-        (void)style.SetViewRect(XpRect(v.left, v.top + middle, v.right, v.bottom + middle));
+        (void)style.SetViewRect(XpRect(0, middle, kWidth, middle + kHeight));
     }
 };
 
@@ -103,6 +103,30 @@ void BM_UpdateVisible(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UpdateVisible)->Unit(benchmark::kMicrosecond);
+
+// The visible set alone: the bisection over layer 1 into a composite, as UpdateVisible makes
+// layer 3, without the read lists.
+void BM_CollectVisible(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    f.ScrollToMiddle();
+    const XpRect area(-kWidth, -kHeight, 2 * kWidth, 2 * kHeight);
+    const XpSharedPtr<BbUIObjectComposite> layer1 = f.style.GetLayer1();
+    BbUIObjectComposite target;
+    const auto start = std::chrono::steady_clock::now();
+    int64_t runs = 0;
+    for (auto _ : state) {
+        target.RemoveAll();
+        f.style.CollectVisible(area, *layer1, 0, int64_t{layer1->GetChildCount()} - 1, target);
+        ++runs;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    state.counters["visible"] = static_cast<double>(target.GetChildCount());
+    if (g_scanSeconds > 0.0) {
+        state.counters["of_linear_scan"] = seconds / g_scanSeconds;
+    }
+}
+BENCHMARK(BM_CollectVisible)->Unit(benchmark::kMicrosecond);
 
 void BM_Arrange(benchmark::State& state) {
     Fixture& f = TheFixture();
