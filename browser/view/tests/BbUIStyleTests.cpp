@@ -12,6 +12,7 @@
 
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbFilterManagerForContents.h"
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/tests/BbCoreTestAccessor.h"
 #include "browser/view/BbUIStyleThumbnail.h"
@@ -142,6 +143,24 @@ TEST_F(StyleRequestTest, SmallItemSizesReadAt112AndUrgentRequestsPutThumbnailsFi
     EXPECT_TRUE(style.RequestThumbnail((*list)[1], 0));
     EXPECT_EQ(TakeReads(),
               (std::vector<Read>{{0x304, (*list)[1].get()}, {0x305, (*list)[0].get()}}));
+}
+
+TEST_F(StyleRequestTest, TheScenesOfAMovieInViewAreOneVideoRequestAfterTheThumbnails) {
+    auto list = XpMakeShared<BbContentsVector>();
+    const XpSharedPtr<BbContents> movie = bbstyletest::Movie("m.mov", {0.0, 5.0, 9.0});
+    list->push_back(movie);
+    list->push_back(bbstyletest::Picture("p.jpg", 640, 480));
+    BbUIStyleThumbnail style(BbUIListMode::kGrid);
+    auto filter = XpMakeShared<BbFilterManagerForContents>();
+    filter->SetPendingMetaBrowseEnabled(true);
+    filter->Commit(false);
+    style.SetFilterManager(XpSharedPtr<BbFilterManager>(filter));
+    bbstyletest::Build(style, list);
+    (void)bbstyletest::ArrangeIn(style, 1720, 1080);
+    // The scene at the movie's start is not shown, so not read.
+    const std::vector<Read> reads = TakeReads();
+    EXPECT_EQ(reads, (std::vector<Read>{
+                         {0x304, movie.get()}, {0x304, (*list)[1].get()}, {0x309, movie.get()}}));
 }
 
 }  // namespace
