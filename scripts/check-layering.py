@@ -87,6 +87,9 @@ def window_system_problem(layer, inc, target):
 # Test programs of every layer may include testing/ (their tests/ folders only); the fixture
 # that builds the program's real application includes the application's header.
 TEST_APPLICATION = {"testing/FfTestApplication.cpp", "testing/FfTestApplication.h"}
+# The content-database fixture that the accessor's and the views' test programs share builds
+# the application over a database and reaches the core's accessor.
+TEST_CONTENT_DB = {"testing/OrvContentDbFixture.h"}
 
 QT_OK = set(GUI) | {BENCH}
 KNOWN = sorted(set(ALLOWED) | {"host/ui"}, key=len, reverse=True)
@@ -155,6 +158,8 @@ def main():
             if rel in TEST_APPLICATION:
                 # The fixture that builds the real application for test programs of any layer.
                 allowed = allowed + ["framework"]
+            if rel in TEST_CONTENT_DB:
+                allowed = allowed + ["framework", "contentdb", "browser/core"]
             first = None
             with open(path, encoding="utf-8", errors="replace") as f:
                 for lineno, line in enumerate(f, 1):

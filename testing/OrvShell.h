@@ -37,6 +37,16 @@ inline std::string OrvRunForOutput(const std::string& commandLine, int* status =
     return output;
 }
 
+// Runs a command line of fixed words made by the test (no outside input) through the shell and
+// gives its standard output without the final line break.
+inline std::string OrvRunTool(const std::string& commandLine) {
+    std::string out = OrvRunForOutput(commandLine);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
 // Quotes a text for the shell.
 inline std::string OrvShellQuote(const std::string& text) {
     std::string quoted = "'";

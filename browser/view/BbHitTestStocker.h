@@ -41,7 +41,7 @@ class BbHitTestStocker {
     void SetItem(int32_t owner, int32_t kind, const XpSharedPtr<BbHitTestData>& record);
     XpSharedPtr<BbHitTestData> GetItem(int32_t owner, int32_t kind) const;
     // Removes the marked records of the owner's kinds in the mask; true when one was removed.
-    bool RemoveItems(int32_t owner, int32_t kindMask);
+    [[nodiscard]] bool RemoveItems(int32_t owner, int32_t kindMask);
 
   private:
     using Areas = std::map<int32_t, std::map<int32_t, std::vector<XpSharedPtr<BbHitTestData>>>>;

@@ -63,7 +63,7 @@ class BbTextCache {
     XpSharedPtr<TextData> GetTextData(const XpStringT& text, const XpRect& rect, int32_t size,
                                       int32_t flags);
     // Takes the face when the system has exactly that family; true when taken.
-    bool TrySetFace(const XpStringT& face);
+    [[nodiscard]] bool TrySetFace(const XpStringT& face);
     // The face every font is made with (chosen on the first call).
     XpStringT GetFace();
 

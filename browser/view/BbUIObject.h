@@ -46,7 +46,7 @@ class BbUIObject : public XfObject {
     BbUIObject& operator=(const BbUIObject&) = delete;
 
     // Clears the flags and the click command; 0.
-    virtual int32_t Reset();
+    [[nodiscard]] virtual int32_t Reset();
     // The base keeps no gesture commands.
     virtual void SetGestureCommand(int32_t gesture, int32_t id, int32_t param);
     virtual int32_t GetGestureCommandId(int32_t gesture) const;

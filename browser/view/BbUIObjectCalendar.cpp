@@ -6,7 +6,7 @@
 BbUIObjectDay::~BbUIObjectDay() = default;
 
 int32_t BbUIObjectDay::Reset() {
-    BbUIObject::Reset();
+    (void)BbUIObject::Reset();
     gesture_.Clear();
     return 0;
 }
@@ -38,7 +38,7 @@ BbUIObjectMonth::BbUIObjectMonth(BbUIObjectYear* year, int32_t month) : year_(ye
 BbUIObjectMonth::~BbUIObjectMonth() = default;
 
 int32_t BbUIObjectMonth::Reset() {
-    BbUIObject::Reset();
+    (void)BbUIObject::Reset();
     gesture_.Clear();
     return 0;
 }
@@ -74,7 +74,7 @@ BbUIObjectYear::BbUIObjectYear(int32_t year) : year_(year) {
 BbUIObjectYear::~BbUIObjectYear() = default;
 
 int32_t BbUIObjectYear::Reset() {
-    BbUIObject::Reset();
+    (void)BbUIObject::Reset();
     gesture_.Clear();
     return 0;
 }

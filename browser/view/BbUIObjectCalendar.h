@@ -18,7 +18,7 @@ class BbUIObjectDay : public BbUIObject {
     ~BbUIObjectDay() override;
 
     // The base reset, then the gesture command cleared.
-    int32_t Reset() override;
+    [[nodiscard]] int32_t Reset() override;
     void SetGestureCommand(int32_t gesture, int32_t id, int32_t param) override;
     int32_t GetGestureCommandId(int32_t gesture) const override;
     int32_t GetGestureCommandParam(int32_t gesture) const override;
@@ -40,7 +40,7 @@ class BbUIObjectMonth : public BbUIObjectComposite {
     BbUIObjectMonth(BbUIObjectYear* year, int32_t month);
     ~BbUIObjectMonth() override;
 
-    int32_t Reset() override;
+    [[nodiscard]] int32_t Reset() override;
     void SetGestureCommand(int32_t gesture, int32_t id, int32_t param) override;
     int32_t GetGestureCommandId(int32_t gesture) const override;
     int32_t GetGestureCommandParam(int32_t gesture) const override;
@@ -62,7 +62,7 @@ class BbUIObjectYear : public BbUIObjectComposite {
     explicit BbUIObjectYear(int32_t year);
     ~BbUIObjectYear() override;
 
-    int32_t Reset() override;
+    [[nodiscard]] int32_t Reset() override;
     void SetGestureCommand(int32_t gesture, int32_t id, int32_t param) override;
     int32_t GetGestureCommandId(int32_t gesture) const override;
     int32_t GetGestureCommandParam(int32_t gesture) const override;

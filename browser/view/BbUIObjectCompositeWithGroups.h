@@ -41,7 +41,7 @@ class BbUIObjectCompositeWithGroups : public BbUIObjectComposite {
     // (its extended one for an object with metas), raised to the right and bottom of the last
     // visible one. False when not grouped, the group is missing or empty, or the result is empty;
     // `out` keeps the caller's value when no member is visible.
-    bool GetGroupBounds(int32_t index, XpRect& out) const;
+    [[nodiscard]] bool GetGroupBounds(int32_t index, XpRect& out) const;
 
   private:
     std::unique_ptr<IBbUIObjectSorter> sorter_;

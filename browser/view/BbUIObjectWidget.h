@@ -19,7 +19,7 @@ class BbUIObjectWidget : public BbUIObject {
     ~BbUIObjectWidget() override;
 
     // The base reset.
-    int32_t Reset() override;
+    [[nodiscard]] int32_t Reset() override;
     // Gesture 1024 stores the command; other gestures are ignored.
     void SetGestureCommand(int32_t gesture, int32_t id, int32_t param) override;
     int32_t GetGestureCommandId(int32_t gesture) const override;

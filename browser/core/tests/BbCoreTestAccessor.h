@@ -14,6 +14,7 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsTree.h"
 #include "browser/core/BbDatabaseAccessor.h"
+#include "browser/core/BbResult.h"
 #include "browser/core/tests/BbCoreTestSupport.h"
 
 namespace bbcore_test {

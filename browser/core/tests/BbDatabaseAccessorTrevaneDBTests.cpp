@@ -23,6 +23,7 @@
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvContentDbFixture.h"
 #include "testing/OrvFixtureCache.h"
 
 namespace {
@@ -31,21 +32,18 @@ using contentdb_test::Sqlite3;
 
 constexpr int kJpeg = 0x10000101;  // 268435713
 
-// The real application over a content database written by the sqlite3 shell: contents 1 to 4
+// The real application over a content database written by the sqlite3 shell (the shared
+// fixture of testing/): contents 1 to 4
 // (4 of a kind nobody reads), keyword 5 (a registered folder holding 1 and 2), keyword 6 (a
 // folder whose only content is ranked below the visible ranking) and keyword 7 (no folder).
 class BbDatabaseAccessorTrevaneDBTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(app_.Create(), nullptr);
+        ASSERT_TRUE(db_.Create());
         folder_ = app_.Root() + "/Pictures";
         ASSERT_EQ(bbtest::RunTool("mkdir -p '" + folder_ + "' && " +
                                   PictureCommand(folder_ + "/c.jpg", "64x48") + " && echo ok"),
                   "ok");
-        {
-            HxDataBaseManager maker;
-            ASSERT_TRUE(maker.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(File()), nullptr));
-        }
         const std::string jpeg = std::to_string(kJpeg);
         Sqlite3(
             File(),
@@ -69,59 +67,24 @@ class BbDatabaseAccessorTrevaneDBTest : public ::testing::Test {
                 "(3, 6);"
                 "INSERT INTO RegisteredFolders (FolderPath, KeywordID) VALUES ('" +
                 folder_ + "', 5), ('" + app_.Root() + "/Hidden', 6);");
-        FfApplication* application = FfGetApplication();
-        application->GetConfiguration()->SetVisibleContentsRanking(0);
-        ASSERT_TRUE(application->GetDataBaseManager()->Open(XpSharedPtr<IHxPathConverter>(),
-                                                            XpFromUtf8(File()), nullptr));
-        core_ = application->GetCore();
-        accessor_ = dynamic_cast<BbDatabaseAccessorTrevaneDB*>(
-            core_->GetAccessorManager().FindAccessor(u"hxdb:///"));
-        ASSERT_NE(accessor_, nullptr);
+        ASSERT_TRUE(db_.Open());
+        core_ = db_.Core();
+        accessor_ = db_.Accessor();
     }
 
-    std::string File() const { return app_.Root() + "/hxdb.sd3"; }
+    std::string File() const { return db_.File(); }
     // The names of the node's children after enumerating it, in order.
     std::string Children(const char16_t* location, int32_t* result) {
-        XpSharedPtr<BbContents> node = core_->FindContents(location);
-        EXPECT_TRUE(node) << XpToUtf8(location);
-        if (!node) {
-            return {};
-        }
-        *result = accessor_->EnumerateChildren(node, false);
-        std::string names;
-        for (const XpSharedPtr<BbContents>& child : *node->GetChildren()) {
-            names += (names.empty() ? "" : " ") + XpToUtf8(child->GetName());
-        }
-        return names;
+        return db_.Children(location, result);
     }
-    // The command that writes a one-frame test picture of the size ("WxH") to the path: a copy
-    // of the picture ffmpeg makes once per build tree, in the fixture cache.
     static std::string PictureCommand(const std::string& path, const char* size) {
-        const std::string made =
-            OrvFixtureFile("picture.jpg", std::string("ffmpeg -loglevel error -f lavfi -i "
-                                                      "testsrc=size=") +
-                                              size + " -frames:v 1 %OUT%");
-        return "test -n '" + made + "' && cp '" + made + "' '" + path + "' && chmod u+w '" + path +
-               "'";
+        return OrvContentDbFixture::PictureCommand(path, size);
     }
-    // Enumerates the locations in order, so that the nodes below them can be found.
-    void List(std::initializer_list<const char16_t*> locations) {
-        int32_t result = -1;
-        for (const char16_t* location : locations) {
-            (void)Children(location, &result);
-        }
-    }
-    // The sqlite3 shell's rows as one line; it waits while the database thread writes.
-    std::string Shell(const std::string& sql) {
-        std::string out = Sqlite3(File(), ".timeout 10000\n" + sql);
-        std::replace(out.begin(), out.end(), '\n', ' ');
-        while (!out.empty() && out.back() == ' ') {
-            out.pop_back();
-        }
-        return out;
-    }
+    void List(std::initializer_list<const char16_t*> locations) { db_.List(locations); }
+    std::string Shell(const std::string& sql) { return db_.Shell(sql); }
 
-    FfTestApplication app_;
+    OrvContentDbFixture db_;
+    FfTestApplication& app_ = db_.App();
     std::string folder_;
     BbCore* core_ = nullptr;
     BbDatabaseAccessorTrevaneDB* accessor_ = nullptr;

@@ -1,8 +1,6 @@
-// Helpers of the browser-core tests: running the outside tools that make and read fixtures, and
-// small pixmaps. Used on the test's own thread.
+// Helpers of the browser-core tests: the outside tools that make and read fixtures (run through
+// testing/OrvShell.h) and small pixmaps. Used on the test's own thread.
 #pragma once
-
-#include <stdio.h>
 
 #include <string>
 
@@ -14,14 +12,9 @@
 
 namespace bbtest {
 
-// Runs a command line of fixed words made by the test (no outside input) through the shell and
-// gives its standard output without the final line break.
+// The shared tool runner of the test programs (testing/OrvShell.h), under its old name.
 inline std::string RunTool(const std::string& command) {
-    std::string out = OrvRunForOutput(command);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
-        out.pop_back();
-    }
-    return out;
+    return OrvRunTool(command);
 }
 
 inline XpSharedPtr<XpPixmapBase> SmallPixmap() {

@@ -201,7 +201,7 @@ TEST(UIObject, GestureCommandsOfEachClass) {
         EXPECT_EQ(r.object->GetGestureCommandId(r.gesture), r.id) << r.gesture;
         EXPECT_EQ(r.object->GetGestureCommandParam(r.gesture), r.param) << r.gesture;
     }
-    calendarYear.Reset();
+    (void)calendarYear.Reset();
     EXPECT_EQ(calendarYear.GetGestureCommandId(1024), 0);
     // A year holds its twelve months, each its days: February 2008 has 29.
     ASSERT_EQ(calendarYear.GetChildCount(), 12u);

@@ -1,0 +1,426 @@
+#include "browser/view/BbUIArrangerTile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "browser/core/BbContents.h"
+#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/view/BbHitTestStocker.h"
+#include "browser/view/BbUIDrawVisitorTile.h"
+#include "browser/view/BbUIObjectCompositeWithGroups.h"
+#include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIScreen.h"
+#include "browser/view/BbUIStyleThumbnail.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+
+namespace {
+
+constexpr uint32_t kKeptFlagsMask = 0xFDFFFFFE;  // all but selected and scene-selected
+constexpr uint32_t kGroupFlags = 0x400;
+constexpr XpFileType kAlwaysFourByThree = 0x20000000;
+
+// The settings of a grid pass, from the program's configuration (defaults without one).
+struct GridSettings {
+    bool align = true;
+    bool info = false;
+};
+
+GridSettings ReadSettings() {
+    GridSettings settings;
+    if (FfApplication* app = FfGetApplication()) {
+        if (FfConfiguration* configuration = app->GetConfiguration()) {
+            settings.align = configuration->IsAlignPhotoToGrid();
+            settings.info = configuration->GetThumbnailInfoForFolderView() != 0;
+        }
+    }
+    return settings;
+}
+
+// Shown with its own rectangle, or collapsed to its left edge and transparent.
+void Place(BbUIObject& object, const XpRect& rect, bool shown) {
+    if (shown) {
+        object.SetRect(rect);
+        object.SetOpacity(255);
+    } else {
+        object.SetRect(XpRect(rect.left, rect.top, rect.left, rect.bottom));
+        object.SetOpacity(0);
+    }
+}
+
+void SetCaption(BbUIObject& object, int32_t offset) {
+    if (auto* contents = dynamic_cast<BbUIObjectContents*>(&object)) {
+        contents->SetCaptionOffset(offset);
+    }
+}
+
+// The object and its scenes, in the order the grid places them.
+std::vector<BbUIObject*> ChildAndScenes(BbUIObject* child) {
+    std::vector<BbUIObject*> objects{child};
+    if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child)) {
+        for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
+            if (BbUIObjectContentsMeta* meta = movie->GetMetaPtr(i)) {
+                objects.push_back(meta);
+            }
+        }
+    }
+    return objects;
+}
+
+// Shown in the grid: the owner and the object are visible, and a scene is not the movie's start.
+bool IsShown(bool ownerVisible, const BbUIObject& object, bool isScene) {
+    if (!ownerVisible || !object.IsVisible()) {
+        return false;
+    }
+    if (isScene) {
+        const auto* meta = dynamic_cast<const BbUIObjectContentsMeta*>(&object);
+        return meta != nullptr && !meta->IsAtStart();
+    }
+    return true;
+}
+
+uint32_t MetaCount(const BbUIObject* child) {
+    const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(child);
+    return movie != nullptr ? movie->GetMetaCount() : 0;
+}
+
+void UpdateExtended(BbUIObject* child) {
+    if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child)) {
+        movie->UpdateExtendedSize();
+    }
+}
+
+XpRect ExtendedRect(const BbUIObject& object) {
+    if (const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(&object)) {
+        return movie->GetExtendedRect();
+    }
+    return object.GetRect();
+}
+
+const BbContents* ContentsOf(const BbUIObject* object) {
+    const auto* contents = dynamic_cast<const BbUIObjectContents*>(object);
+    return contents != nullptr ? contents->GetContentsPointer() : nullptr;
+}
+
+// Moves the row's k-th object right by k x spread.
+void Spread(const std::vector<BbUIObject*>& row, int32_t spread) {
+    for (size_t k = 0; k < row.size(); ++k) {
+        row[k]->GetRect().Offset(static_cast<int32_t>(k) * spread, 0);
+    }
+}
+
+}  // namespace
+
+BbUIArrangerTile::BbUIArrangerTile(BbUIStyleThumbnail* style)
+    : BbUIArranger(style), thumbnailStyle_(style) {}
+
+BbUIArrangerTile::~BbUIArrangerTile() = default;
+
+void BbUIArrangerTile::PrepareObjects(BbUIStyleThumbnail& style, bool resetAllFlags) {
+    const XpSharedPtr<BbUIObjectComposite> layer4 = style.GetLayer4();
+    const XpSharedPtr<BbUIObjectComposite> layer1 = style.GetLayer1();
+    if (!layer4) {
+        return;
+    }
+    layer4->RemoveAll();
+    if (!layer1) {
+        return;
+    }
+    const auto prepare = [&](const XpSharedPtr<BbUIObject>& object) {
+        const uint32_t clear = resetAllFlags ? 0xFFFFFFFFu : kKeptFlagsMask;
+        object->ModifyFlags(0, clear, 0);
+        object->ModifyFlags(BbUIFlag::kMouseTarget, 0, 0);
+        object->SetCommand(kBbUICommandContentsClicked, 0);
+        layer4->AddChild(object);
+    };
+    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+        if (!child) {
+            continue;
+        }
+        prepare(child);
+        if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child.get())) {
+            for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
+                if (const XpSharedPtr<BbUIObjectContentsMeta> meta = movie->GetMeta(i)) {
+                    prepare(meta);
+                }
+            }
+        }
+    }
+}
+
+void BbUIArrangerTile::Prepare(bool resetAllFlags) {
+    PrepareObjects(*thumbnailStyle_, resetAllFlags);
+}
+
+XpPoint BbUIArrangerTile::CellPictureSize(const BbContents* contents, int32_t edge) {
+    XpPoint size(4, 3);
+    if (contents != nullptr && (contents->GetFileType() & kAlwaysFourByThree) == 0) {
+        XpPoint own;
+        if (contents->GetImageSize(&own) && own.x > 0 && own.y > 0) {
+            size = own;
+        }
+    }
+    int32_t w = 0;
+    int32_t h = 0;
+    XpFitSizeInside(size.x, size.y, edge, edge, w, h);
+    return XpPoint(w + 8, h + 8);
+}
+
+bool BbUIArrangerTile::IsSceneBrowsing(const BbUIStyleThumbnail& style) {
+    const XpSharedPtr<BbFilterManager> manager = style.GetFilterManager();
+    const auto* contents = dynamic_cast<const BbFilterManagerForContents*>(manager.get());
+    return contents != nullptr && contents->IsMetaBrowseEnabled();
+}
+
+void BbUIArrangerTile::KeepAnchor(BbUIStyleThumbnail& style, BbUIArranger& arranger,
+                                  XpRect& scroll) {
+    if (const XpSharedPtr<BbUIObject>& anchor = style.GetAnchor()) {
+        scroll.Offset(-style.GetAnchorPoint().x, anchor->GetRect().top - style.GetAnchorPoint().y);
+    }
+    (void)arranger.SetViewRect(scroll);
+}
+
+int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
+                                  XpRect& scroll, BbUIExtraInfo*) {
+    BbUIStyleThumbnail& style = *thumbnailStyle_;
+    const GridSettings settings = ReadSettings();
+    const bool listMode = style.IsListMode();
+    const bool scenes = IsSceneBrowsing(style);
+    const double zoom = style.GetZoom();
+
+    const int32_t W = layout.GetWidth();
+    const int32_t H = view.GetHeight();
+    content = XpRect(0, 0, W, 0);
+    GetViewRectRef() = XpRect(0, 0, W, H);
+    scroll = XpRect(0, 0, W, H);
+
+    // The cell edge; a plain truncation (the layout is defined by it, not by a rounding mode).
+    const int32_t E = listMode ? W - 16 : static_cast<int32_t>(zoom * 112.0);
+    SetItemSize(XpPoint(E, E));
+    const int32_t I = settings.info ? 17 : 0;
+    const int32_t extra = settings.info && scenes ? 5 : 0;
+    const int32_t B = E + 7 + extra;
+    const int32_t P = E + 16 + I + extra;
+    if (listMode) {
+        int32_t n = E;
+        while (n > 0 && H < 3 * n) {
+            n /= 3;
+        }
+        XpRect margins = GetMargins();
+        margins.top = n;
+        margins.bottom = n;
+        SetMargins(margins);
+    }
+
+    auto* layer1 = dynamic_cast<BbUIObjectCompositeWithGroups*>(style.GetLayer1().get());
+    if (layer1 == nullptr) {
+        (void)SetViewRect(scroll);
+        return 0;
+    }
+    const bool grouped = layer1->IsGrouped();
+    const int32_t G = grouped ? 36 : 0;
+    const int32_t headerOpacity = grouped ? 255 : 0;
+    int32_t x = 8;
+    int32_t y = 0;
+    int32_t shown = 0;
+    const BbUIObjectVector& children = layer1->GetChildVector();
+    const int64_t childCount = static_cast<int64_t>(children.size());
+
+    for (int32_t g = 0; g < layer1->GetGroupCount(); ++g) {
+        const XpSharedPtr<BbUIObjectGroup> group = layer1->GetGroup(g);
+        if (!group) {
+            continue;
+        }
+        const int64_t first = std::max(0, group->GetFirstIndex());
+        const int64_t end =
+            std::min<int64_t>(int64_t{group->GetFirstIndex()} + group->GetCount(), childCount);
+        const int32_t before = shown;
+        bool groupShown = false;
+        group->SetRect(XpRect(0, y, W, y + G));
+        group->SetOpacity(headerOpacity);
+        group->SetFlagsWord(kGroupFlags);
+        y += G;
+
+        std::vector<BbUIObject*> row;
+        int32_t lastSpread = 0;
+        for (int64_t i = first; i < end; ++i) {
+            BbUIObject* child = children[static_cast<size_t>(i)].get();
+            if (child == nullptr) {
+                continue;
+            }
+            const bool ownerVisible = child->IsVisible();
+            if (ownerVisible) {
+                ++shown;
+                groupShown = true;
+            }
+            const XpPoint cell = CellPictureSize(ContentsOf(child), E);
+            const int32_t cw = cell.x;
+            const int32_t ch = cell.y;
+            if (listMode) {
+                const int32_t left = x + (E + 8 - cw) / 2;
+                Place(*child, XpRect(left, y, left + cw, y + ch), ownerVisible);
+                if (ownerVisible) {
+                    y += ch + 8 + I;
+                }
+                SetCaption(*child, 3);
+                if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child)) {
+                    movie->ResetExtendedSize();
+                }
+                continue;
+            }
+            const std::vector<BbUIObject*> objects = ChildAndScenes(child);
+            for (size_t k = 0; k < objects.size(); ++k) {
+                BbUIObject& object = *objects[k];
+                const bool isScene = k > 0;
+                const bool objectShown = IsShown(ownerVisible, object, isScene);
+                const bool mayWrap = i != first || isScene;
+                if (settings.align) {
+                    if (x + E + 8 > W - 8 && mayWrap) {
+                        y += P;
+                        x = 8;
+                    }
+                    const int32_t left = x + (E + 8 - cw) / 2;
+                    const int32_t top = y + (E + 8 - ch) / 2;
+                    const XpRect rect(left, top, left + cw, top + ch);
+                    Place(object, rect, objectShown);
+                    if (objectShown) {
+                        x += E + 16;
+                    }
+                    SetCaption(object, y + B - rect.bottom);
+                } else if (objectShown) {
+                    if (cw + x > W - 8 && mayWrap) {
+                        const int32_t n = static_cast<int32_t>(row.size()) - 1;
+                        if (n > 0) {
+                            const int32_t s = (W - x - 8) / n;
+                            lastSpread = s;
+                            if (s > 0) {
+                                Spread(row, s);
+                            }
+                        }
+                        y += P;
+                        x = 8;
+                        row.clear();
+                    }
+                    const int32_t top = y + (E + 8 - ch) / 2;
+                    const XpRect rect(x, top, x + cw, top + ch);
+                    Place(object, rect, true);
+                    SetCaption(object, y + B - rect.bottom);
+                    x += cw + 8;
+                    row.push_back(&object);
+                } else {
+                    const int32_t top = y + (E + 8 - ch) / 2;
+                    const XpRect rect(x, top, x, top + ch);
+                    Place(object, rect, false);
+                    SetCaption(object, y + E + 7 - rect.bottom);
+                }
+            }
+            UpdateExtended(child);
+            if (scenes && MetaCount(child) > 0 && x != 8) {
+                x += settings.align ? E + 16 : 58;
+            }
+        }
+        if (!settings.align && !listMode && row.size() >= 2 && lastSpread > 0) {
+            const int32_t n = static_cast<int32_t>(row.size()) - 1;
+            const int32_t s = std::min((W - row.back()->GetRect().right - 16) / n, lastSpread);
+            if (s > 0) {
+                Spread(row, s);
+            }
+        }
+        if (groupShown) {
+            group->SetVisibleCount(shown - before);
+            if (x != 8) {
+                y += E + 8 + I;
+                x = 8;
+            }
+        } else {
+            group->SetOpacity(0);
+            y -= G;
+        }
+    }
+
+    for (int64_t i = childCount - 1; i >= 0; --i) {
+        const BbUIObject* child = children[static_cast<size_t>(i)].get();
+        if (child != nullptr && child->IsVisible()) {
+            const auto* contents = dynamic_cast<const BbUIObjectContents*>(child);
+            content.bottom = ExtendedRect(*child).bottom +
+                             (contents != nullptr ? contents->GetCaptionOffset() : 0) + I;
+            break;
+        }
+    }
+    if (H >= content.GetHeight()) {
+        for (const XpSharedPtr<BbUIObject>& group : layer1->GetGroups()->GetChildVector()) {
+            if (group) {
+                group->GetRect().right = view.GetWidth();
+            }
+        }
+    }
+    KeepAnchor(style, *this, scroll);
+    return 0;
+}
+
+void BbUIArrangerTile::ChooseAnchor(BbUIStyleThumbnail& style, const XpRect& view) {
+    const XpSharedPtr<BbUIObjectComposite> layer3 = style.GetLayer3();
+    if (!layer3) {
+        return;
+    }
+    const int64_t a = view.GetWidth();   // twice the centre's x
+    const int64_t b = view.GetHeight();  // twice the centre's y
+    XpSharedPtr<BbUIObject> chosen;
+    int64_t best = 9999999;
+    for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
+        if (!child) {
+            continue;
+        }
+        if (child->TestFlags(BbUIFlag::kSelected | BbUIFlag::kFocused)) {
+            chosen = child;
+            break;
+        }
+        const XpRect& r = child->GetRect();
+        const int64_t distance = std::llabs(a - (int64_t{r.left} + r.right)) +
+                                 std::llabs(b - (int64_t{r.top} + r.bottom));
+        if (distance < best) {
+            best = distance;
+            chosen = child;
+        }
+    }
+    if (chosen) {
+        style.SetAnchor(chosen, XpPoint(0, chosen->GetRect().top));
+    }
+}
+
+bool BbUIArrangerTile::SetViewRect(const XpRect& rect) {
+    const bool moved = BbUIArranger::SetViewRect(rect);
+    ChooseAnchor(*thumbnailStyle_, rect);
+    return moved;
+}
+
+void BbUIArrangerTile::Draw(BbUIScreen* target, const XpRect& clip, bool final) {
+    if (target == nullptr || target->GetPixmap() == nullptr) {
+        return;
+    }
+    BbUIStyleThumbnail& style = *thumbnailStyle_;
+    const bool scenes = IsSceneBrowsing(style);
+    BbUIDrawVisitorTile visitor(scenes);
+    const BbUIDrawResources resources = style.GetDrawResources();
+    visitor.SetResources(resources);
+    visitor.SetScreen(target);
+    visitor.SetSmoothScaling(final ? 1 : 0);
+    visitor.SetClipRect(clip);
+    visitor.SetHitTestGroup(
+        resources.stocker != nullptr ? resources.stocker->ReserveOwner(style.GetStyleType()) : 0);
+    visitor.ClearScreen();
+    const XpSharedPtr<BbUIObjectComposite> groups = style.GetVisibleGroupsLayer();
+    const XpSharedPtr<BbUIObjectComposite> layer3 = style.GetLayer3();
+    visitor.SetPass(0);
+    if (groups) {
+        groups->Accept(visitor);
+    }
+    if (layer3 && scenes) {
+        layer3->Accept(visitor);
+    }
+    visitor.SetPass(1);
+    if (layer3) {
+        layer3->Accept(visitor);
+    }
+}

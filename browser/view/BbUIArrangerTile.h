@@ -1,0 +1,45 @@
+// The grid arranger of the thumbnail style (arrangement type 1): cells of edge int(zoom x 112)
+// in rows that wrap at the view's width, aligned to a grid or flowing freely and justified, a
+// header above each group, the scenes of a movie beside it when scene browsing is on, and in
+// list mode one column as wide as the view. It keeps the style's anchor object at its place on
+// the screen and chooses a new anchor whenever the view moves. Called with the style's lock
+// held (see BbUIArranger).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/view/BbUIArranger.h"
+
+class BbContents;
+class BbUIStyleThumbnail;
+
+class BbUIArrangerTile : public BbUIArranger {
+  public:
+    explicit BbUIArrangerTile(BbUIStyleThumbnail* style);
+    ~BbUIArrangerTile() override;
+
+    int32_t GetArrangeType() const override { return BbUIArrangeType::kTile; }
+    void Prepare(bool resetAllFlags) override;
+    [[nodiscard]] int32_t Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
+                                  XpRect& scroll, BbUIExtraInfo* extra) override;
+    bool SetViewRect(const XpRect& rect) override;
+    void Draw(BbUIScreen* target, const XpRect& clip, bool final) override;
+
+    // ---- shared with the detail arranger ----
+    // Layer 4 becomes every contents object of layer 1 and its scenes, each with its flags
+    // cleared (all, or all but the selection bits), flag 0x100 and the click command 31001.
+    static void PrepareObjects(BbUIStyleThumbnail& style, bool resetAllFlags);
+    // The first selected or focused object of layer 3, else the one nearest the view's centre,
+    // becomes the anchor at its target top.
+    static void ChooseAnchor(BbUIStyleThumbnail& style, const XpRect& view);
+    // The contents' picture size (4:3 without one, or for type bit 0x20000000) fitted into a
+    // square of the edge, plus a 4-pixel border on every side.
+    static XpPoint CellPictureSize(const BbContents* contents, int32_t edge);
+    // Whether the style's filter manager has scene browsing on.
+    static bool IsSceneBrowsing(const BbUIStyleThumbnail& style);
+    // Moves `scroll` by the anchor's change of place and makes it the view rectangle.
+    static void KeepAnchor(BbUIStyleThumbnail& style, BbUIArranger& arranger, XpRect& scroll);
+
+  private:
+    BbUIStyleThumbnail* thumbnailStyle_;  // not owned: the owner
+};

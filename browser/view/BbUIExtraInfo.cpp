@@ -1,0 +1,5 @@
+#include "browser/view/BbUIExtraInfo.h"
+
+BbUIExtraInfo::~BbUIExtraInfo() = default;
+
+BbUIExtraInfoThumbnailDetail::~BbUIExtraInfoThumbnailDetail() = default;

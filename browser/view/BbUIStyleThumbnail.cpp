@@ -1,0 +1,492 @@
+#include "browser/view/BbUIStyleThumbnail.h"
+
+#include <algorithm>
+#include <typeinfo>
+#include <vector>
+
+#include "browser/core/BbUIObjectSorter.h"
+#include "browser/view/BbUIObjectCompositeWithGroups.h"
+#include "framework/XfData.h"
+#include "framework/XfNotification.h"
+#include "platform/XpSingleLock.h"
+
+namespace {
+
+const BbContents* ContentsOf(const BbUIObject* object) {
+    const auto* contents = dynamic_cast<const BbUIObjectContents*>(object);
+    return contents != nullptr ? contents->GetContentsPointer() : nullptr;
+}
+
+// The visible set asks this of every object it looks at: the exact class is tested first, which
+// costs a fraction of a cast through the hierarchy, since layer 1 holds nothing else.
+XpRect ExtendedRect(const BbUIObject& object) {
+    if (typeid(object) == typeid(BbUIObjectContentsWithMetas)) {
+        return static_cast<const BbUIObjectContentsWithMetas&>(object).GetExtendedRect();
+    }
+    if (const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(&object)) {
+        return movie->GetExtendedRect();
+    }
+    return object.GetRect();
+}
+
+bool AnySceneSelected(const BbUIObject& object) {
+    const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(&object);
+    if (movie == nullptr) {
+        return false;
+    }
+    for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
+        const BbUIObjectContentsMeta* meta = movie->GetMetaPtr(i);
+        if (meta != nullptr && meta->IsSelected()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+BbUIStyleThumbnail::BbUIStyleThumbnail(BbUIListMode mode)
+    : tile_(this), detail_(this), listMode_(mode) {
+    SetArranger(&tile_);
+}
+
+BbUIStyleThumbnail::~BbUIStyleThumbnail() = default;
+
+void BbUIStyleThumbnail::BuildTree(const XpSharedPtr<BbContentsVector>& contents) {
+    XpSingleLock lock(&GetLock());
+    if (IsReady()) {
+        Reset();
+    }
+    const XpSharedPtr<BbUIObjectComposite> layer0 = XpMakeShared<BbUIObjectComposite>();
+    const XpSharedPtr<BbUIObjectCompositeWithGroups> layer1 =
+        XpMakeShared<BbUIObjectCompositeWithGroups>(BbUIObjectSorter());
+    layer0->AddChild(layer1);
+    groups_ = layer1->GetGroups();
+    layer0->AddChild(groups_);
+    if (contents) {
+        layer1->ReserveChildren(static_cast<uint32_t>(contents->size()));
+        for (const XpSharedPtr<BbContents>& item : *contents) {
+            layer1->AddChild(CreateContentsObject(item));
+        }
+    }
+    const XpSharedPtr<BbUIObjectComposite> layer2 = XpMakeShared<BbUIObjectComposite>();
+    const XpSharedPtr<BbUIObjectComposite> layer3 = XpMakeShared<BbUIObjectComposite>();
+    layer2->AddChild(layer3);
+    visibleGroups_ = XpMakeShared<BbUIObjectComposite>();
+    layer2->AddChild(visibleGroups_);
+    SetLayer(0, layer0);
+    SetLayer(1, layer1);
+    SetLayer(2, layer2);
+    SetLayer(3, layer3);
+    SetLayer(4, XpMakeShared<BbUIObjectComposite>());
+    SetReady(true);
+}
+
+void BbUIStyleThumbnail::Reset() {
+    XpSingleLock lock(&GetLock());
+    groups_ = XpSharedPtr<BbUIObjectComposite>();
+    visibleGroups_ = XpSharedPtr<BbUIObjectComposite>();
+    BbUIStyle::Reset();
+}
+
+bool BbUIStyleThumbnail::SetArrangeType(int32_t type) {
+    XpSingleLock lock(&GetLock());
+    SetViewRectLocked(false);
+    if (GetArranger() != nullptr && type == GetArranger()->GetArrangeType()) {
+        return false;
+    }
+    if (type == BbUIArrangeType::kTile) {
+        SetArranger(&tile_);
+    } else if (type == BbUIArrangeType::kDetail) {
+        SetArranger(&detail_);
+    }
+    GetArranger()->Prepare(false);
+    SetRefilter(true);
+    return true;
+}
+
+void BbUIStyleThumbnail::SetSortSpec(const BbSortSpec* sort, const BbSortSpec* group) {
+    XpSingleLock lock(&GetLock());
+    auto* layer1 = dynamic_cast<BbUIObjectCompositeWithGroups*>(GetLayer1().get());
+    if (IsReady() && layer1 != nullptr) {
+        const XpRect& v = GetArranger()->GetViewRectRef();
+        const XpRect view(0, 0, v.GetWidth(), v.GetHeight());
+        XpSharedPtr<BbUIObject> candidate;
+        if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
+            for (const XpSharedPtr<BbUIObject>& child : layer4->GetChildVector()) {
+                if (child && child->IsSelected()) {
+                    candidate = child;
+                    break;
+                }
+            }
+        }
+        if (group != nullptr) {
+            layer1->GroupChildren(sort, group);
+        } else {
+            layer1->SortChildren(sort);
+        }
+        if (!candidate) {
+            SetAnchor(XpSharedPtr<BbUIObject>(), XpPoint(0, 0));
+        } else {
+            XpRect r = candidate->GetRect();
+            if (r.top < view.top) {
+                r.Offset(0, view.top - r.top);
+            }
+            if (r.bottom > view.bottom) {
+                r.Offset(0, view.bottom - r.bottom);
+            }
+            SetAnchor(candidate, XpPoint(0, r.top));
+        }
+        BbUIStyle::PrepareArrange(false);
+    }
+    BbUIStyle::SetSortSpec(sort, group);
+}
+
+void BbUIStyleThumbnail::SortOrPrepare() {
+    const BbSortSpec sort = GetSortSpecRef();
+    if (sort.key != 0) {
+        SetSortSpec(&sort, nullptr);
+    } else {
+        BbUIStyle::PrepareArrange(false);
+    }
+}
+
+XpSharedPtr<BbUIObjectContentsWithMetas> BbUIStyleThumbnail::CreateContentsObject(
+    const XpSharedPtr<BbContents>& contents) const {
+    XpSharedPtr<BbUIObjectContentsWithMetas> object =
+        XpMakeShared<BbUIObjectContentsWithMetas>(contents);
+    object->SetFlagsWord(BbUIFlag::kMouseTarget);
+    object->SetCommand(kBbUICommandContentsClicked, 0);
+    if (contents) {
+        if (const XpSharedPtr<BbContentsVideoThumbnailVector> scenes =
+                contents->GetVideoThumbnails()) {
+            object->ReserveMetas(static_cast<uint32_t>(scenes->size()));
+            for (const XpSharedPtr<BbContentsVideoThumbnail>& scene : *scenes) {
+                object->AddMeta(XpMakeShared<BbUIObjectContentsMeta>(contents, scene));
+            }
+        }
+    }
+    return object;
+}
+
+void BbUIStyleThumbnail::InsertContents(const XpSharedPtr<BbContents>& contents,
+                                        int32_t* position) {
+    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
+    if (!layer1) {
+        return;
+    }
+    const XpSharedPtr<BbUIObjectContentsWithMetas> object = CreateContentsObject(contents);
+    if (position == nullptr || *position < 0) {
+        layer1->AddChild(object);
+    } else {
+        layer1->InsertChild(object, *position);
+        ++*position;
+    }
+}
+
+void BbUIStyleThumbnail::AddContentsList(const BbContentsVector& contents, int32_t position) {
+    if (contents.empty()) {
+        return;
+    }
+    XpSingleLock lock(&GetLock());
+    int32_t at = position;
+    for (const XpSharedPtr<BbContents>& item : contents) {
+        if (item) {
+            InsertContents(item, &at);
+        }
+    }
+    SortOrPrepare();
+}
+
+void BbUIStyleThumbnail::AddContents(XpSharedPtr<BbContents> contents, int32_t position) {
+    if (!contents) {
+        return;
+    }
+    XpSingleLock lock(&GetLock());
+    int32_t at = position;
+    InsertContents(contents, &at);
+    SortOrPrepare();
+}
+
+bool BbUIStyleThumbnail::RemoveContents(XpSharedPtr<BbContents> contents) {
+    XpSingleLock lock(&GetLock());
+    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
+    if (!contents || !layer1) {
+        return false;
+    }
+    const BbUIObjectVector& children = layer1->GetChildVector();
+    const auto found =
+        std::find_if(children.begin(), children.end(), [&](const XpSharedPtr<BbUIObject>& child) {
+            return ContentsOf(child.get()) == contents.get();
+        });
+    if (found == children.end()) {
+        return false;
+    }
+    const int32_t index = static_cast<int32_t>(found - children.begin());
+    layer1->RemoveChildAt(static_cast<uint32_t>(index));
+    // Sorted again or prepared again, so that layer 4 no longer offers the removed object.
+    SortOrPrepare();
+    if (const XpSharedPtr<BbUIObject> nearest = FindNearestVisible(index)) {
+        SetAnchor(nearest, XpPoint(0, nearest->GetRect().top));
+    }
+    return true;
+}
+
+bool BbUIStyleThumbnail::ReplaceContents(const XpSharedPtr<BbContents>& contents) {
+    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
+    if (!contents || !layer1) {
+        return false;
+    }
+    const BbUIObjectVector& children = layer1->GetChildVector();
+    const auto found =
+        std::find_if(children.begin(), children.end(), [&](const XpSharedPtr<BbUIObject>& child) {
+            return ContentsOf(child.get()) == contents.get();
+        });
+    if (found == children.end()) {
+        return false;
+    }
+    const uint32_t index = static_cast<uint32_t>(found - children.begin());
+    const XpSharedPtr<BbUIObject> old = *found;
+    const XpSharedPtr<BbUIObjectContentsWithMetas> replacement = CreateContentsObject(contents);
+    replacement->SetDrawRect(old->GetDrawRect());
+    replacement->SetDrawOpacity(old->GetDrawOpacity());
+    replacement->SetSelected(old->IsSelected());
+    for (uint32_t i = 0; i < replacement->GetMetaCount(); ++i) {
+        replacement->GetMetaPtr(i)->SetDrawRect(old->GetDrawRect());
+    }
+    ReplaceObjectReferences(old.get(), replacement);
+    if (const auto* oldMovie = dynamic_cast<const BbUIObjectContentsWithMetas*>(old.get())) {
+        const uint32_t n = std::min(oldMovie->GetMetaCount(), replacement->GetMetaCount());
+        for (uint32_t i = 0; i < n; ++i) {
+            ReplaceObjectReferences(oldMovie->GetMetaPtr(i), replacement->GetMeta(i));
+        }
+    }
+    layer1->RemoveChildAt(index);
+    layer1->InsertChild(replacement, static_cast<int32_t>(index));
+    return true;
+}
+
+void BbUIStyleThumbnail::ReplaceObjectReferences(const BbUIObject* oldObject,
+                                                 const XpSharedPtr<BbUIObject>& newObject) {
+    if (oldObject == nullptr) {
+        return;
+    }
+    if (anchor_.get() == oldObject) {
+        anchor_ = newObject;
+    }
+    if (GetFocusObject().get() == oldObject) {
+        FocusLink() = newObject;
+    }
+    if (GetSelectionBase().get() == oldObject) {
+        SelectionBaseLink() = newObject;
+    }
+}
+
+void BbUIStyleThumbnail::UpdateContentsList(const BbContentsVector& contents) {
+    XpSingleLock lock(&GetLock());
+    bool replaced = false;
+    for (const XpSharedPtr<BbContents>& item : contents) {
+        replaced = ReplaceContents(item) || replaced;
+    }
+    if (replaced) {
+        SortOrPrepare();
+    }
+}
+
+void BbUIStyleThumbnail::UpdateContents(XpSharedPtr<BbContents> contents) {
+    XpSingleLock lock(&GetLock());
+    if (ReplaceContents(contents)) {
+        SortOrPrepare();
+    }
+}
+
+XpSharedPtr<BbUIObject> BbUIStyleThumbnail::FindNearestVisible(int32_t index) const {
+    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
+    if (!layer1) {
+        return XpSharedPtr<BbUIObject>();
+    }
+    const int64_t n = layer1->GetChildCount();
+    const XpRect& v = GetViewRect();
+    const XpRect view(0, 0, v.GetWidth(), v.GetHeight());
+    int64_t at = std::min<int64_t>(index, n - 1);
+    if (at < 0) {
+        return XpSharedPtr<BbUIObject>();
+    }
+    const BbUIObjectVector& children = layer1->GetChildVector();
+    for (int64_t t = 0; t < 2 * n - 1; ++t) {
+        const int64_t distance = (t + 1) / 2;
+        const int64_t i = t % 2 == 1 ? at + distance : at - distance;
+        if (i < 0 || i >= n) {
+            continue;
+        }
+        const XpSharedPtr<BbUIObject>& child = children[static_cast<size_t>(i)];
+        if (child && child->GetOpacity() > 0 && XpRect::Intersects(child->GetRect(), view)) {
+            return child;
+        }
+    }
+    return XpSharedPtr<BbUIObject>();
+}
+
+void BbUIStyleThumbnail::CollectVisible(const XpRect& area, const BbUIObjectComposite& source,
+                                        int64_t first, int64_t last,
+                                        BbUIObjectComposite& target) const {
+    const BbUIObjectVector& children = source.GetChildVector();
+    const auto single = [&](int64_t i) {
+        const XpSharedPtr<BbUIObject>& child = children[static_cast<size_t>(i)];
+        if (child && child->GetOpacity() > 0 && XpRect::Intersects(ExtendedRect(*child), area)) {
+            target.AddChild(child);
+        }
+    };
+    const auto meets = [&](int64_t a, int64_t b) {
+        const BbUIObject* from = children[static_cast<size_t>(a)].get();
+        const BbUIObject* to = children[static_cast<size_t>(b)].get();
+        if (from == nullptr || to == nullptr) {
+            return true;
+        }
+        const XpRect f = ExtendedRect(*from);
+        const XpRect l = ExtendedRect(*to);
+        const XpRect box(std::min(f.left, l.left), std::min(f.top, l.top),
+                         std::max(f.right, l.right) + 1, std::max(f.bottom, l.bottom) + 1);
+        return XpRect::Intersects(box, area);
+    };
+    if (last < first) {
+        return;
+    }
+    if (last - first <= 1) {
+        single(first);
+        if (last != first) {
+            single(last);
+        }
+        return;
+    }
+    const int64_t middle = (first + last) / 2;
+    if (meets(first, middle)) {
+        CollectVisible(area, source, first, middle, target);
+    }
+    if (meets(middle + 1, last)) {
+        CollectVisible(area, source, middle + 1, last, target);
+    }
+}
+
+void BbUIStyleThumbnail::UpdateVisible() {
+    XpSingleLock lock(&GetLock());
+    const XpRect& v = GetViewRect();
+    const int32_t w = v.GetWidth();
+    const int32_t h = v.GetHeight();
+    const XpRect area(-w, -h, 2 * w, 2 * h);
+    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
+    const XpSharedPtr<BbUIObjectComposite> layer3 = GetLayer3();
+    if (layer3) {
+        layer3->RemoveAll();
+        if (layer1 && layer1->GetChildCount() > 0) {
+            CollectVisible(area, *layer1, 0, int64_t{layer1->GetChildCount()} - 1, *layer3);
+        }
+    }
+    if (visibleGroups_) {
+        visibleGroups_->RemoveAll();
+        if (groups_) {
+            for (const XpSharedPtr<BbUIObject>& group : groups_->GetChildVector()) {
+                if (group && group->GetOpacity() > 0 &&
+                    XpRect::Intersects(group->GetRect(), area)) {
+                    visibleGroups_->AddChild(group);
+                }
+            }
+        }
+    }
+    RequestVisibleImages(GetArrangeType() == BbUIArrangeType::kDetail ? XpRect() : area);
+}
+
+bool BbUIStyleThumbnail::GetSelectedContents(BbContentsVector& out) {
+    XpSingleLock lock(&GetLock());
+    out.clear();
+    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
+        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+            const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
+            if (object == nullptr || !object->IsVisible()) {
+                continue;
+            }
+            if (object->IsSelected() || AnySceneSelected(*object)) {
+                out.push_back(object->GetContents());
+            }
+        }
+    }
+    return !out.empty();
+}
+
+XpSharedPtr<BbUIObject> BbUIStyleThumbnail::GetHeaderObject() {
+    XpSingleLock lock(&GetLock());
+    auto* layer1 = dynamic_cast<BbUIObjectCompositeWithGroups*>(GetLayer1().get());
+    if (layer1 == nullptr) {
+        return XpSharedPtr<BbUIObject>();
+    }
+    const XpSharedPtr<BbUIObjectComposite> headers = XpMakeShared<BbUIObjectComposite>();
+    const BbUIObjectVector& children = layer1->GetChildVector();
+    for (int32_t g = 0; g < layer1->GetGroupCount(); ++g) {
+        const XpSharedPtr<BbUIObjectGroup> group = layer1->GetGroup(g);
+        if (!group) {
+            continue;
+        }
+        const int64_t first = std::max(0, group->GetFirstIndex());
+        const int64_t end = std::min<int64_t>(int64_t{group->GetFirstIndex()} + group->GetCount(),
+                                              static_cast<int64_t>(children.size()));
+        for (int64_t i = first; i < end; ++i) {
+            const XpSharedPtr<BbUIObject>& child = children[static_cast<size_t>(i)];
+            if (child && child->IsVisible() && child->IsSelected()) {
+                headers->AddChild(group);
+                break;
+            }
+        }
+    }
+    return headers->GetChildCount() > 0 ? XpSharedPtr<BbUIObject>(headers)
+                                        : XpSharedPtr<BbUIObject>();
+}
+
+void BbUIStyleThumbnail::OnStateInherited() {}
+
+void BbUIStyleThumbnail::RefreshMetaSelection() {
+    XpSingleLock lock(&GetLock());
+    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
+        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+            auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child.get());
+            if (movie != nullptr && movie->IsVisible()) {
+                (void)movie->UpdateMetaSelection();
+            }
+        }
+    }
+}
+
+bool BbUIStyleThumbnail::OnNotification(int32_t, XpSharedPtr<XfObject>, XpSharedPtr<XfObject>) {
+    return false;
+}
+
+XpStringT BbUIStyleThumbnail::SaveViewState() {
+    XpStringT text;
+    text.Format(u"%d/%d", 1, GetArrangeType());
+    return text;
+}
+
+bool BbUIStyleThumbnail::RestoreViewState(const XpStringT& state) {
+    std::vector<int32_t> values;
+    if (!ParseViewState(state, values) || values.size() != 2 || values[0] != 1) {
+        return false;
+    }
+    RequestArrangeType(values[1], false);
+    return true;
+}
+
+void BbUIStyleThumbnail::RequestArrangeType(int32_t type, bool flag) {
+    SetViewRectLocked(true);
+    // Addressed to the style's browser once browsers are documents of the bus; until then to
+    // nobody in particular.
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+        kBbUIRequestArrangeType,
+        XpSharedPtr<XfObject>(
+            XpMakeShared<XfData<BbUIUpdateArrangerData>>(BbUIUpdateArrangerData{type, flag})),
+        false, true)));
+}
+
+void BbUIStyleThumbnail::SetAnchor(const XpSharedPtr<BbUIObject>& object, const XpPoint& point) {
+    anchor_ = object;
+    anchorPoint_ = point;
+}

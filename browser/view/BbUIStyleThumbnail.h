@@ -1,0 +1,90 @@
+// The layout style of the contents pane (style type 1): each contents of the list becomes one
+// BbUIObjectContentsWithMetas with one scene object per video thumbnail, shown as a grid of
+// thumbnails (BbUIArrangerTile) or a detail list (BbUIArrangerDetail). Sorting, grouping,
+// removals and the switch between the two keep an anchor object at its place on the screen.
+// In list mode (the thumbnail-list view) the grid is one column as wide as the view.
+//
+// Threads: as BbUIStyle. Every override but GetStyleType, OnStateInherited, OnNotification,
+// SaveViewState and RestoreViewState takes the style's lock for its whole run; the operations
+// that are not virtual are called with it held. RestoreViewState and RequestArrangeType post
+// their notification without the lock.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/view/BbUIArrangerDetail.h"
+#include "browser/view/BbUIArrangerTile.h"
+#include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIStyle.h"
+
+// Whether the grid is one column that follows the view's width.
+enum class BbUIListMode { kGrid, kList };
+
+class BbUIStyleThumbnail : public BbUIStyle {
+  public:
+    explicit BbUIStyleThumbnail(BbUIListMode mode);
+    ~BbUIStyleThumbnail() override;
+
+    int32_t GetStyleType() const override { return BbUIStyleType::kThumbnail; }
+    void BuildTree(const XpSharedPtr<BbContentsVector>& contents) override;
+    void Reset() override;
+    // Clears the view-rect lock; type 1 makes the grid current, 2 the list; true when it
+    // changed (the new arranger is prepared).
+    [[nodiscard]] bool SetArrangeType(int32_t type) override;
+    // Sorts (or groups) layer 1 keeping the first selected object at its place on the screen;
+    // only stores the sort specification when not ready.
+    void SetSortSpec(const BbSortSpec* sort, const BbSortSpec* group) override;
+    void AddContentsList(const BbContentsVector& contents, int32_t position) override;
+    void AddContents(XpSharedPtr<BbContents> contents, int32_t position) override;
+    [[nodiscard]] bool RemoveContents(XpSharedPtr<BbContents> contents) override;
+    void UpdateContentsList(const BbContentsVector& contents) override;
+    void UpdateContents(XpSharedPtr<BbContents> contents) override;
+    // Layer 3 and the visible groups from one view beyond each edge; the reads for that area
+    // (none in the list arrangement).
+    void UpdateVisible() override;
+    [[nodiscard]] bool GetSelectedContents(BbContentsVector& out) override;
+    XpSharedPtr<BbUIObject> GetHeaderObject() override;
+    void OnStateInherited() override;
+    void RefreshMetaSelection() override;
+    bool OnNotification(int32_t id, XpSharedPtr<XfObject> object,
+                        XpSharedPtr<XfObject> data) override;
+    // "1/1" in the grid, "1/2" in the list.
+    XpStringT SaveViewState() override;
+    // "1/<type>": asks for that arrangement (30009); false for any other text.
+    [[nodiscard]] bool RestoreViewState(const XpStringT& state) override;
+
+    bool IsListMode() const { return listMode_ == BbUIListMode::kList; }
+    XpSharedPtr<BbUIObjectContentsWithMetas> CreateContentsObject(
+        const XpSharedPtr<BbContents>& contents) const;
+    // Appended for a negative position, else inserted there and the position advanced.
+    void InsertContents(const XpSharedPtr<BbContents>& contents, int32_t* position);
+    [[nodiscard]] bool ReplaceContents(const XpSharedPtr<BbContents>& contents);
+    void ReplaceObjectReferences(const BbUIObject* oldObject,
+                                 const XpSharedPtr<BbUIObject>& newObject);
+    // The opaque child of layer 1 in view nearest the index: index, index + 1, index - 1, ...
+    XpSharedPtr<BbUIObject> FindNearestVisible(int32_t index) const;
+    // Bisection of source's children first..last into target by their extended rectangles.
+    void CollectVisible(const XpRect& area, const BbUIObjectComposite& source, int64_t first,
+                        int64_t last, BbUIObjectComposite& target) const;
+    void SetAnchor(const XpSharedPtr<BbUIObject>& object, const XpPoint& point);
+    const XpSharedPtr<BbUIObject>& GetAnchor() const { return anchor_; }
+    const XpPoint& GetAnchorPoint() const { return anchorPoint_; }
+    XpSharedPtr<BbUIObjectComposite> GetGroupsLayer() const { return groups_; }
+    XpSharedPtr<BbUIObjectComposite> GetVisibleGroupsLayer() const { return visibleGroups_; }
+    // Locks the view rectangle and posts 30009 with the type and flag.
+    void RequestArrangeType(int32_t type, bool flag);
+    BbUIArrangerTile& GetTileArranger() { return tile_; }
+    BbUIArrangerDetail& GetDetailArranger() { return detail_; }
+
+  private:
+    // Sorts again when a sort key is stored, else prepares a new arrangement.
+    void SortOrPrepare();
+
+    XpPoint anchorPoint_{0, 0};
+    XpSharedPtr<BbUIObject> anchor_;
+    XpSharedPtr<BbUIObjectComposite> groups_;
+    XpSharedPtr<BbUIObjectComposite> visibleGroups_;
+    BbUIArrangerTile tile_;
+    BbUIArrangerDetail detail_;
+    const BbUIListMode listMode_;
+};

@@ -1,0 +1,142 @@
+// The thumbnail style over 100,000 contents objects in a 1720 x 1080 grid: a full arrangement
+// (Arrange: the filter pass, the layout of every object and the visible set), one frame's visible
+// set alone (CollectVisible, the bisection over layer 1) and one frame's UpdateVisible (the visible
+// set, the visible groups and the read lists of the objects found) in the middle of the list,
+// beside a linear scan of the same target rectangles for the same area in the same run. Each
+// reports its time as a fraction of the scan's ("of_linear_scan"; the goal for the visible set is
+// 0.01 or less); the arrangement's goal is well under a second.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "browser/core/BbContents.h"
+#include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIStyleThumbnail.h"
+
+namespace {
+
+constexpr int kContents = 100000;
+constexpr int32_t kWidth = 1720;
+constexpr int32_t kHeight = 1080;
+
+struct Fixture {
+    XpSharedPtr<BbContentsVector> contents = XpMakeShared<BbContentsVector>();
+    BbUIStyleThumbnail style{BbUIListMode::kGrid};
+
+    Fixture() {
+        for (int i = 0; i < kContents; ++i) {
+            char path[64];
+            std::snprintf(path, sizeof path, "/photos/%05d.jpg", i);
+            XpSharedPtr<BbContents> c(XpMakeShared<BbContentsItem>(
+                XpFromUtf8(path), XpSharedPtr<BbContents>(), XpFromUtf8(path)));
+            c->SetImageSize(i % 7 == 0 ? XpPoint(400, 600) : XpPoint(640, 480));
+            contents->push_back(c);
+        }
+        style.BuildTree(contents);
+        style.PrepareArrange(true);
+        Arrange();
+    }
+    void Arrange() {
+        XpRect content;
+        XpRect scroll;
+        const XpRect view(0, 0, kWidth, kHeight);
+        (void)style.Arrange(view, view, content, scroll, nullptr);
+    }
+    // The middle of the list, as after a scroll; the same place however often it is called.
+    void ScrollToMiddle() {
+        const int32_t middle = 128 * (kContents / 13 / 2);
+        (void)style.SetViewRect(XpRect(0, middle, kWidth, middle + kHeight));
+    }
+};
+
+Fixture& TheFixture() {
+    static Fixture fixture;
+    return fixture;
+}
+
+double g_scanSeconds = 0.0;
+
+// Every child of layer 1 tested as the visible set tests one: opaque and meeting the area of one
+// view beyond every edge.
+void BM_LinearScan(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    f.ScrollToMiddle();
+    const XpRect area(-kWidth, -kHeight, 2 * kWidth, 2 * kHeight);
+    const BbUIObjectVector& children = f.style.GetLayer1()->GetChildVector();
+    std::vector<BbUIObject*> found;
+    found.reserve(1024);
+    const auto start = std::chrono::steady_clock::now();
+    int64_t runs = 0;
+    for (auto _ : state) {
+        found.clear();
+        for (const XpSharedPtr<BbUIObject>& child : children) {
+            const auto* movie = static_cast<const BbUIObjectContentsWithMetas*>(child.get());
+            if (child->GetOpacity() > 0 && XpRect::Intersects(movie->GetExtendedRect(), area)) {
+                found.push_back(child.get());
+            }
+        }
+        benchmark::DoNotOptimize(found.data());
+        ++runs;
+    }
+    g_scanSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    state.counters["found"] = static_cast<double>(found.size());
+}
+BENCHMARK(BM_LinearScan)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateVisible(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    f.ScrollToMiddle();
+    const auto start = std::chrono::steady_clock::now();
+    int64_t runs = 0;
+    for (auto _ : state) {
+        f.style.UpdateVisible();
+        ++runs;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    state.counters["visible"] = static_cast<double>(f.style.GetLayer3()->GetChildCount());
+    if (g_scanSeconds > 0.0) {
+        state.counters["of_linear_scan"] = seconds / g_scanSeconds;
+    }
+}
+BENCHMARK(BM_UpdateVisible)->Unit(benchmark::kMicrosecond);
+
+// The visible set alone: the bisection over layer 1 into a composite, as UpdateVisible makes
+// layer 3, without the read lists.
+void BM_CollectVisible(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    f.ScrollToMiddle();
+    const XpRect area(-kWidth, -kHeight, 2 * kWidth, 2 * kHeight);
+    const XpSharedPtr<BbUIObjectComposite> layer1 = f.style.GetLayer1();
+    BbUIObjectComposite target;
+    const auto start = std::chrono::steady_clock::now();
+    int64_t runs = 0;
+    for (auto _ : state) {
+        target.RemoveAll();
+        f.style.CollectVisible(area, *layer1, 0, int64_t{layer1->GetChildCount()} - 1, target);
+        ++runs;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    state.counters["visible"] = static_cast<double>(target.GetChildCount());
+    if (g_scanSeconds > 0.0) {
+        state.counters["of_linear_scan"] = seconds / g_scanSeconds;
+    }
+}
+BENCHMARK(BM_CollectVisible)->Unit(benchmark::kMicrosecond);
+
+void BM_Arrange(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    for (auto _ : state) {
+        f.Arrange();
+    }
+    state.counters["objects"] = kContents;
+}
+BENCHMARK(BM_Arrange)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

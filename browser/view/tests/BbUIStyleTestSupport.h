@@ -1,0 +1,89 @@
+// Helpers of the style and arranger tests: picture and movie contents with the sizes and types
+// a case needs, a thumbnail style built over them and arranged in a view of a given size, and
+// the target rectangles of its contents objects. Used on the test's thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/core/BbContents.h"
+#include "browser/core/BbContentsVideoThumbnail.h"
+#include "browser/view/BbUIExtraInfo.h"
+#include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIStyleThumbnail.h"
+#include "platform/XpFileTypeCodes.h"
+
+namespace bbstyletest {
+
+// A picture under "hxdb:///AllContents/", file "/p/<name>", with the picture size (0 x 0 for
+// none) and the file type.
+inline XpSharedPtr<BbContents> Picture(const std::string& name, int32_t width, int32_t height,
+                                       XpFileType type = kXpFileTypeJpegPicture, int32_t id = 0) {
+    const XpStringT location = XpStringT(u"hxdb:///AllContents/") + XpFromUtf8(name);
+    XpSharedPtr<BbContents> contents =
+        XpMakeShared<BbContentsItem>(location, XpSharedPtr<BbContents>(), XpFromUtf8("/p/" + name));
+    contents->SetFileTypeAt(type, 0);
+    if (width > 0 && height > 0) {
+        contents->SetImageSize(XpPoint(width, height));
+    }
+    contents->SetContentId(id);
+    return contents;
+}
+
+// A movie with scenes at the representative times (scene type 1).
+inline XpSharedPtr<BbContents> Movie(const std::string& name, const std::vector<double>& times) {
+    XpSharedPtr<BbContents> movie = Picture(name, 640, 480, kXpFileTypeMp4Mpeg4);
+    auto scenes = XpMakeShared<BbContentsVideoThumbnailVector>();
+    for (double t : times) {
+        auto scene = XpMakeShared<BbContentsVideoThumbnail>();
+        scene->SetSceneType(1);
+        scene->SetRepresentativeTime(t);
+        scenes->push_back(scene);
+    }
+    movie->SetVideoThumbnails(scenes);
+    return movie;
+}
+
+inline XpSharedPtr<BbContentsVector> Pictures(int32_t n, int32_t width = 640,
+                                              int32_t height = 480) {
+    auto list = XpMakeShared<BbContentsVector>();
+    for (int32_t i = 0; i < n; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d.jpg", i);
+        list->push_back(Picture(name, width, height, kXpFileTypeJpegPicture, i + 1));
+    }
+    return list;
+}
+
+// Builds the style over the list and prepares it for its first arrangement.
+inline void Build(BbUIStyleThumbnail& style, const XpSharedPtr<BbContentsVector>& list) {
+    style.BuildTree(list);
+    style.PrepareArrange(true);
+}
+
+// One arrangement in a view of that size; the extent.
+inline XpRect ArrangeIn(BbUIStyle& style, int32_t width, int32_t height,
+                        BbUIExtraInfo* extra = nullptr) {
+    XpRect content;
+    XpRect scroll;
+    const XpRect view(0, 0, width, height);
+    (void)style.Arrange(view, view, content, scroll, extra);
+    return content;
+}
+
+inline BbUIObject& Child(const BbUIStyle& style, uint32_t index) {
+    return *style.GetLayer1()->GetChild(index);
+}
+
+inline BbUIObjectContentsWithMetas& MovieObject(const BbUIStyle& style, uint32_t index) {
+    return dynamic_cast<BbUIObjectContentsWithMetas&>(Child(style, index));
+}
+
+inline std::string Text(const XpRect& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+           std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
+}
+
+}  // namespace bbstyletest

@@ -1,0 +1,166 @@
+// The read requests of the style base, seen in the command queue of a core whose worker is
+// stopped: on-screen thumbnail reads before off-screen ones (those in reverse order), stale reads
+// of objects that left the view dropped after a scroll, the item size raised to 112 x 112 for
+// the pixmap keeper and for the choice of read, and an urgent request that moves the queued
+// thumbnail reads ahead.
+#include "browser/view/BbUIStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "browser/core/BbCommand.h"
+#include "browser/core/BbCore.h"
+#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/BbPixmapKeeper.h"
+#include "browser/core/tests/BbCoreTestAccessor.h"
+#include "browser/view/BbUIStyleThumbnail.h"
+#include "browser/view/tests/BbUIStyleTestSupport.h"
+
+namespace {
+
+class SpyCore : public BbCore {
+  public:
+    int32_t Initialize() override {
+        return RegisterAccessor(std::make_unique<bbcore_test::TestAccessor>(&GetCommandScheduler(),
+                                                                            &GetContentsTree()));
+    }
+};
+
+struct Read {
+    int32_t type;
+    const BbContents* target;
+    friend bool operator==(const Read&, const Read&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Read& r) {
+    return out << std::hex << r.type << std::dec << ":"
+               << (r.target ? XpToUtf8(r.target->GetName()) : std::string("-"));
+}
+
+class StyleRequestTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        core_ = std::make_unique<SpyCore>();
+        ASSERT_EQ(core_->Initialize(), 0);
+        BbSetCore(core_.get());
+        // Commands stay queued for the test to look at.
+        core_->GetCommandScheduler().Stop();
+    }
+    void TearDown() override {
+        BbSetCore(nullptr);
+        core_->Stop();
+    }
+    // The read queue, emptied.
+    std::vector<Read> TakeReads() {
+        std::vector<Read> reads;
+        while (std::unique_ptr<BbCommand> command =
+                   core_->GetCommandQueue().PopFromClass(BbCommandQueue::kReadQueue)) {
+            reads.push_back({command->GetType(), command->GetTargetContents().get()});
+        }
+        return reads;
+    }
+
+    std::unique_ptr<SpyCore> core_;
+};
+
+TEST_F(StyleRequestTest, OnScreenReadsComeFirstAndStaleOnesGoAfterAScroll) {
+    // 600 pictures without thumbnails in a 1720 x 1080 view: 13 cells to a row of 128 pixels,
+    // each picture at top 128 x row + 14, 92 high. The area asked for reaches one view beyond
+    // every edge.
+    constexpr int32_t kCount = 600;
+    const XpSharedPtr<BbContentsVector> list = bbstyletest::Pictures(kCount);
+    BbUIStyleThumbnail style(BbUIListMode::kGrid);
+    bbstyletest::Build(style, list);
+    const auto expected = [&](int32_t scrollY) {
+        std::vector<Read> onScreen;
+        std::vector<Read> offScreen;
+        for (int32_t i = 0; i < kCount; ++i) {
+            const int32_t top = 128 * (i / 13) + 14 - scrollY;
+            const int32_t bottom = top + 92;
+            if (top < 1080 && bottom > 0) {
+                onScreen.push_back({0x304, (*list)[i].get()});
+            } else if (top < 2 * 1080 && bottom > -1080) {
+                offScreen.push_back({0x304, (*list)[i].get()});
+            }
+        }
+        onScreen.insert(onScreen.end(), offScreen.rbegin(), offScreen.rend());
+        return onScreen;
+    };
+    (void)bbstyletest::ArrangeIn(style, 1720, 1080);
+    EXPECT_EQ(TakeReads(), expected(0));
+
+    (void)bbstyletest::ArrangeIn(style, 1720, 1080);
+    ASSERT_TRUE(style.SetViewRect(XpRect(0, 3000, 1720, 4080)));
+    const std::vector<Read> afterScroll = expected(3000);
+    ASSERT_FALSE(afterScroll.empty());
+    EXPECT_EQ(afterScroll.front().target, (*list)[23 * 13].get());
+    // The reads queued for the first view that lie out of the new area are gone.
+    EXPECT_EQ(TakeReads(), afterScroll);
+    EXPECT_EQ(core_->GetPixmapKeeper()->GetDisplaySize(), XpPoint(112, 112));
+}
+
+TEST_F(StyleRequestTest, SmallItemSizesReadAt112AndUrgentRequestsPutThumbnailsFirst) {
+    const XpSharedPtr<BbContentsVector> list = bbstyletest::Pictures(3);
+    // The first has a thumbnail that is not decoded yet; the others have none.
+    XpSharedPtr<XpPixmapBase> thumbnail = XpMakeShared<XpPixmapBgraHeap>();
+    ASSERT_EQ(thumbnail->Create(8, 6), kXpOk);
+    (*list)[0]->SetPixmapKeeper(core_->GetPixmapKeeper());
+    (*list)[0]->SetThumbnail(thumbnail);
+    ASSERT_TRUE((*list)[0]->GetThumbnail());
+    ASSERT_FALSE((*list)[0]->IsThumbnailDecoded());
+    (*list)[2]->SetThumbnailState(-1);  // reading failed before: not asked again
+
+    BbUIStyleThumbnail style(BbUIListMode::kGrid);
+    bbstyletest::Build(style, list);
+    (void)bbstyletest::ArrangeIn(style, 800, 600);
+    (void)TakeReads();
+    const struct {
+        XpPoint itemSize;
+        XpPoint displaySize;
+        int32_t read;  // for the undecoded thumbnail
+    } rows[] = {{{100, 300}, {112, 112}, 0x305},
+                {{112, 112}, {112, 112}, 0x305},
+                {{200, 150}, {200, 150}, 0x307}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.itemSize.x << "x" << r.itemSize.y);
+        style.GetTileArranger().SetItemSize(r.itemSize);
+        style.UpdateVisible();
+        EXPECT_EQ(core_->GetPixmapKeeper()->GetDisplaySize(), r.displaySize);
+        EXPECT_EQ(TakeReads(),
+                  (std::vector<Read>{{0x304, (*list)[1].get()}, {r.read, (*list)[0].get()}}));
+    }
+
+    // Not in view: false, and the queued thumbnail read still moves ahead of the others.
+    (void)core_->RequestImageRead((*list)[0], 0x305, false, false);
+    (void)core_->RequestImageRead((*list)[1], 0x304, false, false);
+    EXPECT_FALSE(style.RequestThumbnail(bbstyletest::Picture("elsewhere", 4, 3), 1));
+    EXPECT_EQ(TakeReads(),
+              (std::vector<Read>{{0x304, (*list)[1].get()}, {0x305, (*list)[0].get()}}));
+    // In view: queued urgently, in front.
+    (void)core_->RequestImageRead((*list)[0], 0x305, false, false);
+    EXPECT_TRUE(style.RequestThumbnail((*list)[1], 0));
+    EXPECT_EQ(TakeReads(),
+              (std::vector<Read>{{0x304, (*list)[1].get()}, {0x305, (*list)[0].get()}}));
+}
+
+TEST_F(StyleRequestTest, TheScenesOfAMovieInViewAreOneVideoRequestAfterTheThumbnails) {
+    auto list = XpMakeShared<BbContentsVector>();
+    const XpSharedPtr<BbContents> movie = bbstyletest::Movie("m.mov", {0.0, 5.0, 9.0});
+    list->push_back(movie);
+    list->push_back(bbstyletest::Picture("p.jpg", 640, 480));
+    BbUIStyleThumbnail style(BbUIListMode::kGrid);
+    auto filter = XpMakeShared<BbFilterManagerForContents>();
+    filter->SetPendingMetaBrowseEnabled(true);
+    filter->Commit(false);
+    style.SetFilterManager(XpSharedPtr<BbFilterManager>(filter));
+    bbstyletest::Build(style, list);
+    (void)bbstyletest::ArrangeIn(style, 1720, 1080);
+    // The scene at the movie's start is not shown, so not read.
+    const std::vector<Read> reads = TakeReads();
+    EXPECT_EQ(reads, (std::vector<Read>{
+                         {0x304, movie.get()}, {0x304, (*list)[1].get()}, {0x309, movie.get()}}));
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The program's real application over a content database that a test fills with the sqlite3
+// shell: Create makes the application in folders of its own and the database file with the
+// program's schema; the test writes its rows (Shell); Open lets the application's database
+// thread open the file, so that the core's content-database accessor serves "hxdb:///". Tests of
+// the accessor and of the views over its contents share it. Pictures are copies of fixtures
+// that ffmpeg makes once per build tree. Used on the test's main thread.
+//
+//   OrvContentDbFixture db;
+//   ASSERT_TRUE(db.Create());
+//   db.Shell("INSERT INTO Content ...");
+//   ASSERT_TRUE(db.Open());
+//   db.Children(u"hxdb:///AllContents/", &result);
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "browser/core/BbContents.h"
+#include "browser/core/BbCore.h"
+#include "browser/core/BbDatabaseAccessorTrevaneDB.h"
+#include "contentdb/HxDataBaseManager.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+#include "testing/FfTestApplication.h"
+#include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
+
+// The file type of the JPEG pictures the fixtures hold (268435713).
+inline constexpr int32_t kOrvJpegPicture = 0x10000101;
+
+class OrvContentDbFixture {
+  public:
+    // The application and an empty database with the program's schema; false on failure.
+    bool Create() {
+        if (app_.Create() == nullptr) {
+            return false;
+        }
+        HxDataBaseManager maker;
+        return maker.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(File()), nullptr);
+    }
+    // The application's database opens the file (every ranking visible) and the core's
+    // accessor of "hxdb:///" is found; false when either fails.
+    bool Open() {
+        FfApplication* application = FfGetApplication();
+        application->GetConfiguration()->SetVisibleContentsRanking(0);
+        if (!application->GetDataBaseManager()->Open(XpSharedPtr<IHxPathConverter>(),
+                                                     XpFromUtf8(File()), nullptr)) {
+            return false;
+        }
+        core_ = application->GetCore();
+        accessor_ = dynamic_cast<BbDatabaseAccessorTrevaneDB*>(
+            core_->GetAccessorManager().FindAccessor(u"hxdb:///"));
+        return accessor_ != nullptr;
+    }
+
+    std::string File() const { return app_.Root() + "/hxdb.sd3"; }
+    FfTestApplication& App() { return app_; }
+    BbCore* Core() const { return core_; }
+    BbDatabaseAccessorTrevaneDB* Accessor() const { return accessor_; }
+
+    // The sqlite3 shell's rows as one line; it waits while the database thread writes.
+    std::string Shell(const std::string& sql) const {
+        int status = -1;
+        std::string out = OrvSqliteShell(File(), ".timeout 10000\n" + sql, &status);
+        EXPECT_EQ(status, 0) << "sqlite3 failed on: " << sql;
+        std::replace(out.begin(), out.end(), '\n', ' ');
+        while (!out.empty() && out.back() == ' ') {
+            out.pop_back();
+        }
+        return out;
+    }
+
+    // Enumerates the node of the location on this thread: the names of its children in order,
+    // the enumeration's result in `result`.
+    std::string Children(const char16_t* location, int32_t* result) {
+        XpSharedPtr<BbContents> node = core_->FindContents(location);
+        EXPECT_TRUE(node) << XpToUtf8(location);
+        if (!node) {
+            return {};
+        }
+        *result = accessor_->EnumerateChildren(node, false);
+        std::string names;
+        for (const XpSharedPtr<BbContents>& child : *node->GetChildren()) {
+            names += (names.empty() ? "" : " ") + XpToUtf8(child->GetName());
+        }
+        return names;
+    }
+    // Enumerates the locations in order, so that the nodes below them can be found.
+    void List(std::initializer_list<const char16_t*> locations) {
+        int32_t result = -1;
+        for (const char16_t* location : locations) {
+            (void)Children(location, &result);
+        }
+    }
+
+    // The command that writes a one-frame test picture of the size ("WxH") to the path: a copy
+    // of the picture ffmpeg makes once per build tree, in the fixture cache.
+    static std::string PictureCommand(const std::string& path, const char* size) {
+        const std::string made =
+            OrvFixtureFile("picture.jpg", std::string("ffmpeg -loglevel error -f lavfi -i "
+                                                      "testsrc=size=") +
+                                              size + " -frames:v 1 %OUT%");
+        return "test -n '" + made + "' && cp '" + made + "' '" + path + "' && chmod u+w '" + path +
+               "'";
+    }
+
+  private:
+    FfTestApplication app_;
+    BbCore* core_ = nullptr;
+    BbDatabaseAccessorTrevaneDB* accessor_ = nullptr;
+};
