@@ -22,6 +22,7 @@
 #include "framework/SfImporterModule.h"
 #include "framework/XfMessagePump.h"
 #include "host/qtdraw/HostSysColor.h"
+#include "host/ui/HostMenuView.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostModal.h"
 #include "host/ui/HostQt.h"
@@ -150,6 +151,9 @@ struct HostApplication::Impl {
     HostModalLoopHost modalHost;
     HostResourceLibrary resources;
     HostWindowHandle mainWindow;
+    HostCommandTarget* commandTarget = nullptr;
+    HostMenuView menuView;
+    IHostMenuPresenter* previousPresenter = nullptr;
     std::map<int, std::function<void()>> idle;
     int nextIdle = 1;
     bool running = false;
@@ -354,12 +358,14 @@ HostApplication::HostApplication(int& argc, char** argv, const HostApplicationOp
     queue.SetDriver(d.pump.get());
     d.previousPump = XfSetPumpHook([] { return HostUiWait::PumpPrompts(); });
     SfSetModalLoopHost(&d.modalHost);
+    d.previousPresenter = HostMenu::SetPresenter(&d.menuView);
     // What was posted before the loop existed.
     d.pump->Wake();
 }
 
 HostApplication::~HostApplication() {
     Impl& d = *impl_;
+    HostMenu::SetPresenter(d.previousPresenter);
     SfSetModalLoopHost(nullptr);
     XfSetPumpHook(std::move(d.previousPump));
     HostMessageQueue::Instance().SetDriver(nullptr);
@@ -416,6 +422,14 @@ bool HostApplication::OpenResources(const std::string& folder) {
     }
     impl_->resources = std::move(library);
     return true;
+}
+
+void HostApplication::SetCommandTarget(HostCommandTarget* target) {
+    impl_->commandTarget = target;
+}
+
+HostCommandTarget* HostApplication::CommandTarget() const {
+    return impl_->commandTarget;
 }
 
 void HostApplication::SetInputHook(std::function<bool(HostInput&)> hook) {
