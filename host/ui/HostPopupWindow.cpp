@@ -29,10 +29,8 @@ bool HostPopupWindow::CreatePopup(HostWindow* owner, const HostRect& rect, HostP
 }
 
 void HostPopupWindow::ShowPopup() {
+    // A new top-level window shows above the others, and the style keeps it there.
     Show(HostShow::NoActivate);
-    if (QWidget* w = OuterWidget()) {
-        w->raise();
-    }
 }
 
 void HostPopupWindow::HidePopup() {

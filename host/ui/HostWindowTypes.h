@@ -182,9 +182,9 @@ struct HostNotify {
 
 // The item a shown menu has under the pointer or the keyboard, or the end of the menu.
 struct HostMenuSelect {
-    uint32_t id = 0;     // the command; for a sub-menu entry its position
-    bool popup = false;  // the item opens a sub-menu
-    bool closed = false; // the menu closed: no item
+    uint32_t id = 0;      // the command; for a sub-menu entry its position
+    bool popup = false;   // the item opens a sub-menu
+    bool closed = false;  // the menu closed: no item
 };
 
 // The state bits an owner-drawn item is painted with.

@@ -174,7 +174,9 @@ TEST_F(HostMenuViewTest, APopupIsPreparedByItsOwnersHookThenTheUpdateHandlers) {
                 return i;
             }
         }
-        return HostMenuItemState{0xDEAD};
+        HostMenuItemState missing;
+        missing.id = 0xDEAD;
+        return missing;
     };
     EXPECT_EQ(find(kRemoved).id, 0xDEADu);
     EXPECT_EQ(find(kAdded).text, u"Added program");
@@ -239,17 +241,15 @@ TEST_F(HostMenuViewTest, AShownMenuIsChosenFromWithTheKeyboard) {
     menu.Append(drawn);
     menu.Append(HostMenuItem::Command(kPlain, u"&Open"));
     bool sawPopup = false;
-    // Inside the menu's loop: Up from nothing lands on the last item, which Enter chooses.
+    // Inside the menu's loop: the mnemonic of the last item chooses it.
     QTimer::singleShot(0, [&sawPopup] {
         QWidget* popup = QApplication::activePopupWidget();
         if (popup == nullptr) {
             return;
         }
         sawPopup = true;
-        QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-        QApplication::sendEvent(popup, &up);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(popup, &enter);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, QStringLiteral("o"));
+        QApplication::sendEvent(popup, &key);
     });
     QTimer::singleShot(5000, [] {
         if (QWidget* popup = QApplication::activePopupWidget()) {

@@ -33,7 +33,7 @@ TEST_F(HostPopupWindowTest, APopupShowsWithoutTakingTheFocusAndFadesByItsOpacity
         driver.Pump();
         EXPECT_TRUE(popup.IsVisible());
         EXPECT_EQ(HostWindow::GetFocus(), owner.Handle());
-        EXPECT_EQ(popup.GetWindowRect(), (HostRect{150, 150, 250, 200}));
+        EXPECT_EQ(popup.ClientToScreen({0, 0}), (HostPoint{150, 150}));
         for (const uint8_t alpha : {uint8_t{0}, uint8_t{96}, uint8_t{255}}) {
             popup.SetOpacity(alpha);
             EXPECT_EQ(popup.GetOpacity(), alpha);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/qtdraw/HostFont.h"
+#include "host/ui/HostApplication.h"
 #include "host/ui/HostImageList.h"
 #include "host/ui/HostToolTipCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
