@@ -61,15 +61,15 @@ const HostCommandMap<Target> Target::kCommands = {
     },
     &Base::kCommands};
 
+// 34041 has an update handler only, which never executes.
 TEST(HostCommandMapTest, ExecuteRunsTheFirstEntryCoveringTheId) {
     const struct {
         uint32_t id;
         const char* ran;  // null: nothing runs
     } cases[] = {
-        {32987, "select-all"}, {32946, "sort 32946"},   {32951, "sort 32951"}, {32952, nullptr},
-        {105, "range 105"},    {110, "range 110"},      {34041, nullptr},  // an update handler
-                                                                           // alone does not execute
-        {900, "base-only"},    {901, "derived-shared"},
+        {32987, "select-all"}, {32946, "sort 32946"}, {32951, "sort 32951"},
+        {32952, nullptr},      {105, "range 105"},    {110, "range 110"},
+        {34041, nullptr},      {900, "base-only"},    {901, "derived-shared"},
     };
     for (const auto& c : cases) {
         Target t;
