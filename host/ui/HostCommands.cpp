@@ -7,8 +7,3 @@ bool HostCommandUi::Update(HostCommandTarget& route, HostAutoDisable autoDisable
     }
     return handled;
 }
-
-bool HostCommandTarget::RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) {
-    const HostCommandMapBase* table = Commands();
-    return table != nullptr && table->Dispatch(*this, id, kind, ui);
-}

@@ -89,14 +89,69 @@ class HostCommandUi {
     std::u16string text_;
 };
 
-// The part of a command table that routing sees.
+// The part of a command table that routing sees: which ids the table may hold (a bit per id
+// between its lowest and its highest, so that most ids, those of other tables on the route, are
+// answered without a search) and the table it extends.
 class HostCommandMapBase {
   public:
     virtual ~HostCommandMapBase() = default;
+
     // Runs (or for a Probe finds) the handler of the kind for the id on `target`, whose class
     // the table belongs to; then the tables it extends. True when one was there.
-    virtual bool Dispatch(HostCommandTarget& target, uint32_t id, HostCommandKind kind,
-                          HostCommandUi* ui) const = 0;
+    bool Dispatch(HostCommandTarget& target, uint32_t id, HostCommandKind kind,
+                  HostCommandUi* ui) const {
+        for (const HostCommandMapBase* t = this; t != nullptr; t = t->base_) {
+            if (t->Covers(id) && t->DispatchOwn(target, id, kind, ui)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  protected:
+    explicit HostCommandMapBase(const HostCommandMapBase* base) : base_(base) {}
+
+    // The table's own entries.
+    virtual bool DispatchOwn(HostCommandTarget& target, uint32_t id, HostCommandKind kind,
+                             HostCommandUi* ui) const = 0;
+
+    // Marks the ids of the entries' ranges [first, last].
+    void SetCovered(const std::vector<std::pair<uint32_t, uint32_t>>& ranges) {
+        if (ranges.empty()) {
+            return;
+        }
+        any_ = true;
+        low_ = ranges.front().first;
+        high_ = ranges.front().second;
+        for (const auto& [first, last] : ranges) {
+            low_ = std::min(low_, first);
+            high_ = std::max(high_, last);
+        }
+        if (high_ >= low_ && high_ - low_ < kMaxSpan) {
+            covered_.assign((high_ - low_) / 64 + 1, 0);
+            for (const auto& [first, last] : ranges) {
+                for (uint32_t id = first; id >= first && id <= last; ++id) {
+                    covered_[(id - low_) / 64] |= uint64_t{1} << ((id - low_) % 64);
+                }
+            }
+        }
+    }
+
+  private:
+    static constexpr uint32_t kMaxSpan = 1u << 20;
+
+    bool Covers(uint32_t id) const {
+        if (!any_ || id < low_ || id > high_) {
+            return false;
+        }
+        return covered_.empty() || ((covered_[(id - low_) / 64] >> ((id - low_) % 64)) & 1) != 0;
+    }
+
+    const HostCommandMapBase* base_;
+    bool any_ = false;
+    uint32_t low_ = 0;
+    uint32_t high_ = 0;
+    std::vector<uint64_t> covered_;  // empty: the span is too wide for bits
 };
 
 // The command table of class T: entries of an id range and its handlers, any of them null.
@@ -114,7 +169,7 @@ class HostCommandMap final : public HostCommandMapBase {
     };
 
     HostCommandMap(std::initializer_list<Entry> entries, const HostCommandMapBase* base = nullptr)
-        : entries_(entries), base_(base) {
+        : HostCommandMapBase(base), entries_(entries) {
         // Tables whose ranges do not meet are searched by halves; others in written order.
         std::vector<Entry> sorted = entries_;
         std::stable_sort(sorted.begin(), sorted.end(),
@@ -130,27 +185,44 @@ class HostCommandMap final : public HostCommandMapBase {
             entries_ = std::move(sorted);
         }
         sorted_ = disjoint;
-    }
-
-    bool Dispatch(HostCommandTarget& target, uint32_t id, HostCommandKind kind,
-                  HostCommandUi* ui) const override {
-        if (sorted_) {
-            auto it = std::upper_bound(entries_.begin(), entries_.end(), id,
-                                       [](uint32_t v, const Entry& e) { return v < e.first; });
-            if (it != entries_.begin()) {
-                --it;
-                if (id <= it->last && Run(*it, target, id, kind, ui)) {
-                    return true;
-                }
-            }
-        } else {
+        if (disjoint) {
+            firsts_.reserve(entries_.size());
             for (const Entry& e : entries_) {
-                if (id >= e.first && id <= e.last && Run(e, target, id, kind, ui)) {
-                    return true;
-                }
+                firsts_.push_back(e.first);
             }
         }
-        return base_ != nullptr && base_->Dispatch(target, id, kind, ui);
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        ranges.reserve(entries_.size());
+        for (const Entry& e : entries_) {
+            ranges.emplace_back(e.first, e.last);
+        }
+        SetCovered(ranges);
+    }
+
+  protected:
+    bool DispatchOwn(HostCommandTarget& target, uint32_t id, HostCommandKind kind,
+                     HostCommandUi* ui) const override {
+        if (sorted_) {
+            // The last entry whose first id is at most `id`, searched in the packed first ids.
+            const uint32_t* base = firsts_.data();
+            size_t n = firsts_.size();
+            while (n > 1) {
+                const size_t half = n / 2;
+                base = base[half] <= id ? base + half : base;
+                n -= half;
+            }
+            if (*base > id) {
+                return false;
+            }
+            const Entry& e = entries_[static_cast<size_t>(base - firsts_.data())];
+            return id <= e.last && Run(e, target, id, kind, ui);
+        }
+        for (const Entry& e : entries_) {
+            if (id >= e.first && id <= e.last && Run(e, target, id, kind, ui)) {
+                return true;
+            }
+        }
+        return false;
     }
 
   private:
@@ -183,7 +255,7 @@ class HostCommandMap final : public HostCommandMapBase {
     }
 
     std::vector<Entry> entries_;
-    const HostCommandMapBase* base_;
+    std::vector<uint32_t> firsts_;  // of the sorted entries
     bool sorted_ = false;
 };
 
@@ -195,7 +267,10 @@ class HostCommandTarget {
     virtual ~HostCommandTarget() = default;
 
     // Offers the command: true when a handler ran (Execute, Update) or exists (Probe).
-    virtual bool RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui);
+    virtual bool RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) {
+        const HostCommandMapBase* table = Commands();
+        return table != nullptr && table->Dispatch(*this, id, kind, ui);
+    }
 
   protected:
     // The class's table; null when it has none.

@@ -204,7 +204,10 @@ bool HostFrameWindow::IsFocusInTextEntry() {
 }
 
 bool HostFrameWindow::RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) {
-    HostWindow* view = GetActiveView();
+    HostWindow* view = impl_->activeView.Get();
+    if (view == nullptr) {
+        view = impl_->view.Get();
+    }
     if (view != nullptr && view != this && view->RouteCommand(id, kind, ui)) {
         return true;
     }

@@ -42,6 +42,7 @@ struct HostToolBarCtrl::Impl {
     int pressed = -1;  // the button the left button went down on
     int rowWidth = 0;
     std::unique_ptr<HostToolTipCtrl> tips;
+    bool destroyed = false;  // OnDestroy ran
 };
 
 HostToolBarCtrl::HostToolBarCtrl() : impl_(std::make_unique<Impl>()) {}
@@ -391,21 +392,21 @@ int HostToolBarCtrl::PreferredHeight(int) {
 }
 
 void HostToolBarCtrl::UpdateCommandUi(HostCommandTarget& route, HostAutoDisable autoDisable) {
-    const HostWindowHandle self = Handle();
-    for (int i = 0; i < GetButtonCount(); ++i) {
-        const HostToolButton& b = impl_->buttons[static_cast<size_t>(i)];
-        if (IsSeparator(b) || b.command == 0) {
+    std::vector<HostToolButton>& buttons = impl_->buttons;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (IsSeparator(buttons[i]) || buttons[i].command == 0) {
             continue;
         }
-        const uint32_t command = b.command;
-        HostCommandUi ui(command, i);
+        const uint32_t command = buttons[i].command;
+        HostCommandUi ui(command, static_cast<int>(i));
         ui.Update(route, autoDisable);
-        if (!self.IsAlive() || i >= GetButtonCount()) {
+        // A handler may have destroyed the bar or changed its buttons.
+        if (impl_->destroyed || i >= buttons.size()) {
             return;
         }
-        HostToolButton& now = impl_->buttons[static_cast<size_t>(i)];
+        HostToolButton& now = buttons[i];
         if (now.command != command) {
-            continue;  // the handler changed the bar
+            continue;
         }
         uint8_t state = now.state;
         if (ui.EnableChanged()) {
@@ -417,7 +418,7 @@ void HostToolBarCtrl::UpdateCommandUi(HostCommandTarget& route, HostAutoDisable 
         }
         if (state != now.state) {
             now.state = state;
-            InvalidateButton(i);
+            InvalidateButton(static_cast<int>(i));
         }
     }
 }
@@ -454,6 +455,7 @@ void HostToolBarCtrl::OnButtonClicked(int, uint32_t command) {
 }
 
 int HostToolBarCtrl::OnCreate() {
+    impl_->destroyed = false;
     impl_->tips = std::make_unique<HostToolTipCtrl>();
     if (!impl_->tips->CreateToolTip(this)) {
         impl_->tips.reset();
@@ -463,6 +465,7 @@ int HostToolBarCtrl::OnCreate() {
 }
 
 void HostToolBarCtrl::OnDestroy() {
+    impl_->destroyed = true;
     if (impl_->tips) {
         impl_->tips->Destroy();
         impl_->tips.reset();

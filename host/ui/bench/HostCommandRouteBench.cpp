@@ -66,7 +66,8 @@ class App : public HostCommandTarget {
   public:
     std::array<bool, kIds> enabled{};
     void OnNothing() {}
-    void OnUpdate(HostCommandUi& ui) { ui.Enable(enabled[ui.Id() - kFirst]); }
+    // Not inlined, so that both runs pay the same call of each handler.
+    [[gnu::noinline]] void OnUpdate(HostCommandUi& ui) { ui.Enable(enabled[ui.Id() - kFirst]); }
 
   protected:
     const HostCommandMapBase* Commands() const override { return &kCommands; }
