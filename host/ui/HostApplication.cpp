@@ -23,6 +23,7 @@
 #include "framework/XfMessagePump.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostDBusKeepAwake.h"
+#include "host/ui/HostMenuView.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostModal.h"
 #include "host/ui/HostQt.h"
@@ -153,6 +154,9 @@ struct HostApplication::Impl {
     HostModalLoopHost modalHost;
     HostResourceLibrary resources;
     HostWindowHandle mainWindow;
+    HostCommandTarget* commandTarget = nullptr;
+    HostMenuView menuView;
+    IHostMenuPresenter* previousPresenter = nullptr;
     std::map<int, std::function<void()>> idle;
     int nextIdle = 1;
     bool running = false;
@@ -361,12 +365,14 @@ HostApplication::HostApplication(int& argc, char** argv, const HostApplicationOp
     queue.SetDriver(d.pump.get());
     d.previousPump = XfSetPumpHook([] { return HostUiWait::PumpPrompts(); });
     SfSetModalLoopHost(&d.modalHost);
+    d.previousPresenter = HostMenu::SetPresenter(&d.menuView);
     // What was posted before the loop existed.
     d.pump->Wake();
 }
 
 HostApplication::~HostApplication() {
     Impl& d = *impl_;
+    HostMenu::SetPresenter(d.previousPresenter);
     SfSetModalLoopHost(nullptr);
     XfSetPumpHook(std::move(d.previousPump));
     HostMessageQueue::Instance().SetDriver(nullptr);
@@ -427,6 +433,14 @@ bool HostApplication::OpenResources(const std::string& folder) {
     }
     impl_->resources = std::move(library);
     return true;
+}
+
+void HostApplication::SetCommandTarget(HostCommandTarget* target) {
+    impl_->commandTarget = target;
+}
+
+HostCommandTarget* HostApplication::CommandTarget() const {
+    return impl_->commandTarget;
 }
 
 void HostApplication::SetInputHook(std::function<bool(HostInput&)> hook) {

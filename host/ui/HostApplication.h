@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class HostCommandTarget;
 class HostResourceLibrary;
 class IHostClock;
 class HostWindow;
@@ -55,6 +56,11 @@ class HostApplication {
     const HostResourceLibrary& Resources() const;
     // Opens another folder instead; false (and the old content kept) when it does not read.
     bool OpenResources(const std::string& folder);
+
+    // The last stop of the frames' command route (the application's own commands); null: none.
+    // The target must outlive its installation.
+    void SetCommandTarget(HostCommandTarget* target);
+    HostCommandTarget* CommandTarget() const;
 
     // Input that no window's pre-translation took; true eats it.
     void SetInputHook(std::function<bool(HostInput&)> hook);

@@ -1102,7 +1102,13 @@ void HostWindow::OnContextMenu(HostWindow* from, HostPoint screen) {
 void HostWindow::OnTimer(uint32_t) {}
 void HostWindow::OnHScroll(HostScrollCode, int, HostWindow*) {}
 void HostWindow::OnVScroll(HostScrollCode, int, HostWindow*) {}
-void HostWindow::OnCommand(uint32_t, HostNotifyCode, HostWindow*) {}
+void HostWindow::OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) {
+    // A control's own notifications (an edit's change, a combo's selection) are no commands:
+    // only a menu choice, a click and an accelerator are.
+    if (code == HostNotify::kMenu || (code == HostNotify::kAccelerator && from == nullptr)) {
+        RouteCommand(id, HostCommandKind::Execute, nullptr);
+    }
+}
 bool HostWindow::OnNotify(HostNotification&, intptr_t&) {
     return false;
 }
@@ -1133,3 +1139,7 @@ bool HostWindow::OnSysCommand(HostSysCommand command, intptr_t) {
 
 void HostWindow::OnDisplayChange() {}
 void HostWindow::OnSettingChange() {}
+void HostWindow::OnInitMenuPopup(HostMenu&, int, bool) {}
+void HostWindow::OnMenuSelect(const HostMenuSelect&) {}
+void HostWindow::OnMeasureMenuItem(const HostMenuItem&, HostSize&) {}
+void HostWindow::OnDrawMenuItem(HostCanvas&, const HostMenuItem&, const HostRect&, uint32_t) {}

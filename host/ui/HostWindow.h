@@ -19,16 +19,19 @@
 #include <string>
 #include <string_view>
 
+#include "host/ui/HostCommands.h"
 #include "host/ui/HostWindowTypes.h"
 #include "host/uicore/HostMessage.h"
 #include "host/uicore/HostMessageTarget.h"
 
 class HostCanvas;
 class HostIcon;
+class HostMenu;
+struct HostMenuItem;
 class HostWidget;
 class QWidget;
 
-class HostWindow : public HostMessageTarget {
+class HostWindow : public HostMessageTarget, public HostCommandTarget {
   public:
     HostWindow();
     // Destroys the window when it still exists (without the subclass's OnDestroy, which is
@@ -187,7 +190,8 @@ class HostWindow : public HostMessageTarget {
     virtual void OnHScroll(HostScrollCode code, int trackPos, HostWindow* bar);
     virtual void OnVScroll(HostScrollCode code, int trackPos, HostWindow* bar);
     // Commands and control notifications (a menu, an accelerator, a control, a posted
-    // kCommand). The default does nothing.
+    // kCommand). The default routes commands (code kMenu or kClicked, and kAccelerator
+    // without a control) through RouteCommand; other notifications go nowhere.
     virtual void OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from);
     // A control's notification record; true when handled, with `result` its answer.
     virtual bool OnNotify(HostNotification& notification, intptr_t& result);
@@ -201,6 +205,17 @@ class HostWindow : public HostMessageTarget {
     virtual bool OnSysCommand(HostSysCommand command, intptr_t lParam);
     virtual void OnDisplayChange();
     virtual void OnSettingChange();
+
+    // Menus this window owns (HostMenuView): before a popup is shown, with its position in the
+    // menu it opens from (0 for the tracked menu itself), before the update handlers run; the
+    // item under the pointer or keyboard (HostMenuSelect); the size and the painting of an
+    // owner-drawn item (HostOwnerDraw's state bits). The defaults do nothing; an owner-drawn item
+    // that nobody measures gets the size of its text.
+    virtual void OnInitMenuPopup(HostMenu& menu, int index, bool systemMenu);
+    virtual void OnMenuSelect(const HostMenuSelect& select);
+    virtual void OnMeasureMenuItem(const HostMenuItem& item, HostSize& size);
+    virtual void OnDrawMenuItem(HostCanvas& canvas, const HostMenuItem& item, const HostRect& rect,
+                                uint32_t state);
 
   private:
     // The layer's own code (widgets, the input filter, dialogs, controls) reaches the handlers

@@ -133,6 +133,19 @@ class HostWindowAccess {
     static bool Notify(HostWindow& to, HostNotification& n, intptr_t& result) {
         return to.OnNotify(n, result);
     }
+    static void InitMenuPopup(HostWindow& owner, HostMenu& menu, int index, bool systemMenu) {
+        owner.OnInitMenuPopup(menu, index, systemMenu);
+    }
+    static void MenuSelect(HostWindow& owner, const HostMenuSelect& select) {
+        owner.OnMenuSelect(select);
+    }
+    static void MeasureMenuItem(HostWindow& owner, const HostMenuItem& item, HostSize& size) {
+        owner.OnMeasureMenuItem(item, size);
+    }
+    static void DrawMenuItem(HostWindow& owner, HostCanvas& canvas, const HostMenuItem& item,
+                             const HostRect& rect, uint32_t state) {
+        owner.OnDrawMenuItem(canvas, item, rect, state);
+    }
     static bool PreTranslate(HostWindow& window, HostInput& input) {
         return window.PreTranslateInput(input);
     }

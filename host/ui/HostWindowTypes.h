@@ -180,6 +180,24 @@ struct HostNotify {
     static constexpr HostNotifyCode kMenu = 0;            // a command from a menu
 };
 
+// The item a shown menu has under the pointer or the keyboard, or the end of the menu.
+struct HostMenuSelect {
+    uint32_t id = 0;      // the command; for a sub-menu entry its position
+    bool popup = false;   // the item opens a sub-menu
+    bool closed = false;  // the menu closed: no item
+};
+
+// The state bits an owner-drawn item is painted with.
+struct HostOwnerDraw {
+    static constexpr uint32_t kSelected = 0x0001;
+    static constexpr uint32_t kGrayed = 0x0002;
+    static constexpr uint32_t kDisabled = 0x0004;
+    static constexpr uint32_t kChecked = 0x0008;
+    static constexpr uint32_t kFocus = 0x0010;
+    static constexpr uint32_t kHot = 0x0040;
+    static constexpr uint32_t kNoAccel = 0x0100;  // hide the "&" prefixes
+};
+
 // A notification record of a control, handed to the parent's OnNotify.
 struct HostNotification {
     HostWindow* from = nullptr;

@@ -15,6 +15,8 @@
 
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostMenuView.h"
+#include "host/ui/HostToolBarCtrl.h"
 #include "host/ui/HostWindow.h"
 #include "host/ui/HostWindowPrivate.h"
 #include "host/uicore/HostClock.h"
@@ -135,6 +137,8 @@ HostTestDriver::HostTestDriver() {
 }
 
 HostTestDriver::~HostTestDriver() {
+    EXPECT_FALSE(HostMenuView::HasScriptForTesting()) << "a scripted popup menu never opened";
+    HostMenuView::ClearScriptsForTesting();
     HostDialog::SetModalObserverForTesting({});
     EXPECT_EQ(PendingModalAnswers(), 0u) << "a modal dialog the test expected never ran";
 }
@@ -294,4 +298,80 @@ void HostTestDriver::OnModal(HostDialog& dialog) {
             });
         }
     }
+}
+
+void HostTestDriver::ScriptPopup(uint32_t command) {
+    HostMenuView::ScriptForTesting(command);
+}
+
+namespace {
+
+void Flatten(const HostMenu& menu, int depth, std::vector<HostMenuItemState>& out) {
+    for (int i = 0; i < menu.Count(); ++i) {
+        const HostMenuItem& item = menu.At(i);
+        HostMenuItemState state;
+        state.id = menu.IdAt(i);
+        state.text = item.text;
+        state.enabled = item.enabled;
+        state.checked = item.checked;
+        state.radio = item.radio;
+        state.depth = depth;
+        out.push_back(std::move(state));
+        if (item.menu) {
+            Flatten(*item.menu, depth + 1, out);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<HostMenuItemState> HostTestDriver::Menu(const HostMenu& menu) const {
+    std::vector<HostMenuItemState> items;
+    Flatten(menu, 0, items);
+    return items;
+}
+
+std::vector<HostMenuItemState> HostTestDriver::LastPopup() const {
+    const auto& last = HostMenuView::LastScriptedForTesting();
+    return last ? Menu(*last) : std::vector<HostMenuItemState>{};
+}
+
+HostToolButtonState HostTestDriver::ToolBarButton(const HostToolBarCtrl& bar,
+                                                  uint32_t command) const {
+    HostToolButtonState state;
+    const int index = bar.CommandToIndex(command);
+    if (index < 0) {
+        return state;
+    }
+    state.exists = true;
+    state.enabled = bar.IsButtonEnabled(command);
+    state.checked = bar.IsButtonChecked(command);
+    state.pressed = bar.IsButtonPressed(command);
+    state.hidden = bar.IsButtonHidden(command);
+    state.rect = bar.GetItemRect(index);
+    return state;
+}
+
+namespace {
+
+// The focus widget when it lies in the window's top level, else the window (as Key sends).
+void SendKey(HostWindow& window, QEvent::Type type, HostKey key, HostModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* top = window.OuterWidget() != nullptr ? window.OuterWidget()->window() : nullptr;
+    QWidget* target = focus != nullptr && top != nullptr && focus->window() == top
+                          ? focus
+                          : window.ClientWidget();
+    QKeyEvent event(type, HostKeyToQt(key), QtModifiers(modifiers.Bits()), KeyText(key, modifiers));
+    event.setTimestamp(Now(0));
+    QCoreApplication::instance()->notify(target, &event);
+}
+
+}  // namespace
+
+void HostTestDriver::KeyPress(HostWindow& window, HostKey key, HostModifiers modifiers) {
+    SendKey(window, QEvent::KeyPress, key, modifiers);
+}
+
+void HostTestDriver::KeyRelease(HostWindow& window, HostKey key, HostModifiers modifiers) {
+    SendKey(window, QEvent::KeyRelease, key, modifiers);
 }

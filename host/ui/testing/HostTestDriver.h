@@ -11,13 +11,38 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "host/ui/HostWindowTypes.h"
 #include "host/uicore/HostKeys.h"
 
 class HostDialog;
+class HostMenu;
+class HostToolBarCtrl;
 class HostWindow;
 class QImage;
+
+// One item of a menu as it would show: separators have id 0, sub-menu entries the id of
+// HostMenu::kPopupId and `depth` one less than their items.
+struct HostMenuItemState {
+    uint32_t id = 0;
+    std::u16string text;
+    bool enabled = true;
+    bool checked = false;
+    bool radio = false;
+    int depth = 0;
+};
+
+// A tool bar button as the user sees it; `exists` false when the bar has no such command.
+struct HostToolButtonState {
+    bool exists = false;
+    bool enabled = false;
+    bool checked = false;
+    bool pressed = false;
+    bool hidden = false;
+    HostRect rect;
+};
 
 class HostTestDriver {
   public:
@@ -48,6 +73,9 @@ class HostTestDriver {
     // Press and release of a key, to the focus widget when it lies in the window's top level,
     // else to the window.
     void Key(HostWindow& window, HostKey key, HostModifiers modifiers = {});
+    // The press or the release alone (a key held while others are typed).
+    void KeyPress(HostWindow& window, HostKey key, HostModifiers modifiers = {});
+    void KeyRelease(HostWindow& window, HostKey key, HostModifiers modifiers = {});
 
     // Qt's events and the queue's batches until both are idle.
     void Pump();
@@ -61,6 +89,15 @@ class HostTestDriver {
     void WhenModal(uint32_t templateId, std::function<void(HostDialog&)> answer);
     // The number of WhenModal answers not used yet.
     size_t PendingModalAnswers() const;
+
+    // The next popup menu tracked chooses `command` (0: dismissed) without showing; its popups
+    // are prepared as showing would prepare them (LastPopup). Several queue up.
+    void ScriptPopup(uint32_t command);
+    // The items of a menu, sub-menus depth first.
+    std::vector<HostMenuItemState> Menu(const HostMenu& menu) const;
+    // The items of the last scripted popup as it was prepared; empty before any.
+    std::vector<HostMenuItemState> LastPopup() const;
+    HostToolButtonState ToolBarButton(const HostToolBarCtrl& bar, uint32_t command) const;
 
   private:
     void OnModal(HostDialog& dialog);

@@ -1,0 +1,65 @@
+// A list of equal-sized images (the cells of tool bars, menus and lists), each kept as a 32-bit
+// BGRA picture with straight alpha. Cells are added from the rectangles of pixmaps: a BGRA
+// source keeps its alpha, a BGR source is opaque, or (masked) transparent where it has the mask
+// colour; each may be added mirrored left to right (a right-to-left layout). Drawing goes
+// through the canvas at an opacity. MakeDisabled gives the list of the same cells at a quarter
+// of their alpha (alpha x 64 / 256), the look of disabled buttons. A value; the thread that
+// holds it uses it (drawing: the UI thread).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/uicore/HostGeometry.h"
+#include "imaging/XpColor.h"
+#include "imaging/XpPixmap.h"
+#include "platform/XpPointTemplate.h"
+#include "platform/XpRectTemplate.h"
+
+class HostCanvas;
+
+enum class HostImageMirror { No, Yes };
+
+class HostImageList {
+  public:
+    HostImageList(int width, int height);
+    HostImageList(const HostImageList& other);
+    HostImageList& operator=(const HostImageList& other);
+    HostImageList(HostImageList&&) noexcept;
+    HostImageList& operator=(HostImageList&&) noexcept;
+    ~HostImageList();
+
+    HostSize ImageSize() const { return {width_, height_}; }
+    int Count() const { return static_cast<int>(cells_.size()); }
+
+    // The cell-sized rectangle of the pixmap at (x, y) as a new cell (the part outside the
+    // pixmap transparent); its index, -1 for a pixmap that is neither BGR nor BGRA.
+    int Add(const XpPixmapBase& source, int x, int y, HostImageMirror mirror = HostImageMirror::No);
+    // The same with the pixels of `mask` colour (compared as BGR) made transparent.
+    int AddMasked(const XpPixmapBase& source, int x, int y, XpColorRef mask,
+                  HostImageMirror mirror = HostImageMirror::No);
+    // Every whole cell of a strip laid left to right; the number added.
+    int AddStrip(const XpPixmapBase& strip, HostImageMirror mirror = HostImageMirror::No);
+    // Replaces a cell; false outside.
+    bool Replace(int index, const XpPixmapBase& source, int x, int y,
+                 HostImageMirror mirror = HostImageMirror::No);
+    void Remove(int index);
+    void Clear() { cells_.clear(); }
+
+    // The same cells at a quarter of their alpha.
+    HostImageList MakeDisabled() const;
+
+    // Draws cell `index` with its top-left corner at `to`; nothing outside.
+    void Draw(HostCanvas& canvas, int index, XpPoint to, uint8_t opacity = 255) const;
+    // The cell's picture (straight-alpha BGRA); null outside.
+    const XpPixmapBase* Image(int index) const;
+
+  private:
+    int AddCell(const XpPixmapBase& source, int x, int y, const XpColorRef* mask,
+                HostImageMirror mirror, int replaceAt);
+
+    int width_;
+    int height_;
+    std::vector<std::unique_ptr<XpPixmapBgraHeap>> cells_;
+};

@@ -1,0 +1,30 @@
+// A popup window: top level, frameless, above other windows, never activated and never given
+// the focus, and transparent for the mouse, which reaches whatever lies beneath (tips and
+// panels shown over the views). A translucent popup paints with per-pixel alpha (its OnPaint
+// starts from transparent pixels); any popup can be faded through the window opacity. UI thread
+// only.
+#pragma once
+
+#include <cstdint>
+
+#include "host/ui/HostWindow.h"
+
+enum class HostPopupLook { Opaque, Translucent };
+
+class HostPopupWindow : public HostWindow {
+  public:
+    // Creates the popup hidden at `rect` (screen coordinates), owned by `owner` (may be null).
+    bool CreatePopup(HostWindow* owner, const HostRect& rect,
+                     HostPopupLook look = HostPopupLook::Opaque);
+
+    // Shows at the top without taking the activation; hides.
+    void ShowPopup();
+    void HidePopup();
+    // The window opacity (255 opaque), as SetOpacity set it.
+    uint8_t GetOpacity() const;
+    bool IsTranslucent() const;
+
+  protected:
+    // A translucent popup's default erase leaves the pixels transparent.
+    bool OnEraseBackground(HostCanvas& canvas) override;
+};
