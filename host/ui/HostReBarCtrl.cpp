@@ -480,3 +480,14 @@ bool HostReBarCtrl::OnSetCursor(const HostHitArea& area) {
     }
     return HostWindow::OnSetCursor(area);
 }
+
+void HostReBarCtrl::UpdateCommandUi(HostCommandTarget& route, HostAutoDisable autoDisable) {
+    for (int i = 0; i < GetBandCount(); ++i) {
+        HostReBarBand band;
+        if (GetBand(i, &band) && band.child != nullptr) {
+            if (auto* bar = dynamic_cast<IHostDockedBar*>(band.child)) {
+                bar->UpdateCommandUi(route, autoDisable);
+            }
+        }
+    }
+}

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/ui/HostDockedBar.h"
 #include "host/ui/HostWindow.h"
 #include "host/ui/HostWindowTypes.h"
 
@@ -25,7 +26,7 @@ struct HostReBarBand {
     int width = 0;       // the band's wanted width, gripper included; 0: its minimum
 };
 
-class HostReBarCtrl : public HostWindow {
+class HostReBarCtrl : public HostWindow, public IHostDockedBar {
   public:
     // Band style bits, with their conventional values.
     static constexpr uint32_t kBreak = 0x0001;  // the band starts a new row
@@ -86,6 +87,12 @@ class HostReBarCtrl : public HostWindow {
     // The height the rebar wants at its current width, and at another width.
     int GetPreferredHeight() const;
     int GetHeightForWidth(int width) const;
+
+    // Docked in a frame: the height at the frame's width, and the command items of the bands'
+    // children that are bars themselves (a tool bar in a band).
+    HostWindow& BarWindow() override { return *this; }
+    int PreferredHeight(int width) override { return GetHeightForWidth(width); }
+    void UpdateCommandUi(HostCommandTarget& route, HostAutoDisable autoDisable) override;
 
   protected:
     int OnCreate() override;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/qtdraw/HostFont.h"
+#include "host/ui/HostDockedBar.h"
 #include "host/ui/HostWindow.h"
 #include "platform/XpRectTemplate.h"
 
@@ -22,7 +23,7 @@ struct HostStatusDrawItem {
     std::u16string text;
 };
 
-class HostStatusBarCtrl : public HostWindow {
+class HostStatusBarCtrl : public HostWindow, public IHostDockedBar {
   public:
     // Text flags of SetText, with their conventional values.
     static constexpr uint32_t kNoBorders = 0x0100;  // no sunken edge around the part
@@ -63,6 +64,11 @@ class HostStatusBarCtrl : public HostWindow {
     const HostFont& GetFont() const { return font_; }
     // The height the bar wants: the font's height with the border and margins.
     int GetPreferredHeight() const;
+
+    // Docked in a frame (at the bottom): its own height at any width; it has no command items.
+    HostWindow& BarWindow() override { return *this; }
+    int PreferredHeight(int) override { return GetPreferredHeight(); }
+    void UpdateCommandUi(HostCommandTarget&, HostAutoDisable) override {}
 
   protected:
     // Draws an owner-drawn part; the canvas is clipped to item.rect. The default draws nothing.

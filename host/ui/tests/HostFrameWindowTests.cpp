@@ -14,6 +14,8 @@
 
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostControls.h"
+#include "host/ui/HostReBarCtrl.h"
+#include "host/ui/HostStatusBarCtrl.h"
 #include "host/ui/HostToolBarCtrl.h"
 #include "host/ui/HostToolTipCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -250,6 +252,50 @@ TEST_F(HostFrameWindowTest, ButtonsFollowTheirUpdateHandlersAtIdle) {
     driver.Release(toolBar, HostMouseButton::Left, centre);
     driver.Pump();
     EXPECT_TRUE(log.empty());  // a greyed button does nothing
+}
+
+// The tool bar in a band of a rebar docked at the top, a status bar docked at the bottom: the
+// view takes what is between, and the band's tool bar still follows the update handlers.
+TEST_F(HostFrameWindowTest, ARebarAndAStatusBarDockAroundTheView) {
+    HostReBarCtrl rebar;
+    HostStatusBarCtrl status;
+    HostToolBarCtrl inBand;
+    ASSERT_TRUE(rebar.CreateBar(frame, 0xE81B));
+    ASSERT_TRUE(status.CreateBar(frame, 0xE801));
+    ASSERT_TRUE(inBand.CreateBar(rebar, 0xE802));
+    inBand.LoadResource(*HostUiTestEnvironment::App().Resources().ToolBar(128));
+    frame.UndockBar(toolBar);
+    toolBar.Show(HostShow::Hide);
+    HostReBarBand band;
+    band.child = &inBand;
+    band.id = 1;
+    band.minChild = {200, inBand.GetButtonSize().cy};
+    ASSERT_TRUE(rebar.InsertBand(-1, band));
+    frame.DockBar(rebar, HostDockSide::Top);
+    frame.DockBar(status, HostDockSide::Bottom);
+    frame.RecalcLayout();
+
+    const HostPoint origin = frame.ClientToScreen({0, 0});
+    const HostRect client = frame.GetClientRect();
+    const HostRect top = rebar.GetWindowRect();
+    const HostRect bottom = status.GetWindowRect();
+    const HostRect middle = view.GetWindowRect();
+    EXPECT_EQ(top.top, origin.y);
+    EXPECT_EQ(top.Height(), rebar.GetHeightForWidth(client.Width()));
+    EXPECT_EQ(top.Height(), inBand.GetButtonSize().cy + 2 * HostReBarCtrl::kRowMargin);
+    EXPECT_EQ(bottom.bottom, origin.y + client.Height());
+    EXPECT_EQ(bottom.Height(), status.GetPreferredHeight());
+    EXPECT_EQ(bottom.Width(), client.Width());
+    EXPECT_EQ(middle.top, top.bottom);
+    EXPECT_EQ(middle.bottom, bottom.top);
+
+    Idle();
+    EXPECT_FALSE(driver.ToolBarButton(inBand, kDelete).enabled);
+    view.canDelete = true;
+    Idle();
+    EXPECT_TRUE(driver.ToolBarButton(inBand, kDelete).enabled);
+    frame.UndockBar(rebar);
+    frame.UndockBar(status);
 }
 
 TEST_F(HostFrameWindowTest, AltAloneIsTheMenuKeyAndAltWithALetterTheMenuCharacter) {
