@@ -1,4 +1,5 @@
 #include "platform/XpFormat.h"
+#include "testing/OrvStringPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 #include <cstdio>
 #include <limits>
 #include <string>
-
-// Readable failure messages.
-static void PrintTo(const XpStringT& s, std::ostream* os) {
-    *os << '"' << XpToUtf8(s) << '"';
-}
-static void PrintTo(const XpStringA& s, std::ostream* os) {
-    *os << '"' << s.GetCStr() << '"';
-}
 
 namespace {
 

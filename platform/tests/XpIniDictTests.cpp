@@ -10,12 +10,8 @@
 #include "platform/XpClipboard.h"
 #include "platform/XpIniDict.h"
 #include "testing/OrvShell.h"
+#include "testing/OrvStringPrinters.h"
 #include "testing/OrvTempFolder.h"
-
-// Texts in failure messages.
-static void PrintTo(const XpStringT& text, std::ostream* out) {
-    *out << '"' << XpToUtf8(text) << '"';
-}
 
 namespace {
 

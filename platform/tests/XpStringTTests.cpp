@@ -16,13 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-// Readable failure messages.
-static void PrintTo(const XpStringT& s, std::ostream* os) {
-    *os << '"' << XpToUtf8(s) << '"';
-}
-static void PrintTo(const XpStringA& s, std::ostream* os) {
-    *os << '"' << s.GetCStr() << '"';
-}
+#include "testing/OrvStringPrinters.h"
 
 namespace {
 
