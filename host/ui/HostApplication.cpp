@@ -22,6 +22,7 @@
 #include "framework/SfImporterModule.h"
 #include "framework/XfMessagePump.h"
 #include "host/qtdraw/HostSysColor.h"
+#include "host/ui/HostClipboard.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostModal.h"
 #include "host/ui/HostQt.h"
@@ -33,6 +34,7 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "host/uicore/HostUiWait.h"
+#include "platform/XpClipboard.h"
 #include "platform/XpSpecialFolder.h"
 
 namespace {
@@ -156,6 +158,8 @@ struct HostApplication::Impl {
     bool displayChangePending = false;
     bool settingChangePending = false;
     XfPumpHook previousPump;
+    std::unique_ptr<HostClipboard> clipboard;
+    IXpClipboard* previousClipboard = nullptr;
 
     void ScheduleDisplayChange();
     void ScheduleSettingChange();
@@ -354,12 +358,16 @@ HostApplication::HostApplication(int& argc, char** argv, const HostApplicationOp
     queue.SetDriver(d.pump.get());
     d.previousPump = XfSetPumpHook([] { return HostUiWait::PumpPrompts(); });
     SfSetModalLoopHost(&d.modalHost);
+    d.clipboard = std::make_unique<HostClipboard>();
+    d.previousClipboard = XpInstallClipboard(d.clipboard.get());
     // What was posted before the loop existed.
     d.pump->Wake();
 }
 
 HostApplication::~HostApplication() {
     Impl& d = *impl_;
+    XpInstallClipboard(d.previousClipboard);
+    d.clipboard.reset();
     SfSetModalLoopHost(nullptr);
     XfSetPumpHook(std::move(d.previousPump));
     HostMessageQueue::Instance().SetDriver(nullptr);
@@ -416,6 +424,10 @@ bool HostApplication::OpenResources(const std::string& folder) {
     }
     impl_->resources = std::move(library);
     return true;
+}
+
+HostClipboard& HostApplication::Clipboard() {
+    return *impl_->clipboard;
 }
 
 void HostApplication::SetInputHook(std::function<bool(HostInput&)> hook) {
