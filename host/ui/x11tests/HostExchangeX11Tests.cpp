@@ -237,14 +237,7 @@ class HostHandOverX11Test : public HostExchangeX11Test {
         window.Show(HostShow::Normal);
         driver.Pump();
         id = std::to_string(window.NativeId());
-        // Shown, the window asks for the activation once it is mapped; that request must be
-        // through (the program itself sees the window active) before a test minimises the
-        // window, or the window manager would restore it again.
-        ASSERT_TRUE(PollUntil([&] {
-            driver.Pump();
-            return WmState().find("Normal") != std::string::npos && IsActive() &&
-                   window.OuterWidget()->isActiveWindow();
-        }));
+        ASSERT_TRUE(WaitShownAndActive());
         ASSERT_TRUE(instance.Mark());
     }
     void TearDown() override {
@@ -255,6 +248,16 @@ class HostHandOverX11Test : public HostExchangeX11Test {
 
     std::string WmState() { return Shell("xprop -id " + id + " WM_STATE"); }
     bool IsActive() { return Trim(Shell("xdotool getactivewindow")) == id; }
+    // Shown, the window asks for the activation once it is mapped; that request must be through
+    // (the program itself sees the window active) before a test minimises the window, or the
+    // window manager would restore it again.
+    bool WaitShownAndActive() {
+        return PollUntil([&] {
+            driver.Pump();
+            return WmState().find("Normal") != std::string::npos && IsActive() &&
+                   window.OuterWidget()->isActiveWindow();
+        });
+    }
     std::string NetWmState() { return Shell("xprop -id " + id + " _NET_WM_STATE"); }
 
     void Minimize() {
@@ -362,10 +365,7 @@ TEST_F(HostHandOverX11Test, WaitingOrAskedToStayTheWindowStaysMinimisedAndIsNoti
         EXPECT_NE(WmState().find("Iconic"), std::string::npos) << WmState();
         EXPECT_NE(NetWmState().find("_NET_WM_STATE_HIDDEN"), std::string::npos) << NetWmState();
         window.Show(HostShow::Restore);
-        ASSERT_TRUE(PollUntil([&] {
-            driver.Pump();
-            return WmState().find("Normal") != std::string::npos;
-        }));
+        ASSERT_TRUE(WaitShownAndActive());
     }
 }
 
