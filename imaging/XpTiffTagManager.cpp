@@ -311,8 +311,13 @@ void ReserveFixedValues(const XpTiffTagIFD& ifd, BlockSpace& space,
             continue;
         }
         const auto size = static_cast<uint64_t>(entry.GetDataSize());
-        if (entry.GetFixedOffset() != 0 && size > 4 &&
-            space.Reserve(entry.GetFixedOffset(), size)) {
+        if (entry.GetFixedOffset() == 0 || size <= 4) {
+            continue;
+        }
+        // With its pad byte, as a value laid out anew is, where the next byte is free: a block
+        // written and read back then writes to the same bytes again.
+        const uint64_t at = entry.GetFixedOffset();
+        if (space.Reserve(at, size + (size & 1)) || space.Reserve(at, size)) {
             fixed.push_back(&entry);
         }
     }

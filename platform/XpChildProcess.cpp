@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/XpPath.h"
-#include "platform/XpThread.h"
+#include "platform/XpThreadHandle.h"
 
 extern char** environ;
 
@@ -208,15 +208,15 @@ void XpChildProcess::Release() {
         pidfd_ = -1;
     }
     // A short thread waits for the child so that it does not stay a zombie; nobody joins it.
-    XpThread* reaper = XpThread::Create([pid]() -> uint32_t {
+    XpThreadHandle reaper = XpThreadHandle::Start([pid]() -> uint32_t {
         (void)Reap(pid, true, nullptr);
         return 0;
     });
-    if (reaper == nullptr) {
+    if (!reaper) {
         (void)Reap(pid, false, nullptr);
         return;
     }
-    delete reaper;  // detaches it
+    reaper.Detach();
 }
 
 XpResult XpRunProcessAndWait(const XpStringT& program, const std::vector<XpStringT>& arguments,

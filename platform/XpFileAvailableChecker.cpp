@@ -11,7 +11,7 @@
 #include "platform/XpPathFunctions.h"
 #include "platform/XpSingleLock.h"
 #include "platform/XpSpecialFolder.h"
-#include "platform/XpThread.h"
+#include "platform/XpThreadHandle.h"
 
 // States of one check (Check and its thread):
 //   direct   - not a network path, or no thread could be started: the test runs on the caller.
@@ -158,7 +158,7 @@ bool XpFileAvailableChecker::Check(const XpStringT& path, int seconds, PathTest 
     if (rememberUnavailable_ && IsBelowRemembered(remembered, path)) {
         return false;
     }
-    XpThread* thread = nullptr;
+    XpThreadHandle thread;
     {
         XpSingleLock lock(&state_->lock);
         state_->done.SetSignaled(false);
@@ -166,7 +166,7 @@ bool XpFileAvailableChecker::Check(const XpStringT& path, int seconds, PathTest 
         const uint64_t number = ++state_->newest;
         XpSharedPtr<CheckState> state = state_;
         const XpStringT job = path.Copy();
-        thread = XpThread::Create([state, number, job, test]() -> uint32_t {
+        thread = XpThreadHandle::Start([state, number, job, test]() -> uint32_t {
             const bool answer = test(job);
             XpSingleLock guard(&state->lock);
             if (state->newest == number) {
@@ -176,7 +176,7 @@ bool XpFileAvailableChecker::Check(const XpStringT& path, int seconds, PathTest 
             return 0;
         });
     }
-    if (thread == nullptr) {
+    if (!thread) {
         return test(path);
     }
     if (state_->done.LockWithTimeout(seconds) != kXpOk) {
@@ -188,10 +188,10 @@ bool XpFileAvailableChecker::Check(const XpStringT& path, int seconds, PathTest 
             XpSingleLock lock(&state_->lock);
             ++state_->newest;
         }
-        delete thread;  // detached: it ends on its own
+        thread.Detach();  // it ends on its own
         return false;
     }
-    (void)XpThread::Join(thread);
+    (void)thread.Join();
     XpSingleLock lock(&state_->lock);
     return state_->result;
 }

@@ -886,7 +886,8 @@ int32_t BbDatabaseAccessorTrevaneDB::RotateImages(XpSharedPtr<BbContentsVector> 
             }
             BbCommandScheduler* scheduler = GetCommandScheduler();
             scheduler->Pause(true);
-            XpSharedPtr<BbContentsVector> one(new BbContentsVector{item});
+            XpSharedPtr<BbContentsVector> one =
+                XpMakeShared<BbContentsVector>(BbContentsVector{item});
             scheduler->GetQueue().DeleteReadCommandsFor(one, 0);
             item->ReleasePixmaps();
             if (IBbThumbnailDiskCache* cache = GetCore().GetDiskCache()) {
@@ -969,7 +970,7 @@ int32_t BbDatabaseAccessorTrevaneDB::ChangeRankings(XpSharedPtr<BbContents> item
         if (tag && tag->RemoveChild(parent) == kBbOk) {
             GetCore().GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
                 kBbNotifyRemoved, kBbCodeDone, tag,
-                XpSharedPtr<BbContentsVector>(new BbContentsVector{parent}), 0, XpStringT()));
+                XpMakeShared<BbContentsVector>(BbContentsVector{parent}), 0, XpStringT()));
         }
     }
     return kBbOk;
@@ -1203,7 +1204,7 @@ void BbDatabaseAccessorTrevaneDB::PostRemoved(const XpSharedPtr<BbContents>& par
                                               const XpSharedPtr<BbContents>& child, int32_t param) {
     GetCore().GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
         kBbNotifyRemoved, kBbCodeDone, parent,
-        XpSharedPtr<BbContentsVector>(new BbContentsVector{child}), param, XpStringT()));
+        XpMakeShared<BbContentsVector>(BbContentsVector{child}), param, XpStringT()));
 }
 
 bool BbDatabaseAccessorTrevaneDB::DeleteContentsFiles(const XpSharedPtr<BbContents>& item) {

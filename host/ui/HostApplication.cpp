@@ -23,6 +23,7 @@
 #include "framework/XfMessagePump.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostClipboard.h"
+#include "host/ui/HostDBusKeepAwake.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostModal.h"
 #include "host/ui/HostQt.h"
@@ -149,6 +150,8 @@ struct HostApplication::Impl {
     HostScreenDisplay display;
     IHostDisplay* previousDisplay = nullptr;
     bool displayInstalled = false;
+    std::unique_ptr<HostDBusKeepAwake> keepAwake;
+    IHostKeepAwake* previousKeepAwake = nullptr;
     HostModalLoopHost modalHost;
     HostResourceLibrary resources;
     HostWindowHandle mainWindow;
@@ -329,6 +332,10 @@ HostApplication::HostApplication(int& argc, char** argv, const HostApplicationOp
         d.previousDisplay = IHostDisplay::Install(&d.display);
         d.displayInstalled = true;
     }
+    if (options.installKeepAwake) {
+        d.keepAwake = std::make_unique<HostDBusKeepAwake>();
+        d.previousKeepAwake = IHostKeepAwake::Install(d.keepAwake.get());
+    }
     for (QScreen* screen : QGuiApplication::screens()) {
         d.WatchScreen(screen);
     }
@@ -373,6 +380,10 @@ HostApplication::~HostApplication() {
     HostMessageQueue::Instance().SetDriver(nullptr);
     if (d.displayInstalled) {
         IHostDisplay::Install(d.previousDisplay);
+    }
+    if (d.keepAwake) {
+        IHostKeepAwake::Install(d.previousKeepAwake);
+        d.keepAwake.reset();  // its bus connections close while the application still exists
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     d.pump.reset();

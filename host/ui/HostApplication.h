@@ -26,6 +26,8 @@ struct HostInput;
 struct HostApplicationOptions {
     // The screens become the process's display; tests install their own and say false.
     bool installDisplay = true;
+    // The desktop's keep-awake over D-Bus becomes the process's IHostKeepAwake.
+    bool installKeepAwake = true;
     // The folder of the window resources; empty: resources/ui in the program folder.
     std::string resourceFolder;
 };

@@ -19,9 +19,15 @@
 
 #include <algorithm>
 
+#include "host/ui/HostDateTimeCtrl.h"
+#include "host/ui/HostHeaderCtrl.h"
+#include "host/ui/HostHtmlView.h"
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostIconPrivate.h"
+#include "host/ui/HostListCtrl.h"
 #include "host/ui/HostQt.h"
+#include "host/ui/HostTabCtrl.h"
+#include "host/ui/HostTreeCtrl.h"
 #include "host/ui/HostWindowPrivate.h"
 #include "host/uicore/HostResourceLibrary.h"
 
@@ -536,6 +542,27 @@ std::unique_ptr<HostWindow> HostMakeTemplateControl(const HostDialogControl& c) 
     }
     if (k == "grip") {
         return std::make_unique<HostSizeGrip>();
+    }
+    if (k == "header") {
+        return std::make_unique<HostHeaderCtrl>();
+    }
+    if (k == "report") {
+        return std::make_unique<HostListCtrl>();
+    }
+    if (k == "tree") {
+        return std::make_unique<HostTreeCtrl>();
+    }
+    if (k == "tab") {
+        return std::make_unique<HostTabCtrl>();
+    }
+    if (k == "date") {
+        return std::make_unique<HostDateTimeCtrl>();
+    }
+    if (k == "time") {
+        return std::make_unique<HostDateTimeCtrl>(HostDateTimeCtrl::kTimeFormat);
+    }
+    if (k == "html") {
+        return std::make_unique<HostHtmlView>();
     }
     return std::make_unique<HostWindow>();
 }

@@ -14,6 +14,7 @@
 
 #include "host/qtdraw/HostCanvas.h"
 #include "host/qtdraw/HostSysColor.h"
+#include "host/ui/HostCursorPrivate.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostQt.h"
 
@@ -397,6 +398,7 @@ void HostWindowAccess::Mouse(HostWindow& window, QMouseEvent& event, QWidget& on
             if (window.state_->created) {
                 HostHitArea area;
                 area.window = &window;
+                HostCursorAccess::PointerOver(window);
                 window.OnSetCursor(area);
             }
             window.OnMouseMove(mouse);
@@ -458,6 +460,7 @@ bool HostWindowAccess::Key(HostWindow& window, QKeyEvent& event) {
 void HostWindowAccess::Enter(HostWindow& window) {
     HostHitArea area;
     area.window = &window;
+    HostCursorAccess::PointerOver(window);
     window.OnSetCursor(area);
 }
 

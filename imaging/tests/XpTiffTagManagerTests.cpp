@@ -896,6 +896,38 @@ TEST(XpTiffTagManagerDamage, SharedSubIfdsAreBoundedInNumberAndDepth) {
     EXPECT_LE(depth, kXpTiffMaxIfdDepth);
 }
 
+// Blocks the fuzzer found: whatever was read, written and read again gives the same block when
+// written once more.
+TEST(XpTiffTagManagerDamage, WhatIsWrittenReadsBackToTheSameBlock) {
+    const char* const blocks[] = {
+        // The EXIF IFD's maker note of 51 bytes stands at offset 0, over the header (so it is
+        // laid out anew, padded to an even size, and keeps that place when read back), and
+        // IFD0's SubIFDs pointer leads past the end.
+        "49492a000800000004000f010200050000003e0000000901030001000000080000006987040001000000"
+        "440000004a01040001000000c0000000000000004b49564f0000040001a0030001000000ffff00009a82"
+        "0500010000007a00000001920a0001000000820000007c92070033000000000000004b49564f00000400"
+        "01a0030001000000ffff00009a820500010000007a0000000192080001000000820000007c920700",
+    };
+    for (const char* hex : blocks) {
+        std::vector<uint8_t> block;
+        for (size_t i = 0; hex[i] != 0 && hex[i + 1] != 0; i += 2) {
+            block.push_back(static_cast<uint8_t>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+        }
+        for (int mode = kXpMakerNoteIfdWithHeader; mode <= kXpMakerNoteAlwaysIfd; ++mode) {
+            SCOPED_TRACE(mode);
+            XpTiffTagManager m;
+            ASSERT_TRUE(m.ReadMemory(block.data(), block.size(), mode));
+            std::vector<uint8_t> first;
+            ASSERT_GT(m.WriteToBuffer(first), 0);
+            XpTiffTagManager again;
+            ASSERT_TRUE(again.ReadMemory(first.data(), first.size(), mode));
+            std::vector<uint8_t> second;
+            ASSERT_GT(again.WriteToBuffer(second), 0);
+            EXPECT_EQ(second, first);
+        }
+    }
+}
+
 TEST(XpTiffTagManagerDamage, AbsurdCountsEndTheirIfd) {
     TiffBuilder b(true);
     const int ifd0 = b.AddIfd();

@@ -8,7 +8,7 @@
 
 #include "platform/XpFormat.h"
 #include "platform/XpProcess.h"
-#include "platform/XpThread.h"
+#include "platform/XpThreadHandle.h"
 #include "plugins/filters/FxParameterText.h"
 
 namespace {
@@ -137,7 +137,7 @@ bool FxHls::Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* ds
     const int32_t rowsPerBand = height / threads;
     const int64_t stride = FxRowStride(width);
     std::vector<Band> bands;
-    std::vector<XpThread*> workers;
+    std::vector<XpThreadHandle> workers;
     try {
         bands.reserve(static_cast<size_t>(threads));
         workers.reserve(static_cast<size_t>(threads));
@@ -153,17 +153,17 @@ bool FxHls::Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* ds
         return true;
     }
     for (Band& band : bands) {
-        workers.push_back(XpThread::Create(&BandWorker, &band));
+        workers.push_back(XpThreadHandle::Start(&BandWorker, &band));
     }
     // A band whose worker could not be started is converted here.
     for (size_t i = 0; i < bands.size(); ++i) {
-        if (workers[i] == nullptr) {
+        if (!workers[i]) {
             ConvertBand(bands[i]);
         }
     }
-    for (XpThread* worker : workers) {
-        if (worker != nullptr) {
-            XpThread::Join(worker);
+    for (XpThreadHandle& worker : workers) {
+        if (worker) {
+            (void)worker.Join();  // a band worker always answers 0
         }
     }
     return true;

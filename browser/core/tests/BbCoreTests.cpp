@@ -612,7 +612,8 @@ TEST(BbCoreStressTest, EightThreadsWithObserversComingAndGoing) {
             for (int i = 0; i < 100; ++i) {
                 XpSharedPtr<BbContents> item = XpMakeShared<BbContentsItem>(u"5", tag);
                 (void)core->RequestImageRead(item, 0x304 + i % 4, i % 2 == 0, false);
-                XpSharedPtr<BbContentsVector> list(new BbContentsVector{item});
+                XpSharedPtr<BbContentsVector> list =
+                    XpMakeShared<BbContentsVector>(BbContentsVector{item});
                 core->ChangeRankings(list, t);
                 (void)core->CheckChildrenDifference(u"hxdb:///Tag/");
                 core->GetNotificationSender().Post(std::make_unique<BbContentsNotification>(

@@ -242,7 +242,8 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, RotatesPicturesAndKeepsTheDatabaseInStep
     XpSharedPtr<BbContents> second = core_->FindContents(u"hxdb:///Tag/5/2");
     ASSERT_TRUE(first && second);
 
-    XpSharedPtr<BbContentsVector> items(new BbContentsVector{first, second});
+    XpSharedPtr<BbContentsVector> items =
+        XpMakeShared<BbContentsVector>(BbContentsVector{first, second});
     EXPECT_EQ(accessor_->RotateImages(items, 3), kBbOk);
     EXPECT_EQ(items->size(), 1u);  // the read-only picture was taken out
     EXPECT_EQ(bbtest::RunTool("djpeg -ppm '" + a + "' | md5sum"),
@@ -296,7 +297,8 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, DateChangesReachFilesAndRows) {
     clip->SetThumbnail(shown);
     clip->SetThumbnailState(1);
 
-    XpSharedPtr<BbContentsVector> items(new BbContentsVector{picture, clip});
+    XpSharedPtr<BbContentsVector> items =
+        XpMakeShared<BbContentsVector>(BbContentsVector{picture, clip});
     XpSharedPtr<BbDateTimeList> dates(
         new BbDateTimeList{XpDateTime(2009, 5, 17, 10, 20, 30), XpDateTime(2010, 6, 1, 8, 0, 0)});
     EXPECT_EQ(accessor_->ModifyDateTimes(items, dates, 36867), kBbOk);
@@ -329,9 +331,9 @@ TEST_F(BbDatabaseAccessorTrevaneDBTest, DeletingMovesFilesToTheTrashAndRemovesTh
     XpSharedPtr<BbContents> second = core_->FindContents(u"hxdb:///AllContents/2");
     ASSERT_TRUE(first && second && core_->FindContents(u"hxdb:///Tag/5/"));
 
-    EXPECT_EQ(accessor_->DeleteContents(
-                  XpSharedPtr<BbContentsVector>(new BbContentsVector{first, second})),
-              kBbOk);
+    EXPECT_EQ(
+        accessor_->DeleteContents(XpMakeShared<BbContentsVector>(BbContentsVector{first, second})),
+        kBbOk);
     // gio reaches the trash through a session bus of its own.
     const std::string trash = bbtest::RunTool("LC_ALL=C.UTF-8 XDG_DATA_HOME='" + app_.DataFolder() +
                                               "' dbus-run-session -- gio trash --list 2>/dev/null");

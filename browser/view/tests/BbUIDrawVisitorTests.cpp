@@ -151,7 +151,7 @@ class DrawVisitorTest : public testing::Test {
     const XpPixmapBgr24& Pixels() const { return *screen_.GetPixmap(); }
 
     int32_t ids_ = 0;
-    XpSharedPtr<BbPixmapKeeper> keeper_{new BbPixmapKeeper()};
+    XpSharedPtr<BbPixmapKeeper> keeper_ = XpMakeShared<BbPixmapKeeper>();
     BbHitTestStocker stocker_;
     BbTextManager text_{&stocker_};
     std::unique_ptr<BbBadgeManager> badges_;

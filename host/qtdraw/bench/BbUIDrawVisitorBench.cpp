@@ -80,7 +80,7 @@ struct Frame {
             std::abort();
         }
         for (int i = 0; i < kColumns * kRows; ++i) {
-            XpSharedPtr<XpPixmapBase> thumbnail(new XpPixmapBgr24NoHandle());
+            XpSharedPtr<XpPixmapBase> thumbnail = XpMakeShared<XpPixmapBgr24NoHandle>();
             if (thumbnail->Create(160, 120) != kXpOk) {
                 std::abort();
             }
@@ -89,15 +89,15 @@ struct Frame {
                 bytes[k] = static_cast<uint8_t>((k * 31 + i * 17) ^ (k >> 7));
             }
             thumbnails.push_back(thumbnail);
-            XpSharedPtr<BbContents> contents(new BbContentsItem(
-                XpStringT(u"item"), XpSharedPtr<BbContents>(), XpStringT(u"/p/IMG.JPG")));
+            XpSharedPtr<BbContents> contents = XpMakeShared<BbContentsItem>(
+                XpStringT(u"item"), XpSharedPtr<BbContents>(), XpStringT(u"/p/IMG.JPG"));
             contents->SetContentId(i + 1);
             contents->SetPixmapKeeper(keeper);
             contents->SetThumbnail(thumbnail);
             contents->SetThumbnailState(1);
             contents->SetRanking(i % 6);
             contents->SetGpsPosition(XpGeoPosition(35.0, 139.0));
-            XpSharedPtr<BbUIObjectContents> object(new BbUIObjectContents(contents));
+            XpSharedPtr<BbUIObjectContents> object = XpMakeShared<BbUIObjectContents>(contents);
             const int x = 8 + (i % kColumns) * 132;
             const int y = 4 + (i / kColumns) * 107;
             const XpRect cell(x, y, x + kCell, y + 68);
@@ -144,7 +144,7 @@ struct Frame {
     }
 
     std::string folder;
-    XpSharedPtr<BbPixmapKeeper> keeper{new BbPixmapKeeper()};
+    XpSharedPtr<BbPixmapKeeper> keeper = XpMakeShared<BbPixmapKeeper>();
     BbHitTestStocker stocker;
     BbTextManager text{&stocker};
     std::unique_ptr<BbBadgeManager> badges;

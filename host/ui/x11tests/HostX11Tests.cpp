@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/SfMonitorManager.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostWindow.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -222,6 +223,42 @@ TEST_F(HostX11Test, TheDisplayListsTheMonitorsThatRandrLists) {
     Shell("xrandr --delmonitor HostLeft");
     ASSERT_TRUE(changed) << "the display did not follow RandR";
     ASSERT_TRUE(driver.PumpUntil([&] { return DisplayMonitors() == ListedMonitors(); }, 60000));
+}
+
+// The framework's monitor list over the display: the largest-monitor rectangle is as wide as the
+// widest and as tall as the tallest monitor that RandR lists.
+TEST_F(HostX11Test, TheLargestMonitorRectangleSpansTheWidestAndTheTallestMonitor) {
+    struct Case {
+        const char* first;
+        const char* second;
+        XpRect largest;
+    };
+    const Case cases[] = {
+        {"1280/338x1024/270+0+0", "1920/508x1080/286+0+0", XpRect(0, 0, 1920, 1080)},
+        // neither monitor alone is the largest rectangle
+        {"1920/508x600/159+0+0", "1000/265x1080/286+920+0", XpRect(0, 0, 1920, 1080)},
+        {"800/212x600/159+0+0", "640/169x480/127+800+0", XpRect(0, 0, 800, 600)},
+    };
+    HostTestDriver driver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        int status = 0;
+        Shell(std::string("xrandr --setmonitor HostFirst ") + c.first + " screen", &status);
+        ASSERT_EQ(status, 0);
+        Shell(std::string("xrandr --setmonitor HostSecond ") + c.second + " none", &status);
+        ASSERT_EQ(status, 0);
+        const std::vector<HostRect> listed = ListedMonitors();
+        const bool followed = driver.PumpUntil([&] { return DisplayMonitors() == listed; }, 60000);
+        SfMonitorManager monitors;
+        monitors.Refresh();
+        Shell("xrandr --delmonitor HostSecond");
+        Shell("xrandr --delmonitor HostFirst");
+        ASSERT_EQ(listed.size(), 2u);
+        ASSERT_TRUE(followed) << "the display did not follow RandR";
+        EXPECT_EQ(monitors.GetCount(), 2);
+        EXPECT_EQ(monitors.GetLargestMonitorRect(), c.largest);
+        ASSERT_TRUE(driver.PumpUntil([&] { return DisplayMonitors() == ListedMonitors(); }, 60000));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#include "host/ui/HostHtmlView.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "host/ui/HostQt.h"
+#include "host/uicore/HostMessage.h"
+#include "host/uicore/HostMessageQueue.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
+
+namespace {
+
+// Right-button input never reaches the page; its release becomes the parent's context menu.
+class RightButtonFilter final : public QObject {
+  public:
+    explicit RightButtonFilter(HostWindowHandle view) : view_(view) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::ContextMenu:
+                return true;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+            case QEvent::MouseButtonRelease: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() != Qt::RightButton) {
+                    return false;
+                }
+                HostWindow* view = HostWindow::FromHandle(view_);
+                HostWindow* parent = view != nullptr ? view->GetParent() : nullptr;
+                if (parent != nullptr) {
+                    const QPoint p = mouse->globalPosition().toPoint();
+                    const intptr_t point = static_cast<intptr_t>(
+                        (static_cast<uint32_t>(static_cast<uint16_t>(p.y())) << 16) |
+                        static_cast<uint16_t>(p.x()));
+                    HostMessageQueue::Instance().Send(parent->Handle(), HostMsg::kContextMenu,
+                                                      static_cast<uintptr_t>(view_.Value()), point);
+                }
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+  private:
+    HostWindowHandle view_;
+};
+
+}  // namespace
+
+HostHtmlView::HostHtmlView() = default;
+
+HostHtmlView::~HostHtmlView() {
+    Destroy();
+}
+
+QWidget* HostHtmlView::OnCreateWidget(QWidget* parent) {
+    auto* browser = new QTextBrowser(parent);
+    browser->setOpenLinks(true);
+    browser->setOpenExternalLinks(true);
+    browser->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* filter = new RightButtonFilter(Handle());
+    filter->setParent(browser);
+    browser->viewport()->installEventFilter(filter);
+    browser->installEventFilter(filter);
+    hasDocument_ = false;
+    return browser;
+}
+
+bool HostHtmlView::Navigate(std::u16string_view location) {
+    XP_DCHECK(HostUiWait::IsUiThread());
+    auto* browser = static_cast<QTextBrowser*>(OuterWidget());
+    if (browser == nullptr) {
+        return false;
+    }
+    const QString where = HostToQString(location);
+    if (where == QLatin1String("about:blank")) {
+        browser->clear();
+        hasDocument_ = true;
+        return true;
+    }
+    const QUrl url =
+        where.startsWith(QLatin1String("file:")) ? QUrl(where) : QUrl::fromLocalFile(where);
+    if (!QFile::exists(url.toLocalFile())) {
+        browser->clear();
+        hasDocument_ = true;
+        return false;
+    }
+    browser->setSource(url);
+    hasDocument_ = true;
+    return true;
+}
+
+bool HostHtmlView::LoadHtml(std::u16string_view html) {
+    auto* browser = static_cast<QTextBrowser*>(OuterWidget());
+    if (browser == nullptr || !hasDocument_) {
+        return false;
+    }
+    browser->setHtml(HostToQString(html));
+    return true;
+}
+
+std::u16string HostHtmlView::GetDocumentText() const {
+    auto* browser = static_cast<QTextBrowser*>(OuterWidget());
+    return browser != nullptr ? HostFromQString(browser->toPlainText()) : std::u16string();
+}

@@ -1,0 +1,83 @@
+// The HTML view on the offscreen platform: no text can be loaded before a document, a second
+// text replaces the first completely, a local file is shown, and a right click shows no menu
+// of the page but reaches the parent once, on release, as its context menu from the view.
+#include "host/ui/HostHtmlView.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include <vector>
+
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/tests/HostUiTestWindows.h"
+
+namespace {
+
+class Dialog final : public uitest::RecordingWindow {
+  public:
+    std::vector<HostWindow*> menus;
+
+  protected:
+    void OnContextMenu(HostWindow* from, HostPoint) override { menus.push_back(from); }
+};
+
+class HostHtmlViewTest : public HostUiTest {
+  protected:
+    void SetUp() override {
+        HostUiTest::SetUp();
+        ASSERT_TRUE(dialog.CreateTop({100, 100, 600, 500}));
+        HostCreateParams p;
+        p.parent = &dialog;
+        p.rect = {10, 10, 490, 390};
+        p.style = HostStyle::kChild | HostStyle::kVisible;
+        ASSERT_TRUE(view.Create(p));
+        driver.Show(dialog);
+    }
+
+    Dialog dialog;
+    HostHtmlView view;
+    HostTestDriver driver;
+};
+
+TEST_F(HostHtmlViewTest, TextLoadsOnlyIntoADocumentAndReplacesItWhole) {
+    EXPECT_FALSE(view.LoadHtml(u"<p>too early</p>"));
+    EXPECT_EQ(view.GetDocumentText(), u"");
+    ASSERT_TRUE(view.Navigate(u"about:blank"));
+    ASSERT_TRUE(view.LoadHtml(u"<html><body><h1>Notices</h1><p>first</p></body></html>"));
+    EXPECT_EQ(view.GetDocumentText(), u"Notices\nfirst");
+    ASSERT_TRUE(view.LoadHtml(u"<p>second</p>"));
+    EXPECT_EQ(view.GetDocumentText(), u"second");
+    ASSERT_TRUE(view.LoadHtml(u""));
+    EXPECT_EQ(view.GetDocumentText(), u"");
+}
+
+TEST_F(HostHtmlViewTest, ALocalFileIsShownAndAMissingOneGivesAnEmptyPage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + "/ORVLicense.html";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><table><tr><td>libjpeg-turbo</td></tr></table></body></html>");
+    file.close();
+    ASSERT_TRUE(view.Navigate(reinterpret_cast<const char16_t*>(path.utf16())));
+    EXPECT_NE(view.GetDocumentText().find(u"libjpeg-turbo"), std::u16string::npos);
+    EXPECT_FALSE(view.Navigate(u"/nonexistent/page.html"));
+    EXPECT_EQ(view.GetDocumentText(), u"");
+    EXPECT_TRUE(view.HasDocument());
+}
+
+TEST_F(HostHtmlViewTest, ARightClickBecomesTheParentsContextMenuOnRelease) {
+    ASSERT_TRUE(view.Navigate(u"about:blank"));
+    ASSERT_TRUE(view.LoadHtml(u"<p>page</p>"));
+    driver.Press(view, HostMouseButton::Right, {50, 50});
+    EXPECT_TRUE(dialog.menus.empty());
+    driver.Release(view, HostMouseButton::Right, {50, 50});
+    ASSERT_EQ(dialog.menus.size(), 1u);
+    EXPECT_EQ(dialog.menus[0], &view);
+}
+
+}  // namespace
