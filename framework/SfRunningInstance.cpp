@@ -2,13 +2,17 @@
 //   unmarked --SfSetInstanceWindowProperty--> serving (listening socket, channel thread)
 //   serving --a client connects--> handing over (one request read within 5 s, the window told,
 //            one reply byte written) --> serving
+//   serving --the state set again--> serving (the next request is answered with the new state)
 //   serving --SfRemoveInstanceWindowProperty--> unmarked (thread woken and joined, socket removed)
 // A failure while making the socket leaves the state unmarked; a failed hand-over only closes
 // that connection.
 //
-// A request is "ORV1", a 32-bit flag word (bit 0: data follows), and with data a 64-bit number,
-// a 32-bit size and that many bytes, all little-endian as the machine writes them; the reply is
-// one byte, 1 when the window was told.
+// A request is "ORV1", a 32-bit flag word (bit 0: data follows; bit 1: do not bring the window
+// forward; bit 2: notify the window), and with data a 64-bit number, a 32-bit size and that many
+// bytes, all little-endian as the machine writes them; the reply is one byte, the instance's
+// state (1 or 2), written once the window was told. A connection from another user, a wrong
+// magic, a flag outside these, a size over the limit or a request cut short is closed without
+// a reply and without telling the window anything.
 #include "framework/SfRunningInstance.h"
 
 #include <fcntl.h>
@@ -19,6 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -28,13 +33,16 @@
 #include "platform/XpLockFile.h"
 #include "platform/XpProcess.h"
 #include "platform/XpThread.h"
+#include "platform/XpThreadHandle.h"
 #include "platform/XpUniqueFd.h"
 
 namespace {
 
 constexpr char kMagic[4] = {'O', 'R', 'V', '1'};
-constexpr uint32_t kFlagData = 1;
-constexpr uint8_t kReplyTaken = 1;
+constexpr uint32_t kFlagData = 0x1;
+constexpr uint32_t kFlagNoBringForward = 0x2;
+constexpr uint32_t kFlagNotify = 0x4;
+constexpr uint32_t kKnownFlags = kFlagData | kFlagNoBringForward | kFlagNotify;
 constexpr int kIoTimeoutMs = 5000;
 constexpr int kDefaultTries = 300;
 
@@ -96,12 +104,21 @@ bool WriteAll(int fd, const void* buffer, size_t size, Clock::time_point deadlin
     return true;
 }
 
-// Whether the other end of a connected socket runs as this user.
-bool PeerIsThisUser(int fd) {
+// Whether the other end of a connected socket runs as this user; its process id in `pid`.
+bool PeerIsThisUser(int fd, pid_t* pid = nullptr) {
     ucred peer{};
     socklen_t length = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
-           peer.uid == ::geteuid();
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+        return false;
+    }
+    if (pid != nullptr) {
+        *pid = peer.pid;
+    }
+    return true;
+}
+
+bool IsState(int state) {
+    return state == kSfInstanceStateRunning || state == kSfInstanceStateWaiting;
 }
 
 // The program's instance mutex name (the session form, per user).
@@ -120,15 +137,25 @@ bool MakeAddress(const std::string& path, sockaddr_un* address) {
     return true;
 }
 
+struct Channel;
+void StopLocked(Channel& channel);
+
 // The serving side; one per process.
 struct Channel {
+    // A window still marked when the process ends: the thread is woken before it is waited for.
+    ~Channel() {
+        std::lock_guard<std::mutex> lock(mutex);
+        StopLocked(*this);
+    }
+
     std::mutex mutex;  // guards the fields between the UI thread's calls
     ISfInstanceWindow* window = nullptr;
     XpLockFile serving;  // owned while this process serves the name
     XpUniqueFd listener;
     XpUniqueFd wake;
     std::string path;
-    XpThread* thread = nullptr;
+    std::atomic<int> state{kSfInstanceStateRunning};  // read by the channel's thread
+    XpThreadHandle thread;
 };
 
 Channel& TheChannel() {
@@ -137,8 +164,9 @@ Channel& TheChannel() {
 }
 
 // One hand-over on an accepted connection.
-void Serve(int fd, ISfInstanceWindow* window) {
-    if (!PeerIsThisUser(fd)) {
+void Serve(int fd, ISfInstanceWindow* window, const std::atomic<int>& state) {
+    pid_t peer = 0;
+    if (!PeerIsThisUser(fd, &peer)) {
         return;
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(kIoTimeoutMs);
@@ -146,7 +174,7 @@ void Serve(int fd, ISfInstanceWindow* window) {
     uint32_t flags = 0;
     if (!ReadExact(fd, magic, sizeof magic, deadline) ||
         std::memcmp(magic, kMagic, sizeof magic) != 0 ||
-        !ReadExact(fd, &flags, sizeof flags, deadline)) {
+        !ReadExact(fd, &flags, sizeof flags, deadline) || (flags & ~kKnownFlags) != 0) {
         return;
     }
     SfInstanceData data;
@@ -164,14 +192,22 @@ void Serve(int fd, ISfInstanceWindow* window) {
             return;
         }
     }
-    window->ActivateFromInstance();
+    // The state as it is now answers this request, also when it changes meanwhile.
+    const auto reply = static_cast<uint8_t>(state.load());
+    if (reply == kSfInstanceStateRunning && (flags & kFlagNoBringForward) == 0) {
+        window->ActivateFromInstance();
+    }
     if (withData) {
         window->ReceiveInstanceData(data);
     }
-    (void)WriteAll(fd, &kReplyTaken, 1, deadline);
+    if ((flags & kFlagNotify) != 0) {
+        window->NotifyFromInstance(peer);
+    }
+    (void)WriteAll(fd, &reply, 1, deadline);
 }
 
-uint32_t RunChannel(int listener, int wake, ISfInstanceWindow* window) {
+uint32_t RunChannel(int listener, int wake, ISfInstanceWindow* window,
+                    const std::atomic<int>* state) {
     for (;;) {
         pollfd fds[2] = {{listener, POLLIN, 0}, {wake, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -187,7 +223,7 @@ uint32_t RunChannel(int listener, int wake, ISfInstanceWindow* window) {
             XpUniqueFd connection(
                 ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (connection.Get() >= 0) {
-                Serve(connection.Get(), window);
+                Serve(connection.Get(), window, *state);
             }
         }
     }
@@ -195,11 +231,10 @@ uint32_t RunChannel(int listener, int wake, ISfInstanceWindow* window) {
 
 // Stops serving; the channel's mutex is held.
 void StopLocked(Channel& channel) {
-    if (channel.thread != nullptr) {
+    if (channel.thread) {
         const uint64_t one = 1;
         (void)!::write(channel.wake.Get(), &one, sizeof one);
-        (void)XpThread::Join(channel.thread);
-        channel.thread = nullptr;
+        (void)channel.thread.Join();
     }
     if (channel.listener.Get() >= 0) {
         ::unlink(channel.path.c_str());
@@ -230,12 +265,16 @@ std::string SfInstanceSocketPath() {
     return lockPath.substr(0, slash) + file;
 }
 
-bool SfSetInstanceWindowProperty(ISfInstanceWindow* window) {
-    if (window == nullptr) {
+bool SfSetInstanceWindowProperty(ISfInstanceWindow* window, int state) {
+    if (window == nullptr || !IsState(state)) {
         return false;
     }
     Channel& channel = TheChannel();
     std::lock_guard<std::mutex> lock(channel.mutex);
+    if (channel.window == window) {
+        channel.state.store(state);
+        return true;
+    }
     StopLocked(channel);
 
     // The serving lock makes the private folder (or refuses a foreign one) and keeps a second
@@ -263,9 +302,12 @@ bool SfSetInstanceWindowProperty(ISfInstanceWindow* window) {
     }
     const int listenFd = listener.Get();
     const int wakeFd = wake.Get();
-    channel.thread = XpThread::Create(
-        [listenFd, wakeFd, window] { return RunChannel(listenFd, wakeFd, window); });
-    if (channel.thread == nullptr) {
+    channel.state.store(state);
+    const std::atomic<int>* shared = &channel.state;
+    channel.thread = XpThreadHandle::Start([listenFd, wakeFd, window, shared] {
+        return RunChannel(listenFd, wakeFd, window, shared);
+    });
+    if (!channel.thread) {
         ::unlink(path.c_str());
         channel.serving.Close();
         return false;
@@ -287,22 +329,26 @@ void SfRemoveInstanceWindowProperty(ISfInstanceWindow* window) {
 
 namespace {
 
-// Finds the running instance within `tries` tries 100 ms apart and hands it the data.
-bool ActivateRunningInstance(const SfInstanceData* data, int tries) {
+// Finds the running instance within `tries` tries 100 ms apart and hands it the request; its
+// state, or 0.
+int HandOver(const SfInstanceRequest& r, int tries) {
+    const SfInstanceData* data = r.data;
     if (data != nullptr && data->bytes.size() > kSfInstanceDataLimit) {
-        return false;
+        return 0;
     }
     const std::string path = SfInstanceSocketPath();
     sockaddr_un address;
     if (!MakeAddress(path, &address)) {
-        return false;
+        return 0;
     }
     std::vector<uint8_t> request(kMagic, kMagic + sizeof kMagic);
     auto append = [&request](const void* bytes, size_t size) {
         const auto* p = static_cast<const uint8_t*>(bytes);
         request.insert(request.end(), p, p + size);
     };
-    const uint32_t flags = data != nullptr ? kFlagData : 0;
+    const uint32_t flags = (data != nullptr ? kFlagData : 0) |
+                           (r.bringForward ? 0 : kFlagNoBringForward) |
+                           (r.notify ? kFlagNotify : 0);
     append(&flags, sizeof flags);
     if (data != nullptr) {
         const uint64_t number = data->number;
@@ -322,19 +368,31 @@ bool ActivateRunningInstance(const SfInstanceData* data, int tries) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(2 * kIoTimeoutMs);
         uint8_t reply = 0;
         if (WriteAll(fd.Get(), request.data(), request.size(), deadline) &&
-            ReadExact(fd.Get(), &reply, 1, deadline) && reply == kReplyTaken) {
-            return true;
+            ReadExact(fd.Get(), &reply, 1, deadline) && IsState(reply)) {
+            return reply;
         }
     }
-    return false;
+    return 0;
 }
 
 }  // namespace
 
+int SfHandOverToRunningInstance(const SfInstanceRequest& request) {
+    return HandOver(request, kDefaultTries);
+}
+
+int SfHandOverToRunningInstanceForTesting(const SfInstanceRequest& request, int tries) {
+    return HandOver(request, tries);
+}
+
 bool SfActivateRunningInstance(const SfInstanceData* data) {
-    return ActivateRunningInstance(data, kDefaultTries);
+    SfInstanceRequest request;
+    request.data = data;
+    return HandOver(request, kDefaultTries) != 0;
 }
 
 bool SfActivateRunningInstanceForTesting(const SfInstanceData* data, int tries) {
-    return ActivateRunningInstance(data, tries);
+    SfInstanceRequest request;
+    request.data = data;
+    return HandOver(request, tries) != 0;
 }

@@ -22,6 +22,7 @@
 #include "framework/SfImporterModule.h"
 #include "framework/XfMessagePump.h"
 #include "host/qtdraw/HostSysColor.h"
+#include "host/ui/HostClipboard.h"
 #include "host/ui/HostDBusKeepAwake.h"
 #include "host/ui/HostMenuView.h"
 #include "host/ui/HostMetrics.h"
@@ -35,6 +36,7 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "host/uicore/HostUiWait.h"
+#include "platform/XpClipboard.h"
 #include "platform/XpSpecialFolder.h"
 
 namespace {
@@ -163,6 +165,8 @@ struct HostApplication::Impl {
     bool displayChangePending = false;
     bool settingChangePending = false;
     XfPumpHook previousPump;
+    std::unique_ptr<HostClipboard> clipboard;
+    IXpClipboard* previousClipboard = nullptr;
 
     void ScheduleDisplayChange();
     void ScheduleSettingChange();
@@ -366,6 +370,8 @@ HostApplication::HostApplication(int& argc, char** argv, const HostApplicationOp
     d.previousPump = XfSetPumpHook([] { return HostUiWait::PumpPrompts(); });
     SfSetModalLoopHost(&d.modalHost);
     d.previousPresenter = HostMenu::SetPresenter(&d.menuView);
+    d.clipboard = std::make_unique<HostClipboard>();
+    d.previousClipboard = XpInstallClipboard(d.clipboard.get());
     // What was posted before the loop existed.
     d.pump->Wake();
 }
@@ -373,6 +379,8 @@ HostApplication::HostApplication(int& argc, char** argv, const HostApplicationOp
 HostApplication::~HostApplication() {
     Impl& d = *impl_;
     HostMenu::SetPresenter(d.previousPresenter);
+    XpInstallClipboard(d.previousClipboard);
+    d.clipboard.reset();
     SfSetModalLoopHost(nullptr);
     XfSetPumpHook(std::move(d.previousPump));
     HostMessageQueue::Instance().SetDriver(nullptr);
@@ -441,6 +449,10 @@ void HostApplication::SetCommandTarget(HostCommandTarget* target) {
 
 HostCommandTarget* HostApplication::CommandTarget() const {
     return impl_->commandTarget;
+}
+
+HostClipboard& HostApplication::Clipboard() {
+    return *impl_->clipboard;
 }
 
 void HostApplication::SetInputHook(std::function<bool(HostInput&)> hook) {

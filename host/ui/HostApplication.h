@@ -8,7 +8,8 @@
 // application's input hook (accelerators, Alt). Display changes and setting changes reach every
 // window, each top level first, then its descendants. When the main window's destruction
 // starts, cross-thread sends begin to fail (the threads that send may then be joined), and the
-// main loop ends with it. Every member belongs to the UI thread except Quit.
+// main loop ends with it. The application's clipboard is the platform's clipboard while it
+// lives. Every member belongs to the UI thread except Quit.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <string>
 
 class HostCommandTarget;
+class HostClipboard;
 class HostResourceLibrary;
 class IHostClock;
 class HostWindow;
@@ -61,6 +63,9 @@ class HostApplication {
     // The target must outlive its installation.
     void SetCommandTarget(HostCommandTarget* target);
     HostCommandTarget* CommandTarget() const;
+    // The system clipboard, installed as the platform's (XpGetClipboard) while the application
+    // lives.
+    HostClipboard& Clipboard();
 
     // Input that no window's pre-translation took; true eats it.
     void SetInputHook(std::function<bool(HostInput&)> hook);

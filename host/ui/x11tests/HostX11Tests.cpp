@@ -17,6 +17,7 @@
 #include "host/ui/HostWindow.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/x11tests/HostX11TestSupport.h"
 #include "host/uicore/HostDisplay.h"
 #include "platform/XpChildProcess.h"
 #include "testing/OrvShell.h"
@@ -30,31 +31,9 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 
 namespace {
 
-// Generous: the suite runs on busy machines.
-constexpr std::chrono::seconds kDeadline{60};
-
-std::string Shell(const std::string& command, int* status = nullptr) {
-    return OrvRunForOutput(command + " 2>/dev/null", status);
-}
-
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
-        s.pop_back();
-    }
-    return s;
-}
-
-// Looks at `done` until it holds, with a short pause between looks; false at the deadline.
-bool PollUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + kDeadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using x11test::PollUntil;
+using x11test::Shell;
+using x11test::Trim;
 
 XpChildProcess& WindowManager() {
     static XpChildProcess openbox;

@@ -1,0 +1,39 @@
+// What the window-manager checks share: running the X tools through the shell and polling what
+// they report against a generous deadline (the suite runs on busy machines). Test thread only.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "testing/OrvShell.h"
+
+namespace x11test {
+
+inline constexpr std::chrono::seconds kDeadline{60};
+
+inline std::string Shell(const std::string& command, int* status = nullptr) {
+    return OrvRunForOutput(command + " 2>/dev/null", status);
+}
+
+inline std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) {
+        s.pop_back();
+    }
+    return s;
+}
+
+// Looks at `done` until it holds, with a short pause between looks; false at the deadline.
+inline bool PollUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace x11test
