@@ -14,6 +14,7 @@
 
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostDockedBar.h"
+#include "host/ui/HostInstanceWindow.h"
 #include "host/ui/HostToolBarCtrl.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "host/uicore/HostUiWait.h"
@@ -66,12 +67,18 @@ struct HostFrameWindow::Impl {
     HeldWindow view;
     HeldWindow activeView;
     int idleHandler = 0;
-    bool altAlone = false;  // Alt is down and nothing else happened since
+    bool altAlone = false;                         // Alt is down and nothing else happened since
+    std::unique_ptr<HostInstanceWindow> instance;  // turns the channel's callbacks into posts
+    bool instanceMarked = false;
 };
 
-HostFrameWindow::HostFrameWindow() : impl_(std::make_unique<Impl>()) {}
+HostFrameWindow::HostFrameWindow() : impl_(std::make_unique<Impl>()) {
+    impl_->instance = std::make_unique<HostInstanceWindow>(*this);
+    impl_->instance->SetDataHandler([this](const SfInstanceData& data) { OnInstanceData(data); });
+}
 
 HostFrameWindow::~HostFrameWindow() {
+    UnmarkInstance();
     Destroy();
 }
 
@@ -257,6 +264,7 @@ int HostFrameWindow::OnCreate() {
 }
 
 void HostFrameWindow::OnDestroy() {
+    UnmarkInstance();
     if (impl_->idleHandler != 0) {
         if (HostApplication* app = HostApplication::Instance()) {
             app->RemoveIdleHandler(impl_->idleHandler);
@@ -332,3 +340,32 @@ bool HostFrameWindow::OnNotify(HostNotification& notification, intptr_t& result)
     }
     return HostWindow::OnNotify(notification, result);
 }
+
+bool HostFrameWindow::MarkInstance(int state) {
+    if (!SfSetInstanceWindowProperty(this, state)) {
+        return false;
+    }
+    impl_->instanceMarked = true;
+    return true;
+}
+
+void HostFrameWindow::UnmarkInstance() {
+    if (impl_->instanceMarked) {
+        SfRemoveInstanceWindowProperty(this);  // a hand-over in progress finishes first
+        impl_->instanceMarked = false;
+    }
+}
+
+void HostFrameWindow::ActivateFromInstance() {
+    impl_->instance->ActivateFromInstance();
+}
+
+void HostFrameWindow::ReceiveInstanceData(const SfInstanceData& data) {
+    impl_->instance->ReceiveInstanceData(data);
+}
+
+void HostFrameWindow::NotifyFromInstance(pid_t peer) {
+    impl_->instance->NotifyFromInstance(peer);
+}
+
+void HostFrameWindow::OnInstanceData(const SfInstanceData&) {}

@@ -7,12 +7,17 @@
 // an edit or a date-time control) becomes that command and is eaten; Alt pressed and released
 // with nothing in between gives OnSysCommand(KeyMenu, 0); Alt with a letter or digit that no
 // accelerator takes gives OnMenuChar with that character. LoadFrame takes the caption, the menu
-// model and the accelerators from the resources of one id. UI thread only.
+// model and the accelerators from the resources of one id. The frame of the running instance
+// marks itself for the hand-over from second starts (MarkInstance): their callbacks arrive on
+// the channel's thread and are posted to the frame, which on its UI thread restores itself when
+// minimised, raises and activates itself, hands the data to OnInstanceData and posts App(400)
+// with the second start's process id for a notify. UI thread only, but for those callbacks.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "framework/SfRunningInstance.h"
 #include "host/ui/HostWindow.h"
 #include "host/uicore/HostAccelerators.h"
 #include "host/uicore/HostMenu.h"
@@ -21,7 +26,7 @@ class IHostDockedBar;
 
 enum class HostDockSide { Top, Bottom };
 
-class HostFrameWindow : public HostWindow {
+class HostFrameWindow : public HostWindow, public ISfInstanceWindow {
   public:
     HostFrameWindow();
     ~HostFrameWindow() override;
@@ -63,6 +68,17 @@ class HostFrameWindow : public HostWindow {
     // What the idle pass runs: the update of every docked bar through the route.
     void UpdateBarsCommandUi();
 
+    // Marks the frame as the running instance with the state (1; 2 while a modal external
+    // program runs), or changes the state; false as SfSetInstanceWindowProperty. The mark goes
+    // with the frame's destruction.
+    bool MarkInstance(int state = kSfInstanceStateRunning);
+    void UnmarkInstance();
+
+    // ISfInstanceWindow, on the channel's thread.
+    void ActivateFromInstance() override;
+    void ReceiveInstanceData(const SfInstanceData& data) override;
+    void NotifyFromInstance(pid_t peer) override;
+
   protected:
     // The accelerators keys are looked up in; the default is the frame's table, none while the
     // focus is in an edit or a date-time control.
@@ -71,6 +87,8 @@ class HostFrameWindow : public HostWindow {
     virtual void OnMenuChar(char16_t ch);
     // Runs when the application goes idle; the default updates the bars.
     virtual void OnIdleUpdateCommandUi();
+    // The data a second start handed over, on the UI thread. The default does nothing.
+    virtual void OnInstanceData(const SfInstanceData& data);
 
     int OnCreate() override;
     void OnDestroy() override;

@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/ui/HostApplication.h"
@@ -20,8 +27,11 @@
 #include "host/ui/HostToolTipCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/tests/HostUiTestWindows.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "host/uicore/HostUiWait.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -74,6 +84,8 @@ class TestFrame : public HostFrameWindow {
 
     int keyMenus = 0;
     std::u16string menuChars;
+    std::vector<intptr_t> notifies;          // lParam of each App(400)
+    std::vector<SfInstanceData> handedOver;  // what OnInstanceData got, on the UI thread
 
     void OnSelectAll() { log_.push_back("frame select-all"); }
     void OnBack() { log_.push_back("frame back"); }
@@ -88,6 +100,17 @@ class TestFrame : public HostFrameWindow {
         return HostFrameWindow::OnSysCommand(command, lParam);
     }
     void OnMenuChar(char16_t ch) override { menuChars += ch; }
+    void OnInstanceData(const SfInstanceData& data) override {
+        EXPECT_TRUE(HostUiWait::IsUiThread());
+        handedOver.push_back(data);
+    }
+    intptr_t OnMessage(HostMessage& m) override {
+        if (m.id == HostMsg::App(400)) {
+            notifies.push_back(m.lParam);
+            return 0;
+        }
+        return HostFrameWindow::OnMessage(m);
+    }
 
   private:
     static const HostCommandMap<TestFrame> kCommands;
@@ -296,6 +319,42 @@ TEST_F(HostFrameWindowTest, ARebarAndAStatusBarDockAroundTheView) {
     EXPECT_TRUE(driver.ToolBarButton(inBand, kDelete).enabled);
     frame.UndockBar(rebar);
     frame.UndockBar(status);
+}
+
+// The frame as the running instance: a second start (on a thread of the test) restores the
+// minimised frame and activates it, its data reaches OnInstanceData and its notify App(400).
+TEST_F(HostFrameWindowTest, ASecondStartBringsTheMarkedFrameForwardWithItsDataAndNotify) {
+    OrvTempFolder runtime("hostframe");
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    const std::string oldRuntime = old != nullptr ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    uitest::RecordingWindow other;
+    ASSERT_TRUE(other.CreateTop({500, 100, 700, 300}));
+    driver.Show(other);
+    ASSERT_TRUE(frame.MarkInstance());
+    frame.Show(HostShow::Minimize);
+    driver.Activate(other);
+    ASSERT_TRUE(frame.IsIconic());
+
+    SfInstanceData data;
+    data.number = 3;
+    data.bytes = {'/', 'p'};
+    std::atomic<int> reply{-1};
+    std::thread start([&] {
+        reply = SfHandOverToRunningInstanceForTesting({true, true, &data}, 50);
+    });
+    EXPECT_TRUE(driver.PumpUntil([&] { return reply.load() != -1; }, 20000));
+    start.join();
+    driver.Pump();
+    EXPECT_EQ(reply.load(), kSfInstanceStateRunning);
+    EXPECT_FALSE(frame.IsIconic());
+    EXPECT_EQ(QApplication::activeWindow(), frame.OuterWidget());
+    EXPECT_EQ(frame.handedOver, std::vector<SfInstanceData>{data});
+    EXPECT_EQ(frame.notifies, std::vector<intptr_t>{getpid()});
+
+    frame.UnmarkInstance();
+    other.Destroy();
+    setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
 }
 
 TEST_F(HostFrameWindowTest, AltAloneIsTheMenuKeyAndAltWithALetterTheMenuCharacter) {
