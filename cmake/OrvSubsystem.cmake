@@ -77,6 +77,11 @@ function(orv_tests name target)
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${target} orv_test_main)
     target_compile_options(${name}_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
+    # The test sources are compiled eight to a translation unit: each shares the parse of the
+    # common headers and one copy of the inline code they use, which at -O0 is most of the cost
+    # (a test program builds in about a third of the time). A file whose file-local names would
+    # meet another's is compiled apart (orv_tests_apart in its folder's CMakeLists.txt).
+    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # ctest starts the program once per case: as a position-dependent executable it has no
     # million relative relocations to apply at each start (a third of an empty case's CPU time
     # under the sanitizers). The ThreadSanitizer tree keeps the default.
@@ -105,4 +110,11 @@ function(orv_benchmark name)
   add_dependencies(benchmarks ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# Test sources of the folder compiled on their own rather than with others of their program:
+# their file-local helpers share names with another file's.
+#   orv_tests_apart(tests/<file>...)
+function(orv_tests_apart)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
