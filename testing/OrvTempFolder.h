@@ -18,9 +18,12 @@
 
 class OrvTempFolder {
   public:
-    // `prefix` starts the folder's name, so that a folder left by a killed test tells whose.
-    explicit OrvTempFolder(const std::string& prefix = "orv") {
-        const char* base = getenv("TMPDIR");
+    // `prefix` starts the folder's name, so that a folder left by a killed test tells whose. The
+    // folder is made in `parent`, by default TMPDIR (the test tree's) or /tmp; a folder that
+    // must hold a socket takes "/tmp", since a socket's path is limited to 107 bytes wherever
+    // the tree stands.
+    explicit OrvTempFolder(const std::string& prefix = "orv", const char* parent = nullptr) {
+        const char* base = parent != nullptr ? parent : getenv("TMPDIR");
         std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" +
                               prefix + "-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr) {

@@ -19,6 +19,7 @@
 
 #include "framework/tests/XfTestSupport.h"
 #include "platform/XpUniqueFd.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ class SfRunningInstance : public ::testing::Test {
     void TearDown() override { setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1); }
 
   private:
-    xftest::TempFolder runtime_;
+    OrvTempFolder runtime_{"xftest", "/tmp"};  // holds the instance socket
     std::string oldRuntime_;
 };
 

@@ -324,7 +324,7 @@ TEST_F(HostFrameWindowTest, ARebarAndAStatusBarDockAroundTheView) {
 // The frame as the running instance: a second start (on a thread of the test) restores the
 // minimised frame and activates it, its data reaches OnInstanceData and its notify App(400).
 TEST_F(HostFrameWindowTest, ASecondStartBringsTheMarkedFrameForwardWithItsDataAndNotify) {
-    OrvTempFolder runtime("hostframe");
+    OrvTempFolder runtime("hostframe", "/tmp");  // holds the instance socket
     const char* old = getenv("XDG_RUNTIME_DIR");
     const std::string oldRuntime = old != nullptr ? old : "";
     setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);

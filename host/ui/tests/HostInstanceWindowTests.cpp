@@ -84,7 +84,7 @@ class HostInstanceWindowTest : public HostUiTest {
     HostInstanceWindow instance{window};
 
   private:
-    OrvTempFolder runtime_{"hostinstance"};
+    OrvTempFolder runtime_{"hostinstance", "/tmp"};  // holds the instance socket
     std::string oldRuntime_;
 };
 
