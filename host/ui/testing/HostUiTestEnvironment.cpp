@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPalette>
 
 #include <cstdlib>
 #include <memory>
@@ -25,6 +26,7 @@ struct Globals {
     IHostDisplay* previous = nullptr;
     bool windowSystem = false;
     std::function<void()> beforeApplication;
+    QPalette palette;  // the pinned style's, which a test that changes it leaves to the next
 };
 
 Globals& G() {
@@ -77,6 +79,7 @@ void HostUiTestEnvironment::SetUp() {
     options.installDisplay = g.windowSystem;
     g.app = std::make_unique<HostApplication>(g_argc, g_argv, options);
     g.app->PinStyle();
+    g.palette = QApplication::palette();
     g.clock = std::make_unique<HostManualClock>(1000);
     g.display = std::make_unique<HostDisplayFake>();
     if (!g.windowSystem) {
@@ -116,6 +119,9 @@ void HostUiTestEnvironment::ResetForTest() {
     g.display->SetMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}});
     g.display->SetCursorPosition({0, 0});
     g.display->SetRightToLeft(false);
+    if (QApplication::palette() != g.palette) {
+        QApplication::setPalette(g.palette);
+    }
     HostSysColors::UnpinAll();
     PinMetrics();
     HostUiLog::SetSinkForTesting({});
