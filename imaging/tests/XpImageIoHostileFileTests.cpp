@@ -147,8 +147,10 @@ Outcome OfPixmap(const XpImageIo& reader, const std::unique_ptr<XpPixmapBase>& p
 // The read stayed within its bounds; `what` names it in a failure.
 void ExpectCheap(const Outcome& o, const std::string& what) {
     EXPECT_GT(o.residentPeak, 0) << what;
-    EXPECT_LT(o.residentPeak, kLimit) << what << ": peak resident size " << o.residentPeak / kMiB
-                                      << " MiB, " << o.residentStart / kMiB << " MiB before";
+    // What the read added: a program run whole holds what its earlier cases left resident.
+    EXPECT_LT(o.residentPeak - o.residentStart, kLimit)
+        << what << ": peak resident size " << o.residentPeak / kMiB << " MiB, "
+        << o.residentStart / kMiB << " MiB before";
     if (o.heapPeak >= 0) {
         EXPECT_LT(o.heapPeak, kLimit) << what << ": heap peak " << o.heapPeak / kMiB << " MiB";
         EXPECT_LT(o.largestAllocation, kLimit)
