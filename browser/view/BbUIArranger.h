@@ -75,6 +75,9 @@ class BbUIArranger {
     void SetItemSize(const XpPoint& size) { itemSize_ = size; }
 
   protected:
+    // The flag word an arrangement gives each group header it lays out.
+    static constexpr uint32_t kGroupHeaderFlags = 0x400;
+
     BbUIStyle* GetStyle() const { return style_; }
 
   private:

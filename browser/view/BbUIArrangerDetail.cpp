@@ -81,7 +81,7 @@ int32_t BbUIArrangerDetail::Arrange(const XpRect& view, const XpRect& layout, Xp
         bool groupShown = false;
         group->SetRect(XpRect(0, y, X, y + G));
         group->SetOpacity(headerOpacity);
-        group->SetFlagsWord(0x400);
+        group->SetFlagsWord(kGroupHeaderFlags);
         y += G;
         int32_t S = y + 1;
         for (int64_t i = first; i < end; ++i) {

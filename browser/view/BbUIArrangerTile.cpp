@@ -18,7 +18,6 @@
 namespace {
 
 constexpr uint32_t kKeptFlagsMask = 0xFDFFFFFE;  // all but selected and scene-selected
-constexpr uint32_t kGroupFlags = 0x400;
 constexpr XpFileType kAlwaysFourByThree = 0x20000000;
 
 // The settings of a grid pass, from the program's configuration (defaults without one).
@@ -239,7 +238,7 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
         bool groupShown = false;
         group->SetRect(XpRect(0, y, W, y + G));
         group->SetOpacity(headerOpacity);
-        group->SetFlagsWord(kGroupFlags);
+        group->SetFlagsWord(kGroupHeaderFlags);
         y += G;
 
         std::vector<BbUIObject*> row;

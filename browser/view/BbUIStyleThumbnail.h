@@ -32,7 +32,7 @@ class BbUIStyleThumbnail : public BbUIStyle {
     // changed (the new arranger is prepared).
     [[nodiscard]] bool SetArrangeType(int32_t type) override;
     // Sorts (or groups) layer 1 keeping the first selected object at its place on the screen;
-    // only stores the sort specification when not ready.
+    // before the style is ready it only keeps the sort and group keys for later.
     void SetSortSpec(const BbSortSpec* sort, const BbSortSpec* group) override;
     void AddContentsList(const BbContentsVector& contents, int32_t position) override;
     void AddContents(XpSharedPtr<BbContents> contents, int32_t position) override;
