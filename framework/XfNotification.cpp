@@ -138,6 +138,23 @@ bool XfNotificationWithPrompt::IsCheckFlagSet() const {
 }
 
 void XfNotificationWithPrompt::SetCheckFlag(bool set) {
+    SetCheckFlagValue(set ? 1 : 0);
+}
+
+uint32_t XfNotificationWithPrompt::GetCheckFlagValue() const {
+    if (checkFlagName_.IsEmpty()) {
+        return 0;
+    }
+    XpRegistry* key = XfOpenRegistryKeyForRead(u"CheckFlags");
+    if (key == nullptr) {
+        return 0;
+    }
+    const uint32_t value = key->GetDword(checkFlagName_, 0);
+    XpRegistry::Close(key);
+    return value;
+}
+
+void XfNotificationWithPrompt::SetCheckFlagValue(uint32_t value) {
     if (checkFlagName_.IsEmpty()) {
         return;
     }
@@ -145,7 +162,7 @@ void XfNotificationWithPrompt::SetCheckFlag(bool set) {
     if (key == nullptr) {
         return;
     }
-    (void)key->SetDword(checkFlagName_, set ? 1 : 0);
+    (void)key->SetDword(checkFlagName_, value);
     XpRegistry::Close(key);
 }
 

@@ -152,6 +152,11 @@ class XfNotificationWithPrompt : public XfNotification {
     bool IsCheckFlagSet() const;
     // Remembers the choice (DWORD 0 or 1); nothing without a check-flag name or key.
     void SetCheckFlag(bool set);
+    // The stored value itself: 0 when none is stored (or no name or key), 1 for a plain "set",
+    // else the button value the user answered with when ticking the box.
+    uint32_t GetCheckFlagValue() const;
+    // Stores `value` (0 clears the silence); nothing without a check-flag name or key.
+    void SetCheckFlagValue(uint32_t value);
 
     // The answer given when nobody can be asked: Cancel or No when the style has it, else the
     // first of OK, Yes and the additional buttons, and Cancel for a style without buttons.

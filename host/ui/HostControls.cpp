@@ -414,6 +414,12 @@ QWidget* HostProgressCtrl::OnCreateWidget(QWidget* parent) {
 void HostProgressCtrl::SetRange(int min, int max) {
     WidgetOf<QProgressBar>(*this)->setRange(min, std::max(min, max));
 }
+int HostProgressCtrl::GetRangeMin() const {
+    return WidgetOf<QProgressBar>(*this)->minimum();
+}
+int HostProgressCtrl::GetRangeMax() const {
+    return WidgetOf<QProgressBar>(*this)->maximum();
+}
 void HostProgressCtrl::SetPos(int pos) {
     auto* bar = WidgetOf<QProgressBar>(*this);
     bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));

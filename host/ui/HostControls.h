@@ -127,6 +127,8 @@ class HostSlider : public HostWindow {
 class HostProgressCtrl : public HostWindow {
   public:
     void SetRange(int min, int max);
+    int GetRangeMin() const;
+    int GetRangeMax() const;
     void SetPos(int pos);
     int GetPos() const;
     void SetStep(int step);

@@ -161,3 +161,7 @@ int HostMessageBox(std::u16string_view text, std::u16string_view caption, uint32
     const intptr_t result = dialog.DoModal(owner);
     return result < 0 ? 0 : static_cast<int>(result);
 }
+
+void HostMessageBeep() {
+    QApplication::beep();
+}

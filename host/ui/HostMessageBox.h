@@ -34,3 +34,6 @@ struct HostMessageBoxStyle {
 // (string 128 of the resources).
 int HostMessageBox(std::u16string_view text, std::u16string_view caption = {},
                    uint32_t style = HostMessageBoxStyle::kOk, HostWindow* owner = nullptr);
+
+// The sound of a message: the window system's bell (nothing where it has none).
+void HostMessageBeep();

@@ -9,6 +9,7 @@ it rewrites the PNGs beside itself. The pictures are the project's own work (see
 import math
 import os
 import subprocess
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FONT = "DejaVu-Sans-Bold"
@@ -196,6 +197,35 @@ def app_icon(w, h):
     ]
 
 
+def banner(w, h, analysis):
+    """A dialog banner: a soft band with a stack of pictures and, for the database, a drum of
+    records, or for the analysis a magnifying glass over the top picture."""
+    ops = ["-fill", "#dfe9f7", "-stroke", "#9db4d8", "-strokewidth", str(S),
+           "-draw", f"roundrectangle {2*S},{2*S} {(w-2)*S-1},{(h-2)*S-1} {10*S},{10*S}"]
+    for i, x in enumerate((18, 30, 42)):
+        y = 10 + 4 * (2 - i)
+        ops += ["-fill", "#ffffff", "-stroke", "#7a7a7a", "-strokewidth", str(S),
+                "-draw", f"rectangle {x*S},{y*S} {(x+36)*S-1},{(y+28)*S-1}",
+                "-fill", "#8fc16d", "-stroke", "none",
+                "-draw", f"polygon {(x+3)*S},{(y+25)*S} {(x+14)*S},{(y+12)*S} "
+                         f"{(x+22)*S},{(y+20)*S} {(x+33)*S},{(y+25)*S}",
+                "-fill", "#f2c94c", "-draw", f"circle {(x+27)*S},{(y+8)*S} {(x+30)*S},{(y+8)*S}"]
+    if analysis:
+        ops += ["-fill", "none", "-stroke", "#3a6fd8", "-strokewidth", str(3 * S),
+                "-draw", f"circle {62*S},{22*S} {72*S},{22*S}",
+                "-draw", f"line {69*S},{30*S} {78*S},{40*S}"]
+    else:
+        for y in (34, 26, 18):
+            ops += ["-fill", "#3a6fd8", "-stroke", "#24488f", "-strokewidth", str(S),
+                    "-draw", f"ellipse {94*S},{(y+8)*S} {12*S},{4*S} 0,180",
+                    "-draw", f"rectangle {82*S},{y*S} {106*S},{(y+8)*S}",
+                    "-fill", "#6f9be8", "-draw", f"ellipse {94*S},{y*S} {12*S},{4*S} 0,360"]
+    text = "Content analysis" if analysis else "Your picture library"
+    ops += ["-stroke", "none", "-fill", "#24488f", "-font", FONT, "-pointsize", str(15 * S),
+            "-annotate", f"+{122*S}+{34*S}", text]
+    return ops
+
+
 PICTURES = [
     ("app-16", 16, 16, 32, app_icon),
     ("app-32", 32, 32, 32, app_icon),
@@ -236,11 +266,17 @@ PICTURES = [
     ("film-end-lower", 41, 14, 32, lambda w, h: film(w, h, "lower")),
     ("filmroll-seekbar", 9, 15, 32, seekbar),
     ("star", 20, 60, 32, stars),
+    ("banner-library", 360, 56, 32, lambda w, h: banner(w, h, False)),
+    ("banner-analysis", 360, 56, 32, lambda w, h: banner(w, h, True)),
 ]
 
 
 def main():
+    # Names on the command line draw only those pictures.
+    wanted = set(sys.argv[1:])
     for name, w, h, depth, draw in PICTURES:
+        if wanted and name not in wanted:
+            continue
         out = os.path.join(HERE, name + ".png")
         command = ["convert", "-size", f"{w * S}x{h * S}", "xc:none"] + draw(w, h)
         command += ["-filter", "Box", "-resize", f"{w}x{h}!"]

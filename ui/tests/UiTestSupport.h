@@ -1,0 +1,46 @@
+// What the dialog tests share: the program's real application in folders of its own (its
+// string tables, its registry key) on the one offscreen window application of the program, the
+// driver, and prompts made as a worker would post them. Main thread only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/XfNotification.h"
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "platform/XpSharedPtr.h"
+#include "testing/FfTestApplication.h"
+
+namespace uitest {
+
+// The program key's path below the user hive's root.
+inline const std::string kProgramKey = "Software/Kivo Corporation/Orvanta/Browser/1.0";
+
+class DialogTest : public HostUiTest {
+  protected:
+    void SetUp() override {
+        HostUiTest::SetUp();
+        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_NE(app_.Create(), nullptr);
+    }
+    void TearDown() override {
+        app_.Destroy();
+        HostUiTest::TearDown();
+    }
+
+    FfTestApplication app_;
+    HostTestDriver driver_;
+};
+
+inline XpSharedPtr<XfNotificationWithPrompt> Warning(int32_t style, const XpStringT& message,
+                                                     int32_t id = 40000) {
+    XpSharedPtr<XfNotificationWithPrompt> n(XpMakeShared<XfNotificationWarning>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id, XpSharedPtr<XfObject>()));
+    n->SetButtons(style);
+    n->SetMessage(message);
+    return n;
+}
+
+}  // namespace uitest
