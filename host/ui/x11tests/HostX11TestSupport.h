@@ -1,5 +1,6 @@
-// What the window-manager checks share: running the X tools through the shell and polling what
-// they report against a generous deadline (the suite runs on busy machines). Test thread only.
+// What the window-manager checks share: starting openbox before the application connects, running
+// the X tools through the shell and polling what they report against a generous deadline (the
+// suite runs on busy machines). Test thread only.
 #pragma once
 
 #include <chrono>
@@ -7,6 +8,10 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "platform/XpChildProcess.h"
 #include "testing/OrvShell.h"
 
 namespace x11test {
@@ -33,6 +38,23 @@ inline bool PollUntil(const std::function<bool()>& done) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return true;
+}
+
+// Called during static initialisation: the program's application uses the X server, and
+// openbox is started before it connects; the call returns once openbox has set the root
+// window's supporting check, which a window manager does once it manages the screen.
+inline bool UseOpenbox() {
+    HostUiTestEnvironment::UseWindowSystem([] {
+        static XpChildProcess openbox;
+        const std::string path = Trim(OrvRunForOutput("command -v openbox"));
+        ASSERT_FALSE(path.empty());
+        ASSERT_EQ(openbox.Start(XpFromUtf8(path), {}), kXpOk);
+        ASSERT_TRUE(PollUntil([] {
+            return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") !=
+                   std::string::npos;
+        })) << "openbox did not take the screen";
+    });
     return true;
 }
 

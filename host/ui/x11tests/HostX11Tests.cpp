@@ -35,25 +35,8 @@ using x11test::PollUntil;
 using x11test::Shell;
 using x11test::Trim;
 
-XpChildProcess& WindowManager() {
-    static XpChildProcess openbox;
-    return openbox;
-}
-
-// Starts openbox before the application connects, and waits until it has set the root
-// window's supporting check, which a window manager does once it manages the screen.
-const bool kUsesWindowSystem = [] {
-    HostUiTestEnvironment::UseWindowSystem([] {
-        const std::string openbox = Trim(OrvRunForOutput("command -v openbox"));
-        ASSERT_FALSE(openbox.empty());
-        ASSERT_EQ(WindowManager().Start(XpFromUtf8(openbox), {}), kXpOk);
-        ASSERT_TRUE(PollUntil([] {
-            return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") !=
-                   std::string::npos;
-        })) << "openbox did not take the screen";
-    });
-    return true;
-}();
+// openbox takes the screen before the application connects.
+const bool kUsesWindowSystem = x11test::UseOpenbox();
 
 // The demo program, found by its window's name.
 class Demo {
