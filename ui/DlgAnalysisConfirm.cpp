@@ -10,14 +10,15 @@ constexpr char16_t kStartSetting[] = u"StartSetting";
 
 }  // namespace
 
-DlgAnalysisConfirm::DlgAnalysisConfirm() : DlgBannerDialog(kTemplateId, kBitmapBanner, kIdText) {}
+DlgAnalysisConfirm::DlgAnalysisConfirm(HostWindow* parent)
+    : DlgBannerDialog(kTemplateId, kBitmapBanner, kIdText, parent) {}
 
 void DlgAnalysisConfirm::SetDocument(XpSharedPtr<XfNotification> question, int32_t value) {
     question_ = std::move(question);
     value_ = value;
 }
 
-int32_t DlgAnalysisConfirm::DoModal(HostWindow* owner) {
+int32_t DlgAnalysisConfirm::DoModal() {
     const XfRegistryKeyPtr key(XfOpenRegistryKeyForRead(kSection));
     uint32_t setting = 0;
     if (key != nullptr && XfRegistryReadULong(key.get(), kStartSetting, &setting)) {
@@ -28,7 +29,7 @@ int32_t DlgAnalysisConfirm::DoModal(HostWindow* owner) {
             return HostDialogId::kCancel;
         }
     }
-    return static_cast<int32_t>(HostDialog::DoModal(owner));
+    return DlgBannerDialog::DoModal();
 }
 
 void DlgAnalysisConfirm::OnOK() {

@@ -19,7 +19,7 @@ class DlgAnalysisConfirm : public DlgBannerDialog {
     static constexpr uint32_t kStartWithoutAsking = 1;
     static constexpr uint32_t kNeverStart = 2;
 
-    DlgAnalysisConfirm();
+    explicit DlgAnalysisConfirm(HostWindow* parent = nullptr);
 
     // The question this dialog answers (the main frame answers it after the dialog), and the
     // number that came with it.
@@ -29,7 +29,7 @@ class DlgAnalysisConfirm : public DlgBannerDialog {
 
     // 1 (OK) or 2 (Cancel) without a window when the stored setting decides; else the
     // dialog's answer.
-    int32_t DoModal(HostWindow* owner = nullptr);
+    int32_t DoModal();
 
   protected:
     void OnOK() override;

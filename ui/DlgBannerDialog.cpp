@@ -11,10 +11,15 @@
 #include "imaging/XpPixmapBlit.h"
 #include "imaging/XpPixmapDib.h"
 
-DlgBannerDialog::DlgBannerDialog(uint32_t templateId, uint32_t bitmapId, uint32_t anchorId)
-    : HostDialog(templateId), bitmapId_(bitmapId), anchorId_(anchorId) {}
+DlgBannerDialog::DlgBannerDialog(uint32_t templateId, uint32_t bitmapId, uint32_t anchorId,
+                                 HostWindow* parent)
+    : HostDialog(templateId), parent_(parent), bitmapId_(bitmapId), anchorId_(anchorId) {}
 
 DlgBannerDialog::~DlgBannerDialog() = default;
+
+int32_t DlgBannerDialog::DoModal() {
+    return static_cast<int32_t>(HostDialog::DoModal(parent_));
+}
 
 bool DlgBannerDialog::OnInitDialog() {
     const HostIcon icon = HostIcon::FromResource(128);

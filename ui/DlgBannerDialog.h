@@ -16,8 +16,11 @@ class XpPixmapBase;
 
 class DlgBannerDialog : public HostDialog {
   public:
-    DlgBannerDialog(uint32_t templateId, uint32_t bitmapId, uint32_t anchorId);
+    // `parent` (may be null) owns the dialog while it runs.
+    DlgBannerDialog(uint32_t templateId, uint32_t bitmapId, uint32_t anchorId, HostWindow* parent);
     ~DlgBannerDialog() override;
+
+    int32_t DoModal();
 
     bool HasBanner() const { return banner_ != nullptr; }
     // Client coordinates; empty without a banner.
@@ -32,6 +35,7 @@ class DlgBannerDialog : public HostDialog {
   private:
     void BuildBanner();
 
+    HostWindow* parent_;
     uint32_t bitmapId_;
     uint32_t anchorId_;
     std::unique_ptr<XpPixmapBase> banner_;  // BGR: the face colour under the bitmap

@@ -12,5 +12,6 @@ class DlgInitDBConfirm : public DlgBannerDialog {
     static constexpr uint32_t kBitmapBanner = 275;
     static constexpr uint32_t kIdText = 1083;
 
-    DlgInitDBConfirm() : DlgBannerDialog(kTemplateId, kBitmapBanner, kIdText) {}
+    explicit DlgInitDBConfirm(HostWindow* parent = nullptr)
+        : DlgBannerDialog(kTemplateId, kBitmapBanner, kIdText, parent) {}
 };

@@ -19,8 +19,11 @@ class DlgWatchingConfirm : public HostDialog {
     void SetDoNotAsk(int checked) { doNotAsk_ = checked != 0 ? 1 : 0; }
     int GetDoNotAsk() const { return doNotAsk_; }
 
+    int32_t DoModal() { return static_cast<int32_t>(HostDialog::DoModal(parent_)); }
+
   protected:
-    explicit DlgWatchingConfirm(uint32_t templateId) : HostDialog(templateId) {}
+    DlgWatchingConfirm(uint32_t templateId, HostWindow* parent)
+        : HostDialog(templateId), parent_(parent) {}
     bool OnInitDialog() override;
     void OnOK() override;
 
@@ -29,6 +32,7 @@ class DlgWatchingConfirm : public HostDialog {
     static void StoreSkip(const char16_t* value, bool skip);
 
   private:
+    HostWindow* parent_;
     int startWithSystem_ = 0;
     int doNotAsk_ = 0;
 };
@@ -38,7 +42,8 @@ class DlgStartWatching final : public DlgWatchingConfirm {
     static constexpr uint32_t kTemplateId = 253;
     static constexpr char16_t kSkipValue[] = u"StartWatchingWithoutConfirmation";
 
-    DlgStartWatching() : DlgWatchingConfirm(kTemplateId) {}
+    explicit DlgStartWatching(HostWindow* parent = nullptr)
+        : DlgWatchingConfirm(kTemplateId, parent) {}
     // "StartWatchingWithoutConfirmation" in the section "VolumeWatcher".
     static bool IsSkipped() { return ReadSkip(kSkipValue); }
     static void SetSkipped(bool skip) { StoreSkip(kSkipValue, skip); }
@@ -49,7 +54,8 @@ class DlgStopWatching final : public DlgWatchingConfirm {
     static constexpr uint32_t kTemplateId = 254;
     static constexpr char16_t kSkipValue[] = u"StopWatchingWithoutConfirmation";
 
-    DlgStopWatching() : DlgWatchingConfirm(kTemplateId) {}
+    explicit DlgStopWatching(HostWindow* parent = nullptr)
+        : DlgWatchingConfirm(kTemplateId, parent) {}
     // "StopWatchingWithoutConfirmation" in the section "VolumeWatcher".
     static bool IsSkipped() { return ReadSkip(kSkipValue); }
     static void SetSkipped(bool skip) { StoreSkip(kSkipValue, skip); }
