@@ -3,7 +3,8 @@
 // remaining-time texts of the estimate cases, the hold of a rising estimate, the time under the
 // cancel confirmation left out, a No in the confirmation, the end with and without Close, the
 // direct result of a job that ends during the pre-wait, the layout without details, the detail
-// lines, and the counts behind the "once" rules.
+// lines, the counts behind the "once" rules, and the browser core's preset lending the browser
+// a document of the job's.
 #include "ui/DlgProgress.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 #include "framework/XfApplication.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "framework/XfView.h"
 #include "host/ui/HostTreeCtrl.h"
 #include "ui/DlgMessage.h"
+#include "ui/DlgProgressForBbCore.h"
 #include "ui/SfProgressCtrl.h"
 #include "ui/tests/UiTestSupport.h"
 
@@ -341,6 +344,42 @@ TEST_F(DlgProgressTest, TheEstimateLooksUpItsTextsOnceAndSetsOnlyChanges) {
     });
     EXPECT_EQ(dialog.DoModal(), 0);
     EXPECT_EQ(DlgProgress::EstimateLookupsForTesting(), 1);
+}
+
+// ---- the preset for the browser core's jobs
+
+TEST_F(DlgProgressTest, TheBrowserCorePresetLendsTheBrowserAFreshDocument) {
+    XpSharedPtr<XfDocument> own(XpMakeShared<XfDocument>());
+    XpSharedPtr<XfView> browser(XpMakeShared<XfView>());
+    browser->SetDocument(own);
+    {
+        DlgProgressForBbCore dialog(browser);
+        const XpSharedPtr<XfDocument> job = dialog.JobDocument();
+        ASSERT_TRUE(job);
+        EXPECT_NE(job.get(), own.get());
+        EXPECT_EQ(browser->GetDocument().get(), job.get());
+        // The core's job ends at once: the pre-wait sees it and no dialog shows.
+        XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+            job, XpSharedPtr<XfObject>(), DlgProgressForBbCore::kIdStepEnd, XpSharedPtr<XfObject>(),
+            false, false)));
+        EXPECT_EQ(dialog.DoModal(), HostDialogId::kOk);
+        EXPECT_FALSE(dialog.IsCreated());
+    }
+    EXPECT_EQ(browser->GetDocument().get(), own.get());
+
+    // A longer job shows the dialog with the all-purpose texts.
+    {
+        DlgProgressForBbCore dialog(browser);
+        driver_.WhenModal(DlgProgress::kTemplateId, [&](HostDialog& d) {
+            EXPECT_EQ(d.GetText(), u"Orvanta Browser");
+            EXPECT_EQ(d.GetItemText(DlgProgress::kIdStepText),
+                      u"Please wait while the browser updates the library.");
+            XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+                dialog.JobDocument(), XpSharedPtr<XfObject>(), DlgProgressForBbCore::kIdStepEnd,
+                XpSharedPtr<XfObject>(), false, false)));
+        });
+        EXPECT_EQ(dialog.DoModal(), HostDialogId::kOk);
+    }
 }
 
 }  // namespace
