@@ -483,7 +483,8 @@ bool DlgProgress::ConfirmCancel() {
 }
 
 void DlgProgress::OnCancelOrStop(uint32_t id) {
-    if (handled_ || !ConfirmCancel()) {
+    // The job may end while the question is open: then there is nothing left to cancel.
+    if (handled_ || !ConfirmCancel() || handled_) {
         return;
     }
     if (HostWindow* button = GetDlgItem(id)) {

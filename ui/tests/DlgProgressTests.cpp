@@ -183,6 +183,23 @@ TEST_F(DlgProgressTest, AConfirmedCancelAsksTheJobOnceAndEndsWithTwo) {
     EXPECT_EQ(dialog.DoModal(), HostDialogId::kCancel);
 }
 
+TEST_F(DlgProgressTest, AJobThatEndsWhileTheConfirmationIsOpenIsNotCancelled) {
+    TestProgress dialog;
+    dialog.SetCancelConfirmKey(u"Stop?");
+    driver_.WhenModal(DlgProgress::kTemplateId, [&](HostDialog& d) {
+        driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& question) {
+            PostEnd();
+            ASSERT_TRUE(driver_.PumpUntil([&] { return !dialog.View().IsRunning(); }));
+            driver_.Pump();
+            driver_.Click(*question.GetDlgItem(HostDialogId::kYes));
+        });
+        driver_.Click(*d.GetDlgItem(DlgProgress::kIdCancel));
+    });
+    EXPECT_EQ(dialog.DoModal(), HostDialogId::kOk);
+    // No cancel request goes out for a job that is over (it would reach the next one).
+    EXPECT_FALSE(dialog.View().IsCancelRequested());
+}
+
 TEST_F(DlgProgressTest, WithWaitForCloseTheEndShowsAFullBarAndClose) {
     TestProgress dialog;
     dialog.SetWaitForCloseAtEnd(true);
