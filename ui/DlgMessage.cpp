@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "framework/XfStringsManager.h"
 #include "host/qtdraw/HostFont.h"
@@ -37,23 +39,18 @@ constexpr int32_t kCheckRightMargin = 24;
 constexpr int32_t kButtonGap = 4;
 constexpr int32_t kRowMargin = 32;
 
-// The extent of a text as measured for drawing: the widest line and the lines' height.
+// The extent of a text as drawing measures it (no prefixes): its widest line and the height of
+// its lines.
 HostSize MeasureLines(std::u16string_view text, const HostFont& font) {
-    const int32_t lineHeight = font.Metrics().height;
+    const HostTextLayout layout([&font](std::u16string_view s) { return font.TextWidth(s); });
+    const std::vector<HostTextLine> lines =
+        layout.Lines(text, std::numeric_limits<int32_t>::max(), HostTextFlags::kNoPrefix);
     int32_t width = 0;
-    int32_t lines = 1;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find(u'\n', start);
-        const std::u16string_view line = text.substr(start, end - start);
-        width = std::max(width, line.empty() ? 0 : font.TextWidth(line));
-        if (end == std::u16string_view::npos) {
-            break;
-        }
-        ++lines;
-        start = end + 1;
+    for (const HostTextLine& line : lines) {
+        width = std::max(width, line.width);
     }
-    return {width, lines * lineHeight};
+    const int32_t count = std::max<int32_t>(1, static_cast<int32_t>(lines.size()));
+    return {width, count * font.Metrics().height};
 }
 
 const HostDialogControl* ControlOf(const HostDialogTemplate& t, uint32_t id) {
