@@ -1,16 +1,18 @@
 // Helpers of the view and browser tests: a log of what the bus delivers (id, document, sender,
 // data), drained once a marker posted after the awaited notifications has come through; a view
 // over the thumbnail style (and a second style of the calendar's type number) made with its
-// releasing deleter; and a recorder bound to a plug's callbacks. Used on the test's main thread;
-// the log and the recorder are filled on the bus's dispatcher threads.
+// releasing deleter; a recorder bound to a plug's callbacks; and a back buffer written as PNG. Used
+// on the test's main thread; the log and the recorder are filled on the bus's dispatcher threads.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "browser/view/BbUIStyleThumbnail.h"
@@ -19,6 +21,8 @@
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
+#include "imaging/XpPixmap.h"
+#include "testing/OrvShell.h"
 #include "testing/OrvWaitUntil.h"
 
 namespace bbviewtest {
@@ -140,6 +144,30 @@ class PlugRecorder {
     std::mutex mutex_;
     std::vector<int32_t> sent_;
 };
+
+// Writes the pixmap (BGR rows) as a PNG through ImageMagick's convert; false when that fails.
+inline bool WritePng(const XpPixmapBase& pixmap, const std::string& png) {
+    const std::string ppm = png + ".ppm";
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << pixmap.GetWidth() << " " << pixmap.GetHeight() << "\n255\n";
+        std::vector<char> row(static_cast<size_t>(pixmap.GetWidth()) * 3);
+        for (int y = 0; y < pixmap.GetHeight(); ++y) {
+            const uint8_t* p = pixmap.GetPlane(0)->Row(y);
+            for (int x = 0; x < pixmap.GetWidth(); ++x) {
+                row[3 * x] = static_cast<char>(p[3 * x + 2]);
+                row[3 * x + 1] = static_cast<char>(p[3 * x + 1]);
+                row[3 * x + 2] = static_cast<char>(p[3 * x]);
+            }
+            out.write(row.data(), static_cast<std::streamsize>(row.size()));
+        }
+    }
+    int status = 0;
+    OrvRunForOutput(
+        "convert " + OrvShellQuote(ppm) + " " + OrvShellQuote(png) + " && rm " + OrvShellQuote(ppm),
+        &status);
+    return status == 0;
+}
 
 inline int Count(const std::vector<int32_t>& ids, int32_t id) {
     return static_cast<int>(std::count(ids.begin(), ids.end(), id));
