@@ -1,14 +1,26 @@
 #include "ui/DlgProgressForBbCore.h"
 
+#include "browser/core/BbBrowser.h"
+#include "browser/core/BbBrowserManager.h"
+#include "framework/FfApplication.h"
+
 namespace {
 
 constexpr XfProgressStep kStep{DlgProgressForBbCore::kIdStepProgress,
                                DlgProgressForBbCore::kIdStepEnd, 1.0};
 
+XpSharedPtr<BbBrowser> MainBrowser() {
+    FfApplication* app = FfGetApplication();
+    if (app == nullptr || app->GetBrowserManager() == nullptr) {
+        return XpSharedPtr<BbBrowser>();
+    }
+    return app->GetBrowserManager()->GetFirstBrowser();
+}
+
 }  // namespace
 
-DlgProgressForBbCore::DlgProgressForBbCore(XpSharedPtr<XfView> browser)
-    : browser_(std::move(browser)), jobDocument_(XpMakeShared<XfDocument>()) {
+DlgProgressForBbCore::DlgProgressForBbCore()
+    : browser_(MainBrowser()), jobDocument_(XpMakeShared<XfDocument>()) {
     if (browser_) {
         savedDocument_ = browser_->GetDocument();
         browser_->SetDocument(jobDocument_);

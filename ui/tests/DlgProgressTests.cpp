@@ -13,11 +13,13 @@
 #include <fstream>
 #include <string>
 
+#include "browser/core/BbBrowser.h"
+#include "browser/core/BbBrowserManager.h"
 #include "contentdb/HxContentNotifications.h"
+#include "framework/FfApplication.h"
 #include "framework/XfApplication.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
-#include "framework/XfView.h"
 #include "host/ui/HostTreeCtrl.h"
 #include "ui/DlgMessage.h"
 #include "ui/DlgProgressForBbCore.h"
@@ -365,12 +367,20 @@ TEST_F(DlgProgressTest, TheEstimateLooksUpItsTextsOnceAndSetsOnlyChanges) {
 
 // ---- the preset for the browser core's jobs
 
-TEST_F(DlgProgressTest, TheBrowserCorePresetLendsTheBrowserAFreshDocument) {
-    XpSharedPtr<XfDocument> own(XpMakeShared<XfDocument>());
-    XpSharedPtr<XfView> browser(XpMakeShared<XfView>());
-    browser->SetDocument(own);
+TEST_F(DlgProgressTest, TheBrowserCorePresetLendsTheMainBrowserAFreshDocument) {
+    // Without a browser the preset still follows its own document.
     {
-        DlgProgressForBbCore dialog(browser);
+        DlgProgressForBbCore dialog;
+        XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+            dialog.JobDocument(), XpSharedPtr<XfObject>(), DlgProgressForBbCore::kIdStepEnd,
+            XpSharedPtr<XfObject>(), false, false)));
+        EXPECT_EQ(dialog.DoModal(), HostDialogId::kOk);
+    }
+    const XpSharedPtr<BbBrowser> browser = FfGetApplication()->GetBrowserManager()->CreateBrowser();
+    ASSERT_TRUE(browser);
+    const XpSharedPtr<XfDocument> own = browser->GetDocument();
+    {
+        DlgProgressForBbCore dialog;
         const XpSharedPtr<XfDocument> job = dialog.JobDocument();
         ASSERT_TRUE(job);
         EXPECT_NE(job.get(), own.get());
@@ -386,7 +396,7 @@ TEST_F(DlgProgressTest, TheBrowserCorePresetLendsTheBrowserAFreshDocument) {
 
     // A longer job shows the dialog with the all-purpose texts.
     {
-        DlgProgressForBbCore dialog(browser);
+        DlgProgressForBbCore dialog;
         driver_.WhenModal(DlgProgress::kTemplateId, [&](HostDialog& d) {
             EXPECT_EQ(d.GetText(), u"Orvanta Browser");
             EXPECT_EQ(d.GetItemText(DlgProgress::kIdStepText),
@@ -397,6 +407,8 @@ TEST_F(DlgProgressTest, TheBrowserCorePresetLendsTheBrowserAFreshDocument) {
         });
         EXPECT_EQ(dialog.DoModal(), HostDialogId::kOk);
     }
+    EXPECT_EQ(browser->GetDocument().get(), own.get());
+    FfGetApplication()->GetBrowserManager()->RemoveBrowser(browser.get());
 }
 
 }  // namespace

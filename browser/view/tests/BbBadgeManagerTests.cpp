@@ -68,10 +68,15 @@ XpStringT Folder() {
 TEST(BadgeManager, TheTableIsReadByIndexWithItsSizesAndDepths) {
     const std::string folder = BbTestResourceFolder();
     ASSERT_FALSE(folder.empty());
-    // identify reads the bitmaps as the table lists them: 36 names, three without alpha.
+    // identify reads the bitmaps as the table lists them: 36 names, three without alpha (the
+    // folder also holds the dialogs' bitmaps, which are no badges).
+    std::string names;
+    for (const Entry& e : kTable) {
+        names += " " + OrvShellQuote(e.name);
+    }
     const std::string listing =
         OrvRunForOutput("cd " + OrvShellQuote(folder + "/bitmaps") +
-                        " && identify -format '%f %wx%h %[channels]\\n' *.bmp | sort");
+                        " && identify -format '%f %wx%h %[channels]\\n'" + names + " | sort");
     std::set<std::string> lines;
     std::istringstream in(listing);
     for (std::string line; std::getline(in, line);) {
