@@ -41,9 +41,9 @@ inline bool PollUntil(const std::function<bool()>& done) {
     return true;
 }
 
-// Called during static initialisation: the program's application uses the X server, and
-// openbox is started before it connects; the call returns once openbox has set the root
-// window's supporting check, which a window manager does once it manages the screen.
+// Called during static initialisation: the program's application will use the X server, and
+// before it connects openbox is started and waited for until it has set the root window's
+// supporting check, which a window manager does once it manages the screen.
 inline bool UseOpenbox() {
     HostUiTestEnvironment::UseWindowSystem([] {
         static XpChildProcess openbox;
