@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/TrevaneWinApp.h"
+#include "app/tests/AppImportData.h"
 #include "framework/SfSuiteEnvironment.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
@@ -25,46 +26,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Writes `expression` (a Python value) as a property list with plistlib.
-bool WritePlist(const std::string& path, const std::string& expression) {
-    int status = -1;
-    OrvRunForOutput("python3 -c " +
-                        OrvShellQuote("import plistlib,sys\nwith open(sys.argv[1],'wb') as f: "
-                                      "plistlib.dump(" +
-                                      expression + ", f)") +
-                        " " + OrvShellQuote(path),
-                    &status);
-    return status == 0;
-}
-
-std::set<std::string> ImportDataFiles() {
-    std::set<std::string> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(XpToUtf8(SfGetImportDataFolder()), error)) {
-        files.insert(entry.path().string());
-    }
-    return files;
-}
-
-// The "Delete" items of the reset list "ImportData" in the user hive.
-std::vector<std::string> ResetListItems() {
-    const char* dir = std::getenv("ORV_REGISTRY_DIR");
-    const std::string hive = std::string(dir != nullptr ? dir : "") + "/user.db";
-    if (!fs::exists(hive)) {
-        return {};  // nothing written yet
-    }
-    const std::string list =
-        OrvRegistryKeyIdSql("Software/Kivo Corporation/Orvanta/ResetKit/1.0/ImportData");
-    std::vector<std::string> items;
-    const std::string rows = OrvSqliteShell(std::string(dir != nullptr ? dir : "") + "/user.db",
-                                            "SELECT hex(data) FROM value WHERE key = " + list +
-                                                " AND name GLOB 'Delete[0-9]*' ORDER BY name;");
-    for (const std::string& line : OrvLines(rows)) {
-        items.push_back(OrvUtf16HexToAscii(line));
-    }
-    return items;
-}
+using apptest::ImportDataFiles;
+using apptest::ImportDataFilesAddedTo;
+using apptest::ResetListItems;
+using apptest::WritePlist;
 
 bool SameBytes(const std::string& a, const std::string& b) {
     int status = -1;
@@ -142,12 +107,7 @@ TEST(TrevaneWinApp, OnlyImportDataDocumentsAreMovedIntoImportData) {
 
         EXPECT_EQ(TrevaneWinApp::HandOverImportFile(XpFromUtf8(path)), c.moved) << c.what;
 
-        std::set<std::string> added;
-        for (const std::string& f : ImportDataFiles()) {
-            if (before.count(f) == 0) {
-                added.insert(f);
-            }
-        }
+        const std::set<std::string> added = ImportDataFilesAddedTo(before);
         if (c.moved) {
             EXPECT_FALSE(fs::exists(path)) << c.what;
             ASSERT_EQ(added.size(), 1u) << c.what;

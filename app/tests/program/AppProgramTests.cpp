@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/TrevaneWinApp.h"
+#include "app/tests/AppImportData.h"
 #include "framework/SfAppMutexChecker.h"
 #include "framework/SfRunningInstance.h"
 #include "framework/SfSuiteEnvironment.h"
@@ -48,6 +49,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using apptest::ImportDataFiles;
+using apptest::ImportDataFilesAddedTo;
+using apptest::ResetListItems;
+using apptest::WriteImportData;
 
 constexpr char kFirstInstanceFlag[] = "--orv-first-instance";
 constexpr char kHoldFlag[] = "--orv-hold-mutex=";
@@ -226,50 +231,6 @@ class MutexHolder {
     bool held_ = false;
 };
 
-bool WritePlist(const std::string& path, const std::string& expression) {
-    int status = -1;
-    OrvRunForOutput("python3 -c " +
-                        OrvShellQuote("import plistlib,sys\nwith open(sys.argv[1],'wb') as f: "
-                                      "plistlib.dump(" +
-                                      expression + ", f)") +
-                        " " + OrvShellQuote(path),
-                    &status);
-    return status == 0;
-}
-
-bool WriteImportData(const std::string& path) {
-    const std::string folder = fs::path(path).parent_path().string();
-    return WritePlist(path, "{'ImportDirPath': '" + folder +
-                                "', 'ImportedDCFObjects': [{'Files': ['" + folder +
-                                "/IMG_0001.JPG'], 'ContentType': 1}]}");
-}
-
-std::set<std::string> ImportDataFiles() {
-    std::set<std::string> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(XpToUtf8(SfGetImportDataFolder()), error)) {
-        files.insert(entry.path().string());
-    }
-    return files;
-}
-
-std::vector<std::string> ResetListItems() {
-    const char* dir = std::getenv("ORV_REGISTRY_DIR");
-    const std::string hive = std::string(dir != nullptr ? dir : "") + "/user.db";
-    if (!fs::exists(hive)) {
-        return {};  // nothing written yet
-    }
-    const std::string rows = OrvSqliteShell(
-        hive, "SELECT hex(data) FROM value WHERE key = " +
-                  OrvRegistryKeyIdSql("Software/Kivo Corporation/Orvanta/ResetKit/1.0/ImportData") +
-                  " AND name GLOB 'Delete[0-9]*' ORDER BY name;");
-    std::vector<std::string> items;
-    for (const std::string& line : OrvLines(rows)) {
-        items.push_back(OrvUtf16HexToAscii(line));
-    }
-    return items;
-}
-
 std::string Tool(const std::string& command, int* status = nullptr) {
     std::string out = OrvRunForOutput(command, status);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
@@ -400,12 +361,7 @@ TEST_F(AppProgramTest, ASecondStartHandsItsFileAndRequestToTheFirstInstance) {
         }
         EXPECT_EQ(heard, c.told) << c.what;
 
-        std::set<std::string> added;
-        for (const std::string& f : ImportDataFiles()) {
-            if (before.count(f) == 0) {
-                added.insert(f);
-            }
-        }
+        const std::set<std::string> added = ImportDataFilesAddedTo(before);
         if (takesFile && c.document) {
             EXPECT_FALSE(fs::exists(file)) << c.what;
             ASSERT_EQ(added.size(), 1u) << c.what;
@@ -440,14 +396,9 @@ TEST_F(AppProgramTest, AFirstInstanceMovesTheFileOfWAndEndsWithoutAWindow) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");  // no word of a main window: w ends before it
     EXPECT_FALSE(fs::exists(file));
-    std::vector<std::string> added;
-    for (const std::string& f : ImportDataFiles()) {
-        if (before.count(f) == 0) {
-            added.push_back(f);
-        }
-    }
+    const std::set<std::string> added = ImportDataFilesAddedTo(before);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(StatInode(added[0]), inode);
+    EXPECT_EQ(StatInode(*added.begin()), inode);
 }
 
 TEST_F(AppProgramTest, AFirstInstanceWithoutSwitchesSaysTheMainWindowIsNotBuiltYet) {
