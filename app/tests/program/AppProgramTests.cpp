@@ -292,13 +292,14 @@ TEST_F(AppProgramTest, AFamilyMutexOwnedElsewhereShowsItsStringAndEndsTheStart) 
         EXPECT_FALSE(app.HoldsViewerMutex());
         EXPECT_FALSE(app.HoldsApplicationMutex());
     }
-    // A holder killed outright leaves the name free.
-    {
-        MutexHolder holder(kSfGlobalViewerMutex);
+    // A holder killed outright leaves the next start free.
+    for (const Case& c : cases) {
+        MutexHolder holder(c.mutex);
         ASSERT_TRUE(holder.Held());
         holder.KillHard();
-        SfNamedHandle handle;
-        EXPECT_TRUE(TrevaneWinApp::AcquireNamedMutex(kSfGlobalViewerMutex, &handle));
+        const OrvProcessResult next = RunBrowser(ORV_BROWSER_PROGRAM, {});
+        EXPECT_EQ(next.status, 0);
+        EXPECT_EQ(next.output, "ORVBrowser: the main window is not built yet\n");
     }
 }
 
