@@ -42,6 +42,8 @@ TREE = {
     "viewer/Window.cpp": (['"host/ui/HostWindow.h"', '"host/qtdraw/HostPixmapImage.h"',
                            "<QWidget>"], None),
     "framework/Gui.cpp": (["<QImage>"], "Qt header <QImage> below the GUI layers"),
+    "app/Frame.cpp": (['"host/ui/HostWindow.h"', '"framework/XfView.h"'], None),
+    "app/Main.cpp": (["<QApplication>"], "Qt header <QApplication> in app: Qt only through host/ui"),
     "browser/view/tests/Sheet.cpp": (['"host/qtdraw/HostDrawTesting.h"', '"testing/Fixture.h"'],
                                      None),
     "host/qtdraw/bench/Frame.cpp": (['"browser/view/BbUIDrawVisitor.h"',
