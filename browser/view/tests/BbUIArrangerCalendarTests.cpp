@@ -126,8 +126,7 @@ TEST_F(CalendarArrangerTest, MonthGridsAgreeWithNcalFrom2007To2009) {
                 const NcalMonth want = Ncal(option, month, year);
                 const BbUIObjectMonth& m = *style.FindMonth(year, month);
                 const XpRect& first = m.GetDayObject(1)->GetRect();
-                const XpRect& last =
-                    m.GetDayObject(static_cast<int>(m.GetChildCount()))->GetRect();
+                const XpRect& last = m.GetDayObject(static_cast<int>(m.GetChildCount()))->GetRect();
                 EXPECT_EQ(first.left / 100, want.startColumn);
                 EXPECT_EQ((last.top - first.top) / 100 + 1, want.weeks);
                 EXPECT_EQ(BbUIArrangerMonth::StartColumn(m.GetFirstWeekday(), firstWeekday),
@@ -211,7 +210,8 @@ TEST_F(CalendarArrangerTest, AGapGivesTheNextBandAHeaderAndEndsTheBlockBeforeIt)
     EXPECT_EQ(flags(11), "end");
     EXPECT_EQ(flags(12), "");
     EXPECT_EQ(flags(13), "headerend");
-    EXPECT_EQ(style.FindDay(2008, 5, 11)->GetRect().top, style.FindDay(2008, 5, 10)->GetRect().bottom);
+    EXPECT_EQ(style.FindDay(2008, 5, 11)->GetRect().top,
+              style.FindDay(2008, 5, 10)->GetRect().bottom);
     EXPECT_EQ(style.FindDay(2008, 5, 13)->GetRect().top,
               style.FindDay(2008, 5, 11)->GetRect().bottom + 36);
 }

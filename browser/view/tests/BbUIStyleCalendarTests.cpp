@@ -32,7 +32,9 @@ class CalendarNotes : public IXfNotificationObserver {
   public:
     static constexpr int32_t kMarker = 999003;
     CalendarNotes() { FfGetApplication()->GetNotificationManager()->AddObserver(this); }
-    ~CalendarNotes() override { FfGetApplication()->GetNotificationManager()->RemoveObserver(this); }
+    ~CalendarNotes() override {
+        FfGetApplication()->GetNotificationManager()->RemoveObserver(this);
+    }
     int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
         std::lock_guard<std::mutex> lock(mutex_);
         if (n->GetId() == kMarker) {
@@ -87,9 +89,7 @@ TEST(CalendarObjectsTest, MonthsHaveTheirDaysAndWeekdaysAgreeWithDate) {
         EXPECT_EQ(object.IsLeapYear(), leap) << year;
     }
     BbUIObjectYear y2000(2000);
-    const struct {
-        int month, day;
-    } days[] = {{1, 1}, {3, 1}, {2, 29}, {12, 31}};
+    const struct { int month, day; } days[] = {{1, 1}, {3, 1}, {2, 29}, {12, 31}};
     for (const auto& d : days) {
         char command[64];
         std::snprintf(command, sizeof command, "date -d 2000-%02d-%02d +%%w", d.month, d.day);
@@ -143,15 +143,35 @@ TEST_F(CalendarStyleTest, RangeCoversTheContentsYearsAndTheCurrentDateIsClampedT
         const char* clamped;
         int filed;
     } rows[] = {
-        {{{2007, 6, 1}, {2009, 3, 1}}, XpDateTime(), 3, "2007-01-01 00:00:00",
-         "2009-12-31 23:59:59", "2008-05-17 14:03:00", 2},
-        {{}, XpDateTime(2001, 1, 1, 0, 0, 0), 1, "2008-01-01 00:00:00", "2008-12-31 23:59:59",
-         "2008-05-17 14:03:00", 0},
-        {{{2007, 1, 2}, {2008, 6, 30, 15}}, XpDateTime(2010, 3, 1, 0, 0, 0), 2,
-         "2007-01-01 00:00:00", "2008-12-31 23:59:59", "2008-06-30 15:00:00", 2},
+        {{{2007, 6, 1}, {2009, 3, 1}},
+         XpDateTime(),
+         3,
+         "2007-01-01 00:00:00",
+         "2009-12-31 23:59:59",
+         "2008-05-17 14:03:00",
+         2},
+        {{},
+         XpDateTime(2001, 1, 1, 0, 0, 0),
+         1,
+         "2008-01-01 00:00:00",
+         "2008-12-31 23:59:59",
+         "2008-05-17 14:03:00",
+         0},
+        {{{2007, 1, 2}, {2008, 6, 30, 15}},
+         XpDateTime(2010, 3, 1, 0, 0, 0),
+         2,
+         "2007-01-01 00:00:00",
+         "2008-12-31 23:59:59",
+         "2008-06-30 15:00:00",
+         2},
         // Dates before 1900 and from 2101 on neither widen the range nor are filed.
-        {{{1850, 1, 1}, {2005, 4, 4}, {2101, 1, 1, 0}}, XpDateTime(), 1, "2005-01-01 00:00:00",
-         "2005-12-31 23:59:59", "2005-04-04 12:00:00", 1},
+        {{{1850, 1, 1}, {2005, 4, 4}, {2101, 1, 1, 0}},
+         XpDateTime(),
+         1,
+         "2005-01-01 00:00:00",
+         "2005-12-31 23:59:59",
+         "2005-04-04 12:00:00",
+         1},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.begin);
@@ -222,9 +242,9 @@ TEST_F(CalendarStyleTest, PreviousAndNextMoveByTheViewAndStopAtTheRange) {
     EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kPrevious, nullptr, nullptr));
     EXPECT_EQ(DateText(style_.GetCurrentDate()), "2007-03-01 09:00:00");
     // A date packed in the command's data.
-    EXPECT_TRUE(style_.OnNotification(
-        BbUICalendarCommand::kMonthView, nullptr,
-        XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(BbUIStyleCalendar::PackDate(2007, 9, 3)))));
+    EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kMonthView, nullptr,
+                                      XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(
+                                          BbUIStyleCalendar::PackDate(2007, 9, 3)))));
     EXPECT_EQ(DateText(style_.GetCurrentDate()), "2007-09-03 09:00:00");
 }
 
