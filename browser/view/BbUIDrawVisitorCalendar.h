@@ -33,6 +33,11 @@ class BbUIDrawVisitorCalendar : public BbUIDrawVisitor {
     void VisitButton(BbUIObjectButton* object) override;
     void VisitWidget(BbUIObjectWidget* object) override;
 
+    // The date box's main text of this view for the data and box.
+    XpStringT DateBoxTextForTesting(const BbUINavigatorData& data, const BbUIObjectWidget& box) {
+        return DateBoxText(data, box);
+    }
+
   protected:
     // The labels of the navigation strip inside `R` (narrowed by 4), middle line `m`.
     virtual void DrawStripLabels(const BbUINavigatorData& data, const XpRect& R, int32_t m) = 0;

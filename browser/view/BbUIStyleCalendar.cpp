@@ -552,7 +552,7 @@ void BbUIStyleCalendar::UpdateVisible() {
         }
     }
     RequestVisibleImages(zone);
-    if (buttonsLayer_) {
+    if (buttonsLayer_ && widgets_) {
         buttonsLayer_->RemoveAll();
         for (uint32_t index : {Widget::kPrevious, Widget::kNext, Widget::kEmptyArea}) {
             if (const XpSharedPtr<BbUIObject> widget = widgets_->GetChild(index)) {

@@ -16,6 +16,7 @@
 #include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbTextManager.h"
 #include "browser/view/BbUIDrawVisitorDay.h"
+#include "browser/view/BbUIObjectWidget.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/tests/BbCalendarTestSupport.h"
 #include "browser/view/tests/BbViewTestResources.h"
@@ -227,6 +228,71 @@ TEST_F(CalendarDrawTest, DayViewDrawsHourRowsTabsAndTheFilmBandOfAMovie) {
     const Rgb band = At(lastScene.right + 10, lastScene.bottom + 3);
     EXPECT_NE(band, (Rgb{235, 235, 235}));
     EXPECT_NE(band, (Rgb{255, 255, 255}));
+}
+
+// Sets an environment variable for the scope and puts the old value back.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+            had_ = true;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (had_) {
+            ::setenv(name_, old_.c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST_F(CalendarDrawTest, NamesAndDatesFollowTheUsersLocale) {
+    BuildAs(style_, DatedPictures({{2008, 5, 17}}), BbUIArrangeType::kCalendarMonth);
+    BbUINavigatorData data;
+    data.date = XpDateTime(2008, 5, 17, 14, 3, 0);
+    BbUIObjectWidget box(4);
+    box.SetRect(XpRect(600, 300, 1000, 396));
+    const auto texts = [&] {
+        BbUIDrawVisitorMonth month;
+        BbUIDrawVisitorDay day(false);
+        BbUIDrawVisitorYear year;
+        month.SetResources(style_.GetDrawResources());
+        day.SetResources(style_.GetDrawResources());
+        year.SetResources(style_.GetDrawResources());
+        return std::vector<std::string>{
+            XpStringT(year.MonthLabel(5, 1000)).ToMultiByte().GetCStr(),
+            XpStringT(XpDateTime::GetMonthName(5, true)).ToMultiByte().GetCStr(),
+            XpStringT(month.DateBoxTextForTesting(data, box)).ToMultiByte().GetCStr(),
+            XpStringT(day.DateBoxTextForTesting(data, box)).ToMultiByte().GetCStr()};
+    };
+    {
+        ScopedVariable all("LC_ALL", "en_US.UTF-8");
+        EXPECT_EQ(texts(), (std::vector<std::string>{"May", "May", "May 2008", "May 17, 2008"}));
+    }
+    OrvTempFolder folder;
+    OrvRunForOutput("localedef -i de_DE -f UTF-8 " + OrvShellQuote(folder.Path("de_DE.UTF-8")) +
+                    " >/dev/null 2>&1");
+    if (!std::ifstream(folder.Path("de_DE.UTF-8/LC_TIME"))) {
+        GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 here";
+    }
+    std::string names = OrvRunForOutput("LOCPATH=" + OrvShellQuote(folder.Path()) +
+                                        " LC_ALL=de_DE.UTF-8 date -d 2008-05-17 '+%B %b'");
+    while (!names.empty() && names.back() == '\n') {
+        names.pop_back();
+    }
+    ScopedVariable all("LC_ALL", "de_DE.UTF-8");
+    const std::vector<std::string> got = texts();
+    EXPECT_EQ(got[0] + " " + got[1], names);
+    EXPECT_EQ(got[2], "Mai 2008");
+    EXPECT_EQ(got[3], "17. Mai 2008");
 }
 
 TEST_F(CalendarDrawTest, HourHeightsShrinkByTheDocumentedRules) {
