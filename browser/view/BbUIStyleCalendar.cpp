@@ -934,11 +934,12 @@ void BbUIStyleCalendar::SetCurrentDateParts(int32_t year, int32_t month, int32_t
     const int32_t d = std::clamp(day, 1, XpDateTime::GetDaysInMonth(y, m));
     XpDateTime date(y, m, d, std::clamp(hour, 0, 23), std::clamp(minute, 0, 59),
                     std::clamp(second, 0, 59));
+    // The range's dates may be those of contents added later; only their years bound the tree.
     if (rangeBegin_.IsValid() && rangeEnd_.IsValid()) {
-        if (date < rangeBegin_) {
+        if (y < rangeBegin_.GetYear()) {
             date = XpDateTime(rangeBegin_.GetYear(), 1, 1, date.GetHour(), date.GetMinute(),
                               date.GetSecond());
-        } else if (date > rangeEnd_) {
+        } else if (y > rangeEnd_.GetYear()) {
             date = XpDateTime(rangeEnd_.GetYear(), 12, 31, date.GetHour(), date.GetMinute(),
                               date.GetSecond());
         }

@@ -290,6 +290,20 @@ TEST_F(CalendarStyleTest, ReDatedContentsMoveToTheirNewDayAndRemovalFindsUndated
     EXPECT_FALSE(style_.RemoveContents(undated));
 }
 
+TEST_F(CalendarStyleTest, AddedContentsWidenTheRangeByWholeYears) {
+    BuildAs(style_, DatedPictures({{2008, 5, 17}}), BbUIArrangeType::kCalendarMonth);
+    style_.AddContents(DatedPicture({2005, 6, 10}, 7), -1);
+    style_.AddContents(DatedPicture({2101, 1, 1}, 8), -1);
+    ASSERT_EQ(style_.GetYears()->GetChildCount(), 4u);
+    EXPECT_EQ(style_.FindYear(2005)->GetMonthObject(6)->GetDayObject(10)->GetContentsCount(), 1);
+    EXPECT_EQ(style_.GetLayer1()->GetChildCount(), 3u);
+    // A date of the new first year before the added contents is still inside the tree.
+    style_.SetCurrentDateParts(2005, 2, 1, 8, 0, 0, false);
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), "2005-02-01 08:00:00");
+    style_.SetCurrentDateParts(2004, 2, 1, 8, 0, 0, false);
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), "2005-01-01 08:00:00");
+}
+
 TEST_F(CalendarStyleTest, NotificationsCarryTheDatePackedByTheView) {
     BuildAs(style_, DatedPictures({{2008, 5, 17}}), BbUIArrangeType::kCalendarYear);
     CalendarNotes notes;
