@@ -4,6 +4,8 @@
 // threads; the document may be set and read from any thread.
 #pragma once
 
+#include <utility>
+
 #include "framework/IXfNotificationObserver.h"
 #include "framework/XfObject.h"
 #include "framework/XfUIPlug.h"
@@ -41,3 +43,10 @@ class XfView : public IXfNotificationObserver, public XfUIPlug {
 // Unbinds the view's window and deletes the view now or, while a delivery runs, right after it.
 // Windows release their controllers only this way. Any thread, also inside a callback.
 void XfReleaseView(XfView* view);
+
+// A new view of type T owned by a shared pointer whose deleter is XfReleaseView, so that the last
+// holder's release leaves the bus before the view is deleted (also inside a delivery to it).
+template <typename T, typename... Args>
+XpSharedPtr<T> XfMakeSharedView(Args&&... arguments) {
+    return XpSharedPtr<T>(new T(std::forward<Args>(arguments)...), &XfReleaseView);
+}

@@ -100,6 +100,30 @@ class _XpSharedCounter final : public _XpSharedCounterBase {
     T* object_;
 };
 
+// The counter of an object released by a deleter of the owner's choice (an object that must
+// not be deleted directly, such as a view that leaves its bus first).
+template <typename T, typename D>
+class _XpSharedCounterWithDeleter final : public _XpSharedCounterBase {
+  public:
+    _XpSharedCounterWithDeleter(T* object, D deleter) noexcept
+        : object_(object), deleter_(std::move(deleter)) {}
+
+    void Release() noexcept override {
+        if (DropUse()) {
+            T* object = object_;
+            object_ = nullptr;
+            if (object != nullptr) {
+                deleter_(object);
+            }
+            ReleaseWeak();
+        }
+    }
+
+  private:
+    T* object_;
+    D deleter_;
+};
+
 // The counter of an empty pointer. It owns nothing, so empty pointers of
 // incomplete types can be made and destroyed.
 class _XpEmptySharedCounter final : public _XpSharedCounterBase {
@@ -137,6 +161,23 @@ class XpSharedPtr {
             counter_ = new XpSharedPtrDetail::_XpSharedCounter<Y>(object);
         } catch (...) {
             delete object;
+            throw;
+        }
+    }
+
+    // Takes ownership of `object` with a new counter that hands it to `deleter` (called with the
+    // Y*) when the last use goes; a null object is never handed over. If the counter cannot be
+    // allocated the deleter releases the object and the allocation failure propagates.
+    template <typename Y, typename D>
+    requires std::is_convertible_v<Y*, T*> && std::is_nothrow_move_constructible_v<D> &&
+        std::is_invocable_v<D&, Y*>
+        XpSharedPtr(Y* object, D deleter) : ptr_(object) {
+        try {
+            counter_ = new XpSharedPtrDetail::_XpSharedCounterWithDeleter<Y, D>(object, deleter);
+        } catch (...) {
+            if (object != nullptr) {
+                deleter(object);
+            }
             throw;
         }
     }

@@ -1,6 +1,8 @@
-// The list of the program's browsers (the main view's first). The application object owns the
-// one instance and destroys it last of its managers. Safe from any thread: the list is guarded
-// by the manager's lock.
+// The list of the program's live browsers in registration order (the main view's first). The
+// application object owns the one instance and destroys it last of its managers; its destructor
+// releases the registered browsers. The list operations are defined in browser_core; each
+// creator is defined with the class it creates and returns the manager's shared pointer, whose
+// deleter is XfReleaseView. Safe from any thread: every operation holds the manager's lock.
 #pragma once
 
 #include <vector>
@@ -18,8 +20,22 @@ class BbBrowserManager {
     BbBrowserManager(const BbBrowserManager&) = delete;
     BbBrowserManager& operator=(const BbBrowserManager&) = delete;
 
-    // The first registered browser, empty when there is none.
+    // The first (last) registered browser, empty when there is none.
     XpSharedPtr<BbBrowser> GetFirstBrowser() const;
+    XpSharedPtr<BbBrowser> GetLastBrowser() const;
+    // The registered shared pointer that holds this object; empty for null or an unknown one.
+    XpSharedPtr<BbBrowser> FindBrowser(const BbBrowser* browser) const;
+    // Registers at the end (an empty pointer is ignored).
+    void AddBrowser(const XpSharedPtr<BbBrowser>& browser);
+    // Drops the first entry that holds this object; nothing when absent. The browser is released
+    // outside the lock, so that its destructor may reach the manager.
+    void RemoveBrowser(const BbBrowser* browser);
+
+    // Create, register at the end and return a plain browser, a thumbnail-list browser and a
+    // contents viewer's browser.
+    XpSharedPtr<BbBrowser> CreateBrowser();
+    XpSharedPtr<BbBrowser> CreateBrowserForThumbnailList();
+    XpSharedPtr<BbBrowser> CreateBrowserForContentsViewer();
 
   private:
     mutable XpCriticalSection lock_;

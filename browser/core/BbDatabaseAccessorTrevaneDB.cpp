@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "browser/core/BbBrowser.h"
+#include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbCommandQueue.h"
 #include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbCommands.h"
@@ -1607,9 +1609,15 @@ int32_t BbDatabaseAccessorTrevaneDB::OnNotify(XpSharedPtr<XfNotification> notifi
             if (data) {
                 XpStringT location;
                 location.Format(u"%s%d/", kTag, data->value);
-                // For every browser: the browser objects are not reachable from here.
+                // Addressed to the first browser (the main view's).
+                XpSharedPtr<XfDocument> document;
+                if (FfApplication* application = FfGetApplication()) {
+                    if (BbBrowserManager* browsers = application->GetBrowserManager()) {
+                        document = browsers->GetFirstBrowser();
+                    }
+                }
                 XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-                    XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kBbIdShowImportedFolder,
+                    document, XpSharedPtr<XfObject>(), kBbIdShowImportedFolder,
                     XpSharedPtr<XfObject>(XpMakeShared<XfData<XpStringT>>(location)), false,
                     true)));
             }

@@ -1,5 +1,7 @@
 #include "browser/core/BbFilterManagerForContents.h"
 
+#include "browser/core/BbBrowser.h"
+#include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbUIFilterPredicates.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
@@ -317,11 +319,16 @@ void BbFilterManagerForContents::Invalidate(bool notify) {
 }
 
 void BbFilterManagerForContents::PostChanged() {
-    // Addressed to the first browser once browsers are documents of the bus; until then (and
-    // whenever there is no browser) to nobody in particular.
+    // Addressed to the first browser (to nobody in particular when there is none).
+    XpSharedPtr<XfDocument> document;
+    if (FfApplication* application = FfGetApplication()) {
+        if (BbBrowserManager* browsers = application->GetBrowserManager()) {
+            document = browsers->GetFirstBrowser();
+        }
+    }
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
-        kBbFilterChanged, XpSharedPtr<XfObject>(), false, true)));
+        document, XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), kBbFilterChanged,
+        XpSharedPtr<XfObject>(), false, true)));
 }
 
 void BbFilterManagerForContents::ClearFilter(BbUIObject* object) {

@@ -1,5 +1,6 @@
 #include "browser/core/BbFilterManagerForFilmroll.h"
 
+#include "browser/core/BbBrowser.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "framework/XfNotification.h"
@@ -75,12 +76,11 @@ void BbFilterManagerForFilmroll::Commit(bool notify) {
     if (!IsDirty() || !notify) {
         return;
     }
-    // The browser is kept alive while the notification is made. It is addressed to every
-    // observer until browsers are documents of the bus.
+    // Addressed to the target browser, which is kept alive while the notification is made.
     const XpSharedPtr<BbBrowser> target = targetBrowser_.Lock();
     if (target) {
         XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+            XpSharedPtr<XfDocument>(target), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
             kBbFilterChanged, XpSharedPtr<XfObject>(), false, true)));
     }
 }

@@ -23,7 +23,10 @@ BbUIScreen::BbUIScreen() {
 }
 
 BbUIScreen::~BbUIScreen() {
-    Free();
+    // A view may be deleted on the bus's thread once its window is gone (its release waits for a
+    // delivery to end): nobody draws then, so the buffer is let go on whatever thread that is.
+    canvas_.reset();
+    pixmap_.reset();
 }
 
 void BbUIScreen::Free() {

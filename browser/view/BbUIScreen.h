@@ -3,7 +3,7 @@
 // directly), and the four colours the view's objects are painted with. The canvas is rebuilt only
 // when the pixmap is made again. Created, drawn and read on the UI thread only (debug builds
 // check it): Create from the window's size handlers, drawing from the view's tick, reading from
-// the paint handler.
+// the paint handler. The destructor may run on any thread once nothing draws any more.
 #pragma once
 
 #include <cstdint>

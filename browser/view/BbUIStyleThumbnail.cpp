@@ -4,6 +4,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "browser/core/BbBrowser.h"
 #include "browser/core/BbUIObjectSorter.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "framework/XfData.h"
@@ -476,10 +477,9 @@ bool BbUIStyleThumbnail::RestoreViewState(const XpStringT& state) {
 
 void BbUIStyleThumbnail::RequestArrangeType(int32_t type, bool flag) {
     SetViewRectLocked(true);
-    // Addressed to the style's browser once browsers are documents of the bus; until then to
-    // nobody in particular.
+    // Addressed to the style's browser (to nobody in particular when it is gone).
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+        XpSharedPtr<XfDocument>(GetBrowser()), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
         kBbUIRequestArrangeType,
         XpSharedPtr<XfObject>(
             XpMakeShared<XfData<BbUIUpdateArrangerData>>(BbUIUpdateArrangerData{type, flag})),

@@ -135,6 +135,30 @@ TEST(XpSharedPtr, DestroyedAsTheTypeFirstOwned) {
     EXPECT_EQ(tracker.destroyed, 2);
 }
 
+TEST(XpSharedPtr, DeleterReleasesTheObjectOnceAsTheOwnedType) {
+    Tracker tracker;
+    std::vector<Tracked*> handed;
+    auto release = [&handed](TrackedChild* object) noexcept {
+        handed.push_back(object);
+        delete object;
+    };
+    {
+        XpSharedPtr<Tracked> owner(new TrackedChild(tracker), release);
+        XpWeakPtr<Tracked> weak = owner;
+        XpSharedPtr<Tracked> copy = owner;
+        owner.Reset();
+        EXPECT_TRUE(handed.empty());
+        copy.Reset();
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(tracker.destroyed, 1);
+        // The counter outlives the object while a weak pointer holds it.
+        EXPECT_FALSE(weak.Lock());
+    }
+    // A null object is never handed to the deleter.
+    { XpSharedPtr<Tracked> none(static_cast<TrackedChild*>(nullptr), release); }
+    EXPECT_EQ(handed.size(), 1u);
+}
+
 TEST(XpSharedPtr, DynamicCast) {
     Tracker tracker;
     XpSharedPtr<Tracked> base(new TrackedChild(tracker));

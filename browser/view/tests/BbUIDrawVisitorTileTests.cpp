@@ -26,6 +26,7 @@
 #include "browser/view/BbUIStyleThumbnail.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestResources.h"
+#include "browser/view/tests/BbViewTestSupport.h"
 #include "host/qtdraw/HostDrawTesting.h"
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvFixtureCache.h"
@@ -117,26 +118,7 @@ Rgb At(const XpPixmapBase& pixmap, int x, int y) {
     return ::testing::AssertionFailure() << got << " is not within " << tolerance << " of " << want;
 }
 
-bool WritePng(const XpPixmapBase& pixmap, const std::string& png) {
-    const std::string ppm = png + ".ppm";
-    {
-        std::ofstream out(ppm, std::ios::binary);
-        out << "P6\n" << pixmap.GetWidth() << " " << pixmap.GetHeight() << "\n255\n";
-        for (int y = 0; y < pixmap.GetHeight(); ++y) {
-            for (int x = 0; x < pixmap.GetWidth(); ++x) {
-                const Rgb c = At(pixmap, x, y);
-                const char bytes[3] = {static_cast<char>(c.r), static_cast<char>(c.g),
-                                       static_cast<char>(c.b)};
-                out.write(bytes, 3);
-            }
-        }
-    }
-    int status = 0;
-    OrvRunForOutput(
-        "convert " + OrvShellQuote(ppm) + " " + OrvShellQuote(png) + " && rm " + OrvShellQuote(ppm),
-        &status);
-    return status == 0;
-}
+using bbviewtest::WritePng;
 
 class ViewRenderTest : public ::testing::Test {
   protected:

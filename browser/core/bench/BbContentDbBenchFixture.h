@@ -1,0 +1,94 @@
+// The program's application in a temporary folder of its own over a content database of 100,000
+// camera-like contents written by the sqlite3 shell, with the core's content-database accessor and
+// the node of "hxdb:///AllContents/" (not yet enumerated). Shared by the benchmarks that enumerate
+// that location and those that show it; each program makes one, on its main thread.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "browser/core/BbContents.h"
+#include "browser/core/BbCore.h"
+#include "browser/core/BbDatabaseAccessorTrevaneDB.h"
+#include "contentdb/HxDataBaseManager.h"
+#include "framework/FfApplication.h"
+
+// The program's application in a folder of its own over the database, made once.
+struct BbContentDbBenchFixture {
+    static constexpr int kContents = 100000;
+
+    std::string root;
+    std::string database;
+    BbDatabaseAccessorTrevaneDB* accessor = nullptr;
+    XpSharedPtr<BbContents> node;
+    bool ready = false;
+
+    BbContentDbBenchFixture() {
+        std::string pattern =
+            std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/bbenum-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            return;
+        }
+        root = pattern;
+        for (const char* name :
+             {"home", "config", "data", "cache", "runtime", "registry", "program"}) {
+            std::filesystem::create_directories(root + "/" + name);
+        }
+        setenv("HOME", (root + "/home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+        setenv("ORV_REGISTRY_DIR", (root + "/registry").c_str(), 1);
+        setenv("ORV_PROGRAM_DIR", (root + "/program").c_str(), 1);
+        unsetenv("ORV_MACHINE_REGISTRY");
+        database = root + "/hxdb.sd3";
+        {
+            HxDataBaseManager maker;
+            if (!maker.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(database), nullptr)) {
+                return;
+            }
+        }
+        // Camera-like rows with every column filled, written by the sqlite3 shell.
+        const std::string script =
+            "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kContents) +
+            ") INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date, CreateDate, "
+            "UpdateDate, Latitude, Longitude, Ranking, Width, Height, ExposureTimeNumerator, "
+            "ExposureTimeDenominator, ISO, Flash, FocalLength, FNumber, Make, Model, Comment) "
+            "SELECT i, 268435713, '/home/u/Pictures/2008/IMG_' || i || '.JPG', 3500000 + i, "
+            "39500.5 + i / 100.0, 39500.5, 39501.5, 35.5, 139.5, i % 5, 4000, 3000, 1, 125, 200, "
+            "16, 6.3, 2.8, 'KIVO', 'K-1', '' FROM n; COMMIT;";
+        const std::string command = "sqlite3 -batch '" + database + "'";
+        FILE* shell = popen(command.c_str(), "w");
+        if (shell == nullptr) {
+            return;
+        }
+        fwrite(script.data(), 1, script.size(), shell);
+        if (pclose(shell) != 0 || !FfCreateApplication()) {
+            return;
+        }
+        FfApplication* application = FfGetApplication();
+        if (!application->GetDataBaseManager()->Open(XpSharedPtr<IHxPathConverter>(),
+                                                     XpFromUtf8(database), nullptr)) {
+            return;
+        }
+        BbCore* core = application->GetCore();
+        accessor = dynamic_cast<BbDatabaseAccessorTrevaneDB*>(
+            core->GetAccessorManager().FindAccessor(u"hxdb:///"));
+        node = core->FindContents(u"hxdb:///AllContents/");
+        ready = accessor != nullptr && node;
+    }
+    ~BbContentDbBenchFixture() {
+        node = XpSharedPtr<BbContents>();
+        if (FfGetApplication() != nullptr) {
+            FfDestroyApplication();
+        }
+        if (!root.empty()) {
+            std::filesystem::remove_all(root);
+        }
+    }
+};

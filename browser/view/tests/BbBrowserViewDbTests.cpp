@@ -1,0 +1,178 @@
+// A browser with a view over the thumbnail style showing "hxdb:///AllContents/" of a content
+// database (40 pictures that ffmpeg makes, rows written by the sqlite3 shell): the test drives the
+// ticks itself, the frames stop once the animation has settled, and the settled frame is the same
+// to the pixel (ImageMagick's compare) after a scroll away and back. Also the accessor's request
+// to show an imported folder, addressed to the first browser.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/core/BbBrowser.h"
+#include "browser/core/BbBrowserManager.h"
+#include "browser/core/BbDatabaseAccessorTrevaneDB.h"
+#include "browser/core/BbProperty.h"
+#include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIStyle.h"
+#include "browser/view/tests/BbViewTestSupport.h"
+#include "contentdb/HxContentNotifications.h"
+#include "host/qtdraw/HostDrawTesting.h"
+#include "testing/OrvContentDbFixture.h"
+#include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
+
+namespace {
+
+using bbviewtest::NotificationLog;
+using bbviewtest::PlugRecorder;
+using bbviewtest::TestView;
+
+constexpr int kCount = 40;
+const XpRect kTop(0, 0, 800, 400);
+const XpRect kScrolled(0, 450, 800, 850);
+
+// 40 different test pictures of 640 x 480, p1.jpg to p40.jpg, made once per build tree.
+std::string Pictures() {
+    return OrvFixtureFolder("browser view pictures v1: ffmpeg testsrc 640x480, 40 frames\n",
+                            {"ffmpeg"}, [](const std::string& folder) {
+                                int status = 0;
+                                OrvRunForOutput(
+                                    "ffmpeg -v error -f lavfi -i testsrc=s=640x480:r=1 -frames:v " +
+                                        std::to_string(kCount) + " -q:v 3 -y " +
+                                        OrvShellQuote(folder + "/p%d.jpg"),
+                                    &status);
+                                return status == 0;
+                            });
+}
+
+class BrowserViewDbTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        HostDrawTesting::EnsureGuiApplication();
+        const std::string folder = Pictures();
+        ASSERT_FALSE(folder.empty()) << "ffmpeg failed";
+        ASSERT_TRUE(db_.Create());
+        std::string rows;
+        for (int i = 1; i <= kCount; ++i) {
+            rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(i) + ", " +
+                    std::to_string(kOrvJpegPicture) + ", '" + folder + "/p" + std::to_string(i) +
+                    ".jpg', 1000, 0, 640, 480)";
+        }
+        (void)db_.Shell(
+            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Ranking, Width, "
+            "Height) VALUES " +
+            rows + ";");
+        ASSERT_TRUE(db_.Open());
+        int32_t result = -1;
+        (void)db_.Children(u"hxdb:///AllContents/", &result);
+        ASSERT_EQ(result, 0);
+        contents_ = db_.Core()->FindContents(u"hxdb:///AllContents/")->GetChildren();
+        ASSERT_EQ(contents_->size(), static_cast<size_t>(kCount));
+
+        browser_ = FfGetApplication()->GetBrowserManager()->CreateBrowser();
+        view_ = XfMakeSharedView<TestView>(BbUIViewKind::kContentsPane);
+        browser_->SetView(view_);
+        ASSERT_EQ(view_->CreateScreen(kTop.GetWidth(), kTop.GetHeight()), kXpOk);
+    }
+    void TearDown() override {
+        if (browser_) {
+            FfGetApplication()->GetBrowserManager()->RemoveBrowser(browser_.get());
+        }
+    }
+
+    // Ticks at the scroll position, showing every frame, until a tick draws nothing; the frames.
+    int TickUntilIdle(PlugRecorder& plug, const XpRect& visible) {
+        int frames = 0;
+        for (int tick = 0; tick < 500; ++tick) {
+            const int before = plug.updates();
+            view_->OnTick(visible);
+            if (plug.updates() == before) {
+                return frames;
+            }
+            ++frames;
+            view_->SetRedrawPending(false);
+        }
+        ADD_FAILURE() << "the view never settled";
+        return frames;
+    }
+    // Waits until the worker has read the thumbnail of every object in or near the view, then
+    // draws the settled frame again with them.
+    void SettleWithThumbnails(PlugRecorder& plug, const XpRect& visible) {
+        (void)TickUntilIdle(plug, visible);
+        ASSERT_TRUE(OrvWaitUntil(
+            [&] {
+                view_->Lock();
+                bool all = true;
+                for (const XpSharedPtr<BbUIObject>& o :
+                     view_->GetStyle()->GetLayer3()->GetChildVector()) {
+                    const auto* object = dynamic_cast<const BbUIObjectContents*>(o.get());
+                    all = all && object != nullptr &&
+                          object->GetContentsPointer()->GetThumbnailState() == 1;
+                }
+                view_->Unlock();
+                return all;
+            },
+            "every thumbnail in view", std::chrono::milliseconds(60000)));
+        view_->SetNeedsLayout(true);
+        EXPECT_EQ(TickUntilIdle(plug, visible), 1);
+    }
+
+    OrvContentDbFixture db_;
+    XpSharedPtr<BbContentsVector> contents_;
+    XpSharedPtr<BbBrowser> browser_;
+    XpSharedPtr<TestView> view_;
+};
+
+TEST_F(BrowserViewDbTest, TheSettledFrameIsTheSameAfterAScrollAwayAndBack) {
+    PlugRecorder plug(*view_);
+    view_->SetContents(contents_);
+    const BbSortSpec byName{kBbPropertyFileName, true};
+    view_->SetSortSpec(&byName, nullptr);
+    XpRect extent;
+    XpRect scroll;
+    view_->Arrange(kTop, kTop, extent, scroll, nullptr);
+    EXPECT_GT(extent.GetHeight(), kScrolled.bottom) << "the list must reach past the scroll";
+    EXPECT_GT(TickUntilIdle(plug, kTop), 1);
+    EXPECT_TRUE(view_->IsSettled());
+    SettleWithThumbnails(plug, kTop);
+    ASSERT_TRUE(bbviewtest::WritePng(*view_->GetScreen().GetPixmap(), "browser-view-first.png"));
+
+    SettleWithThumbnails(plug, kScrolled);
+    ASSERT_TRUE(bbviewtest::WritePng(*view_->GetScreen().GetPixmap(), "browser-view-scrolled.png"));
+    SettleWithThumbnails(plug, kTop);
+    ASSERT_TRUE(bbviewtest::WritePng(*view_->GetScreen().GetPixmap(), "browser-view-back.png"));
+
+    int status = -1;
+    const std::string differing = OrvRunForOutput(
+        "compare -metric AE browser-view-first.png browser-view-back.png null: 2>&1", &status);
+    EXPECT_EQ(status, 0) << differing;
+    EXPECT_EQ(differing, "0");
+    // The scrolled frame shows something else.
+    const std::string other = OrvRunForOutput(
+        "compare -metric AE browser-view-first.png browser-view-scrolled.png null: 2>&1");
+    EXPECT_NE(other, "0");
+}
+
+TEST_F(BrowserViewDbTest, TheImportedFolderIsShownInTheFirstBrowser) {
+    NotificationLog log;
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdImporterResultImported,
+        XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(12)), false, true)));
+    const XpSharedPtr<BbBrowser> first = FfGetApplication()->GetBrowserManager()->GetFirstBrowser();
+    ASSERT_EQ(first.get(), browser_.get());
+    bool seen = false;
+    for (int drain = 0; drain < 5 && !seen; ++drain) {
+        for (const bbviewtest::Seen& s : log.Drain()) {
+            if (s.id != kBbIdShowImportedFolder) {
+                continue;
+            }
+            seen = true;
+            EXPECT_EQ(s.document, static_cast<const XfDocument*>(first.get()));
+            const XpSharedPtr<XfData<XpStringT>> location(s.data);
+            ASSERT_TRUE(location);
+            EXPECT_EQ(XpToUtf8(location->value), "hxdb:///Tag/12/");
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
