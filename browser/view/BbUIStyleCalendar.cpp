@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "browser/core/BbBrowser.h"
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbUIMoveVisitor.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectWidget.h"
+#include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/XfNotification.h"
 #include "platform/XpCalendarEventManager.h"
@@ -974,17 +976,15 @@ void BbUIStyleCalendar::PostDateChanged() {
         default:
             break;
     }
-    // Addressed to the style's browser once browsers are documents of the bus; until then to
-    // nobody in particular.
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+        XpSharedPtr<XfDocument>(GetBrowser()), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
         kBbUICalendarDateChanged, XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(packed)),
         false, true)));
 }
 
 void BbUIStyleCalendar::PostArrangeType(int32_t type, bool byCommand) {
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+        XpSharedPtr<XfDocument>(GetBrowser()), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
         kBbUIRequestArrangeType,
         XpSharedPtr<XfObject>(
             XpMakeShared<XfData<BbUIUpdateArrangerData>>(BbUIUpdateArrangerData{type, byCommand})),
@@ -993,8 +993,7 @@ void BbUIStyleCalendar::PostArrangeType(int32_t type, bool byCommand) {
 
 bool BbUIStyleCalendar::OnNotification(int32_t id, XpSharedPtr<XfObject>,
                                        XpSharedPtr<XfObject> data) {
-    XpSingleLock lock(&GetLock());
-    const int32_t type = GetArrangeType();
+    int32_t type = GetArrangeType();
     if (id == BbUICalendarCommand::kZoomOut) {
         if (type == BbUIArrangeType::kCalendarMonth) {
             id = BbUICalendarCommand::kYearView;
@@ -1004,6 +1003,16 @@ bool BbUIStyleCalendar::OnNotification(int32_t id, XpSharedPtr<XfObject>,
             return false;
         }
     }
+    if (id >= BbUICalendarCommand::kYearView && id <= BbUICalendarCommand::kDayView) {
+        // Before the style's lock: the view takes its own lock first everywhere.
+        if (const XpSharedPtr<BbBrowser> browser = GetBrowser()) {
+            if (const XpSharedPtr<BbUIView> view = browser->GetView()) {
+                view->RecordHistory(false);
+            }
+        }
+    }
+    XpSingleLock lock(&GetLock());
+    type = GetArrangeType();
     const DateParts c = PartsOf(currentDate_);
     switch (id) {
         case BbUICalendarCommand::kYearView:

@@ -1,5 +1,6 @@
 #include "browser/view/BbUIStyleFilmroll.h"
 
+#include "browser/core/BbBrowser.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIObjectWidget.h"
 #include "framework/XfData.h"
@@ -129,10 +130,8 @@ void BbUIStyleFilmroll::PostTimeAtPoint(const XpPoint& point, bool final) {
     if (!(t > 0 && t < GetDuration())) {
         return;
     }
-    // Addressed to the style's browser once browsers are documents of the bus; until then to
-    // nobody in particular.
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+        XpSharedPtr<XfDocument>(GetBrowser()), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
         kBbUIFilmrollSeek, XpSharedPtr<XfObject>(XpMakeShared<XfData<double>>(final ? -t : t)),
         false, true)));
 }
