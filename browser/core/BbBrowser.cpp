@@ -43,16 +43,23 @@ constexpr int32_t kIdConfigurationChanged = 40001;
 
 }  // namespace
 
-BbBrowser::BbBrowser() {
-    BbAddContentsObserver(this);
-}
+BbBrowser::BbBrowser() : XfView(Registration::kByMaker) {}
 
 BbBrowser::~BbBrowser() {
-    BbRemoveContentsObserver(this);
+    if (observing_.load()) {
+        BbRemoveContentsObserver(this);
+    }
     XpSingleLock lock(&memberLock_);
     activeView_ = XpWeakPtr<BbUIView>();
     secondView_.Reset();
     mainView_.Reset();
+}
+
+void BbBrowser::Publish() {
+    XfView::Publish();
+    if (!observing_.exchange(true)) {
+        BbAddContentsObserver(this);
+    }
 }
 
 void BbBrowser::OnContentsNotification(const BbContentsNotification* notification) {

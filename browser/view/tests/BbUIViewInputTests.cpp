@@ -9,6 +9,7 @@
 #include "browser/core/BbBrowserManager.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"
+#include "host/qtdraw/HostDrawTesting.h"
 #include "testing/FfTestApplication.h"
 
 namespace {
@@ -144,6 +145,7 @@ const std::vector<Case>& Cases() {
 class ViewInputTest : public ::testing::TestWithParam<size_t> {
   protected:
     static void SetUpTestSuite() {
+        HostDrawTesting::EnsureGuiApplication();
         app_ = new FfTestApplication();
         ASSERT_NE(app_->Create(), nullptr);
     }
