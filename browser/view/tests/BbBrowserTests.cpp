@@ -10,6 +10,8 @@
 #include "browser/core/BbBrowserForThumbnailList.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/BbFilterManagerForFilmroll.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"
 #include "host/qtdraw/HostDrawTesting.h"
@@ -297,6 +299,40 @@ TEST_F(BrowserTest, AnActiveViewThatIsNeitherPaneLeavesTheMainView) {
     EXPECT_FALSE(second->IsActive());
     recording_->SetActiveViewByPointer(main.get());
     EXPECT_TRUE(main->IsActive());
+}
+
+TEST_F(BrowserTest, TheFilterAndStylePostsAreAddressedToTheirBrowsers) {
+    ASSERT_EQ(manager_->GetFirstBrowser().get(), recording_.get());
+    const XpSharedPtr<BbBrowser> roll = manager_->CreateBrowser();
+    const auto view = XfMakeSharedView<TestView>(BbUIViewKind::kFilmroll);
+    roll->SetView(view);
+    view->SetContents(bbstyletest::Pictures(2));
+    NotificationLog log;
+    (void)log.Drain();
+    const auto documentOf = [&](int32_t id) {
+        for (const bbviewtest::Seen& s : log.Drain()) {
+            if (s.id == id) {
+                return s.document;
+            }
+        }
+        return static_cast<const void*>(&log);  // not seen
+    };
+    // The contents filter's change goes to the first browser, the film-roll filter's to its
+    // target, the style's request of another arrangement to the style's browser.
+    BbFilterManagerForContents contentsFilter;
+    EXPECT_TRUE(contentsFilter.Apply(nullptr));
+    contentsFilter.SetPendingSearchText(u"Beach");
+    contentsFilter.Commit(true);
+    EXPECT_EQ(documentOf(kBbFilterChanged), Document());
+    BbFilterManagerForFilmroll rollFilter;
+    EXPECT_TRUE(rollFilter.Apply(nullptr));
+    rollFilter.SetTargetContents(roll);
+    rollFilter.SetPendingMode(0x2000A);
+    rollFilter.Commit(true);
+    EXPECT_EQ(documentOf(kBbFilterChanged), static_cast<const XfDocument*>(roll.get()));
+    EXPECT_TRUE(view->GetStyle()->RestoreViewState(u"1/2"));
+    EXPECT_EQ(documentOf(kBbUIRequestArrangeType), static_cast<const XfDocument*>(roll.get()));
+    manager_->RemoveBrowser(roll.get());
 }
 
 // A view that drops the test's last reference to itself while the bus delivers to it.
