@@ -47,10 +47,13 @@ int32_t XfView::OnNotify(XpSharedPtr<XfNotification> notification) {
     return 0;
 }
 
+void XfView::Unpublish() {}
+
 void XfReleaseView(XfView* view) {
     if (view == nullptr) {
         return;
     }
+    view->Unpublish();
     view->SetCallbacks(nullptr, nullptr, nullptr);
     if (view->manager_ != nullptr) {
         view->manager_->ReleaseView(view);

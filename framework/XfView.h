@@ -32,6 +32,10 @@ class XfView : public IXfNotificationObserver, public XfUIPlug {
     // without an application). Subclasses that register elsewhere too (with other senders)
     // extend it; XfMakeSharedView calls it once the object is wholly constructed.
     virtual void Publish();
+    // Leaves what Publish joined besides the bus; XfReleaseView calls it before the view may be
+    // deleted (now or after a delivery), so that no other sender calls a view whose destructors
+    // have begun. The base does nothing: the bus is left by the release itself.
+    virtual void Unpublish();
 
     void SetDocument(XpSharedPtr<XfDocument> document);
     XpSharedPtr<XfDocument> GetDocument() const;

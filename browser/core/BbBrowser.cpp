@@ -46,9 +46,7 @@ constexpr int32_t kIdConfigurationChanged = 40001;
 BbBrowser::BbBrowser() : XfView(Registration::kByMaker) {}
 
 BbBrowser::~BbBrowser() {
-    if (observing_.load()) {
-        BbRemoveContentsObserver(this);
-    }
+    Unpublish();
     XpSingleLock lock(&memberLock_);
     activeView_ = XpWeakPtr<BbUIView>();
     secondView_.Reset();
@@ -59,6 +57,12 @@ void BbBrowser::Publish() {
     XfView::Publish();
     if (!observing_.exchange(true)) {
         BbAddContentsObserver(this);
+    }
+}
+
+void BbBrowser::Unpublish() {
+    if (observing_.exchange(false)) {
+        BbRemoveContentsObserver(this);
     }
 }
 

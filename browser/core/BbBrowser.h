@@ -41,11 +41,14 @@ class BbBrowser : public BbContentsObserver, public XfView, public XfDocument {
   public:
     // Joins neither the bus nor the core: Publish does, once the browser is wholly constructed.
     BbBrowser();
-    // Unregisters from the core first, so that no notification reaches a half-destroyed browser.
+    // Unregisters from the core when Unpublish has not, then releases the views.
     ~BbBrowser() override;
 
     // Joins the bus and registers with the core as a contents observer (once).
     void Publish() override;
+    // Unregisters from the core before the browser's release may delete it, so that the sender
+    // never calls a browser whose destructors have begun (a subclass's runs before this class's).
+    void Unpublish() override;
 
     void OnContentsNotification(const BbContentsNotification* notification) override;
     virtual bool RestoreViewState(const XpStringT& viewdata);
