@@ -1,5 +1,6 @@
 # The two commands of the README, and the benchmarks.
-#   make run    installs what is needed, builds the release tree and starts the browser (ARGS=...)
+#   make run    installs what is needed, builds the release tree and starts the browser (ARGS=...,
+#               BUILD_DIR=...; on a virtual display when there is none)
 #   make test   installs what is needed, builds the sanitizer test tree and runs every test
 #   make bench  builds the release tree with its benchmarks and runs them
 #   make tsan   builds the threaded layers' test programs under ThreadSanitizer and runs them
@@ -23,12 +24,16 @@ release: deps
 		-DORV_TESTS=OFF -DORV_BENCH=ON >/dev/null
 	@cmake --build build/release -j $(JOBS)
 
-run: release
-	@if [ -x build/release/bin/ORVBrowser ]; then \
-		build/release/bin/ORVBrowser $(ARGS); \
-	else \
-		echo "ORVBrowser is not built yet: the libraries are built, the browser program comes later."; \
-	fi
+# The tree of `make run` (BUILD_DIR): configured with the release flags when it has no cache yet;
+# an existing tree, such as make test's build/test, keeps its own. scripts/orv-run starts the
+# program on the desktop, or on a virtual one when there is no display.
+BUILD_DIR ?= build/release
+
+run: deps
+	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DORV_SANITIZE=OFF -DORV_TESTS=OFF -DORV_BENCH=ON >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@scripts/orv-run $(BUILD_DIR)/bin/ORVBrowser $(ARGS)
 
 testtree: deps
 	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF \

@@ -7,15 +7,23 @@
 #include "framework/XfNotificationManager.h"
 #include "platform/XpSingleLock.h"
 
-XfView::XfView() : manager_(XfGetNotificationManager()) {
-    if (manager_ != nullptr) {
-        manager_->AddObserver(this);
+XfView::XfView() : XfView(Registration::kAtConstruction) {}
+
+XfView::XfView(Registration registration) : manager_(XfGetNotificationManager()) {
+    if (registration == Registration::kAtConstruction) {
+        XfView::Publish();
     }
 }
 
 XfView::~XfView() {
-    if (manager_ != nullptr) {
+    if (manager_ != nullptr && registered_.load()) {
         manager_->RemoveObserver(this);
+    }
+}
+
+void XfView::Publish() {
+    if (manager_ != nullptr && !registered_.exchange(true)) {
+        manager_->AddObserver(this);
     }
 }
 
@@ -39,10 +47,13 @@ int32_t XfView::OnNotify(XpSharedPtr<XfNotification> notification) {
     return 0;
 }
 
+void XfView::Unpublish() {}
+
 void XfReleaseView(XfView* view) {
     if (view == nullptr) {
         return;
     }
+    view->Unpublish();
     view->SetCallbacks(nullptr, nullptr, nullptr);
     if (view->manager_ != nullptr) {
         view->manager_->ReleaseView(view);

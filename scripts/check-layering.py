@@ -8,8 +8,9 @@ Rules:
      host/qtdraw itself includes only platform, imaging, host/uicore and itself.
   2. Nothing below the GUI subsystems includes a Qt header, nor do the Qt-free headers of
      host/qtdraw, nor the public headers of host/ui (all but its *Private.h and HostQt.h), which
-     forward-declare the Qt types they name. The dialogs of ui/ reach Qt only through host/ui
-     (their tests may look at grabbed pictures).
+     forward-declare the Qt types they name. The main window (app) reaches Qt only through
+     host/ui and includes no Qt header at all; the dialogs of ui/ reach Qt only through host/ui
+     too (their tests may look at grabbed pictures).
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
   5. The sources of browser/core that browser/core/ViewEngineSources.txt lists are compiled into
@@ -173,7 +174,9 @@ def main():
                     if kind == "<":
                         top = inc.split("/")[0]
                         if top.startswith("Q") or top.startswith("qt"):
-                            if layer not in QT_OK:
+                            if layer == "app":
+                                problems.append(f"{rel}:{lineno}: Qt header <{inc}> in app: Qt only through host/ui")
+                            elif layer not in QT_OK:
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> below the GUI layers")
                             elif layer == "ui" and not in_tests:
                                 problems.append(f"{rel}:{lineno}: ui reaches Qt only through host/ui")

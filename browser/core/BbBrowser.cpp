@@ -43,16 +43,27 @@ constexpr int32_t kIdConfigurationChanged = 40001;
 
 }  // namespace
 
-BbBrowser::BbBrowser() {
-    BbAddContentsObserver(this);
-}
+BbBrowser::BbBrowser() : XfView(Registration::kByMaker) {}
 
 BbBrowser::~BbBrowser() {
-    BbRemoveContentsObserver(this);
+    Unpublish();
     XpSingleLock lock(&memberLock_);
     activeView_ = XpWeakPtr<BbUIView>();
     secondView_.Reset();
     mainView_.Reset();
+}
+
+void BbBrowser::Publish() {
+    XfView::Publish();
+    if (!observing_.exchange(true)) {
+        BbAddContentsObserver(this);
+    }
+}
+
+void BbBrowser::Unpublish() {
+    if (observing_.exchange(false)) {
+        BbRemoveContentsObserver(this);
+    }
 }
 
 void BbBrowser::OnContentsNotification(const BbContentsNotification* notification) {

@@ -4,7 +4,8 @@
 // variants override; it forwards the bus notifications that concern it to its window through its
 // UI plug and answers the window's queries on its main view. On the bus a browser is the
 // document its views' notifications are addressed to. A browser is an XfView: the manager's
-// creators own it through a shared pointer whose deleter is XfReleaseView.
+// creators make it with XfMakeSharedView, which publishes it (bus and core) once it is wholly
+// constructed and owns it through a shared pointer whose deleter is XfReleaseView.
 //
 // Threads: OnContentsNotification and the slots it calls run on the core's notification sender
 // thread, OnNotification on a bus dispatcher, everything else on the UI thread. The location and
@@ -13,6 +14,7 @@
 // This header names the view engine's types by declaration only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "browser/core/BbBrowseHistory.h"
@@ -37,10 +39,16 @@ inline constexpr XpResult kBbBrowserNotSupported = 0x8001;
 
 class BbBrowser : public BbContentsObserver, public XfView, public XfDocument {
   public:
-    // Registers with the core as a contents observer.
+    // Joins neither the bus nor the core: Publish does, once the browser is wholly constructed.
     BbBrowser();
-    // Unregisters from the core first, so that no notification reaches a half-destroyed browser.
+    // Unregisters from the core when Unpublish has not, then releases the views.
     ~BbBrowser() override;
+
+    // Joins the bus and registers with the core as a contents observer (once).
+    void Publish() override;
+    // Unregisters from the core before the browser's release may delete it, so that the sender
+    // never calls a browser whose destructors have begun (a subclass's runs before this class's).
+    void Unpublish() override;
 
     void OnContentsNotification(const BbContentsNotification* notification) override;
     virtual bool RestoreViewState(const XpStringT& viewdata);
@@ -108,6 +116,7 @@ class BbBrowser : public BbContentsObserver, public XfView, public XfDocument {
 
   private:
     BbBrowseHistory history_;
+    std::atomic<bool> observing_{false};
     mutable XpCriticalSection memberLock_;  // guards the four members below
     XpStringT location_;
     XpSharedPtr<BbUIView> mainView_;

@@ -40,7 +40,7 @@ const SelectionColors kInactiveColors{XpColor(169, 190, 225, 255), XpColor(0, 0,
 
 }  // namespace
 
-BbUIView::BbUIView() = default;
+BbUIView::BbUIView() : XfView(Registration::kByMaker) {}
 
 BbUIView::~BbUIView() {
     for (auto& [key, style] : styles_) {
@@ -870,7 +870,7 @@ int32_t BbUIView::OnNotify(XpSharedPtr<XfNotification> notification) {
 }
 
 void BbUIView::Post(int32_t id, XpSharedPtr<XfObject> data, void* sender) {
-    XpSharedPtr<XfDocument> document(browser_.Lock());
+    XpSharedPtr<XfDocument> document(GetBrowser());
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         document,
         XpSharedPtr<XfObject>(

@@ -2,8 +2,8 @@
 // (one current), hands contents to the current style, keeps the selection bookkeeping, draws the
 // style into its back buffer on each tick, turns pointer and key input into selection changes and
 // commands, and reports to the rest of the program only through bus notifications and its
-// browser. A view is an XfView: it is deleted only through XfReleaseView (shared pointers that
-// own one are made with it as their deleter).
+// browser. A view is an XfView made with XfMakeSharedView, which registers it on the bus once it
+// is wholly constructed and owns it through a shared pointer whose deleter is XfReleaseView.
 //
 // Threads: the UI thread (input, ticks, layout, paint), the bus dispatchers (OnNotify) and the
 // core's contents-notification sender (contents updates through the browser) all reach a view.

@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/XfApplication.h"
 #include "framework/XfData.h"
 #include "framework/XfMessagePump.h"
 #include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
 #include "framework/XfUIPlug.h"
 #include "framework/XfViewProgress.h"
 #include "framework/tests/XfTestSupport.h"
 #include "platform/XpProcess.h"
 #include "platform/XpThread.h"
+#include "testing/OrvWaitUntil.h"
 
 namespace {
 
@@ -152,6 +155,44 @@ TEST_F(XfViewTest, ViewPassesOnOnlyNotificationsOfItsDocumentOrOfNone) {
         EXPECT_FALSE(unconsumed->IsHandled());
         XfReleaseView(view);
     }
+}
+
+// A view that joins the bus only when its maker publishes it, counting notification 7.
+class PublishedView : public XfView {
+  public:
+    PublishedView() : XfView(Registration::kByMaker) {}
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        if (notification->GetId() == 7) {
+            ++count;
+        }
+        return 0;
+    }
+    std::atomic<int> count{0};
+};
+
+struct MarkerObserver : IXfNotificationObserver {
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        if (notification->GetId() == 8) {
+            ++seen;
+        }
+        return 0;
+    }
+    std::atomic<int> seen{0};
+};
+
+TEST_F(XfViewTest, AViewMadeForItsMakerJoinsTheBusOnlyWhenPublished) {
+    MarkerObserver marker;
+    XfGetNotificationManager()->AddObserver(&marker);
+    auto* unpublished = new PublishedView();
+    const XpSharedPtr<PublishedView> published = XfMakeSharedView<PublishedView>();
+    XfPostNotification(Internal(7, false, true));
+    XfPostNotification(Internal(8, false, true));
+    // One dispatcher delivers in order: once the marker arrived, 7 has reached every observer.
+    ASSERT_TRUE(OrvWaitUntil([&] { return marker.seen.load() != 0; }, "the marker"));
+    EXPECT_EQ(unpublished->count.load(), 0);
+    EXPECT_EQ(published->count.load(), 1);
+    XfReleaseView(unpublished);
+    XfGetNotificationManager()->RemoveObserver(&marker);
 }
 
 TEST_F(XfViewTest, PayloadIsReadBackOnlyAsItsOwnType) {

@@ -42,6 +42,8 @@ TREE = {
     "viewer/Window.cpp": (['"host/ui/HostWindow.h"', '"host/qtdraw/HostPixmapImage.h"',
                            "<QWidget>"], None),
     "framework/Gui.cpp": (["<QImage>"], "Qt header <QImage> below the GUI layers"),
+    "app/Frame.cpp": (['"host/ui/HostWindow.h"', '"framework/XfView.h"'], None),
+    "app/Main.cpp": (["<QApplication>"], "Qt header <QApplication> in app: Qt only through host/ui"),
     "ui/Dialog.cpp": (["<QDialog>"], "ui reaches Qt only through host/ui"),
     "ui/Box.cpp": (['"host/ui/HostDialog.h"', '"host/qtdraw/HostFont.h"'], None),
     "ui/tests/Grab.cpp": (["<QImage>", '"host/ui/testing/HostTestDriver.h"'], None),

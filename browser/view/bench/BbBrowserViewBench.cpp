@@ -111,7 +111,9 @@ void BM_SetContentsToTheFirstFrame(benchmark::State& state) {
         const int before = fixture.frames;
         const auto start = std::chrono::steady_clock::now();
         fixture.view->SetContents(contents);
-        fixture.view->SetSortSpec(&byName, nullptr);
+        if (state.range(0) != 0) {
+            fixture.view->SetSortSpec(&byName, nullptr);
+        }
         XpRect extent;
         XpRect scroll;
         fixture.view->Arrange(kClient, kClient, extent, scroll, nullptr);
@@ -141,7 +143,11 @@ BENCHMARK(BM_EnumerateAllContentsIntoTheTree)
     ->MinTime(2.0)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+// Argument 1 sorts by file name as the browser does when an enumeration ends; 0 keeps the
+// enumeration's order (the share of the sort).
 BENCHMARK(BM_SetContentsToTheFirstFrame)
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -9,8 +10,11 @@
 #include "browser/core/BbBrowserForThumbnailList.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/BbFilterManagerForFilmroll.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"
+#include "host/qtdraw/HostDrawTesting.h"
 #include "platform/XpManualEvent.h"
 #include "testing/FfTestApplication.h"
 
@@ -64,6 +68,7 @@ class RecordingBrowser : public BbBrowser {
 class BrowserTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        HostDrawTesting::EnsureGuiApplication();
         app_ = new FfTestApplication();
         ASSERT_NE(app_->Create(), nullptr);
     }
@@ -296,6 +301,40 @@ TEST_F(BrowserTest, AnActiveViewThatIsNeitherPaneLeavesTheMainView) {
     EXPECT_TRUE(main->IsActive());
 }
 
+TEST_F(BrowserTest, TheFilterAndStylePostsAreAddressedToTheirBrowsers) {
+    ASSERT_EQ(manager_->GetFirstBrowser().get(), recording_.get());
+    const XpSharedPtr<BbBrowser> roll = manager_->CreateBrowser();
+    const auto view = XfMakeSharedView<TestView>(BbUIViewKind::kFilmroll);
+    roll->SetView(view);
+    view->SetContents(bbstyletest::Pictures(2));
+    NotificationLog log;
+    (void)log.Drain();
+    const auto documentOf = [&](int32_t id) {
+        for (const bbviewtest::Seen& s : log.Drain()) {
+            if (s.id == id) {
+                return s.document;
+            }
+        }
+        return static_cast<const void*>(&log);  // not seen
+    };
+    // The contents filter's change goes to the first browser, the film-roll filter's to its
+    // target, the style's request of another arrangement to the style's browser.
+    BbFilterManagerForContents contentsFilter;
+    EXPECT_TRUE(contentsFilter.Apply(nullptr));
+    contentsFilter.SetPendingSearchText(u"Beach");
+    contentsFilter.Commit(true);
+    EXPECT_EQ(documentOf(kBbFilterChanged), Document());
+    BbFilterManagerForFilmroll rollFilter;
+    EXPECT_TRUE(rollFilter.Apply(nullptr));
+    rollFilter.SetTargetContents(roll);
+    rollFilter.SetPendingMode(0x2000A);
+    rollFilter.Commit(true);
+    EXPECT_EQ(documentOf(kBbFilterChanged), static_cast<const XfDocument*>(roll.get()));
+    EXPECT_TRUE(view->GetStyle()->RestoreViewState(u"1/2"));
+    EXPECT_EQ(documentOf(kBbUIRequestArrangeType), static_cast<const XfDocument*>(roll.get()));
+    manager_->RemoveBrowser(roll.get());
+}
+
 // A view that drops the test's last reference to itself while the bus delivers to it.
 class SelfReleasingView : public TestView {
   public:
@@ -402,6 +441,105 @@ TEST_F(BrowserTest, ABrowserRemovedFromTheManagerWhileItsHandlerHoldsIt) {
     ASSERT_TRUE(OrvWaitUntil([&] { return after.count.load() == 1; }, "the delivery"));
     ASSERT_TRUE(OrvWaitUntil([&] { return destroyed.load(); }, "the browser's deletion"));
     core->RemoveContentsObserver(&after);
+}
+
+// A browser that applies contents notifications to its view the way the browsers do: added,
+// updated and removed contents in update batches under the view lock.
+class UpdatingBrowser : public BbBrowser {
+  public:
+    void OnContentsAdded(const BbContentsNotification* n) override {
+        Apply([&](BbUIView& view) { view.AddContents(n->GetContents(), -1); });
+    }
+    void OnContentsUpdated(const BbContentsNotification* n) override {
+        Apply([&](BbUIView& view) { view.UpdateContents(n->GetContents()); });
+    }
+    void OnContentsRemoved(const BbContentsNotification* n) override {
+        Apply([&](BbUIView& view) { view.RemoveContents(n->GetContents()); });
+    }
+
+  private:
+    template <typename Change>
+    void Apply(Change change) {
+        if (const XpSharedPtr<BbUIView> view = GetView()) {
+            std::unique_ptr<BbUIViewUpdateRecord> update =
+                view->BeginUpdate(true, BbUIUpdateFlag::kAlwaysReport);
+            change(*view);
+            view->EndUpdate(std::move(update));
+        }
+    }
+};
+
+// The threads that reach a browser and its view at once: ticks and input on this thread, contents
+// notifications on the sender thread, bus notifications on both dispatchers, and browsers made
+// and released on another thread. Meant for the ThreadSanitizer tree; elsewhere it checks that
+// everything is delivered and nothing is left behind.
+TEST_F(BrowserTest, TicksNotificationsAndLifetimesRunTogether) {
+    constexpr int kRounds = 150;
+    BbCore* core = FfGetApplication()->GetCore();
+    const auto browser = XfMakeSharedView<UpdatingBrowser>();
+    manager_->AddBrowser(browser);
+    const auto view = XfMakeSharedView<TestView>(BbUIViewKind::kContentsPane);
+    browser->SetView(view);
+    ASSERT_EQ(view->CreateScreen(530, 500), kXpOk);
+    const XpSharedPtr<BbContentsVector> pictures = bbstyletest::Pictures(30);
+    view->SetContents(pictures);
+    const XpRect client(0, 0, 530, 500);
+    XpRect extent;
+    XpRect scroll;
+    view->Arrange(client, client, extent, scroll, nullptr);
+
+    std::thread contents([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            const XpSharedPtr<BbContents> added =
+                bbstyletest::Picture("added" + std::to_string(i) + ".jpg", 640, 480);
+            for (int32_t kind : {kBbNotifyAdded, kBbNotifyUpdated, kBbNotifyRemoved}) {
+                core->GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
+                    kind, kBbCodeDone, kind == kBbNotifyUpdated ? (*pictures)[i % 30] : added, 0,
+                    XpStringT()));
+            }
+        }
+    });
+    std::thread bus([&] {
+        const XpSharedPtr<XfDocument> document(browser);
+        for (int i = 0; i < kRounds; ++i) {
+            for (int32_t id : {kBbUIViewContentsChanged, kBbUIViewConfigurationChanged, 30005}) {
+                XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+                    document, XpSharedPtr<XfObject>(), id, XpSharedPtr<XfObject>(),
+                    /*waitable=*/i % 2 == 0, true)));
+            }
+        }
+    });
+    std::thread lifetimes([&] {
+        for (int i = 0; i < kRounds / 3; ++i) {
+            const XpSharedPtr<BbBrowser> other = manager_->CreateBrowserForThumbnailList();
+            other->SetView(XfMakeSharedView<TestView>(BbUIViewKind::kThumbnailList));
+            other->GetView()->SetContents(pictures);
+            manager_->RemoveBrowser(other.get());
+        }
+    });
+    for (int i = 0; i < 4 * kRounds; ++i) {
+        view->OnTick(client);
+        view->SetRedrawPending(false);
+        uint32_t flags = i % 3 == 0 ? BbUIInputFlag::kCtrl : 0;
+        const XpPoint point(70 + 128 * (i % 4), 60);
+        (void)view->OnLButtonDown(flags, point);
+        (void)view->OnMouseMove(flags, XpPoint(point.x + 9, point.y));
+        (void)view->OnLButtonUp(flags, point);
+        (void)view->OnKeyDown(flags, BbUIKey::kRight);
+        BbContentsVector selection;
+        (void)browser->GetSelectedContents(selection);
+    }
+    contents.join();
+    bus.join();
+    lifetimes.join();
+    ASSERT_TRUE(
+        OrvWaitUntil([&] { return core->GetNotificationSender().GetQueuedCountForTesting() == 0; },
+                     "the contents notifications"));
+    NotificationLog log;
+    (void)log.Drain();
+    // Every added contents was removed again: the 30 pictures are what is left.
+    EXPECT_EQ(view->CountContents(0, true), 30);
+    manager_->RemoveBrowser(browser.get());
 }
 
 }  // namespace

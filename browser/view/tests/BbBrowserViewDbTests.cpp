@@ -175,4 +175,14 @@ TEST_F(BrowserViewDbTest, TheImportedFolderIsShownInTheFirstBrowser) {
     EXPECT_TRUE(seen);
 }
 
+TEST_F(BrowserViewDbTest, AStopRequestRaisesTheStopOfTheLocationsAccessor) {
+    browser_->SetLocation(u"hxdb:///AllContents/");
+    (void)db_.Accessor()->ClearDirty();
+    // Whatever its document.
+    (void)browser_->OnNotify(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdCancelRequest,
+        XpSharedPtr<XfObject>(), false, true)));
+    EXPECT_TRUE(db_.Accessor()->IsDirty());
+}
+
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
+#include "browser/view/BbUIArrangerTile.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"
+#include "host/qtdraw/HostDrawTesting.h"
 #include "testing/FfTestApplication.h"
 
 namespace {
@@ -144,6 +146,7 @@ const std::vector<Case>& Cases() {
 class ViewInputTest : public ::testing::TestWithParam<size_t> {
   protected:
     static void SetUpTestSuite() {
+        HostDrawTesting::EnsureGuiApplication();
         app_ = new FfTestApplication();
         ASSERT_NE(app_->Create(), nullptr);
     }
@@ -293,6 +296,65 @@ TEST_F(ViewInputTest, KeysOutsideTheTableAndWithoutAStyleDoNothing) {
     EXPECT_EQ(bare->OnLButtonDown(flags, XpPoint(5, 5)).action, BbUIInputResult::kNothing);
     EXPECT_EQ(bare->OnPointerReserved(flags, XpPoint(5, 5)).action, BbUIInputResult::kNothing);
     EXPECT_FALSE(bare->OnKeyDown(flags, BbUIKey::kDown));
+}
+
+// A grid whose arranger takes multiple selection away, as the calendar's year and month levels
+// do: the view's kind is read through it.
+class SingleSelectArranger : public BbUIArrangerTile {
+  public:
+    using BbUIArrangerTile::BbUIArrangerTile;
+    int32_t FilterViewMode(int32_t mode) const override {
+        return mode & ~static_cast<int32_t>(BbUIViewKind::kMultiSelect);
+    }
+};
+
+class SingleSelectStyle : public BbUIStyleThumbnail {
+  public:
+    SingleSelectStyle() : BbUIStyleThumbnail(BbUIListMode::kGrid), arranger_(this) {
+        SetArranger(&arranger_);
+    }
+
+  private:
+    SingleSelectArranger arranger_;
+};
+
+class FilteredKindView : public BbUIView {
+  public:
+    FilteredKindView() {
+        SetViewKind(BbUIViewKind::kContentsPane);
+        AddStyle(std::make_unique<SingleSelectStyle>(), true);
+    }
+};
+
+TEST_F(ViewInputTest, TheArrangerFiltersTheViewKind) {
+    Make(kMulti);
+    EXPECT_NE(view_->TestViewKind(BbUIViewKind::kMultiSelect), 0u);
+    const auto filtered = XfMakeSharedView<FilteredKindView>();
+    browser_->SetView(filtered);
+    view_ = XpSharedPtr<TestView>();
+    filtered->SetContents(bbstyletest::Pictures(12));
+    XpRect contents;
+    XpRect scroll;
+    const XpRect rect(0, 0, 530, 500);
+    filtered->Arrange(rect, rect, contents, scroll, nullptr);
+    EXPECT_EQ(filtered->TestViewKind(BbUIViewKind::kMultiSelect), 0u);
+    EXPECT_NE(filtered->TestViewKind(BbUIViewKind::kDragsObjects), 0u);
+    // Shift no longer makes a range.
+    BbUIStyle& style = *filtered->GetStyle();
+    const auto centre = [&](int i) {
+        const XpRect& r = bbstyletest::Child(style, i).GetRect();
+        return XpPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    uint32_t none = 0;
+    uint32_t shift = kShift;
+    (void)filtered->OnLButtonDown(none, centre(1));
+    (void)filtered->OnLButtonUp(none, centre(1));
+    (void)filtered->OnLButtonDown(shift, centre(5));
+    (void)filtered->OnLButtonUp(shift, centre(5));
+    BbContentsVector selection;
+    ASSERT_TRUE(filtered->GetSelection(selection));
+    ASSERT_EQ(selection.size(), 1u);
+    EXPECT_EQ(selection[0]->GetContentId(), 6);  // object 5 shows the sixth picture
 }
 
 }  // namespace

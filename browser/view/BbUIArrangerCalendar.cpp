@@ -1,0 +1,169 @@
+#include "browser/view/BbUIArrangerCalendar.h"
+
+#include "browser/view/BbHitTestStocker.h"
+#include "browser/view/BbUIDrawVisitor.h"
+#include "browser/view/BbUIObjectButton.h"
+#include "browser/view/BbUIObjectCalendar.h"
+#include "browser/view/BbUIObjectWidget.h"
+#include "browser/view/BbUIScreen.h"
+#include "browser/view/BbUIStyleCalendar.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+
+BbUIArrangerCalendar::BbUIArrangerCalendar(BbUIStyleCalendar* style)
+    : BbUIArranger(style), calendar_(style) {}
+
+BbUIArrangerCalendar::~BbUIArrangerCalendar() = default;
+
+int32_t BbUIArrangerCalendar::FirstWeekday() {
+    const FfApplication* app = FfGetApplication();
+    const FfConfiguration* configuration = app != nullptr ? app->GetConfiguration() : nullptr;
+    return configuration != nullptr ? ((configuration->GetFirstWeekday() % 7) + 7) % 7 : 0;
+}
+
+void BbUIArrangerCalendar::ResetCalendarObjects() {
+    BbUIStyleCalendar& style = Calendar();
+    if (const XpSharedPtr<BbUIObjectComposite> layer4 = style.GetLayer4()) {
+        layer4->RemoveAll();
+    }
+    const XpSharedPtr<BbUIObjectComposite> years = style.GetYears();
+    if (!years) {
+        return;
+    }
+    for (const XpSharedPtr<BbUIObject>& year : years->GetChildVector()) {
+        (void)year->Reset();
+        for (const XpSharedPtr<BbUIObject>& month :
+             static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+            (void)month->Reset();
+            for (const XpSharedPtr<BbUIObject>& dayObject :
+                 static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
+                auto* day = static_cast<BbUIObjectDay*>(dayObject.get());
+                (void)day->Reset();
+                for (const CalendarContentsEntry& entry : day->GetEntries()) {
+                    const XpSharedPtr<BbUIObjectContents> object = entry.object.Lock();
+                    if (!object) {
+                        continue;
+                    }
+                    (void)object->Reset();
+                    if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object.get())) {
+                        for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
+                            (void)movie->GetMetaPtr(i)->Reset();
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void BbUIArrangerCalendar::PlaceDayContents(BbUIObjectDay& day, const XpRect& rect, int32_t opacity,
+                                            bool scenesTakeRect) {
+    const std::vector<CalendarContentsEntry>& entries = day.GetEntries();
+    int32_t shown = -1;
+    const uint32_t wanted = static_cast<uint32_t>(day.GetShownIndex());
+    if (wanted < entries.size()) {
+        const XpSharedPtr<BbUIObjectContents> object = entries[wanted].object.Lock();
+        if (object && object->IsVisible()) {
+            shown = static_cast<int32_t>(wanted);
+        }
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const XpSharedPtr<BbUIObjectContents> object = entries[i].object.Lock();
+        if (!object) {
+            continue;
+        }
+        if (shown < 0 && object->IsVisible()) {
+            shown = static_cast<int32_t>(i);
+        }
+        object->SetRect(rect);
+        object->SetOpacity(static_cast<int32_t>(i) == shown ? opacity : 0);
+        if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object.get())) {
+            movie->ResetExtendedSize();
+            for (uint32_t k = 0; k < movie->GetMetaCount(); ++k) {
+                BbUIObjectContentsMeta* meta = movie->GetMetaPtr(k);
+                meta->SetOpacity(0);
+                if (scenesTakeRect) {
+                    meta->SetRect(rect);
+                }
+            }
+        }
+    }
+}
+
+void BbUIArrangerCalendar::PlaceNavigationStrip(int32_t W, int32_t H, int32_t F,
+                                                bool clearEmptyArea) {
+    const XpSharedPtr<BbUIObjectComposite> widgets = Calendar().GetWidgets();
+    if (!widgets || widgets->GetChildCount() < 10) {
+        return;
+    }
+    using Widget = BbUIStyleCalendar::Widget;
+    const BbUIObjectVector& w = widgets->GetChildVector();
+    const auto place = [&](uint32_t index, const XpRect& rect) -> BbUIObject& {
+        BbUIObject& object = *w[index];
+        object.SetRect(rect);
+        object.SetOpacity(255);
+        return object;
+    };
+    const auto placeWithStart = [&](uint32_t index, const XpRect& rect, const XpRect& start) {
+        static_cast<BbUIObjectWidget&>(place(index, rect)).SetStartRect(start);
+    };
+    place(Widget::kStrip, XpRect(W, 0, F, H));
+    const XpRect upper(W + 4, 83, F - 4, 113);
+    placeWithStart(Widget::kTileUpper, upper, upper);
+    const XpRect lower(W + 4, H - 113, F - 4, H - 83);
+    placeWithStart(Widget::kTileLower, lower, lower);
+    const int32_t T = (H - 96) / 2;
+    placeWithStart(Widget::kDateBox, XpRect(F - 404, T, F - 4, T + 96),
+                   XpRect(F - 384, T, F - 4, T + 96));
+    placeWithStart(Widget::kDateBar, XpRect(F - 8, T, F - 4, T + 96),
+                   XpRect(F - 4, T, F - 4, T + 96));
+    const XpRect buttons[] = {XpRect(W + 10, 2, W + 34, 26), XpRect(W + 10, H - 26, W + 34, H - 2)};
+    for (uint32_t i = 0; i < 2; ++i) {
+        BbUIObject& button = place(Widget::kPrevious + i, buttons[i]);
+        XpRect current = button.GetDrawRect();
+        current.left = buttons[i].left;
+        current.right = buttons[i].right;
+        button.SetDrawRect(current);
+    }
+    if (clearEmptyArea) {
+        w[Widget::kEmptyArea]->SetGestureCommand(kBbUIGestureRightPress, 0, 0);
+    }
+}
+
+void BbUIArrangerCalendar::RunPasses(BbUIDrawVisitor& visitor, BbUIScreen* target,
+                                     const XpRect& clip, bool final, int32_t grow, bool dayOrder) {
+    BbUIStyleCalendar& style = Calendar();
+    const BbUIDrawResources resources = style.GetDrawResources();
+    visitor.SetResources(resources);
+    visitor.SetScreen(target);
+    visitor.SetSmoothScaling(final ? 1 : 0);
+    visitor.SetHitTestGroup(
+        resources.stocker != nullptr ? resources.stocker->ReserveOwner(style.GetStyleType()) : 0);
+    visitor.ClearScreen();
+    const XpSharedPtr<BbUIObjectComposite> cells = style.GetVisibleCells();
+    const XpSharedPtr<BbUIObjectComposite> widgets = style.GetWidgets();
+    const XpSharedPtr<BbUIObjectComposite> layer3 = style.GetLayer3();
+    XpRect outer = clip;
+    outer.Inflate(0, grow);
+    XpRect pictures = clip;
+    pictures.Inflate(0, clip.GetHeight() / 4);
+    const auto accept = [&](const XpSharedPtr<BbUIObjectComposite>& layer) {
+        if (layer) {
+            layer->Accept(visitor);
+        }
+    };
+    visitor.SetClipRect(outer);
+    visitor.SetPass(0);
+    accept(cells);
+    accept(widgets);
+    if (dayOrder) {
+        accept(layer3);
+    }
+    visitor.SetClipRect(pictures);
+    visitor.SetPass(1);
+    accept(layer3);
+    visitor.SetClipRect(outer);
+    visitor.SetPass(2);
+    accept(cells);
+    accept(widgets);
+}

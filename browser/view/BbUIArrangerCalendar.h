@@ -1,0 +1,50 @@
+// What the three calendar arrangers share: the reset of the calendar objects before an
+// arrangement, the navigation strip at the right edge of the view (44 pixels wide) with the
+// calendar's widgets, the content width and the draw passes. Called with the style's lock held
+// (see BbUIArranger).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/view/BbUIArranger.h"
+
+class BbUIDrawVisitor;
+class BbUIObject;
+class BbUIObjectDay;
+class BbUIStyleCalendar;
+
+class BbUIArrangerCalendar : public BbUIArranger {
+  public:
+    // The width of the navigation strip and the height of the month view's header row.
+    static constexpr int32_t kStripWidth = 44;
+    static constexpr int32_t kHeaderHeight = 32;
+
+    explicit BbUIArrangerCalendar(BbUIStyleCalendar* style);
+    ~BbUIArrangerCalendar() override;
+
+    // The view kind without multiple selection (year and month views).
+    static int32_t WithoutMultipleSelection(int32_t mode) { return mode & ~0x2; }
+    // The first weekday of the settings (0 Sunday), 0 without an application.
+    static int32_t FirstWeekday();
+
+  protected:
+    BbUIStyleCalendar& Calendar() const { return *calendar_; }
+    // Resets every year, month and day and every contents and scene object filed under a day,
+    // and empties layer 4.
+    void ResetCalendarObjects();
+    // Places widgets 1 to 8 (and clears widget 9's gesture command with `clearEmptyArea`) for a
+    // content width W, view height H and layout width F.
+    void PlaceNavigationStrip(int32_t W, int32_t H, int32_t F, bool clearEmptyArea);
+    // Gives the day's contents objects the rectangle; the shown one (the shown index when
+    // visible, else the first visible entry) gets `opacity`, the others and every scene 0; the
+    // scenes also take the rectangle with `scenesTakeRect`.
+    static void PlaceDayContents(BbUIObjectDay& day, const XpRect& rect, int32_t opacity,
+                                 bool scenesTakeRect);
+    // The visitor's set-up and the three passes. Passes 0 and 2 clip to `clip` grown by `grow`
+    // above and below, pass 1 by a quarter of its height; `dayOrder` adds layer 3 to pass 0.
+    void RunPasses(BbUIDrawVisitor& visitor, BbUIScreen* target, const XpRect& clip, bool final,
+                   int32_t grow, bool dayOrder);
+
+  private:
+    BbUIStyleCalendar* calendar_;  // not owned: the owner
+};

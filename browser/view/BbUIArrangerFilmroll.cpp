@@ -1,0 +1,236 @@
+#include "browser/view/BbUIArrangerFilmroll.h"
+
+#include <algorithm>
+
+#include "browser/view/BbHitTestStocker.h"
+#include "browser/view/BbUIDrawVisitorFilmroll.h"
+#include "browser/view/BbUIObjectComposite.h"
+#include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIScreen.h"
+#include "browser/view/BbUIStyleFilmroll.h"
+
+namespace {
+
+// The cell of a scene at 112 pixels with its 4-pixel border: 4:3 fitted, plus 8.
+constexpr int32_t kCellEdge = 112;
+constexpr int32_t kBandBelow = 11;
+constexpr int32_t kCaptionLine = 17;
+
+XpPoint SceneCell(int32_t edge) {
+    int32_t w = 0;
+    int32_t h = 0;
+    XpFitSizeInside(4, 3, edge, edge, w, h);
+    return XpPoint(w + 8, h + 8);
+}
+
+void Place(BbUIObject& object, const XpRect& rect, bool visible) {
+    if (visible) {
+        object.SetRect(rect);
+        object.SetOpacity(255);
+    } else {
+        object.SetRect(XpRect(rect.left, rect.top, rect.left, rect.bottom));
+        object.SetOpacity(0);
+    }
+}
+
+}  // namespace
+
+BbUIArrangerFilmroll::BbUIArrangerFilmroll(BbUIStyleFilmroll* style)
+    : BbUIArranger(style), filmroll_(style) {}
+
+BbUIArrangerFilmroll::~BbUIArrangerFilmroll() = default;
+
+BbUIObject* BbUIArrangerFilmroll::Ruler() const {
+    const XpSharedPtr<BbUIObjectComposite> widgets = Filmroll().GetWidgetLayer();
+    return widgets && widgets->GetChildCount() > 0 ? widgets->GetChildVector()[0].get() : nullptr;
+}
+
+BbUIObject* BbUIArrangerFilmroll::Cursor() const {
+    const XpSharedPtr<BbUIObjectComposite> widgets = Filmroll().GetWidgetLayer();
+    return widgets && widgets->GetChildCount() > 1 ? widgets->GetChildVector()[1].get() : nullptr;
+}
+
+void BbUIArrangerFilmroll::Prepare(bool resetAllFlags) {
+    const XpSharedPtr<BbUIObjectComposite> layer1 = Filmroll().GetLayer1();
+    if (!layer1) {
+        return;
+    }
+    for (const XpSharedPtr<BbUIObject>& scene : layer1->GetChildVector()) {
+        const uint32_t kept = resetAllFlags ? 0 : scene->GetFlagsWord() & BbUIFlag::kSelected;
+        scene->SetFlagsWord(kept | BbUIFlag::kMouseTarget);
+        scene->SetCommand(kBbUICommandContentsClicked, 0);
+    }
+}
+
+bool BbUIArrangerFilmroll::SetViewRect(const XpRect& rect) {
+    Filmroll().SetScrollOrigin(rect.GetTopLeft());
+    return BbUIArranger::SetViewRect(rect);
+}
+
+bool BbUIArrangerFilmroll::Tick(int32_t) {
+    BbUIObject* cursor = Cursor();
+    if (cursor == nullptr) {
+        return false;
+    }
+    const XpRect& view = GetViewRectRef();
+    const int32_t x = static_cast<int32_t>(Filmroll().GetZoom() * Filmroll().GetDisplayedTime());
+    XpRect rect(x + 3, 0, x + 14, view.GetHeight() - 15);
+    rect.Offset(-view.left, -view.top);
+    if (rect == cursor->GetRect()) {
+        return false;
+    }
+    cursor->SetRect(rect);
+    UpdateCurrentScene();
+    return true;
+}
+
+void BbUIArrangerFilmroll::UpdateCurrentScene() {
+    const XpSharedPtr<BbUIObjectComposite> layer1 = Filmroll().GetLayer1();
+    if (!layer1) {
+        return;
+    }
+    const double t = Filmroll().GetDisplayedTime();
+    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+        const auto* scene = dynamic_cast<const BbUIObjectContentsMeta*>(child.get());
+        if (scene == nullptr) {
+            continue;
+        }
+        const bool current = scene->GetStartTime() <= t && scene->GetEndTime() > t;
+        child->ModifyFlags(current ? kCurrentSceneFlag : 0, current ? 0 : kCurrentSceneFlag, 0);
+    }
+}
+
+XpPoint BbUIArrangerFilmroll::GetScrollDelta(XpPoint& out, BbUIObject* object) {
+    out = XpPoint(0, 0);
+    if (object == nullptr) {
+        return out;
+    }
+    XpRect v;
+    (void)GetClientArea(v);
+    const XpRect& o = object->GetRect();
+    out.x = o.left < v.left ? o.left - v.left : o.right > v.right ? o.right - v.right : 0;
+    out.y = o.top < v.top ? o.top - v.top : o.bottom > v.bottom ? o.bottom - v.bottom : 0;
+    return out;
+}
+
+void BbUIArrangerFilmroll::Draw(BbUIScreen* target, const XpRect& clip, bool) {
+    if (target == nullptr || target->GetPixmap() == nullptr) {
+        return;
+    }
+    BbUIStyleFilmroll& style = Filmroll();
+    BbUIDrawVisitorFilmroll visitor(style.GetZoom());
+    const BbUIDrawResources resources = style.GetDrawResources();
+    visitor.SetResources(resources);
+    visitor.SetScreen(target);
+    visitor.SetSmoothScaling(0);
+    visitor.SetClipRect(clip);
+    visitor.SetHitTestGroup(
+        resources.stocker != nullptr ? resources.stocker->ReserveOwner(style.GetStyleType()) : 0);
+    visitor.ClearScreen();
+    const XpSharedPtr<BbUIObjectComposite> widgets = style.GetWidgetLayer();
+    const XpSharedPtr<BbUIObjectComposite> layer3 = style.GetLayer3();
+    const auto accept = [&](const XpSharedPtr<BbUIObjectComposite>& layer) {
+        if (layer) {
+            layer->Accept(visitor);
+        }
+    };
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        visitor.SetPass(pass);
+        if (pass < 2) {
+            accept(widgets);
+            accept(layer3);
+        } else {
+            accept(layer3);
+            accept(widgets);
+        }
+    }
+}
+
+BbUIArrangerFilmrollTime::~BbUIArrangerFilmrollTime() = default;
+
+int32_t BbUIArrangerFilmrollTime::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
+                                          XpRect& scroll, BbUIExtraInfo*) {
+    BbUIStyleFilmroll& style = Filmroll();
+    const double s = style.GetZoom();
+    const int32_t W = view.GetWidth();
+    const int32_t H = layout.GetHeight();
+    content = XpRect(0, 0, static_cast<int32_t>(s * style.GetDuration()) + 16, H);
+    GetViewRectRef() = XpRect(0, 0, W, H);
+    scroll = XpRect(0, 0, W, H);
+    SetItemSize(XpPoint(kCellEdge, kCellEdge));
+    const XpPoint cell = SceneCell(kCellEdge);
+    const int32_t top = (H - cell.y - kBandBelow) / 2;
+    int32_t lastVisibleRight = -1;
+    if (const XpSharedPtr<BbUIObjectComposite> layer1 = style.GetLayer1()) {
+        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+            auto* scene = dynamic_cast<BbUIObjectContentsMeta*>(child.get());
+            if (scene == nullptr) {
+                continue;
+            }
+            const int32_t x = static_cast<int32_t>(scene->GetRepresentativeTime() * s) +
+                              BbUIStyleFilmroll::kAxisOrigin;
+            Place(*scene, XpRect(x, top, x + cell.x, top + cell.y), scene->IsVisible());
+            scene->SetCaptionOffset(H - kCaptionLine - top);
+            if (scene->IsVisible()) {
+                lastVisibleRight = x + cell.x;
+            }
+        }
+    }
+    if (lastVisibleRight >= 0) {
+        content.right = std::max(content.right, lastVisibleRight + 8);
+    }
+    if (BbUIObject* ruler = Ruler()) {
+        ruler->SetRect(XpRect(8, 0, content.right - 8, H));
+        ruler->SetOpacity(255);
+    }
+    (void)Tick(0);
+    if (BbUIObject* cursor = Cursor()) {
+        cursor->SetOpacity(255);
+    }
+    UpdateCurrentScene();
+    scroll.Offset(static_cast<int32_t>(style.GetDisplayedTime() * s) - W / 2, 0);
+    (void)SetViewRect(scroll);
+    return 0;
+}
+
+BbUIArrangerFilmrollScene::~BbUIArrangerFilmrollScene() = default;
+
+int32_t BbUIArrangerFilmrollScene::Arrange(const XpRect& view, const XpRect& layout,
+                                           XpRect& content, XpRect& scroll, BbUIExtraInfo*) {
+    BbUIStyleFilmroll& style = Filmroll();
+    const int32_t W = view.GetWidth();
+    const int32_t H = layout.GetHeight();
+    content = XpRect(0, 0, 0, H);
+    GetViewRectRef() = XpRect(0, 0, W, H);
+    scroll = XpRect(0, 0, W, H);
+    const int32_t edge = static_cast<int32_t>(style.GetZoom() * kCellEdge);
+    SetItemSize(XpPoint(edge, edge));
+    const XpPoint cell = SceneCell(edge);
+    const int32_t top = (H - cell.y - kBandBelow) / 2;
+    int32_t x = BbUIStyleFilmroll::kAxisOrigin;
+    int32_t lastRight = -1;
+    if (const XpSharedPtr<BbUIObjectComposite> layer1 = style.GetLayer1()) {
+        for (const XpSharedPtr<BbUIObject>& scene : layer1->GetChildVector()) {
+            Place(*scene, XpRect(x, top, x + cell.x, top + cell.y), scene->IsVisible());
+            lastRight = scene->GetRect().right;
+            if (scene->IsVisible()) {
+                x += cell.x + 8;
+            }
+        }
+    }
+    if (lastRight >= 0) {
+        content.right = std::max(content.right, lastRight + 8);
+    }
+    if (BbUIObject* ruler = Ruler()) {
+        ruler->SetRect(XpRect(8, 0, content.right - 8, view.GetHeight()));
+        ruler->SetOpacity(0);
+    }
+    (void)Tick(0);
+    if (BbUIObject* cursor = Cursor()) {
+        cursor->SetOpacity(0);
+    }
+    UpdateCurrentScene();
+    scroll.Offset(style.GetScrollOrigin());
+    (void)SetViewRect(scroll);
+    return 0;
+}

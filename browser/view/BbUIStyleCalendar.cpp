@@ -1,0 +1,1104 @@
+#include "browser/view/BbUIStyleCalendar.h"
+
+#include <algorithm>
+#include <array>
+
+#include "browser/core/BbBrowser.h"
+#include "browser/view/BbBadgeManager.h"
+#include "browser/view/BbUIMoveVisitor.h"
+#include "browser/view/BbUIObjectButton.h"
+#include "browser/view/BbUIObjectWidget.h"
+#include "browser/view/BbUIView.h"
+#include "framework/FfApplication.h"
+#include "framework/XfNotification.h"
+#include "platform/XpCalendarEventManager.h"
+#include "platform/XpSingleLock.h"
+
+namespace {
+
+constexpr int32_t kFirstYear = 1900;
+constexpr int32_t kLastYear = 2100;
+constexpr int32_t kDateTakenKey = 0x9003;
+constexpr uint32_t kScopedSelection = 0x200;
+
+// The curves of the widgets: an ease-out with a small overshoot (A); fade in, hold, fade out
+// (B); a pop with an overshoot, then a hold and a quick close (C); hold, then fade out (D).
+constexpr std::array<double, 13> kCurveA = {0,    0.33, 0.55, 0.7,  0.8,   0.87, 0.92,
+                                            0.95, 0.98, 1.0,  1.02, 1.005, 1.0};
+
+std::array<double, 50> CurveB() {
+    std::array<double, 50> c{};
+    for (int i = 11; i <= 19; ++i) {
+        c[static_cast<size_t>(i)] = (i - 10) / 10.0;
+    }
+    for (int i = 20; i <= 39; ++i) {
+        c[static_cast<size_t>(i)] = 1.0;
+    }
+    for (int i = 40; i <= 49; ++i) {
+        c[static_cast<size_t>(i)] = (49 - i) / 10.0;
+    }
+    return c;
+}
+
+std::array<double, 50> CurveC() {
+    std::array<double, 50> c{0, 0.05, 0.1, 0.2, 0.35, 0.55, 0.8, 1.1};
+    for (int i = 8; i <= 47; ++i) {
+        c[static_cast<size_t>(i)] = 1.0;
+    }
+    c[48] = 0.5;
+    c[49] = 0.0;
+    return c;
+}
+
+std::array<double, 50> CurveD() {
+    std::array<double, 50> c{};
+    for (int i = 0; i <= 39; ++i) {
+        c[static_cast<size_t>(i)] = 1.0;
+    }
+    for (int i = 40; i <= 49; ++i) {
+        c[static_cast<size_t>(i)] = (49 - i) / 10.0;
+    }
+    return c;
+}
+
+XpDateTime DateTaken(const BbUIObject& object) {
+    const auto* contents = dynamic_cast<const BbUIObjectContents*>(&object);
+    return contents != nullptr && contents->GetContentsPointer() != nullptr
+               ? contents->GetContentsPointer()->GetOriginalDateTime()
+               : XpDateTime();
+}
+
+struct DateParts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    bool valid = false;
+};
+
+DateParts PartsOf(const XpDateTime& date) {
+    DateParts p;
+    p.valid = date.GetParts(&p.year, &p.month, &p.day, &p.hour, &p.minute, &p.second);
+    return p;
+}
+
+XpDateTime MidnightOf(const XpDateTime& date) {
+    const DateParts p = PartsOf(date);
+    return p.valid ? XpDateTime(p.year, p.month, p.day, 0, 0, 0) : XpDateTime();
+}
+
+void ApplySelection(BbUIObject& object, int32_t action) {
+    switch (action) {
+        case BbUISelectMode::kSelect:
+            (void)object.ModifyFlagsChanged(BbUIFlag::kSelected, 0, 0);
+            break;
+        case BbUISelectMode::kClear:
+            (void)object.ModifyFlagsChanged(0, BbUIFlag::kSelected, 0);
+            break;
+        case BbUISelectMode::kInvert:
+            (void)object.ModifyFlagsChanged(0, 0, BbUIFlag::kSelected);
+            break;
+        default:
+            break;
+    }
+}
+
+bool AnySceneSelected(const BbUIObject& object) {
+    const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(&object);
+    if (movie == nullptr) {
+        return false;
+    }
+    for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
+        const BbUIObjectContentsMeta* meta = movie->GetMetaPtr(i);
+        if (meta != nullptr && meta->IsSelected()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+BbUIStyleCalendar::BbUIStyleCalendar(BbUICalendarClock clock)
+    : clock_(clock != nullptr ? clock : &XpDateTime::GetCurrentTime),
+      currentDate_(clock_()),
+      yearArranger_(this),
+      monthArranger_(this),
+      dayArranger_(this) {
+    SetArranger(&yearArranger_);
+}
+
+BbUIStyleCalendar::~BbUIStyleCalendar() = default;
+
+XpSharedPtr<XfData<BbUINavigatorData>> BbUIStyleCalendar::GetNavigatorData(
+    const XpSharedPtr<XfObject>& data) {
+    return XpDynamicPointerCast<XfData<BbUINavigatorData>>(data);
+}
+
+BbUIObject* BbUIStyleCalendar::WidgetAt(uint32_t index) const {
+    if (!widgets_ || index >= widgets_->GetChildCount()) {
+        return nullptr;
+    }
+    return widgets_->GetChildVector()[index].get();
+}
+
+XpSharedPtr<BbUIObjectComposite> BbUIStyleCalendar::BuildWidgets() const {
+    BbBadgeManager* badges = GetDrawResources().badges;
+    const auto badge = [&](uint32_t index) {
+        return badges != nullptr ? badges->GetBadge(index) : XpSharedPtr<XpPixmapBase>();
+    };
+    static const std::array<double, 50> kCurveB = CurveB();
+    static const std::array<double, 50> kCurveC = CurveC();
+    static const std::array<double, 50> kCurveD = CurveD();
+    const auto widget = [](int32_t id) { return XpMakeShared<BbUIObjectWidget>(id); };
+    const auto place = [](BbUIObject& object, const XpRect& rect) {
+        object.SetRect(rect);
+        object.SetDrawRect(rect);
+    };
+    auto composite = XpMakeShared<BbUIObjectComposite>();
+    composite->ReserveChildren(10);
+    composite->AddChild(widget(1));
+    auto strip = widget(2);
+    strip->SetRectCurve(kCurveA.data(), static_cast<int32_t>(kCurveA.size()));
+    composite->AddChild(strip);
+    const XpRect tileStarts[] = {XpRect(2000, -1000, 2000, -1000), XpRect(2000, 2000, 2000, 2000)};
+    for (int i = 0; i < 3; ++i) {
+        auto tile = widget(3);
+        tile->SetRectCurve(kCurveA.data(), static_cast<int32_t>(kCurveA.size()));
+        if (i < 2) {
+            place(*tile, tileStarts[i]);
+        }
+        tile->SetImage(badge(BbBadgeManager::kNavigatorSeparator));
+        composite->AddChild(tile);
+    }
+    auto box = widget(4);
+    box->SetRectCurve(kCurveB.data(), 50);
+    box->SetOpacityCurve(kCurveB.data(), 50);
+    box->SetImage(badge(BbBadgeManager::kNavigatorPopup));
+    composite->AddChild(box);
+    auto bar = widget(5);
+    bar->SetRectCurve(kCurveC.data(), 50);
+    bar->SetOpacityCurve(kCurveD.data(), 50);
+    composite->AddChild(bar);
+    const struct {
+        int32_t command;
+        uint32_t image;
+        int32_t y;
+    } buttons[] = {
+        {BbUICalendarCommand::kPrevious, BbBadgeManager::kNavigatorButtonPrevious, -10000},
+        {BbUICalendarCommand::kNext, BbBadgeManager::kNavigatorButtonNext, 10000}};
+    for (const auto& b : buttons) {
+        auto button = XpMakeShared<BbUIObjectButton>();
+        button->SetFlagsWord(BbUIFlag::kCommandButton | BbUIFlag::kSelectedWhilePressed);
+        button->SetCommand(b.command, 0);
+        button->SetImage(badge(b.image));
+        place(*button, XpRect(0, b.y, 0, b.y));
+        composite->AddChild(button);
+    }
+    auto empty = widget(6);
+    empty->SetFlagsWord(BbUIFlag::kRightPressCommand);
+    composite->AddChild(empty);
+    return composite;
+}
+
+XpSharedPtr<BbUIObjectYear> BbUIStyleCalendar::BuildYear(int32_t year) const {
+    auto object = XpMakeShared<BbUIObjectYear>(year);
+    const FfApplication* app = FfGetApplication();
+    const XpCalendarEventManager* events =
+        app != nullptr ? app->GetCalendarEventManager() : nullptr;
+    if (events != nullptr) {
+        for (const auto& [month, days] : events->GetEventsOfYear(year, kXpCalendarHoliday)) {
+            BbUIObjectMonth* m = object->GetMonthObject(month);
+            for (const auto& entry : days) {
+                if (BbUIObjectDay* d = m != nullptr ? m->GetDayObject(entry.first) : nullptr) {
+                    d->SetHoliday(true);
+                }
+            }
+        }
+    }
+    return object;
+}
+
+XpSharedPtr<BbUIObjectContentsWithMetas> BbUIStyleCalendar::CreateContentsObject(
+    const XpSharedPtr<BbContents>& contents) const {
+    auto object = XpMakeShared<BbUIObjectContentsWithMetas>(contents);
+    if (contents) {
+        if (const XpSharedPtr<BbContentsVideoThumbnailVector> scenes =
+                contents->GetVideoThumbnails()) {
+            object->ReserveMetas(static_cast<uint32_t>(scenes->size()));
+            for (const XpSharedPtr<BbContentsVideoThumbnail>& scene : *scenes) {
+                object->AddMeta(XpMakeShared<BbUIObjectContentsMeta>(contents, scene));
+            }
+        }
+    }
+    return object;
+}
+
+void BbUIStyleCalendar::SortContentsLayer() {
+    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
+        const BbSortSpec byDate{kDateTakenKey, true};
+        layer1->SortChildren(&byDate);
+    }
+}
+
+void BbUIStyleCalendar::BuildTree(const XpSharedPtr<BbContentsVector>& contents) {
+    XpSingleLock lock(&GetLock());
+    if (IsReady()) {
+        Reset();
+    }
+    const XpDateTime lowest(kFirstYear, 1, 1, 0, 0, 0);
+    const XpDateTime beyond(kLastYear + 1, 1, 1, 0, 0, 0);
+    XpDateTime min(9999, 1, 1, 0, 0, 0);
+    XpDateTime max(100, 1, 1, 0, 0, 0);
+    if (contents) {
+        for (const XpSharedPtr<BbContents>& item : *contents) {
+            const XpDateTime d = item ? item->GetOriginalDateTime() : XpDateTime();
+            if (!d.IsValid()) {
+                continue;
+            }
+            if (d < min && d >= lowest) {
+                min = d;
+            }
+            if (d > max && d < beyond) {
+                max = d;
+            }
+        }
+    }
+    if (min > max) {
+        min = max = clock_();
+    }
+    rangeBegin_ = XpDateTime(min.GetYear(), 1, 1, 0, 0, 0);
+    rangeEnd_ = XpDateTime(max.GetYear(), 12, 31, 23, 59, 59);
+    if (currentDate_ > max || currentDate_ < min || !currentDate_.IsValid()) {
+        currentDate_ = currentDate_ > max && currentDate_.IsValid() ? max : min;
+    }
+
+    const auto layer0 = XpMakeShared<BbUIObjectComposite>();
+    years_ = XpMakeShared<BbUIObjectComposite>();
+    layer0->AddChild(years_);
+    const int32_t first = rangeBegin_.GetYear();
+    const int32_t last = rangeEnd_.GetYear();
+    years_->ReserveChildren(static_cast<uint32_t>(last - first + 1));
+    for (int32_t year = first; year <= last; ++year) {
+        years_->AddChild(BuildYear(year));
+    }
+    const auto layer1 = XpMakeShared<BbUIObjectComposite>();
+    layer0->AddChild(layer1);
+    if (contents) {
+        layer1->ReserveChildren(static_cast<uint32_t>(contents->size()));
+        for (const XpSharedPtr<BbContents>& item : *contents) {
+            if (item) {
+                layer1->AddChild(CreateContentsObject(item));
+            }
+        }
+    }
+    SetLayer(0, layer0);
+    SetLayer(1, layer1);
+    SortContentsLayer();
+    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+        const DateParts p = PartsOf(DateTaken(*child));
+        if (!p.valid) {
+            continue;
+        }
+        if (BbUIObjectDay* day = FindDay(p.year, p.month, p.day)) {
+            day->AppendContents(XpDynamicPointerCast<BbUIObjectContents>(child),
+                                p.hour * 65536 + p.minute * 256 + p.second);
+        }
+    }
+    widgets_ = BuildWidgets();
+    const auto layer2 = XpMakeShared<BbUIObjectComposite>();
+    const auto layer3 = XpMakeShared<BbUIObjectComposite>();
+    visibleCells_ = XpMakeShared<BbUIObjectComposite>();
+    buttonsLayer_ = XpMakeShared<BbUIObjectComposite>();
+    layer2->AddChild(layer3);
+    layer2->AddChild(visibleCells_);
+    layer2->AddChild(buttonsLayer_);
+    SetLayer(2, layer2);
+    SetLayer(3, layer3);
+    SetLayer(4, XpMakeShared<BbUIObjectComposite>());
+    SetReady(true);
+    Navigate(currentDate_, currentDate_);
+    // The buttons exist only now: they are told here whether they can move.
+    UpdateNavigationButtons();
+}
+
+void BbUIStyleCalendar::Reset() {
+    XpSingleLock lock(&GetLock());
+    years_ = XpSharedPtr<BbUIObjectComposite>();
+    widgets_ = XpSharedPtr<BbUIObjectComposite>();
+    visibleCells_ = XpSharedPtr<BbUIObjectComposite>();
+    buttonsLayer_ = XpSharedPtr<BbUIObjectComposite>();
+    BbUIStyle::Reset();
+}
+
+bool BbUIStyleCalendar::SetArrangeType(int32_t type) {
+    XpSingleLock lock(&GetLock());
+    SetViewRectLocked(false);
+    const bool changed = GetArranger() == nullptr || type != GetArranger()->GetArrangeType();
+    if (changed) {
+        if (type == BbUIArrangeType::kCalendarYear) {
+            SetArranger(&yearArranger_);
+        } else if (type == BbUIArrangeType::kCalendarMonth) {
+            SetArranger(&monthArranger_);
+        } else if (type == BbUIArrangeType::kCalendarDay) {
+            SetArranger(&dayArranger_);
+        }
+        if (IsReady()) {
+            GetArranger()->Prepare(false);
+        }
+        SetRefilter(true);
+    }
+    PostDateChanged();
+    if (changed) {
+        dayScroll_ = 0;
+        Navigate(currentDate_, currentDate_);
+        UpdateNavigationButtons();
+    }
+    return changed;
+}
+
+bool BbUIStyleCalendar::StepAnimation() {
+    XpSingleLock lock(&GetLock());
+    if (!IsReady()) {
+        return false;
+    }
+    bool moving = BbUIStyle::StepAnimation();
+    if (widgets_) {
+        BbUIMoveVisitor visitor;
+        widgets_->Accept(visitor);
+        moving = visitor.IsMoving() || moving;
+    }
+    return moving;
+}
+
+void BbUIStyleCalendar::InsertContents(const XpSharedPtr<BbContents>& contents,
+                                       const XpSharedPtr<BbUIObjectContents>& old) {
+    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
+    if (!contents || !layer1 || !years_) {
+        return;
+    }
+    const XpSharedPtr<BbUIObjectContentsWithMetas> object = CreateContentsObject(contents);
+    if (old) {
+        object->SetDrawRect(old->GetDrawRect());
+        object->SetDrawOpacity(old->GetDrawOpacity());
+        object->SetSelected(old->IsSelected());
+        for (uint32_t i = 0; i < object->GetMetaCount(); ++i) {
+            object->GetMetaPtr(i)->SetDrawRect(old->GetDrawRect());
+        }
+    }
+    const XpDateTime date = contents->GetOriginalDateTime();
+    const DateParts p = PartsOf(date);
+    if (p.valid) {
+        const int32_t first = rangeBegin_.GetYear();
+        const int32_t last = rangeEnd_.GetYear();
+        if (p.year < first && p.year >= kFirstYear) {
+            for (int32_t year = first - 1; year >= p.year; --year) {
+                years_->InsertChild(BuildYear(year), 0);
+            }
+            rangeBegin_ = date;
+        } else if (p.year > last && p.year <= kLastYear) {
+            for (int32_t year = last + 1; year <= p.year; ++year) {
+                years_->AddChild(BuildYear(year));
+            }
+            rangeEnd_ = date;
+        }
+        if (BbUIObjectDay* day = FindDay(p.year, p.month, p.day)) {
+            day->InsertContents(object, p.hour * 65536 + p.minute * 256 + p.second);
+        }
+    }
+    layer1->AddChild(object);
+}
+
+XpSharedPtr<BbUIObjectContents> BbUIStyleCalendar::DetachContents(
+    const XpSharedPtr<BbContents>& contents) {
+    if (!contents) {
+        return XpSharedPtr<BbUIObjectContents>();
+    }
+    if (BbUIObjectDay* day = FindDayOfDate(contents->GetOriginalDateTime())) {
+        if (XpSharedPtr<BbUIObjectContents> object = day->TakeContents(contents)) {
+            return object;
+        }
+    }
+    if (years_) {
+        for (const XpSharedPtr<BbUIObject>& year : years_->GetChildVector()) {
+            for (const XpSharedPtr<BbUIObject>& month :
+                 static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+                for (const XpSharedPtr<BbUIObject>& day :
+                     static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
+                    if (XpSharedPtr<BbUIObjectContents> object =
+                            static_cast<BbUIObjectDay*>(day.get())->TakeContents(contents)) {
+                        return object;
+                    }
+                }
+            }
+        }
+    }
+    // Contents without a usable date are filed under no day but still live in layer 1.
+    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
+        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+            const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
+            if (object != nullptr && object->GetContentsPointer() == contents.get()) {
+                return XpDynamicPointerCast<BbUIObjectContents>(child);
+            }
+        }
+    }
+    return XpSharedPtr<BbUIObjectContents>();
+}
+
+void BbUIStyleCalendar::AddContentsList(const BbContentsVector& contents, int32_t) {
+    if (contents.empty()) {
+        return;
+    }
+    XpSingleLock lock(&GetLock());
+    for (const XpSharedPtr<BbContents>& item : contents) {
+        InsertContents(item, XpSharedPtr<BbUIObjectContents>());
+    }
+    SortContentsLayer();
+    PrepareArrange(false);
+}
+
+void BbUIStyleCalendar::AddContents(XpSharedPtr<BbContents> contents, int32_t position) {
+    if (!contents) {
+        return;
+    }
+    AddContentsList(BbContentsVector{contents}, position);
+}
+
+bool BbUIStyleCalendar::RemoveContents(XpSharedPtr<BbContents> contents) {
+    XpSingleLock lock(&GetLock());
+    const XpSharedPtr<BbUIObjectContents> object = DetachContents(contents);
+    if (!object) {
+        return false;
+    }
+    const XpSharedPtr<BbUIObject> asObject(object);
+    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
+        layer1->RemoveChild(asObject);
+    }
+    if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
+        layer4->RemoveChild(asObject);
+    }
+    return true;
+}
+
+void BbUIStyleCalendar::UpdateContentsList(const BbContentsVector& contents) {
+    XpSingleLock lock(&GetLock());
+    bool reinserted = false;
+    for (const XpSharedPtr<BbContents>& item : contents) {
+        const XpSharedPtr<BbUIObjectContents> object = DetachContents(item);
+        if (!object) {
+            continue;
+        }
+        if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
+            layer1->RemoveChild(XpSharedPtr<BbUIObject>(object));
+        }
+        InsertContents(item, object);
+        reinserted = true;
+    }
+    if (reinserted) {
+        SortContentsLayer();
+        PrepareArrange(false);
+    }
+}
+
+void BbUIStyleCalendar::UpdateContents(XpSharedPtr<BbContents> contents) {
+    UpdateContentsList(BbContentsVector{contents});
+}
+
+void BbUIStyleCalendar::UpdateVisible() {
+    XpSingleLock lock(&GetLock());
+    const XpRect& v = GetViewRect();
+    const int32_t h = v.GetHeight();
+    const XpRect zone(0, -h / 2, v.GetWidth(), h + h / 2);
+    const XpSharedPtr<BbUIObjectComposite> layer3 = GetLayer3();
+    if (!layer3 || !visibleCells_ || !years_) {
+        return;
+    }
+    layer3->RemoveAll();
+    visibleCells_->RemoveAll();
+    const int32_t type = GetArrangeType();
+    for (const XpSharedPtr<BbUIObject>& year : years_->GetChildVector()) {
+        if (!XpRect::Intersects(year->GetRect(), zone)) {
+            continue;
+        }
+        if (type == BbUIArrangeType::kCalendarYear) {
+            visibleCells_->AddChild(year);
+        }
+        for (const XpSharedPtr<BbUIObject>& month :
+             static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+            if (!XpRect::Intersects(month->GetRect(), zone)) {
+                continue;
+            }
+            if (type == BbUIArrangeType::kCalendarMonth) {
+                visibleCells_->AddChild(month);
+            }
+            for (const XpSharedPtr<BbUIObject>& dayObject :
+                 static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
+                if (!XpRect::Intersects(dayObject->GetRect(), zone)) {
+                    continue;
+                }
+                if (type == BbUIArrangeType::kCalendarDay) {
+                    visibleCells_->AddChild(dayObject);
+                }
+                const auto* day = static_cast<const BbUIObjectDay*>(dayObject.get());
+                for (const CalendarContentsEntry& entry : day->GetEntries()) {
+                    const XpSharedPtr<BbUIObjectContents> object = entry.object.Lock();
+                    if (!object || object->GetOpacity() <= 0) {
+                        continue;
+                    }
+                    const auto* movie =
+                        dynamic_cast<const BbUIObjectContentsWithMetas*>(object.get());
+                    const XpRect extended =
+                        movie != nullptr ? movie->GetExtendedRect() : object->GetRect();
+                    if (XpRect::Intersects(extended, zone)) {
+                        layer3->AddChild(XpSharedPtr<BbUIObject>(object));
+                    }
+                }
+            }
+        }
+    }
+    RequestVisibleImages(zone);
+    if (buttonsLayer_ && widgets_) {
+        buttonsLayer_->RemoveAll();
+        for (uint32_t index : {Widget::kPrevious, Widget::kNext, Widget::kEmptyArea}) {
+            if (const XpSharedPtr<BbUIObject> widget = widgets_->GetChild(index)) {
+                buttonsLayer_->AddChild(widget);
+            }
+        }
+    }
+}
+
+bool BbUIStyleCalendar::Scope::Contains(const XpDateTime& date) const {
+    if (run) {
+        return date >= begin && date < end;
+    }
+    const DateParts p = PartsOf(date);
+    if (!p.valid) {
+        return false;
+    }
+    switch (type) {
+        case BbUIArrangeType::kCalendarYear:
+            return p.year == year;
+        case BbUIArrangeType::kCalendarMonth:
+            return p.year == year && p.month == month;
+        case BbUIArrangeType::kCalendarDay:
+            return p.year == year && p.month == month && p.day == day;
+        default:
+            return false;
+    }
+}
+
+BbUIStyleCalendar::Scope BbUIStyleCalendar::ScopeOf(const XpDateTime& reference) const {
+    Scope scope;
+    scope.type = GetArrangeType();
+    const DateParts p = PartsOf(reference);
+    scope.year = p.valid ? p.year : -1;
+    scope.month = p.month;
+    scope.day = p.day;
+    XpDateTime first;
+    XpDateTime last;
+    if (scope.type == BbUIArrangeType::kCalendarDay && GetConsecutiveDays(reference, first, last)) {
+        scope.run = true;
+        scope.begin = MidnightOf(first);
+        scope.end = MidnightOf(last + XpDateTimeSpan(1.0));
+    }
+    return scope;
+}
+
+int32_t BbUIStyleCalendar::GetContentsList(BbContentsVector& out, int32_t scoped,
+                                           bool includeFilteredOut, const BbContents* focus) {
+    if (scoped == 0) {
+        return BbUIStyle::GetContentsList(out, 0, includeFilteredOut, focus);
+    }
+    XpSingleLock lock(&GetLock());
+    const Scope scope = ScopeOf(focus != nullptr ? focus->GetOriginalDateTime() : currentDate_);
+    int32_t found = -1;
+    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
+        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+            const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
+            if (object == nullptr || !object->IsVisible() || !scope.Contains(DateTaken(*object))) {
+                continue;
+            }
+            if (object->GetContentsPointer() == focus && focus != nullptr) {
+                found = static_cast<int32_t>(out.size());
+            }
+            out.push_back(object->GetContents());
+        }
+    }
+    return found;
+}
+
+bool BbUIStyleCalendar::HasVisibleContents(int32_t scoped) {
+    if (scoped == 0) {
+        return BbUIStyle::HasVisibleContents(0);
+    }
+    XpSingleLock lock(&GetLock());
+    const DateParts p = PartsOf(currentDate_);
+    switch (GetArrangeType()) {
+        case BbUIArrangeType::kCalendarDay: {
+            const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
+            return layer1 && layer1->GetChildCount() > 0;
+        }
+        case BbUIArrangeType::kCalendarMonth: {
+            const BbUIObjectMonth* month = p.valid ? FindMonth(p.year, p.month) : nullptr;
+            return month != nullptr && month->CountVisibleContents() > 0;
+        }
+        case BbUIArrangeType::kCalendarYear: {
+            const BbUIObjectYear* year = p.valid ? FindYear(p.year) : nullptr;
+            return year != nullptr && year->CountVisibleContents() > 0;
+        }
+        default:
+            return false;
+    }
+}
+
+void BbUIStyleCalendar::SelectAll(int32_t mode) {
+    if ((static_cast<uint32_t>(mode) & kScopedSelection) == 0) {
+        BbUIStyle::SelectAll(mode);
+        return;
+    }
+    XpSingleLock lock(&GetLock());
+    const int32_t action = mode & 0xFF;
+    const Scope scope = ScopeOf(currentDate_);
+    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
+    if (!layer1) {
+        return;
+    }
+    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+        const bool inScope = child->IsVisible() && scope.Contains(DateTaken(*child));
+        auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child.get());
+        ApplySelection(*child, inScope ? action : BbUISelectMode::kClear);
+        const uint32_t metas = movie != nullptr ? movie->GetMetaCount() : 0;
+        for (uint32_t i = 0; i < metas; ++i) {
+            BbUIObjectContentsMeta* meta = movie->GetMetaPtr(i);
+            ApplySelection(*meta, inScope && meta->IsVisible() ? action : BbUISelectMode::kClear);
+        }
+    }
+}
+
+bool BbUIStyleCalendar::GetSelectedContents(BbContentsVector& out) {
+    XpSingleLock lock(&GetLock());
+    out.clear();
+    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
+        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+            const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
+            if (object != nullptr && object->IsVisible() &&
+                (object->IsSelected() || AnySceneSelected(*object))) {
+                out.push_back(object->GetContents());
+            }
+        }
+    }
+    return !out.empty();
+}
+
+void BbUIStyleCalendar::OnStateInherited() {}
+
+void BbUIStyleCalendar::RefreshMetaSelection() {
+    XpSingleLock lock(&GetLock());
+    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
+        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+            auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child.get());
+            if (movie != nullptr && movie->IsVisible()) {
+                (void)movie->UpdateMetaSelection();
+            }
+        }
+    }
+}
+
+BbUIObjectYear* BbUIStyleCalendar::FindYear(int32_t year) const {
+    if (!years_ || years_->GetChildCount() == 0) {
+        return nullptr;
+    }
+    const BbUIObjectVector& years = years_->GetChildVector();
+    const int32_t first = static_cast<const BbUIObjectYear*>(years.front().get())->GetYear();
+    const int64_t index = int64_t{year} - first;
+    if (index < 0 || index >= static_cast<int64_t>(years.size())) {
+        return nullptr;
+    }
+    return static_cast<BbUIObjectYear*>(years[static_cast<size_t>(index)].get());
+}
+
+BbUIObjectMonth* BbUIStyleCalendar::FindMonth(int32_t year, int32_t month) const {
+    const BbUIObjectYear* y = FindYear(year);
+    return y != nullptr ? y->GetMonthObject(month) : nullptr;
+}
+
+BbUIObjectDay* BbUIStyleCalendar::FindDay(int32_t year, int32_t month, int32_t day) const {
+    const BbUIObjectMonth* m = FindMonth(year, month);
+    return m != nullptr ? m->GetDayObject(day) : nullptr;
+}
+
+BbUIObjectDay* BbUIStyleCalendar::FindDayOfDate(const XpDateTime& date) const {
+    const DateParts p = PartsOf(date);
+    return p.valid ? FindDay(p.year, p.month, p.day) : nullptr;
+}
+
+XpDateTime BbUIStyleCalendar::StepDay(const XpDateTime& date, int32_t direction) const {
+    const DateParts p = PartsOf(date);
+    int year = p.year;
+    int month = p.month;
+    int day = p.day + direction;
+    if (day < 1) {
+        if (--month < 1) {
+            month = 12;
+            --year;
+        }
+        day = XpDateTime::GetDaysInMonth(year, month);
+    } else if (day > XpDateTime::GetDaysInMonth(year, month)) {
+        day = 1;
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+    if (year < rangeBegin_.GetYear() || year > rangeEnd_.GetYear()) {
+        return XpDateTime();
+    }
+    return XpDateTime(year, month, day, 0, 0, 0);
+}
+
+XpDateTime BbUIStyleCalendar::FindPreviousDayWithContents(const XpDateTime& date) const {
+    const DateParts p = PartsOf(date);
+    if (!p.valid || !rangeBegin_.IsValid() || p.year < rangeBegin_.GetYear() ||
+        p.year > rangeEnd_.GetYear()) {
+        return XpDateTime();
+    }
+    for (XpDateTime d = StepDay(MidnightOf(date), -1); d.IsValid(); d = StepDay(d, -1)) {
+        const BbUIObjectDay* day = FindDayOfDate(d);
+        if (day != nullptr && day->CountVisibleContents() > 0) {
+            return d;
+        }
+    }
+    return XpDateTime();
+}
+
+XpDateTime BbUIStyleCalendar::FindNextDayWithContents(const XpDateTime& date) const {
+    const DateParts p = PartsOf(date);
+    if (!p.valid || !rangeBegin_.IsValid() || p.year < rangeBegin_.GetYear() ||
+        p.year > rangeEnd_.GetYear()) {
+        return XpDateTime();
+    }
+    for (XpDateTime d = StepDay(MidnightOf(date), 1); d.IsValid(); d = StepDay(d, 1)) {
+        const BbUIObjectDay* day = FindDayOfDate(d);
+        if (day != nullptr && day->CountVisibleContents() > 0) {
+            return d;
+        }
+    }
+    return XpDateTime();
+}
+
+bool BbUIStyleCalendar::GetConsecutiveDays(const XpDateTime& date, XpDateTime& first,
+                                           XpDateTime& last) const {
+    const BbUIObjectDay* day = FindDayOfDate(date);
+    if (day == nullptr || day->CountVisibleContents() == 0) {
+        return false;
+    }
+    first = date;
+    for (XpDateTime p = FindPreviousDayWithContents(first);
+         p.IsValid() && first - p < XpDateTimeSpan(2.0); p = FindPreviousDayWithContents(first)) {
+        first = p;
+    }
+    last = date;
+    for (XpDateTime n = FindNextDayWithContents(last);
+         n.IsValid() && n - last <= XpDateTimeSpan(1.0); n = FindNextDayWithContents(last)) {
+        last = n;
+    }
+    return true;
+}
+
+void BbUIStyleCalendar::Navigate(const XpDateTime& from, const XpDateTime& to) {
+    if (!widgets_) {
+        return;
+    }
+    BbUINavigatorData data;
+    data.date = to;
+    data.previousDate = FindPreviousDayWithContents(to);
+    data.nextDate = FindNextDayWithContents(to);
+    data.rangeBegin = rangeBegin_;
+    data.rangeEnd = rangeEnd_;
+    const DateParts p = PartsOf(to);
+    if (p.valid) {
+        if (const BbUIObjectYear* year = FindYear(p.year)) {
+            data.yearCount = year->CountVisibleContents();
+        }
+        if (const BbUIObjectMonth* month = FindMonth(p.year, p.month)) {
+            data.monthCount = month->CountVisibleContents();
+        }
+        if (const BbUIObjectDay* day = FindDay(p.year, p.month, p.day)) {
+            data.dayCount = day->CountVisibleContents();
+        }
+    }
+    const XpSharedPtr<XfObject> payload(XpMakeShared<XfData<BbUINavigatorData>>(data));
+    auto* strip = static_cast<BbUIObjectWidget*>(WidgetAt(Widget::kStrip));
+    auto* upper = static_cast<BbUIObjectWidget*>(WidgetAt(Widget::kTileUpper));
+    auto* lower = static_cast<BbUIObjectWidget*>(WidgetAt(Widget::kTileLower));
+    auto* moving = static_cast<BbUIObjectWidget*>(WidgetAt(Widget::kTileMoving));
+    auto* box = static_cast<BbUIObjectWidget*>(WidgetAt(Widget::kDateBox));
+    auto* bar = static_cast<BbUIObjectWidget*>(WidgetAt(Widget::kDateBar));
+    if (strip == nullptr || bar == nullptr) {
+        return;
+    }
+    strip->SetData(payload);
+
+    const int32_t d = lower->GetRect().top - upper->GetRect().top;
+    XpRect up = upper->GetRect();
+    up.Offset(0, -d);
+    XpRect down = lower->GetRect();
+    down.Offset(0, d);
+    if (from < to) {
+        moving->SetDrawRect(upper->GetDrawRect());
+        moving->SetRect(up);
+        upper->SetDrawRect(lower->GetDrawRect());
+        lower->SetDrawRect(down);
+    } else {
+        moving->SetDrawRect(lower->GetDrawRect());
+        moving->SetRect(down);
+        lower->SetDrawRect(upper->GetDrawRect());
+        upper->SetDrawRect(up);
+    }
+    for (BbUIObjectWidget* tile : {upper, lower, moving}) {
+        tile->SetStartRect(tile->GetDrawRect());
+        tile->SetRectCurvePosition(0);
+    }
+
+    box->SetData(payload);
+    const int32_t n = box->GetRectCurveLength();
+    int32_t position = box->GetRectCurvePosition();
+    position = position >= n ? 0 : std::min(position, (2 * n) / 5);
+    box->SetRectCurvePosition(position);
+    box->SetOpacityCurvePosition(position);
+
+    XpRect collapsed = bar->GetRect();
+    collapsed.Normalize();
+    if (from < to) {
+        collapsed.top = collapsed.bottom;
+    } else {
+        collapsed.bottom = collapsed.top;
+    }
+    bar->SetDrawRect(collapsed);
+    bar->SetStartRect(collapsed);
+    bar->SetRectCurvePosition(position);
+    bar->SetOpacityCurvePosition(position);
+}
+
+void BbUIStyleCalendar::UpdateNavigationButtons() {
+    BbUIObject* strip = WidgetAt(Widget::kStrip);
+    BbUIObject* previous = WidgetAt(Widget::kPrevious);
+    BbUIObject* next = WidgetAt(Widget::kNext);
+    if (strip == nullptr || previous == nullptr || next == nullptr) {
+        return;
+    }
+    bool canPrevious = true;
+    bool canNext = true;
+    const DateParts c = PartsOf(currentDate_);
+    const DateParts b = PartsOf(rangeBegin_);
+    const DateParts e = PartsOf(rangeEnd_);
+    switch (GetArrangeType()) {
+        case BbUIArrangeType::kCalendarDay: {
+            const auto data = GetNavigatorData(static_cast<BbUIObjectWidget*>(strip)->GetData());
+            canPrevious = data && data->value.previousDate.IsValid();
+            canNext = data && data->value.nextDate.IsValid();
+            break;
+        }
+        case BbUIArrangeType::kCalendarMonth:
+            if (c.valid && b.valid && e.valid) {
+                canPrevious = b.year < c.year || (b.year == c.year && c.month > 1);
+                canNext = e.year > c.year || (e.year == c.year && c.month < 12);
+            }
+            break;
+        case BbUIArrangeType::kCalendarYear:
+            canPrevious = b.year < c.year;
+            canNext = c.year < e.year;
+            break;
+        default:
+            break;
+    }
+    constexpr uint32_t kDisabled = 0x2;
+    previous->ModifyFlags(canPrevious ? 0 : kDisabled, canPrevious ? kDisabled : 0, 0);
+    next->ModifyFlags(canNext ? 0 : kDisabled, canNext ? kDisabled : 0, 0);
+}
+
+void BbUIStyleCalendar::SetCurrentDate(const XpDateTime& date, bool notify) {
+    if (date != currentDate_ || date.IsValid() != currentDate_.IsValid()) {
+        if (IsReady()) {
+            Navigate(currentDate_, date);
+        }
+        currentDate_ = date;
+    }
+    if (notify) {
+        PostDateChanged();
+    }
+    UpdateNavigationButtons();
+}
+
+void BbUIStyleCalendar::SetCurrentDateParts(int32_t year, int32_t month, int32_t day, int32_t hour,
+                                            int32_t minute, int32_t second, bool notify) {
+    // The month first, so that the day is clamped by a real month's length, and the year to
+    // the years the tree can have, so that no text from "viewdata" reaches a date it lacks.
+    const int32_t y = std::clamp(year, kFirstYear, kLastYear);
+    const int32_t m = std::clamp(month, 1, 12);
+    const int32_t d = std::clamp(day, 1, XpDateTime::GetDaysInMonth(y, m));
+    XpDateTime date(y, m, d, std::clamp(hour, 0, 23), std::clamp(minute, 0, 59),
+                    std::clamp(second, 0, 59));
+    // The range's dates may be those of contents added later; only their years bound the tree.
+    if (rangeBegin_.IsValid() && rangeEnd_.IsValid()) {
+        if (y < rangeBegin_.GetYear()) {
+            date = XpDateTime(rangeBegin_.GetYear(), 1, 1, date.GetHour(), date.GetMinute(),
+                              date.GetSecond());
+        } else if (y > rangeEnd_.GetYear()) {
+            date = XpDateTime(rangeEnd_.GetYear(), 12, 31, date.GetHour(), date.GetMinute(),
+                              date.GetSecond());
+        }
+    }
+    SetCurrentDate(date, notify);
+}
+
+void BbUIStyleCalendar::ShowDate(int32_t type, int32_t year, int32_t month, int32_t day,
+                                 int32_t hour, int32_t minute, int32_t second, bool byCommand) {
+    SetCurrentDateParts(year, month, day, hour, minute, second, false);
+    dayScroll_ = 0;
+    SetViewRectLocked(true);
+    PostArrangeType(type, byCommand);
+}
+
+void BbUIStyleCalendar::PostDateChanged() {
+    const DateParts p = PartsOf(currentDate_);
+    if (!p.valid) {
+        return;
+    }
+    int32_t packed = 0;
+    switch (GetArrangeType()) {
+        case BbUIArrangeType::kCalendarYear:
+            packed = PackDate(p.year, 0, 0);
+            break;
+        case BbUIArrangeType::kCalendarMonth:
+            packed = PackDate(p.year, p.month, 0);
+            break;
+        case BbUIArrangeType::kCalendarDay:
+            packed = PackDate(p.year, p.month, p.day);
+            break;
+        default:
+            break;
+    }
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        XpSharedPtr<XfDocument>(GetBrowser()), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+        kBbUICalendarDateChanged, XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(packed)),
+        false, true)));
+}
+
+void BbUIStyleCalendar::PostArrangeType(int32_t type, bool byCommand) {
+    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+        XpSharedPtr<XfDocument>(GetBrowser()), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+        kBbUIRequestArrangeType,
+        XpSharedPtr<XfObject>(
+            XpMakeShared<XfData<BbUIUpdateArrangerData>>(BbUIUpdateArrangerData{type, byCommand})),
+        false, true)));
+}
+
+bool BbUIStyleCalendar::OnNotification(int32_t id, XpSharedPtr<XfObject>,
+                                       XpSharedPtr<XfObject> data) {
+    int32_t type = GetArrangeType();
+    if (id == BbUICalendarCommand::kZoomOut) {
+        if (type == BbUIArrangeType::kCalendarMonth) {
+            id = BbUICalendarCommand::kYearView;
+        } else if (type == BbUIArrangeType::kCalendarDay) {
+            id = BbUICalendarCommand::kMonthView;
+        } else {
+            return false;
+        }
+    }
+    if (id >= BbUICalendarCommand::kYearView && id <= BbUICalendarCommand::kDayView) {
+        // Before the style's lock: the view takes its own lock first everywhere.
+        if (const XpSharedPtr<BbBrowser> browser = GetBrowser()) {
+            if (const XpSharedPtr<BbUIView> view = browser->GetView()) {
+                view->RecordHistory(false);
+            }
+        }
+    }
+    XpSingleLock lock(&GetLock());
+    type = GetArrangeType();
+    const DateParts c = PartsOf(currentDate_);
+    switch (id) {
+        case BbUICalendarCommand::kYearView:
+        case BbUICalendarCommand::kMonthView:
+        case BbUICalendarCommand::kDayView: {
+            const auto packed = XpDynamicPointerCast<XfData<int32_t>>(data);
+            const int32_t value = packed ? packed->value : PackDate(c.year, c.month, c.day);
+            ShowDate(id - 31000, value >> 16, (value >> 8) & 0xFF, value & 0xFF, c.hour, c.minute,
+                     c.second, true);
+            return true;
+        }
+        case BbUICalendarCommand::kPrevious:
+        case BbUICalendarCommand::kNext: {
+            const int32_t step = id == BbUICalendarCommand::kNext ? 1 : -1;
+            DateParts t = c;
+            if (type == BbUIArrangeType::kCalendarYear) {
+                t.year += step;
+                t.month = 1;
+                t.day = 1;
+            } else if (type == BbUIArrangeType::kCalendarMonth) {
+                t.month += step;
+                if (t.month < 1) {
+                    t.month = 12;
+                    --t.year;
+                } else if (t.month > 12) {
+                    t.month = 1;
+                    ++t.year;
+                }
+                t.day = 1;
+            } else if (type == BbUIArrangeType::kCalendarDay) {
+                const DateParts found = PartsOf(step < 0 ? FindPreviousDayWithContents(currentDate_)
+                                                         : FindNextDayWithContents(currentDate_));
+                if (found.valid) {
+                    t.year = found.year;
+                    t.month = found.month;
+                    t.day = found.day;
+                }
+            }
+            if (!c.valid || t.year < rangeBegin_.GetYear() || t.year > rangeEnd_.GetYear()) {
+                return true;
+            }
+            ShowDate(type, t.year, t.month, t.day, c.hour, c.minute, c.second, false);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+XpSharedPtr<BbUIObject> BbUIStyleCalendar::SetFocusObjectByPointer(BbUIObject* object,
+                                                                   bool clearAll) {
+    XpSingleLock lock(&GetLock());
+    if (widgets_) {
+        if (XpSharedPtr<BbUIObject> found = FindObject(widgets_, object)) {
+            if (const XpSharedPtr<BbUIObject> previous = GetFocusObject()) {
+                previous->ModifyFlags(0, BbUIFlag::kFocused, 0);
+            }
+            FocusLink() = found;
+            found->ModifyFlags(BbUIFlag::kFocused, 0, 0);
+            return found;
+        }
+    }
+    return BbUIStyle::SetFocusObjectByPointer(object, clearAll);
+}
+
+XpStringT BbUIStyleCalendar::SaveViewState() {
+    XpSingleLock lock(&GetLock());
+    const DateParts p = PartsOf(currentDate_);
+    XpStringT text;
+    text.Format(u"%d/%d/%d/%d/%d/%d/%d/%d", 2, GetArrangeType(), p.valid ? p.year : -1,
+                p.valid ? p.month : -1, p.valid ? p.day : -1, p.valid ? p.hour : -1,
+                p.valid ? p.minute : -1, p.valid ? p.second : -1);
+    return text;
+}
+
+bool BbUIStyleCalendar::RestoreViewState(const XpStringT& state) {
+    std::vector<int32_t> v;
+    if (!ParseViewState(state, v) || v.size() != 8 || v[0] != 2) {
+        return false;
+    }
+    XpSingleLock lock(&GetLock());
+    if (IsReady()) {
+        ShowDate(v[1], v[2], v[3], v[4], v[5], v[6], v[7], false);
+    } else {
+        SetCurrentDateParts(v[2], v[3], v[4], v[5], v[6], v[7], false);
+        dayScroll_ = 0;
+    }
+    return true;
+}

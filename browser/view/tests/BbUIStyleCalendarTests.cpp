@@ -1,0 +1,321 @@
+// The calendar objects and the calendar style: month lengths and weekdays (checked against
+// date(1)), the days' weak contents entries, the date range and the clamping of the current date,
+// the view-state texts (a restored day clamped to its month, a month and year out of every range
+// clamped before use), the previous and next commands at the range's edges, the day view's scope
+// of adjacent days, re-dating and removal, and the packed dates of the notifications.
+#include "browser/view/BbUIStyleCalendar.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "browser/view/tests/BbCalendarTestSupport.h"
+#include "framework/FfApplication.h"
+#include "framework/IXfNotificationObserver.h"
+#include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
+#include "testing/FfTestApplication.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvWaitUntil.h"
+
+namespace calendarstyletest {
+
+using bbcalendartest::BuildAs;
+using bbcalendartest::DatedPicture;
+using bbcalendartest::DatedPictures;
+using bbcalendartest::DateText;
+using bbcalendartest::FixedNow;
+
+// The calendar's notifications (30009 and 30015) with their values, once a marker posted after
+// them has come through.
+class CalendarNotes : public IXfNotificationObserver {
+  public:
+    static constexpr int32_t kMarker = 999003;
+    CalendarNotes() { FfGetApplication()->GetNotificationManager()->AddObserver(this); }
+    ~CalendarNotes() override {
+        FfGetApplication()->GetNotificationManager()->RemoveObserver(this);
+    }
+    int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (n->GetId() == kMarker) {
+            ++markers_;
+        } else if (n->GetId() == kBbUICalendarDateChanged) {
+            const XpSharedPtr<XfData<int32_t>> data(n->GetData());
+            notes_.push_back("date " + std::to_string(data ? data->value : -1));
+        } else if (n->GetId() == kBbUIRequestArrangeType) {
+            const XpSharedPtr<XfData<BbUIUpdateArrangerData>> data(n->GetData());
+            notes_.push_back("arrange " + std::to_string(data ? data->value.type : -1) +
+                             (data && data->value.flag ? " by command" : ""));
+        }
+        return 0;
+    }
+    std::vector<std::string> Drain() {
+        XfPostNotification(XpSharedPtr<XfNotification>(
+            XpMakeShared<XfNotificationInternal>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                                 kMarker, XpSharedPtr<XfObject>(), false, true)));
+        const int want = ++expected_;
+        EXPECT_TRUE(OrvWaitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                return markers_ >= want;
+            },
+            "the marker", std::chrono::milliseconds(30000)));
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::string> notes;
+        notes.swap(notes_);
+        return notes;
+    }
+
+  private:
+    std::mutex mutex_;
+    int markers_ = 0;
+    int expected_ = 0;
+    std::vector<std::string> notes_;
+};
+
+class CalendarStyleTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_NE(app_.Create(), nullptr); }
+    FfTestApplication app_;
+    BbUIStyleCalendar style_{&FixedNow};
+};
+
+TEST(CalendarObjectsTest, MonthsHaveTheirDaysAndWeekdaysAgreeWithDate) {
+    for (int year : {2000, 2007, 2008, 2100}) {
+        BbUIObjectYear object(year);
+        ASSERT_EQ(object.GetChildCount(), 12u);
+        const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+        EXPECT_EQ(object.GetMonthObject(2)->GetChildCount(), leap ? 29u : 28u) << year;
+        EXPECT_EQ(object.IsLeapYear(), leap) << year;
+    }
+    BbUIObjectYear y2000(2000);
+    const struct { int month, day; } days[] = {{1, 1}, {3, 1}, {2, 29}, {12, 31}};
+    for (const auto& d : days) {
+        char command[64];
+        std::snprintf(command, sizeof command, "date -d 2000-%02d-%02d +%%w", d.month, d.day);
+        const int expected = std::stoi(OrvRunForOutput(command));
+        EXPECT_EQ(y2000.GetMonthObject(d.month)->GetDayObject(d.day)->GetWeekday(), expected)
+            << d.month << "/" << d.day;
+    }
+    EXPECT_EQ(y2000.GetMonthObject(1)->GetDayObject(1)->GetWeekday(), 6);
+    EXPECT_EQ(y2000.GetMonthObject(3)->GetDayObject(1)->GetWeekday(), 3);
+    EXPECT_EQ(y2000.GetFirstWeekday(), 6);
+}
+
+TEST(CalendarObjectsTest, DayEntriesAreWeakOrderedByDateAndTakenByContents) {
+    BbUIObjectYear year(2008);
+    BbUIObjectDay& day = *year.GetMonthObject(5)->GetDayObject(17);
+    const auto make = [](int hour, int32_t id) {
+        return XpMakeShared<BbUIObjectContentsWithMetas>(DatedPicture({2008, 5, 17, hour}, id));
+    };
+    auto noon = make(12, 1);
+    auto noonToo = make(12, 2);
+    auto morning = make(9, 3);
+    auto gone = make(8, 4);
+    day.InsertContents(noon, -1);
+    day.InsertContents(noonToo, -1);
+    day.InsertContents(morning, -1);
+    day.AppendContents(gone, -1);
+    EXPECT_EQ(day.GetContentsObjectAt(0), morning.get());
+    EXPECT_EQ(day.GetContentsObjectAt(1), noon.get());
+    EXPECT_EQ(day.GetContentsObjectAt(2), noonToo.get());
+    EXPECT_EQ(day.GetTimeKeyAt(0), 9 * 65536);
+    gone = XpSharedPtr<BbUIObjectContentsWithMetas>();
+    noonToo->ModifyFlags(BbUIFlag::kFilteredOut, 0, 0);
+    EXPECT_EQ(day.GetContentsCount(), 4);
+    EXPECT_FALSE(day.GetContentsAt(3));
+    EXPECT_EQ(day.CountVisibleContents(), 2);
+    EXPECT_EQ(year.CountVisibleContents(), 2);
+
+    EXPECT_FALSE(day.TakeContents(DatedPicture({2008, 5, 17}, 9)));
+    EXPECT_EQ(day.GetContentsCount(), 4);
+    EXPECT_EQ(day.TakeContents(noon->GetContents()).get(), noon.get());
+    EXPECT_EQ(day.GetContentsCount(), 3);
+}
+
+TEST_F(CalendarStyleTest, RangeCoversTheContentsYearsAndTheCurrentDateIsClampedToTheirDates) {
+    const struct {
+        std::vector<bbcalendartest::Date> dates;
+        XpDateTime current;  // set before the build; invalid keeps the clock's
+        int years;
+        const char* begin;
+        const char* end;
+        const char* clamped;
+        int filed;
+    } rows[] = {
+        {{{2007, 6, 1}, {2009, 3, 1}},
+         XpDateTime(),
+         3,
+         "2007-01-01 00:00:00",
+         "2009-12-31 23:59:59",
+         "2008-05-17 14:03:00",
+         2},
+        {{},
+         XpDateTime(2001, 1, 1, 0, 0, 0),
+         1,
+         "2008-01-01 00:00:00",
+         "2008-12-31 23:59:59",
+         "2008-05-17 14:03:00",
+         0},
+        {{{2007, 1, 2}, {2008, 6, 30, 15}},
+         XpDateTime(2010, 3, 1, 0, 0, 0),
+         2,
+         "2007-01-01 00:00:00",
+         "2008-12-31 23:59:59",
+         "2008-06-30 15:00:00",
+         2},
+        // Dates before 1900 and from 2101 on neither widen the range nor are filed.
+        {{{1850, 1, 1}, {2005, 4, 4}, {2101, 1, 1, 0}},
+         XpDateTime(),
+         1,
+         "2005-01-01 00:00:00",
+         "2005-12-31 23:59:59",
+         "2005-04-04 12:00:00",
+         1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.begin);
+        BbUIStyleCalendar style(&FixedNow);
+        if (r.current.IsValid()) {
+            style.SetCurrentDate(r.current, false);
+        }
+        style.BuildTree(DatedPictures(r.dates));
+        EXPECT_EQ(style.GetYears()->GetChildCount(), static_cast<uint32_t>(r.years));
+        EXPECT_EQ(DateText(style.GetRangeBegin()), r.begin);
+        EXPECT_EQ(DateText(style.GetRangeEnd()), r.end);
+        EXPECT_EQ(DateText(style.GetCurrentDate()), r.clamped);
+        EXPECT_EQ(style.GetLayer1()->GetChildCount(), r.dates.size());
+        int filed = 0;
+        for (const XpSharedPtr<BbUIObject>& y : style.GetYears()->GetChildVector()) {
+            filed += static_cast<BbUIObjectYear&>(*y).CountVisibleContents();
+        }
+        EXPECT_EQ(filed, r.filed);
+    }
+}
+
+TEST_F(CalendarStyleTest, ViewStatesSaveTheDateAndRestoreItClampedIntoTheTree) {
+    BuildAs(style_, DatedPictures({{2008, 1, 5}, {2008, 11, 3}}), BbUIArrangeType::kCalendarMonth);
+    EXPECT_EQ(XpStringT(style_.SaveViewState()).ToMultiByte().GetCStr(),
+              std::string("2/4/2008/5/17/14/3/0"));
+    const struct {
+        const char16_t* text;
+        bool applied;
+        const char* date;
+    } rows[] = {
+        {u"2/5/2008/2/30/10/0/0", true, "2008-02-29 10:00:00"},
+        {u"2/4/2500/13/40/0/0/0", true, "2008-12-31 00:00:00"},
+        {u"2/4/1200/0/0/0/0/0", true, "2008-01-01 00:00:00"},
+        {u"1/4/2008/5/17/14/3/0", false, "2008-01-01 00:00:00"},
+        {u"2/4/2008/5/17", false, "2008-01-01 00:00:00"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(XpStringT(r.text).ToMultiByte().GetCStr());
+        EXPECT_EQ(style_.RestoreViewState(r.text), r.applied);
+        EXPECT_EQ(DateText(style_.GetCurrentDate()), r.date);
+    }
+    // Before the tree exists only the years the tree can have bound the date.
+    BbUIStyleCalendar fresh(&FixedNow);
+    EXPECT_TRUE(fresh.RestoreViewState(u"2/4/2500/13/40/0/0/0"));
+    EXPECT_EQ(DateText(fresh.GetCurrentDate()), "2100-12-31 00:00:00");
+}
+
+TEST_F(CalendarStyleTest, PreviousAndNextMoveByTheViewAndStopAtTheRange) {
+    BuildAs(style_, DatedPictures({{2007, 3, 1}, {2008, 1, 20}, {2008, 1, 25}}),
+            BbUIArrangeType::kCalendarMonth);
+    style_.SetCurrentDateParts(2008, 1, 20, 9, 0, 0, false);
+    EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kPrevious, nullptr, nullptr));
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), "2007-12-01 09:00:00");
+    EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kNext, nullptr, nullptr));
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), "2008-01-01 09:00:00");
+
+    (void)style_.SetArrangeType(BbUIArrangeType::kCalendarYear);
+    style_.SetCurrentDateParts(2007, 6, 1, 0, 0, 0, false);
+    EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kPrevious, nullptr, nullptr));
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), "2007-06-01 00:00:00");
+    EXPECT_FALSE(style_.OnNotification(BbUICalendarCommand::kZoomOut, nullptr, nullptr));
+
+    (void)style_.SetArrangeType(BbUIArrangeType::kCalendarDay);
+    style_.SetCurrentDateParts(2008, 1, 20, 9, 0, 0, false);
+    EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kNext, nullptr, nullptr));
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), "2008-01-25 09:00:00");
+    EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kPrevious, nullptr, nullptr));
+    EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kPrevious, nullptr, nullptr));
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), "2007-03-01 09:00:00");
+    // A date packed in the command's data.
+    EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kMonthView, nullptr,
+                                      XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(
+                                          BbUIStyleCalendar::PackDate(2007, 9, 3)))));
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), "2007-09-03 09:00:00");
+}
+
+TEST_F(CalendarStyleTest, DayViewScopeIsTheRunOfAdjacentDaysWithContents) {
+    BuildAs(style_, DatedPictures({{2008, 5, 10}, {2008, 5, 11}, {2008, 5, 12, 23}, {2008, 5, 14}}),
+            BbUIArrangeType::kCalendarDay);
+    style_.SetCurrentDateParts(2008, 5, 11, 8, 0, 0, false);
+    XpDateTime first;
+    XpDateTime last;
+    ASSERT_TRUE(style_.GetConsecutiveDays(style_.GetCurrentDate(), first, last));
+    EXPECT_EQ(DateText(first), "2008-05-10 00:00:00");
+    EXPECT_EQ(DateText(last), "2008-05-12 00:00:00");
+    BbContentsVector scoped;
+    EXPECT_EQ(style_.GetContentsList(scoped, 1, false, nullptr), -1);
+    EXPECT_EQ(scoped.size(), 3u);
+    style_.SelectAll(0x200 | BbUISelectMode::kSelect);
+    BbContentsVector selected;
+    ASSERT_TRUE(style_.GetSelectedContents(selected));
+    EXPECT_EQ(selected.size(), 3u);
+    EXPECT_EQ(selected.back()->GetOriginalDateTime().GetDay(), 12);
+    // A day without a neighbour is its own scope.
+    style_.SetCurrentDateParts(2008, 5, 14, 8, 0, 0, false);
+    scoped.clear();
+    (void)style_.GetContentsList(scoped, 1, false, nullptr);
+    EXPECT_EQ(scoped.size(), 1u);
+}
+
+TEST_F(CalendarStyleTest, ReDatedContentsMoveToTheirNewDayAndRemovalFindsUndatedOnes) {
+    const XpSharedPtr<BbContentsVector> list = DatedPictures({{2008, 5, 10}, {2008, 5, 11}});
+    XpSharedPtr<BbContents> undated = bbstyletest::Picture("undated.jpg", 640, 480);
+    list->push_back(undated);
+    BuildAs(style_, list, BbUIArrangeType::kCalendarDay);
+    const XpSharedPtr<BbContents> moved = (*list)[0];
+    moved->SetOriginalDateTime(XpDateTime(2008, 7, 1, 10, 0, 0));
+    style_.UpdateContents(moved);
+    EXPECT_EQ(style_.FindDay(2008, 5, 10)->GetContentsCount(), 0);
+    ASSERT_EQ(style_.FindDay(2008, 7, 1)->GetContentsCount(), 1);
+    EXPECT_EQ(style_.FindDay(2008, 7, 1)->GetContentsAt(0)->GetContentsPointer(), moved.get());
+    EXPECT_EQ(style_.GetLayer1()->GetChildCount(), 3u);
+
+    EXPECT_TRUE(style_.RemoveContents(undated));
+    EXPECT_EQ(style_.GetLayer1()->GetChildCount(), 2u);
+    EXPECT_FALSE(style_.RemoveContents(undated));
+}
+
+TEST_F(CalendarStyleTest, AddedContentsWidenTheRangeByWholeYears) {
+    BuildAs(style_, DatedPictures({{2008, 5, 17}}), BbUIArrangeType::kCalendarMonth);
+    style_.AddContents(DatedPicture({2005, 6, 10}, 7), -1);
+    style_.AddContents(DatedPicture({2101, 1, 1}, 8), -1);
+    ASSERT_EQ(style_.GetYears()->GetChildCount(), 4u);
+    EXPECT_EQ(style_.FindYear(2005)->GetMonthObject(6)->GetDayObject(10)->GetContentsCount(), 1);
+    EXPECT_EQ(style_.GetLayer1()->GetChildCount(), 3u);
+    // A date of the new first year before the added contents is still inside the tree.
+    style_.SetCurrentDateParts(2005, 2, 1, 8, 0, 0, false);
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), "2005-02-01 08:00:00");
+    style_.SetCurrentDateParts(2004, 2, 1, 8, 0, 0, false);
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), "2005-01-01 08:00:00");
+}
+
+TEST_F(CalendarStyleTest, NotificationsCarryTheDatePackedByTheView) {
+    BuildAs(style_, DatedPictures({{2008, 5, 17}}), BbUIArrangeType::kCalendarYear);
+    CalendarNotes notes;
+    (void)notes.Drain();
+    (void)style_.SetArrangeType(BbUIArrangeType::kCalendarMonth);
+    (void)style_.SetArrangeType(BbUIArrangeType::kCalendarDay);
+    EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kZoomOut, nullptr, nullptr));
+    EXPECT_TRUE(style_.IsViewRectLocked());
+    const std::vector<std::string> expected = {
+        "date " + std::to_string(2008 * 65536 + 5 * 256),
+        "date " + std::to_string(2008 * 65536 + 5 * 256 + 17), "arrange 4 by command"};
+    EXPECT_EQ(notes.Drain(), expected);
+}
+
+}  // namespace calendarstyletest

@@ -1,0 +1,278 @@
+// The film roll over a ten-minute movie made by ffmpeg with five scenes: the duration as ffprobe
+// reports it, the
+// time arrangement's extent, cells and ruler labels at four zooms (the ticks found in the drawn
+// picture), the scene arrangement, the cursor and the scenes under the displayed time, the
+// seeks posted for points inside and outside the movie, and the empty film roll of an empty list.
+#include "browser/view/BbUIStyleFilmroll.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "browser/view/BbBadgeManager.h"
+#include "browser/view/BbHitTestStocker.h"
+#include "browser/view/BbTextManager.h"
+#include "browser/view/BbUIDrawVisitorFilmroll.h"
+#include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIScreen.h"
+#include "browser/view/tests/BbUIStyleTestSupport.h"
+#include "browser/view/tests/BbViewTestResources.h"
+#include "framework/FfApplication.h"
+#include "framework/IXfNotificationObserver.h"
+#include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
+#include "host/qtdraw/HostDrawTesting.h"
+#include "platform/XpFileTypeCodes.h"
+#include "testing/FfTestApplication.h"
+#include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvWaitUntil.h"
+
+namespace filmrolltest {
+
+using bbstyletest::Text;
+
+// The representative times of the scenes written into the database.
+constexpr double kSceneTimes[] = {0, 100, 150, 300, 590};
+constexpr double kSceneEnds[] = {100, 150, 300, 590, 600};
+
+std::string Movie() {
+    return OrvFixtureFile("testsrc600.mp4",
+                          "ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=5 -t 600 "
+                          "-c:v mpeg4 -q:v 10 -y %OUT%");
+}
+
+// The seeks (31013) posted on the bus, once a marker posted after them has come through.
+class Seeks : public IXfNotificationObserver {
+  public:
+    static constexpr int32_t kMarker = 999004;
+    Seeks() { FfGetApplication()->GetNotificationManager()->AddObserver(this); }
+    ~Seeks() override { FfGetApplication()->GetNotificationManager()->RemoveObserver(this); }
+    int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (n->GetId() == kMarker) {
+            ++markers_;
+        } else if (n->GetId() == kBbUIFilmrollSeek) {
+            const XpSharedPtr<XfData<double>> data(n->GetData());
+            seeks_.push_back(data ? data->value : 0.0);
+        }
+        return 0;
+    }
+    std::vector<double> Drain() {
+        XfPostNotification(XpSharedPtr<XfNotification>(
+            XpMakeShared<XfNotificationInternal>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                                 kMarker, XpSharedPtr<XfObject>(), false, true)));
+        const int want = ++expected_;
+        EXPECT_TRUE(OrvWaitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                return markers_ >= want;
+            },
+            "the marker", std::chrono::milliseconds(30000)));
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<double> seeks;
+        seeks.swap(seeks_);
+        return seeks;
+    }
+
+  private:
+    std::mutex mutex_;
+    int markers_ = 0;
+    int expected_ = 0;
+    std::vector<double> seeks_;
+};
+
+class FilmrollTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(app_.Create(), nullptr);
+        movie_ = Movie();
+        ASSERT_FALSE(movie_.empty()) << "ffmpeg failed";
+        duration_ = std::stod(OrvRunForOutput(
+            "ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " +
+            OrvShellQuote(movie_)));
+        // The movie's scenes as the content database gives them: scene type 2, in, out and
+        // representative times.
+        XpSharedPtr<BbContents> movie =
+            bbstyletest::Picture("movie.mp4", 160, 120, kXpFileTypeMp4Mpeg4, 1);
+        movie->SetFilePathAt(XpFromUtf8(movie_), 0);
+        movie->SetDuration(duration_);
+        auto scenes = XpMakeShared<BbContentsVideoThumbnailVector>();
+        for (size_t i = 0; i < std::size(kSceneTimes); ++i) {
+            auto scene = XpMakeShared<BbContentsVideoThumbnail>();
+            scene->SetThumbnailId(static_cast<int32_t>(i + 1));
+            scene->SetContentId(1);
+            scene->SetSceneType(2);
+            scene->SetInTime(kSceneTimes[i]);
+            scene->SetOutTime(kSceneEnds[i]);
+            scene->SetRepresentativeTime(kSceneTimes[i]);
+            scene->SetFilmrollIndex(static_cast<int32_t>(i));
+            scenes->push_back(scene);
+        }
+        movie->SetVideoThumbnails(scenes);
+        list_ = XpMakeShared<BbContentsVector>(BbContentsVector{movie});
+        style_.BuildTree(list_);
+        (void)style_.SetArrangeType(BbUIArrangeType::kFilmrollByTime);
+        style_.PrepareArrange(true);
+        style_.SetDuration(duration_);
+    }
+
+    XpRect Arrange(int32_t width, int32_t height) {
+        return bbstyletest::ArrangeIn(style_, width, height);
+    }
+    BbUIObject& Scene(uint32_t i) { return *style_.GetLayer1()->GetChild(i); }
+
+    std::string movie_;
+    double duration_ = 0;
+    FfTestApplication app_;
+    XpSharedPtr<BbContentsVector> list_;
+    BbUIStyleFilmroll style_;
+};
+
+TEST_F(FilmrollTest, TheTimeAxisPlacesScenesAtTheirTimesWithLabelsSpacedByTheZoom) {
+    EXPECT_NEAR(duration_, 600.0, 0.01);
+    ASSERT_EQ(style_.GetLayer1()->GetChildCount(), std::size(kSceneTimes));
+    const struct {
+        double zoom;
+        int32_t interval;
+        int32_t spacing;
+    } rows[] = {{1.0, 120, 120}, {4.0, 60, 240}, {10.0, 15, 150}, {25.0, 5, 125}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.zoom);
+        style_.SetZoom(r.zoom);
+        style_.SetCurrentTime(0);
+        const XpRect extent = Arrange(800, 200);
+        const int32_t last = static_cast<int32_t>(590 * r.zoom) + 8 + 120;
+        EXPECT_EQ(extent.right, std::max(static_cast<int32_t>(r.zoom * duration_) + 16, last + 8));
+        // The view is centred on the displayed time (0 s).
+        const int32_t viewLeft = style_.GetViewRect().left;
+        EXPECT_EQ(viewLeft, -400);
+        const int32_t top = (200 - 92 - 11) / 2;
+        for (uint32_t i = 0; i < std::size(kSceneTimes); ++i) {
+            const int32_t x = static_cast<int32_t>(kSceneTimes[i] * r.zoom) + 8 - viewLeft;
+            EXPECT_EQ(Text(Scene(i).GetRect()), Text(XpRect(x, top, x + 120, top + 92))) << i;
+        }
+        EXPECT_EQ(BbUIDrawVisitorFilmroll::LabelInterval(r.zoom), r.interval);
+        EXPECT_EQ(r.interval * r.zoom, r.spacing);
+    }
+    EXPECT_EQ(BbUIDrawVisitorFilmroll::LabelInterval(0.0), 0);
+    EXPECT_GT(BbUIDrawVisitorFilmroll::LabelInterval(1e-9), 0);
+}
+
+TEST_F(FilmrollTest, TheRulerIsDrawnWithTicksOneIntervalApart) {
+    HostDrawTesting::EnsureGuiApplication();
+    BbHitTestStocker stocker;
+    BbTextManager text(&stocker);
+    BbBadgeManager badges(XpStringA(BbTestResourceFolder().c_str()).ToWide());
+    style_.SetDrawResources({&text, &badges, &stocker});
+    BbUIScreen screen;
+    ASSERT_EQ(screen.Create(800, 200), kXpOk);
+    screen.SetBackgroundColor(XpColor(0, 0, 0, 255));
+    style_.SetZoom(1.0);
+    style_.SetCurrentTime(120.0);
+    (void)Arrange(800, 200);
+    for (int frame = 0; frame < 100 && style_.StepAnimation(); ++frame) {
+    }
+    style_.DrawArranger(&screen);
+    const XpPixmapBgr24& pixels = *screen.GetPixmap();
+    const int32_t rulerLeft = style_.GetWidgetLayer()->GetChild(0)->GetRect().left;
+    std::vector<int> ticks;
+    for (int x = 0; x < 800; ++x) {
+        const uint8_t* p = pixels.GetPlane(0)->Row(200 - 8) + x * 3;
+        if (p[0] == 179 && p[1] == 179 && p[2] == 179) {
+            ticks.push_back(x);
+        }
+    }
+    ASSERT_GE(ticks.size(), 5u);
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        EXPECT_EQ(ticks[i] - ticks[i - 1], 120) << i;
+        EXPECT_EQ((ticks[i] - rulerLeft) % 120, 0) << i;
+    }
+    // The cursor's yellow line is centred 8.5 pixels right of the time's x.
+    const int32_t x = static_cast<int32_t>(120.0) + 8 - style_.GetViewRect().left;
+    const uint8_t* line = pixels.GetPlane(0)->Row(150) + x * 3;
+    // Yellow faded over the black background at 255: 0 + (255 * 255 >> 8).
+    EXPECT_EQ(line[2], 254);
+    EXPECT_EQ(line[1], 254);
+    EXPECT_EQ(line[0], 0);
+    if (const char* keep = std::getenv("ORV_KEEP_SHEET")) {
+        std::ofstream out(std::string(keep) + "-filmroll.ppm", std::ios::binary);
+        out << "P6\n800 200\n255\n";
+        for (int y = 0; y < 200; ++y) {
+            for (int i = 0; i < 800; ++i) {
+                const uint8_t* p = pixels.GetPlane(0)->Row(y) + i * 3;
+                const char rgb[3] = {static_cast<char>(p[2]), static_cast<char>(p[1]),
+                                     static_cast<char>(p[0])};
+                out.write(rgb, 3);
+            }
+        }
+    }
+}
+
+TEST_F(FilmrollTest, TheCursorFollowsTheTimeAndMarksTheScenesUnderIt) {
+    style_.SetCurrentTime(120.0);
+    (void)Arrange(800, 200);
+    const BbUIObject& cursor = *style_.GetWidgetLayer()->GetChild(1);
+    const int32_t left = style_.GetViewRect().left;
+    EXPECT_EQ(Text(cursor.GetRect()), Text(XpRect(123 - left, 0, 134 - left, 185)));
+    const auto marked = [&] {
+        std::string s;
+        for (uint32_t i = 0; i < std::size(kSceneTimes); ++i) {
+            s += Scene(i).TestFlags(BbUIArrangerFilmroll::kCurrentSceneFlag) ? '1' : '0';
+        }
+        return s;
+    };
+    EXPECT_EQ(marked(), "01000");
+    style_.SetCurrentTime(450.0);
+    EXPECT_TRUE(style_.Tick(1));
+    EXPECT_FALSE(style_.Tick(2));
+    EXPECT_EQ(marked(), "00010");
+    EXPECT_EQ(cursor.GetRect().left, 453 - left);
+}
+
+TEST_F(FilmrollTest, SeeksArePostedOnlyForPointsInsideTheMovie) {
+    Seeks seeks;
+    (void)Arrange(800, 200);
+    style_.PostTimeAtPoint(XpPoint(8, 50), true);
+    style_.PostTimeAtPoint(XpPoint(8 + 600, 50), true);
+    style_.PostTimeAtPoint(XpPoint(8 + 250, 50), true);
+    style_.BeginTimeCursorDrag(XpPoint(8 + 100, 50));
+    style_.DragTimeCursor(XpPoint(8 + 120, 50));
+    // While dragging the displayed time follows the mouse inside the movie only.
+    EXPECT_DOUBLE_EQ(style_.GetDisplayedTime(), 120.0);
+    style_.SetCurrentTime(33.0);
+    style_.DragTimeCursor(XpPoint(8 + 700, 50));
+    EXPECT_DOUBLE_EQ(style_.GetDisplayedTime(), 33.0);
+    style_.EndTimeCursorDrag(XpPoint(8 + 130, 50));
+    EXPECT_FALSE(style_.IsDraggingTimeCursor());
+    EXPECT_EQ(seeks.Drain(), (std::vector<double>{-250.0, 120.0, -130.0}));
+}
+
+TEST_F(FilmrollTest, TheSceneArrangementPutsScenesSideBySideWithoutRulerOrCursor) {
+    ASSERT_TRUE(style_.SetArrangeType(BbUIArrangeType::kFilmrollByScene));
+    const XpRect extent = Arrange(800, 200);
+    const int32_t top = (200 - 92 - 11) / 2;
+    for (uint32_t i = 0; i < std::size(kSceneTimes); ++i) {
+        const int32_t x = 8 + 128 * static_cast<int32_t>(i);
+        EXPECT_EQ(Text(Scene(i).GetRect()), Text(XpRect(x, top, x + 120, top + 92))) << i;
+    }
+    EXPECT_EQ(extent.right, 8 + 128 * 4 + 120 + 8);
+    EXPECT_EQ(style_.GetWidgetLayer()->GetChild(0)->GetOpacity(), 0);
+    EXPECT_EQ(style_.GetWidgetLayer()->GetChild(1)->GetOpacity(), 0);
+}
+
+TEST(FilmrollEmptyTest, AnEmptyListBuildsTheRulerAndCursorOnly) {
+    BbUIStyleFilmroll style;
+    style.BuildTree(XpMakeShared<BbContentsVector>());
+    ASSERT_TRUE(style.IsReady());
+    EXPECT_EQ(style.GetLayer1()->GetChildCount(), 0u);
+    EXPECT_EQ(style.GetWidgetLayer()->GetChildCount(), 2u);
+    style.BuildTree(XpSharedPtr<BbContentsVector>());
+    EXPECT_EQ(style.GetWidgetLayer()->GetChildCount(), 2u);
+    const XpRect extent = bbstyletest::ArrangeIn(style, 800, 200);
+    EXPECT_EQ(extent.right, 16);
+}
+
+}  // namespace filmrolltest
