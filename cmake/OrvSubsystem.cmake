@@ -88,9 +88,22 @@ function(orv_tests name target)
     if(NOT ORV_TSAN)
       target_link_options(${name}_tests PRIVATE -no-pie)
     endif()
+    # Cases that take a machine-wide resource another test program also takes (ORV_TESTS_LOCKED:
+    # a GoogleTest filter, ORV_TESTS_LOCK: the resource's name) are discovered apart and run
+    # under ctest's lock of that name, never beside the other program's holder.
+    set(filter)
+    if(ORV_TESTS_LOCKED)
+      set(filter TEST_FILTER "-${ORV_TESTS_LOCKED}")
+      gtest_discover_tests(${name}_tests
+        DISCOVERY_TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        TEST_FILTER "${ORV_TESTS_LOCKED}"
+        PROPERTIES TIMEOUT 300 RESOURCE_LOCK ${ORV_TESTS_LOCK})
+    endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      ${filter}
       PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
