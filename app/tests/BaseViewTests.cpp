@@ -1,0 +1,154 @@
+// The content view window over a thumbnail-style view on the window layer and virtual time: the
+// paint copies the back buffer to the pixel, bursts of layout requests make one layout, the tick
+// thread keeps at most 5 ticks waiting and is joined at WM_DESTROY (its thread gone from
+// /proc/self/task, nothing posted afterwards), and a view without a ready style ignores ticks
+// and layout requests but still paints what its back buffer holds.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <dirent.h>
+
+#include <memory>
+
+#include "app/BaseView.h"
+#include "browser/view/BbUIView.h"
+#include "browser/view/tests/BbViewTestSupport.h"
+#include "framework/XfView.h"
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostClock.h"
+#include "host/uicore/HostMessageQueue.h"
+
+namespace {
+
+int ThreadCount() {
+    int n = 0;
+    DIR* dir = ::opendir("/proc/self/task");
+    while (dirent* e = ::readdir(dir)) {
+        n += e->d_name[0] != '.' ? 1 : 0;
+    }
+    ::closedir(dir);
+    return n;
+}
+
+class CountingView final : public BaseView {
+  public:
+    using BaseView::BaseView;
+    ~CountingView() override { Destroy(); }
+    void UpdateLayout() override {
+        ++layouts;
+        BaseView::UpdateLayout();
+    }
+    int layouts = 0;
+};
+
+class BaseViewTest : public HostUiTest {
+  protected:
+    void SetUp() override {
+        HostUiTest::SetUp();
+        HostCreateParams top;
+        top.rect = {0, 0, 420, 320};
+        top.style = HostStyle::kOverlapped;
+        ASSERT_TRUE(frame_.Create(top));
+        driver_.Show(frame_);
+        threadsBefore_ = ThreadCount();
+        view_ = XfMakeSharedView<bbviewtest::TestView>(BbUIViewKind::kThumbnailList);
+        window_ = std::make_unique<CountingView>(view_);
+        ASSERT_TRUE(window_->Create({0, 0, 400, 300}, &frame_, 1));
+        ASSERT_EQ(view_->CreateScreen(400, 300), kXpOk);
+    }
+    void TearDown() override {
+        window_.reset();
+        view_.Reset();
+        frame_.Destroy();
+        HostUiTest::TearDown();
+    }
+    // Advances virtual time by one tick period without handling anything.
+    void TickUnhandled() {
+        HostManualClock& clock = HostUiTestEnvironment::Clock();
+        ASSERT_TRUE(clock.WaitForSleepers(1, 5000));
+        clock.Advance(BaseView::kTickMs);
+    }
+
+    HostWindow frame_;
+    XpSharedPtr<bbviewtest::TestView> view_;
+    std::unique_ptr<CountingView> window_;
+    HostTestDriver driver_;
+    int threadsBefore_ = 0;
+};
+
+TEST_F(BaseViewTest, PaintCopiesTheBackBufferToThePixel) {
+    XpPixmapBgr24& pixmap = *view_->GetScreen().GetPixmap();
+    const XpPlaneBase& plane = *pixmap.GetPlane(0);
+    for (int y = 0; y < plane.height; ++y) {
+        uint8_t* row = plane.Row(y);
+        for (int x = 0; x < plane.width; ++x) {
+            row[3 * x] = static_cast<uint8_t>(x);
+            row[3 * x + 1] = static_cast<uint8_t>(y);
+            row[3 * x + 2] = static_cast<uint8_t>(x ^ y);
+        }
+    }
+    view_->SetRedrawPending(true);
+    window_->Invalidate();
+    const QImage shot = driver_.Grab(*window_).convertToFormat(QImage::Format_RGB888);
+    const HostRect c = window_->GetClientRect();
+    ASSERT_EQ(shot.width(), c.Width());
+    ASSERT_EQ(shot.height(), c.Height());
+    int different = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const uint8_t* got = shot.constScanLine(y);
+        const uint8_t* want = plane.Row(y);
+        for (int x = 0; x < shot.width(); ++x) {
+            different += got[3 * x] != want[3 * x + 2] || got[3 * x + 1] != want[3 * x + 1] ||
+                         got[3 * x + 2] != want[3 * x];
+        }
+    }
+    EXPECT_EQ(different, 0);
+    EXPECT_FALSE(view_->IsRedrawPending());
+}
+
+TEST_F(BaseViewTest, ThirtyLayoutRequestsMakeOneLayout) {
+    driver_.Pump();
+    window_->layouts = 0;
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(
+            HostMessageQueue::Instance().Post(window_->Handle(), BaseView::kMsgLayoutRequest));
+    }
+    driver_.Pump();
+    EXPECT_EQ(window_->layouts, 1);
+}
+
+TEST_F(BaseViewTest, AtMostFiveTicksWaitAndTheThreadIsJoinedAtDestroy) {
+    EXPECT_EQ(ThreadCount(), threadsBefore_ + 1);
+    for (int i = 0; i < 15; ++i) {
+        TickUnhandled();
+    }
+    ASSERT_TRUE(HostUiTestEnvironment::Clock().WaitForSleepers(1, 5000));
+    EXPECT_EQ(window_->PendingTicks(), BaseView::kMaxPendingTicks);
+    driver_.Pump();
+    EXPECT_EQ(window_->PendingTicks(), 0);
+
+    const HostWindowHandle handle = window_->Handle();
+    window_->Destroy();
+    EXPECT_FALSE(window_->IsTickThreadRunning());
+    EXPECT_EQ(ThreadCount(), threadsBefore_);
+    HostUiTestEnvironment::Clock().Advance(200);
+    EXPECT_FALSE(HostMessageQueue::Instance().IsPending(handle, BaseView::kMsgTick));
+}
+
+TEST_F(BaseViewTest, WithoutAReadyStyleTicksAndLayoutsDoNothing) {
+    ASSERT_FALSE(view_->HasReadyStyle());
+    view_->SetRedrawPending(false);
+    for (int i = 0; i < 3; ++i) {
+        TickUnhandled();
+    }
+    ASSERT_TRUE(HostUiTestEnvironment::Clock().WaitForSleepers(1, 5000));
+    driver_.Pump();
+    EXPECT_FALSE(view_->IsRedrawPending());
+    (void)HostMessageQueue::Instance().Post(window_->Handle(), BaseView::kMsgLayoutRequest);
+    driver_.Pump();
+    EXPECT_EQ(window_->ContentSize(), (HostSize{0, 0}));
+}
+
+}  // namespace
