@@ -5,11 +5,10 @@
 // and layout requests but still paints what its back buffer holds.
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include <dirent.h>
 
 #include <memory>
+#include <string>
 
 #include "app/BaseView.h"
 #include "browser/view/BbUIView.h"
@@ -19,6 +18,7 @@
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostClock.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "testing/OrvShell.h"
 
 namespace {
 
@@ -91,20 +91,17 @@ TEST_F(BaseViewTest, PaintCopiesTheBackBufferToThePixel) {
     }
     view_->SetRedrawPending(true);
     window_->Invalidate();
-    const QImage shot = driver_.Grab(*window_).convertToFormat(QImage::Format_RGB888);
     const HostRect c = window_->GetClientRect();
-    ASSERT_EQ(shot.width(), c.Width());
-    ASSERT_EQ(shot.height(), c.Height());
-    int different = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        const uint8_t* got = shot.constScanLine(y);
-        const uint8_t* want = plane.Row(y);
-        for (int x = 0; x < shot.width(); ++x) {
-            different += got[3 * x] != want[3 * x + 2] || got[3 * x + 1] != want[3 * x + 1] ||
-                         got[3 * x + 2] != want[3 * x];
-        }
-    }
-    EXPECT_EQ(different, 0);
+    const std::string dir = ::testing::TempDir();
+    ASSERT_TRUE(driver_.GrabToFile(*window_, dir + "base-view-window.png"));
+    ASSERT_TRUE(bbviewtest::WritePng(pixmap, dir + "base-view-buffer.png"));
+    // ImageMagick's count of differing pixels between the window and the buffer's client block.
+    const std::string differing =
+        OrvRunForOutput("cd " + OrvShellQuote(dir) + " && convert base-view-buffer.png -crop " +
+                        std::to_string(c.Width()) + "x" + std::to_string(c.Height()) +
+                        "+0+0 +repage base-view-block.png && compare -metric AE "
+                        "base-view-window.png base-view-block.png null: 2>&1");
+    EXPECT_EQ(differing, "0");
     EXPECT_FALSE(view_->IsRedrawPending());
 }
 
