@@ -88,6 +88,14 @@ BaseView::BaseView(XpSharedPtr<BbUIView> view) : VScrollWnd(false), view_(std::m
 BaseView::~BaseView() {
     StopTickThread();
     Destroy();
+    // A window that was never created never ran WM_DESTROY: its callbacks go here.
+    if (bound_) {
+        UnbindController(*view_);
+    }
+}
+
+int BaseView::TickThreadId() const {
+    return tickThread_ ? static_cast<int>(tickThread_->GetThreadId()) : 0;
 }
 
 bool BaseView::Create(const HostRect& rect, HostWindow* parent, uint32_t id) {
@@ -235,6 +243,7 @@ int BaseView::OnCreate() {
 void BaseView::OnDestroy() {
     VScrollWnd::OnDestroy();
     UnbindController(*view_);
+    bound_ = false;
     StopTickThread();
     dropTarget_.Revoke();
 }

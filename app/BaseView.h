@@ -52,6 +52,8 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     BbUIView& View() const { return *view_; }
     int PendingTicks() const { return pendingTicks_.load(); }
     bool IsTickThreadRunning() const { return tickThread_ != nullptr; }
+    // The system's id of the tick thread; 0 once it is joined.
+    int TickThreadId() const;
 
   protected:
     int OnCreate() override;
@@ -87,6 +89,7 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     void OnLButtonDblClk(uint32_t flags, HostPoint point);
 
     XpSharedPtr<BbUIView> view_;
+    bool bound_ = true;  // the view's plug reaches this window
     HostRect lastViewRect_;
     std::atomic<int> layoutDepth_{0};
     std::unique_ptr<XpThread, ThreadJoin> tickThread_;

@@ -5,7 +5,7 @@
 // and layout requests but still paints what its back buffer holds.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -22,14 +22,8 @@
 
 namespace {
 
-int ThreadCount() {
-    int n = 0;
-    DIR* dir = ::opendir("/proc/self/task");
-    while (dirent* e = ::readdir(dir)) {
-        n += e->d_name[0] != '.' ? 1 : 0;
-    }
-    ::closedir(dir);
-    return n;
+bool ThreadExists(int tid) {
+    return tid > 0 && ::access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0;
 }
 
 class CountingView final : public BaseView {
@@ -52,7 +46,6 @@ class BaseViewTest : public HostUiTest {
         top.style = HostStyle::kOverlapped;
         ASSERT_TRUE(frame_.Create(top));
         driver_.Show(frame_);
-        threadsBefore_ = ThreadCount();
         view_ = XfMakeSharedView<bbviewtest::TestView>(BbUIViewKind::kThumbnailList);
         window_ = std::make_unique<CountingView>(view_);
         ASSERT_TRUE(window_->Create({0, 0, 400, 300}, &frame_, 1));
@@ -75,7 +68,6 @@ class BaseViewTest : public HostUiTest {
     XpSharedPtr<bbviewtest::TestView> view_;
     std::unique_ptr<CountingView> window_;
     HostTestDriver driver_;
-    int threadsBefore_ = 0;
 };
 
 TEST_F(BaseViewTest, PaintCopiesTheBackBufferToThePixel) {
@@ -117,7 +109,8 @@ TEST_F(BaseViewTest, ThirtyLayoutRequestsMakeOneLayout) {
 }
 
 TEST_F(BaseViewTest, AtMostFiveTicksWaitAndTheThreadIsJoinedAtDestroy) {
-    EXPECT_EQ(ThreadCount(), threadsBefore_ + 1);
+    const int tid = window_->TickThreadId();
+    EXPECT_TRUE(ThreadExists(tid));
     for (int i = 0; i < 15; ++i) {
         TickUnhandled();
     }
@@ -129,7 +122,7 @@ TEST_F(BaseViewTest, AtMostFiveTicksWaitAndTheThreadIsJoinedAtDestroy) {
     const HostWindowHandle handle = window_->Handle();
     window_->Destroy();
     EXPECT_FALSE(window_->IsTickThreadRunning());
-    EXPECT_EQ(ThreadCount(), threadsBefore_);
+    EXPECT_FALSE(ThreadExists(tid));
     HostUiTestEnvironment::Clock().Advance(200);
     EXPECT_FALSE(HostMessageQueue::Instance().IsPending(handle, BaseView::kMsgTick));
 }
@@ -146,6 +139,20 @@ TEST_F(BaseViewTest, WithoutAReadyStyleTicksAndLayoutsDoNothing) {
     (void)HostMessageQueue::Instance().Post(window_->Handle(), BaseView::kMsgLayoutRequest);
     driver_.Pump();
     EXPECT_EQ(window_->ContentSize(), (HostSize{0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// A window that was never created still lets go of its view's plug and joins its tick thread.
+TEST_F(BaseViewTest, AWindowNeverCreatedLetsGoOfItsView) {
+    auto unused = std::make_unique<CountingView>(view_);
+    const int tid = unused->TickThreadId();
+    EXPECT_TRUE(ThreadExists(tid));
+    unused.reset();
+    EXPECT_FALSE(ThreadExists(tid));
+    EXPECT_EQ(view_->RequestUpdate(), 0);  // nothing bound: no call into the deleted window
 }
 
 }  // namespace
