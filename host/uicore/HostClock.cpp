@@ -25,6 +25,16 @@ void HostSteadyClock::SleepFor(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool HostSteadyClock::SleepUnless(uint32_t ms, const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop.load(); });
+}
+
+void HostSteadyClock::WakeSleepers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_.notify_all();
+}
+
 HostSteadyClock& HostSteadyClock::Instance() {
     static HostSteadyClock clock;
     return clock;
@@ -42,6 +52,22 @@ void HostManualClock::SleepFor(uint32_t ms) {
     changed_.notify_all();
     changed_.wait(lock, [&] { return now_ >= until; });
     deadlines_.erase(entry);
+}
+
+bool HostManualClock::SleepUnless(uint32_t ms, const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint64_t until = now_ + ms;
+    const auto entry = deadlines_.insert(until);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return now_ >= until || stop.load(); });
+    deadlines_.erase(entry);
+    changed_.notify_all();
+    return !stop.load();
+}
+
+void HostManualClock::WakeSleepers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_.notify_all();
 }
 
 void HostManualClock::SetAdvanceListener(std::function<void()> listener) {

@@ -5,6 +5,7 @@
 // thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,11 @@ class IHostClock {
     virtual uint64_t CoarseNowMs() const { return NowMs(); }
     // Returns once at least `ms` milliseconds of this clock have passed.
     virtual void SleepFor(uint32_t ms) = 0;
+    // SleepFor that a stop ends early: returns false at once when `stop` is set, or as soon as
+    // it is set and WakeSleepers is called; true when the time has passed.
+    virtual bool SleepUnless(uint32_t ms, const std::atomic<bool>& stop) = 0;
+    // Makes every SleepUnless look at its stop flag again.
+    virtual void WakeSleepers() = 0;
     // Called after this clock's time moved by other means than its own passing, so that waits
     // measured in it are looked at again (the queue's due timers). The default clock never
     // calls it.
@@ -31,8 +37,14 @@ class HostSteadyClock final : public IHostClock {
     uint64_t NowMs() const override;
     uint64_t CoarseNowMs() const override;
     void SleepFor(uint32_t ms) override;
+    bool SleepUnless(uint32_t ms, const std::atomic<bool>& stop) override;
+    void WakeSleepers() override;
     // The process's one steady clock.
     static HostSteadyClock& Instance();
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
 };
 
 class HostManualClock final : public IHostClock {
@@ -42,6 +54,8 @@ class HostManualClock final : public IHostClock {
     uint64_t NowMs() const override;
     // Waits until the test has advanced the clock by `ms` from now.
     void SleepFor(uint32_t ms) override;
+    bool SleepUnless(uint32_t ms, const std::atomic<bool>& stop) override;
+    void WakeSleepers() override;
     void SetAdvanceListener(std::function<void()> listener) override;
 
     // Moves time forward, wakes the sleepers whose time has come and tells the listener.

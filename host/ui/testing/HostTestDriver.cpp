@@ -262,6 +262,11 @@ QImage HostTestDriver::Grab(HostWindow& window) {
     return client != nullptr ? client->grab().toImage() : QImage();
 }
 
+bool HostTestDriver::GrabToFile(HostWindow& window, const std::string& path) {
+    const QImage image = Grab(window);
+    return !image.isNull() && image.save(QString::fromStdString(path));
+}
+
 void HostTestDriver::WhenModal(uint32_t templateId, std::function<void(HostDialog&)> answer) {
     answers_[templateId].push_back(std::move(answer));
 }

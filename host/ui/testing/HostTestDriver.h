@@ -85,6 +85,9 @@ class HostTestDriver {
     void AdvanceTime(uint32_t ms);
     // The client area as the window paints it.
     QImage Grab(HostWindow& window);
+    // The grab written as a picture file (the format by the name's extension), for tests that
+    // see no Qt type; false when it cannot be written.
+    bool GrabToFile(HostWindow& window, const std::string& path);
     // The next modal run of template `templateId` calls `answer` from inside its loop.
     void WhenModal(uint32_t templateId, std::function<void(HostDialog&)> answer);
     // The number of WhenModal answers not used yet.

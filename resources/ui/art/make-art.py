@@ -226,6 +226,34 @@ def banner(w, h, analysis):
     return ops
 
 
+def pan_cursor(w, h, directions):
+    """The middle-button panning pointers: a small ring with the arrows of the directions it
+    scrolls in (the origin kinds), or one arrow pointing away from it (the directions)."""
+    c = w / 2
+    ops = ["-stroke", "black", "-strokewidth", str(S), "-fill", "white",
+           "-draw", f"circle {c*S},{c*S} {(c+3)*S},{c*S}"]
+    for dx, dy in directions:
+        # A triangle 6 pixels wide whose tip lies 14 pixels out from the centre.
+        tip = (c + dx * 14, c + dy * 14)
+        base = (c + dx * 7, c + dy * 7)
+        px, py = -dy, dx
+        pts = (f"{tip[0]*S},{tip[1]*S} {(base[0]+px*4)*S},{(base[1]+py*4)*S} "
+               f"{(base[0]-px*4)*S},{(base[1]-py*4)*S}")
+        ops += ["-stroke", "white", "-strokewidth", str(S), "-fill", "black",
+                "-draw", f"polygon {pts}"]
+    return ops
+
+
+D = 0.7071
+PAN_CURSORS = [
+    ("pan-up-left", [(-D, -D)]), ("pan-up", [(0, -1)]), ("pan-up-right", [(D, -D)]),
+    ("pan-left", [(-1, 0)]), ("pan-right", [(1, 0)]), ("pan-down-left", [(-D, D)]),
+    ("pan-down", [(0, 1)]), ("pan-down-right", [(D, D)]),
+    ("pan-origin-horizontal", [(-1, 0), (1, 0)]), ("pan-origin-vertical", [(0, -1), (0, 1)]),
+    ("pan-origin-both", [(-1, 0), (1, 0), (0, -1), (0, 1)]),
+]
+
+
 PICTURES = [
     ("app-16", 16, 16, 32, app_icon),
     ("app-32", 32, 32, 32, app_icon),
@@ -268,7 +296,7 @@ PICTURES = [
     ("star", 20, 60, 32, stars),
     ("banner-library", 360, 56, 32, lambda w, h: banner(w, h, False)),
     ("banner-analysis", 360, 56, 32, lambda w, h: banner(w, h, True)),
-]
+] + [(name, 32, 32, 32, lambda w, h, d=d: pan_cursor(w, h, d)) for name, d in PAN_CURSORS]
 
 
 def main():

@@ -1,0 +1,105 @@
+// The window of one view-engine view (BbUIView): a tick thread posts a private message every
+// 33 ms (at most 5 waiting); each tick lets the view advance and, when something changed, draw
+// a frame into its back buffer; painting only copies that buffer. The engine's notifications,
+// which arrive on the bus's dispatcher threads, become posted messages; layout runs on the UI
+// thread and bursts of requests collapse into one. Mouse and key input go to the view in its
+// coordinates and flags. Subclasses make the back buffer (BbUIScreen::Create) on creation.
+//
+// Threads: OnControllerNotify on dispatcher threads, RequestRedraw on any thread, the tick
+// thread only reads the handle and the stop flag and posts; everything else on the UI thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "app/UIAdapterForWin.h"
+#include "app/VScrollWnd.h"
+#include "platform/XpPointTemplate.h"
+#include "platform/XpSharedPtr.h"
+#include "ui/SfDropTargetHelper.h"
+
+class BbUIExtraInfo;
+class BbUIView;
+class XpThread;
+
+class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
+  public:
+    static constexpr uint32_t kMsgTick = HostMsg::App(200);
+    static constexpr uint32_t kMsgLayoutRequest = HostMsg::App(201);
+    static constexpr uint32_t kMsgArrangerUpdate = HostMsg::App(202);
+    static constexpr uint32_t kMsgScrollRequest = HostMsg::App(204);
+    static constexpr uint32_t kMsgSelectRequest = HostMsg::App(207);
+    static constexpr int kMaxPendingTicks = 5;
+    static constexpr uint32_t kTickMs = 33;
+    static constexpr uint32_t kHandleWaitMs = 200;
+
+    explicit BaseView(XpSharedPtr<BbUIView> view);
+    // Joins the tick thread when WM_DESTROY never ran.
+    ~BaseView() override;
+
+    // A visible child with clipped children that paints opaque.
+    bool Create(const HostRect& rect, HostWindow* parent, uint32_t id);
+
+    bool OnControllerNotify(XpSharedPtr<XfNotification> notification) override;
+    void RequestRedraw() override;
+
+    virtual void UpdateLayout();
+    // The keyboard focus, and the view made the browser's active one.
+    void Activate();
+    void ScrollBy(int dx, int dy) override;
+
+    BbUIView& View() const { return *view_; }
+    int PendingTicks() const { return pendingTicks_.load(); }
+    bool IsTickThreadRunning() const { return tickThread_ != nullptr; }
+    // The system's id of the tick thread; 0 once it is joined.
+    int TickThreadId() const;
+
+  protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnPaint(HostCanvas& canvas) override;
+    void OnSize(HostSizeKind kind, int cx, int cy) override;
+    void OnMouseDown(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseUp(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseDoubleClick(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseMove(const HostMouse& mouse) override;
+    void OnMouseLeave() override;
+    bool OnKeyDown(HostKey key, HostModifiers modifiers) override;
+    uint32_t WantedKeys() const override;
+    void OnDisplayChange() override;
+    intptr_t OnMessage(HostMessage& message) override;
+
+    // The start of a drag from the hit the view reported; true when a drag ran. Until the
+    // drag data exists it only ends the press.
+    virtual bool BeginDrag(const HostMouse& mouse);
+
+    void OnTick();
+    // The extra arrange information handed to the layout (a subclass's; null here).
+    BbUIExtraInfo* extraArrangeInfo_ = nullptr;
+
+  private:
+    struct ThreadJoin {
+        void operator()(XpThread* thread) const;
+    };
+
+    uint32_t TickLoop();
+    void StopTickThread();
+    XpPoint ViewPoint(HostPoint client) const;
+    void OnLButtonDblClk(uint32_t flags, HostPoint point);
+
+    XpSharedPtr<BbUIView> view_;
+    bool bound_ = true;  // the view's plug reaches this window
+    HostRect lastViewRect_;
+    std::atomic<int> layoutDepth_{0};
+    std::unique_ptr<XpThread, ThreadJoin> tickThread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> tickFinished_{false};
+    std::atomic<int> pendingTicks_{0};
+    uint32_t lastClickTime_ = 0;
+    HostPoint lastClickPos_{-1000, -1000};
+    SfDropTargetHelper dropTarget_;
+};
+
+// The engine's input flags of mouse-key flags.
+uint32_t BaseViewInputFlags(uint32_t mouseKeys);

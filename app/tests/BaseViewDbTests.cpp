@@ -1,0 +1,105 @@
+// The content view window over a thumbnail-style view of a content database (rows written by the
+// sqlite3 shell, pictures that ffmpeg makes): the window's tick thread drives the engine on
+// virtual time until its frames stop, and the settled window's grab equals the back buffer's
+// client-sized block (ImageMagick's compare counts no differing pixel).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/BaseView.h"
+#include "browser/core/BbBrowser.h"
+#include "browser/core/BbBrowserManager.h"
+#include "browser/view/BbUIView.h"
+#include "browser/view/tests/BbViewTestSupport.h"
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostClock.h"
+#include "testing/OrvContentDbFixture.h"
+#include "testing/OrvShell.h"
+
+namespace {
+
+constexpr int kCount = 6;
+
+class DbView final : public BaseView {
+  public:
+    using BaseView::BaseView;
+    ~DbView() override { Destroy(); }
+};
+
+class BaseViewDbTest : public HostUiTest {};
+
+TEST_F(BaseViewDbTest, TheSettledWindowShowsTheBackBuffer) {
+    OrvContentDbFixture db;
+    ASSERT_TRUE(db.Create());
+    const std::string dir = ::testing::TempDir() + "base-view-db";
+    std::string rows;
+    std::string make = "mkdir -p " + OrvShellQuote(dir);
+    for (int i = 1; i <= kCount; ++i) {
+        const std::string file = dir + "/p" + std::to_string(i) + ".jpg";
+        make += " && " + OrvContentDbFixture::PictureCommand(file, "320x240");
+        rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(i) + ", " +
+                std::to_string(kOrvJpegPicture) + ", '" + file + "', 1000, 0, 320, 240)";
+    }
+    int status = 0;
+    (void)OrvRunForOutput(make, &status);
+    ASSERT_EQ(status, 0);
+    (void)db.Shell(
+        "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Ranking, Width, "
+        "Height) VALUES " +
+        rows + ";");
+    ASSERT_TRUE(db.Open());
+    int32_t result = -1;
+    (void)db.Children(u"hxdb:///AllContents/", &result);
+    ASSERT_EQ(result, 0);
+    const auto contents = db.Core()->FindContents(u"hxdb:///AllContents/")->GetChildren();
+    ASSERT_EQ(contents->size(), static_cast<size_t>(kCount));
+
+    BbBrowserManager* manager = FfGetApplication()->GetBrowserManager();
+    const XpSharedPtr<BbBrowser> browser = manager->CreateBrowser();
+    const auto view = XfMakeSharedView<bbviewtest::TestView>(BbUIViewKind::kContentsPane);
+    browser->SetView(view);
+    HostWindow frame;
+    HostCreateParams top;
+    top.rect = {0, 0, 420, 320};
+    top.style = HostStyle::kOverlapped;
+    ASSERT_TRUE(frame.Create(top));
+    HostTestDriver driver;
+    driver.Show(frame);
+    {
+        DbView window(view);
+        ASSERT_TRUE(window.Create({0, 0, 400, 300}, &frame, 1));
+        ASSERT_EQ(view->CreateScreen(400, 300), kXpOk);
+        view->SetContents(contents);
+        ASSERT_TRUE(view->HasReadyStyle());
+        window.UpdateLayout();
+        HostManualClock& clock = HostUiTestEnvironment::Clock();
+        bool settled = false;
+        for (int tick = 0; tick < 600 && !settled; ++tick) {
+            ASSERT_TRUE(clock.WaitForSleepers(1, 5000));
+            driver.AdvanceTime(BaseView::kTickMs);
+            driver.Pump();
+            settled = view->IsSettled() && !view->IsRedrawPending();
+        }
+        ASSERT_TRUE(settled) << "the view never settled";
+
+        const HostRect c = window.GetClientRect();
+        ASSERT_TRUE(driver.GrabToFile(window, dir + "/window.png"));
+        ASSERT_TRUE(bbviewtest::WritePng(*view->GetScreen().GetPixmap(), dir + "/buffer.png"));
+        const std::string differing = OrvRunForOutput(
+            "cd " + OrvShellQuote(dir) + " && convert buffer.png -crop " +
+            std::to_string(c.Width()) + "x" + std::to_string(c.Height()) +
+            "+0+0 +repage block.png && compare -metric AE window.png block.png null: 2>&1");
+        EXPECT_EQ(differing, "0");
+        // The frame is not blank: the pictures' cells differ from the background.
+        const std::string colours = OrvRunForOutput("cd " + OrvShellQuote(dir) +
+                                                    " && convert block.png -unique-colors "
+                                                    "-format %w info:");
+        EXPECT_GT(std::stoi(colours), 10);
+    }
+    frame.Destroy();
+    manager->RemoveBrowser(browser.get());
+}
+
+}  // namespace
