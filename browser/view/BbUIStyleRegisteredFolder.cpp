@@ -648,20 +648,6 @@ BbUIObject* BbUIStyleRegisteredFolder::SelectByIndex(uint32_t index) {
     return object;
 }
 
-XpSharedPtr<BbUIObjectButtonTreeNodeExpand> BbUIStyleRegisteredFolder::FindExpandButtonOf(
-    BbUIObjectTreeNode& node, const BbUIObject* object) const {
-    for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
-        BbUIObjectTreeNode& childNode = NodeOf(child);
-        if (childNode.GetButton().get() == object) {
-            return childNode.GetExpandButton();
-        }
-        if (auto found = FindExpandButtonOf(childNode, object)) {
-            return found;
-        }
-    }
-    return XpSharedPtr<BbUIObjectButtonTreeNodeExpand>();
-}
-
 bool BbUIStyleRegisteredFolder::OnNotification(int32_t id, XpSharedPtr<XfObject> object,
                                                XpSharedPtr<XfObject> data) {
     if (id != kBbUICommandExpand) {
@@ -671,15 +657,10 @@ bool BbUIStyleRegisteredFolder::OnNotification(int32_t id, XpSharedPtr<XfObject>
     if (!IsTreeMode() || !treeRoot_) {
         return false;
     }
-    const XpSharedPtr<BbUIObject> sender = XpDynamicPointerCast<BbUIObject>(object);
-    if (const auto expand = XpDynamicPointerCast<BbUIObjectButtonTreeNodeExpand>(sender)) {
-        expand->SetExpanded(!expand->IsExpanded());
-    } else if (const auto found = FindExpandButtonOf(*treeRoot_, sender.get())) {
-        if (const auto value = XpDynamicPointerCast<XfData<bool>>(data)) {
-            found->SetExpanded(value->value);
-        } else {
-            found->SetExpanded(!found->IsExpanded());
-        }
+    bool isArrow = false;
+    if (const auto found = BbUIFindExpandButton(*treeRoot_, BbUISenderAddress(object), isArrow)) {
+        const auto value = XpDynamicPointerCast<XfData<bool>>(data);
+        found->SetExpanded(!isArrow && value ? value->value : !found->IsExpanded());
     }
     arrangeRequested_.store(true);
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(

@@ -101,8 +101,6 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
                                const XpStringT& location);
     void CollectVisibleTree(BbUIObjectTreeNode& node, const XpRect& area);
     void CollectTreeButtons(BbUIObjectTreeNode& node, BbUIObjectVector& out) const;
-    XpSharedPtr<BbUIObjectButtonTreeNodeExpand> FindExpandButtonOf(BbUIObjectTreeNode& node,
-                                                                   const BbUIObject* object) const;
     // Unfolds every ancestor of the node whose button is `button`; whether it was found.
     static bool ExpandPathTo(BbUIObjectTreeNode& node, const BbUIObject* button);
 

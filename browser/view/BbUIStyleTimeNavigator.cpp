@@ -263,45 +263,21 @@ void BbUIStyleTimeNavigator::PostArrange() {
         false, true)));
 }
 
-XpSharedPtr<BbUIObjectButtonTreeNodeExpand> BbUIStyleTimeNavigator::FindExpandButtonOf(
-    const BbUIObject* object) const {
-    if (!root_) {
-        return XpSharedPtr<BbUIObjectButtonTreeNodeExpand>();
-    }
-    for (uint32_t y = 0; y < root_->GetChildCount(); ++y) {
-        BbUIObjectTreeNode* year = NodeAt(*root_, y);
-        if (year->GetButton().get() == object) {
-            return year->GetExpandButton();
-        }
-    }
-    for (uint32_t y = 0; y < root_->GetChildCount(); ++y) {
-        BbUIObjectTreeNode* year = NodeAt(*root_, y);
-        for (uint32_t m = 0; m < year->GetChildCount(); ++m) {
-            BbUIObjectTreeNode* month = NodeAt(*year, m);
-            if (month->GetButton().get() == object) {
-                return month->GetExpandButton();
-            }
-        }
-    }
-    return XpSharedPtr<BbUIObjectButtonTreeNodeExpand>();
-}
-
 bool BbUIStyleTimeNavigator::OnNotification(int32_t id, XpSharedPtr<XfObject> object,
                                             XpSharedPtr<XfObject> data) {
     if (id != kBbUICommandExpand) {
         return false;
     }
     XpSingleLock lock(&GetLock());
-    const XpSharedPtr<BbUIObject> sender = XpDynamicPointerCast<BbUIObject>(object);
-    if (const auto expand = XpDynamicPointerCast<BbUIObjectButtonTreeNodeExpand>(sender)) {
-        expand->SetExpanded(!expand->IsExpanded());
-    } else if (const XpSharedPtr<BbUIObjectButtonTreeNodeExpand> found =
-                   FindExpandButtonOf(sender.get())) {
-        if (const auto value = XpDynamicPointerCast<XfData<bool>>(data)) {
-            found->SetExpanded(value->value);
-        } else {
-            found->SetExpanded(!found->IsExpanded());
-        }
+    // The year rows, then the months of each year: a depth-first search finds them in that order,
+    // since a month's button is never a year's.
+    bool isArrow = false;
+    const XpSharedPtr<BbUIObjectButtonTreeNodeExpand> found =
+        root_ ? BbUIFindExpandButton(*root_, BbUISenderAddress(object), isArrow)
+              : XpSharedPtr<BbUIObjectButtonTreeNodeExpand>();
+    if (found) {
+        const auto value = XpDynamicPointerCast<XfData<bool>>(data);
+        found->SetExpanded(!isArrow && value ? value->value : !found->IsExpanded());
     }
     PostArrange();
     return false;

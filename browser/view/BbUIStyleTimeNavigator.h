@@ -58,7 +58,6 @@ class BbUIStyleTimeNavigator : public BbUIStyle {
   private:
     XpSharedPtr<BbUIObjectButtonYear> MakeYearButton(int32_t year) const;
     XpSharedPtr<BbUIObjectButtonMonth> MakeMonthButton(int32_t year, int32_t month) const;
-    XpSharedPtr<BbUIObjectButtonTreeNodeExpand> FindExpandButtonOf(const BbUIObject* object) const;
     void AddCurrentMonth();
     // A tree node with its expand button (shown, folded) and the button.
     XpSharedPtr<BbUIObjectTreeNode> MakeNode(const XpSharedPtr<BbUIObject>& button) const;

@@ -125,7 +125,10 @@ TEST_F(TimeNavigatorTest, FoldingShiftsRowsByThirtyPixelsPerMonthInTheConfigured
     // Only years with months show an arrow: 14 x 15 at (4, 7) of the row.
     EXPECT_EQ(Text(Year(1).GetExpandButton()->GetRect()), "(4, 37, 18, 52)");
     // Unfolding 2005 (its row's double-click command) moves 2007 down by three months.
-    (void)style_.OnNotification(kBbUICommandExpand, Year(0).GetButton(), XpSharedPtr<XfObject>());
+    // The view names the row by an XfPointer to it.
+    (void)style_.OnNotification(kBbUICommandExpand,
+                                XpMakeShared<XfPointer>(Year(0).GetButton().get()),
+                                XpSharedPtr<XfObject>());
     EXPECT_TRUE(style_.IsArrangeRequested());
     (void)style_.SetArrangeType(BbUIArrangeType::kTimeNavigator);
     EXPECT_FALSE(style_.IsArrangeRequested());
