@@ -348,9 +348,12 @@ void BbUIStyleRegisteredFolder::SaveCollapsedFolders() {
             self(self, NodeOf(child));
         }
     };
-    if (treeRoot_) {
-        walk(walk, *treeRoot_);
+    // Without a built tree there is no fold state to save: writing the empty list would lose
+    // the saved one (a reset before the first build, a view destroyed unbuilt).
+    if (!treeRoot_) {
+        return;
     }
+    walk(walk, *treeRoot_);
     if (FfConfiguration* configuration = Configuration()) {
         configuration->SetCollapsedFolders(folded);
     }

@@ -279,6 +279,10 @@ TEST_F(FolderPaneTest, FoldingIsSavedWithCaseAcrossRebuilds) {
     EXPECT_EQ(TreeRows(style),
               (std::vector<std::string>{"one", "  deep*", "    leaf", "  img2", "  img10", "two*",
                                         "  Photos+", "  photos"}));
+    // A reset of an unbuilt style keeps the saved list.
+    BbUIStyleRegisteredFolder unbuilt(BbSortSpec{0x41001, true});
+    unbuilt.Reset();
+    EXPECT_EQ(Configuration().GetCollapsedFolders().size(), 2u);
     Node(style, {0, 0}).GetExpandButton()->SetExpanded(false);
     style.BuildTree(Folders());
     EXPECT_EQ(TreeRows(style)[1], "  deep*+");
