@@ -1,6 +1,36 @@
 #include "browser/view/BbUIObjectTreeNode.h"
 
 #include "browser/view/BbUIObjectVisitor.h"
+#include "framework/XfObject.h"
+
+const void* BbUISenderAddress(const XpSharedPtr<XfObject>& sender) {
+    if (const auto pointer = XpDynamicPointerCast<XfPointer>(sender)) {
+        return pointer->GetPointer();
+    }
+    return static_cast<const void*>(XpDynamicPointerCast<BbUIObject>(sender).get());
+}
+
+XpSharedPtr<BbUIObjectButtonTreeNodeExpand> BbUIFindExpandButton(const BbUIObjectTreeNode& node,
+                                                                 const void* address,
+                                                                 bool& isArrow) {
+    for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
+        const auto& childNode = static_cast<const BbUIObjectTreeNode&>(*child);
+        const XpSharedPtr<BbUIObjectButtonTreeNodeExpand>& expand = childNode.GetExpandButton();
+        if (expand && static_cast<const void*>(expand.get()) == address) {
+            isArrow = true;
+            return expand;
+        }
+        if (childNode.GetButton() &&
+            static_cast<const void*>(childNode.GetButton().get()) == address) {
+            isArrow = false;
+            return expand;
+        }
+        if (auto found = BbUIFindExpandButton(childNode, address, isArrow)) {
+            return found;
+        }
+    }
+    return XpSharedPtr<BbUIObjectButtonTreeNodeExpand>();
+}
 
 BbUIObjectTreeNode::~BbUIObjectTreeNode() = default;
 

@@ -9,6 +9,19 @@
 #include "platform/XpSharedPtr.h"
 
 class BbUIObjectButtonTreeNodeExpand;
+class BbUIObjectTreeNode;
+class XfObject;
+
+// The object a notification's sender stands for: the pointee of an XfPointer (how a view names
+// the object that posted a command) or the sender itself. Only compared with the objects of a
+// tree, never dereferenced, since the object may have left the tree since it was posted.
+const void* BbUISenderAddress(const XpSharedPtr<XfObject>& sender);
+
+// The tree below `node`, depth first: the expand button at `address` (`isArrow` true), or the
+// expand button of the node whose button is at `address`; empty when neither is there.
+XpSharedPtr<BbUIObjectButtonTreeNodeExpand> BbUIFindExpandButton(const BbUIObjectTreeNode& node,
+                                                                 const void* address,
+                                                                 bool& isArrow);
 
 class BbUIObjectTreeNode : public BbUIObjectComposite {
   public:

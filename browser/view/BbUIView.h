@@ -251,6 +251,13 @@ class BbUIView : public XfView {
     void PostCommand(BbUIObject* object);
     BbUIStyle* CurrentStyle() const { return current_.load(); }
     BbUIStyle* ReadyStyle() const;
+    // For the subclasses' input handlers, with the view lock held: forget the pending press (the
+    // deferred object and the drag candidate), whether a drag candidate exists, save the
+    // selection (kind 0x80), and a window point in the current style's coordinates.
+    void ForgetPress() { ClearInputState(); }
+    bool HasDragCandidate() const { return static_cast<bool>(candidate_); }
+    void SaveSelectionState() { SaveSelection(); }
+    XpPoint ToStyleCoordinates(const XpPoint& point) const { return ToStyle(point); }
 
   private:
     // The view lock held.

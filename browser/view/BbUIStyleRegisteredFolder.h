@@ -1,0 +1,117 @@
+// The registered-folder pane (style type 3): the All-contents row above either the flat list of
+// the folders that hold contents, sorted and grouped by the folder sorter, or the tree of those
+// folders below the registered roots, whose levels without contents of their own are dimmed
+// rows. Tree rows fold; the folded paths are saved in the configuration ("CollapsedFolders") on
+// every reset, so they survive rebuilds and restarts. A click on a row posts 31008.
+//
+// Paths compare with regard to case (folder names that differ only by case are two folders);
+// locations compare without.
+//
+// Threads: as BbUIStyle. Every virtual operation takes the style's lock; OnNotification runs on
+// the notification dispatcher and only posts. BuildTree reads the registered roots from the
+// settings and must run where the configuration may be written (the UI thread), since its reset
+// saves the fold state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "browser/view/BbUIArrangerRegisteredFolder.h"
+#include "browser/view/BbUIObjectButton.h"
+#include "browser/view/BbUIObjectCompositeWithGroups.h"
+#include "browser/view/BbUIObjectTreeNode.h"
+#include "browser/view/BbUIStyle.h"
+
+// The command of a folder row and of the All-contents row.
+inline constexpr int32_t kBbUICommandFolder = 31008;
+
+class BbUIStyleRegisteredFolder : public BbUIStyle {
+  public:
+    // A folder of the tree while it is built.
+    struct TreeData {
+        XpStringT path;  // ends in "/"
+        XpStringT name;
+        XpStringT location;  // empty for a level without contents
+        XpStringT sortKey;
+        XpSharedPtr<BbUIObjectButtonRegisteredFolder> button;
+        std::vector<XpSharedPtr<TreeData>> children;
+
+        void SetPath(const XpStringT& value) {
+            path = value;
+            UpdateSortKey();
+        }
+        // The path without its trailing "/", each "/" made 0x01: a folder sorts right before its
+        // subfolders and before a sibling whose name extends its own.
+        void UpdateSortKey();
+    };
+
+    // The folder group sort of the configuration: key 0x41001 starts with the tree.
+    explicit BbUIStyleRegisteredFolder(const BbSortSpec& groupSort);
+    ~BbUIStyleRegisteredFolder() override;
+
+    int32_t GetStyleType() const override { return BbUIStyleType::kRegisteredFolder; }
+    void BuildTree(const XpSharedPtr<BbContentsVector>& contents) override;
+    void Reset() override;
+    [[nodiscard]] bool SetArrangeType(int32_t type) override;
+    void SetSortSpec(const BbSortSpec* sort, const BbSortSpec* group) override;
+    void AddContentsList(const BbContentsVector& contents, int32_t position) override;
+    void AddContents(XpSharedPtr<BbContents> contents, int32_t position) override;
+    [[nodiscard]] bool RemoveContents(XpSharedPtr<BbContents> contents) override;
+    void UpdateVisible() override;
+    BbUIObject* FindObjectForLocation(const XpStringT& location) override;
+    BbUIObject* SelectNeighbour(int32_t offset) override;
+    BbUIObject* SelectByIndex(uint32_t index) override;
+    bool OnNotification(int32_t id, XpSharedPtr<XfObject> object,
+                        XpSharedPtr<XfObject> data) override;
+    XpStringT SaveViewState() override { return XpStringT(); }
+    [[nodiscard]] bool RestoreViewState(const XpStringT&) override { return false; }
+    virtual XpSharedPtr<BbUIObjectCompositeWithGroups> GetListRoot() const;
+    virtual XpSharedPtr<BbUIObjectComposite> GetTopRow() const;
+    virtual XpSharedPtr<BbUIObjectTreeNode> GetTreeRoot() const;
+    virtual XpSharedPtr<BbUIObjectComposite> GetVisibleButtons() const;
+
+    XpSharedPtr<BbUIObjectComposite> GetVisibleTreeObjects() const;
+    const XpPoint& GetScrollOrigin() const { return scrollOrigin_; }
+    void SetScrollOrigin(const XpPoint& origin) { scrollOrigin_ = origin; }
+    bool IsArrangeRequested() const { return arrangeRequested_.load(); }
+    bool IsTreeMode() const;
+    // The configuration's list of folded paths gets the folded nodes of the tree.
+    void SaveCollapsedFolders();
+
+    // The location of the All-contents row.
+    static constexpr const char16_t* kAllContents = u"hxdb:///AllContents/";
+
+  private:
+    XpSharedPtr<XpPixmapBase> Badge(uint32_t index) const;
+    XpSharedPtr<XpPixmapBase> GetFolderBitmap(const XpStringT& path, bool selected) const;
+    XpSharedPtr<BbUIObjectButtonRegisteredFolder> MakeFolderButton(BbContents& contents,
+                                                                   uint32_t flags) const;
+    void FillLayer0();
+    static void InsertIntoTree(TreeData& parent, XpStringT relative,
+                               const XpSharedPtr<TreeData>& f);
+    void CreateMissingButtons(TreeData& record, const XpSharedPtr<XpPixmapBase>& normal,
+                              const XpSharedPtr<XpPixmapBase>& network);
+    static void SortTreeChildren(TreeData& record);
+    void BuildTreeNodes(BbUIObjectTreeNode& parent, const TreeData& record);
+    bool IsCollapsedFolder(const XpStringT& path) const;
+    void AddFolderButton(BbContents& contents, int32_t& position);
+    void ReSort();
+    static bool RemoveFromTree(BbUIObjectTreeNode& parent, const XpSharedPtr<BbUIObject>& node,
+                               const XpStringT& location);
+    void CollectVisibleTree(BbUIObjectTreeNode& node, const XpRect& area);
+    void CollectTreeButtons(BbUIObjectTreeNode& node, BbUIObjectVector& out) const;
+    // Unfolds every ancestor of the node whose button is `button`; whether it was found.
+    static bool ExpandPathTo(BbUIObjectTreeNode& node, const BbUIObject* button);
+
+    XpSharedPtr<BbUIObjectCompositeWithGroups> list_;
+    XpSharedPtr<BbUIObjectComposite> topRow_;
+    XpSharedPtr<BbUIObjectTreeNode> treeRoot_;
+    XpSharedPtr<BbUIObjectComposite> visibleButtons_;
+    XpSharedPtr<BbUIObjectComposite> visibleTree_;
+    BbUIArrangerRegisteredFolder listArranger_;
+    BbUIArrangerRegisteredFolderTree treeArranger_;
+    XpPoint scrollOrigin_;
+    bool hasSortSpec_ = false;
+    std::atomic<bool> arrangeRequested_{false};
+};

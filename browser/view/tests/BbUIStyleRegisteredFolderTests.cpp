@@ -1,0 +1,373 @@
+// The registered-folder pane: the sort keys of the tree, the tree below two registered roots
+// (a dimmed level for a parent without contents, logical order, "Photos" beside "photos", a
+// folder under no root only listed), the list and tree layouts with their folding, the fold
+// state saved in the configuration across rebuilds (with case), removal with the pruning of
+// emptied levels, selection by location and by neighbour into a folded subtree, and the drawing
+// of the list, the tree and the time navigator (written as PNG files, kept with
+// ORV_KEEP_SHEET=<prefix>).
+#include "browser/view/BbUIStyleRegisteredFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "browser/view/BbBadgeManager.h"
+#include "browser/view/BbHitTestStocker.h"
+#include "browser/view/BbTextManager.h"
+#include "browser/view/BbUIScreen.h"
+#include "browser/view/BbUIStyleTimeNavigator.h"
+#include "browser/view/tests/BbCalendarTestSupport.h"
+#include "browser/view/tests/BbUIStyleTestSupport.h"
+#include "browser/view/tests/BbViewTestResources.h"
+#include "contentdb/HxContentScanner.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+#include "host/qtdraw/HostDrawTesting.h"
+#include "platform/XpSingleLock.h"
+#include "testing/FfTestApplication.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
+
+namespace folderpanetest {
+
+using bbstyletest::Text;
+
+struct Rgb {
+    int r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+std::string Utf8(const XpStringT& text) {
+    return text.ToMultiByte().GetCStr();
+}
+
+class FolderPaneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        HostDrawTesting::EnsureGuiApplication();
+        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_NE(app_.Create(), nullptr);
+        // The registered roots are kept in their canonical form.
+        char* real = ::realpath(tree_.Path().c_str(), nullptr);
+        ASSERT_NE(real, nullptr);
+        base_ = real;
+        std::free(real);
+        for (const char* dir : {"one", "one/deep", "one/deep/leaf", "one/img2", "one/img10", "two",
+                                "two/Photos", "two/photos", "elsewhere"}) {
+            ASSERT_EQ(::mkdir(Path(dir).c_str(), 0755), 0) << dir;
+        }
+        ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({Wide("two"), Wide("one")}));
+        badges_ =
+            std::make_unique<BbBadgeManager>(XpStringA(BbTestResourceFolder().c_str()).ToWide());
+    }
+    static FfConfiguration& Configuration() { return *FfGetApplication()->GetConfiguration(); }
+
+    // A folder contents of the list as the database's accessor makes it.
+    XpSharedPtr<BbContents> Folder(const std::string& relative, int32_t id) const {
+        const XpStringT location =
+            XpFromUtf8("hxdb:///RegisteredFolder/" + std::to_string(id) + "/");
+        auto contents =
+            XpMakeShared<BbContentsItem>(location, XpSharedPtr<BbContents>(), Wide(relative));
+        contents->SetContentId(id);
+        return contents;
+    }
+    XpSharedPtr<BbContentsVector> Folders() const {
+        auto list = XpMakeShared<BbContentsVector>();
+        int32_t id = 1;
+        for (const char* dir : {"one", "one/deep/leaf", "one/img10", "one/img2", "two/photos",
+                                "two/Photos", "elsewhere"}) {
+            list->push_back(Folder(dir, id++));
+        }
+        return list;
+    }
+    void Build(BbUIStyleRegisteredFolder& style) {
+        style.SetDrawResources({&text_, badges_.get(), &stocker_});
+        style.BuildTree(Folders());
+        const BbSortSpec sort{0x40001, true};
+        style.SetSortSpec(&sort, nullptr);
+        style.PrepareArrange(true);
+    }
+    // The tree in pre-order: indentation by depth, the label, "*" for a dimmed level, "+" for a
+    // folded node.
+    static void TreeRows(const BbUIObjectTreeNode& node, int depth, std::vector<std::string>& out) {
+        for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
+            const auto& n = static_cast<const BbUIObjectTreeNode&>(*child);
+            if (!n.GetButton()) {
+                out.push_back(std::string(depth * 2, ' ') + "(no button)");
+                TreeRows(n, depth + 1, out);
+                continue;
+            }
+            const auto& b = static_cast<const BbUIObjectButton&>(*n.GetButton());
+            out.push_back(std::string(depth * 2, ' ') + Utf8(b.GetLabel()) +
+                          (b.GetLocation().IsEmpty() ? "*" : "") +
+                          (n.GetExpandButton()->IsExpanded() ? "" : "+"));
+            TreeRows(n, depth + 1, out);
+        }
+    }
+    static std::vector<std::string> TreeRows(const BbUIStyleRegisteredFolder& style) {
+        std::vector<std::string> rows;
+        TreeRows(*style.GetTreeRoot(), 0, rows);
+        return rows;
+    }
+    static BbUIObjectTreeNode& Node(const BbUIStyleRegisteredFolder& style,
+                                    std::initializer_list<uint32_t> path) {
+        const BbUIObjectTreeNode* node = style.GetTreeRoot().get();
+        for (uint32_t i : path) {
+            node = static_cast<const BbUIObjectTreeNode*>(node->GetChild(i).get());
+        }
+        return const_cast<BbUIObjectTreeNode&>(*node);
+    }
+    void ArrangeAndDraw(BbUIStyle& style, int32_t width, int32_t height) {
+        ASSERT_EQ(screen_.Create(width, height), kXpOk);
+        (void)bbstyletest::ArrangeIn(style, width, height);
+        for (int frame = 0; frame < 200 && style.StepAnimation(); ++frame) {
+        }
+        XpSingleLock lock(&style.GetLock());
+        style.GetArranger()->Draw(&screen_, XpRect(0, 0, width, height), true);
+    }
+    Rgb At(int x, int y) const {
+        const uint8_t* p = screen_.GetPixmap()->GetPlane(0)->Row(y) + x * 3;
+        return {p[2], p[1], p[0]};
+    }
+    bool Holds(const XpRect& r, const Rgb& c) const {
+        for (int y = std::max(0, r.top); y < r.bottom; ++y) {
+            for (int x = std::max(0, r.left); x < r.right; ++x) {
+                const Rgb p = At(x, y);
+                if (std::abs(p.r - c.r) <= 12 && std::abs(p.g - c.g) <= 12 &&
+                    std::abs(p.b - c.b) <= 12) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    void WritePng(const std::string& name) const {
+        OrvTempFolder folder;
+        const char* keep = std::getenv("ORV_KEEP_SHEET");
+        const std::string png =
+            keep != nullptr ? std::string(keep) + "-" + name : folder.Path(name);
+        const std::string ppm = folder.Path("sheet.ppm");
+        {
+            const XpPixmapBgr24& pixmap = *screen_.GetPixmap();
+            std::ofstream out(ppm, std::ios::binary);
+            out << "P6\n" << pixmap.GetWidth() << " " << pixmap.GetHeight() << "\n255\n";
+            for (int y = 0; y < pixmap.GetHeight(); ++y) {
+                for (int x = 0; x < pixmap.GetWidth(); ++x) {
+                    const Rgb c = At(x, y);
+                    const char rgb[3] = {static_cast<char>(c.r), static_cast<char>(c.g),
+                                         static_cast<char>(c.b)};
+                    out.write(rgb, 3);
+                }
+            }
+        }
+        int status = 0;
+        OrvRunForOutput("convert " + OrvShellQuote(ppm) + " " + OrvShellQuote(png), &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(OrvRunForOutput("identify -format '%m' " + OrvShellQuote(png)), "PNG");
+    }
+
+    std::string Path(const std::string& relative) const { return base_ + "/" + relative; }
+    XpStringT Wide(const std::string& relative) const { return XpFromUtf8(Path(relative)); }
+
+    FfTestApplication app_;
+    OrvTempFolder tree_;
+    std::string base_;
+    BbHitTestStocker stocker_;
+    BbTextManager text_{&stocker_};
+    std::unique_ptr<BbBadgeManager> badges_;
+    BbUIScreen screen_;
+};
+
+TEST(FolderTreeSortKey, AFolderSortsBeforeItsSubfoldersAndLongerSiblings) {
+    const auto key = [](const char16_t* path) {
+        BbUIStyleRegisteredFolder::TreeData record;
+        record.SetPath(XpStringT(path));
+        return record.sortKey;
+    };
+    EXPECT_LT(key(u"/m/A/").Compare(key(u"/m/A/B/").GetCStr()), 0);
+    EXPECT_LT(key(u"/m/A/B/").Compare(key(u"/m/A B/").GetCStr()), 0);
+    EXPECT_EQ(key(u"/m/A/"), XpStringT(u"\x01m\x01"
+                                       u"A"));
+}
+
+TEST_F(FolderPaneTest, TheTreeHasDimmedLevelsLogicalOrderAndCaseDistinctFolders) {
+    BbUIStyleRegisteredFolder style(BbSortSpec{0x41001, true});
+    EXPECT_EQ(style.GetArranger()->GetArrangeType(), BbUIArrangeType::kRegisteredFolderTree);
+    Build(style);
+    EXPECT_EQ(TreeRows(style),
+              (std::vector<std::string>{"one", "  deep*", "    leaf", "  img2", "  img10", "two*",
+                                        "  Photos", "  photos"}));
+    // The intermediate rows join the list, where only the folders with contents take a row.
+    EXPECT_EQ(style.GetListRoot()->GetChildCount(), 9u);
+    EXPECT_EQ(Utf8(static_cast<BbUIObjectButtonRegisteredFolder&>(*Node(style, {0, 0}).GetButton())
+                       .GetPath()),
+              Path("one/deep/"));
+    // Tree rows of 24 pixels below the All-contents row, 12 pixels per level.
+    (void)bbstyletest::ArrangeIn(style, 300, 400);
+    EXPECT_EQ(Text(style.GetTopRow()->GetChild(0)->GetRect()), "(0, 0, 300, 28)");
+    EXPECT_EQ(Node(style, {0, 0, 0}).GetRect().top, 28 + 2 * 24);
+    EXPECT_EQ(Node(style, {0, 0, 0}).GetButton()->GetRect().left, 2 * 12 + 20);
+    EXPECT_EQ(Node(style, {0, 0}).GetButton()->GetOpacity(), 63);
+    EXPECT_EQ(Text(Node(style, {0}).GetExpandButton()->GetRect()), "(3, 32, 17, 47)");
+    // Folding "one" moves "two" up by its four descendant rows.
+    const int32_t before = Node(style, {1}).GetRect().top;
+    (void)style.OnNotification(kBbUICommandExpand, Node(style, {0}).GetExpandButton(),
+                               XpSharedPtr<XfObject>());
+    EXPECT_TRUE(style.IsArrangeRequested());
+    (void)bbstyletest::ArrangeIn(style, 300, 400);
+    EXPECT_EQ(Node(style, {1}).GetRect().top, before - 4 * 24);
+    EXPECT_EQ(Node(style, {0, 1}).GetOpacity(), 0);
+    // A label wider than the pane widens every row, the All-contents row too.
+    auto wide = Folder("two/" + std::string(60, 'w'), 50);
+    ASSERT_EQ(::mkdir(Path("two/" + std::string(60, 'w')).c_str(), 0755), 0);
+    auto list = Folders();
+    list->push_back(wide);
+    style.BuildTree(list);
+    XpRect content = bbstyletest::ArrangeIn(style, 300, 400);
+    EXPECT_GT(content.right, 300);
+    EXPECT_EQ(style.GetTopRow()->GetChild(0)->GetRect().right, content.right);
+    EXPECT_EQ(Node(style, {0}).GetButton()->GetRect().right, content.right);
+}
+
+TEST_F(FolderPaneTest, TheListShowsFoldersWithContentsUnderTheAllContentsRow) {
+    BbUIStyleRegisteredFolder style(BbSortSpec{0x40009, true});
+    EXPECT_EQ(style.GetArranger()->GetArrangeType(), BbUIArrangeType::kRegisteredFolderList);
+    Build(style);
+    (void)bbstyletest::ArrangeIn(style, 300, 400);
+    int32_t shown = 0;
+    int32_t bottom = 28;
+    for (const XpSharedPtr<BbUIObject>& child : style.GetListRoot()->GetChildVector()) {
+        const auto& button = static_cast<const BbUIObjectButton&>(*child);
+        if (button.GetLocation().IsEmpty()) {
+            EXPECT_EQ(child->GetOpacity(), 0);
+            EXPECT_EQ(child->GetRect().GetHeight(), 0);
+            continue;
+        }
+        ++shown;
+        EXPECT_EQ(child->GetRect().top, bottom);
+        bottom = child->GetRect().bottom;
+    }
+    EXPECT_EQ(shown, 7);
+    // Layer 4: the All-contents row, then the list in its order.
+    EXPECT_EQ(style.GetLayer4()->GetChildCount(), 10u);
+    EXPECT_EQ(style.SelectByIndex(0), style.GetTopRow()->GetChild(0).get());
+    EXPECT_EQ(style.SelectNeighbour(1), style.GetLayer4()->GetChild(1).get());
+    EXPECT_EQ(style.SelectNeighbour(-2), nullptr);
+    // A switch to the tree needs no rebuild.
+    EXPECT_TRUE(style.SetArrangeType(BbUIArrangeType::kRegisteredFolderTree));
+    EXPECT_EQ(style.GetLayer0()->GetChildCount(), 2u);
+    EXPECT_FALSE(style.SetArrangeType(BbUIArrangeType::kRegisteredFolderTree));
+}
+
+TEST_F(FolderPaneTest, FoldingIsSavedWithCaseAcrossRebuilds) {
+    BbUIStyleRegisteredFolder style(BbSortSpec{0x41001, true});
+    Configuration().SetCollapsedFolders(
+        {XpFromUtf8(Path("ONE/")), XpFromUtf8(Path("two/Photos/"))});
+    Build(style);
+    // "ONE" is another folder; the leaf entry has no arrow but stays folded.
+    EXPECT_EQ(TreeRows(style),
+              (std::vector<std::string>{"one", "  deep*", "    leaf", "  img2", "  img10", "two*",
+                                        "  Photos+", "  photos"}));
+    // A reset of an unbuilt style keeps the saved list.
+    BbUIStyleRegisteredFolder unbuilt(BbSortSpec{0x41001, true});
+    unbuilt.Reset();
+    EXPECT_EQ(Configuration().GetCollapsedFolders().size(), 2u);
+    Node(style, {0, 0}).GetExpandButton()->SetExpanded(false);
+    style.BuildTree(Folders());
+    EXPECT_EQ(TreeRows(style)[1], "  deep*+");
+    std::vector<std::string> saved;
+    for (const XpStringT& entry : Configuration().GetCollapsedFolders()) {
+        saved.push_back(Utf8(entry));
+    }
+    EXPECT_EQ(saved, (std::vector<std::string>{Path("one/deep/"), Path("two/Photos/")}));
+}
+
+TEST_F(FolderPaneTest, SelectionFindsItsRowAndMovesIntoFoldedSubtrees) {
+    BbUIStyleRegisteredFolder style(BbSortSpec{0x41001, true});
+    Build(style);
+    Node(style, {0}).GetExpandButton()->SetExpanded(false);
+    Node(style, {0, 0}).GetExpandButton()->SetExpanded(false);
+    // The leaf's location in another case, with a query: found, and its ancestors unfolded.
+    BbUIObject* leaf =
+        style.FindObjectForLocation(XpStringT(u"HXDB:///registeredfolder/2/?sort=1"));
+    ASSERT_EQ(leaf, Node(style, {0, 0, 0}).GetButton().get());
+    EXPECT_TRUE(leaf->IsSelected());
+    EXPECT_TRUE(Node(style, {0}).GetExpandButton()->IsExpanded());
+    EXPECT_TRUE(Node(style, {0, 0}).GetExpandButton()->IsExpanded());
+    // From "one" the next entry with a location is the leaf, inside the folded "deep".
+    EXPECT_NE(style.FindObjectForLocation(XpStringT(u"hxdb:///RegisteredFolder/1/")), nullptr);
+    Node(style, {0}).GetExpandButton()->SetExpanded(false);
+    EXPECT_EQ(style.SelectNeighbour(1), leaf);
+    EXPECT_EQ(style.FindObjectForLocation(XpStringT(u"hxdb:///RegisteredFolder/99/")), nullptr);
+    EXPECT_FALSE(leaf->IsSelected());
+}
+
+TEST_F(FolderPaneTest, RemovalDimsRowsWithSubfoldersAndPrunesEmptiedLevels) {
+    BbUIStyleRegisteredFolder style(BbSortSpec{0x41001, true});
+    Build(style);
+    const XpSharedPtr<BbContentsVector> list = Folders();
+    EXPECT_TRUE(style.RemoveContents((*list)[1]));  // the leaf: "deep" goes with it
+    EXPECT_TRUE(style.RemoveContents((*list)[0]));  // "one" keeps its subfolders
+    EXPECT_FALSE(style.RemoveContents(Folder("none", 99)));
+    EXPECT_EQ(TreeRows(style), (std::vector<std::string>{"one*", "  img2", "  img10", "two*",
+                                                         "  Photos", "  photos"}));
+}
+
+TEST_F(FolderPaneTest, DrawsTheListTheTreeAndTheTimeNavigator) {
+    BbUIStyleRegisteredFolder list(BbSortSpec{0x40009, true});
+    Build(list);
+    (void)list.FindObjectForLocation(XpStringT(u"hxdb:///RegisteredFolder/3/"));
+    ArrangeAndDraw(list, 240, 320);
+    WritePng("folder-list.png");
+    // The selected row (the fourth list row) in the selection colour; the All-contents line.
+    EXPECT_EQ(At(2, 28 * 3 + 14), (Rgb{49, 106, 197}));
+    EXPECT_EQ(At(100, 27), (Rgb{166, 163, 152}));
+    EXPECT_EQ(At(2, 14), (Rgb{255, 255, 255}));
+
+    BbUIStyleRegisteredFolder tree(BbSortSpec{0x41001, true});
+    Build(tree);
+    (void)tree.SetArrangeType(BbUIArrangeType::kRegisteredFolderTree);
+    Node(tree, {0, 0}).GetButton()->SetSelected(true);  // the dimmed "deep"
+    ArrangeAndDraw(tree, 240, 320);
+    WritePng("folder-tree.png");
+    const XpRect deep = Node(tree, {0, 0}).GetButton()->GetDrawRect();
+    EXPECT_EQ(At(deep.left, deep.top + 5), (Rgb{49, 106, 197}));       // the frame
+    EXPECT_EQ(At(deep.left + 2, deep.top + 5), (Rgb{247, 247, 238}));  // the light fill
+
+    Configuration().SetAscendingOrderYear(true);
+    Configuration().SetAscendingOrderMonth(true);
+    BbUIStyleTimeNavigator navigator(&bbcalendartest::FixedNow);
+    navigator.SetDrawResources({&text_, badges_.get(), &stocker_});
+    auto dated = bbcalendartest::DatedPictures({{2007, 3, 1}, {2008, 5, 1}});
+    for (int i = 0; i < 250; ++i) {
+        dated->push_back(bbcalendartest::DatedPicture({2007, 4, 1 + i % 28}, 100 + i));
+    }
+    navigator.BuildTree(dated);
+    (void)navigator.SelectYearMonth(2007, 4);
+    ArrangeAndDraw(navigator, 240, 320);
+    WritePng("time-navigator.png");
+    // April 2007 (selected) has 250 of 500: a bar half of (R.right - I.right - 10) long.
+    auto& year = static_cast<BbUIObjectTreeNode&>(*navigator.GetRootNode()->GetChild(0));
+    auto& april = *static_cast<BbUIObjectTreeNode&>(*year.GetChild(1)).GetButton();
+    const XpRect r = april.GetDrawRect();
+    const int32_t iconRight =
+        r.left + 50 + badges_->GetBadge(BbBadgeManager::kTreeButtonMonth)->GetWidth();
+    const int32_t barRight = iconRight + 8 + 250 * (r.right - iconRight - 10) / 500;
+    EXPECT_EQ(At(r.left + 2, r.top + 2), (Rgb{49, 106, 197}));
+    EXPECT_TRUE(
+        Holds(XpRect(iconRight + 8, r.bottom - 7, barRight, r.bottom - 2), {100, 220, 110}));
+    EXPECT_FALSE(Holds(XpRect(barRight + 1, r.bottom - 7, r.right, r.bottom - 2), {100, 220, 110}));
+}
+
+}  // namespace folderpanetest
