@@ -97,3 +97,28 @@ int XpStrCmpLogical(const XpStringT& a, const XpStringT& b) {
         ucol_strcoll(collator, a.GetCStr(), a.GetLength(), b.GetCStr(), b.GetLength());
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
+
+bool XpStrLogicalSortKey(const XpStringT& text, std::string* key) {
+    key->clear();
+    const UCollator* collator = LogicalCollator();
+    if (collator == nullptr) {
+        return false;
+    }
+    // Most names fit the first guess; a longer key is asked for again at its full size. ICU
+    // counts the terminating zero, which std::string does not keep.
+    key->resize(static_cast<size_t>(text.GetLength()) * 4 + 16);
+    for (;;) {
+        const int32_t length = ucol_getSortKey(collator, text.GetCStr(), text.GetLength(),
+                                               reinterpret_cast<uint8_t*>(key->data()),
+                                               static_cast<int32_t>(key->size()));
+        if (length <= 0) {
+            key->clear();
+            return false;
+        }
+        if (static_cast<size_t>(length) <= key->size()) {
+            key->resize(static_cast<size_t>(length) - 1);
+            return true;
+        }
+        key->resize(static_cast<size_t>(length));
+    }
+}

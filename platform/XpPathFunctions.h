@@ -3,6 +3,8 @@
 // compare by value. Safe from any thread.
 #pragma once
 
+#include <string>
+
 #include "platform/XpStringT.h"
 
 // The mount point of the volume that holds the absolute path (the longest mount point of the
@@ -19,3 +21,8 @@ XpStringT XpPathCanonicalize(const XpStringT& path);
 // Compares two names as people order them: digit runs by their numeric value, letters without
 // regard to case, in the collation of the user's locale. Negative, 0 or positive.
 int XpStrCmpLogical(const XpStringT& a, const XpStringT& b);
+
+// The key of a name in that order, for sorting many names: comparing two keys byte by byte
+// (unsigned, as std::string compares) gives the sign XpStrCmpLogical gives for the names. False
+// (and `key` empty) when no collator could be opened; callers then compare pairwise.
+bool XpStrLogicalSortKey(const XpStringT& text, std::string* key);

@@ -1,6 +1,7 @@
 #include "browser/core/BbUIObjectSort.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "platform/XpPathFunctions.h"
@@ -43,6 +44,31 @@ void SortInGroups(bool ascending, BbUIObjectVector& objects,
     });
 }
 
+// A record with the name replaced by its logical sort key: the keys are made once per object,
+// so the sort compares bytes instead of collating every pair of names.
+struct KeyedNameRecord {
+    int32_t index;
+    int32_t group;
+    std::string key;
+};
+
+// The records keyed in their order, or false when a key could not be made (no collator): the
+// caller then sorts by the pairwise comparison, which gives the same order.
+template <typename Record, typename Text, typename Group>
+bool MakeKeyedRecords(const std::vector<Record>& records, Text text, Group group,
+                      std::vector<KeyedNameRecord>* keyed) {
+    keyed->resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        KeyedNameRecord& record = (*keyed)[i];
+        record.index = records[i].index;
+        record.group = group(records[i]);
+        if (!XpStrLogicalSortKey(text(records[i]), &record.key)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename Key>
 bool Less(const Key& a, const Key& b) {
     return a < b;
@@ -52,6 +78,15 @@ bool Less(const Key& a, const Key& b) {
 
 void BbUIObjectSortByName(bool ascending, BbUIObjectVector& objects,
                           std::vector<BbUIObjectSorterNameRecord>& records) {
+    std::vector<KeyedNameRecord> keyed;
+    if (MakeKeyedRecords(
+            records, [](const BbUIObjectSorterNameRecord& r) -> const XpStringT& { return r.text; },
+            [](const BbUIObjectSorterNameRecord&) { return int32_t{0}; }, &keyed)) {
+        SortAndRebuild(
+            ascending, objects, keyed,
+            [](const KeyedNameRecord& a, const KeyedNameRecord& b) { return a.key < b.key; });
+        return;
+    }
     SortAndRebuild(ascending, objects, records,
                    [](const BbUIObjectSorterNameRecord& a, const BbUIObjectSorterNameRecord& b) {
                        return BbUILogicalLess(a.text, b.text);
@@ -91,6 +126,20 @@ void BbUIObjectSortByNumber(bool ascending, BbUIObjectVector& objects,
 
 void BbUIObjectSortInGroupsA(bool ascending, BbUIObjectVector& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpStringT>>& records) {
+    using Record = BbUIObjectSorterGroupRecord<XpStringT>;
+    std::vector<KeyedNameRecord> keyed;
+    if (MakeKeyedRecords(
+            records, [](const Record& r) -> const XpStringT& { return r.key; },
+            [](const Record& r) { return r.group; }, &keyed)) {
+        SortAndRebuild(ascending, objects, keyed,
+                       [](const KeyedNameRecord& a, const KeyedNameRecord& b) {
+                           if (a.group != b.group) {
+                               return a.group < b.group;
+                           }
+                           return a.key < b.key;
+                       });
+        return;
+    }
     SortInGroups(ascending, objects, records, BbUILogicalLess);
 }
 
