@@ -320,7 +320,7 @@ HostShow MainFrame::PreCreateWindow(HostCreateParams& params) {
 bool MainFrame::CreateAndShow() {
     HostCreateParams params;
     params.style = HostStyle::kOverlapped;
-    params.text = XfGetString(u"Strings/ApplicationName").c_str();
+    params.text = XfGetString(u"Strings/ApplicationName").GetCStr();
     params.rect = HostRect{0, 0, 1024, 720};
     const HostShow show = PreCreateWindow(params);
     if (!LoadFrame(kResourceId, params)) {

@@ -108,8 +108,11 @@ TEST_F(MainFrameTest, ACancelledFirstRunShowsTheInformationAndRegistersNothing) 
 TEST_F(MainFrameTest, TheAnalysisQuestionIsAnsweredWithCancelWithoutAnAnalyzer) {
     MainFrame frame;
     ASSERT_TRUE(frame.Created());
-    XpSharedPtr<XfNotification> question = XpMakeShared<XfNotificationConfirmAnalysis>(
+    // The question with OK and Cancel, as the content tasks post it.
+    auto asked = XpMakeShared<XfNotificationConfirmAnalysis>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
+    asked->SetButtons(kXfButtonOk | kXfButtonCancel);
+    XpSharedPtr<XfNotification> question = asked;
     (void)frame.OnConfirmContentAnalysis(question);
     EXPECT_TRUE(question->IsAnswered());
     EXPECT_EQ(question->GetAnswer(), kXfButtonCancel);
