@@ -183,13 +183,10 @@ bool MainFrame::PrepareContentDatabase() {
         auto command = XpMakeShared<HxContentCmdDBConsistency>();
         command->kind = HxContentCmdKind::kFirstRegistration;
         command->steps = kHxStepAddFolders;
-        XpSharedPtr<HxContentCmd> posted = command;
-        (void)RunWithProgress(posted, u"Messages/ContentRegister",
+        // The command's rows belong to its thread: the command asks for the analysis of what
+        // it added itself (its ask flag), over the bus, once it has ended.
+        (void)RunWithProgress(command, u"Messages/ContentRegister",
                               XfGetString(u"Warnings/DataBase/BreakDBProcess"), false);
-        const std::list<HxDBContentData>* added = command->GetContentList();
-        if (added != nullptr && !added->empty()) {
-            AskContentAnalysis(*added);
-        }
         return true;
     }
     auto information =
@@ -322,9 +319,31 @@ bool MainFrame::CreateAndShow() {
     params.style = HostStyle::kOverlapped;
     params.text = XfGetString(u"Strings/ApplicationName").GetCStr();
     params.rect = HostRect{0, 0, 1024, 720};
+    const HostRect defaultRect = params.rect;
     const HostShow show = PreCreateWindow(params);
     if (!LoadFrame(kResourceId, params)) {
         return false;
+    }
+    if (!(params.rect == defaultRect)) {
+        // The saved rectangle is the outer one in screen coordinates; the placement takes it in
+        // the work-area coordinates of the monitor that holds its centre.
+        const int cx = (params.rect.left + params.rect.right) / 2;
+        const int cy = (params.rect.top + params.rect.bottom) / 2;
+        int index = monitors.GetPrimaryIndex();
+        for (int i = 0; i < monitors.GetCount(); ++i) {
+            const XpRect m = monitors.GetMonitorRect(i);
+            if (cx >= m.left && cx < m.right && cy >= m.top && cy < m.bottom) {
+                index = i;
+                break;
+            }
+        }
+        const XpRect work = monitors.GetWorkArea(index);
+        HostPlacement placement;
+        placement.showCommand = HostShow::Normal;
+        placement.normalRect =
+            HostRect{params.rect.left - work.left, params.rect.top - work.top,
+                     params.rect.right - work.left, params.rect.bottom - work.top};
+        SetPlacement(placement);
     }
     SetText(params.text);
     Show(show);
