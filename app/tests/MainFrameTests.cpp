@@ -128,6 +128,7 @@ TEST_F(MainFrameTest, ImportRequestsWhileDisabledArePickedUpOnceWhenEnabled) {
                       [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
     ASSERT_TRUE(frame.PrepareContentDatabase());
     ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();  // no second start of another test finds this frame
     frame.Enable(false);
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(
