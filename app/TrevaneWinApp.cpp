@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
+#include "app/MainFrame.h"
 #include "framework/SfContentInfoXML.h"
 #include "framework/SfRunningInstance.h"
 #include "framework/SfSuiteEnvironment.h"
@@ -96,12 +98,28 @@ bool TrevaneWinApp::InitInstance(const std::vector<std::string>& arguments) {
     // The profile of the frame's saved placement is the application object's registry key,
     // which the main frame opens with the application object.
 
-    // The main frame, the content database and the first show come with the main window.
-    std::fputs("ORVBrowser: the main window is not built yet\n", stderr);
-    return false;
+    mainFrame_ = std::make_unique<MainFrame>();
+    if (!mainFrame_->Created()) {
+        mainFrame_.reset();
+        return false;
+    }
+    if (!mainFrame_->OpenContentDatabase()) {
+        mainFrame_.reset();
+        return false;
+    }
+    if (!mainFrame_->PrepareContentDatabase() || !mainFrame_->CreateAndShow()) {
+        mainFrame_.reset();
+        return false;
+    }
+    if (HostApplication* application = HostApplication::Instance()) {
+        application->SetMainWindow(mainFrame_.get());
+    }
+    SfStartAnnounceProgram(true);
+    return true;
 }
 
 int TrevaneWinApp::ExitInstance() {
+    mainFrame_.reset();
     applicationMutex.reset();
     viewerMutex.reset();
     return 0;

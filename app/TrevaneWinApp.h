@@ -7,6 +7,7 @@
 // UI thread.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "framework/SfAppMutexChecker.h"
 #include "platform/XpProcess.h"
 #include "platform/XpStringT.h"
+
+class MainFrame;
 
 // The string resources of the two refusals.
 inline constexpr uint32_t kTrevaneStringViewerMutexOwned = 10011;
@@ -65,4 +68,6 @@ class TrevaneWinApp {
     SfNamedHandle viewerMutex;       // "Global\KivoSnapvexViewerMutex" while held
     SfNamedHandle applicationMutex;  // "KivoSnapvexViewerApplicationMutex" while held
     HxCommandLine commandLine_;
+    // The main frame from step 12 until the exit.
+    std::unique_ptr<MainFrame> mainFrame_;
 };

@@ -297,9 +297,10 @@ TEST_F(AppProgramTest, AFamilyMutexOwnedElsewhereShowsItsStringAndEndsTheStart) 
         MutexHolder holder(c.mutex);
         ASSERT_TRUE(holder.Held());
         holder.KillHard();
-        const OrvProcessResult next = RunBrowser(ORV_BROWSER_PROGRAM, {});
+        // The switch w ends a free start before any window.
+        const OrvProcessResult next = RunBrowser(ORV_BROWSER_PROGRAM, {"-w", "/nonexistent.xml"});
         EXPECT_EQ(next.status, 0);
-        EXPECT_EQ(next.output, "ORVBrowser: the main window is not built yet\n");
+        EXPECT_EQ(next.output, "");
     }
 }
 
@@ -400,12 +401,6 @@ TEST_F(AppProgramTest, AFirstInstanceMovesTheFileOfWAndEndsWithoutAWindow) {
     const std::set<std::string> added = ImportDataFilesAddedTo(before);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(StatInode(*added.begin()), inode);
-}
-
-TEST_F(AppProgramTest, AFirstInstanceWithoutSwitchesSaysTheMainWindowIsNotBuiltYet) {
-    const OrvProcessResult run = RunBrowser(ORV_BROWSER_PROGRAM, {});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "ORVBrowser: the main window is not built yet\n");
 }
 
 TEST_F(AppProgramTest, WithoutAnyDisplayTheProgramSaysSoAndExits2) {

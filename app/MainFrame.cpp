@@ -1,0 +1,551 @@
+#include "app/MainFrame.h"
+
+#include <cctype>
+#include <string>
+
+#include "browser/core/BbDiskCache.h"
+#include "contentdb/HxContentCmd.h"
+#include "contentdb/HxContentCmdThread.h"
+#include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxContentScanner.h"
+#include "contentdb/HxContentTaskDBConsistency.h"
+#include "contentdb/HxDataBaseManager.h"
+#include "contentdb/HxImportDataList.h"
+#include "contentdb/HxPathConverter.h"
+#include "framework/FfApplication.h"
+#include "framework/SfSuiteEnvironment.h"
+#include "framework/XfData.h"
+#include "framework/XfNotification.h"
+#include "framework/XfRegistryKeys.h"
+#include "framework/XfResetList.h"
+#include "framework/XfStringsManager.h"
+#include "host/ui/HostApplication.h"
+#include "host/ui/HostCursor.h"
+#include "host/ui/HostIcon.h"
+#include "host/ui/HostMetrics.h"
+#include "host/ui/HostShell.h"
+#include "platform/XpFile.h"
+#include "platform/XpFileOperations.h"
+#include "platform/XpFilePathConverter.h"
+#include "platform/XpPath.h"
+#include "platform/XpSpecialFolder.h"
+#include "ui/DlgInitDBConfirm.h"
+#include "ui/DlgMessage.h"
+#include "ui/DlgProgress.h"
+
+namespace {
+
+constexpr int32_t kProgressFirstId = 40009;
+constexpr int32_t kProgressLastId = 40010;
+constexpr XfProgressStep kDatabaseStep{kProgressFirstId, kProgressLastId, 1.0};
+constexpr const char16_t* kPlacementKey = u"WindowPlacement";
+
+// The notification kinds the frame shows: information, warning, error and the kind 5 prompts.
+bool IsMessageKind(int32_t kind) {
+    return kind == kXfKindInformation || kind == kXfKindWarning || kind == kXfKindError ||
+           kind == 5;
+}
+
+XpSharedPtr<XfNotification> MakeInformation(int32_t id, const XpStringT& message, int32_t buttons) {
+    auto notification = XpMakeShared<XfNotificationInformation>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), id, XpSharedPtr<XfObject>());
+    notification->SetMessage(message);
+    notification->SetButtons(buttons);
+    return notification;
+}
+
+// Runs the command on the content-command thread while the progress dialog follows it.
+int32_t RunWithProgress(XpSharedPtr<HxContentCmd> command, const XpStringT& titleKey,
+                        const XpStringT& cancelText, bool noCancel) {
+    DlgProgress dialog(nullptr);
+    dialog.SetTitleKey(titleKey);
+    dialog.SetDocument(HxGetContentDocument());
+    dialog.SetSteps(&kDatabaseStep, 1);
+    dialog.SetCancelConfirmKey(cancelText);
+    dialog.SetNoCancel(noCancel);
+    if (!HxContentCmdThreadPost(std::move(command))) {
+        return 2;
+    }
+    return dialog.DoModal();
+}
+
+}  // namespace
+
+MainFrame::MainFrame() {
+    if (!FfCreateApplication()) {
+        return;
+    }
+    applicationCreated_ = true;
+    FfApplication* application = FfGetApplication();
+    BindController(*application);
+    application->SetResourceHandle(XpPathCombine(
+        XpPathCombine(XpGetSpecialFolderPath(kXpSpecialFolderProgram, false), u"resources"),
+        u"ui"));
+    if (const XpSharedPtr<XpFilePathConverter> converter = application->GetPathConverter()) {
+        (void)converter->Start();
+    }
+    monitors.Refresh();
+}
+
+MainFrame::~MainFrame() {
+    if (IsCreated()) {
+        Destroy();
+    }
+    if (contentThreadRunning_) {
+        HxStopContentCmdThread();
+    }
+    if (!applicationCreated_) {
+        return;
+    }
+    FfApplication* application = FfGetApplication();
+    UnbindController(*application);
+    if (const XpSharedPtr<XpFilePathConverter> converter = application->GetPathConverter()) {
+        (void)converter->Stop();
+    }
+    FfDestroyApplication();
+}
+
+// ---- the database ----
+
+bool MainFrame::OpenContentDatabase() {
+    XpStringT folder = XpGetSpecialFolderPath(kXpSpecialFolderApplicationData, true);
+    folder = XpPathCombine(XpPathCombine(folder, u"Kivo Corporation"), u"Orvanta");
+    const XpResult made = XpDirectoryCreateRecursive(folder);
+    databasePath = XpPathCombine(folder, u"hxdb.sd3");
+    FfApplication* application = FfGetApplication();
+    HxDataBaseManager* manager =
+        application != nullptr ? application->GetDataBaseManager() : nullptr;
+    if (manager == nullptr || (made != kXpOk && made != kXpErrAlreadyExists) ||
+        !manager->Open(HxGetPathConverter(), databasePath, nullptr)) {
+        ShowGenericError();
+        return false;
+    }
+    const XfResetList resetList(kXfResetApplication);
+    (void)resetList.AddItem(u"DataBase", u"Rename", databasePath);
+    contentThreadRunning_ = HxStartContentCmdThread();
+    return true;
+}
+
+bool MainFrame::PrepareContentDatabase() {
+    HxDataBaseManager* manager = FfGetApplication()->GetDataBaseManager();
+    if (manager->IsSchemaUpdateNeeded() && !ConfirmAndMigrateDatabase()) {
+        return false;
+    }
+    HxContentScanner scanner(manager);
+    const int32_t count = scanner.GetContentCount();
+    if (count < 0) {
+        // An unreadable database is not an empty one: its folder list stays as it is.
+        ShowGenericError();
+        return false;
+    }
+    if (count >= 1) {
+        HxImportDataList list;
+        int32_t keywordId = 0;
+        if (list.Collect(false, &keywordId)) {
+            if (!list.GetContents().empty()) {
+                AskContentAnalysis(list.GetContents());
+            }
+            startLocation.Format(u"%s%d/", u"hxdb:///Tag/", keywordId);
+        }
+        runStartupCheck = true;
+        return true;
+    }
+
+    std::vector<XpStringT> folders;
+    (void)HxContentScanner::LoadRegisteredFolders(folders);
+    const size_t registeredBefore = folders.size();
+    HxImportDataList list;
+    int32_t keywordId = 0;
+    if (list.Collect(false, &keywordId)) {
+        if (!list.GetContents().empty()) {
+            AskContentAnalysis(list.GetContents());
+        }
+        folders.clear();
+        (void)HxContentScanner::LoadRegisteredFolders(folders);
+        if (registeredBefore == 0 && !folders.empty()) {
+            (void)ShowInformation(
+                0, XfFormatString(u"Messages/FolderRegisteration/FirstRegistration", folders[0]),
+                kXfButtonOk);
+        }
+        startLocation.Format(u"%s%d/", u"hxdb:///Tag/", keywordId);
+        runStartupCheck = true;
+        return true;
+    }
+    if (!folders.empty()) {
+        runStartupCheck = true;
+        return true;
+    }
+
+    // The first run.
+    DlgInitDBConfirm confirm(nullptr);
+    if (confirm.DoModal() == kXfButtonOk) {
+        (void)HxContentScanner::SaveRegisteredFolders({SfGetDefaultPicturesFolder()});
+        auto command = XpMakeShared<HxContentCmdDBConsistency>();
+        command->kind = HxContentCmdKind::kFirstRegistration;
+        command->steps = kHxStepAddFolders;
+        // The command's rows belong to its thread: the command asks for the analysis of what
+        // it added itself (its ask flag), over the bus, once it has ended.
+        (void)RunWithProgress(command, u"Messages/ContentRegister",
+                              XfGetString(u"Warnings/DataBase/BreakDBProcess"), false);
+        return true;
+    }
+    auto information =
+        XpMakeShared<XfNotificationInformation>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                                kIdDataBaseQuestion, XpSharedPtr<XfObject>());
+    information->SetMessage(XfGetString(u"Messages/DataBase/NotInitialized"));
+    information->SetCheckText(XfGetString(u"Messages/NotDisplayedAgain"));
+    information->SetCheckFlagName(u"NotInitialized");
+    XpSharedPtr<XfNotification> shown = information;
+    (void)OnShowNotificationMessage(shown);
+    return true;
+}
+
+bool MainFrame::ConfirmAndMigrateDatabase() {
+    const XpStringT name = XfGetString(u"Strings/ApplicationName");
+    const int32_t answer = ShowInformation(
+        kIdDataBaseQuestion,
+        XfFormatString(u"Warnings/DataBase/ConfirmBeforeDBMigration", name, name), 3);
+    if (answer == kXfButtonCancel) {
+        return false;
+    }
+    if (!FfGetApplication()->GetDataBaseManager()->UpdateSchema()) {
+        // A half-migrated database is never used: the file stays as it was.
+        ShowGenericError();
+        return false;
+    }
+    if (HxContentScanner::GetRegisteredFolderCount() >= 1) {
+        auto command = XpMakeShared<HxContentCmdDBConsistency>(true);
+        command->kind = HxContentCmdKind::kConsistencyCheck;
+        command->steps = kHxStepAddFolders;
+        (void)RunWithProgress(command, u"Messages/DBMigration", XpStringT(), true);
+    }
+    return true;
+}
+
+void MainFrame::PostStartupConsistencyCheck() {
+    auto command = XpMakeShared<HxContentCmdDBConsistency>();
+    command->kind = HxContentCmdKind::kStartupUpdate;
+    command->steps = kHxStepAddFolders;
+    (void)HxContentCmdThreadPost(command);
+}
+
+void MainFrame::AskContentAnalysis(const std::list<HxDBContentData>& contents) {
+    auto question = XpMakeShared<XfNotificationConfirmAnalysis>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0,
+        XpMakeShared<XfData<std::list<HxDBContentData>>>(contents));
+    XpSharedPtr<XfNotification> asked = question;
+    (void)OnConfirmContentAnalysis(asked);
+}
+
+void MainFrame::ShowGenericError() {
+    auto error = XpMakeShared<XfNotificationError>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
+    error->SetMessage(XfGetString(u"Errors/Generic/Other"));
+    XpSharedPtr<XfNotification> shown = error;
+    (void)OnShowNotificationMessage(shown);
+}
+
+int32_t MainFrame::ShowInformation(int32_t id, const XpStringT& message, int32_t buttons) {
+    XpSharedPtr<XfNotification> shown = MakeInformation(id, message, buttons);
+    (void)OnShowNotificationMessage(shown);
+    return shown->GetAnswer();
+}
+
+// ---- the prompts ----
+
+intptr_t MainFrame::OnShowNotificationMessage(XpSharedPtr<XfNotification>& notification) {
+    const XpSharedPtr<XfNotification> share = notification;
+    auto prompt = XpDynamicPointerCast<XfNotificationWithPrompt>(share);
+    if (!prompt) {
+        return 0;
+    }
+    const HostWindowHandle focus = HostWindow::GetFocus();
+    DlgMessage dialog(nullptr);
+    dialog.SetNotification(prompt);
+    prompt->SetAnswer(dialog.DoModal());
+    if (HostWindow* window = HostWindow::FromHandle(focus)) {
+        window->SetFocus();
+    }
+    return 0;
+}
+
+intptr_t MainFrame::OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification) {
+    if (!notification) {
+        return 0;
+    }
+    // Without an analyzer nothing is asked; the analyzer's hand-off comes with the launcher.
+    notification->SetAnswer(notification->GetDefaultAnswer());
+    return 0;
+}
+
+bool MainFrame::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
+    if (!notification) {
+        return false;
+    }
+    const int32_t kind = notification->GetKind();
+    if (IsMessageKind(kind)) {
+        (void)SendQuestionToWindow(kMsgShowNotification, notification);
+    } else if (kind == kXfKindConfirmAnalysis) {
+        (void)SendQuestionToWindow(kMsgConfirmAnalysis, notification);
+    }
+    return false;
+}
+
+// ---- the window ----
+
+HostShow MainFrame::PreCreateWindow(HostCreateParams& params) {
+    params.style &= ~HostStyle::kClientEdge;
+    const XfRegistryKeyPtr key(XfOpenRegistryKeyForRead(kPlacementKey));
+    int32_t showCmd = -1;
+    (void)XfRegistryReadLong(key.get(), u"ShowCmd", &showCmd);
+    if (showCmd == -1) {
+        return HostShow::Normal;
+    }
+    XpRect rect;
+    (void)XfRegistryReadLong(key.get(), u"NormalPosition_Left", &rect.left);
+    (void)XfRegistryReadLong(key.get(), u"NormalPosition_Top", &rect.top);
+    (void)XfRegistryReadLong(key.get(), u"NormalPosition_Right", &rect.right);
+    (void)XfRegistryReadLong(key.get(), u"NormalPosition_Bottom", &rect.bottom);
+    if (monitors.GetVisibleFraction(rect) < 0.1) {
+        monitors.FitIntoWorkArea(monitors.GetPrimaryIndex(), rect);
+    }
+    params.rect = HostRect{rect.left, rect.top, rect.right, rect.bottom};
+    return showCmd == static_cast<int32_t>(HostShow::Maximized) ? HostShow::Maximized
+                                                                : HostShow::Normal;
+}
+
+bool MainFrame::CreateAndShow() {
+    HostCreateParams params;
+    params.style = HostStyle::kOverlapped;
+    params.text = XfGetString(u"Strings/ApplicationName").GetCStr();
+    params.rect = HostRect{0, 0, 1024, 720};
+    const HostRect defaultRect = params.rect;
+    const HostShow show = PreCreateWindow(params);
+    if (!LoadFrame(kResourceId, params)) {
+        return false;
+    }
+    if (!(params.rect == defaultRect)) {
+        // The saved rectangle is the outer one in screen coordinates; the placement takes it in
+        // the work-area coordinates of the monitor that holds its centre.
+        const int cx = (params.rect.left + params.rect.right) / 2;
+        const int cy = (params.rect.top + params.rect.bottom) / 2;
+        int index = monitors.GetPrimaryIndex();
+        for (int i = 0; i < monitors.GetCount(); ++i) {
+            const XpRect m = monitors.GetMonitorRect(i);
+            if (cx >= m.left && cx < m.right && cy >= m.top && cy < m.bottom) {
+                index = i;
+                break;
+            }
+        }
+        const XpRect work = monitors.GetWorkArea(index);
+        HostPlacement placement;
+        placement.showCommand = HostShow::Normal;
+        placement.normalRect =
+            HostRect{params.rect.left - work.left, params.rect.top - work.top,
+                     params.rect.right - work.left, params.rect.bottom - work.top};
+        SetPlacement(placement);
+    }
+    SetText(params.text);
+    Show(show);
+    UpdateNow();
+    return true;
+}
+
+int MainFrame::OnCreate() {
+    if (HostFrameWindow::OnCreate() == -1) {
+        return -1;
+    }
+    const HostIcon icon = HostIcon::FromResource(kResourceId);
+    SetIcons(icon, icon);
+    ReadAnnouncerPath();
+    (void)MarkInstance(kSfInstanceStateRunning);
+    if (runStartupCheck) {
+        startupTimer = SetTimer(kTimerStartupCheck, kStartupCheckPeriodMs) ? kTimerStartupCheck : 0;
+    }
+    return 0;
+}
+
+void MainFrame::OnDestroy() {
+    if (startupTimer != 0) {
+        KillTimer(startupTimer);
+        startupTimer = 0;
+    }
+    UnmarkInstance();
+    SavePlacement();
+    HostFrameWindow::OnDestroy();
+}
+
+void MainFrame::SavePlacement() {
+    const HostPlacement placement = GetPlacement();
+    XpRect rect(placement.normalRect.left, placement.normalRect.top, placement.normalRect.right,
+                placement.normalRect.bottom);
+    const int index = monitors.GetIndexOfWindow(Handle());
+    if (index >= 0) {
+        // From the work area's coordinates to the screen's.
+        const XpRect work = monitors.GetWorkArea(index);
+        rect.left += work.left;
+        rect.right += work.left;
+        rect.top += work.top;
+        rect.bottom += work.top;
+    }
+    int32_t showCmd = static_cast<int32_t>(placement.showCommand);
+    if (placement.showCommand != HostShow::Maximized) {
+        showCmd = static_cast<int32_t>(HostShow::Normal);
+    }
+    const XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(kPlacementKey));
+    if (!key) {
+        return;
+    }
+    (void)key->SetDword(u"ShowCmd", static_cast<uint32_t>(showCmd));
+    (void)key->SetDword(u"NormalPosition_Left", static_cast<uint32_t>(rect.left));
+    (void)key->SetDword(u"NormalPosition_Top", static_cast<uint32_t>(rect.top));
+    (void)key->SetDword(u"NormalPosition_Right", static_cast<uint32_t>(rect.right));
+    (void)key->SetDword(u"NormalPosition_Bottom", static_cast<uint32_t>(rect.bottom));
+}
+
+void MainFrame::OnClose() {
+    HostFrameWindow::OnClose();
+    // The content-command thread stops only once the close goes ahead; a refused close keeps
+    // registrations, checks and imports running.
+    if (!IsCreated() && contentThreadRunning_) {
+        HxStopContentCmdThread();
+        contentThreadRunning_ = false;
+    }
+}
+
+void MainFrame::OnTimer(uint32_t id) {
+    if (id == kTimerStartupCheck && startupTimer != 0) {
+        const BbDiskCache* cache = FfGetApplication()->GetDiskCache();
+        if (cache == nullptr || cache->IsLoaded()) {
+            KillTimer(startupTimer);
+            startupTimer = 0;
+            PostStartupConsistencyCheck();
+        }
+    }
+    HostFrameWindow::OnTimer(id);
+}
+
+void MainFrame::PickUpImportData() {
+    HxImportDataList list;
+    (void)list.Collect(true, nullptr);
+}
+
+void MainFrame::OnEnable(bool enabled) {
+    HostFrameWindow::OnEnable(enabled);
+    if (enabled && importPending) {
+        importPending = false;
+        PickUpImportData();
+    }
+}
+
+void MainFrame::OnGetMinMaxInfo(HostMinMaxInfo& info) {
+    info.minTrackSize = HostSize{kMinTrackWidth, kMinTrackHeight};
+    const XpRect largest = monitors.GetLargestMonitorRect();
+    if (!largest.IsEmpty()) {
+        info.maxTrackSize = HostSize{largest.GetWidth(), largest.GetHeight()};
+    }
+    HostFrameWindow::OnGetMinMaxInfo(info);
+}
+
+void MainFrame::OnDisplayChange() {
+    monitors.Refresh();
+    HostFrameWindow::OnDisplayChange();
+}
+
+void MainFrame::OnSettingChange() {
+    HostFrameWindow::OnSettingChange();
+    wheelLines = 0;
+    monitors.Refresh();
+}
+
+int MainFrame::GetWheelScrollLines() {
+    if (wheelLines == 0) {
+        wheelLines = static_cast<int>(HostMetrics::WheelScrollLines());
+    }
+    return wheelLines;
+}
+
+void MainFrame::WinHelp() {
+    const HostWaitCursor wait;
+    const XpStringT path = SfGetHelpFilePath();
+    if (!path.IsEmpty()) {
+        (void)HostShell::OpenDocument(path);
+    }
+}
+
+void MainFrame::ReadAnnouncerPath() {
+    const XpStringT path = SfGetAnnounceProgramPath();
+    announcerPath = !path.IsEmpty() && XpFileExists(path) ? path : XpStringT();
+}
+
+bool MainFrame::ReadNewsSettings() {
+    const XfRegistryKeyPtr machine(XfOpenSuiteMachineKeyForRead(XpStringT(), false));
+    XpStringT language;
+    if (!XfRegistryReadString(machine.get(), u"InstalledLanguage", &language) ||
+        language.CompareNoCase(u"en") != 0 || SfGetCountryOrAreaCode().CompareNoCase(u"USA") != 0) {
+        return false;
+    }
+    const XfRegistryKeyPtr news(XfOpenSuiteKeyForRead(u"NWS", false));
+    (void)XfRegistryReadString(news.get(), u"URL", &newsUrl);
+    (void)XfRegistryReadString(news.get(), u"Name", &newsCaption);
+    return !newsUrl.IsEmpty() && !newsCaption.IsEmpty();
+}
+
+void MainFrame::OnOpenNewsPage() {
+    if (newsUrl.IsEmpty() || newsCaption.IsEmpty()) {
+        return;
+    }
+    // The address comes from the settings store: only web addresses go to the desktop.
+    std::string lower = XpToUtf8(newsUrl);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower.starts_with("http://") || lower.starts_with("https://")) {
+        (void)HostShell::OpenUrl(newsUrl);
+    }
+}
+
+void MainFrame::OnRunAnnouncer() {
+    if (!announcerPath.IsEmpty()) {
+        SfStartAnnounceProgram(false);
+    }
+}
+
+void MainFrame::OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) {
+    if (id == kCommandOpenNewsPage) {
+        OnOpenNewsPage();
+        return;
+    }
+    if (id == kCommandRunAnnouncer) {
+        OnRunAnnouncer();
+        return;
+    }
+    HostFrameWindow::OnCommand(id, code, from);
+}
+
+intptr_t MainFrame::OnMessage(HostMessage& message) {
+    switch (message.id) {
+        case kMsgShowNotification:
+        case kMsgConfirmAnalysis: {
+            auto* shared = reinterpret_cast<XpSharedPtr<XfNotification>*>(message.wParam);
+            if (shared == nullptr) {
+                return 0;
+            }
+            return message.id == kMsgShowNotification ? OnShowNotificationMessage(*shared)
+                                                      : OnConfirmContentAnalysis(*shared);
+        }
+        case kMsgControllerChanged:
+            // The zoom slider follows the controller once the tool bars exist.
+            return 0;
+        case kMsgImportRequest:
+            if (IsEnabled()) {
+                importPending = false;
+                PickUpImportData();
+            } else {
+                importPending = true;
+            }
+            return 0;
+        default:
+            return HostFrameWindow::OnMessage(message);
+    }
+}

@@ -1,0 +1,128 @@
+// The top-level window of ORVBrowser. It owns the application object (created in the
+// constructor, destroyed in the destructor), shows every message and question that a worker
+// posts on the bus, picks up the import-data documents other programs hand over (App(400)),
+// keeps its placement under "WindowPlacement", and before its window exists opens and prepares
+// the content database: the schema migration, the import-data pickup and, on the first start,
+// the registration of the pictures folder with a progress dialog. Its bars come later; the
+// frame is created without them.
+//
+// Threads: everything on the UI thread, except OnControllerNotify (a dispatcher thread), which
+// only posts or sends to the window.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "app/UIAdapterForWin.h"
+#include "contentdb/HxDBContentData.h"
+#include "framework/SfMonitorManager.h"
+#include "host/ui/HostFrameWindow.h"
+#include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
+
+class XfNotification;
+
+class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
+  public:
+    // Private messages of the frame.
+    static constexpr uint32_t kMsgShowNotification = HostMsg::App(5000);
+    static constexpr uint32_t kMsgConfirmAnalysis = HostMsg::App(5001);
+    static constexpr uint32_t kMsgControllerChanged = HostMsg::App(107);
+    static constexpr uint32_t kMsgImportRequest = HostMsg::App(400);
+    static constexpr uint32_t kTimerStartupCheck = 3324;
+    static constexpr uint32_t kStartupCheckPeriodMs = 5000;
+    static constexpr uint32_t kResourceId = 128;
+    static constexpr uint32_t kCommandOpenNewsPage = 36000;
+    static constexpr uint32_t kCommandRunAnnouncer = 36001;
+    static constexpr int32_t kIdDataBaseQuestion = 40015;
+    static constexpr int kMinTrackWidth = 880;
+    static constexpr int kMinTrackHeight = 560;
+
+    // Creates the application object and binds the frame to its plug; Created() tells whether
+    // that succeeded.
+    MainFrame();
+    ~MainFrame() override;
+    MainFrame(const MainFrame&) = delete;
+    MainFrame& operator=(const MainFrame&) = delete;
+    bool Created() const { return applicationCreated_; }
+
+    // The database file under the per-user folder, opened or created; the content-command
+    // thread started. False after the generic error was shown.
+    bool OpenContentDatabase();
+    // False when the user refused the schema migration, or when the database could not be
+    // read or migrated (the generic error was shown): start-up then ends.
+    bool PrepareContentDatabase();
+    bool ConfirmAndMigrateDatabase();
+    // Posts the consistency check of the whole database (no dialog).
+    void PostStartupConsistencyCheck();
+
+    // The saved placement applied to the creation parameters; the show command the frame is to
+    // be shown with (Normal when nothing was saved).
+    HostShow PreCreateWindow(HostCreateParams& params);
+    // Loads the frame (resource 128, caption of "Strings/ApplicationName") with the saved
+    // placement and shows it; false when the window could not be created.
+    bool CreateAndShow();
+
+    // Shows the prompt modally without a parent and stores the pressed button as its answer;
+    // the keyboard focus goes back where it was when that window still exists.
+    intptr_t OnShowNotificationMessage(XpSharedPtr<XfNotification>& notification);
+    // The content-analysis question: answered with its default answer while no analyzer is
+    // installed, so that its poster never waits for ever.
+    intptr_t OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification);
+
+    SfMonitorManager& GetMonitorManager() { return monitors; }
+    XpStringT GetStartLocation() const { return startLocation; }
+    int GetWheelScrollLines();
+    const XpStringT& GetDatabasePath() const { return databasePath; }
+    bool IsStartupCheckPending() const { return runStartupCheck; }
+    bool IsImportPending() const { return importPending; }
+
+    // The help file's default page, opened by the desktop.
+    void WinHelp();
+
+    // UIAdapterForWin.
+    bool OnControllerNotify(XpSharedPtr<XfNotification> notification) override;
+    void RequestRedraw() override {}
+
+  protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnClose() override;
+    void OnTimer(uint32_t id) override;
+    void OnEnable(bool enabled) override;
+    void OnGetMinMaxInfo(HostMinMaxInfo& info) override;
+    void OnDisplayChange() override;
+    void OnSettingChange() override;
+    void OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) override;
+    intptr_t OnMessage(HostMessage& message) override;
+
+  private:
+    // The import-data folder's documents handed to the content-command thread.
+    void PickUpImportData();
+    // Hands the rows to OnConfirmContentAnalysis as the analysis question.
+    void AskContentAnalysis(const std::list<HxDBContentData>& contents);
+    // Shows "Errors/Generic/Other".
+    void ShowGenericError();
+    // Shows an information of the id with the message.
+    int32_t ShowInformation(int32_t id, const XpStringT& message, int32_t buttons);
+    void ReadAnnouncerPath();
+    bool ReadNewsSettings();
+    void OnOpenNewsPage();
+    void OnRunAnnouncer();
+    // The placement written under "WindowPlacement", a minimised window as normal.
+    void SavePlacement();
+
+    SfMonitorManager monitors;
+    XpStringT databasePath;
+    bool importPending = false;
+    XpStringT startLocation;
+    bool runStartupCheck = false;
+    uint32_t startupTimer = 0;
+    XpStringT newsUrl;
+    XpStringT newsCaption;
+    XpStringT announcerPath;
+    int wheelLines = 0;
+    bool applicationCreated_ = false;
+    bool contentThreadRunning_ = false;
+};
