@@ -49,7 +49,9 @@ std::string TemporaryName(const std::string& name, uint32_t number) {
     while (keep > 0 && keep < name.size() && (static_cast<uint8_t>(name[keep]) & 0xC0) == 0x80) {
         --keep;  // not inside a UTF-8 sequence
     }
-    return "." + name.substr(0, keep) + tail;
+    std::string temporary(1, '.');
+    temporary.append(name, 0, keep);
+    return temporary + tail;
 }
 
 int64_t Nanoseconds(const timespec& t) {

@@ -158,7 +158,8 @@ std::string HostAccelerators::FormatKeys(HostKey key, HostModifiers modifiers) {
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) {
         text.push_back(static_cast<char>(code));
     } else if (code >= static_cast<int>(HostKey::F1) && code < static_cast<int>(HostKey::F1) + 24) {
-        text += "F" + std::to_string(code - static_cast<int>(HostKey::F1) + 1);
+        text += 'F';
+        text += std::to_string(code - static_cast<int>(HostKey::F1) + 1);
     } else if (code >= static_cast<int>(HostKey::Numpad0) &&
                code <= static_cast<int>(HostKey::Numpad0) + 9) {
         text += "Num" + std::to_string(code - static_cast<int>(HostKey::Numpad0));
