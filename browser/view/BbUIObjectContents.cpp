@@ -82,6 +82,15 @@ BbUIObjectContentsMeta* BbUIObjectContentsWithMetas::GetMetaPtr(uint32_t index) 
     return index < metas_.size() ? metas_[index].get() : nullptr;
 }
 
+bool BbUIObjectContentsWithMetas::HasSelectedMeta() const {
+    for (const XpSharedPtr<BbUIObjectContentsMeta>& meta : metas_) {
+        if (meta && meta->IsSelected()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool BbUIObjectContentsWithMetas::UpdateMetaSelection() {
     for (const XpSharedPtr<BbUIObjectContentsMeta>& meta : metas_) {
         if (meta && meta->IsSelected()) {

@@ -89,6 +89,8 @@ class BbUIObjectContentsWithMetas : public BbUIObjectContents {
     // Sets the meta-selected flag when any meta is selected, else clears it; true when set.
     bool UpdateMetaSelection();
     bool IsMetaSelected() const { return TestFlags(BbUIFlag::kMetaSelected); }
+    // True when any meta is selected now (without looking at or changing the flag).
+    bool HasSelectedMeta() const;
     // The extended size becomes the target rectangle's size.
     void ResetExtendedSize();
     // The same; then, when this object is visible, the height reaches down to the bottom of the

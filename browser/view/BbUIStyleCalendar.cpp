@@ -102,16 +102,7 @@ void ApplySelection(BbUIObject& object, int32_t action) {
 
 bool AnySceneSelected(const BbUIObject& object) {
     const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(&object);
-    if (movie == nullptr) {
-        return false;
-    }
-    for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
-        const BbUIObjectContentsMeta* meta = movie->GetMetaPtr(i);
-        if (meta != nullptr && meta->IsSelected()) {
-            return true;
-        }
-    }
-    return false;
+    return movie != nullptr && movie->HasSelectedMeta();
 }
 
 }  // namespace
