@@ -498,14 +498,6 @@ void HostWindowAccess::Moved(HostWindow& window) {
         const QRect client = s.outer->geometry();
         const HostRect margins{client.left() - frame.left(), client.top() - frame.top(),
                                frame.right() - client.right(), frame.bottom() - client.bottom()};
-        const bool framed =
-            margins.left != 0 || margins.top != 0 || margins.right != 0 || margins.bottom != 0;
-        if (s.outerPending && framed) {
-            s.outerPending = false;
-            const HostRect& outer = s.pendingOuter;
-            s.outer->resize(std::max(0, outer.Width() - margins.left - margins.right),
-                            std::max(0, outer.Height() - margins.top - margins.bottom));
-        }
         if (margins != s.appliedMargins) {
             window.ApplyMinMax();
         }

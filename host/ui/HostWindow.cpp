@@ -415,11 +415,6 @@ void HostWindow::Move(const HostRect& rect) {
         return;
     }
     const QMargins m = FrameMargins(w);
-    // Before the window is mapped its frame is unknown (no margins): the outer size is kept and
-    // made good when the frame arrives, so that a saved outer rectangle does not grow by the
-    // frame at every start.
-    s.outerPending = m.isNull() && !w.isVisible() && (s.style & HostStyle::kResizable);
-    s.pendingOuter = pos.rect;
     const QSize size(std::max(0, pos.rect.Width() - m.left() - m.right()),
                      std::max(0, pos.rect.Height() - m.top() - m.bottom()));
     if (!(s.style & HostStyle::kResizable) && !(s.style & HostStyle::kPopup)) {

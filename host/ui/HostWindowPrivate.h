@@ -44,10 +44,6 @@ struct HostWindow::State {
     Qt::CursorShape classCursor = Qt::ArrowCursor;
     HostSizeKind sizeKind = HostSizeKind::Restored;
     HostRect appliedMargins;  // the frame margins the size limits were computed with
-    // An outer rectangle asked for before the window manager framed the window: its size is
-    // made good once the frame is known.
-    HostRect pendingOuter;
-    bool outerPending = false;
 };
 
 // The widget of a window made by Create. Role Outer is the window with its bars and edge

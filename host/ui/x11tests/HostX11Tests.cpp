@@ -161,51 +161,6 @@ TEST_F(HostX11Test, TheNativeIdIsTheXWindowOfTheTopLevel) {
     window.Destroy();
 }
 
-// A saved outer rectangle set before the window is mapped keeps its size once the window manager
-// has framed the window: the client area is the rectangle less the frame that
-// _NET_FRAME_EXTENTS names, and the placement read back is the rectangle's size again (a frame
-// main window would otherwise grow by its frame at every start).
-TEST_F(HostX11Test, AnOuterRectangleSetBeforeMappingKeepsItsSizeOnceFramed) {
-    HostTestDriver driver;
-    HostWindow window;
-    HostCreateParams p;
-    p.rect = {0, 0, 300, 200};
-    p.style = HostStyle::kOverlapped;
-    p.text = u"HostOuterSizeCheck";
-    ASSERT_TRUE(window.Create(p));
-    HostPlacement placement;
-    placement.showCommand = HostShow::Normal;
-    placement.normalRect = {100, 100, 700, 500};
-    window.SetPlacement(placement);
-    window.Show(HostShow::Normal);
-    driver.Pump();
-    const std::string id =
-        Trim(Shell("timeout 60 xdotool search --sync --onlyvisible --name '^HostOuterSizeCheck$'"));
-    int left = 0, right = 0, top = 0, bottom = 0;
-    ASSERT_TRUE(PollUntil([&] {
-        driver.Pump();
-        const std::string extents = Shell("xprop -id " + id + " _NET_FRAME_EXTENTS");
-        const size_t at = extents.find('=');
-        return at != std::string::npos &&
-               std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top,
-                           &bottom) == 4 &&
-               top > 0;
-    }));
-    const std::string want = "WIDTH=" + std::to_string(600 - left - right) +
-                             "\nHEIGHT=" + std::to_string(400 - top - bottom) + "\n";
-    std::string geometry;
-    EXPECT_TRUE(PollUntil([&] {
-        driver.Pump();
-        geometry = Shell("xdotool getwindowgeometry --shell " + id);
-        return geometry.find(want) != std::string::npos;
-    })) << geometry
-        << " wanted " << want;
-    const HostRect saved = window.GetPlacement().normalRect;
-    EXPECT_EQ(saved.Width(), 600);
-    EXPECT_EQ(saved.Height(), 400);
-    window.Destroy();
-}
-
 // "Monitors: 2" and lines "  0: LeftHalf 960/254x1080/286+0+0  screen" -> the rectangles.
 std::vector<HostRect> ListedMonitors() {
     std::vector<HostRect> rects;
