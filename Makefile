@@ -1,6 +1,7 @@
 # The two commands of the README, and the benchmarks.
 #   make run    installs what is needed, builds the release tree and starts the browser (ARGS=...,
 #               BUILD_DIR=...; on a virtual display when there is none)
+#   make demo   make run with HOME in build/demo, whose Pictures hold the end-to-end road's pictures
 #   make test   installs what is needed, builds the sanitizer test tree and runs every test
 #   make bench  builds the release tree with its benchmarks and runs them
 #   make tsan   builds the threaded layers' test programs under ThreadSanitizer and runs them
@@ -11,7 +12,7 @@ ARGS ?=
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 
-.PHONY: all deps run test bench release testtree tsan fuzz clean
+.PHONY: all deps run demo test bench release testtree tsan fuzz clean
 
 all: release
 
@@ -33,7 +34,15 @@ run: deps
 	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DORV_SANITIZE=OFF -DORV_TESTS=OFF -DORV_BENCH=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
-	@scripts/orv-run $(BUILD_DIR)/bin/ORVBrowser $(ARGS)
+	@env $(ORV_RUN_ENV) scripts/orv-run $(BUILD_DIR)/bin/ORVBrowser $(ARGS)
+
+# The program over a home folder of its own (settings, database and caches beside it), whose
+# Pictures folder a first start registers. The build itself runs with the caller's environment.
+DEMO_HOME = $(CURDIR)/build/demo
+demo: deps
+	@python3 app/tests/e2e/make_pictures.py $(DEMO_HOME)/Pictures
+	@$(MAKE) --no-print-directory run ORV_RUN_ENV="HOME=$(DEMO_HOME) XDG_CONFIG_HOME=$(DEMO_HOME)/.config \
+		XDG_DATA_HOME=$(DEMO_HOME)/.local/share XDG_CACHE_HOME=$(DEMO_HOME)/.cache"
 
 testtree: deps
 	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF \
