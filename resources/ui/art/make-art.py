@@ -244,6 +244,19 @@ def pan_cursor(w, h, directions):
     return ops
 
 
+def splitter_cursor(w, h):
+    """The splitter's pointer: two upright bars with an arrow out to each side."""
+    c = w / 2
+    ops = ["-stroke", "white", "-strokewidth", str(S), "-fill", "black",
+           "-draw", f"rectangle {(c-3)*S},{(c-9)*S} {(c-1)*S},{(c+9)*S}",
+           "-draw", f"rectangle {(c+1)*S},{(c-9)*S} {(c+3)*S},{(c+9)*S}"]
+    for dx in (-1, 1):
+        tip = c + dx * 13
+        base = c + dx * 5
+        ops += ["-draw", f"polygon {tip*S},{c*S} {base*S},{(c-5)*S} {base*S},{(c+5)*S}"]
+    return ops
+
+
 D = 0.7071
 PAN_CURSORS = [
     ("pan-up-left", [(-D, -D)]), ("pan-up", [(0, -1)]), ("pan-up-right", [(D, -D)]),
@@ -296,6 +309,7 @@ PICTURES = [
     ("star", 20, 60, 32, stars),
     ("banner-library", 360, 56, 32, lambda w, h: banner(w, h, False)),
     ("banner-analysis", 360, 56, 32, lambda w, h: banner(w, h, True)),
+    ("splitter", 32, 32, 32, splitter_cursor),
 ] + [(name, 32, 32, 32, lambda w, h, d=d: pan_cursor(w, h, d)) for name, d in PAN_CURSORS]
 
 
