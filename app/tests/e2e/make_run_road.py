@@ -1,0 +1,479 @@
+#!/usr/bin/env python3
+"""The program's main road end to end, as a user meets it after `make run`, checked with outside
+tools only (Xvfb, openbox, xdotool, xprop, ImageMagick, sqlite3, cjpeg, exiftool, ffmpeg).
+
+    make_run_road.py --source <repository> --build-dir <tree> --work <folder>
+
+1. `make run BUILD_DIR=<tree>` without DISPLAY starts the program on a virtual display it names;
+   the question before the first registration (template 242) comes before the main window and
+   is answered with Return.
+2. The registration's progress dialog appears and goes; the database holds every file.
+3. The main window shows the calendar: each picture's colour right of the splitter, laid out
+   by weeks.
+4. The Folder tab and the folder's row show the thumbnail grid: each cell's centre has its
+   picture's colour, in name order, and the movie's cell is not the background.
+5. A second `make run` with an import document hands it to the first: that exits 0, the first
+   window comes back, only one main window exists and the new picture is in the database.
+6. Alt+F4 closes the first program: it exits 0 within 30 s, nothing of its process group is
+   left, the database is sound and the settings hold the window placement and the location.
+
+Exit 77 (skipped) only when Xvfb is missing; any other missing tool fails. Screenshots of a
+failed run stay in the work folder.
+"""
+
+import argparse
+import os
+import plistlib
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_pictures  # noqa: E402
+
+TITLE = "Orvanta Browser"
+PROGRESS_TITLE = "Adding your pictures to the library"
+ARCHIVE = 30000
+TOOLS = ("openbox", "xdotool", "xprop", "import", "convert", "compare", "sqlite3", "make",
+         "cjpeg", "exiftool", "ffmpeg")
+SPLITTER = 200
+PANE = (210, 32)       # the contents pane's top-left in the view (splitter + 10, strip height)
+CELL_PITCH = 128       # zoom 1.0: a cell edge of 112 plus 16
+CELL_LEFT = 8
+PICTURE = (120, 92)    # a 640 x 480 picture fitted into 112, with its 4-pixel border
+CELL_EDGE = 112
+
+
+class RoadError(Exception):
+    pass
+
+
+def log(text):
+    print("road: " + text, flush=True)
+
+
+def run(argv, env, check=True, timeout=60):
+    done = subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=timeout)
+    if check and done.returncode != 0:
+        raise RoadError("%s failed (%d): %s" % (" ".join(argv), done.returncode,
+                                                 done.stderr.decode(errors="replace")))
+    return done
+
+
+def poll(what, test, timeout, period=0.2):
+    """Calls test until it answers something true; its answer, or RoadError after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        answer = test()
+        if answer:
+            return answer
+        if time.monotonic() > deadline:
+            raise RoadError("timed out waiting for " + what)
+        time.sleep(period)
+
+
+class Screen:
+    """The root window as a PPM picture."""
+
+    def __init__(self, env, work, name):
+        self.path = os.path.join(work, name + ".png")
+        data = run(["import", "-window", "root", "-depth", "8", "ppm:-"], env).stdout
+        with open(self.path + ".ppm", "wb") as out:
+            out.write(data)
+        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not match:
+            raise RoadError("import gave no PPM picture")
+        self.width, self.height = int(match.group(1)), int(match.group(2))
+        self.pixels = data[match.end():]
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def save_png(self, env):
+        run(["convert", self.path + ".ppm", self.path], env, check=False)
+
+    def matches(self, rect, colour, tolerance=8):
+        """The pixels of the rectangle within the tolerance of the colour: count and centroid."""
+        x0, y0, x1, y1 = rect
+        count = sx = sy = 0
+        r, g, b = colour
+        for y in range(max(0, y0), min(self.height, y1)):
+            row = self.pixels[y * self.width * 3:(y + 1) * self.width * 3]
+            for x in range(max(0, x0), min(self.width, x1)):
+                i = x * 3
+                if (abs(row[i] - r) <= tolerance and abs(row[i + 1] - g) <= tolerance and
+                        abs(row[i + 2] - b) <= tolerance):
+                    count += 1
+                    sx += x
+                    sy += y
+        if count == 0:
+            return 0, None
+        return count, (sx / count, sy / count)
+
+
+class Road:
+    def __init__(self, args):
+        self.source = os.path.abspath(args.source)
+        self.build = os.path.abspath(args.build_dir)
+        self.work = os.path.abspath(args.work)
+        os.makedirs(self.work, exist_ok=True)
+        self.home = tempfile.mkdtemp(prefix="road-home-", dir=self.work)
+        self.env = self.make_env()
+        self.first = None
+        self.first_output = []
+        self.display = None
+        self.shots = 0
+
+    def make_env(self):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("XDG_") and not k.startswith("ORV_") and
+               k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "HOME")}
+        env["HOME"] = self.home
+        env["XDG_CONFIG_HOME"] = os.path.join(self.home, ".config")
+        env["XDG_DATA_HOME"] = os.path.join(self.home, ".local", "share")
+        env["XDG_CACHE_HOME"] = os.path.join(self.home, ".cache")
+        runtime = os.path.join(self.home, ".runtime")
+        os.makedirs(runtime, mode=0o700)
+        env["XDG_RUNTIME_DIR"] = runtime
+        env["LANG"] = "C.UTF-8"
+        # LeakSanitizer stays on in the sanitizer tree: the program must close without leaks.
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+        return env
+
+    @property
+    def database(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "Kivo Corporation", "Orvanta",
+                            "hxdb.sd3")
+
+    def x_env(self):
+        env = dict(self.env)
+        env["DISPLAY"] = self.display
+        return env
+
+    def sql(self, query):
+        return run(["sqlite3", "-readonly", self.database, query], self.env).stdout.decode()
+
+    def shot(self, name):
+        self.shots += 1
+        return Screen(self.x_env(), self.work, "%02d-%s" % (self.shots, name))
+
+    def windows(self, title):
+        done = run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
+                   self.x_env(), check=False)
+        return [w for w in done.stdout.decode().split()]
+
+    def geometry(self, window):
+        out = run(["xdotool", "getwindowgeometry", "--shell", window], self.x_env()).stdout
+        values = dict(line.split("=", 1) for line in out.decode().split())
+        return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
+                int(values["HEIGHT"]))
+
+    # ---- 1 ----
+
+    def start_first(self):
+        log("make run BUILD_DIR=%s (no DISPLAY)" % self.build)
+        self.first = subprocess.Popen(
+            ["make", "--no-print-directory", "-C", self.source, "run", "BUILD_DIR=" + self.build],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        found = threading.Event()
+
+        def reader():
+            for raw in self.first.stdout:
+                line = raw.decode(errors="replace").rstrip("\n")
+                self.first_output.append(line)
+                match = re.search(r"runs on display (:\d+)", line)
+                if match and self.display is None:
+                    self.display = match.group(1)
+                    found.set()
+            found.set()
+
+        threading.Thread(target=reader, daemon=True).start()
+        if not found.wait(600) or self.display is None:
+            raise RoadError("make run named no display:\n" + "\n".join(self.first_output))
+        log("display " + self.display)
+
+    def answer_first_question(self):
+        # The question (template 242) carries the application's name, as the main window does
+        # later; it is told from the main window by being the only one and a dialog's size.
+        window = poll("the question before the first registration",
+                      lambda: self.windows(TITLE), 120)
+        if len(window) != 1:
+            raise RoadError("%d windows titled %s before the registration" % (len(window), TITLE))
+        _, _, width, height = self.geometry(window[0])
+        if width >= 880 or height >= 560:
+            raise RoadError("the first window is %dx%d: the main window came before the "
+                            "question" % (width, height))
+        self.shot("question").save_png(self.x_env())
+        run(["xdotool", "windowactivate", "--sync", window[0]], self.x_env(), check=False)
+        run(["xdotool", "key", "--clearmodifiers", "Return"], self.x_env())
+        log("question %s (%dx%d) answered" % (window[0], width, height))
+
+    # ---- 2 ----
+
+    def follow_registration(self):
+        poll("the registration's progress dialog", lambda: self.windows(PROGRESS_TITLE), 120,
+             0.1)
+        log("progress dialog shown")
+        poll("the end of the registration", lambda: not self.windows(PROGRESS_TITLE), 600)
+        count = int(self.sql("SELECT count(*) FROM Content;").strip())
+        expected = len(make_pictures.COLOURS) + 1 + ARCHIVE
+        if count != expected:
+            raise RoadError("Content holds %d rows, %d expected" % (count, expected))
+        log("registration done: %d Content rows" % count)
+
+    # ---- 3 ----
+
+    def main_window(self):
+        def found():
+            for w in self.windows(TITLE):
+                _, _, width, height = self.geometry(w)
+                if width >= 880 and height >= 560:
+                    return w
+            return None
+
+        self.frame = poll("the main window", found, 120)
+        # One size for every run, wide enough for the thirteen cells of one row.
+        run(["xdotool", "windowsize", "--sync", self.frame, "1900", "1000"], self.x_env(),
+            check=False)
+        run(["xdotool", "windowmove", "--sync", self.frame, "0", "0"], self.x_env(),
+            check=False)
+        self.origin = self.geometry(self.frame)
+        log("main window %s at %s" % (self.frame, self.origin))
+
+    def view_rect(self, left, top, right, bottom):
+        x, y, _, _ = self.origin
+        return (x + left, y + top, x + right, y + bottom)
+
+    def check_calendar(self):
+        x, y, width, height = self.origin
+        right_side = (x + SPLITTER + 10, y, x + width, y + height)
+        centres = {}
+
+        def all_shown():
+            screen = self.shot("calendar")
+            centres.clear()
+            for k, colour in enumerate(make_pictures.COLOURS, start=1):
+                count, centre = screen.matches(right_side, colour)
+                if count < 30:
+                    return None
+                centres[k] = centre
+            screen.save_png(self.x_env())
+            return True
+
+        poll("every picture's colour in the calendar", all_shown, 120, 0.5)
+        for d in range(1, 6):
+            a, b = centres[d], centres[d + 7]
+            if abs(a[0] - b[0]) > 12:
+                raise RoadError("days %d and %d are not in one column: %s %s" % (d, d + 7, a, b))
+            if b[1] <= a[1] + 10:
+                raise RoadError("day %d is not below day %d: %s %s" % (d + 7, d, b, a))
+        log("calendar: every picture shown, weeks in rows")
+
+    # ---- 4 ----
+
+    def click(self, vx, vy):
+        x, y, _, _ = self.origin
+        run(["xdotool", "mousemove", "--sync", str(x + vx), str(y + vy), "click", "1"],
+            self.x_env())
+
+    def cell_block(self, index):
+        """The central 40 x 30 block of cell `index` in screen coordinates (x, y)."""
+        left = PANE[0] + CELL_LEFT + CELL_PITCH * index + (CELL_EDGE + 8 - PICTURE[0]) // 2
+        top = PANE[1] + (CELL_EDGE + 8 - PICTURE[1]) // 2
+        cx = left + PICTURE[0] // 2
+        cy = top + PICTURE[1] // 2
+        x, y, _, _ = self.origin
+        return x + cx - 20, y + cy - 15
+
+    def grid_difference(self, screen, k):
+        bx, by = self.cell_block(k - 1)
+        cell = os.path.join(self.work, "cell.png")
+        patch = os.path.join(self.work, "patch.png")
+        run(["convert", screen.path + ".ppm", "-crop", "40x30+%d+%d" % (bx, by), "+repage",
+             cell], self.env)
+        r, g, b = make_pictures.COLOURS[k - 1]
+        run(["convert", "-size", "40x30", "xc:rgb(%d,%d,%d)" % (r, g, b), patch], self.env)
+        done = run(["compare", "-metric", "AE", "-fuzz", "6%", cell, patch, "null:"], self.env,
+                   check=False)
+        text = done.stderr.decode().strip().split()[0] if done.stderr else "?"
+        try:
+            return int(float(text))
+        except ValueError:
+            return -1
+
+    def check_grid(self):
+        # The Folder tab, then the folder's row under the All-contents row; a grouped list
+        # puts a 28-pixel header above it, so the next row is the second try.
+        self.click(30, PANE[1] + 10)
+        time.sleep(0.3)
+        tab_bottom = self.tab_display_top()
+        differences = {}
+        for row_top in (28, 56):
+            self.click(60, tab_bottom + row_top + 14)
+
+            def grid_shown():
+                screen = self.shot("grid")
+                differences.clear()
+                for k in range(1, len(make_pictures.COLOURS) + 1):
+                    differences[k] = self.grid_difference(screen, k)
+                if any(d != 0 for d in differences.values()):
+                    return None
+                screen.save_png(self.x_env())
+                return screen
+
+            try:
+                screen = poll("the folder's grid", grid_shown, 60, 0.5)
+                break
+            except RoadError:
+                if row_top == 56:
+                    raise RoadError("the grid's cells differ from their pictures: %s" %
+                                    differences)
+        bx, by = self.cell_block(len(make_pictures.COLOURS))
+        centre = screen.at(bx + 20, by + 15)
+        background = screen.at(bx - 30, by - 20)
+        if centre == background:
+            raise RoadError("the movie's cell shows the background %s" % (centre,))
+        log("grid: twelve cells match their pictures, the movie's cell is drawn")
+
+    def tab_display_top(self):
+        """The top of the folder pane: the first row below the tab row whose left column
+        changes from the tab control's face, found in a screenshot."""
+        screen = self.shot("tabs")
+        x, y, _, height = self.origin
+        column = x + 60
+        previous = screen.at(column, y + PANE[1] + 2)
+        for vy in range(PANE[1] + 4, PANE[1] + 80):
+            here = screen.at(column, y + vy)
+            if vy > PANE[1] + 18 and here != previous and here == screen.at(column, y + vy + 3):
+                return vy
+            previous = here
+        return PANE[1] + 28
+
+    # ---- 5 ----
+
+    def second_start(self):
+        run(["xdotool", "windowminimize", "--sync", self.frame], self.x_env(), check=False)
+        pictures = os.path.join(self.home, "Pictures")
+        new = os.path.join(pictures, "IMG_13.jpg")
+        make_pictures.write_jpegs([(new, (250, 250, 0), 13)])
+        doc = os.path.join(self.work, "doc.xml")
+        with open(doc, "wb") as out:
+            plistlib.dump({"ImportDirPath": pictures,
+                           "ImportedDCFObjects": [{"Files": [new], "ContentType": 1}]}, out)
+        log("second make run with -i doc.xml")
+        done = subprocess.run(
+            ["make", "--no-print-directory", "-C", self.source, "run", "BUILD_DIR=" + self.build,
+             "ARGS=-i " + doc], env=self.x_env(), stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, timeout=300)
+        if done.returncode != 0:
+            raise RoadError("the second start exited %d:\n%s" %
+                            (done.returncode, done.stdout.decode(errors="replace")))
+
+        def active():
+            out = run(["xdotool", "getactivewindow"], self.x_env(), check=False)
+            return out.stdout.decode().strip() == self.frame
+
+        poll("the first window active again", active, 30)
+        state = run(["xprop", "-id", self.frame, "_NET_WM_STATE"], self.x_env()).stdout.decode()
+        if "HIDDEN" in state:
+            raise RoadError("the first window is still hidden: " + state)
+        if len(self.windows(TITLE)) != 1:
+            raise RoadError("more than one main window")
+        poll("IMG_13 in the database",
+             lambda: int(self.sql("SELECT count(*) FROM Content WHERE FullPath LIKE "
+                                  "'%/IMG_13.jpg';").strip() or 0) >= 1, 60, 0.5)
+        log("second start handed over; IMG_13 registered")
+
+    # ---- 6 ----
+
+    def close(self):
+        run(["xdotool", "key", "--window", self.frame, "alt+F4"], self.x_env())
+        try:
+            status = self.first.wait(30)
+        except subprocess.TimeoutExpired:
+            raise RoadError("the program did not end within 30 s after Alt+F4")
+        if status != 0:
+            raise RoadError("make run exited %d:\n%s" % (status, "\n".join(self.first_output)))
+        pgid = self.first.pid
+        time.sleep(0.2)
+        left = run(["pgrep", "-g", str(pgid)], self.env, check=False).stdout.decode().split()
+        if left:
+            raise RoadError("processes of the group are left: %s" % left)
+        integrity = run(["sqlite3", self.database, "PRAGMA integrity_check;"],
+                        self.env).stdout.decode().strip()
+        if integrity != "ok":
+            raise RoadError("integrity_check: " + integrity)
+        hive = os.path.join(self.env["XDG_CONFIG_HOME"], "Kivo Corporation", "registry.db")
+        names = run(["sqlite3", hive, "SELECT v.name FROM value v JOIN key k ON v.key = k.id "
+                     "WHERE k.folded = 'windowplacement';"], self.env).stdout.decode().split()
+        for wanted in ("ShowCmd", "BrowserView_CTP"):
+            if wanted not in names:
+                raise RoadError("WindowPlacement lacks %s: %s" % (wanted, names))
+        log("closed with status 0; database ok; placement and location saved")
+
+    def stop(self):
+        if self.first is not None and self.first.poll() is None:
+            try:
+                os.killpg(self.first.pid, signal.SIGTERM)
+                self.first.wait(20)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                try:
+                    os.killpg(self.first.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    if shutil.which("Xvfb") is None:
+        print("Xvfb is not installed: the end-to-end road needs it "
+              "(scripts/install-deps installs xvfb)")
+        return 77
+    missing = [t for t in TOOLS if shutil.which(t) is None]
+    if missing:
+        print("road: missing tools: " + " ".join(missing))
+        return 1
+    road = Road(args)
+    try:
+        make_pictures.make(os.path.join(road.home, "Pictures"), ARCHIVE)
+        road.start_first()
+        road.answer_first_question()
+        road.follow_registration()
+        road.main_window()
+        road.check_calendar()
+        road.check_grid()
+        road.second_start()
+        road.close()
+    except (RoadError, subprocess.TimeoutExpired) as error:
+        log("FAILED: %s" % error)
+        if road.display is not None:
+            try:
+                road.shot("failure").save_png(road.x_env())
+            except RoadError:
+                pass
+        log("screenshots in " + road.work)
+        road.stop()
+        return 1
+    road.stop()
+    for name in os.listdir(road.work):
+        if name.endswith(".ppm"):
+            os.remove(os.path.join(road.work, name))
+    shutil.rmtree(road.home, ignore_errors=True)
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
