@@ -317,6 +317,10 @@ bool BbBrowser::IsThumbnailView() const {
     return GetViewType() == BbUIStyleType::kThumbnail;
 }
 
+bool BbBrowser::IsCalendarView() const {
+    return GetViewType() == BbUIStyleType::kCalendar;
+}
+
 int32_t BbBrowser::GetArrangeType() const {
     const XpSharedPtr<BbUIView> view = GetView();
     if (!view) {

@@ -93,6 +93,8 @@ class BbBrowser : public BbContentsObserver, public XfView, public XfDocument {
     // Queries on the main view, with their answers when there is none.
     int32_t GetViewType() const;  // 0
     bool IsThumbnailView() const;
+    // A main view exists and shows the calendar.
+    bool IsCalendarView() const;
     int32_t GetArrangeType() const;  // 0
     bool HasSelection() const;
     int32_t GetSelectionCount() const;

@@ -31,9 +31,10 @@ class BbBrowserManager {
     // outside the lock, so that its destructor may reach the manager.
     void RemoveBrowser(const BbBrowser* browser);
 
-    // Create, register at the end and return a plain browser, a thumbnail-list browser and a
-    // contents viewer's browser.
+    // Create, register at the end and return a plain browser, the main window's browser, a
+    // thumbnail-list browser and a contents viewer's browser.
     XpSharedPtr<BbBrowser> CreateBrowser();
+    XpSharedPtr<BbBrowser> CreateBrowserForMainView();
     XpSharedPtr<BbBrowser> CreateBrowserForThumbnailList();
     XpSharedPtr<BbBrowser> CreateBrowserForContentsViewer();
 

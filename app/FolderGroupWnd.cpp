@@ -1,0 +1,123 @@
+#include "app/FolderGroupWnd.h"
+
+#include <cstdlib>
+
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+#include "host/qtdraw/HostCanvas.h"
+#include "host/qtdraw/HostFont.h"
+#include "host/qtdraw/HostSysColor.h"
+#include "host/ui/HostApplication.h"
+#include "host/uicore/HostMenu.h"
+#include "host/uicore/HostResourceLibrary.h"
+
+namespace {
+
+constexpr XpColorRef kBlack = 0x000000;
+constexpr int kButtonPadding = 10;
+
+}  // namespace
+
+FolderGroupWnd::FolderGroupWnd() = default;
+
+FolderGroupWnd::~FolderGroupWnd() {
+    Destroy();
+}
+
+bool FolderGroupWnd::Create(const HostRect& rect, HostWindow* parent, uint32_t id) {
+    HostCreateParams p;
+    p.parent = parent;
+    p.rect = rect;
+    p.controlId = id;
+    p.style = HostStyle::kChild | HostStyle::kVisible;
+    return HostWindow::Create(p);
+}
+
+// The pull-down button comes with its own part: until it exists the bar shows its label only
+// and these do nothing.
+void FolderGroupWnd::ShowMenu(int) {
+    RefreshChoice();
+    Layout();
+}
+
+int FolderGroupWnd::GetMenuIndex() const {
+    return -1;
+}
+
+void FolderGroupWnd::RefreshChoice() {}
+
+void FolderGroupWnd::Layout() {}
+
+uint32_t FolderGroupWnd::ChoiceOfFolderGroupKey(int32_t key) {
+    switch (key) {
+        case 0x10001:
+            return 34000;
+        case 0x4000B:
+            return 34001;
+        case 0x40009:
+            return 34002;
+        case 0x41001:
+            return 34005;
+        default:
+            return 0;
+    }
+}
+
+int FolderGroupWnd::OnCreate() {
+    if (HostWindow::OnCreate() == -1) {
+        return -1;
+    }
+    HostApplication* app = HostApplication::Instance();
+    auto menu = std::make_unique<HostMenu>();
+    if (app != nullptr && app->Resources().LoadMenu(kMenuId, *menu)) {
+        const HostMenu* first = menu->SubMenuAt(0);
+        if (first != nullptr && first->Count() > 0 && !first->At(0).text.empty()) {
+            calendarCaption_ = u" " + first->At(0).text;
+        }
+        menu_ = std::move(menu);
+    }
+    font_ = std::make_unique<HostFont>(HostFonts::Stock(HostStockFont::Gui));
+    buttonHeight_ = std::abs(font_->Height()) + kButtonPadding;
+    if (app != nullptr) {
+        label_ = app->Resources().String(kLabelStringId);
+    }
+    const XpPoint extent = font_->TextExtent(label_);
+    labelWidth_ = extent.x + kLabelPadding;
+    labelHeight_ = extent.y;
+    RefreshChoice();
+    return 0;
+}
+
+void FolderGroupWnd::OnDestroy() {
+    HostWindow::OnDestroy();
+}
+
+void FolderGroupWnd::OnPaint(HostCanvas& canvas) {
+    const HostRect c = GetClientRect();
+    const XpColorRef face = HostSysColors::Get(HostSysColor::ButtonFace);
+    const int top = (c.Height() - labelHeight_) / 2;
+    const XpRect label(0, top, labelWidth_, top + labelHeight_);
+    if (font_) {
+        canvas.SelectFont(*font_);
+    }
+    canvas.SetBackMode(HostBackMode::Opaque);
+    canvas.SetTextColor(kBlack);
+    canvas.SetBackColor(face);
+    canvas.FillRect(label, face);
+    canvas.TextOut(XpPoint(kLabelLeft, top), label_);
+    canvas.ExcludeClip(label);
+    canvas.FillRect(XpRect(c.left, c.top, c.right, c.bottom), face);
+}
+
+void FolderGroupWnd::OnSize(HostSizeKind kind, int cx, int cy) {
+    HostWindow::OnSize(kind, cx, cy);
+    Layout();
+}
+
+intptr_t FolderGroupWnd::OnMessage(HostMessage& message) {
+    if (message.id == kMsgRefresh) {
+        RefreshChoice();
+        return 0;
+    }
+    return HostWindow::OnMessage(message);
+}
