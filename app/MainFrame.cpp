@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include "app/MainView.h"
+
 #include <cctype>
 #include <string>
 
@@ -357,12 +359,27 @@ int MainFrame::OnCreate() {
     }
     const HostIcon icon = HostIcon::FromResource(kResourceId);
     SetIcons(icon, icon);
+    CreateView();
     ReadAnnouncerPath();
     (void)MarkInstance(kSfInstanceStateRunning);
     if (runStartupCheck) {
         startupTimer = SetTimer(kTimerStartupCheck, kStartupCheckPeriodMs) ? kTimerStartupCheck : 0;
     }
+    if (view) {
+        view->RestoreLocation();
+    }
+    zoom.Load();
     return 0;
+}
+
+void MainFrame::CreateView() {
+    MouseCursorManager::InstallMain(&cursors);
+    view = std::make_unique<MainView>();
+    if (!view->Create(this, GetViewRect(), kViewId)) {
+        view.reset();
+        return;
+    }
+    SetView(view.get());
 }
 
 void MainFrame::OnDestroy() {
@@ -370,9 +387,14 @@ void MainFrame::OnDestroy() {
         KillTimer(startupTimer);
         startupTimer = 0;
     }
+    zoom.Save();
     UnmarkInstance();
     SavePlacement();
     HostFrameWindow::OnDestroy();
+    // The view's window went with the frame's children; the object goes now.
+    SetView(nullptr);
+    view.reset();
+    MouseCursorManager::InstallMain(nullptr);
 }
 
 void MainFrame::SavePlacement() {

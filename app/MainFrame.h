@@ -12,15 +12,19 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 
 #include "app/UIAdapterForWin.h"
+#include "app/ZoomController.h"
 #include "contentdb/HxDBContentData.h"
 #include "framework/SfMonitorManager.h"
 #include "host/ui/HostFrameWindow.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
+#include "ui/MouseCursorManager.h"
 
+class MainView;
 class XfNotification;
 
 class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
@@ -33,6 +37,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     static constexpr uint32_t kTimerStartupCheck = 3324;
     static constexpr uint32_t kStartupCheckPeriodMs = 5000;
     static constexpr uint32_t kResourceId = 128;
+    static constexpr uint32_t kViewId = 0xE900;  // the first pane of a frame
     static constexpr uint32_t kCommandOpenNewsPage = 36000;
     static constexpr uint32_t kCommandRunAnnouncer = 36001;
     static constexpr int32_t kIdDataBaseQuestion = 40015;
@@ -72,6 +77,10 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     intptr_t OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification);
 
     SfMonitorManager& GetMonitorManager() { return monitors; }
+    MouseCursorManager& GetMouseCursorManager() { return cursors; }
+    ZoomController& GetZoomController() { return zoom; }
+    // The frame's one view; null before the window is created and after it is destroyed.
+    MainView* GetMainView() const { return view.get(); }
     XpStringT GetStartLocation() const { return startLocation; }
     int GetWheelScrollLines();
     const XpStringT& GetDatabasePath() const { return databasePath; }
@@ -98,6 +107,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     intptr_t OnMessage(HostMessage& message) override;
 
   private:
+    // The main view as the frame's view; the frame's cursor manager becomes the main one.
+    void CreateView();
     // The import-data folder's documents handed to the content-command thread.
     void PickUpImportData();
     // Hands the rows to OnConfirmContentAnalysis as the analysis question.
@@ -114,6 +125,9 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void SavePlacement();
 
     SfMonitorManager monitors;
+    MouseCursorManager cursors;
+    ZoomController zoom;
+    std::unique_ptr<MainView> view;
     XpStringT databasePath;
     bool importPending = false;
     XpStringT startLocation;

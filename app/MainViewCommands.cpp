@@ -1,0 +1,717 @@
+// The main view's command table and its handlers: viewing and navigation, selection, sorting
+// and grouping, filters, the refresh and the database check. Commands of windows and dialogs
+// not built yet have no entry, so their items stay disabled.
+#include <array>
+#include <utility>
+
+#include "app/BrowserView.h"
+#include "app/FolderGroupWnd.h"
+#include "app/FolderView.h"
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/ZoomController.h"
+#include "browser/core/BbBrowserForMainView.h"
+#include "browser/core/BbContents.h"
+#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIView.h"
+#include "contentdb/HxContentCmd.h"
+#include "contentdb/HxContentCmdThread.h"
+#include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxContentScanner.h"
+#include "contentdb/HxContentTaskDBConsistency.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+#include "framework/XfNotification.h"
+#include "framework/XfStringsManager.h"
+#include "host/uicore/HostMessageQueue.h"
+#include "platform/XpFileTypeCodes.h"
+#include "ui/DlgProgress.h"
+
+namespace {
+
+constexpr const char16_t* kTagLocation = u"hxdb:///Tag/";
+constexpr int32_t kStyleTypeFolders = 3;
+constexpr int32_t kFolderTreeKey = 0x41001;
+constexpr int32_t kFolderTreeBits = 0x41000;
+constexpr int32_t kIdViewChanged = 30007;
+constexpr uint32_t kMsgControllerChanged = HostMsg::App(107);
+constexpr XpFileType kFileTypePhotos = 0x10000000;
+constexpr XpFileType kFileTypeMovies = 0x20000000;
+
+FfConfiguration* Configuration() {
+    FfApplication* application = FfGetApplication();
+    return application != nullptr ? application->GetConfiguration() : nullptr;
+}
+
+BbFilterManagerForContents* ContentsFilter() {
+    FfApplication* application = FfGetApplication();
+    return application != nullptr ? application->GetContentsFilterManager() : nullptr;
+}
+
+// The sort keys of 32946-32951 and the group keys of 34010-34020.
+constexpr std::array<int32_t, 6> kSortKeys = {0x10001, 0x9003, 0x10002, 0x10003, 0x010F, 0x0110};
+constexpr std::array<int32_t, 11> kGroupKeys = {
+    0x40001, 0x40003, 0x40002, 0x40004, 0x40005, 0x40006, 0x30002, 0x10008, 0x40007, 0x10002, 0};
+// 34000-34005; 34003 and 34004 are the order items, whose key is never matched.
+constexpr std::array<int32_t, 6> kFolderGroupKeys = {0x10001, 0x4000B, 0x40009, -1, -1, 0x41001};
+
+// The meta-browse mode of 34200-34212.
+int32_t MetaBrowseModeOf(uint32_t id) {
+    switch (id) {
+        case 34201:
+            return 0x10000;
+        case 34202:
+            return 0x20005;
+        case 34203:
+            return 0x2000A;
+        case 34204:
+            return 0x2001E;
+        case 34205:
+            return 0x2003C;
+        case 34206:
+            return 0x2012C;
+        case 34207:
+            return 0x40005;
+        case 34208:
+            return 0x4000A;
+        case 34209:
+            return 0x40014;
+        default:
+            return 0;
+    }
+}
+
+bool HasMetaBrowseMode(uint32_t id) {
+    return id >= 34201 && id <= 34209;
+}
+
+constexpr XfProgressStep kDatabaseStep{40009, 40010, 1.0};
+
+}  // namespace
+
+const HostCommandMapBase* MainView::Commands() const {
+    using Map = HostCommandMap<MainView>;
+    static const Map kCommands = {
+        {32964, 32964, &MainView::OnOpenViewer, nullptr, &MainView::OnUpdateOpenViewer},
+        {33125, 33125, &MainView::OnOpenViewerFullScreen, nullptr, &MainView::OnUpdateOpenViewer},
+        {33091, 33091, &MainView::OnZoomOut, nullptr, &MainView::OnUpdateZoom},
+        {33092, 33092, &MainView::OnZoomIn, nullptr, &MainView::OnUpdateZoom},
+        {32972, 32972, &MainView::OnHistoryBack, nullptr, &MainView::OnUpdateHistoryBack},
+        {32973, 32973, &MainView::OnHistoryForward, nullptr, &MainView::OnUpdateHistoryForward},
+        {33083, 33083, &MainView::OnShowInCalendar, nullptr, &MainView::OnUpdateShowInCalendar},
+        {33084, 33084, &MainView::OnShowInFolder, nullptr, &MainView::OnUpdateShowInFolder},
+        {33085, 33085, &MainView::OnShowYears, nullptr, &MainView::OnUpdateShowYears},
+        {33086, 33086, &MainView::OnShowMonths, nullptr, &MainView::OnUpdateShowMonths},
+        {33080, 33080, &MainView::OnShowTiles, nullptr, &MainView::OnUpdateShowTiles},
+        {33081, 33081, &MainView::OnShowDetails, nullptr, &MainView::OnUpdateShowDetails},
+        {57636, 57636, &MainView::OnFind},
+        {32962, 32962, nullptr, nullptr, &MainView::OnUpdateSelectionNeeded},
+        {32987, 32987, &MainView::OnSelectAll},
+        {32986, 32986, &MainView::OnSelectNone},
+        {32998, 32998, &MainView::OnInvertSelection},
+        {32999, 32999, &MainView::OnSelectGroups, nullptr, &MainView::OnUpdateGroupSelection},
+        {33000, 33000, &MainView::OnInvertGroups, nullptr, &MainView::OnUpdateGroupSelection},
+        {32946, 32951, nullptr, &MainView::OnSetSortKey, &MainView::OnUpdateSetSortKey},
+        {33101, 33101, &MainView::OnSortOrderAscending, nullptr,
+         &MainView::OnUpdateSortOrderAscending},
+        {33102, 33102, &MainView::OnSortOrderDescending, nullptr,
+         &MainView::OnUpdateSortOrderDescending},
+        {34010, 34020, nullptr, &MainView::OnSetGroupKey, &MainView::OnUpdateSetGroupKey},
+        {34021, 34021, &MainView::OnGroupOrderAscending, nullptr,
+         &MainView::OnUpdateGroupOrderAscending},
+        {34022, 34022, &MainView::OnGroupOrderDescending, nullptr,
+         &MainView::OnUpdateGroupOrderDescending},
+        {34000, 34002, nullptr, &MainView::OnSetFolderGroupKey,
+         &MainView::OnUpdateSetFolderGroupKey},
+        {34003, 34003, &MainView::OnFolderGroupSortAscending, nullptr,
+         &MainView::OnUpdateFolderGroupSortAscending},
+        {34004, 34004, &MainView::OnFolderGroupSortDescending, nullptr,
+         &MainView::OnUpdateFolderGroupSortDescending},
+        {34005, 34005, &MainView::OnFolderTree, nullptr, &MainView::OnUpdateFolderTree},
+        {34041, 34041, &MainView::OnYearOrderAscending, nullptr,
+         &MainView::OnUpdateYearOrderAscending},
+        {34042, 34042, &MainView::OnYearOrderDescending, nullptr,
+         &MainView::OnUpdateYearOrderDescending},
+        {34044, 34044, &MainView::OnMonthOrderAscending, nullptr,
+         &MainView::OnUpdateMonthOrderAscending},
+        {34045, 34045, &MainView::OnMonthOrderDescending, nullptr,
+         &MainView::OnUpdateMonthOrderDescending},
+        {34200, 34212, nullptr, &MainView::OnSetMetaBrowseMode,
+         &MainView::OnUpdateSetMetaBrowseMode},
+        {34050, 34050, &MainView::OnToggleMoviesOnly, nullptr, &MainView::OnUpdateToggleMoviesOnly},
+        {34051, 34051, &MainView::OnTogglePhotosOnly, nullptr, &MainView::OnUpdateTogglePhotosOnly},
+        {33123, 33123, &MainView::OnRefresh, nullptr, &MainView::OnUpdateAlwaysEnabled},
+        {33129, 33129, &MainView::OnCheckDatabase},
+    };
+    return &kCommands;
+}
+
+bool MainView::RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) {
+    if (contentsPane && contentsPane->IsCreated() && contentsPane->RouteCommand(id, kind, ui)) {
+        return true;
+    }
+    return HostWindow::RouteCommand(id, kind, ui);
+}
+
+bool MainView::GetTargetContents(BbContentsVector& out, bool includeFiltered) const {
+    out.clear();
+    if (!browser) {
+        return false;
+    }
+    if (browser->GetActiveView() == browser->GetView()) {
+        return browser->GetSelectedContents(out) && !out.empty();
+    }
+    (void)browser->GetShownContents(out, 0, includeFiltered ? 1 : 0, nullptr);
+    return !out.empty();
+}
+
+// ---- viewing and navigation ----
+
+void MainView::OnOpenViewer() {
+    OpenViewer(nullptr, false);
+}
+
+void MainView::OnOpenViewerFullScreen() {
+    OpenViewer(nullptr, true);
+}
+
+void MainView::OnUpdateOpenViewer(HostCommandUi& ui) {
+    const XpSharedPtr<BbUIView> view = browser ? browser->GetView() : XpSharedPtr<BbUIView>();
+    ui.Enable(view && view->HasVisibleContents(0));
+}
+
+void MainView::OnZoomOut() {
+    if (browser) {
+        browser->SetZoom(0.5);
+    }
+}
+
+void MainView::OnZoomIn() {
+    if (browser) {
+        browser->SetZoom(4.0);
+    }
+}
+
+void MainView::OnUpdateZoom(HostCommandUi& ui) {
+    MainFrame* frame = dynamic_cast<MainFrame*>(GetParent());
+    ui.Enable(frame != nullptr && frame->GetZoomController().IsZoomable());
+}
+
+void MainView::RecordAndNavigate(bool back) {
+    if (!browser) {
+        return;
+    }
+    BbBrowseHistory& history = browser->GetBrowseHistory();
+    if (back ? !history.CanGoBack() : !history.CanGoForward()) {
+        return;
+    }
+    const XpSharedPtr<BbBrowseHistoryItem> item =
+        back ? history.GetBackItem() : history.GetForwardItem();
+    if (const XpSharedPtr<BbUIView> view = browser->GetView()) {
+        view->RecordHistory(false);
+    }
+    if (back) {
+        history.MoveBack();
+    } else {
+        history.MoveForward();
+    }
+    if (item) {
+        (void)browser->Navigate(item->GetLocation(), true);
+    }
+}
+
+void MainView::OnHistoryBack() {
+    RecordAndNavigate(true);
+}
+
+void MainView::OnHistoryForward() {
+    RecordAndNavigate(false);
+}
+
+void MainView::OnUpdateHistoryBack(HostCommandUi& ui) {
+    ui.Enable(browser && browser->GetBrowseHistory().CanGoBack());
+}
+
+void MainView::OnUpdateHistoryForward(HostCommandUi& ui) {
+    ui.Enable(browser && browser->GetBrowseHistory().CanGoForward());
+}
+
+void MainView::OnShowInCalendar() {
+    if (browser) {
+        browser->ShowInCalendar();
+    }
+}
+
+void MainView::OnShowInFolder() {
+    if (browser) {
+        browser->ShowInTag();
+    }
+}
+
+void MainView::OnUpdateShowInCalendar(HostCommandUi& ui) {
+    ui.Enable(browser && browser->IsThumbnailView() && browser->GetSelectionCount() == 1);
+}
+
+void MainView::OnUpdateShowInFolder(HostCommandUi& ui) {
+    ui.Enable(browser && browser->GetViewType() == 2 && browser->GetSelectionCount() == 1);
+}
+
+void MainView::OnShowYears() {
+    if (browser && browser->GetViewType() == 2) {
+        browser->PostCalendarCommand31003();
+    }
+}
+
+void MainView::OnShowMonths() {
+    if (browser && browser->GetViewType() == 2) {
+        browser->PostCalendarCommand31004();
+    }
+}
+
+void MainView::OnUpdateShowYears(HostCommandUi& ui) {
+    const int32_t arrange = browser ? browser->GetArrangeType() : 0;
+    ui.Enable(arrange == 4 || arrange == 5);
+    ui.SetCheck(0);
+}
+
+void MainView::OnUpdateShowMonths(HostCommandUi& ui) {
+    ui.Enable(browser && browser->GetArrangeType() == 5);
+    ui.SetCheck(0);
+}
+
+void MainView::OnShowTiles() {
+    if (browser && browser->IsThumbnailView()) {
+        XpStringT state;
+        state.Format(u"%d/%d", 1, 1);
+        (void)browser->RestoreViewState(state);
+    }
+}
+
+void MainView::OnShowDetails() {
+    if (browser && browser->IsThumbnailView()) {
+        XpStringT state;
+        state.Format(u"%d/%d", 1, 2);
+        (void)browser->RestoreViewState(state);
+    }
+}
+
+void MainView::OnUpdateShowTiles(HostCommandUi& ui) {
+    const bool thumbnail = browser && browser->IsThumbnailView();
+    ui.Enable(thumbnail);
+    ui.SetRadio(thumbnail && browser->GetArrangeType() == 1);
+}
+
+void MainView::OnUpdateShowDetails(HostCommandUi& ui) {
+    const bool thumbnail = browser && browser->IsThumbnailView();
+    ui.Enable(thumbnail);
+    ui.SetRadio(thumbnail && browser->GetArrangeType() == 2);
+}
+
+void MainView::OnFind() {
+    // The search box belongs to the control strip, which is not built yet.
+}
+
+void MainView::OnUpdateSelectionNeeded(HostCommandUi& ui) {
+    ui.Enable(browser && browser->HasSelection());
+}
+
+// ---- selection ----
+
+void MainView::OnSelectAll() {
+    if (browser) {
+        browser->SetArrangeType(513 - 512);
+    }
+}
+
+void MainView::OnSelectNone() {
+    if (browser) {
+        browser->SetArrangeType(512 - 512);
+    }
+}
+
+void MainView::OnInvertSelection() {
+    if (browser) {
+        browser->SetArrangeType(514 - 512);
+    }
+}
+
+void MainView::OnSelectGroups() {
+    if (browser) {
+        browser->ApplyViewCommand(1);
+    }
+}
+
+void MainView::OnInvertGroups() {
+    if (browser) {
+        browser->ApplyViewCommand(2);
+    }
+}
+
+void MainView::OnUpdateGroupSelection(HostCommandUi& ui) {
+    ui.Enable(browser && browser->IsThumbnailView() && browser->HasSelection());
+}
+
+// ---- sorting and grouping ----
+
+void MainView::PostToControlStrip() {
+    // The control strip (child 103) follows the filters and the grouping once it exists.
+}
+
+void MainView::PostToFolderGroup() {
+    if (folderGroup && folderGroup->IsCreated()) {
+        (void)HostMessageQueue::Instance().Post(folderGroup->Handle(), kMsgControllerChanged, 0, 0);
+    }
+}
+
+void MainView::OnSetSortKey(uint32_t id) {
+    FfConfiguration* configuration = Configuration();
+    if (configuration == nullptr || !contentsPane) {
+        return;
+    }
+    FfSortPair sort = configuration->GetViewSort();
+    const int32_t key = kSortKeys[id - 32946];
+    if (sort.key != key) {
+        sort.key = key;
+        contentsPane->ApplySort(sort, nullptr);
+    }
+}
+
+void MainView::OnUpdateSetSortKey(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    ui.Enable(browser && browser->IsThumbnailView());
+    ui.SetRadio(configuration != nullptr &&
+                configuration->GetViewSort().key == kSortKeys[ui.Id() - 32946]);
+}
+
+void MainView::OnSortOrderAscending() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration == nullptr || !contentsPane) {
+        return;
+    }
+    FfSortPair sort = configuration->GetViewSort();
+    if (!sort.ascending) {
+        sort.ascending = true;
+        contentsPane->ApplySort(sort, nullptr);
+    }
+}
+
+void MainView::OnSortOrderDescending() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration == nullptr || !contentsPane) {
+        return;
+    }
+    FfSortPair sort = configuration->GetViewSort();
+    if (sort.ascending) {
+        sort.ascending = false;
+        contentsPane->ApplySort(sort, nullptr);
+    }
+}
+
+void MainView::OnUpdateSortOrderAscending(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    ui.Enable(browser && browser->IsThumbnailView());
+    ui.SetRadio(configuration != nullptr && configuration->GetViewSort().ascending);
+}
+
+void MainView::OnUpdateSortOrderDescending(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    ui.Enable(browser && browser->IsThumbnailView());
+    ui.SetRadio(configuration != nullptr && !configuration->GetViewSort().ascending);
+}
+
+void MainView::OnSetGroupKey(uint32_t id) {
+    FfConfiguration* configuration = Configuration();
+    if (configuration == nullptr || !contentsPane || !browser || !browser->IsThumbnailView()) {
+        return;
+    }
+    FfSortPair group = configuration->GetViewGroupSort();
+    const int32_t key = kGroupKeys[id - 34010];
+    if (group.key == key) {
+        return;
+    }
+    group.key = key;
+    contentsPane->ApplySort(configuration->GetViewSort(), &group);
+    PostToControlStrip();
+}
+
+void MainView::OnUpdateSetGroupKey(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    ui.Enable(browser && browser->IsThumbnailView());
+    ui.SetRadio(configuration != nullptr &&
+                configuration->GetViewGroupSort().key == kGroupKeys[ui.Id() - 34010]);
+}
+
+void MainView::OnGroupOrderAscending() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration == nullptr || !contentsPane) {
+        return;
+    }
+    FfSortPair group = configuration->GetViewGroupSort();
+    if (!group.ascending) {
+        group.ascending = true;
+        contentsPane->ApplySort(configuration->GetViewSort(), &group);
+    }
+}
+
+void MainView::OnGroupOrderDescending() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration == nullptr || !contentsPane) {
+        return;
+    }
+    FfSortPair group = configuration->GetViewGroupSort();
+    if (group.ascending) {
+        group.ascending = false;
+        contentsPane->ApplySort(configuration->GetViewSort(), &group);
+    }
+}
+
+void MainView::OnUpdateGroupOrderAscending(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    const bool grouped = configuration != nullptr && configuration->GetViewGroupSort().key != 0;
+    ui.Enable(grouped && browser && browser->IsThumbnailView());
+    ui.SetRadio(configuration != nullptr && configuration->GetViewGroupSort().ascending);
+}
+
+void MainView::OnUpdateGroupOrderDescending(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    const bool grouped = configuration != nullptr && configuration->GetViewGroupSort().key != 0;
+    ui.Enable(grouped && browser && browser->IsThumbnailView());
+    ui.SetRadio(configuration != nullptr && !configuration->GetViewGroupSort().ascending);
+}
+
+void MainView::OnSetFolderGroupKey(uint32_t id) {
+    FfConfiguration* configuration = Configuration();
+    if (configuration == nullptr || !folderPane) {
+        return;
+    }
+    FfSortPair pair = configuration->GetFolderGroupSort();
+    const int32_t key = kFolderGroupKeys[id - 34000];
+    if ((pair.key & kFolderTreeBits) == kFolderTreeBits) {
+        // Leaving the tree: the folder pane goes back to its grouped arrangement.
+        folderPane->View().SetArrangeType(6, false);
+        XfPostNotification(XpMakeShared<XfNotificationInternal>(
+            XpSharedPtr<XfDocument>(browser), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+            kIdViewChanged, XpSharedPtr<XfObject>(), false, false));
+    }
+    if (pair.key != key) {
+        pair.key = key;
+        folderPane->ApplyFolderGroupSort(pair);
+        PostToFolderGroup();
+    }
+}
+
+void MainView::OnUpdateSetFolderGroupKey(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    ui.Enable(folderPane && folderPane->View().GetStyleType() == kStyleTypeFolders);
+    ui.SetRadio(configuration != nullptr &&
+                configuration->GetFolderGroupSort().key == kFolderGroupKeys[ui.Id() - 34000]);
+}
+
+void MainView::OnFolderGroupSortAscending() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration == nullptr || !folderPane) {
+        return;
+    }
+    FfSortPair pair = configuration->GetFolderGroupSort();
+    if (!pair.ascending) {
+        pair.ascending = true;
+        folderPane->ApplyFolderGroupSort(pair);
+    }
+}
+
+void MainView::OnFolderGroupSortDescending() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration == nullptr || !folderPane) {
+        return;
+    }
+    FfSortPair pair = configuration->GetFolderGroupSort();
+    if (pair.ascending) {
+        pair.ascending = false;
+        folderPane->ApplyFolderGroupSort(pair);
+    }
+}
+
+void MainView::OnUpdateFolderGroupSortAscending(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    const bool tree = configuration != nullptr && (configuration->GetFolderGroupSort().key &
+                                                   kFolderTreeBits) == kFolderTreeBits;
+    ui.Enable(folderPane && folderPane->View().GetStyleType() == kStyleTypeFolders && !tree);
+    ui.SetRadio(configuration != nullptr && configuration->GetFolderGroupSort().ascending);
+}
+
+void MainView::OnUpdateFolderGroupSortDescending(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    const bool tree = configuration != nullptr && (configuration->GetFolderGroupSort().key &
+                                                   kFolderTreeBits) == kFolderTreeBits;
+    ui.Enable(folderPane && folderPane->View().GetStyleType() == kStyleTypeFolders && !tree);
+    ui.SetRadio(configuration != nullptr && !configuration->GetFolderGroupSort().ascending);
+}
+
+void MainView::OnFolderTree() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration == nullptr || !browser || !folderPane) {
+        return;
+    }
+    BbUIView& view = folderPane->View();
+    const BbUIStyle* style = view.GetStyle();
+    if (style == nullptr || style->GetArrangeType() != 8) {
+        view.SetArrangeType(8, false);
+    }
+    XfPostNotification(XpMakeShared<XfNotificationInternal>(
+        XpSharedPtr<XfDocument>(browser), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
+        kIdViewChanged, XpSharedPtr<XfObject>(), false, false));
+    FfSortPair pair = configuration->GetFolderGroupSort();
+    pair.key = kFolderTreeKey;
+    configuration->SetFolderGroupSort(pair);
+    PostToFolderGroup();
+}
+
+void MainView::OnUpdateFolderTree(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    ui.Enable(folderPane && folderPane->View().GetStyleType() == kStyleTypeFolders);
+    ui.SetRadio(configuration != nullptr &&
+                configuration->GetFolderGroupSort().key == kFolderTreeKey);
+}
+
+void MainView::OnYearOrderAscending() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration != nullptr && folderGroup && !configuration->IsAscendingOrderYear()) {
+        configuration->SetAscendingOrderYear(true);
+        configuration->PostChanged();
+    }
+}
+
+void MainView::OnYearOrderDescending() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration != nullptr && folderGroup && configuration->IsAscendingOrderYear()) {
+        configuration->SetAscendingOrderYear(false);
+        configuration->PostChanged();
+    }
+}
+
+void MainView::OnMonthOrderAscending() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration != nullptr && folderGroup && !configuration->IsAscendingOrderMonth()) {
+        configuration->SetAscendingOrderMonth(true);
+        configuration->PostChanged();
+    }
+}
+
+void MainView::OnMonthOrderDescending() {
+    FfConfiguration* configuration = Configuration();
+    if (configuration != nullptr && folderGroup && configuration->IsAscendingOrderMonth()) {
+        configuration->SetAscendingOrderMonth(false);
+        configuration->PostChanged();
+    }
+}
+
+void MainView::OnUpdateYearOrderAscending(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    ui.SetRadio(configuration != nullptr && configuration->IsAscendingOrderYear());
+}
+
+void MainView::OnUpdateYearOrderDescending(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    ui.SetRadio(configuration != nullptr && !configuration->IsAscendingOrderYear());
+}
+
+void MainView::OnUpdateMonthOrderAscending(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    ui.SetRadio(configuration != nullptr && configuration->IsAscendingOrderMonth());
+}
+
+void MainView::OnUpdateMonthOrderDescending(HostCommandUi& ui) {
+    FfConfiguration* configuration = Configuration();
+    ui.SetRadio(configuration != nullptr && !configuration->IsAscendingOrderMonth());
+}
+
+// ---- filters ----
+
+void MainView::OnSetMetaBrowseMode(uint32_t id) {
+    BbFilterManagerForContents* filter = ContentsFilter();
+    if (filter == nullptr) {
+        return;
+    }
+    const int32_t mode = MetaBrowseModeOf(id);
+    if (mode != filter->GetMetaBrowseMode()) {
+        filter->SetPendingMetaBrowseMode(mode);
+        filter->Commit(true);
+        PostToControlStrip();
+    }
+}
+
+void MainView::OnUpdateSetMetaBrowseMode(HostCommandUi& ui) {
+    BbFilterManagerForContents* filter = ContentsFilter();
+    ui.Enable(filter != nullptr && filter->IsMetaBrowseEnabled());
+    ui.SetRadio(filter != nullptr && HasMetaBrowseMode(ui.Id()) &&
+                filter->GetMetaBrowseMode() == MetaBrowseModeOf(ui.Id()));
+}
+
+void MainView::OnToggleMoviesOnly() {
+    if (BbFilterManagerForContents* filter = ContentsFilter()) {
+        filter->ToggleMoviesOnly(true);
+        PostToControlStrip();
+    }
+}
+
+void MainView::OnTogglePhotosOnly() {
+    if (BbFilterManagerForContents* filter = ContentsFilter()) {
+        filter->TogglePhotosOnly(true);
+        PostToControlStrip();
+    }
+}
+
+void MainView::OnUpdateToggleMoviesOnly(HostCommandUi& ui) {
+    BbFilterManagerForContents* filter = ContentsFilter();
+    ui.SetCheck(filter != nullptr && filter->GetFileType() == kFileTypeMovies ? 1 : 0);
+}
+
+void MainView::OnUpdateTogglePhotosOnly(HostCommandUi& ui) {
+    BbFilterManagerForContents* filter = ContentsFilter();
+    ui.SetCheck(filter != nullptr && filter->GetFileType() == kFileTypePhotos ? 1 : 0);
+}
+
+// ---- refresh and the database check ----
+
+void MainView::OnUpdateAlwaysEnabled(HostCommandUi& ui) {
+    ui.Enable(true);
+}
+
+void MainView::OnRefresh() {
+    if (!browser) {
+        return;
+    }
+    if (browser->GetLocation().Find(kTagLocation) != 0) {
+        OnCheckDatabase();
+    }
+    browser->SaveCalendarViewState(true);
+}
+
+void MainView::OnCheckDatabase() {
+    auto question =
+        XpMakeShared<XfNotificationInformation>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                                kIdDataBaseQuestion, XpSharedPtr<XfObject>());
+    question->SetMessage(XfGetString(u"Warnings/DataBase/ConfirmBeforeDBConsistency"));
+    question->SetButtons(kXfButtonOk | kXfButtonCancel);
+    XfPostNotification(question);
+    (void)question->WaitForAnswer(-1);
+    if (question->GetAnswer() == kXfButtonCancel) {
+        return;
+    }
+    if (HxContentScanner::GetRegisteredFolderCount() < 1) {
+        return;
+    }
+    auto command = XpMakeShared<HxContentCmdDBConsistency>();
+    command->kind = HxContentCmdKind::kConsistencyCheck;
+    command->promptForMissing = true;
+    DlgProgress dialog(nullptr);
+    dialog.SetTitleKey(u"Messages/DBConsistency");
+    dialog.SetDocument(HxGetContentDocument());
+    dialog.SetSteps(&kDatabaseStep, 1);
+    dialog.UseStopButton();
+    if (!HxContentCmdThreadPost(std::move(command))) {
+        return;
+    }
+    (void)dialog.DoModal();
+}

@@ -1,0 +1,400 @@
+// The main view on the real program's frame in temporary folders: a first start shows the
+// calendar tab and a splitter at 200 with the children laid out around it; the splitter's
+// pixels follow the blend formula; dragging stops 200 pixels before the right edge or 600 from
+// the left; a saved folder location (written with the sqlite3 shell) opens the folder tab; the
+// viewer's start rules; and a first start over 24 JPEGs made by ffmpeg, whose grid cells are
+// compared with djpeg's reduced decodes of the files.
+#include "app/MainView.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/BrowserView.h"
+#include "app/FolderView.h"
+#include "app/MainFrame.h"
+#include "browser/core/BbBrowserForMainView.h"
+#include "browser/core/BbContents.h"
+#include "host/qtdraw/HostSysColor.h"
+#include "host/ui/HostDialog.h"
+#include "host/ui/HostTabCtrl.h"
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "testing/FfTestApplication.h"
+#include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvShellTools.h"
+#include "ui/DlgInitDBConfirm.h"
+#include "ui/DlgMessage.h"
+#include "ui/DlgProgress.h"
+
+namespace {
+
+// ---- the viewer's start ----
+
+TEST(MainViewViewerStart, TheListAndIndexFollowTheSelectionAndTheActivatedContents) {
+    BbContentsVector shown;
+    for (int i = 0; i < 50; ++i) {
+        shown.push_back(
+            XpMakeShared<BbContentsItem>(XpFromUtf8(std::to_string(i)), XpSharedPtr<BbContents>()));
+    }
+    const auto pick = [&](std::initializer_list<int> indexes) {
+        BbContentsVector list;
+        for (int i : indexes) {
+            list.push_back(shown[static_cast<size_t>(i)]);
+        }
+        return list;
+    };
+    struct Case {
+        const char* what;
+        BbContentsVector list;
+        int start;  // -1: none
+        size_t count;
+        int index;
+        int first;  // the first contents of the viewer's list
+    };
+    const Case cases[] = {
+        {"one of 50 selected: the whole pane at it", pick({7}), -1, 50, 7, 0},
+        {"three selected: the three from the first", pick({3, 9, 20}), -1, 3, 0, 3},
+        {"three selected, one of them activated", pick({3, 9, 20}), 9, 3, 1, 3},
+        {"three selected, another activated", pick({3, 9, 20}), 40, 3, 0, 3},
+        {"another photo activated over one selected", pick({5}), 30, 50, 30, 0},
+        {"nothing selected: the whole pane", pick({}), -1, 50, 0, 0},
+        {"nothing selected, one activated", pick({}), 12, 50, 12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbContentsVector out;
+        const BbContents* start =
+            c.start >= 0 ? shown[static_cast<size_t>(c.start)].get() : nullptr;
+        EXPECT_EQ(MainViewChooseViewerList(c.list, shown, start, out), c.index);
+        ASSERT_EQ(out.size(), c.count);
+        EXPECT_EQ(out.front().get(), shown[static_cast<size_t>(c.first)].get());
+    }
+    BbContentsVector none;
+    EXPECT_EQ(MainViewChooseViewerList(BbContentsVector(), BbContentsVector(), nullptr, none), 0);
+    EXPECT_TRUE(none.empty());
+}
+
+// ---- the splitter's limits ----
+
+TEST(MainViewSplitterLimits, ClampsToTwoHundredFromTheRightThenTheLeftThenSixHundred) {
+    struct Case {
+        int width;
+        int left;
+        int expected;
+    };
+    const Case cases[] = {
+        {300, 200, 200},  // narrower than 400: stays at 200
+        {300, 250, 200},  {1000, 900, 600}, {700, 650, 500},
+        {1000, 100, 200}, {1000, 450, 450}, {799, 700, 599},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MainView::ClampSplitter(c.left, HostRect{0, 0, c.width, 500}), c.expected)
+            << c.width << " " << c.left;
+    }
+}
+
+// ---- the view in the frame ----
+
+class MainViewTest : public HostUiTest {
+  protected:
+    void SetUp() override {
+        HostUiTest::SetUp();
+        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        HostSysColors::Pin(HostSysColor::ButtonFace, 0x00C8D0D4);
+    }
+    void TearDown() override {
+        MainViewSetOpenViewerFn(nullptr);
+        HostSysColors::UnpinAll();
+        HostUiTest::TearDown();
+    }
+
+    std::string Pictures() const { return app_.HomeFolder() + "/Pictures"; }
+
+    // The frame of a start: the first start's question is answered with `answer`.
+    std::unique_ptr<MainFrame> Start(int answer) {
+        auto frame = std::make_unique<MainFrame>();
+        EXPECT_TRUE(frame->Created());
+        EXPECT_TRUE(frame->OpenContentDatabase());
+        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                          [answer](HostDialog& d) { d.EndDialog(answer); });
+        if (answer == HostDialogId::kCancel) {
+            driver_.WhenModal(DlgMessage::kTemplateId,
+                              [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+        } else {
+            // The registration's progress runs to its end.
+            driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        }
+        EXPECT_TRUE(frame->PrepareContentDatabase());
+        EXPECT_TRUE(frame->CreateAndShow());
+        frame->UnmarkInstance();  // no second start of another test finds this frame
+        driver_.Pump();
+        return frame;
+    }
+
+    FfTestApplication app_;
+    HostTestDriver driver_;
+};
+
+TEST_F(MainViewTest, AFirstStartShowsTheCalendarTabAndTheSplitterAtTwoHundred) {
+    auto frame = Start(HostDialogId::kCancel);
+    MainView* view = frame->GetMainView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(frame->GetActiveView(), view);
+    ASSERT_NE(view->GetTabs(), nullptr);
+    ASSERT_EQ(view->GetTabs()->GetItemCount(), 2);
+    EXPECT_EQ(view->GetTabs()->GetItemText(0), u"Folder");
+    EXPECT_EQ(view->GetTabs()->GetItemText(1), u"Calendar");
+    EXPECT_EQ(view->GetTabs()->GetCurSel(), 1);
+    ASSERT_TRUE(view->GetBrowser());
+    EXPECT_EQ(view->GetBrowser()->GetLocation().Left(17), XpStringT(u"hxdb:///Calendar/"));
+
+    const HostRect client = view->GetClientRect();
+    EXPECT_EQ(view->GetSplitter().left, 200);
+    EXPECT_EQ(view->GetSplitter().right, 210);
+    // The contents pane right of the splitter below the strip's band; the folder group bar
+    // above the tabs on the left.
+    const HostPoint pane =
+        view->ScreenToClient(HostPoint{view->GetContentsPane()->GetWindowRect().left,
+                                       view->GetContentsPane()->GetWindowRect().top});
+    EXPECT_EQ(pane.x, 210);
+    EXPECT_EQ(pane.y, 32);
+    EXPECT_EQ(view->GetContentsPane()->GetClientRect().Width() +
+                  (view->GetContentsPane()->GetWindowRect().Width() -
+                   view->GetContentsPane()->GetClientRect().Width()),
+              client.right - 210);
+
+    // The splitter's columns and grip in the grabbed view.
+    const QImage image = driver_.Grab(*view);
+    ASSERT_FALSE(image.isNull());
+    const auto channel = [](int face, int c, int k) { return face + (((c - face) * k) >> 8); };
+    const int face[3] = {0xD4, 0xD0, 0xC8};
+    const int y = client.bottom / 4;
+    struct Column {
+        int x;
+        int c;
+        int k;
+    };
+    for (const Column& col : {Column{200, 255, 170}, Column{201, 255, 29}, Column{208, 0, 29},
+                              Column{209, 0, 54}, Column{204, 0, 0}}) {
+        const QRgb pixel = image.pixel(col.x, y);
+        EXPECT_EQ(qRed(pixel), channel(face[0], col.c, col.k)) << col.x;
+        EXPECT_EQ(qGreen(pixel), channel(face[1], col.c, col.k)) << col.x;
+        EXPECT_EQ(qBlue(pixel), channel(face[2], col.c, col.k)) << col.x;
+    }
+    const int m = client.bottom / 2;
+    for (int top : {m - 9, m - 5, m - 1, m + 3, m + 7}) {
+        EXPECT_EQ(image.pixel(204, top), qRgb(255, 255, 255)) << top;
+        EXPECT_EQ(image.pixel(205, top + 1), qRgb(0xA1, 0xA1, 0x92)) << top;
+    }
+    frame->Destroy();
+}
+
+TEST_F(MainViewTest, DraggingTheSplitterStopsAtSixHundredAndIsSavedForTheNextStart) {
+    {
+        auto frame = Start(HostDialogId::kCancel);
+        MainView* view = frame->GetMainView();
+        ASSERT_NE(view, nullptr);
+        const int mid = view->GetClientRect().bottom / 2;
+        driver_.Press(*view, HostMouseButton::Left, HostPoint{204, mid});
+        // The pointer goes on over the empty band of the control strip, which is the view's
+        // own (the test driver sends to the window under the point, not to the capture).
+        const int right = view->GetClientRect().right;
+        driver_.Move(*view, HostPoint{right - 5, 10}, 0x1);
+        driver_.Release(*view, HostMouseButton::Left, HostPoint{right - 5, 10});
+        EXPECT_EQ(view->GetSplitter().left, std::min(right - 200, 600));
+        frame->Destroy();
+    }
+    auto again = Start(HostDialogId::kCancel);
+    ASSERT_NE(again->GetMainView(), nullptr);
+    EXPECT_EQ(again->GetMainView()->GetSplitter().left,
+              std::min(again->GetMainView()->GetClientRect().right - 200, 600));
+    again->Destroy();
+}
+
+TEST_F(MainViewTest, ASavedFolderLocationOpensTheFolderTab) {
+    {
+        auto frame = Start(HostDialogId::kCancel);
+        frame->Destroy();
+    }
+    // The location the first start saved, replaced by a folder's with the sqlite3 shell.
+    const std::string saved =
+        OrvSqliteShell(app_.UserHive(),
+                       "SELECT hex(v.data) FROM value v JOIN key k ON v.key = k.id WHERE "
+                       "k.folded = 'windowplacement' AND v.folded = 'browserview_ctp';");
+    std::string hex = saved;
+    hex.erase(std::remove(hex.begin(), hex.end(), '\n'), hex.end());
+    EXPECT_EQ(OrvUtf16HexToAscii(hex).rfind("hxdb:///Calendar/", 0), 0u) << saved;
+    (void)OrvSqliteShell(app_.UserHive(), "UPDATE value SET data = X'" +
+                                              OrvUtf16Hex("hxdb:///Tag/1/") +
+                                              "' WHERE folded = 'browserview_ctp';");
+    auto frame = Start(HostDialogId::kCancel);
+    MainView* view = frame->GetMainView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetTabs()->GetCurSel(), 0);
+    frame->Destroy();
+}
+
+// ---- a first start over 24 pictures, grabbed ----
+
+// 24 solid pictures made by ffmpeg, IMG_1.jpg to IMG_24.jpg, colours around the hue circle.
+std::string MainViewPictures() {
+    std::string command;
+    for (int i = 1; i <= 24; ++i) {
+        const double hue = (i - 1) * 15.0;
+        const double value = i % 2 == 0 ? 0.6 : 0.95;
+        const double c = value;
+        const double h = hue / 60.0;
+        const double x = c * (1 - std::abs(std::fmod(h, 2.0) - 1));
+        double r = 0, g = 0, b = 0;
+        switch (static_cast<int>(h)) {
+            case 0:
+                r = c;
+                g = x;
+                break;
+            case 1:
+                r = x;
+                g = c;
+                break;
+            case 2:
+                g = c;
+                b = x;
+                break;
+            case 3:
+                g = x;
+                b = c;
+                break;
+            case 4:
+                r = x;
+                b = c;
+                break;
+            default:
+                r = c;
+                b = x;
+                break;
+        }
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "0x%02X%02X%02X", static_cast<int>(r * 255),
+                      static_cast<int>(g * 255), static_cast<int>(b * 255));
+        if (!command.empty()) {
+            command += " && ";
+        }
+        command += std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=") + colour +
+                   ":s=640x480 -frames:v 1 %DIR%/IMG_" + std::to_string(i) + ".jpg";
+    }
+    command += " && touch %OUT%";
+    const std::string done = OrvFixtureFile("made", command);
+    return done.empty() ? std::string() : done.substr(0, done.rfind('/'));
+}
+
+// The centre pixel of djpeg's 1/8 decode of a JPEG.
+QRgb MainViewDjpegCentre(const std::string& file) {
+    const std::string ppm = OrvRunForOutput("djpeg -scale 1/8 -pnm " + OrvShellQuote(file));
+    int width = 0;
+    int height = 0;
+    int max = 0;
+    int offset = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &offset) != 3 ||
+        width <= 0 || height <= 0) {
+        return 0;
+    }
+    const size_t at =
+        static_cast<size_t>(offset + 1) + (static_cast<size_t>(height / 2) * width + width / 2) * 3;
+    if (at + 2 >= ppm.size()) {
+        return 0;
+    }
+    return qRgb(static_cast<unsigned char>(ppm[at]), static_cast<unsigned char>(ppm[at + 1]),
+                static_cast<unsigned char>(ppm[at + 2]));
+}
+
+bool MainViewNear(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+TEST_F(MainViewTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNameOrder) {
+    const std::string fixture = MainViewPictures();
+    ASSERT_FALSE(fixture.empty());
+    ASSERT_EQ(OrvRunForOutput("mkdir -p " + OrvShellQuote(Pictures()) + " && cp " +
+                              OrvShellQuote(fixture) + "/IMG_*.jpg " + OrvShellQuote(Pictures()) +
+                              " && ls " + OrvShellQuote(Pictures()) + " | wc -l"),
+              "24\n");
+    auto frame = Start(HostDialogId::kOk);
+    MainView* view = frame->GetMainView();
+    ASSERT_NE(view, nullptr);
+
+    // The Folder tab, then the folder's row below the All-contents row (under a group header
+    // when the list has one).
+    HostTabCtrl& tabs = *view->GetTabs();
+    const HostRect tab = tabs.GetItemRect(0);
+    driver_.Press(tabs, HostMouseButton::Left, HostPoint{tab.left + 10, tab.top + 5});
+    driver_.Release(tabs, HostMouseButton::Left, HostPoint{tab.left + 10, tab.top + 5});
+    ASSERT_EQ(tabs.GetCurSel(), 0);
+    FolderView& folders = *view->GetFolderPane();
+    BrowserView& contents = *view->GetContentsPane();
+    const auto shownCount = [&] {
+        BbContentsVector shown;
+        (void)view->GetBrowser()->GetShownContents(shown, 0, 1, nullptr);
+        return shown.size();
+    };
+    bool opened = false;
+    for (int row : {28, 56}) {
+        driver_.PumpUntil([&] { return folders.View().GetStyleType() == 3; });
+        driver_.Press(folders, HostMouseButton::Left, HostPoint{60, row + 14});
+        driver_.Release(folders, HostMouseButton::Left, HostPoint{60, row + 14});
+        if (driver_.PumpUntil(
+                [&] { return view->GetBrowser()->IsThumbnailView() && shownCount() == 24; },
+                5000)) {
+            opened = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(opened);
+
+    // Cells 128 apart from x = 8 (zoom 1.0); a 640 x 480 picture is 120 x 92 with its border,
+    // centred in its 120 x 120 cell.
+    const int width = contents.GetClientRect().Width();
+    std::vector<HostPoint> centres;
+    int x = 8;
+    int y = 0;
+    for (int i = 0; i < 24; ++i) {
+        if (i > 0 && x + 120 > width - 8) {
+            x = 8;
+            y += 128;
+        }
+        centres.push_back(HostPoint{x + 60, y + 14 + 46});
+        x += 128;
+    }
+    std::vector<QRgb> expected;
+    for (int i = 1; i <= 24; ++i) {
+        expected.push_back(MainViewDjpegCentre(Pictures() + "/IMG_" + std::to_string(i) + ".jpg"));
+    }
+    QImage image;
+    const bool drawn = driver_.PumpUntil([&] {
+        image = driver_.Grab(contents);
+        for (size_t i = 0; i < centres.size(); ++i) {
+            if (!MainViewNear(image.pixel(centres[i].x, centres[i].y), expected[i], 6)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!drawn) {
+        image.save("MainViewGrid.png");
+    }
+    ASSERT_TRUE(drawn);
+    // Between two cells of the first row lies the pane's background.
+    const QRgb background = image.pixel(2, 2);
+    EXPECT_EQ(image.pixel(8 + 128 - 4, 60), background);
+    EXPECT_FALSE(MainViewNear(background, expected[0], 6));
+    frame->Destroy();
+}
+
+}  // namespace
