@@ -5,15 +5,17 @@
 
 IMG_1.jpg ... IMG_12.jpg: 640 x 480 in one solid colour each (far from grey), a PPM encoded
 by cjpeg, taken (exiftool -DateTimeOriginal) on 1 ... 12 May 2024 at noon. MOV_1.mp4: two
-seconds of ffmpeg's test picture at 320 x 240, mpeg4, created on 20 May 2024. With --archive,
-Archive/ holds that many hard links of the JPEGs, named zz-NNNNN-IMG_k.jpg. A folder that
-already holds the pictures is left as it is (the archive is completed). Any missing tool is an
-error: the road checks against these tools, it never does without them.
+seconds of ffmpeg's test picture at 320 x 240, mpeg4, created on 20 May 2024, with the
+camera's brand and profile box. With --archive, Archive/ holds that many hard links of the
+JPEGs, named zz-NNNNN-IMG_k.jpg. A folder that already holds the pictures is left as it is
+(the archive is completed). Any missing tool is an error: the road checks against these
+tools, it never does without them.
 """
 
 import argparse
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -70,11 +72,36 @@ def write_jpegs(items, width=640, height=480):
         os.replace(path + ".part", path)
 
 
+def box(kind, payload):
+    return struct.pack(">I", len(payload) + 8) + kind + payload
+
+
+def record(kind, values):
+    return box(kind, struct.pack(">I", 0) + b"".join(struct.pack(">I", v) for v in values))
+
+
+def profile_box(width, height):
+    """The maker's profile box (a "uuid" box "PROF") that the camera writes at the end of its
+    movies: file, audio and video profiles, the video one naming the mpeg4 coding."""
+    body = b"PROF" + bytes([0x21, 0xD2, 0x4F, 0xCE, 0xBB, 0x88, 0x69, 0x5C, 0xFA, 0xC9,
+                            0xC7, 0x40])
+    body += struct.pack(">II", 0, 3)
+    body += record(b"FPRF", [1, 0])
+    body += record(b"APRF", [2, 0, 0, 0, 0, 0, 0, 0])
+    body += record(b"VPRF", [1, int.from_bytes(b"mp4v", "big"), 0, 0x0100, 0x0400000, 30000,
+                             1001, width, height, 0])
+    return box(b"uuid", body)
+
+
 def write_movie(path):
+    """Two seconds of the test picture, as the library's cameras record them: the brand VIVU
+    and the profile box, without which an MP4 is no camera movie and is not registered."""
     tmp = path + ".part.mp4"
     run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
-         "-i", "testsrc=size=320x240:rate=25", "-t", "2", "-c:v", "mpeg4",
+         "-i", "testsrc=size=320x240:rate=25", "-t", "2", "-c:v", "mpeg4", "-brand", "VIVU",
          "-metadata", "creation_time=2024-05-20T12:00:00Z", tmp])
+    with open(tmp, "ab") as out:
+        out.write(profile_box(320, 240))
     os.replace(tmp, path)
 
 

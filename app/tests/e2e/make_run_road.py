@@ -144,6 +144,12 @@ class Road:
         env["XDG_RUNTIME_DIR"] = runtime
         env["LANG"] = "C.UTF-8"
         # LeakSanitizer stays on in the sanitizer tree: the program must close without leaks.
+        # On a real X server Qt asks D-Bus for its theme and accessibility services, and
+        # libdbus keeps a buffer of that to the end, which the checker passes over.
+        supp = os.path.join(self.home, "lsan.supp")
+        with open(supp, "w") as out:
+            out.write("leak:libdbus-1.so\n")
+        env["LSAN_OPTIONS"] = "suppressions=" + supp
         env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
         return env
 
