@@ -20,6 +20,9 @@
 #include "app/MainFrame.h"
 #include "browser/core/BbBrowserForMainView.h"
 #include "browser/core/BbContents.h"
+#include "browser/view/BbUIView.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostDialog.h"
 #include "host/ui/HostTabCtrl.h"
@@ -319,44 +322,76 @@ bool MainViewNear(QRgb a, QRgb b, int tolerance) {
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-TEST_F(MainViewTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNameOrder) {
-    const std::string fixture = MainViewPictures();
-    ASSERT_FALSE(fixture.empty());
-    ASSERT_EQ(OrvRunForOutput("mkdir -p " + OrvShellQuote(Pictures()) + " && cp " +
-                              OrvShellQuote(fixture) + "/IMG_*.jpg " + OrvShellQuote(Pictures()) +
-                              " && ls " + OrvShellQuote(Pictures()) + " | wc -l"),
-              "24\n");
-    auto frame = Start(HostDialogId::kOk);
-    MainView* view = frame->GetMainView();
-    ASSERT_NE(view, nullptr);
+// The main view of a first start over the 24 pictures, showing the folder's thumbnails: the
+// Folder tab, then the folder's row below the All-contents row (under a group header when the
+// list has one).
+class MainViewPicturesTest : public MainViewTest {
+  protected:
+    void SetUp() override {
+        MainViewTest::SetUp();
+        const std::string fixture = MainViewPictures();
+        ASSERT_FALSE(fixture.empty());
+        ASSERT_EQ(
+            OrvRunForOutput("mkdir -p " + OrvShellQuote(Pictures()) + " && cp " +
+                            OrvShellQuote(fixture) + "/IMG_*.jpg " + OrvShellQuote(Pictures()) +
+                            " && ls " + OrvShellQuote(Pictures()) + " | wc -l"),
+            "24\n");
+        frame_ = Start(HostDialogId::kOk);
+        view_ = frame_->GetMainView();
+        ASSERT_NE(view_, nullptr);
+        HostTabCtrl& tabs = *view_->GetTabs();
+        const HostRect tab = tabs.GetItemRect(0);
+        driver_.Press(tabs, HostMouseButton::Left, HostPoint{tab.left + 10, tab.top + 5});
+        driver_.Release(tabs, HostMouseButton::Left, HostPoint{tab.left + 10, tab.top + 5});
+        ASSERT_EQ(tabs.GetCurSel(), 0);
+        FolderView& folders = *view_->GetFolderPane();
+        bool opened = false;
+        for (int row : {28, 56}) {
+            driver_.PumpUntil([&] { return folders.View().GetStyleType() == 3; });
+            driver_.Press(folders, HostMouseButton::Left, HostPoint{60, row + 14});
+            driver_.Release(folders, HostMouseButton::Left, HostPoint{60, row + 14});
+            if (driver_.PumpUntil(
+                    [&] { return Browser().IsThumbnailView() && Shown().size() == 24; }, 5000)) {
+                opened = true;
+                break;
+            }
+        }
+        ASSERT_TRUE(opened);
+    }
+    void TearDown() override {
+        if (frame_) {
+            frame_->Destroy();
+        }
+        MainViewTest::TearDown();
+    }
 
-    // The Folder tab, then the folder's row below the All-contents row (under a group header
-    // when the list has one).
-    HostTabCtrl& tabs = *view->GetTabs();
-    const HostRect tab = tabs.GetItemRect(0);
-    driver_.Press(tabs, HostMouseButton::Left, HostPoint{tab.left + 10, tab.top + 5});
-    driver_.Release(tabs, HostMouseButton::Left, HostPoint{tab.left + 10, tab.top + 5});
-    ASSERT_EQ(tabs.GetCurSel(), 0);
-    FolderView& folders = *view->GetFolderPane();
-    BrowserView& contents = *view->GetContentsPane();
-    const auto shownCount = [&] {
+    BbBrowserForMainView& Browser() const { return *view_->GetBrowser(); }
+    BbContentsVector Shown() const {
         BbContentsVector shown;
-        (void)view->GetBrowser()->GetShownContents(shown, 0, 1, nullptr);
-        return shown.size();
-    };
-    bool opened = false;
-    for (int row : {28, 56}) {
-        driver_.PumpUntil([&] { return folders.View().GetStyleType() == 3; });
-        driver_.Press(folders, HostMouseButton::Left, HostPoint{60, row + 14});
-        driver_.Release(folders, HostMouseButton::Left, HostPoint{60, row + 14});
-        if (driver_.PumpUntil(
-                [&] { return view->GetBrowser()->IsThumbnailView() && shownCount() == 24; },
-                5000)) {
-            opened = true;
-            break;
+        (void)Browser().GetShownContents(shown, 0, 1, nullptr);
+        return shown;
+    }
+    // The item of a command as the view's route updates it.
+    HostCommandUi Ui(uint32_t id) const {
+        HostCommandUi ui(id);
+        (void)ui.Update(*view_);
+        return ui;
+    }
+    void Select(std::initializer_list<int> indexes) {
+        BbUIView& contents = view_->GetContentsPane()->View();
+        contents.SelectAll(0);
+        for (int i : indexes) {
+            contents.SetSelectedAt(i, true, false);
         }
     }
-    ASSERT_TRUE(opened);
+
+    std::unique_ptr<MainFrame> frame_;
+    MainView* view_ = nullptr;
+};
+
+TEST_F(MainViewPicturesTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNameOrder) {
+    MainView* view = view_;
+    BrowserView& contents = *view->GetContentsPane();
 
     // Cells 128 apart from x = 8 (zoom 1.0); a 640 x 480 picture is 120 x 92 with its border,
     // centred in its 120 x 120 cell.
@@ -394,7 +429,146 @@ TEST_F(MainViewTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNameOrder)
     const QRgb background = image.pixel(2, 2);
     EXPECT_EQ(image.pixel(8 + 128 - 4, 60), background);
     EXPECT_FALSE(MainViewNear(background, expected[0], 6));
-    frame->Destroy();
+}
+
+TEST_F(MainViewPicturesTest, TheUpdateRulesFollowTheViewState) {
+    struct Expect {
+        uint32_t id;
+        bool enabled;
+        int check;  // -1: not looked at
+    };
+    struct State {
+        const char* what;
+        const char* viewState;  // restored through the browser
+        std::vector<int> selected;
+        std::vector<Expect> items;
+    };
+    const std::vector<State> states = {
+        {"tiles, nothing selected",
+         "1/1",
+         {},
+         {{32962, false, -1}, {32999, false, -1}, {33083, false, -1}, {33084, false, -1},
+          {33085, false, -1}, {33086, false, -1}, {33080, true, 1},   {33081, true, 0},
+          {32946, true, 1},   {32947, true, 0},   {34020, true, 1},   {34010, true, 0},
+          {34021, false, -1}, {33101, true, 1},   {33102, true, 0},   {33091, true, -1},
+          {32964, true, -1},  {33123, true, -1},  {32961, false, -1}, {57607, false, -1}}},
+        {"tiles, one selected",
+         "1/1",
+         {3},
+         {{32962, true, -1},
+          {32999, true, -1},
+          {33000, true, -1},
+          {33083, true, -1},
+          {33084, false, -1}}},
+        {"tiles, two selected", "1/1", {3, 4}, {{33083, false, -1}, {32999, true, -1}}},
+        {"details", "1/2", {}, {{33080, true, 0}, {33081, true, 1}, {33091, true, -1}}},
+        {"calendar years",
+         "2/3",
+         {},
+         {{33080, false, 0},
+          {32946, false, -1},
+          {34010, false, -1},
+          {33085, false, -1},
+          {33086, false, -1},
+          {33091, false, -1},
+          {33123, true, -1}}},
+        {"calendar months", "2/4", {}, {{33085, true, 0}, {33086, false, 0}, {33091, false, -1}}},
+        {"calendar days", "2/5", {}, {{33085, true, 0}, {33086, true, 0}, {33091, true, -1}}},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what);
+        ASSERT_TRUE(Browser().RestoreViewState(XpFromUtf8(state.viewState)));
+        driver_.PumpUntil([&] { return Browser().GetArrangeType() == state.viewState[2] - '0'; });
+        ASSERT_EQ(Browser().GetArrangeType(), state.viewState[2] - '0');
+        if (!state.selected.empty()) {
+            Select({});
+            BbUIView& contents = view_->GetContentsPane()->View();
+            for (int i : state.selected) {
+                contents.SetSelectedAt(i, true, false);
+            }
+            ASSERT_EQ(Browser().GetSelectionCount(), static_cast<int32_t>(state.selected.size()));
+        }
+        for (const Expect& e : state.items) {
+            const HostCommandUi ui = Ui(e.id);
+            EXPECT_EQ(ui.IsEnabled(), e.enabled) << e.id;
+            if (e.check >= 0) {
+                EXPECT_EQ(ui.Check(), e.check) << e.id;
+            }
+        }
+    }
+}
+
+TEST_F(MainViewPicturesTest, ChoosingTheMarkedGroupItemChangesNothing) {
+    FfConfiguration& configuration = *FfGetApplication()->GetConfiguration();
+    ASSERT_EQ(configuration.GetViewGroupSort().key, 0);
+    view_->RouteCommand(34020, HostCommandKind::Execute, nullptr);
+    EXPECT_EQ(configuration.GetViewGroupSort().key, 0);
+    view_->RouteCommand(34011, HostCommandKind::Execute, nullptr);
+    EXPECT_EQ(configuration.GetViewGroupSort().key, 0x40003);
+}
+
+TEST_F(MainViewPicturesTest, TheViewerStartsFromTheSelectionOrTheActivatedContents) {
+    struct Opened {
+        size_t count = 0;
+        int32_t index = -1;
+        const BbContents* first = nullptr;
+        bool fullScreen = false;
+        int calls = 0;
+    } opened;
+    MainViewSetOpenViewerFn(
+        [&](const BbContentsVector& list, int32_t index, double, bool fullScreen) {
+            opened.count = list.size();
+            opened.index = index;
+            opened.first = list.empty() ? nullptr : list.front().get();
+            opened.fullScreen = fullScreen;
+            ++opened.calls;
+        });
+    const BbContentsVector shown = Shown();
+    ASSERT_EQ(shown.size(), 24u);
+    view_->GetContentsPane()->Activate();
+
+    Select({6});  // one of 24: the whole pane at it
+    view_->RouteCommand(32964, HostCommandKind::Execute, nullptr);
+    EXPECT_EQ(opened.count, 24u);
+    EXPECT_EQ(opened.index, 6);
+    EXPECT_FALSE(opened.fullScreen);
+
+    Select({2, 9, 15});  // three: the three only, full screen from F11's command
+    view_->RouteCommand(33125, HostCommandKind::Execute, nullptr);
+    EXPECT_EQ(opened.count, 3u);
+    EXPECT_EQ(opened.index, 0);
+    EXPECT_EQ(opened.first, shown[2].get());
+    EXPECT_TRUE(opened.fullScreen);
+
+    Select({2});  // another photo activated: the whole pane at that one
+    view_->OpenViewer(shown[20].get(), false);
+    EXPECT_EQ(opened.count, 24u);
+    EXPECT_EQ(opened.index, 20);
+
+    // The folder pane active: every contents of the contents pane.
+    view_->GetFolderPane()->Activate();
+    view_->RouteCommand(32964, HostCommandKind::Execute, nullptr);
+    EXPECT_EQ(opened.count, 24u);
+    EXPECT_EQ(opened.index, 0);
+    EXPECT_EQ(opened.calls, 4);
+}
+
+TEST_F(MainViewPicturesTest, ASingleFileThatCannotBeReachedOffersTheRefreshInstead) {
+    int calls = 0;
+    MainViewSetOpenViewerFn([&](const BbContentsVector&, int32_t, double, bool) { ++calls; });
+    const BbContentsVector shown = Shown();
+    ASSERT_EQ(shown.size(), 24u);
+    view_->GetContentsPane()->Activate();
+    Select({4});
+    ASSERT_EQ(std::remove(XpToUtf8(shown[4]->GetFilePath()).c_str()), 0);
+    int asked = 0;
+    driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
+        ++asked;
+        d.EndDialog(HostDialogId::kNo);
+    });
+    view_->RouteCommand(32964, HostCommandKind::Execute, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ class Road:
         self.first_output = []
         self.display = None
         self.shots = 0
+        self.archive = ARCHIVE
 
     def make_env(self):
         env = {k: v for k, v in os.environ.items()
@@ -230,7 +231,7 @@ class Road:
         log("progress dialog shown")
         poll("the end of the registration", lambda: not self.windows(PROGRESS_TITLE), 600)
         count = int(self.sql("SELECT count(*) FROM Content;").strip())
-        expected = len(make_pictures.COLOURS) + 1 + ARCHIVE
+        expected = len(make_pictures.COLOURS) + 1 + self.archive
         if count != expected:
             raise RoadError("Content holds %d rows, %d expected" % (count, expected))
         log("registration done: %d Content rows" % count)
@@ -442,6 +443,8 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--archive", type=int, default=ARCHIVE,
+                        help="hard links in Archive/ (%d by default)" % ARCHIVE)
     args = parser.parse_args()
     if shutil.which("Xvfb") is None:
         print("Xvfb is not installed: the end-to-end road needs it "
@@ -453,7 +456,8 @@ def main():
         return 1
     road = Road(args)
     try:
-        make_pictures.make(os.path.join(road.home, "Pictures"), ARCHIVE)
+        road.archive = args.archive
+        make_pictures.make(os.path.join(road.home, "Pictures"), args.archive)
         road.start_first()
         road.answer_first_question()
         road.follow_registration()
