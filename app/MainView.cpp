@@ -26,6 +26,7 @@
 #include "framework/XfNotification.h"
 #include "framework/XfRegistryKeys.h"
 #include "framework/XfStringsManager.h"
+#include "framework/XfView.h"
 #include "host/qtdraw/HostCanvas.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostDeferredPositions.h"
@@ -202,13 +203,14 @@ int MainView::OnCreate() {
     FfApplication* application = FfGetApplication();
     FfConfiguration* configuration =
         application != nullptr ? application->GetConfiguration() : nullptr;
-    XpSharedPtr<BbUIView> contentsView(XpMakeShared<BbUIViewContents>(
+    // The engine views join the bus (XfMakeSharedView), which carries their notifications.
+    XpSharedPtr<BbUIView> contentsView(XfMakeSharedView<BbUIViewContents>(
         application != nullptr ? application->GetContentsFilterManagerShared()
                                : XpSharedPtr<BbFilterManagerForContents>()));
     const FfSortPair folderSort =
         configuration != nullptr ? configuration->GetFolderGroupSort() : FfSortPair{};
     XpSharedPtr<BbUIView> folderView(
-        XpMakeShared<BbUIViewFolder>(BbSortSpec{folderSort.key, folderSort.ascending}));
+        XfMakeSharedView<BbUIViewFolder>(BbSortSpec{folderSort.key, folderSort.ascending}));
 
     if (application != nullptr && application->GetBrowserManager() != nullptr) {
         browser = XpDynamicPointerCast<BbBrowserForMainView>(

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,17 @@ class MainViewTest : public HostUiTest {
     }
 
     std::string Pictures() const { return app_.HomeFolder() + "/Pictures"; }
+
+    // Virtual time goes on in ticks of the views (33 ms) until `done`, for at most `seconds`
+    // of real time.
+    bool Until(const std::function<bool()>& done, int seconds = 30) {
+        return driver_.PumpUntil(
+            [&] {
+                driver_.AdvanceTime(33);
+                return done();
+            },
+            seconds * 1000);
+    }
 
     // The frame of a start: the first start's question is answered with `answer`.
     std::unique_ptr<MainFrame> Start(int answer) {
@@ -347,14 +359,20 @@ class MainViewPicturesTest : public MainViewTest {
         FolderView& folders = *view_->GetFolderPane();
         bool opened = false;
         for (int row : {28, 56}) {
-            driver_.PumpUntil([&] { return folders.View().GetStyleType() == 3; });
+            (void)Until([&] { return folders.View().GetStyleType() == 3; }, 10);
             driver_.Press(folders, HostMouseButton::Left, HostPoint{60, row + 14});
             driver_.Release(folders, HostMouseButton::Left, HostPoint{60, row + 14});
-            if (driver_.PumpUntil(
-                    [&] { return Browser().IsThumbnailView() && Shown().size() == 24; }, 5000)) {
+            if (Until([&] { return Browser().IsThumbnailView() && Shown().size() == 24; }, 5)) {
                 opened = true;
                 break;
             }
+        }
+        if (!opened) {
+            (void)driver_.GrabToFile(*view_, "MainViewFolders.png");
+            fprintf(stderr, "DBG loc=%s folderstyle=%d foldercount=%d contentsstyle=%d shown=%zu\n",
+                    XpToUtf8(Browser().GetLocation()).c_str(), folders.View().GetStyleType(),
+                    folders.View().CountContents(0, true),
+                    view_->GetContentsPane()->View().GetStyleType(), Shown().size());
         }
         ASSERT_TRUE(opened);
     }
@@ -393,12 +411,12 @@ TEST_F(MainViewPicturesTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNa
     MainView* view = view_;
     BrowserView& contents = *view->GetContentsPane();
 
-    // Cells 128 apart from x = 8 (zoom 1.0); a 640 x 480 picture is 120 x 92 with its border,
-    // centred in its 120 x 120 cell.
+    // Cells 128 apart from x = 8 (zoom 1.0) below the group's 36-pixel header; a 640 x 480
+    // picture is 120 x 92 with its border, centred in its 120 x 120 cell.
     const int width = contents.GetClientRect().Width();
     std::vector<HostPoint> centres;
     int x = 8;
-    int y = 0;
+    int y = 36;
     for (int i = 0; i < 24; ++i) {
         if (i > 0 && x + 120 > width - 8) {
             x = 8;
@@ -412,7 +430,11 @@ TEST_F(MainViewPicturesTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNa
         expected.push_back(MainViewDjpegCentre(Pictures() + "/IMG_" + std::to_string(i) + ".jpg"));
     }
     QImage image;
-    const bool drawn = driver_.PumpUntil([&] {
+    BbUIView& engine = contents.View();
+    const bool drawn = Until([&] {
+        if (!engine.IsSettled() || engine.IsRedrawPending()) {
+            return false;
+        }
         image = driver_.Grab(contents);
         for (size_t i = 0; i < centres.size(); ++i) {
             if (!MainViewNear(image.pixel(centres[i].x, centres[i].y), expected[i], 6)) {
@@ -425,9 +447,9 @@ TEST_F(MainViewPicturesTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNa
         image.save("MainViewGrid.png");
     }
     ASSERT_TRUE(drawn);
-    // Between two cells of the first row lies the pane's background.
-    const QRgb background = image.pixel(2, 2);
-    EXPECT_EQ(image.pixel(8 + 128 - 4, 60), background);
+    // Between two cells of the first row lies the pane's background, as left of the first.
+    const QRgb background = image.pixel(2, centres[0].y);
+    EXPECT_EQ(image.pixel(8 + 120 + 4, centres[0].y), background);
     EXPECT_FALSE(MainViewNear(background, expected[0], 6));
 }
 
@@ -472,13 +494,19 @@ TEST_F(MainViewPicturesTest, TheUpdateRulesFollowTheViewState) {
           {33086, false, -1},
           {33091, false, -1},
           {33123, true, -1}}},
-        {"calendar months", "2/4", {}, {{33085, true, 0}, {33086, false, 0}, {33091, false, -1}}},
-        {"calendar days", "2/5", {}, {{33085, true, 0}, {33086, true, 0}, {33091, true, -1}}},
+        {"calendar months",
+         "2/4/2024/5/1/12/0/0",
+         {},
+         {{33085, true, 0}, {33086, false, 0}, {33091, false, -1}}},
+        {"calendar days",
+         "2/5/2024/5/1/12/0/0",
+         {},
+         {{33085, true, 0}, {33086, true, 0}, {33091, true, -1}}},
     };
     for (const State& state : states) {
         SCOPED_TRACE(state.what);
         ASSERT_TRUE(Browser().RestoreViewState(XpFromUtf8(state.viewState)));
-        driver_.PumpUntil([&] { return Browser().GetArrangeType() == state.viewState[2] - '0'; });
+        (void)Until([&] { return Browser().GetArrangeType() == state.viewState[2] - '0'; }, 5);
         ASSERT_EQ(Browser().GetArrangeType(), state.viewState[2] - '0');
         if (!state.selected.empty()) {
             Select({});
