@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The program's main road end to end, as a user meets it after `make run`, checked with outside
-tools only (Xvfb, openbox, xdotool, xprop, ImageMagick, sqlite3, cjpeg, exiftool, ffmpeg).
+tools only (Xvfb, openbox, xdotool, xprop, xwininfo, ImageMagick, sqlite3, cjpeg, exiftool,
+ffmpeg).
 
     make_run_road.py --source <repository> --build-dir <tree> --work <folder>
 
@@ -39,7 +40,7 @@ import make_pictures  # noqa: E402
 TITLE = "Orvanta Browser"
 PROGRESS_TITLE = "Adding your pictures to the library"
 ARCHIVE = 30000
-TOOLS = ("openbox", "xdotool", "xprop", "import", "convert", "compare", "sqlite3", "make",
+TOOLS = ("openbox", "xdotool", "xprop", "xwininfo", "import", "convert", "compare", "sqlite3", "make",
          "cjpeg", "exiftool", "ffmpeg")
 SPLITTER = 200
 PANE = (210, 32)       # the contents pane's top-left in the view (splitter + 10, strip height)
@@ -47,6 +48,7 @@ CELL_PITCH = 128       # zoom 1.0: a cell edge of 112 plus 16
 CELL_LEFT = 8
 PICTURE = (120, 92)    # a 640 x 480 picture fitted into 112, with its 4-pixel border
 CELL_EDGE = 112
+GROUP_HEADER = 36      # the grid's one group shows its header ("- 13 items")
 
 
 class RoadError(Exception):
@@ -177,10 +179,17 @@ class Road:
         return [w for w in done.stdout.decode().split()]
 
     def geometry(self, window):
-        out = run(["xdotool", "getwindowgeometry", "--shell", window], self.x_env()).stdout
-        values = dict(line.split("=", 1) for line in out.decode().split())
-        return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
-                int(values["HEIGHT"]))
+        """The client area's screen position and size (xwininfo's absolute corner: xdotool's
+        position counts the window manager's frame in twice)."""
+        out = run(["xwininfo", "-id", window], self.x_env()).stdout.decode()
+        values = {}
+        for key, name in (("Absolute upper-left X", "X"), ("Absolute upper-left Y", "Y"),
+                          ("Width", "WIDTH"), ("Height", "HEIGHT")):
+            match = re.search(r"^\s*%s:\s*(-?\d+)" % key, out, re.M)
+            if not match:
+                raise RoadError("xwininfo gave no %s for %s" % (key, window))
+            values[name] = int(match.group(1))
+        return (values["X"], values["Y"], values["WIDTH"], values["HEIGHT"])
 
     # ---- 1 ----
 
@@ -294,7 +303,7 @@ class Road:
     def cell_block(self, index):
         """The central 40 x 30 block of cell `index` in screen coordinates (x, y)."""
         left = PANE[0] + CELL_LEFT + CELL_PITCH * index + (CELL_EDGE + 8 - PICTURE[0]) // 2
-        top = PANE[1] + (CELL_EDGE + 8 - PICTURE[1]) // 2
+        top = PANE[1] + GROUP_HEADER + (CELL_EDGE + 8 - PICTURE[1]) // 2
         cx = left + PICTURE[0] // 2
         cy = top + PICTURE[1] // 2
         x, y, _, _ = self.origin
@@ -317,13 +326,15 @@ class Road:
             return -1
 
     def check_grid(self):
-        # The Folder tab, then the folder's row under the All-contents row; a grouped list
-        # puts a 28-pixel header above it, so the next row is the second try.
+        # The Folder tab, then the folder's row under the All-contents row: the rows are 28
+        # pixels high, a grouped list puts a header row above them and Archive/ is a folder of
+        # its own, so the rows below the All-contents row are tried in turn.
         self.click(30, PANE[1] + 10)
         time.sleep(0.3)
         tab_bottom = self.tab_display_top()
         differences = {}
-        for row_top in (28, 56):
+        rows = (28, 56, 84)
+        for row_top in rows:
             self.click(60, tab_bottom + row_top + 14)
 
             def grid_shown():
@@ -337,10 +348,10 @@ class Road:
                 return screen
 
             try:
-                screen = poll("the folder's grid", grid_shown, 60, 0.5)
+                screen = poll("the folder's grid", grid_shown, 30, 0.5)
                 break
             except RoadError:
-                if row_top == 56:
+                if row_top == rows[-1]:
                     raise RoadError("the grid's cells differ from their pictures: %s" %
                                     differences)
         bx, by = self.cell_block(len(make_pictures.COLOURS))
@@ -388,7 +399,16 @@ class Road:
             out = run(["xdotool", "getactivewindow"], self.x_env(), check=False)
             return out.stdout.decode().strip() == self.frame
 
-        poll("the first window active again", active, 30)
+        try:
+            poll("the first window active again", active, 30)
+        except RoadError:
+            out = run(["xdotool", "getactivewindow"], self.x_env(), check=False)
+            state = run(["xprop", "-id", self.frame, "_NET_WM_STATE"], self.x_env(), check=False)
+            raise RoadError("the active window is %r, not %s (%s); the second start said:\n%s" %
+                            (out.stdout.decode().strip() + out.stderr.decode().strip(),
+                             self.frame, state.stdout.decode().strip(),
+                             done.stdout.decode(errors="replace")) +
+                            "\nthe first start said:\n" + "\n".join(self.first_output[-30:]))
         state = run(["xprop", "-id", self.frame, "_NET_WM_STATE"], self.x_env()).stdout.decode()
         if "HIDDEN" in state:
             raise RoadError("the first window is still hidden: " + state)
