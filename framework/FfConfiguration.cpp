@@ -148,7 +148,7 @@ int32_t FfConfiguration::Load() {
     LoadColumns();
     if (XfRegistryKeyPtr folders(XfOpenRegistryKeyForRead(kCollapsedFoldersKey));
         folders != nullptr) {
-        collapsedFolders_ = folders->GetStringList(kFolderPathList, {});
+        SetCollapsedFolders(folders->GetStringList(kFolderPathList, {}));
     }
     return 0;
 }
@@ -188,7 +188,7 @@ int32_t FfConfiguration::Save() {
                                     kXpRegistryRootUser);
     }
     if (XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(kCollapsedFoldersKey)); key != nullptr) {
-        (void)key->SetStringList(kFolderPathList, collapsedFolders_);
+        (void)key->SetStringList(kFolderPathList, GetCollapsedFolders());
     }
     return 0;
 }

@@ -5,13 +5,17 @@
 // "ViewHeader", "CollapsedFolders"); the machine hive may carry defaults for all users. Loaded
 // once at start-up and saved once at shut-down by the application object.
 //
-// No lock guards the fields: loading, saving and the setters run on the UI thread.
+// No lock guards the fields: loading, saving and the setters run on the UI thread. The one
+// exception is the collapsed-folder list, which the folder pane's style saves whenever it
+// rebuilds, on the thread that delivers the browser's contents: its own lock guards it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/XpCriticalSection.h"
+#include "platform/XpSingleLock.h"
 #include "platform/XpStringT.h"
 #include "platform/XpThreadChecker.h"
 
@@ -152,9 +156,13 @@ class FfConfiguration {
         XP_DCHECK_ON_THREAD(threadChecker_);
         columns_ = columns;
     }
-    std::vector<XpStringT>& GetCollapsedFolders() { return collapsedFolders_; }
+    // Any thread.
+    std::vector<XpStringT> GetCollapsedFolders() const {
+        XpSingleLock lock(&collapsedLock_);
+        return collapsedFolders_;
+    }
     void SetCollapsedFolders(const std::vector<XpStringT>& folders) {
-        XP_DCHECK_ON_THREAD(threadChecker_);
+        XpSingleLock lock(&collapsedLock_);
         collapsedFolders_ = folders;
     }
     SfExtProgramList& GetExtProgramList() { return *extProgramList_; }
@@ -187,6 +195,7 @@ class FfConfiguration {
     bool showBrowserController_ = true;
     bool showStringSearch_ = false;
     bool enableEditToolbars_ = false;
+    mutable XpCriticalSection collapsedLock_;  // guards collapsedFolders_
     std::vector<XpStringT> collapsedFolders_;
     int32_t excludedSceneType_ = 0x20005;
     std::vector<FfColumn> columns_;
