@@ -22,6 +22,8 @@
 #include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbContents.h"
+#include "browser/view/BbHitTestData.h"
+#include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbUIArranger.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectGroup.h"
@@ -35,6 +37,7 @@
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
 #include "host/ui/HostApplication.h"
+#include "host/ui/HostCursor.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
@@ -46,6 +49,7 @@
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvWaitUntil.h"
+#include "ui/MouseCursorManager.h"
 
 namespace browserviewtest {
 
@@ -383,8 +387,10 @@ TEST_F(BrowserViewTest, CtrlAndTheWheelZoomTheGridAndNeverScroll) {
     driver_.Wheel(*pane_, at, 1, HostModifiers::kControl);
     EXPECT_DOUBLE_EQ(view_->GetZoom(), 1.5);
     EXPECT_EQ(pane_->GetVertScrollPos(), 0);
-    Settle();
+    // The change reaches the window through the bus; its next layout makes the cells larger.
+    EXPECT_TRUE(driver_.PumpUntil([&] { return ItemWidth() != 112; }));
     EXPECT_EQ(ItemWidth(), 168);  // int(1.5 x 112)
+    Settle();
     // Without Ctrl the wheel scrolls the larger grid.
     driver_.Wheel(*pane_, at, -1);
     EXPECT_GT(pane_->GetVertScrollPos(), 0);
@@ -496,6 +502,104 @@ TEST_F(BrowserViewTest, AKeyboardMenuOpensTheContentsMenuAtTheFirstObjectInView)
                                             static_cast<uintptr_t>(pane_->Handle().Value()),
                                             (20 << 16) | 20);
     EXPECT_EQ(menus.menus.size(), 2u);
+}
+
+TEST_F(BrowserViewTest, TheKeyboardMenuIsAboutTheCurrentObject) {
+    ShowGrid(1);
+    view_->Lock();
+    (void)view_->GetStyle()->SetFocusObject(view_->GetStyle()->GetLayer1()->GetChild(5), false);
+    view_->Unlock();
+    const XpSharedPtr<BbUIObject> current = view_->GetStyle()->GetFocusObject();
+    ASSERT_TRUE(current);
+    const XpRect r = current->GetRect();
+    ASSERT_NE(r, view_->GetStyle()->GetLayer1()->GetChild(0)->GetRect());
+    RecordingPresenter menus;
+    KeyboardMenu();
+    ASSERT_EQ(menus.menus.size(), 1u);
+    EXPECT_EQ(menus.points[0],
+              pane_->ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+}
+
+TEST_F(BrowserViewTest, TheRightButtonOpensTheMenuOfWhatItHit) {
+    struct Case {
+        const char* what;
+        bool calendar;
+        bool onObject;
+        uint32_t menu;  // 0: none
+    } const cases[] = {
+        {"grid, object", false, true, BrowserView::kMenuContents},
+        {"grid, background", false, false, BrowserView::kMenuBackground},
+        {"calendar, object", true, true, BrowserView::kMenuCalendarContents},
+        {"calendar, background", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(view_->SwitchStyle(
+            c.calendar ? BbUIStyleType::kCalendar : BbUIStyleType::kThumbnail, true));
+        MakePane();
+        view_->SetContents(contents_);
+        if (c.calendar) {
+            // The day level, where the pictures themselves are shown.
+            view_->SetArrangeType(5, false);
+        }
+        pane_->UpdateLayout();
+        Settle();
+        HostPoint at{598, 398};
+        if (c.onObject) {
+            const XpSharedPtr<BbUIObjectComposite> targets = view_->GetStyle()->GetLayer4();
+            ASSERT_TRUE(targets && targets->GetChildCount() > 0);
+            const XpRect& r = targets->GetChild(0)->GetRect();
+            at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        }
+        RecordingPresenter menus;
+        driver_.Press(*pane_, HostMouseButton::Right, at, HostModifiers::kRightButton);
+        driver_.Release(*pane_, HostMouseButton::Right, at);
+        if (c.menu == 0) {
+            EXPECT_TRUE(menus.menus.empty());
+        } else {
+            ASSERT_EQ(menus.menus.size(), 1u);
+            EXPECT_EQ(Ids(menus.menus[0]), Without(ResourceIds(c.menu), {34053, 34054}));
+            EXPECT_EQ(menus.points[0], pane_->ClientToScreen(at));
+            EXPECT_EQ(menus.owners[0], frame_.Handle());
+        }
+        pane_.reset();
+    }
+}
+
+TEST_F(BrowserViewTest, LinksShowTheHandAndTextsTheIBeam) {
+    ShowGrid(1);
+    BbHitTestStocker& stocker = *FfGetApplication()->GetHitTestStocker();
+    const auto area = [](const XpRect& r) {
+        auto data = XpMakeShared<BbHitTestData>();
+        data->rect = r;
+        return data;
+    };
+    stocker.AddArea(BbUIStyleType::kThumbnail, BbHitTestKind::kRanking,
+                    area(XpRect(10, 300, 90, 320)));
+    stocker.AddArea(BbUIStyleType::kThumbnail, BbHitTestKind::kComment,
+                    area(XpRect(10, 330, 90, 350)));
+    // Areas of another style and of the ellipsized-text kind change nothing.
+    stocker.AddArea(BbUIStyleType::kCalendar, BbHitTestKind::kRanking,
+                    area(XpRect(200, 300, 290, 320)));
+    stocker.AddArea(BbUIStyleType::kThumbnail, BbHitTestKind::kText,
+                    area(XpRect(200, 330, 290, 350)));
+    const struct {
+        HostPoint at;
+        HostCursorShape shape;
+    } cases[] = {
+        {{20, 310}, HostCursorShape::Hand},   {{20, 340}, HostCursorShape::IBeam},
+        {{250, 310}, HostCursorShape::Arrow}, {{20, 310}, HostCursorShape::Hand},
+        {{250, 340}, HostCursorShape::Arrow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        MouseCursorManager::SetCursor(HostCursor(HostCursorShape::Arrow));
+        HostUiTestEnvironment::Display().SetCursorPosition(pane_->ClientToScreen(c.at));
+        driver_.Move(*pane_, c.at);
+        EXPECT_EQ(HostCursor::Current().Shape(), c.shape);
+    }
+    stocker.ClearOwner(BbUIStyleType::kThumbnail);
+    stocker.ClearOwner(BbUIStyleType::kCalendar);
 }
 
 TEST_F(BrowserViewTest, TheGroupCommandsSelectAndInvertTheRightClickedGroup) {
