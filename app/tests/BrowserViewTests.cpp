@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -19,6 +18,8 @@
 #include <vector>
 
 #include "app/FolderView.h"
+#include "app/tests/AppPopupRecorder.h"
+#include "app/tests/AppWindowPicture.h"
 #include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbContents.h"
@@ -59,26 +60,6 @@ constexpr double kDate2007 = 39142.5;
 constexpr double kDate2008 = 39600.5;
 constexpr int32_t kYearGroup = 0x40004;
 constexpr int32_t kDateTaken = 0x10001;
-
-// Every popup tracked: its items, the point and the owner.
-class RecordingPresenter final : public IHostMenuPresenter {
-  public:
-    RecordingPresenter() : previous_(HostMenu::SetPresenter(this)) {}
-    ~RecordingPresenter() override { (void)HostMenu::SetPresenter(previous_); }
-    uint32_t Track(const HostMenu& menu, uint32_t, HostPoint point, const HostRect*,
-                   HostWindowHandle owner) override {
-        menus.push_back(menu);
-        points.push_back(point);
-        owners.push_back(owner);
-        return 0;
-    }
-    std::vector<HostMenu> menus;
-    std::vector<HostPoint> points;
-    std::vector<HostWindowHandle> owners;
-
-  private:
-    IHostMenuPresenter* previous_;
-};
 
 // The command ids of a menu, sub-menus depth first.
 void CollectIds(const HostMenu& menu, std::vector<uint32_t>& out) {
@@ -340,19 +321,19 @@ TEST_F(BrowserViewTest, TheRubberBandOutlineShowsTheBrushAndMovesEvery500Ms) {
 
     const auto expected = [](int brush, int x, int y) {
         const bool set = (BrowserView::OutlineBrushRow(brush, y % 8) >> (7 - x % 8)) & 1;
-        return set ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        return set ? 0x000000u : 0xFFFFFFu;
     };
     // Every pixel of the four edges; the count of those that differ from the brush.
-    const auto wrongEdgePixels = [&](const QImage& image, int brush) {
+    const auto wrongEdgePixels = [&](const apptest::WindowPicture& image, int brush) {
         int wrong = 0;
         for (int x = band.left; x < band.right; ++x) {
             for (int y : {band.top, band.bottom - 1}) {
-                wrong += (image.pixel(x, y) & 0xFFFFFF) != (expected(brush, x, y) & 0xFFFFFF);
+                wrong += image.At(x, y) != expected(brush, x, y);
             }
         }
         for (int y = band.top; y < band.bottom; ++y) {
             for (int x : {band.left, band.right - 1}) {
-                wrong += (image.pixel(x, y) & 0xFFFFFF) != (expected(brush, x, y) & 0xFFFFFF);
+                wrong += image.At(x, y) != expected(brush, x, y);
             }
         }
         return wrong;
@@ -360,18 +341,21 @@ TEST_F(BrowserViewTest, TheRubberBandOutlineShowsTheBrushAndMovesEvery500Ms) {
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
         const int brush = pane_->OutlineBrushIndex();
-        const QImage image = driver_.Grab(*pane_).convertToFormat(QImage::Format_RGB32);
+        const apptest::WindowPicture image = apptest::GrabWindowPicture(driver_, *pane_, "band");
+        ASSERT_GT(image.width, 0);
         EXPECT_EQ(wrongEdgePixels(image, brush), 0);
         // Inside the edges the back buffer shows.
         const XpPlaneBase& buffer = *view_->GetScreen().GetPixmap()->GetPlane(0);
         const uint8_t* p = buffer.Row(band.top + 5) + 3 * (band.left + 5);
-        EXPECT_EQ(image.pixel(band.left + 5, band.top + 5) & 0xFFFFFF,
-                  qRgb(p[2], p[1], p[0]) & 0xFFFFFF);
+        EXPECT_EQ(image.At(band.left + 5, band.top + 5),
+                  static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]));
         // The next brush after 500 ms: each pixel of the edges changes with the shift.
         driver_.AdvanceTime(BrowserView::kOutlinePeriodMs);
         driver_.Pump();
         EXPECT_EQ(pane_->OutlineBrushIndex(), (brush + 1) % 8);
-        const QImage after = driver_.Grab(*pane_).convertToFormat(QImage::Format_RGB32);
+        const apptest::WindowPicture after =
+            apptest::GrabWindowPicture(driver_, *pane_, "band-next");
+        ASSERT_GT(after.width, 0);
         EXPECT_EQ(wrongEdgePixels(after, (brush + 1) % 8), 0);
         EXPECT_GT(wrongEdgePixels(after, brush), 0);
     }
@@ -469,7 +453,7 @@ TEST_F(BrowserViewTest, AKeyboardMenuWithoutAnObjectOpensTheBackgroundMenuAtTheC
         view_->SetContents(XpMakeShared<BbContentsVector>());
         pane_->UpdateLayout();
         Settle();
-        RecordingPresenter menus;
+        apptest::PopupRecorder menus;
         KeyboardMenu();
         ASSERT_EQ(menus.menus.size(), 1u);
         EXPECT_EQ(menus.points[0], pane_->ClientToScreen({-1, -1}));
@@ -487,7 +471,7 @@ TEST_F(BrowserViewTest, AKeyboardMenuWithoutAnObjectOpensTheBackgroundMenuAtTheC
 
 TEST_F(BrowserViewTest, AKeyboardMenuOpensTheContentsMenuAtTheFirstObjectInView) {
     ShowGrid(1);
-    RecordingPresenter menus;
+    apptest::PopupRecorder menus;
     KeyboardMenu();
     ASSERT_EQ(menus.menus.size(), 1u);
     EXPECT_EQ(Ids(menus.menus[0]),
@@ -513,7 +497,7 @@ TEST_F(BrowserViewTest, TheKeyboardMenuIsAboutTheCurrentObject) {
     ASSERT_TRUE(current);
     const XpRect r = current->GetRect();
     ASSERT_NE(r, view_->GetStyle()->GetLayer1()->GetChild(0)->GetRect());
-    RecordingPresenter menus;
+    apptest::PopupRecorder menus;
     KeyboardMenu();
     ASSERT_EQ(menus.menus.size(), 1u);
     EXPECT_EQ(menus.points[0],
@@ -551,7 +535,7 @@ TEST_F(BrowserViewTest, TheRightButtonOpensTheMenuOfWhatItHit) {
             const XpRect& r = targets->GetChild(0)->GetRect();
             at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         }
-        RecordingPresenter menus;
+        apptest::PopupRecorder menus;
         driver_.Press(*pane_, HostMouseButton::Right, at, HostModifiers::kRightButton);
         driver_.Release(*pane_, HostMouseButton::Right, at);
         if (c.menu == 0) {
@@ -623,7 +607,7 @@ TEST_F(BrowserViewTest, TheGroupCommandsSelectAndInvertTheRightClickedGroup) {
         return item.Update(*pane_) && item.IsEnabled();
     };
     EXPECT_FALSE(enabled(BrowserView::kCommandSelectGroup)) << "no group before a right click";
-    RecordingPresenter menus;
+    apptest::PopupRecorder menus;
     driver_.Press(*pane_, HostMouseButton::Right, at, HostModifiers::kRightButton);
     driver_.Release(*pane_, HostMouseButton::Right, at);
     ASSERT_EQ(menus.menus.size(), 1u);

@@ -8,12 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/FolderGroupWnd.h"
+#include "app/tests/AppPopupRecorder.h"
+#include "app/tests/AppWindowPicture.h"
 #include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbContents.h"
@@ -36,23 +37,6 @@
 #include "testing/FfTestApplication.h"
 
 namespace folderviewtest {
-
-class RecordingPresenter final : public IHostMenuPresenter {
-  public:
-    RecordingPresenter() : previous_(HostMenu::SetPresenter(this)) {}
-    ~RecordingPresenter() override { (void)HostMenu::SetPresenter(previous_); }
-    uint32_t Track(const HostMenu& menu, uint32_t, HostPoint point, const HostRect*,
-                   HostWindowHandle) override {
-        menus.push_back(menu);
-        points.push_back(point);
-        return 0;
-    }
-    std::vector<HostMenu> menus;
-    std::vector<HostPoint> points;
-
-  private:
-    IHostMenuPresenter* previous_;
-};
 
 class Pane final : public FolderView {
   public:
@@ -153,7 +137,7 @@ TEST_F(FolderViewTest, ARegisteredFolderOpensItsMenuWithTheExternalProgramsOnce)
     programs = {program(u"Retoucher", 41030), program(u"Retoucher again", 41030),
                 program(u"Refresher", 33123), program(u"Printer", 41031)};
     ShowStyle(BbUIStyleType::kRegisteredFolder);
-    RecordingPresenter menus;
+    apptest::PopupRecorder menus;
     const HostPoint at = LastEntry();
     driver_.Press(*pane_, HostMouseButton::Right, at, HostModifiers::kRightButton);
     driver_.Release(*pane_, HostMouseButton::Right, at);
@@ -184,7 +168,7 @@ TEST_F(FolderViewTest, ARegisteredFolderOpensItsMenuWithTheExternalProgramsOnce)
 
 TEST_F(FolderViewTest, TheTimeNavigatorOpensNoMenu) {
     ShowStyle(BbUIStyleType::kTimeNavigator);
-    RecordingPresenter menus;
+    apptest::PopupRecorder menus;
     const HostPoint at = LastEntry();
     driver_.Press(*pane_, HostMouseButton::Right, at, HostModifiers::kRightButton);
     driver_.Release(*pane_, HostMouseButton::Right, at);
@@ -214,18 +198,19 @@ TEST_F(FolderViewTest, TheGroupBarPaintsItsLabelAndHasNoMenuWithoutItsButton) {
     EXPECT_TRUE(bar.HasMenu());
     EXPECT_EQ(bar.CalendarMenuCaption(), u" Years, &Oldest First");
 
-    const QImage image = driver_.Grab(bar).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(image.width(), 300);
+    const apptest::WindowPicture image = apptest::GrabWindowPicture(driver_, bar, "group-bar");
+    ASSERT_EQ(image.width, 300);
     const XpColorRef faceRef = HostSysColors::Get(HostSysColor::ButtonFace);
-    const QRgb face = qRgb(faceRef & 0xFF, (faceRef >> 8) & 0xFF, (faceRef >> 16) & 0xFF);
-    const int top = (image.height() - extent.y) / 2;
-    const QRect text(FolderGroupWnd::kLabelLeft, top, extent.x, extent.y);
+    const uint32_t face = (faceRef & 0xFF) << 16 | (faceRef & 0xFF00) | (faceRef >> 16 & 0xFF);
+    const int top = (image.height - extent.y) / 2;
+    const XpRect text(FolderGroupWnd::kLabelLeft, top, FolderGroupWnd::kLabelLeft + extent.x,
+                      top + extent.y);
     int inside = 0;
     int outside = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if ((image.pixel(x, y) & 0xFFFFFF) != (face & 0xFFFFFF)) {
-                ++(text.contains(x, y) ? inside : outside);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.At(x, y) != face) {
+                ++(text.Contains(XpPoint(x, y)) ? inside : outside);
             }
         }
     }
