@@ -389,18 +389,39 @@ TEST_F(BrowserViewTest, CtrlAndTheWheelZoomTheGridAndNeverScroll) {
     EXPECT_DOUBLE_EQ(view_->GetZoom(), 0.5);
 }
 
-TEST_F(BrowserViewTest, CtrlAndTheWheelDoNothingInTheCalendarsYearArrangement) {
-    ShowCalendar(true);
-    view_->SetArrangeType(3, false);
-    pane_->UpdateLayout();
-    Settle();
-    ASSERT_EQ(browser_->GetArrangeType(), 3);
-    pane_->UpdateScrollBars({600, 4000}, {600, 400}, {60, 40});
-    pane_->SetVertScrollPos(100);
-    driver_.Wheel(*pane_, {100, 100}, 1, HostModifiers::kControl);
-    driver_.Wheel(*pane_, {100, 100}, -1, HostModifiers::kControl);
-    EXPECT_DOUBLE_EQ(view_->GetZoom(), 1.0);
-    EXPECT_EQ(pane_->GetVertScrollPos(), 100);
+TEST_F(BrowserViewTest, CtrlAndTheWheelZoomOnlyTheZoomingArrangementsAndNeverScroll) {
+    struct Case {
+        int32_t style;
+        int32_t arrange;
+        double zoom;  // after one notch up
+    } const cases[] = {
+        {BbUIStyleType::kThumbnail, 2, 1.5},  // the detail list
+        {BbUIStyleType::kCalendar, 3, 1.0},   // years
+        {BbUIStyleType::kCalendar, 4, 1.0},   // months
+        {BbUIStyleType::kCalendar, 5, 1.5},   // days
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrange);
+        ASSERT_TRUE(view_->SwitchStyle(c.style, true));
+        MakePane();
+        view_->SetContents(contents_);
+        view_->SetZoom(1.0);
+        view_->SetArrangeType(c.arrange, false);
+        pane_->UpdateLayout();
+        Settle();
+        ASSERT_EQ(browser_->GetArrangeType(), c.arrange);
+        pane_->UpdateScrollBars({600, 4000}, {600, 400}, {60, 40});
+        pane_->SetVertScrollPos(100);
+        driver_.Wheel(*pane_, {100, 100}, 1, HostModifiers::kControl);
+        EXPECT_DOUBLE_EQ(view_->GetZoom(), c.zoom);
+        driver_.Wheel(*pane_, {100, 100}, -1, HostModifiers::kControl);
+        EXPECT_DOUBLE_EQ(view_->GetZoom(), 1.0);
+        if (c.zoom == 1.0) {
+            // Nothing changed, so no layout moves the bar either: the wheel did not scroll.
+            EXPECT_EQ(pane_->GetVertScrollPos(), 100);
+        }
+        pane_.reset();
+    }
 }
 
 TEST_F(BrowserViewTest, TheCalendarPagesByTheWheelAndTheScrollBar) {
