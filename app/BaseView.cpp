@@ -12,6 +12,7 @@
 #include "host/qtdraw/HostCanvas.h"
 #include "host/ui/HostMetrics.h"
 #include "host/uicore/HostClock.h"
+#include "host/uicore/HostDisplay.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostUiWait.h"
 #include "platform/XpThread.h"
@@ -105,6 +106,11 @@ bool BaseView::Create(const HostRect& rect, HostWindow* parent, uint32_t id) {
     p.controlId = id;
     p.style = HostStyle::kChild | HostStyle::kVisible | HostStyle::kHScroll | HostStyle::kVScroll |
               HostStyle::kOpaquePaint;
+    // In a right-to-left layout the view is not mirrored: its vertical bar moves to the left.
+    const IHostDisplay* display = IHostDisplay::Installed();
+    if (display != nullptr && display->IsRightToLeft()) {
+        p.style |= HostStyle::kLeftScrollBar;
+    }
     return HostWindow::Create(p);
 }
 

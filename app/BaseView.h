@@ -38,7 +38,8 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     // Joins the tick thread when WM_DESTROY never ran.
     ~BaseView() override;
 
-    // A visible child with clipped children that paints opaque.
+    // A visible child with clipped children that paints opaque; in a right-to-left layout its
+    // vertical bar stands at the left.
     bool Create(const HostRect& rect, HostWindow* parent, uint32_t id);
 
     bool OnControllerNotify(XpSharedPtr<XfNotification> notification) override;
@@ -75,6 +76,8 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     virtual bool BeginDrag(const HostMouse& mouse);
 
     void OnTick();
+    // Stops and joins the tick thread (WM_DESTROY does it too).
+    void StopTickThread();
     // The extra arrange information handed to the layout (a subclass's; null here).
     BbUIExtraInfo* extraArrangeInfo_ = nullptr;
 
@@ -84,7 +87,6 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     };
 
     uint32_t TickLoop();
-    void StopTickThread();
     XpPoint ViewPoint(HostPoint client) const;
     void OnLButtonDblClk(uint32_t flags, HostPoint point);
 

@@ -429,6 +429,15 @@ intptr_t BrowserView::OnMessage(HostMessage& m) {
             // The header's columns (its own part) are the detail information's already.
             UpdateLayout();
             return 0;
+        case kMsgScrollRequest: {
+            // A target below the current position keeps clear of the header.
+            int32_t y = static_cast<int32_t>(m.lParam);
+            if (headerHeight_ > 0 && y > GetVertScrollPos()) {
+                y += headerHeight_;
+            }
+            SetScrollPosition({static_cast<int32_t>(m.wParam), y});
+            return 0;
+        }
         case kMsgBeginCommentEdit:
         case kMsgCommitCommentEdit:
         case kMsgCancelCommentEdit:

@@ -32,6 +32,8 @@ HOST_LOW = "host"          # the non-GUI substitute layers (registry, files, pro
 GUI = ["app", "viewer", "output", "ui", "host/ui", "host/qtdraw"]
 # The benchmarks of host/qtdraw compare the layers' drawing with Qt's: they sit above both.
 BENCH = "host/qtdraw/bench"
+# The main window's benchmarks compare its paint with Qt's own.
+APP_BENCH = "app/bench"
 LOW = ["host", "platform", "imaging", "framework", "contentdb", "browser/core", "browser/view"]
 
 # Layer folder -> folders it may include. Longest prefix wins.
@@ -174,7 +176,7 @@ def main():
                     if kind == "<":
                         top = inc.split("/")[0]
                         if top.startswith("Q") or top.startswith("qt"):
-                            if layer == "app":
+                            if layer == "app" and not rel.startswith(APP_BENCH + "/"):
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> in app: Qt only through host/ui")
                             elif layer not in QT_OK:
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> below the GUI layers")

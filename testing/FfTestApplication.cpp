@@ -69,3 +69,17 @@ bool FfTestApplication::WriteProgramFile(const std::string& name, const std::str
     out << text;
     return static_cast<bool>(out.flush());
 }
+
+bool FfTestApplication::LinkBuiltSharedFolder() const {
+    if (root_.empty() || installedProgramFolder_.empty()) {
+        return false;
+    }
+    const std::filesystem::path built =
+        std::filesystem::path(installedProgramFolder_).parent_path() / "Shared2";
+    std::error_code error;
+    if (!std::filesystem::is_directory(built, error)) {
+        return false;
+    }
+    std::filesystem::create_directory_symlink(built, SharedFolder(), error);
+    return !error;
+}

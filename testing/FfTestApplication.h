@@ -41,6 +41,10 @@ class FfTestApplication {
     bool CopyProgramFile(const std::string& name) const;
     // Writes a file of the given text into the fixture's program folder.
     bool WriteProgramFile(const std::string& name, const std::string& text) const;
+    // Links the fixture's shared folder (Shared2 beside the program folder, where the application
+    // finds the movie plug-ins) to the build tree's, which holds the built plug-ins, so that
+    // movie types count as readable. Before Create; false when the build has no shared folder.
+    bool LinkBuiltSharedFolder() const;
 
     const std::string& Root() const { return root_; }
     std::string HomeFolder() const { return root_ + "/home"; }
@@ -48,6 +52,7 @@ class FfTestApplication {
     std::string DataFolder() const { return root_ + "/data"; }
     std::string CacheFolder() const { return root_ + "/cache"; }
     std::string ProgramFolder() const { return root_ + "/program"; }
+    std::string SharedFolder() const { return root_ + "/Shared2"; }
     std::string RegistryFolder() const { return root_ + "/registry"; }
     // The settings store's files.
     std::string UserHive() const { return RegistryFolder() + "/user.db"; }

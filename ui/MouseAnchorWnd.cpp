@@ -79,6 +79,7 @@ bool MouseAnchorWnd::PreTranslateInput(HostInput& input) {
 
 void MouseAnchorWnd::OnPaint(HostCanvas& canvas) {
     canvas.Ellipse({1, 1, kSize - 1, kSize - 1}, XpColorRef{0xFFFFFF}, XpColorRef{0});
+    cursor_.Draw(canvas, XpPoint(0, 0));
 }
 
 void MouseAnchorWnd::OnTimer(uint32_t id) {

@@ -1,10 +1,10 @@
 // The anchor of middle-button panning: a 32 x 32 round popup centred on the point where the
-// middle button went down. While it runs it holds the mouse capture and every 50 ms scrolls its
-// owner by a fifth of the distance by which the pointer lies outside it, along the axes of its
-// kind, showing the direction as the pointer. A middle release inside the dead zone (the
-// double-click size around the point) keeps it running; any key, click or wheel turn ends it at
-// the next tick. The owner hands the input it pre-translates to FilterInput, since keys reach the
-// focus window and not the anchor. UI thread only.
+// middle button went down, showing its kind's cursor picture. While it runs it holds the mouse
+// capture and every 50 ms scrolls its owner by a fifth of the distance by which the pointer lies
+// outside it, along the axes of its kind, showing the direction as the pointer. A middle release
+// inside the dead zone (the double-click size around the point) keeps it running; any key, click or
+// wheel turn ends it at the next tick. The owner hands the input it pre-translates to FilterInput,
+// since keys reach the focus window and not the anchor. UI thread only.
 #pragma once
 
 #include <cstdint>

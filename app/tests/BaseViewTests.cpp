@@ -2,7 +2,8 @@
 // paint copies the back buffer to the pixel, bursts of layout requests make one layout, the tick
 // thread keeps at most 5 ticks waiting and is joined at WM_DESTROY (its thread gone from
 // /proc/self/task, nothing posted afterwards), and a view without a ready style ignores ticks
-// and layout requests but still paints what its back buffer holds.
+// and layout requests but still paints what its back buffer holds; in a right-to-left layout the
+// vertical bar stands at the left of the view.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,9 +15,11 @@
 #include "browser/view/BbUIView.h"
 #include "browser/view/tests/BbViewTestSupport.h"
 #include "framework/XfView.h"
+#include "host/ui/HostMetrics.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostClock.h"
+#include "host/uicore/HostDisplayFake.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "testing/OrvShell.h"
 
@@ -153,6 +156,23 @@ TEST_F(BaseViewTest, AWindowNeverCreatedLetsGoOfItsView) {
     unused.reset();
     EXPECT_FALSE(ThreadExists(tid));
     EXPECT_EQ(view_->RequestUpdate(), 0);  // nothing bound: no call into the deleted window
+}
+
+TEST_F(BaseViewTest, InARightToLeftLayoutTheVerticalBarStandsLeft) {
+    const int bar = HostMetrics::Get(HostMetric::VScrollWidth);
+    const auto clientLeft = [&](const HostWindow& window) {
+        return window.ClientToScreen({0, 0}).x - frame_.ClientToScreen({0, 0}).x;
+    };
+    window_->UpdateScrollBars({380, 3000}, {380, 300}, {38, 30});
+    EXPECT_EQ(clientLeft(*window_), 0);
+    HostUiTestEnvironment::Display().SetRightToLeft(true);
+    const auto view = XfMakeSharedView<bbviewtest::TestView>(BbUIViewKind::kThumbnailList);
+    auto mirrored = std::make_unique<CountingView>(view);
+    ASSERT_TRUE(mirrored->Create({0, 0, 400, 300}, &frame_, 2));
+    HostUiTestEnvironment::Display().SetRightToLeft(false);
+    mirrored->UpdateScrollBars({380, 3000}, {380, 300}, {38, 30});
+    EXPECT_EQ(clientLeft(*mirrored), bar);
+    EXPECT_EQ(mirrored->GetClientRect().Width(), 400 - bar);
 }
 
 }  // namespace

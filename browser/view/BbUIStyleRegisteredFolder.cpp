@@ -13,7 +13,7 @@
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
 #include "platform/XpFileAvailableChecker.h"
-#include "platform/XpFileOperations.h"
+#include "platform/XpMountTable.h"
 #include "platform/XpPath.h"
 #include "platform/XpPathFunctions.h"
 #include "platform/XpSingleLock.h"
@@ -23,6 +23,12 @@ namespace {
 constexpr uint32_t kFolderFlags =
     BbUIFlag::kMouseTarget | BbUIFlag::kCommandButton | BbUIFlag::kAnswersGesture;
 constexpr char16_t kSeparator = u'/';
+
+// Whether the path lies on a network file system, by the mount that holds it.
+bool OnNetwork(const std::vector<XpMountEntry>& mounts, const XpStringT& path) {
+    const XpMountEntry* mount = XpFindMountOfPath(mounts, XpToUtf8(path));
+    return mount != nullptr && XpIsNetworkFileSystemType(mount->fileSystemType);
+}
 
 // Selects the buttons whose location equals the wanted one (without regard to case) and
 // deselects everything else it visits; the last match is the found object.
@@ -93,22 +99,23 @@ XpSharedPtr<XpPixmapBase> BbUIStyleRegisteredFolder::Badge(uint32_t index) const
     return badges != nullptr ? badges->GetBadge(index) : XpSharedPtr<XpPixmapBase>();
 }
 
-XpSharedPtr<XpPixmapBase> BbUIStyleRegisteredFolder::GetFolderBitmap(const XpStringT& path,
+XpSharedPtr<XpPixmapBase> BbUIStyleRegisteredFolder::GetFolderBitmap(bool network,
                                                                      bool selected) const {
-    if (XpPathIsNetworkPath2(path)) {
+    if (network) {
         return Badge(BbBadgeManager::kNetworkFolder);
     }
     return Badge(selected ? BbBadgeManager::kFolderOpen : BbBadgeManager::kFolder);
 }
 
 XpSharedPtr<BbUIObjectButtonRegisteredFolder> BbUIStyleRegisteredFolder::MakeFolderButton(
-    BbContents& contents, uint32_t flags) const {
+    BbContents& contents, uint32_t flags, const std::vector<XpMountEntry>& mounts) const {
     auto button = XpMakeShared<BbUIObjectButtonRegisteredFolder>();
     const XpStringT path = contents.GetFilePath();
+    const bool network = OnNetwork(mounts, path);
     button->SetLocation(contents.GetLocation());
     button->SetLabel(contents.GetFileName());
-    button->SetImage(GetFolderBitmap(path, false));
-    button->SetCustomImage(GetFolderBitmap(path, true));
+    button->SetImage(GetFolderBitmap(network, false));
+    button->SetCustomImage(GetFolderBitmap(network, true));
     button->SetPath(path);
     button->SetCreateDate(contents.GetCreatedDateTime());
     button->SetUpdateDate(contents.GetModifiedDateTime());
@@ -158,6 +165,10 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
     all->SetCommand(kBbUICommandFolder, 0);
     topRow_->AddChild(all);
 
+    // Whether a folder is on a network file system comes from the mount table, read once here
+    // rather than once per folder.
+    std::vector<XpMountEntry> mounts;
+    (void)XpReadMountTable(&mounts);
     std::vector<XpSharedPtr<TreeData>> records;
     if (contents) {
         records.reserve(contents->size());
@@ -165,7 +176,7 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
             if (!item) {
                 continue;
             }
-            auto button = MakeFolderButton(*item, kFolderFlags);
+            auto button = MakeFolderButton(*item, kFolderFlags, mounts);
             list_->AddChild(button);
             auto record = XpMakeShared<TreeData>();
             XpStringT path = item->GetFilePath();
@@ -216,7 +227,7 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
             }
         }
         CreateMissingButtons(top, Badge(BbBadgeManager::kFolder),
-                             Badge(BbBadgeManager::kNetworkFolder));
+                             Badge(BbBadgeManager::kNetworkFolder), mounts);
         SortTreeChildren(top);
         auto expand = XpMakeShared<BbUIObjectButtonTreeNodeExpand>(
             treeRoot_, Badge(BbBadgeManager::kTreeCollapse), Badge(BbBadgeManager::kTreeExpand));
@@ -253,6 +264,11 @@ void BbUIStyleRegisteredFolder::InsertIntoTree(TreeData& parent, XpStringT relat
     XpPathRemoveTrailingSeparator(relative);
     const int32_t slash = relative.FindChar(kSeparator);
     const auto childNamed = [&](const XpStringT& name) -> XpSharedPtr<TreeData> {
+        // The folders come in sort-key order, which keeps every subtree together: the child
+        // wanted is nearly always the one added last.
+        if (!parent.children.empty() && parent.children.back()->name.Compare(name.GetCStr()) == 0) {
+            return parent.children.back();
+        }
         for (const XpSharedPtr<TreeData>& child : parent.children) {
             if (child->name.Compare(name.GetCStr()) == 0) {
                 return child;
@@ -283,19 +299,20 @@ void BbUIStyleRegisteredFolder::InsertIntoTree(TreeData& parent, XpStringT relat
 
 void BbUIStyleRegisteredFolder::CreateMissingButtons(TreeData& record,
                                                      const XpSharedPtr<XpPixmapBase>& normal,
-                                                     const XpSharedPtr<XpPixmapBase>& network) {
+                                                     const XpSharedPtr<XpPixmapBase>& network,
+                                                     const std::vector<XpMountEntry>& mounts) {
     if (!record.button && !record.name.IsEmpty()) {
         auto button = XpMakeShared<BbUIObjectButtonRegisteredFolder>();
         button->SetPath(record.path);
         button->SetLabel(record.name);
-        button->SetImage(XpPathIsNetworkPath2(record.path) ? network : normal);
+        button->SetImage(OnNetwork(mounts, record.path) ? network : normal);
         button->SetFlagsWord(BbUIFlag::kMouseTarget);
         button->SetCommand(kBbUICommandFolder, 0);
         list_->AddChild(button);
         record.button = button;
     }
     for (const XpSharedPtr<TreeData>& child : record.children) {
-        CreateMissingButtons(*child, normal, network);
+        CreateMissingButtons(*child, normal, network, mounts);
     }
 }
 
@@ -425,7 +442,10 @@ void BbUIStyleRegisteredFolder::ReSort() {
 }
 
 void BbUIStyleRegisteredFolder::AddFolderButton(BbContents& contents, int32_t& position) {
-    auto button = MakeFolderButton(contents, BbUIFlag::kMouseTarget | BbUIFlag::kCommandButton);
+    std::vector<XpMountEntry> mounts;
+    (void)XpReadMountTable(&mounts);
+    auto button =
+        MakeFolderButton(contents, BbUIFlag::kMouseTarget | BbUIFlag::kCommandButton, mounts);
     if (position < 0 || static_cast<uint32_t>(position) > list_->GetChildCount()) {
         list_->AddChild(button);
     } else {

@@ -26,6 +26,8 @@
 // The command of a folder row and of the All-contents row.
 inline constexpr int32_t kBbUICommandFolder = 31008;
 
+struct XpMountEntry;
+
 class BbUIStyleRegisteredFolder : public BbUIStyle {
   public:
     // A folder of the tree while it is built.
@@ -84,14 +86,17 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
 
   private:
     XpSharedPtr<XpPixmapBase> Badge(uint32_t index) const;
-    XpSharedPtr<XpPixmapBase> GetFolderBitmap(const XpStringT& path, bool selected) const;
-    XpSharedPtr<BbUIObjectButtonRegisteredFolder> MakeFolderButton(BbContents& contents,
-                                                                   uint32_t flags) const;
+    XpSharedPtr<XpPixmapBase> GetFolderBitmap(bool network, bool selected) const;
+    // A row's button; `mounts` is the mount table, read once for all the rows of a build, which
+    // tells network folders.
+    XpSharedPtr<BbUIObjectButtonRegisteredFolder> MakeFolderButton(
+        BbContents& contents, uint32_t flags, const std::vector<XpMountEntry>& mounts) const;
     void FillLayer0();
     static void InsertIntoTree(TreeData& parent, XpStringT relative,
                                const XpSharedPtr<TreeData>& f);
     void CreateMissingButtons(TreeData& record, const XpSharedPtr<XpPixmapBase>& normal,
-                              const XpSharedPtr<XpPixmapBase>& network);
+                              const XpSharedPtr<XpPixmapBase>& network,
+                              const std::vector<XpMountEntry>& mounts);
     static void SortTreeChildren(TreeData& record);
     void BuildTreeNodes(BbUIObjectTreeNode& parent, const TreeData& record);
     bool IsCollapsedFolder(const XpStringT& path) const;

@@ -108,7 +108,9 @@ BbUIInputResult BbUIViewFilmroll::OnLButtonDown(uint32_t& flags, const XpPoint& 
 BbUIInputResult BbUIViewFilmroll::OnLButtonDblClk(uint32_t& flags, const XpPoint& point) {
     ViewLock lock(*this);
     const BbUIInputResult result = BbUIView::OnLButtonDblClk(flags, point);
-    if (result.action == BbUIInputResult::kNothing) {
+    // The base takes a double click on a scene (its command seeks to the scene's start); only
+    // one beside the scenes seeks to the time under the pointer.
+    if (result.action == BbUIInputResult::kNothing && !result.object) {
         if (BbUIStyleFilmroll* style = GetFilmrollStyle()) {
             style->DragTimeCursor(point);
         }

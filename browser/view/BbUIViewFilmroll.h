@@ -1,8 +1,9 @@
 // The view of the film-roll window (view kind 0x341): it owns the film-roll style, passes the
 // seeks the style posts (31013) on to its window, lets the time cursor be dragged and a double
-// click seek, and on every tick scrolls so that the cursor stays in sight (30011): while dragging
-// at least 112 pixels from either edge, while playing back to the middle once it is 113 pixels
-// or more away from it. Its back buffer's background is black.
+// click beside the scenes seek (one on a scene is the scene's command), and on every tick scrolls
+// so that the cursor stays in sight (30011): while dragging at least 112 pixels from either edge,
+// while playing back to the middle once it is 113 pixels or more away from it. Its back buffer's
+// background is black.
 //
 // Threads: as BbUIView. The mouse slots, the tick and RequestTimeCursorUpdate take the view lock.
 #pragma once

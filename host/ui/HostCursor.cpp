@@ -1,9 +1,13 @@
 #include "host/ui/HostCursor.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
+#include "host/qtdraw/HostCanvas.h"
+#include "host/qtdraw/HostPixmapImage.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostCursorPrivate.h"
 #include "host/ui/HostWindow.h"
@@ -142,6 +146,24 @@ HostCursor HostCursor::FromResource(const HostResourceLibrary& library, uint32_t
     HostCursor c;
     c.impl_ = std::move(impl);
     return c;
+}
+
+void HostCursor::Draw(HostCanvas& canvas, XpPoint to) const {
+    if (impl_ == nullptr || impl_->shape != HostCursorShape::Resource) {
+        return;
+    }
+    const QPixmap picture = impl_->cursor.pixmap();
+    XpPixmapBgra32 pixels;
+    if (picture.isNull() || pixels.Create(picture.width(), picture.height()) != kXpOk) {
+        return;
+    }
+    QImage view = HostPixmapImage(pixels);
+    view.fill(Qt::transparent);
+    {
+        QPainter painter(&view);
+        painter.drawPixmap(0, 0, picture);
+    }
+    canvas.DrawPixmap(to, pixels, XpRect(0, 0, picture.width(), picture.height()));
 }
 
 bool HostCursor::IsNull() const {

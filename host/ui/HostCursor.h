@@ -14,7 +14,9 @@
 #include <memory>
 
 #include "host/uicore/HostGeometry.h"
+#include "platform/XpPointTemplate.h"
 
+class HostCanvas;
 class HostCursorAccess;
 class HostResourceLibrary;
 class HostWindow;
@@ -61,6 +63,9 @@ class HostCursor {
     // The resource id of a resource cursor, else 0.
     uint32_t ResourceId() const;
     HostPoint HotSpot() const;
+    // Draws the picture of a resource cursor with its top-left corner at `to`, blended by its
+    // alpha; the system's shapes have no picture here and draw nothing.
+    void Draw(HostCanvas& canvas, XpPoint to) const;
 
     // Same shape, or the same resource.
     friend bool operator==(const HostCursor& a, const HostCursor& b);

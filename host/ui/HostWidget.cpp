@@ -195,18 +195,22 @@ void HostWidget::LayOut() {
     const int hh = HostMetrics::Get(HostMetric::HScrollHeight);
     const bool v = s.bars[1].bar != nullptr && s.bars[1].shown;
     const bool h = s.bars[0].bar != nullptr && s.bars[0].shown;
+    const bool left = (s.style & HostStyle::kLeftScrollBar) != 0;
     QRect client = area;
-    if (v) {
+    if (v && left) {
+        client.setLeft(area.left() + vw);
+    } else if (v) {
         client.setRight(area.right() - vw);
     }
     if (h) {
         client.setBottom(area.bottom() - hh);
     }
     if (v) {
-        s.bars[1].bar->setGeometry(client.right() + 1, area.top(), vw, client.height());
+        s.bars[1].bar->setGeometry(left ? area.left() : client.right() + 1, area.top(), vw,
+                                   client.height());
     }
     if (h) {
-        s.bars[0].bar->setGeometry(area.left(), client.bottom() + 1, client.width(), hh);
+        s.bars[0].bar->setGeometry(client.left(), client.bottom() + 1, client.width(), hh);
     }
     if (s.client && s.client.data() != this) {
         s.client->setGeometry(client);

@@ -198,6 +198,10 @@ bool HostWindow::Attach(const HostCreateParams& params, QWidget* widget) {
         if (s.style & HostStyle::kOpaquePaint) {
             s.client->setAttribute(Qt::WA_OpaquePaintEvent);
         }
+        if (s.style & HostStyle::kLeftScrollBar) {
+            // Bars and children keep their left-to-right sense; only the vertical bar moves.
+            s.outer->setLayoutDirection(Qt::LeftToRight);
+        }
         s.client->setFocusPolicy((s.style & HostStyle::kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
         s.client->setMouseTracking(true);
     }

@@ -35,6 +35,9 @@ struct HostStyle {
     static constexpr uint32_t kNoActivate = 0x8000;    // never takes the activation
     static constexpr uint32_t kOpaquePaint = 0x10000;  // OnPaint covers everything: no erase
     static constexpr uint32_t kTabStop = 0x20000;      // a control that Tab reaches
+    // The vertical bar at the left edge, the window itself laid out left to right: how a
+    // scrolling window stands in a right-to-left layout.
+    static constexpr uint32_t kLeftScrollBar = 0x40000;
     // A framed, resizable main window.
     static constexpr uint32_t kOverlapped =
         kCaption | kSysMenu | kResizable | kMinimizeBox | kMaximizeBox;

@@ -1,14 +1,15 @@
-// The film roll over a ten-minute movie made by ffmpeg with five scenes: the duration as ffprobe
-// reports it, the
-// time arrangement's extent, cells and ruler labels at four zooms (the ticks found in the drawn
-// picture), the scene arrangement, the cursor and the scenes under the displayed time, the
-// seeks posted for points inside and outside the movie, and the empty film roll of an empty list.
+// The film roll over a ten-minute movie made by ffmpeg with five scenes, read from the content
+// database through the movie plug-in: the duration as ffprobe reports it, the time arrangement's
+// extent, cells and ruler labels at four zooms (the ticks found in the drawn picture), the scene
+// arrangement, the cursor and the scenes under the displayed time, the seeks posted for points
+// inside and outside the movie, and the empty film roll of an empty list.
 #include "browser/view/BbUIStyleFilmroll.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 
 #include "browser/view/BbBadgeManager.h"
@@ -25,7 +26,7 @@
 #include "framework/XfNotificationManager.h"
 #include "host/qtdraw/HostDrawTesting.h"
 #include "platform/XpFileTypeCodes.h"
-#include "testing/FfTestApplication.h"
+#include "testing/OrvContentDbFixture.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvWaitUntil.h"
@@ -84,56 +85,97 @@ class Seeks : public IXfNotificationObserver {
     std::vector<double> seeks_;
 };
 
-class FilmrollTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_NE(app_.Create(), nullptr);
+// The movie as the content database gives it: a Content row with ffprobe's duration and five
+// VideoThumbnail rows, written with the sqlite3 shell and enumerated once per test program through
+// the core's accessor. The movie counts as readable only through the built movie plug-in.
+class FilmrollDb {
+  public:
+    bool Make() {
         movie_ = Movie();
-        ASSERT_FALSE(movie_.empty()) << "ffmpeg failed";
+        if (movie_.empty()) {
+            ADD_FAILURE() << "ffmpeg failed";
+            return false;
+        }
         duration_ = std::stod(OrvRunForOutput(
             "ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " +
             OrvShellQuote(movie_)));
-        // The movie's scenes as the content database gives them: scene type 2, in, out and
-        // representative times.
-        XpSharedPtr<BbContents> movie =
-            bbstyletest::Picture("movie.mp4", 160, 120, kXpFileTypeMp4Mpeg4, 1);
-        movie->SetFilePathAt(XpFromUtf8(movie_), 0);
-        movie->SetDuration(duration_);
-        auto scenes = XpMakeShared<BbContentsVideoThumbnailVector>();
-        for (size_t i = 0; i < std::size(kSceneTimes); ++i) {
-            auto scene = XpMakeShared<BbContentsVideoThumbnail>();
-            scene->SetThumbnailId(static_cast<int32_t>(i + 1));
-            scene->SetContentId(1);
-            scene->SetSceneType(2);
-            scene->SetInTime(kSceneTimes[i]);
-            scene->SetOutTime(kSceneEnds[i]);
-            scene->SetRepresentativeTime(kSceneTimes[i]);
-            scene->SetFilmrollIndex(static_cast<int32_t>(i));
-            scenes->push_back(scene);
+        if (!db_.App().LinkBuiltSharedFolder() || !db_.Create()) {
+            ADD_FAILURE() << "no application over the build's movie plug-in";
+            return false;
         }
-        movie->SetVideoThumbnails(scenes);
-        list_ = XpMakeShared<BbContentsVector>(BbContentsVector{movie});
-        style_.BuildTree(list_);
-        (void)style_.SetArrangeType(BbUIArrangeType::kFilmrollByTime);
-        style_.PrepareArrange(true);
-        style_.SetDuration(duration_);
+        std::string scenes;
+        for (size_t i = 0; i < std::size(kSceneTimes); ++i) {
+            scenes += std::string(scenes.empty() ? "" : ",") + "(" + std::to_string(i + 1) +
+                      ", 1, 2, " + std::to_string(kSceneTimes[i]) + ", " +
+                      std::to_string(kSceneEnds[i]) + ", " + std::to_string(kSceneTimes[i]) + ", " +
+                      std::to_string(i) + ")";
+        }
+        (void)db_.Shell(
+            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Width, Height, "
+            "Duration) VALUES (1, " +
+            std::to_string(kXpFileTypeMp4Mpeg4) + ", '" + movie_ + "', 1000, 160, 120, " +
+            std::to_string(duration_) +
+            ");\n"
+            "INSERT INTO VideoThumbnail (ThumbnailID, ContentID, SceneType, InTime, OutTime, "
+            "RepresentativeTime, FilmrollIndex) VALUES " +
+            scenes + ";");
+        if (!db_.Open()) {
+            ADD_FAILURE() << "the database did not open";
+            return false;
+        }
+        EXPECT_TRUE(db_.Accessor()->IsSupportedFileType(kXpFileTypeMp4Mpeg4));
+        int32_t result = -1;
+        EXPECT_EQ(db_.Children(u"hxdb:///AllContents/", &result), "1");
+        EXPECT_EQ(result, 0);
+        list_ = db_.Core()->FindContents(u"hxdb:///AllContents/")->GetChildren();
+        return list_ && list_->size() == 1;
     }
 
-    XpRect Arrange(int32_t width, int32_t height) {
-        return bbstyletest::ArrangeIn(style_, width, height);
-    }
-    BbUIObject& Scene(uint32_t i) { return *style_.GetLayer1()->GetChild(i); }
-
+    OrvContentDbFixture db_;
     std::string movie_;
     double duration_ = 0;
-    FfTestApplication app_;
     XpSharedPtr<BbContentsVector> list_;
-    BbUIStyleFilmroll style_;
 };
+
+class FilmrollTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        db_ = new FilmrollDb();
+        if (!db_->Make()) {
+            delete db_;
+            db_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete db_;
+        db_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(db_, nullptr);
+        duration_ = db_->duration_;
+        style_ = std::make_unique<BbUIStyleFilmroll>();
+        style_->BuildTree(db_->list_);
+        (void)style_->SetArrangeType(BbUIArrangeType::kFilmrollByTime);
+        style_->PrepareArrange(true);
+        style_->SetDuration(duration_);
+    }
+    void TearDown() override { style_.reset(); }
+
+    XpRect Arrange(int32_t width, int32_t height) {
+        return bbstyletest::ArrangeIn(*style_, width, height);
+    }
+    BbUIObject& Scene(uint32_t i) { return *style_->GetLayer1()->GetChild(i); }
+
+    static FilmrollDb* db_;
+    double duration_ = 0;
+    std::unique_ptr<BbUIStyleFilmroll> style_;
+};
+
+FilmrollDb* FilmrollTest::db_ = nullptr;
 
 TEST_F(FilmrollTest, TheTimeAxisPlacesScenesAtTheirTimesWithLabelsSpacedByTheZoom) {
     EXPECT_NEAR(duration_, 600.0, 0.01);
-    ASSERT_EQ(style_.GetLayer1()->GetChildCount(), std::size(kSceneTimes));
+    ASSERT_EQ(style_->GetLayer1()->GetChildCount(), std::size(kSceneTimes));
     const struct {
         double zoom;
         int32_t interval;
@@ -141,13 +183,13 @@ TEST_F(FilmrollTest, TheTimeAxisPlacesScenesAtTheirTimesWithLabelsSpacedByTheZoo
     } rows[] = {{1.0, 120, 120}, {4.0, 60, 240}, {10.0, 15, 150}, {25.0, 5, 125}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.zoom);
-        style_.SetZoom(r.zoom);
-        style_.SetCurrentTime(0);
+        style_->SetZoom(r.zoom);
+        style_->SetCurrentTime(0);
         const XpRect extent = Arrange(800, 200);
         const int32_t last = static_cast<int32_t>(590 * r.zoom) + 8 + 120;
         EXPECT_EQ(extent.right, std::max(static_cast<int32_t>(r.zoom * duration_) + 16, last + 8));
         // The view is centred on the displayed time (0 s).
-        const int32_t viewLeft = style_.GetViewRect().left;
+        const int32_t viewLeft = style_->GetViewRect().left;
         EXPECT_EQ(viewLeft, -400);
         const int32_t top = (200 - 92 - 11) / 2;
         for (uint32_t i = 0; i < std::size(kSceneTimes); ++i) {
@@ -166,18 +208,18 @@ TEST_F(FilmrollTest, TheRulerIsDrawnWithTicksOneIntervalApart) {
     BbHitTestStocker stocker;
     BbTextManager text(&stocker);
     BbBadgeManager badges(XpStringA(BbTestResourceFolder().c_str()).ToWide());
-    style_.SetDrawResources({&text, &badges, &stocker});
+    style_->SetDrawResources({&text, &badges, &stocker});
     BbUIScreen screen;
     ASSERT_EQ(screen.Create(800, 200), kXpOk);
     screen.SetBackgroundColor(XpColor(0, 0, 0, 255));
-    style_.SetZoom(1.0);
-    style_.SetCurrentTime(120.0);
+    style_->SetZoom(1.0);
+    style_->SetCurrentTime(120.0);
     (void)Arrange(800, 200);
-    for (int frame = 0; frame < 100 && style_.StepAnimation(); ++frame) {
+    for (int frame = 0; frame < 100 && style_->StepAnimation(); ++frame) {
     }
-    style_.DrawArranger(&screen);
+    style_->DrawArranger(&screen);
     const XpPixmapBgr24& pixels = *screen.GetPixmap();
-    const int32_t rulerLeft = style_.GetWidgetLayer()->GetChild(0)->GetRect().left;
+    const int32_t rulerLeft = style_->GetWidgetLayer()->GetChild(0)->GetRect().left;
     std::vector<int> ticks;
     for (int x = 0; x < 800; ++x) {
         const uint8_t* p = pixels.GetPlane(0)->Row(200 - 8) + x * 3;
@@ -191,7 +233,7 @@ TEST_F(FilmrollTest, TheRulerIsDrawnWithTicksOneIntervalApart) {
         EXPECT_EQ((ticks[i] - rulerLeft) % 120, 0) << i;
     }
     // The cursor's yellow line is centred 8.5 pixels right of the time's x.
-    const int32_t x = static_cast<int32_t>(120.0) + 8 - style_.GetViewRect().left;
+    const int32_t x = static_cast<int32_t>(120.0) + 8 - style_->GetViewRect().left;
     const uint8_t* line = pixels.GetPlane(0)->Row(150) + x * 3;
     // Yellow faded over the black background at 255: 0 + (255 * 255 >> 8).
     EXPECT_EQ(line[2], 254);
@@ -212,10 +254,10 @@ TEST_F(FilmrollTest, TheRulerIsDrawnWithTicksOneIntervalApart) {
 }
 
 TEST_F(FilmrollTest, TheCursorFollowsTheTimeAndMarksTheScenesUnderIt) {
-    style_.SetCurrentTime(120.0);
+    style_->SetCurrentTime(120.0);
     (void)Arrange(800, 200);
-    const BbUIObject& cursor = *style_.GetWidgetLayer()->GetChild(1);
-    const int32_t left = style_.GetViewRect().left;
+    const BbUIObject& cursor = *style_->GetWidgetLayer()->GetChild(1);
+    const int32_t left = style_->GetViewRect().left;
     EXPECT_EQ(Text(cursor.GetRect()), Text(XpRect(123 - left, 0, 134 - left, 185)));
     const auto marked = [&] {
         std::string s;
@@ -225,9 +267,9 @@ TEST_F(FilmrollTest, TheCursorFollowsTheTimeAndMarksTheScenesUnderIt) {
         return s;
     };
     EXPECT_EQ(marked(), "01000");
-    style_.SetCurrentTime(450.0);
-    EXPECT_TRUE(style_.Tick(1));
-    EXPECT_FALSE(style_.Tick(2));
+    style_->SetCurrentTime(450.0);
+    EXPECT_TRUE(style_->Tick(1));
+    EXPECT_FALSE(style_->Tick(2));
     EXPECT_EQ(marked(), "00010");
     EXPECT_EQ(cursor.GetRect().left, 453 - left);
 }
@@ -235,23 +277,23 @@ TEST_F(FilmrollTest, TheCursorFollowsTheTimeAndMarksTheScenesUnderIt) {
 TEST_F(FilmrollTest, SeeksArePostedOnlyForPointsInsideTheMovie) {
     Seeks seeks;
     (void)Arrange(800, 200);
-    style_.PostTimeAtPoint(XpPoint(8, 50), true);
-    style_.PostTimeAtPoint(XpPoint(8 + 600, 50), true);
-    style_.PostTimeAtPoint(XpPoint(8 + 250, 50), true);
-    style_.BeginTimeCursorDrag(XpPoint(8 + 100, 50));
-    style_.DragTimeCursor(XpPoint(8 + 120, 50));
+    style_->PostTimeAtPoint(XpPoint(8, 50), true);
+    style_->PostTimeAtPoint(XpPoint(8 + 600, 50), true);
+    style_->PostTimeAtPoint(XpPoint(8 + 250, 50), true);
+    style_->BeginTimeCursorDrag(XpPoint(8 + 100, 50));
+    style_->DragTimeCursor(XpPoint(8 + 120, 50));
     // While dragging the displayed time follows the mouse inside the movie only.
-    EXPECT_DOUBLE_EQ(style_.GetDisplayedTime(), 120.0);
-    style_.SetCurrentTime(33.0);
-    style_.DragTimeCursor(XpPoint(8 + 700, 50));
-    EXPECT_DOUBLE_EQ(style_.GetDisplayedTime(), 33.0);
-    style_.EndTimeCursorDrag(XpPoint(8 + 130, 50));
-    EXPECT_FALSE(style_.IsDraggingTimeCursor());
+    EXPECT_DOUBLE_EQ(style_->GetDisplayedTime(), 120.0);
+    style_->SetCurrentTime(33.0);
+    style_->DragTimeCursor(XpPoint(8 + 700, 50));
+    EXPECT_DOUBLE_EQ(style_->GetDisplayedTime(), 33.0);
+    style_->EndTimeCursorDrag(XpPoint(8 + 130, 50));
+    EXPECT_FALSE(style_->IsDraggingTimeCursor());
     EXPECT_EQ(seeks.Drain(), (std::vector<double>{-250.0, 120.0, -130.0}));
 }
 
 TEST_F(FilmrollTest, TheSceneArrangementPutsScenesSideBySideWithoutRulerOrCursor) {
-    ASSERT_TRUE(style_.SetArrangeType(BbUIArrangeType::kFilmrollByScene));
+    ASSERT_TRUE(style_->SetArrangeType(BbUIArrangeType::kFilmrollByScene));
     const XpRect extent = Arrange(800, 200);
     const int32_t top = (200 - 92 - 11) / 2;
     for (uint32_t i = 0; i < std::size(kSceneTimes); ++i) {
@@ -259,8 +301,8 @@ TEST_F(FilmrollTest, TheSceneArrangementPutsScenesSideBySideWithoutRulerOrCursor
         EXPECT_EQ(Text(Scene(i).GetRect()), Text(XpRect(x, top, x + 120, top + 92))) << i;
     }
     EXPECT_EQ(extent.right, 8 + 128 * 4 + 120 + 8);
-    EXPECT_EQ(style_.GetWidgetLayer()->GetChild(0)->GetOpacity(), 0);
-    EXPECT_EQ(style_.GetWidgetLayer()->GetChild(1)->GetOpacity(), 0);
+    EXPECT_EQ(style_->GetWidgetLayer()->GetChild(0)->GetOpacity(), 0);
+    EXPECT_EQ(style_->GetWidgetLayer()->GetChild(1)->GetOpacity(), 0);
 }
 
 TEST(FilmrollEmptyTest, AnEmptyListBuildsTheRulerAndCursorOnly) {

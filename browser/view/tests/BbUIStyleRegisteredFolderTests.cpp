@@ -2,7 +2,8 @@
 // (a dimmed level for a parent without contents, logical order, "Photos" beside "photos", a
 // folder under no root only listed), the list and tree layouts with their folding, the fold
 // state saved in the configuration across rebuilds (with case), removal with the pruning of
-// emptied levels, selection by location and by neighbour into a folded subtree, and the drawing
+// emptied levels, selection by location and by neighbour into a folded subtree, the network
+// folder's picture for the folders on a network mount (by a mount table), and the drawing
 // of the list, the tree and the time navigator (written as PNG files, kept with
 // ORV_KEEP_SHEET=<prefix>).
 #include "browser/view/BbUIStyleRegisteredFolder.h"
@@ -31,6 +32,7 @@
 #include "framework/FfConfiguration.h"
 #include "host/qtdraw/HostDrawTesting.h"
 #include "platform/XpSingleLock.h"
+#include "platform/tests/XpTestEnvironment.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
@@ -268,6 +270,32 @@ TEST_F(FolderPaneTest, TheListShowsFoldersWithContentsUnderTheAllContentsRow) {
     EXPECT_TRUE(style.SetArrangeType(BbUIArrangeType::kRegisteredFolderTree));
     EXPECT_EQ(style.GetLayer0()->GetChildCount(), 2u);
     EXPECT_FALSE(style.SetArrangeType(BbUIArrangeType::kRegisteredFolderTree));
+}
+
+TEST_F(FolderPaneTest, FoldersOnANetworkMountShowTheNetworkFolder) {
+    // A mount table in the kernel's format: the root file system and an NFS mount at "two".
+    OrvTempFolder folder;
+    const std::string table = folder.Path("mountinfo");
+    {
+        std::ofstream out(table);
+        out << "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+            << "36 22 0:32 / " << Path("two") << " rw,relatime shared:2 - nfs4 srv:/export rw\n";
+    }
+    ScopedEnv mounts("ORV_MOUNTINFO", table.c_str());
+    BbUIStyleRegisteredFolder style(BbSortSpec{0x41001, true});
+    Build(style);
+    ASSERT_EQ(TreeRows(style)[5], "two*");
+    const XpSharedPtr<XpPixmapBase> network = badges_->GetBadge(BbBadgeManager::kNetworkFolder);
+    ASSERT_TRUE(network);
+    const auto image = [&](std::initializer_list<uint32_t> path) {
+        return static_cast<const BbUIObjectButton&>(*Node(style, path).GetButton()).GetImage();
+    };
+    // The dimmed level "two" and the folders below it, whatever their own rows' state.
+    EXPECT_EQ(image({1}), network);
+    EXPECT_EQ(image({1, 0}), network);
+    EXPECT_EQ(image({1, 1}), network);
+    EXPECT_NE(image({0}), network);
+    EXPECT_NE(image({0, 1}), network);
 }
 
 TEST_F(FolderPaneTest, FoldingIsSavedWithCaseAcrossRebuilds) {

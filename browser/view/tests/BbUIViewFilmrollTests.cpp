@@ -1,9 +1,14 @@
-// The film-roll view: its kind, style and black background, and the scroll it asks for on a tick
+// The film-roll view: its kind, style and black background, the scroll it asks for on a tick
 // (30011) while playing (only from 113 pixels off the middle) and while the cursor is dragged
-// (keeping 112 pixels from the edges), never in the scene arrangement or without a request.
+// (keeping 112 pixels from the edges), never in the scene arrangement or without a request; and
+// its mouse slots: a press selects a scene, a double click on a scene posts its command and one
+// beside the scenes seeks, the cursor is dragged with seeks while it moves and a final one on the
+// release, and the pointer marks the widget under it.
 #include "browser/view/BbUIViewFilmroll.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "browser/view/BbUIStyleFilmroll.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
@@ -87,6 +92,90 @@ TEST_F(FilmrollViewTest, DraggingKeepsTheCursor112PixelsFromTheEdges) {
     style_->EndTimeCursorDrag(XpPoint(8 + 290, 50));
     ASSERT_TRUE(style_->SetArrangeType(BbUIArrangeType::kFilmrollByScene));
     EXPECT_TRUE(ScrollsAt(500.0).empty());
+}
+
+// The mouse slots. Points are content coordinates; the scenes (0, 100, 200, 300 s) stand at
+// x = t + 8, 120 x 92 from y = 48, and the cursor at time 0 covers x 3 to 14.
+class FilmrollMouseTest : public FilmrollViewTest {
+  protected:
+    static constexpr int32_t kY = 94;
+    static XpPoint SceneCentre(int i) { return XpPoint(100 * i + 8 + 60, kY); }
+    std::string Selected() const {
+        std::string text;
+        for (uint32_t i = 0; i < style_->GetLayer1()->GetChildCount(); ++i) {
+            text += style_->GetLayer1()->GetChild(i)->IsSelected() ? '1' : '0';
+        }
+        return text;
+    }
+    bool CursorHot() const {
+        return style_->GetWidgetLayer()->GetChild(1)->TestFlags(BbUIFlag::kHot);
+    }
+    // The seeks (31013) and scene commands (31001, as the index of the scene) since the last call.
+    std::string Posted() {
+        std::string text;
+        for (const bbviewtest::Seen& seen : log_->Drain()) {
+            if (seen.id == kBbUIFilmrollSeek) {
+                const XpSharedPtr<XfData<double>> data(seen.data);
+                text += " seek " + std::to_string(static_cast<int>(data ? data->value : 0.0));
+            } else if (seen.id == kBbUICommandContentsClicked) {
+                for (uint32_t i = 0; i < style_->GetLayer1()->GetChildCount(); ++i) {
+                    if (style_->GetLayer1()->GetChild(i).get() == seen.sender) {
+                        text += " scene " + std::to_string(i);
+                    }
+                }
+            }
+        }
+        return text;
+    }
+    uint32_t flags_ = 0;
+};
+
+TEST_F(FilmrollMouseTest, PressesSelectScenesAndDoubleClicksSeekBesideThem) {
+    (void)Posted();
+    (void)view_->OnLButtonDown(flags_, SceneCentre(2));
+    (void)view_->OnLButtonUp(flags_, SceneCentre(2));
+    EXPECT_EQ(Selected(), "0010");
+    (void)view_->OnLButtonDown(flags_, SceneCentre(1));
+    EXPECT_EQ(Selected(), "0100");
+    (void)view_->OnLButtonUp(flags_, SceneCentre(1));
+    // Empty space keeps the selection (view kind 0x100).
+    (void)view_->OnLButtonDown(flags_, XpPoint(500, kY));
+    (void)view_->OnLButtonUp(flags_, XpPoint(500, kY));
+    EXPECT_EQ(Selected(), "0100");
+    EXPECT_EQ(Posted(), "");
+    // A double click on a scene is the scene's command (the window seeks to its start); beside
+    // the scenes it is the final seek to the time under the pointer, inside the movie only.
+    (void)view_->OnLButtonDblClk(flags_, SceneCentre(3));
+    EXPECT_EQ(Posted(), " scene 3");
+    (void)view_->OnLButtonDblClk(flags_, XpPoint(8 + 492, kY));
+    (void)view_->OnLButtonDblClk(flags_, XpPoint(8 + 600, kY));
+    EXPECT_EQ(Posted(), " seek -492");
+}
+
+TEST_F(FilmrollMouseTest, TheCursorIsDraggedWithSeeksAndTheReleaseSeeksForGood) {
+    (void)Posted();
+    // The pointer marks the cursor while over it.
+    (void)view_->OnMouseMove(flags_, XpPoint(8, 20));
+    EXPECT_TRUE(CursorHot());
+    (void)view_->OnMouseMove(flags_, XpPoint(40, 20));
+    EXPECT_FALSE(CursorHot());
+    // A press on the cursor takes the click: no scene is selected, the drag begins.
+    EXPECT_EQ(view_->OnLButtonDown(flags_, XpPoint(8, 20)).action, BbUIInputResult::kConsumed);
+    EXPECT_TRUE(style_->IsDraggingTimeCursor());
+    EXPECT_EQ(Selected(), "0000");
+    EXPECT_EQ(view_->OnMouseMove(flags_, XpPoint(8 + 150, kY)).action, BbUIInputResult::kConsumed);
+    EXPECT_DOUBLE_EQ(style_->GetDisplayedTime(), 150.0);
+    (void)view_->OnMouseMove(flags_, XpPoint(8 + 700, kY));  // beyond the end: no seek
+    EXPECT_EQ(view_->OnLButtonUp(flags_, XpPoint(8 + 250, kY)).action, BbUIInputResult::kConsumed);
+    EXPECT_FALSE(style_->IsDraggingTimeCursor());
+    EXPECT_FALSE(CursorHot());
+    EXPECT_EQ(Selected(), "0000");
+    EXPECT_EQ(Posted(), " seek 150 seek -250");
+    // After the release moves seek no more and a press on a scene selects it again.
+    (void)view_->OnMouseMove(flags_, XpPoint(8 + 260, kY));
+    (void)view_->OnLButtonDown(flags_, XpPoint(60, kY));
+    EXPECT_EQ(Selected(), "1000");
+    EXPECT_EQ(Posted(), "");
 }
 
 }  // namespace filmrollviewtest

@@ -2,8 +2,11 @@
 // the browser to its location (history recorded only for another location), calendar dates
 // becoming the browser's location and selecting the navigator's row, and the ranking stars of
 // the contents pane: a press selects first, the release posts the star count, Escape abandons.
+// Also the calendar's history through the bus: a view command records the state it leaves, and
+// back and forward give the calendar that state again.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -195,6 +198,130 @@ TEST_F(PanesViewTest, RankingStarsPreviewOnPressAndPostTheCountOnRelease) {
     EXPECT_FALSE(stocker.GetItem(BbUIStyleType::kThumbnail, BbHitTestKind::kRanking));
     (void)contents_->OnLButtonUp(flags, XpPoint(x0 + 45, y));
     EXPECT_TRUE(rankings().empty());
+}
+
+// A browser that navigates as the main browser does to a calendar location: it takes the location
+// and gives the contents pane the state its "viewdata" holds.
+class CalendarBrowser : public BbBrowser {
+  public:
+    XpResult Navigate(const XpStringT& location, bool) override {
+        SetLocation(location);
+        const XpStringT viewdata = BbUrlGetQueryValue(location, XpStringT(u"viewdata"));
+        if (!viewdata.IsEmpty()) {
+            (void)RestoreViewState(viewdata);
+        }
+        return 0;
+    }
+};
+
+// What the window does with the arrangement a style asks for (30009): it is set on the view, on
+// the test's thread once the bus has delivered the request.
+class ArrangeWindow {
+  public:
+    explicit ArrangeWindow(BbUIView& view) : view_(view) {
+        view_.SetCallbacks(&ArrangeWindow::Notify, &ArrangeWindow::Update, this);
+    }
+    ~ArrangeWindow() { view_.SetCallbacks(nullptr, nullptr, nullptr); }
+    int Pending() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(requests_.size());
+    }
+    // Applies the requests delivered so far; how many there were.
+    int Apply() {
+        std::vector<BbUIUpdateArrangerData> requests;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests.swap(requests_);
+        }
+        for (const BbUIUpdateArrangerData& r : requests) {
+            view_.SetArrangeType(r.type, r.flag);
+        }
+        return static_cast<int>(requests.size());
+    }
+
+  private:
+    static bool Notify(XpSharedPtr<XfNotification> notification, void* self) {
+        auto* window = static_cast<ArrangeWindow*>(self);
+        const auto data =
+            XpDynamicPointerCast<XfData<BbUIUpdateArrangerData>>(notification->GetData());
+        if (notification->GetId() == kBbUIRequestArrangeType && data) {
+            std::lock_guard<std::mutex> lock(window->mutex_);
+            window->requests_.push_back(data->value);
+        }
+        return true;
+    }
+    static int32_t Update(void*) { return 0; }
+    BbUIView& view_;
+    std::mutex mutex_;
+    std::vector<BbUIUpdateArrangerData> requests_;
+};
+
+TEST(CalendarHistoryTest, ViewCommandsRecordTheStateAndBackAndForwardRestoreIt) {
+    FfTestApplication app;
+    ASSERT_NE(app.Create(), nullptr);
+    const auto browser = XfMakeSharedView<CalendarBrowser>();
+    FfGetApplication()->GetBrowserManager()->AddBrowser(browser);
+    {
+        const auto contents =
+            XfMakeSharedView<BbUIViewContents>(XpMakeShared<BbFilterManagerForContents>());
+        browser->SetView(contents);
+        contents->SetContents(
+            bbcalendartest::DatedPictures({{2007, 3, 1}, {2008, 5, 17}, {2008, 6, 2}}));
+        XpRect content;
+        XpRect scroll;
+        const XpRect window(0, 0, 1164, 768);
+        contents->Arrange(window, window, content, scroll, nullptr);
+        ArrangeWindow arranger(*contents);
+        bbviewtest::NotificationLog log;
+        const auto style = [&] { return contents->FindStyle(BbUIStyleType::kCalendar); };
+        ASSERT_EQ(contents->GetStyle(), style());
+        ASSERT_EQ(style()->GetArrangeType(), BbUIArrangeType::kCalendarYear);
+        // Waits for the window's request, applies it, then delivers what that posts (30015).
+        const auto settle = [&] {
+            EXPECT_TRUE(OrvWaitUntil([&] { return arranger.Pending() > 0; },
+                                     "the arrangement request", std::chrono::milliseconds(30000)));
+            const int applied = arranger.Apply();
+            (void)log.Drain();
+            return applied;
+        };
+        const auto viewdata = [](const XpStringT& location) {
+            return XpToUtf8(BbUrlGetQueryValue(location, XpStringT(u"viewdata")));
+        };
+        XpStringT year(u"hxdb:///Calendar/");
+        BbUrlSetQueryValue(year, XpStringT(u"viewdata"), XpStringT(u"2/3/2008/6/2/0/0/0"));
+        ASSERT_EQ(browser->Navigate(year, true), 0);
+        EXPECT_EQ(settle(), 1);
+        EXPECT_EQ(viewdata(browser->GetLocation()), "2/3/2008/0/0/0/0/0");
+
+        // The month view of May 2008 by its command, as the year view's month title posts it.
+        XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
+            XpSharedPtr<XfDocument>(browser), XpSharedPtr<XfObject>(),
+            BbUICalendarCommand::kMonthView,
+            XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>((2008 << 16) | (5 << 8) | 17)),
+            false, true)));
+        EXPECT_EQ(settle(), 1);
+        EXPECT_EQ(style()->GetArrangeType(), BbUIArrangeType::kCalendarMonth);
+        EXPECT_EQ(viewdata(browser->GetLocation()), "2/4/2008/5/0/0/0/0");
+        BbBrowseHistory& history = browser->GetBrowseHistory();
+        ASSERT_EQ(history.GetCount(), 1);
+        EXPECT_EQ(viewdata(history.GetItem(0)->GetLocation()), "2/3/2008/0/0/0/0/0");
+
+        browser->GoBack();
+        EXPECT_EQ(settle(), 1);
+        EXPECT_EQ(style()->GetArrangeType(), BbUIArrangeType::kCalendarYear);
+        EXPECT_EQ(XpToUtf8(style()->SaveViewState()).substr(0, 9), "2/3/2008/");
+        ASSERT_EQ(history.GetCount(), 2);
+        EXPECT_EQ(viewdata(history.GetItem(1)->GetLocation()), "2/4/2008/5/0/0/0/0");
+        EXPECT_FALSE(history.CanGoBack());
+
+        browser->GoForward();
+        EXPECT_EQ(settle(), 1);
+        EXPECT_EQ(style()->GetArrangeType(), BbUIArrangeType::kCalendarMonth);
+        EXPECT_EQ(XpToUtf8(style()->SaveViewState()).substr(0, 11), "2/4/2008/5/");
+        EXPECT_EQ(viewdata(browser->GetLocation()), "2/4/2008/5/0/0/0/0");
+        EXPECT_FALSE(history.CanGoForward());
+    }
+    FfGetApplication()->GetBrowserManager()->RemoveBrowser(browser.get());
 }
 
 }  // namespace panesviewtest

@@ -1,7 +1,7 @@
 // Cursors on the offscreen platform: the wait and hidden-pointer overrides by their counts (the
 // hidden pointer winning, the layer keeping one balanced entry on Qt's override stack), the
 // cursor set over the capture window or the window the pointer is over, system cursor numbers,
-// and a cursor resource with its hot spot.
+// and a cursor resource with its hot spot and its picture drawn as ImageMagick composes it.
 #include "host/ui/HostCursor.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,13 @@
 
 #include <functional>
 
+#include "host/qtdraw/HostCanvas.h"
+#include "host/ui/HostApplication.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/ui/tests/HostUiTestWindows.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "testing/OrvShell.h"
 
 namespace {
 
@@ -147,6 +150,39 @@ TEST_F(HostCursorTest, AResourceCursorKeepsItsPictureAndHotSpot) {
     EXPECT_EQ(cursor.ResourceId(), 211u);
     EXPECT_EQ(cursor.HotSpot(), (HostPoint{8, 9}));
     EXPECT_TRUE(HostCursor::FromResource(library, 212).IsNull());
+}
+
+TEST_F(HostCursorTest, AResourceCursorDrawsItsPictureOverWhatIsThere) {
+    // The program's anchor cursor: a picture with transparent and translucent pixels.
+    const HostResourceLibrary& library = HostApplication::Instance()->Resources();
+    const HostImageResource* resource = library.Cursor(31011);
+    ASSERT_NE(resource, nullptr);
+    const std::string file = library.Folder() + "/" + resource->files[0];
+    XpPixmapBgr24 pixels;
+    ASSERT_EQ(pixels.Create(48, 40), kXpOk);
+    {
+        std::unique_ptr<HostCanvas> canvas = HostCanvas::ForPixmap(pixels);
+        canvas->FillRect(XpRect(0, 0, 48, 40), XpColorRef{0x00FFFFFF});
+        HostCursor::FromResource(31011).Draw(*canvas, XpPoint(5, 3));
+        HostCursor().Draw(*canvas, XpPoint(0, 0));  // the arrow: no picture
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string drawn = dir.path().toStdString() + "/drawn.png";
+    ASSERT_TRUE(QImage(static_cast<const uchar*>(pixels.GetPixelMemory()), 48, 40,
+                       static_cast<qsizetype>(pixels.GetPlane(0)->rowBytes), QImage::Format_BGR888)
+                    .save(QString::fromStdString(drawn)));
+    // ImageMagick's picture of the same: the cursor's file over white at (5, 3); at most a unit
+    // of rounding apart in the blended pixels.
+    const std::string differing = OrvRunForOutput(
+        "convert -size 48x40 xc:white " + OrvShellQuote(file) + " -geometry +5+3 -composite " +
+        OrvShellQuote(dir.path().toStdString() + "/expected.png") + " && compare -metric AE " +
+        "-fuzz 1% " + OrvShellQuote(drawn) + " " +
+        OrvShellQuote(dir.path().toStdString() + "/expected.png") + " null: 2>&1");
+    EXPECT_EQ(differing, "0");
+    // And the picture is really there: the drawing differs from the white it was drawn on.
+    EXPECT_NE(OrvRunForOutput("convert " + OrvShellQuote(drawn) + " -format '%[fx:minima]' info:"),
+              "1");
 }
 
 }  // namespace

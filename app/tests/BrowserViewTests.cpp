@@ -1,0 +1,723 @@
+// The main window's contents pane over the contents view of a content database whose rows the
+// sqlite3 shell writes (pictures that ffmpeg makes): the back buffer follows the display fake's
+// largest monitor, the rubber band's outline shows the striped brushes (its pixels read from the
+// grabbed window) and moves on with each 500 ms of virtual time, Ctrl and the wheel zoom the
+// grid (its cells 168 pixels at 1.5) only where the arrangement zooms, the calendar pages by
+// the wheel and the scroll bar, the keyboard and right-button menus open as the configuration
+// and the installed modules allow, the group commands select and invert a group, and a zoom
+// told on another thread reaches the window on the UI thread.
+#include "app/BrowserView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/FolderView.h"
+#include "app/tests/AppPopupRecorder.h"
+#include "app/tests/AppWindowPicture.h"
+#include "browser/core/BbBrowser.h"
+#include "browser/core/BbBrowserManager.h"
+#include "browser/core/BbContents.h"
+#include "browser/view/BbHitTestData.h"
+#include "browser/view/BbHitTestStocker.h"
+#include "browser/view/BbUIArranger.h"
+#include "browser/view/BbUIObjectCompositeWithGroups.h"
+#include "browser/view/BbUIObjectGroup.h"
+#include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIViewContents.h"
+#include "browser/view/BbUIViewFolder.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+#include "framework/IXfNotificationObserver.h"
+#include "framework/XfData.h"
+#include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
+#include "host/ui/HostApplication.h"
+#include "host/ui/HostCursor.h"
+#include "host/ui/HostMetrics.h"
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostClock.h"
+#include "host/uicore/HostDisplayFake.h"
+#include "host/uicore/HostMenu.h"
+#include "host/uicore/HostMessageQueue.h"
+#include "host/uicore/HostResourceLibrary.h"
+#include "testing/OrvContentDbFixture.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvWaitUntil.h"
+#include "ui/MouseCursorManager.h"
+
+namespace browserviewtest {
+
+constexpr int kPictures = 40;
+// OLE dates of 2007-03-01 and 2008-06-01, noon: two year groups.
+constexpr double kDate2007 = 39142.5;
+constexpr double kDate2008 = 39600.5;
+constexpr int32_t kYearGroup = 0x40004;
+constexpr int32_t kDateTaken = 0x10001;
+
+// The command ids of a menu, sub-menus depth first.
+void CollectIds(const HostMenu& menu, std::vector<uint32_t>& out) {
+    for (int i = 0; i < menu.Count(); ++i) {
+        const HostMenuItem& item = menu.At(i);
+        if (item.kind == HostMenuItemKind::Command) {
+            out.push_back(item.id);
+        } else if (item.menu) {
+            CollectIds(*item.menu, out);
+        }
+    }
+}
+
+std::vector<uint32_t> Ids(const HostMenu& menu) {
+    std::vector<uint32_t> ids;
+    CollectIds(menu, ids);
+    return ids;
+}
+
+bool Has(const std::vector<uint32_t>& ids, uint32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The first sub-menu of a menu resource, as the windows show it.
+std::vector<uint32_t> ResourceIds(uint32_t id) {
+    HostMenu menu;
+    EXPECT_TRUE(HostUiTestEnvironment::App().Resources().LoadMenu(id, menu));
+    return menu.SubMenuAt(0) != nullptr ? Ids(*menu.SubMenuAt(0)) : std::vector<uint32_t>();
+}
+
+std::vector<uint32_t> Without(std::vector<uint32_t> ids, std::initializer_list<uint32_t> drop) {
+    for (uint32_t d : drop) {
+        std::erase(ids, d);
+    }
+    return ids;
+}
+
+// The bus's notifications of a few ids, counted on the dispatchers.
+class BusCounter final : public IXfNotificationObserver {
+  public:
+    BusCounter() { XfGetNotificationManager()->AddObserver(this); }
+    ~BusCounter() override { XfGetNotificationManager()->RemoveObserver(this); }
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        switch (notification->GetId()) {
+            case BrowserView::kCommandCalendarPrevious:
+                previous.fetch_add(1);
+                break;
+            case BrowserView::kCommandCalendarNext:
+                next.fetch_add(1);
+                break;
+            default:
+                break;
+        }
+        return 0;
+    }
+    std::atomic<int> previous{0};
+    std::atomic<int> next{0};
+};
+
+// A contents pane that records the threads its layouts run on.
+class Pane final : public BrowserView {
+  public:
+    using BrowserView::BrowserView;
+    ~Pane() override { Destroy(); }
+    void UpdateLayout() override {
+        layoutThreads.push_back(std::this_thread::get_id());
+        BrowserView::UpdateLayout();
+    }
+    std::vector<std::thread::id> layoutThreads;
+};
+
+class BrowserViewTest : public HostUiTest {
+  protected:
+    static void SetUpTestSuite() {
+        db_ = new OrvContentDbFixture;
+        ASSERT_TRUE(db_->Create());
+        const std::string dir = ::testing::TempDir() + "browser-view-db";
+        std::string make = "mkdir -p " + OrvShellQuote(dir);
+        std::string rows;
+        for (int i = 1; i <= kPictures; ++i) {
+            const std::string file = dir + "/p" + std::to_string(i) + ".jpg";
+            make += " && " + OrvContentDbFixture::PictureCommand(file, "320x240");
+            rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(i) + ", " +
+                    std::to_string(kOrvJpegPicture) + ", '" + file + "', 1000, " +
+                    std::to_string(i <= kPictures / 2 ? kDate2007 : kDate2008) + ", 0, 320, 240)";
+        }
+        int status = 0;
+        (void)OrvRunForOutput(make, &status);
+        ASSERT_EQ(status, 0);
+        (void)db_->Shell(
+            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date, Ranking, "
+            "Width, Height) VALUES " +
+            rows + ";");
+        ASSERT_EQ(db_->Shell("SELECT count(*) FROM Content WHERE Date > 39600;"),
+                  std::to_string(kPictures / 2));
+        ASSERT_TRUE(db_->Open());
+        int32_t result = -1;
+        (void)db_->Children(u"hxdb:///AllContents/", &result);
+        ASSERT_EQ(result, 0);
+    }
+    static void TearDownTestSuite() {
+        delete db_;
+        db_ = nullptr;
+    }
+
+    void SetUp() override {
+        HostUiTest::SetUp();
+        ASSERT_NE(db_, nullptr);
+        contents_ = db_->Core()->FindContents(u"hxdb:///AllContents/")->GetChildren();
+        ASSERT_EQ(contents_->size(), static_cast<size_t>(kPictures));
+        FfApplication* app = FfGetApplication();
+        app->GetConfiguration()->SetShowBrowserController(true);
+        browser_ = app->GetBrowserManager()->CreateBrowser();
+        view_ = XfMakeSharedView<BbUIViewContents>(app->GetContentsFilterManagerShared());
+        browser_->SetView(view_);
+        HostCreateParams top;
+        top.rect = {0, 0, 620, 420};
+        top.style = HostStyle::kOverlapped;
+        ASSERT_TRUE(frame_.Create(top));
+        driver_.Show(frame_);
+    }
+    void TearDown() override {
+        pane_.reset();
+        frame_.Destroy();
+        FfGetApplication()->GetBrowserManager()->RemoveBrowser(browser_.get());
+        browser_.Reset();
+        view_.Reset();
+        HostUiTest::TearDown();
+    }
+
+    void MakePane() {
+        pane_ = std::make_unique<Pane>(view_);
+        ASSERT_TRUE(pane_->Create({0, 0, 600, 400}, &frame_, 100));
+    }
+    // The grid at an arrangement, filled and settled.
+    void ShowGrid(int32_t arrange) {
+        ASSERT_TRUE(view_->SwitchStyle(BbUIStyleType::kThumbnail, true));
+        MakePane();
+        view_->SetContents(contents_);
+        view_->SetArrangeType(arrange, false);
+        pane_->UpdateLayout();
+        Settle();
+    }
+    void ShowCalendar(bool filled) {
+        MakePane();
+        view_->SetContents(filled ? contents_ : XpMakeShared<BbContentsVector>());
+        pane_->UpdateLayout();
+        Settle();
+    }
+    // Ticks on virtual time until the view's frames stop.
+    void Settle() {
+        HostManualClock& clock = HostUiTestEnvironment::Clock();
+        for (int tick = 0; tick < 600; ++tick) {
+            ASSERT_TRUE(clock.WaitForSleepers(1, 5000));
+            driver_.AdvanceTime(BaseView::kTickMs);
+            driver_.Pump();
+            if (view_->IsSettled() && !view_->IsRedrawPending() &&
+                !HostMessageQueue::Instance().IsPending(pane_->Handle(),
+                                                        BaseView::kMsgLayoutRequest)) {
+                return;
+            }
+        }
+        FAIL() << "the view never settled";
+    }
+    void KeyboardMenu() {
+        // The keyboard's form of the context menu: the point (-1, -1).
+        (void)HostMessageQueue::Instance().Send(pane_->Handle(), HostMsg::kContextMenu,
+                                                static_cast<uintptr_t>(pane_->Handle().Value()),
+                                                static_cast<intptr_t>(0xFFFFFFFF));
+    }
+    int32_t ItemWidth() const { return view_->GetStyle()->GetArranger()->GetItemSize().x; }
+    XpSharedPtr<BbUIObjectGroup> Group(int index) const {
+        const XpSharedPtr<BbUIObjectCompositeWithGroups> layer(view_->GetStyle()->GetLayer1());
+        return layer ? layer->GetGroup(index) : XpSharedPtr<BbUIObjectGroup>();
+    }
+
+    static OrvContentDbFixture* db_;
+    XpSharedPtr<BbContentsVector> contents_;
+    XpSharedPtr<BbBrowser> browser_;
+    XpSharedPtr<BbUIViewContents> view_;
+    HostWindow frame_;
+    HostTestDriver driver_;
+    std::unique_ptr<Pane> pane_;
+};
+
+OrvContentDbFixture* BrowserViewTest::db_ = nullptr;
+
+TEST_F(BrowserViewTest, TheBackBuffersFollowTheLargestMonitor) {
+    struct Case {
+        HostSize monitor;
+        HostSize contents;
+    } const cases[] = {
+        {{1920, 1080}, {1720, 1080}},
+        {{1280, 800}, {1080, 800}},
+        // Smaller than the frame's minimum tracking size of 880 x 560.
+        {{800, 480}, {680, 560}},
+    };
+    const auto monitor = [](HostSize s) {
+        HostMonitor m;
+        m.rect = {0, 0, s.cx, s.cy};
+        m.workArea = {0, 0, s.cx, s.cy - 40};
+        m.primary = true;
+        return m;
+    };
+    const auto folders = XfMakeSharedView<BbUIViewFolder>(BbSortSpec{0x40009, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.monitor.cx) + " x " + std::to_string(c.monitor.cy));
+        HostUiTestEnvironment::Display().SetMonitors({monitor(c.monitor)});
+        Pane pane(view_);
+        ASSERT_TRUE(pane.Create({0, 0, 400, 300}, &frame_, 100));
+        FolderView folderPane(folders);
+        ASSERT_TRUE(folderPane.Create({0, 0, 200, 300}, &frame_, 101));
+        const XpPixmapBgr24* buffer = view_->GetScreen().GetPixmap();
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->GetWidth(), c.contents.cx);
+        EXPECT_EQ(buffer->GetHeight(), c.contents.cy);
+        ASSERT_NE(folders->GetScreen().GetPixmap(), nullptr);
+        EXPECT_EQ(folders->GetScreen().GetPixmap()->GetWidth(), FolderView::kBackBufferWidth);
+        EXPECT_EQ(folders->GetScreen().GetPixmap()->GetHeight(), std::max(c.monitor.cy, 0));
+
+        // A larger monitor joins: both are made again at its size.
+        HostUiTestEnvironment::Display().SetMonitors({monitor(c.monitor), monitor({2560, 1440})});
+        frame_.BroadcastDisplayChange();
+        EXPECT_EQ(view_->GetScreen().GetPixmap()->GetWidth(), 2360);
+        EXPECT_EQ(view_->GetScreen().GetPixmap()->GetHeight(), 1440);
+        EXPECT_EQ(folders->GetScreen().GetPixmap()->GetWidth(), FolderView::kBackBufferWidth);
+        EXPECT_EQ(folders->GetScreen().GetPixmap()->GetHeight(), 1440);
+    }
+}
+
+TEST_F(BrowserViewTest, OutlineBrushesAreShiftedStripes) {
+    // Brush 0 from the top: 0xF0, 0xE1, 0xC3, 0x87, 0x0F, 0x1E, 0x3C, 0x78.
+    const uint8_t brush0[8] = {0xF0, 0xE1, 0xC3, 0x87, 0x0F, 0x1E, 0x3C, 0x78};
+    for (int j = 0; j < 8; ++j) {
+        EXPECT_EQ(BrowserView::OutlineBrushRow(0, j), brush0[j]) << j;
+    }
+    for (int k = 1; k < 8; ++k) {
+        for (int j = 0; j < 8; ++j) {
+            EXPECT_EQ(BrowserView::OutlineBrushRow(k, j), brush0[(j + k) % 8]) << k << "/" << j;
+        }
+    }
+}
+
+TEST_F(BrowserViewTest, TheRubberBandOutlineShowsTheBrushAndMovesEvery500Ms) {
+    ShowGrid(1);
+    // From empty space below the last row, a drag with the left button.
+    const HostPoint from{590, 390};
+    const HostPoint to{300, 250};
+    pane_->UpdateScrollBars({600, 400}, {600, 400}, {60, 40});
+    driver_.Press(*pane_, HostMouseButton::Left, from);
+    driver_.Move(*pane_, {450, 320}, HostModifiers::kLeftButton);
+    driver_.Move(*pane_, to, HostModifiers::kLeftButton);
+    ASSERT_TRUE(view_->IsRubberBandActive());
+    XpRect band = view_->GetRubberBand().GetRect();
+    band.Normalize();
+    const HostPoint s = pane_->GetScrollPosition();
+    band.Offset(-s.x, -s.y);
+    ASSERT_FALSE(band.IsEmpty());
+
+    const auto expected = [](int brush, int x, int y) {
+        const bool set = (BrowserView::OutlineBrushRow(brush, y % 8) >> (7 - x % 8)) & 1;
+        return set ? 0x000000u : 0xFFFFFFu;
+    };
+    // Every pixel of the four edges; the count of those that differ from the brush.
+    const auto wrongEdgePixels = [&](const apptest::WindowPicture& image, int brush) {
+        int wrong = 0;
+        for (int x = band.left; x < band.right; ++x) {
+            for (int y : {band.top, band.bottom - 1}) {
+                wrong += image.At(x, y) != expected(brush, x, y);
+            }
+        }
+        for (int y = band.top; y < band.bottom; ++y) {
+            for (int x : {band.left, band.right - 1}) {
+                wrong += image.At(x, y) != expected(brush, x, y);
+            }
+        }
+        return wrong;
+    };
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const int brush = pane_->OutlineBrushIndex();
+        const apptest::WindowPicture image = apptest::GrabWindowPicture(driver_, *pane_, "band");
+        ASSERT_GT(image.width, 0);
+        EXPECT_EQ(wrongEdgePixels(image, brush), 0);
+        // Inside the edges the back buffer shows.
+        const XpPlaneBase& buffer = *view_->GetScreen().GetPixmap()->GetPlane(0);
+        const uint8_t* p = buffer.Row(band.top + 5) + 3 * (band.left + 5);
+        EXPECT_EQ(image.At(band.left + 5, band.top + 5),
+                  static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]));
+        // The next brush after 500 ms: each pixel of the edges changes with the shift.
+        driver_.AdvanceTime(BrowserView::kOutlinePeriodMs);
+        driver_.Pump();
+        EXPECT_EQ(pane_->OutlineBrushIndex(), (brush + 1) % 8);
+        const apptest::WindowPicture after =
+            apptest::GrabWindowPicture(driver_, *pane_, "band-next");
+        ASSERT_GT(after.width, 0);
+        EXPECT_EQ(wrongEdgePixels(after, (brush + 1) % 8), 0);
+        EXPECT_GT(wrongEdgePixels(after, brush), 0);
+    }
+    driver_.Release(*pane_, HostMouseButton::Left, to);
+}
+
+TEST_F(BrowserViewTest, CtrlAndTheWheelZoomTheGridAndNeverScroll) {
+    ShowGrid(1);
+    ASSERT_GT(pane_->ContentSize().cy, 400) << "the grid must be taller than the pane";
+    EXPECT_EQ(ItemWidth(), 112);
+    EXPECT_DOUBLE_EQ(view_->GetZoom(), 1.0);
+    const HostPoint at{100, 100};
+    driver_.Wheel(*pane_, at, 1, HostModifiers::kControl);
+    EXPECT_DOUBLE_EQ(view_->GetZoom(), 1.5);
+    EXPECT_EQ(pane_->GetVertScrollPos(), 0);
+    // The change reaches the window through the bus; its next layout makes the cells larger.
+    EXPECT_TRUE(driver_.PumpUntil([&] { return ItemWidth() != 112; }));
+    EXPECT_EQ(ItemWidth(), 168);  // int(1.5 x 112)
+    Settle();
+    // Without Ctrl the wheel scrolls the larger grid.
+    driver_.Wheel(*pane_, at, -1);
+    EXPECT_GT(pane_->GetVertScrollPos(), 0);
+    // Up to 4.0 and no further; down to 0.5 and no further.
+    for (int i = 0; i < 6; ++i) {
+        driver_.Wheel(*pane_, at, 1, HostModifiers::kControl);
+    }
+    EXPECT_DOUBLE_EQ(view_->GetZoom(), 4.0);
+    for (int i = 0; i < 8; ++i) {
+        driver_.Wheel(*pane_, at, -1, HostModifiers::kControl);
+    }
+    EXPECT_DOUBLE_EQ(view_->GetZoom(), 0.5);
+}
+
+TEST_F(BrowserViewTest, CtrlAndTheWheelZoomOnlyTheZoomingArrangementsAndNeverScroll) {
+    struct Case {
+        int32_t style;
+        int32_t arrange;
+        double zoom;  // after one notch up
+    } const cases[] = {
+        {BbUIStyleType::kThumbnail, 2, 1.5},  // the detail list
+        {BbUIStyleType::kCalendar, 3, 1.0},   // years
+        {BbUIStyleType::kCalendar, 4, 1.0},   // months
+        {BbUIStyleType::kCalendar, 5, 1.5},   // days
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrange);
+        ASSERT_TRUE(view_->SwitchStyle(c.style, true));
+        MakePane();
+        view_->SetContents(contents_);
+        view_->SetZoom(1.0);
+        view_->SetArrangeType(c.arrange, false);
+        pane_->UpdateLayout();
+        Settle();
+        ASSERT_EQ(browser_->GetArrangeType(), c.arrange);
+        pane_->UpdateScrollBars({600, 4000}, {600, 400}, {60, 40});
+        pane_->SetVertScrollPos(100);
+        driver_.Wheel(*pane_, {100, 100}, 1, HostModifiers::kControl);
+        EXPECT_DOUBLE_EQ(view_->GetZoom(), c.zoom);
+        driver_.Wheel(*pane_, {100, 100}, -1, HostModifiers::kControl);
+        EXPECT_DOUBLE_EQ(view_->GetZoom(), 1.0);
+        if (c.zoom == 1.0) {
+            // Nothing changed, so no layout moves the bar either: the wheel did not scroll.
+            EXPECT_EQ(pane_->GetVertScrollPos(), 100);
+        }
+        pane_.reset();
+    }
+}
+
+TEST_F(BrowserViewTest, TheCalendarPagesByTheWheelAndTheScrollBar) {
+    ShowCalendar(true);
+    HostMetrics::OverrideWheelScrollLines(HostMetrics::kWheelPageScroll);
+    pane_->UpdateScrollBars({600, 4000}, {600, 400}, {60, 40});
+    pane_->SetVertScrollPos(100);
+    BusCounter bus;
+    driver_.Wheel(*pane_, {100, 100}, -1);
+    ASSERT_TRUE(OrvWaitUntil([&] { return bus.next.load() == 1; }, "the next page"));
+    driver_.Wheel(*pane_, {100, 100}, 1);
+    ASSERT_TRUE(OrvWaitUntil([&] { return bus.previous.load() == 1; }, "the previous page"));
+    EXPECT_EQ(bus.next.load(), 1);
+    EXPECT_EQ(pane_->GetVertScrollPos(), 100);
+    // The bar's page codes page too and leave the bar alone.
+    (void)HostMessageQueue::Instance().Send(pane_->Handle(), HostMsg::kVScroll,
+                                            static_cast<uintptr_t>(HostScrollCode::PageDown));
+    (void)HostMessageQueue::Instance().Send(pane_->Handle(), HostMsg::kVScroll,
+                                            static_cast<uintptr_t>(HostScrollCode::PageDown));
+    (void)HostMessageQueue::Instance().Send(pane_->Handle(), HostMsg::kVScroll,
+                                            static_cast<uintptr_t>(HostScrollCode::PageUp));
+    ASSERT_TRUE(OrvWaitUntil([&] { return bus.next.load() == 3 && bus.previous.load() == 2; },
+                             "the bar's pages"));
+    EXPECT_EQ(pane_->GetVertScrollPos(), 100);
+    // With the wheel scrolling by lines the calendar scrolls.
+    HostMetrics::OverrideWheelScrollLines(3);
+    driver_.Wheel(*pane_, {100, 100}, -1);
+    EXPECT_GT(pane_->GetVertScrollPos(), 100);
+    driver_.Pump();
+    EXPECT_EQ(bus.next.load(), 3);
+}
+
+TEST_F(BrowserViewTest, AKeyboardMenuWithoutAnObjectOpensTheBackgroundMenuAtTheCorner) {
+    struct Case {
+        const char* what;
+        bool calendar;
+        bool showStrip;
+        uint32_t menu;
+    } const cases[] = {
+        {"grid", false, true, BrowserView::kMenuBackground},
+        {"grid, strip hidden", false, false, BrowserView::kMenuBackground},
+        {"calendar", true, true, BrowserView::kMenuCalendarBackground},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FfGetApplication()->GetConfiguration()->SetShowBrowserController(c.showStrip);
+        ASSERT_TRUE(view_->SwitchStyle(
+            c.calendar ? BbUIStyleType::kCalendar : BbUIStyleType::kThumbnail, true));
+        MakePane();
+        view_->SetContents(XpMakeShared<BbContentsVector>());
+        pane_->UpdateLayout();
+        Settle();
+        apptest::PopupRecorder menus;
+        KeyboardMenu();
+        ASSERT_EQ(menus.menus.size(), 1u);
+        EXPECT_EQ(menus.points[0], pane_->ClientToScreen({-1, -1}));
+        EXPECT_EQ(menus.owners[0], frame_.Handle());
+        // No exporter module is installed: 34053 goes.
+        std::vector<uint32_t> want = Without(ResourceIds(c.menu), {34053, 34054});
+        if (!c.showStrip) {
+            // The group-by sub-menu goes with the strip.
+            want = Without(want, {34010, 34011, 34013, 34016, 34017, 34020});
+        }
+        EXPECT_EQ(Ids(menus.menus[0]), want);
+        pane_.reset();
+    }
+}
+
+TEST_F(BrowserViewTest, AKeyboardMenuOpensTheContentsMenuAtTheFirstObjectInView) {
+    ShowGrid(1);
+    apptest::PopupRecorder menus;
+    KeyboardMenu();
+    ASSERT_EQ(menus.menus.size(), 1u);
+    EXPECT_EQ(Ids(menus.menus[0]),
+              Without(ResourceIds(BrowserView::kMenuContents), {34053, 34054}));
+    const XpSharedPtr<BbUIObjectComposite> shown = view_->GetStyle()->GetLayer1();
+    const XpRect& r = shown->GetChild(0)->GetRect();
+    EXPECT_EQ(menus.points[0],
+              pane_->ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    // A menu the mouse asked for is the right button's business.
+    KeyboardMenu();
+    (void)HostMessageQueue::Instance().Send(pane_->Handle(), HostMsg::kContextMenu,
+                                            static_cast<uintptr_t>(pane_->Handle().Value()),
+                                            (20 << 16) | 20);
+    EXPECT_EQ(menus.menus.size(), 2u);
+}
+
+TEST_F(BrowserViewTest, TheKeyboardMenuIsAboutTheCurrentObject) {
+    ShowGrid(1);
+    view_->Lock();
+    (void)view_->GetStyle()->SetFocusObject(view_->GetStyle()->GetLayer1()->GetChild(5), false);
+    view_->Unlock();
+    const XpSharedPtr<BbUIObject> current = view_->GetStyle()->GetFocusObject();
+    ASSERT_TRUE(current);
+    const XpRect r = current->GetRect();
+    ASSERT_NE(r, view_->GetStyle()->GetLayer1()->GetChild(0)->GetRect());
+    apptest::PopupRecorder menus;
+    KeyboardMenu();
+    ASSERT_EQ(menus.menus.size(), 1u);
+    EXPECT_EQ(menus.points[0],
+              pane_->ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+}
+
+TEST_F(BrowserViewTest, TheRightButtonOpensTheMenuOfWhatItHit) {
+    struct Case {
+        const char* what;
+        bool calendar;
+        bool onObject;
+        uint32_t menu;  // 0: none
+    } const cases[] = {
+        {"grid, object", false, true, BrowserView::kMenuContents},
+        {"grid, background", false, false, BrowserView::kMenuBackground},
+        {"calendar, object", true, true, BrowserView::kMenuCalendarContents},
+        {"calendar, background", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(view_->SwitchStyle(
+            c.calendar ? BbUIStyleType::kCalendar : BbUIStyleType::kThumbnail, true));
+        MakePane();
+        view_->SetContents(contents_);
+        if (c.calendar) {
+            // The day level, where the pictures themselves are shown.
+            view_->SetArrangeType(5, false);
+        }
+        pane_->UpdateLayout();
+        Settle();
+        HostPoint at{598, 398};
+        if (c.onObject) {
+            const XpSharedPtr<BbUIObjectComposite> targets = view_->GetStyle()->GetLayer4();
+            ASSERT_TRUE(targets && targets->GetChildCount() > 0);
+            const XpRect& r = targets->GetChild(0)->GetRect();
+            at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        }
+        apptest::PopupRecorder menus;
+        driver_.Press(*pane_, HostMouseButton::Right, at, HostModifiers::kRightButton);
+        driver_.Release(*pane_, HostMouseButton::Right, at);
+        if (c.menu == 0) {
+            EXPECT_TRUE(menus.menus.empty());
+        } else {
+            ASSERT_EQ(menus.menus.size(), 1u);
+            EXPECT_EQ(Ids(menus.menus[0]), Without(ResourceIds(c.menu), {34053, 34054}));
+            EXPECT_EQ(menus.points[0], pane_->ClientToScreen(at));
+            EXPECT_EQ(menus.owners[0], frame_.Handle());
+        }
+        pane_.reset();
+    }
+}
+
+TEST_F(BrowserViewTest, LinksShowTheHandAndTextsTheIBeam) {
+    ShowGrid(1);
+    BbHitTestStocker& stocker = *FfGetApplication()->GetHitTestStocker();
+    const auto area = [](const XpRect& r) {
+        auto data = XpMakeShared<BbHitTestData>();
+        data->rect = r;
+        return data;
+    };
+    stocker.AddArea(BbUIStyleType::kThumbnail, BbHitTestKind::kRanking,
+                    area(XpRect(10, 300, 90, 320)));
+    stocker.AddArea(BbUIStyleType::kThumbnail, BbHitTestKind::kComment,
+                    area(XpRect(10, 330, 90, 350)));
+    // Areas of another style and of the ellipsized-text kind change nothing.
+    stocker.AddArea(BbUIStyleType::kCalendar, BbHitTestKind::kRanking,
+                    area(XpRect(200, 300, 290, 320)));
+    stocker.AddArea(BbUIStyleType::kThumbnail, BbHitTestKind::kText,
+                    area(XpRect(200, 330, 290, 350)));
+    const struct {
+        HostPoint at;
+        HostCursorShape shape;
+    } cases[] = {
+        {{20, 310}, HostCursorShape::Hand},   {{20, 340}, HostCursorShape::IBeam},
+        {{250, 310}, HostCursorShape::Arrow}, {{20, 310}, HostCursorShape::Hand},
+        {{250, 340}, HostCursorShape::Arrow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        MouseCursorManager::SetCursor(HostCursor(HostCursorShape::Arrow));
+        HostUiTestEnvironment::Display().SetCursorPosition(pane_->ClientToScreen(c.at));
+        driver_.Move(*pane_, c.at);
+        EXPECT_EQ(HostCursor::Current().Shape(), c.shape);
+    }
+    stocker.ClearOwner(BbUIStyleType::kThumbnail);
+    stocker.ClearOwner(BbUIStyleType::kCalendar);
+}
+
+TEST_F(BrowserViewTest, TheGroupCommandsSelectAndInvertTheRightClickedGroup) {
+    ShowGrid(1);
+    const FfSortPair sort{kDateTaken, true};
+    const FfSortPair group{kYearGroup, true};
+    pane_->ApplySort(sort, &group);
+    Settle();
+    EXPECT_EQ(FfGetApplication()->GetConfiguration()->GetViewGroupSort(), group);
+    XpRect header;
+    {
+        const XpSharedPtr<BbUIObjectGroup> first = Group(0);
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->GetCount(), kPictures / 2);
+        header = first->GetRect();
+    }
+    const HostPoint at{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
+
+    const auto enabled = [&](uint32_t id) {
+        HostCommandUi item(id);
+        return item.Update(*pane_) && item.IsEnabled();
+    };
+    EXPECT_FALSE(enabled(BrowserView::kCommandSelectGroup)) << "no group before a right click";
+    apptest::PopupRecorder menus;
+    driver_.Press(*pane_, HostMouseButton::Right, at, HostModifiers::kRightButton);
+    driver_.Release(*pane_, HostMouseButton::Right, at);
+    ASSERT_EQ(menus.menus.size(), 1u);
+    EXPECT_EQ(Ids(menus.menus[0]), ResourceIds(BrowserView::kMenuGroup));
+    EXPECT_EQ(menus.points[0], pane_->ClientToScreen(at));
+
+    EXPECT_TRUE(enabled(BrowserView::kCommandSelectGroup));
+    EXPECT_TRUE(enabled(BrowserView::kCommandInvertGroupSelection));
+    view_->SetSelectedAt(kPictures - 1, true, false);
+    ASSERT_TRUE(
+        pane_->RouteCommand(BrowserView::kCommandSelectGroup, HostCommandKind::Execute, nullptr));
+    // Without Shift or Ctrl the selection is cleared first.
+    EXPECT_EQ(view_->GetSelectionCount(), kPictures / 2);
+    ASSERT_TRUE(pane_->RouteCommand(BrowserView::kCommandInvertGroupSelection,
+                                    HostCommandKind::Execute, nullptr));
+    EXPECT_EQ(view_->GetSelectionCount(), 0);
+
+    // With Shift at the click the selection is kept.
+    view_->SetSelectedAt(kPictures - 1, true, false);
+    driver_.Press(*pane_, HostMouseButton::Right, at,
+                  HostModifiers::kRightButton | HostModifiers::kShift);
+    driver_.Release(*pane_, HostMouseButton::Right, at, HostModifiers::kShift);
+    (void)pane_->RouteCommand(BrowserView::kCommandSelectGroup, HostCommandKind::Execute, nullptr);
+    EXPECT_EQ(view_->GetSelectionCount(), kPictures / 2 + 1);
+
+    // Once the groups are made again the old one is gone: disabled, and nothing happens.
+    view_->SetContents(contents_);
+    pane_->ApplySort(sort, &group);
+    Settle();
+    EXPECT_FALSE(enabled(BrowserView::kCommandSelectGroup));
+    EXPECT_FALSE(enabled(BrowserView::kCommandInvertGroupSelection));
+    const int32_t before = view_->GetSelectionCount();
+    (void)pane_->RouteCommand(BrowserView::kCommandInvertGroupSelection, HostCommandKind::Execute,
+                              nullptr);
+    EXPECT_EQ(view_->GetSelectionCount(), before);
+}
+
+TEST_F(BrowserViewTest, ApplySortStoresTheGroupingAndSortsTheStyle) {
+    ShowGrid(1);
+    FfConfiguration& config = *FfGetApplication()->GetConfiguration();
+    config.SetViewSort({kDateTaken, false});
+    EXPECT_EQ(pane_->GetViewSort(), (FfSortPair{kDateTaken, false}));
+    const FfSortPair before = config.GetViewGroupSort();
+    pane_->ApplySort({0x9003, true}, nullptr);
+    EXPECT_EQ(config.GetViewGroupSort(), before);
+    EXPECT_EQ(view_->GetStyle()->GetSortSpecRef().key, 0x9003);
+    const FfSortPair group{kYearGroup, false};
+    pane_->ApplySort({kDateTaken, true}, &group);
+    EXPECT_EQ(config.GetViewGroupSort(), group);
+    EXPECT_EQ(view_->GetStyle()->GetSortSpecRef().key, kDateTaken);
+}
+
+TEST_F(BrowserViewTest, AZoomToldOnAnotherThreadLaysOutOnTheUiThread) {
+    ShowGrid(1);
+    ZoomController zoom;
+    zoom.AddObserver(pane_.get());
+    pane_->layoutThreads.clear();
+    std::thread teller([&] { zoom.SetZoom(2.0, nullptr, false); });
+    teller.join();
+    EXPECT_TRUE(pane_->layoutThreads.empty()) << "nothing runs before the UI thread does";
+    driver_.Pump();
+    ASSERT_FALSE(pane_->layoutThreads.empty());
+    for (const std::thread::id& id : pane_->layoutThreads) {
+        EXPECT_EQ(id, std::this_thread::get_id());
+    }
+    // The pane leaves the controller when it goes.
+    pane_.reset();
+    zoom.SetZoom(1.0, nullptr, false);
+    driver_.Pump();
+}
+
+TEST_F(BrowserViewTest, ACommentRequestIsTheMessagesOwnCopy) {
+    ShowGrid(1);
+    BbCommentData request;
+    request.text = u"a comment";
+    request.contents = XpWeakPtr<BbContents>(contents_->at(0));
+    auto comment = XpMakeShared<XfData<BbCommentData>>(request);
+    const auto note = XpMakeShared<XfNotificationInternal>(
+        XpSharedPtr<XfDocument>(browser_), XpSharedPtr<XfObject>(), kBbUICommentPressed,
+        XpSharedPtr<XfObject>(comment), false, true);
+    std::thread dispatcher([&] { (void)pane_->OnControllerNotify(note); });
+    dispatcher.join();
+    EXPECT_TRUE(
+        HostMessageQueue::Instance().IsPending(pane_->Handle(), BrowserView::kMsgBeginCommentEdit));
+    // The request outlives the notification; the window going frees it (the leak checker
+    // watches).
+    comment.Reset();
+    pane_.reset();
+    driver_.Pump();
+}
+
+}  // namespace browserviewtest
