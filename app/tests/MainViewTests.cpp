@@ -3,12 +3,13 @@
 // pixels follow the blend formula; dragging stops 200 pixels before the right edge or 600 from
 // the left; a saved folder location (written with the sqlite3 shell) opens the folder tab; the
 // viewer's start rules; and a first start over 24 JPEGs made by ffmpeg, whose grid cells are
-// compared with djpeg's reduced decodes of the files.
+// compared with djpeg's reduced decodes of the files, and over which the command items follow
+// the view states, the viewer's seam gets its list and index, and an unreachable single file
+// offers the refresh instead of the viewer.
 #include "app/MainView.h"
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "app/BrowserView.h"
 #include "app/FolderView.h"
 #include "app/MainFrame.h"
+#include "app/tests/AppWindowPicture.h"
 #include "browser/core/BbBrowserForMainView.h"
 #include "browser/core/BbContents.h"
 #include "browser/view/BbUIView.h"
@@ -186,8 +188,8 @@ TEST_F(MainViewTest, AFirstStartShowsTheCalendarTabAndTheSplitterAtTwoHundred) {
               client.right - 210);
 
     // The splitter's columns and grip in the grabbed view.
-    const QImage image = driver_.Grab(*view);
-    ASSERT_FALSE(image.isNull());
+    const apptest::WindowPicture image = apptest::GrabWindowPicture(driver_, *view, "MainView");
+    ASSERT_GT(image.width, 0);
     const auto channel = [](int face, int c, int k) { return face + (((c - face) * k) >> 8); };
     const int face[3] = {0xD4, 0xD0, 0xC8};
     const int y = client.bottom / 4;
@@ -198,15 +200,15 @@ TEST_F(MainViewTest, AFirstStartShowsTheCalendarTabAndTheSplitterAtTwoHundred) {
     };
     for (const Column& col : {Column{200, 255, 170}, Column{201, 255, 29}, Column{208, 0, 29},
                               Column{209, 0, 54}, Column{204, 0, 0}}) {
-        const QRgb pixel = image.pixel(col.x, y);
-        EXPECT_EQ(qRed(pixel), channel(face[0], col.c, col.k)) << col.x;
-        EXPECT_EQ(qGreen(pixel), channel(face[1], col.c, col.k)) << col.x;
-        EXPECT_EQ(qBlue(pixel), channel(face[2], col.c, col.k)) << col.x;
+        const uint32_t pixel = image.At(col.x, y);
+        EXPECT_EQ(static_cast<int>(pixel >> 16), channel(face[0], col.c, col.k)) << col.x;
+        EXPECT_EQ(static_cast<int>((pixel >> 8) & 0xFF), channel(face[1], col.c, col.k)) << col.x;
+        EXPECT_EQ(static_cast<int>(pixel & 0xFF), channel(face[2], col.c, col.k)) << col.x;
     }
     const int m = client.bottom / 2;
     for (int top : {m - 9, m - 5, m - 1, m + 3, m + 7}) {
-        EXPECT_EQ(image.pixel(204, top), qRgb(255, 255, 255)) << top;
-        EXPECT_EQ(image.pixel(205, top + 1), qRgb(0xA1, 0xA1, 0x92)) << top;
+        EXPECT_EQ(image.At(204, top), 0xFFFFFFu) << top;
+        EXPECT_EQ(image.At(205, top + 1), 0xA1A192u) << top;
     }
     frame->Destroy();
 }
@@ -308,8 +310,8 @@ std::string MainViewPictures() {
     return done.empty() ? std::string() : done.substr(0, done.rfind('/'));
 }
 
-// The centre pixel of djpeg's 1/8 decode of a JPEG.
-QRgb MainViewDjpegCentre(const std::string& file) {
+// The centre pixel of djpeg's 1/8 decode of a JPEG, 0xRRGGBB.
+uint32_t MainViewDjpegCentre(const std::string& file) {
     const std::string ppm = OrvRunForOutput("djpeg -scale 1/8 -pnm " + OrvShellQuote(file));
     int width = 0;
     int height = 0;
@@ -324,14 +326,20 @@ QRgb MainViewDjpegCentre(const std::string& file) {
     if (at + 2 >= ppm.size()) {
         return 0;
     }
-    return qRgb(static_cast<unsigned char>(ppm[at]), static_cast<unsigned char>(ppm[at + 1]),
-                static_cast<unsigned char>(ppm[at + 2]));
+    return static_cast<uint32_t>(static_cast<unsigned char>(ppm[at])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(ppm[at + 1])) << 8 |
+           static_cast<unsigned char>(ppm[at + 2]);
 }
 
-bool MainViewNear(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
-           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+bool MainViewNear(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int x = static_cast<int>((a >> shift) & 0xFF);
+        const int y = static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(x - y) > tolerance) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The main view of a first start over the 24 pictures, showing the folder's thumbnails: the
@@ -425,31 +433,31 @@ TEST_F(MainViewPicturesTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNa
         centres.push_back(HostPoint{x + 60, y + 14 + 46});
         x += 128;
     }
-    std::vector<QRgb> expected;
+    std::vector<uint32_t> expected;
     for (int i = 1; i <= 24; ++i) {
         expected.push_back(MainViewDjpegCentre(Pictures() + "/IMG_" + std::to_string(i) + ".jpg"));
     }
-    QImage image;
+    apptest::WindowPicture image;
     BbUIView& engine = contents.View();
     const bool drawn = Until([&] {
         if (!engine.IsSettled() || engine.IsRedrawPending()) {
             return false;
         }
-        image = driver_.Grab(contents);
+        image = apptest::GrabWindowPicture(driver_, contents, "MainViewGrid");
+        if (image.width == 0) {
+            return false;
+        }
         for (size_t i = 0; i < centres.size(); ++i) {
-            if (!MainViewNear(image.pixel(centres[i].x, centres[i].y), expected[i], 6)) {
+            if (!MainViewNear(image.At(centres[i].x, centres[i].y), expected[i], 6)) {
                 return false;
             }
         }
         return true;
     });
-    if (!drawn) {
-        image.save("MainViewGrid.png");
-    }
     ASSERT_TRUE(drawn);
     // Between two cells of the first row lies the pane's background, as left of the first.
-    const QRgb background = image.pixel(2, centres[0].y);
-    EXPECT_EQ(image.pixel(8 + 120 + 4, centres[0].y), background);
+    const uint32_t background = image.At(2, centres[0].y);
+    EXPECT_EQ(image.At(8 + 120 + 4, centres[0].y), background);
     EXPECT_FALSE(MainViewNear(background, expected[0], 6));
 }
 
