@@ -34,6 +34,7 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_pictures  # noqa: E402
 
@@ -344,21 +345,26 @@ class Road:
                     differences[k] = self.grid_difference(screen, k)
                 if any(d != 0 for d in differences.values()):
                     return None
+                # The thirteenth cell is the movie's: neither the background nor a picture's
+                # colour (Archive/ starts with the same twelve colours and goes on with them).
+                bx, by = self.cell_block(len(make_pictures.COLOURS))
+                centre = screen.at(bx + 20, by + 15)
+                background = screen.at(bx + 20 - 64, by + 15)  # the gap before the cell
+                near = [c for c in make_pictures.COLOURS
+                        if all(abs(a - b) <= 8 for a, b in zip(centre, c))]
+                if centre == background or near:
+                    differences["movie"] = centre
+                    return None
                 screen.save_png(self.x_env())
                 return screen
 
             try:
-                screen = poll("the folder's grid", grid_shown, 30, 0.5)
+                poll("the folder's grid", grid_shown, 20, 0.5)
                 break
             except RoadError:
                 if row_top == rows[-1]:
-                    raise RoadError("the grid's cells differ from their pictures: %s" %
-                                    differences)
-        bx, by = self.cell_block(len(make_pictures.COLOURS))
-        centre = screen.at(bx + 20, by + 15)
-        background = screen.at(bx - 30, by - 20)
-        if centre == background:
-            raise RoadError("the movie's cell shows the background %s" % (centre,))
+                    raise RoadError("no folder row showed the grid of the pictures and the "
+                                    "movie: %s" % differences)
         log("grid: twelve cells match their pictures, the movie's cell is drawn")
 
     def tab_display_top(self):
