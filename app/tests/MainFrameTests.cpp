@@ -6,12 +6,15 @@
 // no analyzer is installed; App(400) while the frame is disabled is picked up once on enabling;
 // the saved placement (read back from the user hive with the sqlite3 shell) comes back where it
 // was on either of two monitors, also after a close while minimised, and one off the monitors is
-// fitted into the primary work area; the frame's cursor manager and zoom controller.
+// fitted into the primary work area; the frame's cursor manager and zoom controller; a confirmed
+// first start registers 40 JPEGs made with cjpeg and exiftool (counted again with sqlite3).
 #include "app/MainFrame.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +30,11 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "platform/XpRegistry.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
+#include "ui/DlgProgress.h"
 
 namespace {
 
@@ -112,6 +117,44 @@ class DisplayScope {
     IHostDisplay* previous_;
 };
 
+// The pictures of a first start: 40 small JPEGs encoded by cjpeg, each from its own pattern, dated
+// by exiftool.
+constexpr int kFirstRunPictures = 40;
+std::string FirstRunPictures() {
+    return OrvFixtureFolder(
+        "main frame first run v1: 40 cjpeg 64x48 patterns, exiftool DateTimeOriginal\n",
+        {"cjpeg", "exiftool"}, [](const std::string& folder) {
+            const std::string ppm = folder + "/pattern.ppm";
+            for (int i = 0; i < kFirstRunPictures; ++i) {
+                std::string bytes = "P6\n64 48\n255\n";
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        bytes += static_cast<char>((x * 4 + i * 6) & 0xFF);
+                        bytes += static_cast<char>((y * 5 + i * 11) & 0xFF);
+                        bytes += static_cast<char>(((x + y) * 3) & 0xFF);
+                    }
+                }
+                std::ofstream(ppm, std::ios::binary) << bytes;
+                char name[32];
+                std::snprintf(name, sizeof name, "/IMG_%04d.jpg", i);
+                int status = -1;
+                OrvRunForOutput("cjpeg -quality 80 -outfile " + OrvShellQuote(folder + name) + " " +
+                                    OrvShellQuote(ppm),
+                                &status);
+                if (status != 0) {
+                    return false;
+                }
+            }
+            int status = -1;
+            OrvRunForOutput("rm " + OrvShellQuote(ppm) +
+                                " && exiftool -q -overwrite_original "
+                                "'-DateTimeOriginal=2008:05:01 12:00:00' " +
+                                OrvShellQuote(folder),
+                            &status);
+            return status == 0;
+        });
+}
+
 const HostMonitor kPrimary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true};
 // Right of the primary, with a panel above its work area.
 const HostMonitor kSecond{{1920, 0, 3840, 1080}, {1920, 40, 3840, 1080}, false};
@@ -179,6 +222,46 @@ TEST_F(MainFrameTest, ACancelledFirstRunShowsTheInformationAndRegistersNothing) 
     EXPECT_EQ(HxContentScanner::GetRegisteredFolderCount(), 0);
     EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(*) FROM Content;"), "0\n");
     EXPECT_EQ(OrvSqliteShell(File(), ".tables").empty(), false);
+}
+
+// After OK the pictures folder is the only registered folder and every picture of it is in the
+// database when the progress dialog closes; the frame then opens without a start location.
+TEST_F(MainFrameTest, AConfirmedFirstRunRegistersThePicturesFolderWithTheProgressDialog) {
+    const std::string fixture = FirstRunPictures();
+    ASSERT_FALSE(fixture.empty());
+    const std::string pictures = app_.HomeFolder() + "/Pictures";
+    int status = -1;
+    OrvRunForOutput("mkdir -p " + OrvShellQuote(pictures) + " && cp " + OrvShellQuote(fixture) +
+                        "/*.jpg " + OrvShellQuote(pictures) + " && chmod -R u+w " +
+                        OrvShellQuote(pictures),
+                    &status);
+    ASSERT_EQ(status, 0);
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    bool asked = false;
+    bool progress = false;
+    driver_.WhenModal(DlgInitDBConfirm::kTemplateId, [&](HostDialog& d) {
+        asked = true;
+        EXPECT_FALSE(frame.IsCreated());  // asked before the main window exists
+        d.EndDialog(HostDialogId::kOk);
+    });
+    driver_.WhenModal(DlgProgress::kTemplateId, [&](HostDialog&) { progress = true; });
+    ASSERT_TRUE(frame.PrepareContentDatabase());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(progress);
+    std::vector<XpStringT> folders;
+    ASSERT_TRUE(HxContentScanner::LoadRegisteredFolders(folders));
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(XpToUtf8(folders[0]), pictures);
+    const std::string found =
+        OrvRunForOutput("find " + OrvShellQuote(pictures) + " -name '*.jpg' | wc -l");
+    EXPECT_EQ(std::stoi(found), kFirstRunPictures);
+    EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(*) FROM Content;"), found);
+    EXPECT_TRUE(frame.GetStartLocation().IsEmpty());
+    ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();
+    frame.Destroy();
 }
 
 TEST_F(MainFrameTest, TheAnalysisQuestionIsAnsweredWithCancelWithoutAnAnalyzer) {
