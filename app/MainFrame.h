@@ -81,6 +81,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     int GetWheelScrollLines();
     const XpStringT& GetDatabasePath() const { return databasePath; }
     bool IsStartupCheckPending() const { return runStartupCheck; }
+    bool IsStartupTimerRunning() const { return startupTimer != 0; }
     bool IsImportPending() const { return importPending; }
 
     // The help file's default page, opened by the desktop.

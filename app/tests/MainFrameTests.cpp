@@ -13,14 +13,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "browser/core/BbDiskCache.h"
+#include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxContentScanner.h"
+#include "framework/FfApplication.h"
+#include "framework/IXfNotificationObserver.h"
+#include "framework/XfApplication.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
 #include "framework/XfRegistryKeys.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
@@ -37,6 +44,44 @@
 #include "ui/DlgProgress.h"
 
 namespace {
+
+// The pictures of a first start: 40 small JPEGs encoded by cjpeg, each from its own pattern, dated
+// by exiftool.
+constexpr int kFirstRunPictures = 40;
+std::string FirstRunPictures() {
+    return OrvFixtureFolder(
+        "main frame first run v1: 40 cjpeg 64x48 patterns, exiftool DateTimeOriginal\n",
+        {"cjpeg", "exiftool"}, [](const std::string& folder) {
+            const std::string ppm = folder + "/pattern.ppm";
+            for (int i = 0; i < kFirstRunPictures; ++i) {
+                std::string bytes = "P6\n64 48\n255\n";
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        bytes += static_cast<char>((x * 4 + i * 6) & 0xFF);
+                        bytes += static_cast<char>((y * 5 + i * 11) & 0xFF);
+                        bytes += static_cast<char>(((x + y) * 3) & 0xFF);
+                    }
+                }
+                std::ofstream(ppm, std::ios::binary) << bytes;
+                char name[32];
+                std::snprintf(name, sizeof name, "/IMG_%04d.jpg", i);
+                int status = -1;
+                OrvRunForOutput("cjpeg -quality 80 -outfile " + OrvShellQuote(folder + name) + " " +
+                                    OrvShellQuote(ppm),
+                                &status);
+                if (status != 0) {
+                    return false;
+                }
+            }
+            int status = -1;
+            OrvRunForOutput("rm " + OrvShellQuote(ppm) +
+                                " && exiftool -q -overwrite_original "
+                                "'-DateTimeOriginal=2008:05:01 12:00:00' " +
+                                OrvShellQuote(folder),
+                            &status);
+            return status == 0;
+        });
+}
 
 class MainFrameTest : public HostUiTest {
   protected:
@@ -60,6 +105,19 @@ class MainFrameTest : public HostUiTest {
         ASSERT_TRUE(frame.CreateAndShow());
         frame.UnmarkInstance();  // no second start of another test finds this frame
         driver_.Pump();
+    }
+
+    // The first start's pictures in the user's Pictures folder.
+    void CopyPictures(std::string* pictures) const {
+        const std::string fixture = FirstRunPictures();
+        ASSERT_FALSE(fixture.empty());
+        *pictures = app_.HomeFolder() + "/Pictures";
+        int status = -1;
+        OrvRunForOutput("mkdir -p " + OrvShellQuote(*pictures) + " && cp " +
+                            OrvShellQuote(fixture) + "/*.jpg " + OrvShellQuote(*pictures) +
+                            " && chmod -R u+w " + OrvShellQuote(*pictures),
+                        &status);
+        ASSERT_EQ(status, 0);
     }
 
     // "WindowPlacement" as the frame writes it (ShowCmd -1: the default of nothing saved).
@@ -116,44 +174,6 @@ class DisplayScope {
     HostDisplayFake display_;
     IHostDisplay* previous_;
 };
-
-// The pictures of a first start: 40 small JPEGs encoded by cjpeg, each from its own pattern, dated
-// by exiftool.
-constexpr int kFirstRunPictures = 40;
-std::string FirstRunPictures() {
-    return OrvFixtureFolder(
-        "main frame first run v1: 40 cjpeg 64x48 patterns, exiftool DateTimeOriginal\n",
-        {"cjpeg", "exiftool"}, [](const std::string& folder) {
-            const std::string ppm = folder + "/pattern.ppm";
-            for (int i = 0; i < kFirstRunPictures; ++i) {
-                std::string bytes = "P6\n64 48\n255\n";
-                for (int y = 0; y < 48; ++y) {
-                    for (int x = 0; x < 64; ++x) {
-                        bytes += static_cast<char>((x * 4 + i * 6) & 0xFF);
-                        bytes += static_cast<char>((y * 5 + i * 11) & 0xFF);
-                        bytes += static_cast<char>(((x + y) * 3) & 0xFF);
-                    }
-                }
-                std::ofstream(ppm, std::ios::binary) << bytes;
-                char name[32];
-                std::snprintf(name, sizeof name, "/IMG_%04d.jpg", i);
-                int status = -1;
-                OrvRunForOutput("cjpeg -quality 80 -outfile " + OrvShellQuote(folder + name) + " " +
-                                    OrvShellQuote(ppm),
-                                &status);
-                if (status != 0) {
-                    return false;
-                }
-            }
-            int status = -1;
-            OrvRunForOutput("rm " + OrvShellQuote(ppm) +
-                                " && exiftool -q -overwrite_original "
-                                "'-DateTimeOriginal=2008:05:01 12:00:00' " +
-                                OrvShellQuote(folder),
-                            &status);
-            return status == 0;
-        });
-}
 
 const HostMonitor kPrimary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true};
 // Right of the primary, with a panel above its work area.
@@ -227,15 +247,8 @@ TEST_F(MainFrameTest, ACancelledFirstRunShowsTheInformationAndRegistersNothing) 
 // After OK the pictures folder is the only registered folder and every picture of it is in the
 // database when the progress dialog closes; the frame then opens without a start location.
 TEST_F(MainFrameTest, AConfirmedFirstRunRegistersThePicturesFolderWithTheProgressDialog) {
-    const std::string fixture = FirstRunPictures();
-    ASSERT_FALSE(fixture.empty());
-    const std::string pictures = app_.HomeFolder() + "/Pictures";
-    int status = -1;
-    OrvRunForOutput("mkdir -p " + OrvShellQuote(pictures) + " && cp " + OrvShellQuote(fixture) +
-                        "/*.jpg " + OrvShellQuote(pictures) + " && chmod -R u+w " +
-                        OrvShellQuote(pictures),
-                    &status);
-    ASSERT_EQ(status, 0);
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
     MainFrame frame;
     ASSERT_TRUE(frame.Created());
     ASSERT_TRUE(frame.OpenContentDatabase());
@@ -262,6 +275,67 @@ TEST_F(MainFrameTest, AConfirmedFirstRunRegistersThePicturesFolderWithTheProgres
     ASSERT_TRUE(frame.CreateAndShow());
     frame.UnmarkInstance();
     frame.Destroy();
+}
+
+// Counts the bus's notifications of the start-up check's end (a dispatcher thread tells it).
+class StartupCheckCounter final : public IXfNotificationObserver {
+  public:
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        if (notification && notification->GetId() == kHxIdStartupUpdateDone) {
+            ++done;
+        }
+        return 0;
+    }
+    std::atomic<int> done{0};
+};
+
+// A later start arms timer 3324: after 5000 ms of virtual time, the disk cache's index loaded,
+// the timer stops and one start-up check runs on the content-command thread: it adds the folder
+// registered since.
+TEST_F(MainFrameTest, ALaterStartPostsTheStartupCheckOnTimer3324) {
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
+    {
+        MainFrame first;
+        ASSERT_TRUE(first.Created());
+        ASSERT_TRUE(first.OpenContentDatabase());
+        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        ASSERT_TRUE(first.PrepareContentDatabase());
+        EXPECT_FALSE(first.IsStartupCheckPending());
+    }
+    // A second folder registered since, with one picture, which the check adds.
+    const std::string more = app_.HomeFolder() + "/More";
+    int status = -1;
+    OrvRunForOutput("mkdir -p " + OrvShellQuote(more) + " && djpeg " +
+                        OrvShellQuote(pictures + "/IMG_0000.jpg") + " | cjpeg -outfile " +
+                        OrvShellQuote(more + "/added.jpg"),
+                    &status);
+    ASSERT_EQ(status, 0);
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({XpFromUtf8(pictures), XpFromUtf8(more)}));
+    StartupCheckCounter counter;
+    XfGetNotificationManager()->AddObserver(&counter);
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    ASSERT_TRUE(frame.PrepareContentDatabase());  // no dialog
+    EXPECT_TRUE(frame.IsStartupCheckPending());
+    ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();
+    ASSERT_TRUE(frame.IsStartupTimerRunning());
+    FfGetApplication()->GetDiskCache()->JoinLoader();
+    driver_.AdvanceTime(MainFrame::kStartupCheckPeriodMs - 1);
+    EXPECT_TRUE(frame.IsStartupTimerRunning());
+    driver_.AdvanceTime(1);
+    EXPECT_FALSE(frame.IsStartupTimerRunning());
+    EXPECT_TRUE(driver_.PumpUntil([&] { return counter.done.load() > 0; }, 60000));
+    EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(*) FROM Content;"),
+              std::to_string(kFirstRunPictures + 1) + "\n");
+    driver_.AdvanceTime(2 * MainFrame::kStartupCheckPeriodMs);
+    frame.Destroy();  // stops the content-command thread
+    XfGetNotificationManager()->RemoveObserver(&counter);
+    EXPECT_EQ(counter.done.load(), 1);
 }
 
 TEST_F(MainFrameTest, TheAnalysisQuestionIsAnsweredWithCancelWithoutAnAnalyzer) {
