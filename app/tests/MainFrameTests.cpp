@@ -7,7 +7,9 @@
 // the saved placement (read back from the user hive with the sqlite3 shell) comes back where it
 // was on either of two monitors, also after a close while minimised, and one off the monitors is
 // fitted into the primary work area; the frame's cursor manager and zoom controller; a confirmed
-// first start registers 40 JPEGs made with cjpeg and exiftool (counted again with sqlite3).
+// first start registers 40 JPEGs made with cjpeg and exiftool (counted again with sqlite3); a later
+// start's timer 3324 on virtual time, and its pick-up of an import-data document (plistlib) whose
+// keyword, as the sqlite3 shell finds it, is the start location.
 #include "app/MainFrame.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/AppImportData.h"
 #include "browser/core/BbDiskCache.h"
 #include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxContentScanner.h"
@@ -118,6 +121,18 @@ class MainFrameTest : public HostUiTest {
                             " && chmod -R u+w " + OrvShellQuote(*pictures),
                         &status);
         ASSERT_EQ(status, 0);
+    }
+
+    // A first start that the user confirmed, its frame gone again: the pictures are registered.
+    void RegisterFirstStart() {
+        MainFrame first;
+        ASSERT_TRUE(first.Created());
+        ASSERT_TRUE(first.OpenContentDatabase());
+        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        ASSERT_TRUE(first.PrepareContentDatabase());
+        EXPECT_FALSE(first.IsStartupCheckPending());
     }
 
     // "WindowPlacement" as the frame writes it (ShowCmd -1: the default of nothing saved).
@@ -295,16 +310,7 @@ class StartupCheckCounter final : public IXfNotificationObserver {
 TEST_F(MainFrameTest, ALaterStartPostsTheStartupCheckOnTimer3324) {
     std::string pictures;
     ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
-    {
-        MainFrame first;
-        ASSERT_TRUE(first.Created());
-        ASSERT_TRUE(first.OpenContentDatabase());
-        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
-                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
-        ASSERT_TRUE(first.PrepareContentDatabase());
-        EXPECT_FALSE(first.IsStartupCheckPending());
-    }
+    ASSERT_NO_FATAL_FAILURE(RegisterFirstStart());
     // A second folder registered since, with one picture, which the check adds.
     const std::string more = app_.HomeFolder() + "/More";
     int status = -1;
@@ -336,6 +342,41 @@ TEST_F(MainFrameTest, ALaterStartPostsTheStartupCheckOnTimer3324) {
     frame.Destroy();  // stops the content-command thread
     XfGetNotificationManager()->RemoveObserver(&counter);
     EXPECT_EQ(counter.done.load(), 1);
+}
+
+// A later start takes in an import-data document left in "ImportData" (written by Python's
+// plistlib) before the frame exists, and the main view is to open the keyword of the import.
+TEST_F(MainFrameTest, ALaterStartImportsTheDocumentLeftAndStartsAtItsKeyword) {
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
+    ASSERT_NO_FATAL_FAILURE(RegisterFirstStart());
+    const std::string imported = app_.HomeFolder() + "/Imported";
+    int status = -1;
+    OrvRunForOutput("mkdir -p " + OrvShellQuote(imported) + " && djpeg " +
+                        OrvShellQuote(pictures + "/IMG_0001.jpg") + " | cjpeg -outfile " +
+                        OrvShellQuote(imported + "/IMG_0001.JPG"),
+                    &status);
+    ASSERT_EQ(status, 0);
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(apptest::WriteImportData(imported + "/import.xml"));
+    OrvRunForOutput("mv " + OrvShellQuote(imported + "/import.xml") + " " +
+                        OrvShellQuote(XpToUtf8(SfGetImportDataFolder())),
+                    &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    ASSERT_TRUE(frame.PrepareContentDatabase());  // no dialog
+    const std::string keyword = OrvSqliteShell(
+        File(),
+        "SELECT k.KeywordID FROM KeywordList k JOIN RegisteredFolders f ON f.KeywordID = "
+        "k.KeywordID WHERE f.FolderPath LIKE '%/Imported%';");
+    ASSERT_FALSE(keyword.empty()) << OrvSqliteShell(File(), "SELECT * FROM RegisteredFolders;");
+    EXPECT_EQ(XpToUtf8(frame.GetStartLocation()),
+              "hxdb:///Tag/" + keyword.substr(0, keyword.size() - 1) + "/");
+    EXPECT_EQ(OrvSqliteShell(File(),
+                             "SELECT COUNT(*) FROM Content WHERE FullPath LIKE "
+                             "'%/Imported/IMG_0001.JPG';"),
+              "1\n");
 }
 
 TEST_F(MainFrameTest, TheAnalysisQuestionIsAnsweredWithCancelWithoutAnAnalyzer) {
