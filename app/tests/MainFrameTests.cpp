@@ -6,10 +6,11 @@
 // no analyzer is installed; App(400) while the frame is disabled is picked up once on enabling;
 // the saved placement (read back from the user hive with the sqlite3 shell) comes back where it
 // was on either of two monitors, also after a close while minimised, and one off the monitors is
-// fitted into the primary work area; the frame's cursor manager and zoom controller; a confirmed
-// first start registers 40 JPEGs made with cjpeg and exiftool (counted again with sqlite3); a later
-// start's timer 3324 on virtual time, and its pick-up of an import-data document (plistlib) whose
-// keyword, as the sqlite3 shell finds it, is the start location.
+// fitted into the primary work area; the frame's cursor manager (not over the rebar) and zoom
+// controller; a confirmed first start registers 40 JPEGs made with cjpeg and exiftool (counted
+// again with sqlite3); a later start's timer 3324 on virtual time, and its pick-up of an
+// import-data document (plistlib) whose keyword, as the sqlite3 shell finds it, is the start
+// location.
 #include "app/MainFrame.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include "framework/XfRegistryKeys.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostReBarCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostDisplayFake.h"
@@ -493,8 +495,19 @@ TEST_F(MainFrameTest, TheFrameShowsItsCursorAndKeepsTheZoom) {
         EXPECT_DOUBLE_EQ(frame.GetZoomController().GetZoom(), 1.5);
         ASSERT_TRUE(cursors->PushStandardCursor(MouseCursorManager::kWait));
         HostCursor::Set(HostCursor(HostCursorShape::Arrow));
-        driver_.Move(frame, {40, 40});
+        driver_.Move(frame, {40, 200});
         EXPECT_EQ(HostCursor::Current().Shape(), HostCursorShape::Wait);
+        // Over the rebar the rebar's own cursor (its band borders) is left to it.
+        HostReBarCtrl bar;
+        ASSERT_TRUE(bar.CreateBar(frame, 0xE804));
+        bar.Move({0, 0, 400, 30});
+        driver_.Pump();
+        HostCursor::Set(HostCursor(HostCursorShape::Arrow));
+        driver_.Move(bar, {200, 10});
+        EXPECT_EQ(HostCursor::Current().Shape(), HostCursorShape::Arrow);
+        driver_.Move(frame, {40, 200});
+        EXPECT_EQ(HostCursor::Current().Shape(), HostCursorShape::Wait);
+        bar.Destroy();
         frame.GetZoomController().SetZoom(2.0, nullptr, false);
         frame.Destroy();
         EXPECT_EQ(HiveValue("BrowserView_ZoomRatio"), 2000);
