@@ -15,11 +15,14 @@
 #include <string>
 
 #include "app/UIAdapterForWin.h"
+#include "app/ZoomController.h"
 #include "contentdb/HxDBContentData.h"
 #include "framework/SfMonitorManager.h"
 #include "host/ui/HostFrameWindow.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
+#include "ui/MouseCursorManager.h"
+#include "ui/SfDropTargetHelper.h"
 
 class XfNotification;
 
@@ -72,10 +75,13 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     intptr_t OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification);
 
     SfMonitorManager& GetMonitorManager() { return monitors; }
+    MouseCursorManager& GetMouseCursorManager() { return cursors; }
+    ZoomController& GetZoomController() { return zoom; }
     XpStringT GetStartLocation() const { return startLocation; }
     int GetWheelScrollLines();
     const XpStringT& GetDatabasePath() const { return databasePath; }
     bool IsStartupCheckPending() const { return runStartupCheck; }
+    bool IsStartupTimerRunning() const { return startupTimer != 0; }
     bool IsImportPending() const { return importPending; }
 
     // The help file's default page, opened by the desktop.
@@ -94,6 +100,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void OnGetMinMaxInfo(HostMinMaxInfo& info) override;
     void OnDisplayChange() override;
     void OnSettingChange() override;
+    // Over the client area or caption of any window but the rebar the cursor manager's cursor.
+    bool OnSetCursor(const HostHitArea& area) override;
     void OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) override;
     intptr_t OnMessage(HostMessage& message) override;
 
@@ -114,11 +122,14 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void SavePlacement();
 
     SfMonitorManager monitors;
+    MouseCursorManager cursors;
+    ZoomController zoom;
     XpStringT databasePath;
     bool importPending = false;
     XpStringT startLocation;
     bool runStartupCheck = false;
     uint32_t startupTimer = 0;
+    SfDropTargetHelper dropTarget;
     XpStringT newsUrl;
     XpStringT newsCaption;
     XpStringT announcerPath;
