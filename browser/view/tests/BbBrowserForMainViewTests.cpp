@@ -411,6 +411,15 @@ TEST_F(MainViewBrowserTest, WhatANavigationStartsAndCancels) {
          {"hxdb:///AllContents/?viewId=ContentsView"},
          true,
          "hxdb:///AllContents/"},
+        // The fallback inside the navigation records its folder; the unknown one is not
+        // recorded over it.
+        {"an unknown keyword, from a folder",
+         {u"hxdb:///Tag/5/"},
+         {u"hxdb:///Tag/99/"},
+         true,
+         {"hxdb:///Tag/6/?viewId=ContentsView"},
+         true,
+         "hxdb:///Tag/6/"},
         {"another folder location",
          {},
          {u"hxdb:///RegisteredFolder/"},
