@@ -127,6 +127,35 @@ class CoreRecorder : public BbContentsObserver {
     std::vector<int32_t> updates_;
 };
 
+// The access errors (30004) the bus delivers: their sender and message. They are questions
+// (waitable), which the bus's other dispatcher delivers.
+class ErrorLog : public IXfNotificationObserver {
+  public:
+    ErrorLog() { FfGetApplication()->GetNotificationManager()->AddObserver(this); }
+    ~ErrorLog() override { FfGetApplication()->GetNotificationManager()->RemoveObserver(this); }
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        const auto error = XpDynamicPointerCast<XfNotificationError>(notification);
+        if (error && error->GetId() == 30004) {
+            const XpSharedPtr<XfPointer> sender(error->GetSender());
+            std::lock_guard<std::mutex> lock(mutex);
+            message = XpToUtf8(error->GetMessage());
+            senders.push_back(sender ? sender->GetPointer() : nullptr);
+        }
+        return 0;
+    }
+    bool WaitForOne() {
+        return OrvWaitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return !senders.empty();
+            },
+            "the error", std::chrono::milliseconds(30000));
+    }
+    std::mutex mutex;
+    std::string message;
+    std::vector<void*> senders;
+};
+
 // What an action started: the enumerations that finished until all came to rest, and whether
 // the accessor was asked to cancel.
 struct Queued {
@@ -273,8 +302,9 @@ class MainViewBrowserTest : public ::testing::Test {
                     XpDynamicPointerCast<XfData<BbUIUpdateArrangerData>>(notification->GetData())) {
                 static_cast<BbUIView*>(view)->SetArrangeType(data->value.type, data->value.flag);
             }
+            return true;
         }
-        return true;
+        return false;
     }
     // The browser leaves the manager; the test keeps it until the end.
     void Retire() {
@@ -581,6 +611,11 @@ TEST_F(MainViewBrowserTest, ShowInCalendarGoesToThePicturesDay) {
         << Location();
 
     // From the calendar, back to the picture's registered folder, as the shell links it.
+    // What the calendar's new arrangement still posts is delivered before the picture is
+    // selected in it (a rearrangement would drop the selection).
+    for (int drain = 0; drain < 3; ++drain) {
+        (void)NotificationLog().Drain();
+    }
     SelectInContents(1);
     (void)WhilePaused([&] { browser_->ShowInTag(); });
     EXPECT_EQ(Location(),
@@ -637,6 +672,7 @@ TEST_F(MainViewBrowserTest, AFailedEnumerationIsReportedOrFallsBack) {
         NewBrowser();
         (void)NavigateAndWait(u"hxdb:///Tag/6/");
         NotificationLog log;
+        ErrorLog errors;
         const Queued queued = WhilePaused([&] {
             core_->GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
                 kBbNotifyEnumeration, kBbCodeFailed, core_->FindContents(u"hxdb:///Tag/6/"),
@@ -645,14 +681,20 @@ TEST_F(MainViewBrowserTest, AFailedEnumerationIsReportedOrFallsBack) {
         // The failure, and the enumeration of the folder fallen back to.
         EXPECT_EQ(queued.commands, row.reason == kBbNoSuchNode ? 2u : 1u);
         EXPECT_EQ(Location(), row.then);
-        int errors = 0;
-        for (const bbviewtest::Seen& seen : log.Drain()) {
-            if (seen.id == 30004) {
-                ++errors;
-                EXPECT_EQ(seen.sender, static_cast<BbBrowser*>(browser_));
-            }
+        if (row.reported) {
+            ASSERT_TRUE(errors.WaitForOne());
+        } else {
+            (void)log.Drain();
         }
-        EXPECT_EQ(errors, row.reported ? 1 : 0);
+        std::lock_guard<std::mutex> lock(errors.mutex);
+        if (row.reported) {
+            // The program's text, not the key it is looked up by.
+            EXPECT_EQ(errors.message, XpToUtf8(XfGetString(u"Errors/MakeFolder/CantAccess")));
+            EXPECT_NE(errors.message, "Errors/MakeFolder/CantAccess");
+        }
+        EXPECT_EQ(errors.senders, row.reported
+                                      ? std::vector<void*>{static_cast<BbBrowser*>(browser_)}
+                                      : std::vector<void*>{});
     }
 }
 
@@ -670,32 +712,14 @@ TEST_F(MainViewBrowserTest, AFolderThatCannotBeReadShowsTheAccessError) {
     ASSERT_EQ(result, kXpErrAccessDenied);
     (void)NavigateAndWait(u"hxdb:///Tag/6/");
 
-    class Prompts : public IXfNotificationObserver {
-      public:
-        Prompts() { FfGetApplication()->GetNotificationManager()->AddObserver(this); }
-        ~Prompts() override { FfGetApplication()->GetNotificationManager()->RemoveObserver(this); }
-        int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
-            const auto error = XpDynamicPointerCast<XfNotificationError>(notification);
-            if (error && error->GetId() == 30004) {
-                std::lock_guard<std::mutex> lock(mutex);
-                message = XpToUtf8(error->GetMessage());
-            }
-            return 0;
-        }
-        std::mutex mutex;
-        std::string message;
-    } prompts;
+    ErrorLog prompts;
     (void)WhilePaused([&] {
         core_->GetNotificationSender().Post(std::make_unique<BbContentsNotification>(
             kBbNotifyEnumeration, kBbCodeFailed, core_->FindContents(u"hxdb:///Tag/6/"), result,
             XpStringT()));
     });
-    EXPECT_TRUE(OrvWaitUntil(
-        [&] {
-            std::lock_guard<std::mutex> lock(prompts.mutex);
-            return !prompts.message.empty();
-        },
-        "the error", std::chrono::milliseconds(30000)));
+    ASSERT_TRUE(prompts.WaitForOne());
+    std::lock_guard<std::mutex> lock(prompts.mutex);
     EXPECT_EQ(prompts.message, XpToUtf8(XfGetString(u"Errors/MakeFolder/CantAccess")));
     EXPECT_NE(prompts.message, "Errors/MakeFolder/CantAccess");
     EXPECT_EQ(Location(), "hxdb:///Tag/6/");
