@@ -20,6 +20,7 @@
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 #include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/BbProperty.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
 #include "browser/view/BbUIObjectButton.h"
@@ -28,6 +29,7 @@
 #include "browser/view/BbUIViewFolder.h"
 #include "browser/view/tests/BbViewTestSupport.h"
 #include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
@@ -218,6 +220,8 @@ class MainViewBrowserTest : public ::testing::Test {
             root_ + "/A', 5), ('" + root_ + "/B', 6), ('" + root_ + "/C', 7);");
         ASSERT_TRUE(db_.Open());
         core_ = db_.Core();
+        // The folder pane in the order of the folders' names: A (5), B (6), C (7).
+        FfGetApplication()->GetConfiguration()->SetFolderGroupSort({kBbPropertyFileName, true});
         NewBrowser();
     }
     void TearDown() override {
