@@ -77,7 +77,10 @@ class CoreRecorder : public BbContentsObserver {
     // the enumerations that finished since the last call.
     std::vector<Finished> Settle() {
         std::vector<Finished> all;
-        for (int round = 0; round < 20; ++round) {
+        // What the browser starts while a marker is delivered runs before the next marker, so
+        // two quiet rounds in a row mean rest.
+        int quiet = 0;
+        for (int round = 0; round < 40; ++round) {
             const int want = ++expectedMarkers_;
             // The lowest class: it runs once the queues before it are empty.
             (void)core_->GetCommandScheduler().Submit(std::make_unique<MarkerCommand>(core_),
@@ -89,7 +92,8 @@ class CoreRecorder : public BbContentsObserver {
                 },
                 "the marker", std::chrono::milliseconds(30000)));
             std::lock_guard<std::mutex> lock(mutex_);
-            if (finished_.empty()) {
+            quiet = finished_.empty() ? quiet + 1 : 0;
+            if (quiet == 2) {
                 return all;
             }
             all.insert(all.end(), finished_.begin(), finished_.end());
@@ -565,6 +569,33 @@ TEST_F(MainViewBrowserTest, AnUnregisteredFolderGivesWayToItsNeighbour) {
         EXPECT_EQ(Shown(), row.contents);
     }
     // The C folder (7) was unregistered in the second row; A (5) and C remain of the three.
+}
+
+// The folder shown follows the database: the core's comparison of its node with the rows
+// removes and adds contents in the contents pane; a folder left empty leaves the folder pane, and
+// the browser moves to the folder after it.
+TEST_F(MainViewBrowserTest, TheFolderShownFollowsTheDatabase) {
+    (void)NavigateAndWait(u"hxdb:///Tag/5/");
+    ASSERT_EQ(Shown(), "1 2 3");
+    (void)db_.Shell(
+        "DELETE FROM ContentKeywordRelation WHERE ContentID = 3; "
+        "INSERT INTO ContentKeywordRelation (ContentID, KeywordID) VALUES (8, 5);");
+    Queued queued =
+        WhilePaused([&] { ASSERT_EQ(core_->CheckChildrenDifference(u"hxdb:///Tag/5/"), 0); });
+    EXPECT_EQ(queued.commands, 0u);
+    EXPECT_EQ(Shown(), db_.Shell("SELECT ContentID FROM ContentKeywordRelation WHERE KeywordID = 5 "
+                                 "ORDER BY 1;"));
+    EXPECT_FALSE(browser_->IsCalendarLoadedForTesting());
+
+    (void)db_.Shell("DELETE FROM ContentKeywordRelation WHERE KeywordID = 5;");
+    queued = WhilePaused([&] { ASSERT_EQ(core_->CheckChildrenDifference(u"hxdb:///Tag/5/"), 0); });
+    ASSERT_EQ(queued.commands, 1u);
+    EXPECT_EQ(queued.finished[0].request, "hxdb:///Tag/6/?viewId=ContentsView");
+    EXPECT_EQ(Location(), "hxdb:///Tag/6/");
+    EXPECT_EQ(Shown(), "4 5");
+    const std::vector<std::string> buttons = FolderButtons();
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), "hxdb:///Tag/5/"), 0);
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), "hxdb:///Tag/6/"), 1);
 }
 
 TEST_F(MainViewBrowserTest, ARankingChangeMakesTheCalendarLoadAgain) {
