@@ -14,6 +14,7 @@
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpRegistry.h"
+#include "platform/XpSingleLock.h"
 #include "platform/XpSpecialFolder.h"
 #include "platform/XpTextToNumber.h"
 
@@ -148,7 +149,7 @@ int32_t FfConfiguration::Load() {
     LoadColumns();
     if (XfRegistryKeyPtr folders(XfOpenRegistryKeyForRead(kCollapsedFoldersKey));
         folders != nullptr) {
-        collapsedFolders_ = folders->GetStringList(kFolderPathList, {});
+        SetCollapsedFolders(folders->GetStringList(kFolderPathList, {}));
     }
     return 0;
 }
@@ -188,7 +189,7 @@ int32_t FfConfiguration::Save() {
                                     kXpRegistryRootUser);
     }
     if (XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(kCollapsedFoldersKey)); key != nullptr) {
-        (void)key->SetStringList(kFolderPathList, collapsedFolders_);
+        (void)key->SetStringList(kFolderPathList, GetCollapsedFolders());
     }
     return 0;
 }
@@ -216,4 +217,14 @@ void FfConfiguration::PostChanged() {
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
         kFfConfigurationChanged, XpSharedPtr<XfObject>(), false, true)));
+}
+
+std::vector<XpStringT> FfConfiguration::GetCollapsedFolders() const {
+    XpSingleLock lock(&collapsedFoldersLock_);
+    return collapsedFolders_;
+}
+
+void FfConfiguration::SetCollapsedFolders(const std::vector<XpStringT>& folders) {
+    XpSingleLock lock(&collapsedFoldersLock_);
+    collapsedFolders_ = folders;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/XpCriticalSection.h"
 #include "platform/XpStringT.h"
 #include "platform/XpThreadChecker.h"
 
@@ -152,11 +153,11 @@ class FfConfiguration {
         XP_DCHECK_ON_THREAD(threadChecker_);
         columns_ = columns;
     }
-    std::vector<XpStringT>& GetCollapsedFolders() { return collapsedFolders_; }
-    void SetCollapsedFolders(const std::vector<XpStringT>& folders) {
-        XP_DCHECK_ON_THREAD(threadChecker_);
-        collapsedFolders_ = folders;
-    }
+    // The folded folders of the folder tree. The folder pane rebuilds its tree (and so reads and
+    // saves them) on the browser core's notification thread as well: these two, alone of the
+    // setters, may be called from any thread and hold a lock of their own.
+    std::vector<XpStringT> GetCollapsedFolders() const;
+    void SetCollapsedFolders(const std::vector<XpStringT>& folders);
     SfExtProgramList& GetExtProgramList() { return *extProgramList_; }
 
     // The fourteen columns of a detail list that was never arranged, each 140 wide.
@@ -187,7 +188,8 @@ class FfConfiguration {
     bool showBrowserController_ = true;
     bool showStringSearch_ = false;
     bool enableEditToolbars_ = false;
-    std::vector<XpStringT> collapsedFolders_;
+    mutable XpCriticalSection collapsedFoldersLock_;
+    std::vector<XpStringT> collapsedFolders_;  // guarded by collapsedFoldersLock_
     int32_t excludedSceneType_ = 0x20005;
     std::vector<FfColumn> columns_;
     std::unique_ptr<SfExtProgramList> extProgramList_;
