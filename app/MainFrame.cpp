@@ -25,6 +25,7 @@
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostMetrics.h"
+#include "host/ui/HostReBarCtrl.h"
 #include "host/ui/HostShell.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
@@ -54,6 +55,15 @@ XpSharedPtr<XfNotification> MakeInformation(int32_t id, const XpStringT& message
     notification->SetMessage(message);
     notification->SetButtons(buttons);
     return notification;
+}
+
+// Work-area coordinates differ from the screen's by the offset of the monitor's work area from
+// the monitor's rectangle (not by the work area's corner: a second monitor's work area starts far
+// from the screen's origin).
+HostPoint WorkAreaOffset(const SfMonitorManager& monitors, int index) {
+    const XpRect work = monitors.GetWorkArea(index);
+    const XpRect monitor = monitors.GetMonitorRect(index);
+    return {work.left - monitor.left, work.top - monitor.top};
 }
 
 // Runs the command on the content-command thread while the progress dialog follows it.
@@ -87,11 +97,15 @@ MainFrame::MainFrame() {
         (void)converter->Start();
     }
     monitors.Refresh();
+    MouseCursorManager::InstallMain(&cursors);
 }
 
 MainFrame::~MainFrame() {
     if (IsCreated()) {
         Destroy();
+    }
+    if (&MouseCursorManager::Main() == &cursors) {
+        MouseCursorManager::InstallMain(nullptr);
     }
     if (contentThreadRunning_) {
         HxStopContentCmdThread();
@@ -339,12 +353,11 @@ bool MainFrame::CreateAndShow() {
                 break;
             }
         }
-        const XpRect work = monitors.GetWorkArea(index);
+        const HostPoint d = WorkAreaOffset(monitors, index);
         HostPlacement placement;
         placement.showCommand = HostShow::Normal;
-        placement.normalRect =
-            HostRect{params.rect.left - work.left, params.rect.top - work.top,
-                     params.rect.right - work.left, params.rect.bottom - work.top};
+        placement.normalRect = HostRect{params.rect.left - d.x, params.rect.top - d.y,
+                                        params.rect.right - d.x, params.rect.bottom - d.y};
         SetPlacement(placement);
     }
     SetText(params.text);
@@ -360,6 +373,7 @@ int MainFrame::OnCreate() {
     const HostIcon icon = HostIcon::FromResource(kResourceId);
     SetIcons(icon, icon);
     CreateView();
+    (void)dropTarget.Register(*this);
     ReadAnnouncerPath();
     (void)MarkInstance(kSfInstanceStateRunning);
     if (runStartupCheck) {
@@ -373,7 +387,6 @@ int MainFrame::OnCreate() {
 }
 
 void MainFrame::CreateView() {
-    MouseCursorManager::InstallMain(&cursors);
     view = std::make_unique<MainView>();
     if (!view->Create(this, GetViewRect(), kViewId)) {
         view.reset();
@@ -390,11 +403,11 @@ void MainFrame::OnDestroy() {
     zoom.Save();
     UnmarkInstance();
     SavePlacement();
+    dropTarget.Revoke();
     HostFrameWindow::OnDestroy();
     // The view's window went with the frame's children; the object goes now.
     SetView(nullptr);
     view.reset();
-    MouseCursorManager::InstallMain(nullptr);
 }
 
 void MainFrame::SavePlacement() {
@@ -404,11 +417,11 @@ void MainFrame::SavePlacement() {
     const int index = monitors.GetIndexOfWindow(Handle());
     if (index >= 0) {
         // From the work area's coordinates to the screen's.
-        const XpRect work = monitors.GetWorkArea(index);
-        rect.left += work.left;
-        rect.right += work.left;
-        rect.top += work.top;
-        rect.bottom += work.top;
+        const HostPoint d = WorkAreaOffset(monitors, index);
+        rect.left += d.x;
+        rect.right += d.x;
+        rect.top += d.y;
+        rect.bottom += d.y;
     }
     int32_t showCmd = static_cast<int32_t>(placement.showCommand);
     if (placement.showCommand != HostShow::Maximized) {
@@ -478,6 +491,15 @@ void MainFrame::OnSettingChange() {
     HostFrameWindow::OnSettingChange();
     wheelLines = 0;
     monitors.Refresh();
+}
+
+bool MainFrame::OnSetCursor(const HostHitArea& area) {
+    const bool overReBar = dynamic_cast<const HostReBarCtrl*>(area.window) != nullptr;
+    if (!overReBar && (area.hit == HostHitArea::kClient || area.hit == HostHitArea::kCaption)) {
+        cursors.RestoreCursor();
+        return true;
+    }
+    return HostFrameWindow::OnSetCursor(area);
 }
 
 int MainFrame::GetWheelScrollLines() {

@@ -23,6 +23,7 @@
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 #include "ui/MouseCursorManager.h"
+#include "ui/SfDropTargetHelper.h"
 
 class MainView;
 class XfNotification;
@@ -85,6 +86,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     int GetWheelScrollLines();
     const XpStringT& GetDatabasePath() const { return databasePath; }
     bool IsStartupCheckPending() const { return runStartupCheck; }
+    bool IsStartupTimerRunning() const { return startupTimer != 0; }
     bool IsImportPending() const { return importPending; }
 
     // The help file's default page, opened by the desktop.
@@ -103,11 +105,13 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void OnGetMinMaxInfo(HostMinMaxInfo& info) override;
     void OnDisplayChange() override;
     void OnSettingChange() override;
+    // Over the client area or caption of any window but the rebar the cursor manager's cursor.
+    bool OnSetCursor(const HostHitArea& area) override;
     void OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) override;
     intptr_t OnMessage(HostMessage& message) override;
 
   private:
-    // The main view as the frame's view; the frame's cursor manager becomes the main one.
+    // The main view as the frame's view.
     void CreateView();
     // The import-data folder's documents handed to the content-command thread.
     void PickUpImportData();
@@ -133,6 +137,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     XpStringT startLocation;
     bool runStartupCheck = false;
     uint32_t startupTimer = 0;
+    SfDropTargetHelper dropTarget;
     XpStringT newsUrl;
     XpStringT newsCaption;
     XpStringT announcerPath;

@@ -9,6 +9,7 @@
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
+#include "framework/XfRegistryKeys.h"
 #include "platform/XpRegistry.h"
 #include "platform/XpSingleLock.h"
 
@@ -19,20 +20,6 @@ const char16_t kValue[] = u"BrowserView_ZoomRatio";
 
 double Clamp(double zoom) {
     return std::clamp(zoom, ZoomController::kMinZoom, ZoomController::kMaxZoom);
-}
-
-struct RegistryClose {
-    void operator()(XpRegistry* registry) const { XpRegistry::Close(registry); }
-};
-
-std::unique_ptr<XpRegistry, RegistryClose> OpenSection(int32_t access) {
-    const XfApplication* app = XfGetApplication();
-    if (app == nullptr) {
-        return nullptr;
-    }
-    return std::unique_ptr<XpRegistry, RegistryClose>(
-        XpRegistry::Open(app->GetRegistryAppKey() + XpStringT(u"/") + XpStringT(kSection),
-                         kXpRegistryRootUser, access));
 }
 
 }  // namespace
@@ -52,7 +39,7 @@ void ZoomController::Load() {
         bus->AddObserver(this);
         registered_ = true;
     }
-    const auto key = OpenSection(kXpRegistryRead);
+    const XfRegistryKeyPtr key(XfOpenRegistryKeyForRead(kSection));
     if (key && key->HasValue(XpStringT(kValue))) {
         const auto stored = static_cast<int32_t>(key->GetDword(XpStringT(kValue), 1000));
         SetZoom(Clamp(stored * 0.001), nullptr, true);
@@ -65,7 +52,7 @@ void ZoomController::Save() {
     if (const XpSharedPtr<BbBrowser> browser = browser_.Lock()) {
         z = browser->GetZoom();
     }
-    if (const auto key = OpenSection(kXpRegistryWrite)) {
+    if (const XfRegistryKeyPtr key{XfOpenRegistryKeyForWrite(kSection)}) {
         // Truncated, as the program's floating-point conversion does: 1.5 is 1500.
         (void)key->SetDword(XpStringT(kValue),
                             static_cast<uint32_t>(static_cast<int32_t>(z * 1000)));

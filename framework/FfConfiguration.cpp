@@ -14,6 +14,7 @@
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpRegistry.h"
+#include "platform/XpSingleLock.h"
 #include "platform/XpSpecialFolder.h"
 #include "platform/XpTextToNumber.h"
 
@@ -216,4 +217,14 @@ void FfConfiguration::PostChanged() {
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
         kFfConfigurationChanged, XpSharedPtr<XfObject>(), false, true)));
+}
+
+std::vector<XpStringT> FfConfiguration::GetCollapsedFolders() const {
+    XpSingleLock lock(&collapsedFoldersLock_);
+    return collapsedFolders_;
+}
+
+void FfConfiguration::SetCollapsedFolders(const std::vector<XpStringT>& folders) {
+    XpSingleLock lock(&collapsedFoldersLock_);
+    collapsedFolders_ = folders;
 }

@@ -5,9 +5,7 @@
 // "ViewHeader", "CollapsedFolders"); the machine hive may carry defaults for all users. Loaded
 // once at start-up and saved once at shut-down by the application object.
 //
-// No lock guards the fields: loading, saving and the setters run on the UI thread. The one
-// exception is the collapsed-folder list, which the folder pane's style saves whenever it
-// rebuilds, on the thread that delivers the browser's contents: its own lock guards it.
+// No lock guards the fields: loading, saving and the setters run on the UI thread.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +13,6 @@
 #include <vector>
 
 #include "platform/XpCriticalSection.h"
-#include "platform/XpSingleLock.h"
 #include "platform/XpStringT.h"
 #include "platform/XpThreadChecker.h"
 
@@ -156,15 +153,11 @@ class FfConfiguration {
         XP_DCHECK_ON_THREAD(threadChecker_);
         columns_ = columns;
     }
-    // Any thread.
-    std::vector<XpStringT> GetCollapsedFolders() const {
-        XpSingleLock lock(&collapsedLock_);
-        return collapsedFolders_;
-    }
-    void SetCollapsedFolders(const std::vector<XpStringT>& folders) {
-        XpSingleLock lock(&collapsedLock_);
-        collapsedFolders_ = folders;
-    }
+    // The folded folders of the folder tree. The folder pane rebuilds its tree (and so reads and
+    // saves them) on the browser core's notification thread as well: these two, alone of the
+    // setters, may be called from any thread and hold a lock of their own.
+    std::vector<XpStringT> GetCollapsedFolders() const;
+    void SetCollapsedFolders(const std::vector<XpStringT>& folders);
     SfExtProgramList& GetExtProgramList() { return *extProgramList_; }
 
     // The fourteen columns of a detail list that was never arranged, each 140 wide.
@@ -195,8 +188,8 @@ class FfConfiguration {
     bool showBrowserController_ = true;
     bool showStringSearch_ = false;
     bool enableEditToolbars_ = false;
-    mutable XpCriticalSection collapsedLock_;  // guards collapsedFolders_
-    std::vector<XpStringT> collapsedFolders_;
+    mutable XpCriticalSection collapsedFoldersLock_;
+    std::vector<XpStringT> collapsedFolders_;  // guarded by collapsedFoldersLock_
     int32_t excludedSceneType_ = 0x20005;
     std::vector<FfColumn> columns_;
     std::unique_ptr<SfExtProgramList> extProgramList_;

@@ -3,28 +3,90 @@
 // sqlite3 shell) shows the generic error and stays byte for byte as it was (md5sum); a first
 // start asks with template 242 and, after Cancel, shows the information 40015 and leaves the
 // database empty with no folder registered; the analysis question is answered with Cancel while
-// no analyzer is installed; App(400) while the frame is disabled is picked up once on enabling.
+// no analyzer is installed; App(400) while the frame is disabled is picked up once on enabling;
+// the saved placement (read back from the user hive with the sqlite3 shell) comes back where it
+// was on either of two monitors, also after a close while minimised, and one off the monitors is
+// fitted into the primary work area; the frame's cursor manager (not over the rebar) and zoom
+// controller; a confirmed first start registers 40 JPEGs made with cjpeg and exiftool (counted
+// again with sqlite3); a later start's timer 3324 on virtual time, and its pick-up of an
+// import-data document (plistlib) whose keyword, as the sqlite3 shell finds it, is the start
+// location.
 #include "app/MainFrame.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/tests/AppImportData.h"
+#include "browser/core/BbDiskCache.h"
+#include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxContentScanner.h"
+#include "framework/FfApplication.h"
+#include "framework/IXfNotificationObserver.h"
+#include "framework/XfApplication.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
+#include "framework/XfRegistryKeys.h"
+#include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostReBarCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostDisplayFake.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "platform/XpRegistry.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
+#include "ui/DlgProgress.h"
 
 namespace {
+
+// The pictures of a first start: 40 small JPEGs encoded by cjpeg, each from its own pattern, dated
+// by exiftool.
+constexpr int kFirstRunPictures = 40;
+std::string FirstRunPictures() {
+    return OrvFixtureFolder(
+        "main frame first run v1: 40 cjpeg 64x48 patterns, exiftool DateTimeOriginal\n",
+        {"cjpeg", "exiftool"}, [](const std::string& folder) {
+            const std::string ppm = folder + "/pattern.ppm";
+            for (int i = 0; i < kFirstRunPictures; ++i) {
+                std::string bytes = "P6\n64 48\n255\n";
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        bytes += static_cast<char>((x * 4 + i * 6) & 0xFF);
+                        bytes += static_cast<char>((y * 5 + i * 11) & 0xFF);
+                        bytes += static_cast<char>(((x + y) * 3) & 0xFF);
+                    }
+                }
+                std::ofstream(ppm, std::ios::binary) << bytes;
+                char name[32];
+                std::snprintf(name, sizeof name, "/IMG_%04d.jpg", i);
+                int status = -1;
+                OrvRunForOutput("cjpeg -quality 80 -outfile " + OrvShellQuote(folder + name) + " " +
+                                    OrvShellQuote(ppm),
+                                &status);
+                if (status != 0) {
+                    return false;
+                }
+            }
+            int status = -1;
+            OrvRunForOutput("rm " + OrvShellQuote(ppm) +
+                                " && exiftool -q -overwrite_original "
+                                "'-DateTimeOriginal=2008:05:01 12:00:00' " +
+                                OrvShellQuote(folder),
+                            &status);
+            return status == 0;
+        });
+}
 
 class MainFrameTest : public HostUiTest {
   protected:
@@ -36,9 +98,103 @@ class MainFrameTest : public HostUiTest {
     std::string File() const { return Folder() + "/hxdb.sd3"; }
     std::string Md5() const { return OrvRunForOutput("md5sum < " + OrvShellQuote(File())); }
 
+    // The frame of a first start the user cancelled, created and shown with the saved placement.
+    void Open(MainFrame& frame) {
+        ASSERT_TRUE(frame.Created());
+        ASSERT_TRUE(frame.OpenContentDatabase());
+        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                          [](HostDialog& d) { d.EndDialog(HostDialogId::kCancel); });
+        driver_.WhenModal(DlgMessage::kTemplateId,
+                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+        ASSERT_TRUE(frame.PrepareContentDatabase());
+        ASSERT_TRUE(frame.CreateAndShow());
+        frame.UnmarkInstance();  // no second start of another test finds this frame
+        driver_.Pump();
+    }
+
+    // The first start's pictures in the user's Pictures folder.
+    void CopyPictures(std::string* pictures) const {
+        const std::string fixture = FirstRunPictures();
+        ASSERT_FALSE(fixture.empty());
+        *pictures = app_.HomeFolder() + "/Pictures";
+        int status = -1;
+        OrvRunForOutput("mkdir -p " + OrvShellQuote(*pictures) + " && cp " +
+                            OrvShellQuote(fixture) + "/*.jpg " + OrvShellQuote(*pictures) +
+                            " && chmod -R u+w " + OrvShellQuote(*pictures),
+                        &status);
+        ASSERT_EQ(status, 0);
+    }
+
+    // A first start that the user confirmed, its frame gone again: the pictures are registered.
+    void RegisterFirstStart() {
+        MainFrame first;
+        ASSERT_TRUE(first.Created());
+        ASSERT_TRUE(first.OpenContentDatabase());
+        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        ASSERT_TRUE(first.PrepareContentDatabase());
+        EXPECT_FALSE(first.IsStartupCheckPending());
+    }
+
+    // "WindowPlacement" as the frame writes it (ShowCmd -1: the default of nothing saved).
+    static void SavePlacement(int32_t showCmd, const HostRect& r) {
+        const XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(u"WindowPlacement"));
+        ASSERT_TRUE(key);
+        ASSERT_EQ(key->SetDword(u"ShowCmd", static_cast<uint32_t>(showCmd)), kXpOk);
+        const std::pair<const char16_t*, int> values[] = {{u"NormalPosition_Left", r.left},
+                                                          {u"NormalPosition_Top", r.top},
+                                                          {u"NormalPosition_Right", r.right},
+                                                          {u"NormalPosition_Bottom", r.bottom}};
+        for (const auto& [name, value] : values) {
+            ASSERT_EQ(key->SetDword(name, static_cast<uint32_t>(value)), kXpOk);
+        }
+    }
+
+    // A value under "WindowPlacement" read from the user hive with the sqlite3 shell (the bytes
+    // of a DWORD, little-endian); INT32_MIN when missing.
+    int32_t HiveValue(const char* name) const {
+        const std::string hex = OrvSqliteShell(
+            app_.UserHive(), std::string("SELECT hex(v.data) FROM value v JOIN key k ON v.key = "
+                                         "k.id WHERE k.name = 'WindowPlacement' AND v.name = '") +
+                                 name + "';");
+        if (hex.size() < 8) {
+            return INT32_MIN;
+        }
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) {
+            value =
+                (value << 8) | static_cast<uint32_t>(std::stoul(hex.substr(i * 2, 2), nullptr, 16));
+        }
+        return static_cast<int32_t>(value);
+    }
+    HostRect HiveRect() const {
+        return {HiveValue("NormalPosition_Left"), HiveValue("NormalPosition_Top"),
+                HiveValue("NormalPosition_Right"), HiveValue("NormalPosition_Bottom")};
+    }
+
     FfTestApplication app_;
     HostTestDriver driver_;
 };
+
+// Installs a display with the monitors for the test's time.
+class DisplayScope {
+  public:
+    explicit DisplayScope(std::vector<HostMonitor> monitors)
+        : previous_(IHostDisplay::Install(&display_)) {
+        display_.SetMonitors(std::move(monitors));
+    }
+    ~DisplayScope() { IHostDisplay::Install(previous_); }
+    HostDisplayFake& Display() { return display_; }
+
+  private:
+    HostDisplayFake display_;
+    IHostDisplay* previous_;
+};
+
+const HostMonitor kPrimary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true};
+// Right of the primary, with a panel above its work area.
+const HostMonitor kSecond{{1920, 0, 3840, 1080}, {1920, 40, 3840, 1080}, false};
 
 TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedShowsTheGenericErrorAndStaysAsItWas) {
     struct Case {
@@ -105,6 +261,126 @@ TEST_F(MainFrameTest, ACancelledFirstRunShowsTheInformationAndRegistersNothing) 
     EXPECT_EQ(OrvSqliteShell(File(), ".tables").empty(), false);
 }
 
+// After OK the pictures folder is the only registered folder and every picture of it is in the
+// database when the progress dialog closes; the frame then opens without a start location.
+TEST_F(MainFrameTest, AConfirmedFirstRunRegistersThePicturesFolderWithTheProgressDialog) {
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    bool asked = false;
+    bool progress = false;
+    driver_.WhenModal(DlgInitDBConfirm::kTemplateId, [&](HostDialog& d) {
+        asked = true;
+        EXPECT_FALSE(frame.IsCreated());  // asked before the main window exists
+        d.EndDialog(HostDialogId::kOk);
+    });
+    driver_.WhenModal(DlgProgress::kTemplateId, [&](HostDialog&) { progress = true; });
+    ASSERT_TRUE(frame.PrepareContentDatabase());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(progress);
+    std::vector<XpStringT> folders;
+    ASSERT_TRUE(HxContentScanner::LoadRegisteredFolders(folders));
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(XpToUtf8(folders[0]), pictures);
+    const std::string found =
+        OrvRunForOutput("find " + OrvShellQuote(pictures) + " -name '*.jpg' | wc -l");
+    EXPECT_EQ(std::stoi(found), kFirstRunPictures);
+    EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(*) FROM Content;"), found);
+    EXPECT_TRUE(frame.GetStartLocation().IsEmpty());
+    ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();
+    frame.Destroy();
+}
+
+// Counts the bus's notifications of the start-up check's end (a dispatcher thread tells it).
+class StartupCheckCounter final : public IXfNotificationObserver {
+  public:
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        if (notification && notification->GetId() == kHxIdStartupUpdateDone) {
+            ++done;
+        }
+        return 0;
+    }
+    std::atomic<int> done{0};
+};
+
+// A later start arms timer 3324: after 5000 ms of virtual time, the disk cache's index loaded,
+// the timer stops and one start-up check runs on the content-command thread: it adds the folder
+// registered since.
+TEST_F(MainFrameTest, ALaterStartPostsTheStartupCheckOnTimer3324) {
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
+    ASSERT_NO_FATAL_FAILURE(RegisterFirstStart());
+    // A second folder registered since, with one picture, which the check adds.
+    const std::string more = app_.HomeFolder() + "/More";
+    int status = -1;
+    OrvRunForOutput("mkdir -p " + OrvShellQuote(more) + " && djpeg " +
+                        OrvShellQuote(pictures + "/IMG_0000.jpg") + " | cjpeg -outfile " +
+                        OrvShellQuote(more + "/added.jpg"),
+                    &status);
+    ASSERT_EQ(status, 0);
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({XpFromUtf8(pictures), XpFromUtf8(more)}));
+    StartupCheckCounter counter;
+    XfGetNotificationManager()->AddObserver(&counter);
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    ASSERT_TRUE(frame.PrepareContentDatabase());  // no dialog
+    EXPECT_TRUE(frame.IsStartupCheckPending());
+    ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();
+    ASSERT_TRUE(frame.IsStartupTimerRunning());
+    FfGetApplication()->GetDiskCache()->JoinLoader();
+    driver_.AdvanceTime(MainFrame::kStartupCheckPeriodMs - 1);
+    EXPECT_TRUE(frame.IsStartupTimerRunning());
+    driver_.AdvanceTime(1);
+    EXPECT_FALSE(frame.IsStartupTimerRunning());
+    EXPECT_TRUE(driver_.PumpUntil([&] { return counter.done.load() > 0; }, 60000));
+    EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(*) FROM Content;"),
+              std::to_string(kFirstRunPictures + 1) + "\n");
+    driver_.AdvanceTime(2 * MainFrame::kStartupCheckPeriodMs);
+    frame.Destroy();  // stops the content-command thread
+    XfGetNotificationManager()->RemoveObserver(&counter);
+    EXPECT_EQ(counter.done.load(), 1);
+}
+
+// A later start takes in an import-data document left in "ImportData" (written by Python's
+// plistlib) before the frame exists, and the main view is to open the keyword of the import.
+TEST_F(MainFrameTest, ALaterStartImportsTheDocumentLeftAndStartsAtItsKeyword) {
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
+    ASSERT_NO_FATAL_FAILURE(RegisterFirstStart());
+    const std::string imported = app_.HomeFolder() + "/Imported";
+    int status = -1;
+    OrvRunForOutput("mkdir -p " + OrvShellQuote(imported) + " && djpeg " +
+                        OrvShellQuote(pictures + "/IMG_0001.jpg") + " | cjpeg -outfile " +
+                        OrvShellQuote(imported + "/IMG_0001.JPG"),
+                    &status);
+    ASSERT_EQ(status, 0);
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(apptest::WriteImportData(imported + "/import.xml"));
+    OrvRunForOutput("mv " + OrvShellQuote(imported + "/import.xml") + " " +
+                        OrvShellQuote(XpToUtf8(SfGetImportDataFolder())),
+                    &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    ASSERT_TRUE(frame.PrepareContentDatabase());  // no dialog
+    const std::string keyword = OrvSqliteShell(
+        File(),
+        "SELECT k.KeywordID FROM KeywordList k JOIN RegisteredFolders f ON f.KeywordID = "
+        "k.KeywordID WHERE f.FolderPath LIKE '%/Imported%';");
+    ASSERT_FALSE(keyword.empty()) << OrvSqliteShell(File(), "SELECT * FROM RegisteredFolders;");
+    EXPECT_EQ(XpToUtf8(frame.GetStartLocation()),
+              "hxdb:///Tag/" + keyword.substr(0, keyword.size() - 1) + "/");
+    EXPECT_EQ(OrvSqliteShell(File(),
+                             "SELECT COUNT(*) FROM Content WHERE FullPath LIKE "
+                             "'%/Imported/IMG_0001.JPG';"),
+              "1\n");
+}
+
 TEST_F(MainFrameTest, TheAnalysisQuestionIsAnsweredWithCancelWithoutAnAnalyzer) {
     MainFrame frame;
     ASSERT_TRUE(frame.Created());
@@ -120,15 +396,7 @@ TEST_F(MainFrameTest, TheAnalysisQuestionIsAnsweredWithCancelWithoutAnAnalyzer) 
 
 TEST_F(MainFrameTest, ImportRequestsWhileDisabledArePickedUpOnceWhenEnabled) {
     MainFrame frame;
-    ASSERT_TRUE(frame.Created());
-    ASSERT_TRUE(frame.OpenContentDatabase());
-    driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
-                      [](HostDialog& d) { d.EndDialog(HostDialogId::kCancel); });
-    driver_.WhenModal(DlgMessage::kTemplateId,
-                      [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-    ASSERT_TRUE(frame.PrepareContentDatabase());
-    ASSERT_TRUE(frame.CreateAndShow());
-    frame.UnmarkInstance();  // no second start of another test finds this frame
+    ASSERT_NO_FATAL_FAILURE(Open(frame));
     frame.Enable(false);
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(
@@ -140,6 +408,115 @@ TEST_F(MainFrameTest, ImportRequestsWhileDisabledArePickedUpOnceWhenEnabled) {
     driver_.Pump();
     EXPECT_FALSE(frame.IsImportPending());
     frame.Destroy();
+}
+
+// A rectangle less than a tenth visible is fitted into the primary monitor's work area: at most
+// its size, moved left (up) to end at its edge, then to start at its edge.
+TEST_F(MainFrameTest, ASavedRectangleOffTheMonitorsIsFittedIntoThePrimaryWorkArea) {
+    DisplayScope display({kPrimary});
+    struct Case {
+        const char* what;
+        int32_t showCmd;
+        HostRect saved;
+        HostRect created;
+        HostShow show;
+    } const cases[] = {
+        {"nothing saved", -1, {5, 5, 10, 10}, {0, 0, 1024, 720}, HostShow::Normal},
+        {"on the primary", 1, {100, 100, 1124, 820}, {100, 100, 1124, 820}, HostShow::Normal},
+        {"maximised", 3, {100, 100, 1124, 820}, {100, 100, 1124, 820}, HostShow::Maximized},
+        {"saved minimised", 2, {100, 100, 1124, 820}, {100, 100, 1124, 820}, HostShow::Normal},
+        {"a fifth visible", 1, {1720, 100, 2720, 800}, {1720, 100, 2720, 800}, HostShow::Normal},
+        {"gone, right", 1, {2000, 100, 2800, 700}, {1120, 100, 1920, 700}, HostShow::Normal},
+        {"gone, left", 1, {-1500, 100, -300, 800}, {0, 100, 1200, 800}, HostShow::Normal},
+        {"too large", 1, {2000, 0, 4500, 1500}, {0, 0, 1920, 1040}, HostShow::Normal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainFrame frame;
+        SavePlacement(c.showCmd, c.saved);
+        HostCreateParams params;
+        params.rect = {0, 0, 1024, 720};
+        EXPECT_EQ(frame.PreCreateWindow(params), c.show);
+        EXPECT_EQ(params.rect, c.created);
+    }
+}
+
+// Saved at close and read at the next start, the rectangle stays where it was, on the primary
+// monitor and on a second one whose work area does not start at its corner; a frame closed while
+// minimised is saved as normal with its normal rectangle.
+TEST_F(MainFrameTest, APlacementComesBackUnchangedOnEitherMonitor) {
+    DisplayScope display({kPrimary, kSecond});
+    struct Case {
+        const char* what;
+        HostRect saved;
+        bool minimise;
+    } const cases[] = {
+        {"primary", {100, 100, 1124, 820}, false},
+        {"second", {2100, 200, 3124, 920}, false},
+        {"primary, closed minimised", {100, 100, 1124, 820}, true},
+        {"second, closed minimised", {2100, 200, 3124, 920}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            MainFrame frame;
+            if (start == 0) {
+                SavePlacement(1, c.saved);
+            }
+            ASSERT_NO_FATAL_FAILURE(Open(frame));
+            EXPECT_EQ(frame.GetWindowRect(), c.saved);
+            display.Display().SetWindowRect(frame.Handle(), frame.GetWindowRect());
+            if (c.minimise) {
+                frame.Show(HostShow::Minimize);
+                ASSERT_TRUE(driver_.PumpUntil([&] { return frame.IsIconic(); }));
+            }
+            frame.Destroy();
+            EXPECT_EQ(HiveValue("ShowCmd"), 1);
+            EXPECT_EQ(HiveRect(), c.saved);
+        }
+    }
+}
+
+// The frame's cursor manager is the main one while the frame lives and its cursor is shown over
+// the frame; the zoom is read at creation and written at destruction.
+TEST_F(MainFrameTest, TheFrameShowsItsCursorAndKeepsTheZoom) {
+    MouseCursorManager* cursors = nullptr;
+    {
+        MainFrame frame;
+        {
+            const XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(u"WindowPlacement"));
+            ASSERT_TRUE(key);
+            ASSERT_EQ(key->SetDword(u"BrowserView_ZoomRatio", 1500), kXpOk);
+        }
+        cursors = &frame.GetMouseCursorManager();
+        EXPECT_EQ(&MouseCursorManager::Main(), cursors);
+        ASSERT_NO_FATAL_FAILURE(Open(frame));
+        EXPECT_DOUBLE_EQ(frame.GetZoomController().GetZoom(), 1.5);
+        ASSERT_TRUE(cursors->PushStandardCursor(MouseCursorManager::kWait));
+        HostCursor::Set(HostCursor(HostCursorShape::Arrow));
+        driver_.Move(frame, {40, 200});
+        EXPECT_EQ(HostCursor::Current().Shape(), HostCursorShape::Wait);
+        // Over the rebar the rebar's own cursor (its band borders) is left to it.
+        HostReBarCtrl bar;
+        ASSERT_TRUE(bar.CreateBar(frame, 0xE804));
+        bar.Move({0, 0, 400, 30});
+        driver_.Pump();
+        HostCursor::Set(HostCursor(HostCursorShape::Arrow));
+        driver_.Move(bar, {200, 10});
+        EXPECT_EQ(HostCursor::Current().Shape(), HostCursorShape::Arrow);
+        driver_.Move(frame, {40, 200});
+        EXPECT_EQ(HostCursor::Current().Shape(), HostCursorShape::Wait);
+        bar.Destroy();
+        frame.GetZoomController().SetZoom(2.0, nullptr, false);
+        frame.Destroy();
+        EXPECT_EQ(HiveValue("BrowserView_ZoomRatio"), 2000);
+        // The zoom lies beside the frame's placement, in the one section of the program's key.
+        EXPECT_EQ(OrvSqliteShell(app_.UserHive(),
+                                 "SELECT COUNT(*) FROM key WHERE name = 'WindowPlacement';"),
+                  "1\n");
+    }
+    EXPECT_NE(&MouseCursorManager::Main(), cursors);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "framework/FfApplication.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "framework/XfRegistryKeys.h"
 #include "platform/XpRegistry.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
@@ -38,10 +39,8 @@ class ZoomControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(app_.Create(), nullptr);
-        path_ = XpToUtf8(FfGetApplication()->GetRegistryAppKey()) + "/WindowPlacement";
-        // The section exists; its value is written by the shell.
-        XpRegistry::Close(XpRegistry::Open(XpStringT(XpFromUtf8(path_)), kXpRegistryRootUser,
-                                           kXpRegistryReadWrite));
+        // The section of the program's key exists; its value is written by the shell.
+        ASSERT_TRUE(XfRegistryKeyPtr(XfOpenRegistryKeyForWrite(u"WindowPlacement")));
     }
     std::string Hive() const { return std::string(std::getenv("ORV_REGISTRY_DIR")) + "/user.db"; }
     std::string Sql(const std::string& sql) const {
@@ -55,7 +54,6 @@ class ZoomControllerTest : public ::testing::Test {
     }
 
     FfTestApplication app_;
-    std::string path_;
 };
 
 TEST_F(ZoomControllerTest, TheStoredRatioStartsClampedAndSaveTruncates) {

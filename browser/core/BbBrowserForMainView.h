@@ -7,12 +7,14 @@
 // location, and falls back to a registered folder that still exists when its location goes.
 //
 // Threads: Navigate and the other navigation operations run on the UI thread (Navigate also from
-// the enumeration handlers when they move to another folder) and hold the browser's navigation
-// lock; the contents-notification slots run on the core's sender thread and OnNotify on a bus
-// dispatcher. The views guard themselves with their own locks.
+// the enumeration handlers when they move to another folder), the contents-notification slots on
+// the core's sender thread and OnNotify on a bus dispatcher. Each that reads or writes the
+// browser's own state (the two flags, the folder order) holds the browser's navigation lock for
+// its run, and takes it before any view's lock; so no caller may hold a view's lock when it calls
+// one of them. The views guard themselves with their own locks.
 #pragma once
 
-#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "browser/core/BbBrowser.h"
@@ -78,14 +80,25 @@ class BbBrowserForMainView : public BbBrowser {
     // Handles 30013 (show another location) and 30020 (to the window), then the base's handling.
     int32_t OnNotification(const XpSharedPtr<XfNotification>& notification);
 
+    // The state the handlers keep, for tests.
+    bool IsCalendarLoadedForTesting() const;
+    bool IsKeywordPaneLoadedForTesting() const;
+
   private:
+    void PostCalendarCommand(int32_t id);
+    // The accessor's request to show another location (30013).
+    void ShowLocation(const XpStringT& location);
+
+    // Serializes Navigate and guards the members below (recursive: a fallback navigates from
+    // inside the handlers and Navigate).
+    mutable XpCriticalSection lock_;
     // The contents of "hxdb:///Calendar/" are in the contents pane's calendar style.
-    std::atomic<bool> calendarLoaded_{false};
+    bool calendarLoaded_ = false;
     // The folder pane holds the keyword list of "hxdb:///Tag/".
-    std::atomic<bool> keywordPaneLoaded_{false};
-    // Serializes Navigate (recursive: the fallback navigates from inside it).
-    XpCriticalSection lock_;
+    bool keywordPaneLoaded_ = false;
     // The locations of the folder pane's buttons in display order, as of the last time the
     // keyword list was put into the folder pane.
     std::vector<XpStringT> folderLocations_;
+    // Counts the locations recorded, so that a navigation sees that a fallback inside it moved on.
+    uint64_t navigationSerial_ = 0;
 };

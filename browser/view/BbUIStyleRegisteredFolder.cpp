@@ -344,7 +344,7 @@ bool BbUIStyleRegisteredFolder::IsCollapsedFolder(const XpStringT& path) const {
     if (configuration == nullptr) {
         return false;
     }
-    const std::vector<XpStringT> folded = configuration->GetCollapsedFolders();
+    const std::vector<XpStringT>& folded = configuration->GetCollapsedFolders();
     return std::any_of(folded.begin(), folded.end(),
                        [&](const XpStringT& entry) { return entry.Compare(path.GetCStr()) == 0; });
 }

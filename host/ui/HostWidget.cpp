@@ -266,6 +266,9 @@ void HostWidget::resizeEvent(QResizeEvent* event) {
     if (window_ == nullptr) {
         return;
     }
+    if (IsOuter() && isWindow()) {
+        HostWindowAccess::KeepOuterSize(*window_, true);
+    }
     if (role_ == Role::Outer) {
         LayOut();
     }
@@ -505,6 +508,7 @@ void HostWindowAccess::Moved(HostWindow& window) {
         if (margins != s.appliedMargins) {
             window.ApplyMinMax();
         }
+        KeepOuterSize(window, false);
     }
     const QPoint p = s.outer->isWindow() ? s.client->mapToGlobal(QPoint(0, 0))
                                          : s.client->mapTo(s.outer->parentWidget(), QPoint(0, 0));
@@ -516,6 +520,7 @@ void HostWindowAccess::WindowStateChanged(HostWindow& window) {
     if (!s.created) {
         return;
     }
+    KeepOuterSize(window, false);  // a restored window may come back with a frame it did not have
     const QWidget& outer = *s.outer;
     const HostSizeKind kind = outer.isMinimized()   ? HostSizeKind::Minimized
                               : outer.isMaximized() ? HostSizeKind::Maximized

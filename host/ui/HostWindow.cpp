@@ -424,9 +424,39 @@ void HostWindow::Move(const HostRect& rect) {
     if (!(s.style & HostStyle::kResizable) && !(s.style & HostStyle::kPopup)) {
         w.setFixedSize(size);
     } else {
+        s.kept = {(s.style & HostStyle::kResizable) != 0, pos.rect, m, size};
         w.resize(size);
+        s.kept.client = w.size();
     }
     w.move(pos.rect.left, pos.rect.top);
+}
+
+void HostWindowAccess::KeepOuterSize(HostWindow& window, bool resized) {
+    HostWindow::State& s = *window.state_;
+    QWidget& w = *s.outer;
+    if (!s.kept.active || !w.isWindow() ||
+        (w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        return;  // the normal size is not in view
+    }
+    if (w.size() != s.kept.client) {
+        // Resized by the user, the window manager or the program; a move or a change of state
+        // may come before the size that goes with it.
+        if (resized) {
+            s.kept.active = false;
+        }
+        return;
+    }
+    const QMargins m = FrameMargins(w);
+    const QPoint at = w.geometry().topLeft() - QPoint(m.left(), m.top());
+    s.kept.rect = {at.x(), at.y(), at.x() + s.kept.rect.Width(), at.y() + s.kept.rect.Height()};
+    if (m == s.kept.margins) {
+        return;
+    }
+    s.kept.margins = m;
+    s.kept.client = QSize(std::max(0, s.kept.rect.Width() - m.left() - m.right()),
+                          std::max(0, s.kept.rect.Height() - m.top() - m.bottom()));
+    w.resize(s.kept.client);
+    s.kept.client = w.size();
 }
 
 HostRect HostWindow::GetWindowRect() const {
@@ -455,6 +485,7 @@ void HostWindow::SetClientSize(int width, int height) {
         return;
     }
     QWidget& w = *s.outer;
+    s.kept.active = false;
     const QSize extra = w.size() - s.client->size();
     const QSize size(width + extra.width(), height + extra.height());
     if (w.isWindow() && !(s.style & HostStyle::kResizable) && !(s.style & HostStyle::kPopup)) {
@@ -775,9 +806,13 @@ HostPlacement HostWindow::GetPlacement() const {
     if (!normal.isValid()) {
         normal = w.geometry();
     }
-    const HostRect frame{normal.left() - m.left(), normal.top() - m.top(),
-                         normal.left() + normal.width() + m.right(),
-                         normal.top() + normal.height() + m.bottom()};
+    HostRect frame{normal.left() - m.left(), normal.top() - m.top(),
+                   normal.left() + normal.width() + m.right(),
+                   normal.top() + normal.height() + m.bottom()};
+    if (s.kept.active && (w.size() == s.kept.client || w.isMinimized() || w.isMaximized())) {
+        // The outer rectangle last given, also before the frame is known or made good.
+        frame = s.kept.rect;
+    }
     const HostPoint offset = WorkAreaOffset(frame);
     p.normalRect = Offset(frame, -offset.x, -offset.y);
     return p;

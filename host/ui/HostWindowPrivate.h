@@ -44,6 +44,16 @@ struct HostWindow::State {
     Qt::CursorShape classCursor = Qt::ArrowCursor;
     HostSizeKind sizeKind = HostSizeKind::Restored;
     HostRect appliedMargins;  // the frame margins the size limits were computed with
+    // The outer rectangle a resizable top-level was last given, kept while nothing else
+    // resizes it: the frame is unknown until the window manager has framed the window (no
+    // margins), so the client size is made good whenever the margins change. `client` is the
+    // client size computed with `margins`; the position follows the window's moves.
+    struct KeptOuter {
+        bool active = false;
+        HostRect rect;
+        QMargins margins;
+        QSize client;
+    } kept;
 };
 
 // The widget of a window made by Create. Role Outer is the window with its bars and edge
@@ -114,6 +124,9 @@ class HostWindowAccess {
     static void ContextMenu(HostWindow& window, QContextMenuEvent& event, QWidget& on);
     static void ClientResized(HostWindow& window);
     static void Moved(HostWindow& window);
+    // After a move, resize or change of state of a top-level: the kept outer size is made good
+    // for the frame margins known now; a resize to another size ends the keeping.
+    static void KeepOuterSize(HostWindow& window, bool resized);
     static void WindowStateChanged(HostWindow& window);
     static void Activated(HostWindow& window, bool active) {
         window.OnNcActivate(active);

@@ -161,6 +161,145 @@ TEST_F(HostX11Test, TheNativeIdIsTheXWindowOfTheTopLevel) {
     window.Destroy();
 }
 
+// A top-level window under the window manager, found by its name, and what the X server says
+// of it: openbox's frame extents, the client window's size and its state.
+class Framed {
+  public:
+    Framed(HostTestDriver& driver, const char16_t* name, const HostPlacement& placement)
+        : driver_(driver) {
+        HostCreateParams p;
+        p.rect = {0, 0, 300, 200};
+        p.style = HostStyle::kOverlapped;
+        p.text = name;
+        created_ = window_.Create(p);
+        EXPECT_TRUE(created_);
+        window_.SetPlacement(placement);
+        window_.Show(placement.showCommand);
+        driver_.Pump();
+        id_ = std::to_string(window_.NativeId());
+    }
+    ~Framed() { window_.Destroy(); }
+
+    HostWindow& Window() { return window_; }
+    // Waits until openbox has framed the window: _NET_FRAME_EXTENTS (left, right, top, bottom)
+    // is set, with a title bar.
+    bool WaitForFrame() {
+        return PollUntil([&] {
+            driver_.Pump();
+            return ReadExtents();
+        });
+    }
+    // Waits until the X server has the client window at the outer size less the frame that
+    // openbox names at the time (a maximised window has another frame).
+    bool WaitForOuterSize(int width, int height) {
+        std::string want;
+        const bool reached = PollUntil([&] {
+            driver_.Pump();
+            if (!ReadExtents()) {
+                return false;
+            }
+            want = "WIDTH=" + std::to_string(width - left_ - right_) +
+                   "\nHEIGHT=" + std::to_string(height - top_ - bottom_) + "\n";
+            geometry_ = Shell("xdotool getwindowgeometry --shell " + id_);
+            return geometry_.find(want) != std::string::npos;
+        });
+        EXPECT_TRUE(reached) << geometry_ << " wanted " << want;
+        return reached;
+    }
+    bool WaitForState(const char* atom) {
+        return PollUntil([&] {
+            driver_.Pump();
+            return Shell("xprop -id " + id_ + " _NET_WM_STATE").find(atom) != std::string::npos;
+        });
+    }
+    void Xdotool(const std::string& arguments) {
+        int status = 0;
+        Shell("xdotool " + arguments, &status);
+        EXPECT_EQ(status, 0) << arguments;
+    }
+    const std::string& Id() const { return id_; }
+    HostRect Extents() const { return {left_, top_, right_, bottom_}; }
+
+  private:
+    bool ReadExtents() {
+        const std::string extents = Shell("xprop -id " + id_ + " _NET_FRAME_EXTENTS");
+        const size_t at = extents.find('=');
+        return at != std::string::npos &&
+               std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left_, &right_, &top_,
+                           &bottom_) == 4 &&
+               top_ > 0;
+    }
+
+    HostTestDriver& driver_;
+    HostWindow window_;
+    bool created_ = false;
+    std::string id_;
+    std::string geometry_;
+    int left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
+};
+
+// A placement set before the window is mapped is an outer rectangle: once openbox has framed the
+// window the client area is the rectangle less the frame, and the placement read back is the one
+// that was set, start after start (the main window saves it at close and sets it at the next
+// start, and would otherwise grow by its frame every time).
+TEST_F(HostX11Test, APlacementSetBeforeMappingIsReadBackUnchangedOnceFramed) {
+    HostTestDriver driver;
+    HostPlacement placement;
+    placement.normalRect = {100, 100, 700, 500};
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        Framed framed(driver, u"HostPlacementCheck", placement);
+        ASSERT_TRUE(framed.WaitForFrame());
+        ASSERT_TRUE(framed.WaitForOuterSize(600, 400));
+        const HostPlacement read = framed.Window().GetPlacement();
+        EXPECT_EQ(read.showCommand, HostShow::Normal);
+        EXPECT_EQ(read.normalRect, placement.normalRect);
+        placement = read;
+    }
+}
+
+// Started maximised, the window keeps the saved normal rectangle to save again, and restored it
+// takes that rectangle with the frame it has by then.
+TEST_F(HostX11Test, AWindowStartedMaximisedKeepsItsNormalRectangle) {
+    HostTestDriver driver;
+    HostPlacement placement;
+    placement.showCommand = HostShow::Maximized;
+    placement.normalRect = {150, 120, 790, 600};
+    Framed framed(driver, u"HostMaximisedCheck", placement);
+    ASSERT_TRUE(framed.WaitForFrame());
+    ASSERT_TRUE(framed.WaitForState("_NET_WM_STATE_MAXIMIZED_VERT"));
+    HostPlacement read = framed.Window().GetPlacement();
+    EXPECT_EQ(read.showCommand, HostShow::Maximized);
+    EXPECT_EQ(read.normalRect, placement.normalRect);
+    framed.Window().Show(HostShow::Restore);
+    ASSERT_TRUE(framed.WaitForOuterSize(640, 480));
+    read = framed.Window().GetPlacement();
+    EXPECT_EQ(read.showCommand, HostShow::Normal);
+    EXPECT_EQ(read.normalRect, placement.normalRect);
+}
+
+// The kept outer size never fights the user: a window resized after framing keeps the new size,
+// and its placement is the new client size with the frame.
+TEST_F(HostX11Test, AWindowResizedAfterFramingKeepsTheNewSize) {
+    HostTestDriver driver;
+    HostPlacement placement;
+    placement.normalRect = {100, 100, 700, 500};
+    Framed framed(driver, u"HostResizedCheck", placement);
+    ASSERT_TRUE(framed.WaitForFrame());
+    ASSERT_TRUE(framed.WaitForOuterSize(600, 400));
+    framed.Xdotool("windowsize " + framed.Id() + " 500 300");
+    ASSERT_TRUE(driver.PumpUntil(
+        [&] {
+            return framed.Window().GetClientRect() == HostRect{0, 0, 500, 300};
+        },
+        60000));
+    const HostRect frame = framed.Extents();
+    const HostRect read = framed.Window().GetPlacement().normalRect;
+    EXPECT_EQ(read.Width(), 500 + frame.left + frame.right);
+    EXPECT_EQ(read.Height(), 300 + frame.top + frame.bottom);
+    ASSERT_TRUE(framed.WaitForOuterSize(read.Width(), read.Height()));
+}
+
 // "Monitors: 2" and lines "  0: LeftHalf 960/254x1080/286+0+0  screen" -> the rectangles.
 std::vector<HostRect> ListedMonitors() {
     std::vector<HostRect> rects;

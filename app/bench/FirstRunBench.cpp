@@ -1,0 +1,233 @@
+// The first start's registration of 1,000 small camera-like JPEG pictures (encoded by cjpeg and
+// tagged by exiftool: EXIF date, make, model, ISO and F-number) in the user's Pictures folder, as
+// the main frame runs it: confirmed in the first-run question, posted to the content-command
+// thread and followed by the progress dialog, on the offscreen platform, into a new database at
+// every iteration. Beside it, in the same iterations, the content tasks' registration of the same
+// folder without a dialog. The frame's files per second are the benchmark's items; the counters
+// are the task's files per second and what the dialog and its notifications cost in per cent
+// (dialog_cost_pct, the median of the iterations; the goal is below 5). The program's folder
+// comes from ORV_PROGRAM_DIR (make bench sets it); the user's folders are temporary.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainFrame.h"
+#include "contentdb/HxContentScanner.h"
+#include "contentdb/HxContentTaskDBConsistency.h"
+#include "contentdb/HxDataBaseManager.h"
+#include "contentdb/HxPathConverter.h"
+#include "framework/FfApplication.h"
+#include "host/registry/HostRegistryXpStore.h"
+#include "host/ui/HostApplication.h"
+#include "host/ui/HostDialog.h"
+#include "ui/DlgInitDBConfirm.h"
+#include "ui/DlgProgress.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPictures = 1000;
+
+// The argument as one word of a shell command line.
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// The user's folders below a temporary root, set before the window layer starts.
+class UserFolders {
+  public:
+    UserFolders() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/firstrun-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            return;
+        }
+        root_ = pattern;
+        const std::pair<const char*, std::string> variables[] = {
+            {"HOME", root_ + "/home"},           {"XDG_CONFIG_HOME", root_ + "/config"},
+            {"XDG_DATA_HOME", root_ + "/data"},  {"XDG_CACHE_HOME", root_ + "/cache"},
+            {"XDG_RUNTIME_DIR", root_ + "/run"}, {"ORV_REGISTRY_DIR", root_ + "/registry"}};
+        for (const auto& [name, folder] : variables) {
+            fs::create_directories(folder);
+            setenv(name, folder.c_str(), 1);
+        }
+        fs::permissions(root_ + "/run", fs::perms::owner_all);
+        unsetenv("ORV_MACHINE_REGISTRY");
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ready_ = MakePictures();
+    }
+    ~UserFolders() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    bool IsReady() const { return ready_; }
+    std::string Pictures() const { return root_ + "/home/Pictures"; }
+    std::string FrameDatabase() const { return root_ + "/data/Kivo Corporation/Orvanta/hxdb.sd3"; }
+    std::string TaskDatabase() const { return root_ + "/task.sd3"; }
+
+  private:
+    // One picture copied under a thousand names (the registration reads every file whole).
+    bool MakePictures() const {
+        fs::create_directories(Pictures());
+        const std::string model = root_ + "/model.jpg";
+        const std::string pattern = root_ + "/model.ppm";
+        std::string ppm = "P6\n320 240\n255\n";
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                ppm += static_cast<char>(x & 0xFF);
+                ppm += static_cast<char>(y & 0xFF);
+                ppm += static_cast<char>(((x + y) * 3) & 0xFF);
+            }
+        }
+        if (FILE* out = std::fopen(pattern.c_str(), "wb")) {
+            std::fwrite(ppm.data(), 1, ppm.size(), out);
+            std::fclose(out);
+        }
+        const std::string command = "cjpeg -quality 85 -outfile " + Quote(model) + " " +
+                                    Quote(pattern) +
+                                    " && exiftool -q -overwrite_original "
+                                    "'-DateTimeOriginal=2008:05:01 12:00:00' -Make=Kivo "
+                                    "'-Model=Snapvex 100' -ISO=200 -FNumber=2.8 " +
+                                    Quote(model);
+        if (std::system(command.c_str()) != 0) {
+            return false;
+        }
+        for (int i = 0; i < kPictures; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/IMG_%05d.JPG", i);
+            std::error_code error;
+            fs::copy_file(model, Pictures() + name, error);
+            if (error) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string root_;
+    bool ready_ = false;
+};
+
+UserFolders* g_folders = nullptr;
+
+void RemoveDatabase(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ignored;
+        fs::remove(path + suffix, ignored);
+    }
+}
+
+// The content tasks' registration of the folder into a new database, without a dialog; false
+// when the database could not be opened.
+bool RegisterWithoutDialog(std::chrono::steady_clock::duration* spent) {
+    RemoveDatabase(g_folders->TaskDatabase());
+    auto manager = std::make_unique<HxDataBaseManager>();
+    if (!manager->Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(g_folders->TaskDatabase()),
+                       nullptr)) {
+        return false;
+    }
+    HxContentTaskDBConsistency task({XpFromUtf8(g_folders->Pictures())}, {}, manager.get());
+    task.SetSteps(kHxStepAddFolders);
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(task.Prepare() && task.Run());
+    *spent += std::chrono::steady_clock::now() - start;
+    return true;
+}
+
+// The frame's first start: no database, no registered folder; the question confirmed and the
+// progress dialog up until the registration ends. False when not every picture was registered.
+bool RegisterAtFirstStart(std::chrono::steady_clock::duration* spent) {
+    RemoveDatabase(g_folders->FrameDatabase());
+    MainFrame frame;
+    if (!frame.Created() || !HxContentScanner::SaveRegisteredFolders({}) ||
+        !frame.OpenContentDatabase()) {
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(frame.PrepareContentDatabase());
+    *spent += std::chrono::steady_clock::now() - start;
+    HxContentScanner scanner(FfGetApplication()->GetDataBaseManager());
+    return scanner.GetContentCount() == kPictures;
+}
+
+// Both registrations at every iteration, one after the other and in turns first, so that the
+// machine's load falls on both alike. The benchmark's time is the frame's; the counters are the
+// task's files per second and the median of the iterations' cost of the dialog.
+void BM_FirstStartBesideTheTask(benchmark::State& state) {
+    if (!g_folders->IsReady()) {
+        state.SkipWithError("the pictures could not be made (cjpeg, exiftool)");
+        return;
+    }
+    // The first-run question is confirmed; the progress dialog closes itself at the end; any
+    // other dialog would be a failure of the run and is closed at once.
+    bool unexpected = false;
+    HostDialog::SetModalObserverForTesting([&unexpected](HostDialog& dialog) {
+        if (dialog.TemplateId() == DlgInitDBConfirm::kTemplateId) {
+            dialog.EndDialog(HostDialogId::kOk);
+        } else if (dialog.TemplateId() != DlgProgress::kTemplateId) {
+            unexpected = true;
+            dialog.EndDialog(HostDialogId::kCancel);
+        }
+    });
+    using Duration = std::chrono::steady_clock::duration;
+    Duration taskTime{};
+    std::vector<double> costs;
+    bool frameFirst = false;
+    for (auto _ : state) {
+        Duration frame{};
+        Duration task{};
+        const bool done = frameFirst ? RegisterAtFirstStart(&frame) && RegisterWithoutDialog(&task)
+                                     : RegisterWithoutDialog(&task) && RegisterAtFirstStart(&frame);
+        if (!done) {
+            state.SkipWithError("a registration failed");
+            break;
+        }
+        frameFirst = !frameFirst;
+        taskTime += task;
+        costs.push_back((std::chrono::duration<double>(frame).count() /
+                             std::chrono::duration<double>(task).count() -
+                         1.0) *
+                        100.0);
+        state.SetIterationTime(std::chrono::duration<double>(frame).count());
+    }
+    HostDialog::SetModalObserverForTesting({});
+    if (unexpected) {
+        state.SkipWithError("a dialog other than the question and the progress came up");
+        return;
+    }
+    if (costs.empty()) {
+        return;
+    }
+    std::sort(costs.begin(), costs.end());
+    state.SetItemsProcessed(state.iterations() * kPictures);
+    state.counters["task_files_per_s"] = static_cast<double>(state.iterations()) * kPictures /
+                                         std::chrono::duration<double>(taskTime).count();
+    state.counters["dialog_cost_pct"] = costs[costs.size() / 2];
+}
+BENCHMARK(BM_FirstStartBesideTheTask)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    UserFolders folders;
+    g_folders = &folders;
+    HostApplication application(argc, argv);
+    HostRegistryXpStore::Install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
