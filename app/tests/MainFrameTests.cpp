@@ -508,7 +508,8 @@ TEST_F(MainFrameTest, TheFrameShowsItsCursorAndKeepsTheZoom) {
         driver_.Move(frame, {40, 200});
         EXPECT_EQ(HostCursor::Current().Shape(), HostCursorShape::Wait);
         bar.Destroy();
-        frame.GetZoomController().SetZoom(2.0, nullptr, false);
+        // Applied: the frame saves its browser's zoom, and the main view has a browser.
+        frame.GetZoomController().SetZoom(2.0, nullptr, true);
         frame.Destroy();
         EXPECT_EQ(HiveValue("BrowserView_ZoomRatio"), 2000);
         // The zoom lies beside the frame's placement, in the one section of the program's key.
