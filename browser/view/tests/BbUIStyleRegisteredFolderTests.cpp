@@ -100,27 +100,8 @@ class FolderPaneTest : public ::testing::Test {
         style.SetSortSpec(&sort, nullptr);
         style.PrepareArrange(true);
     }
-    // The tree in pre-order: indentation by depth, the label, "*" for a dimmed level, "+" for a
-    // folded node.
-    static void TreeRows(const BbUIObjectTreeNode& node, int depth, std::vector<std::string>& out) {
-        for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
-            const auto& n = static_cast<const BbUIObjectTreeNode&>(*child);
-            if (!n.GetButton()) {
-                out.push_back(std::string(depth * 2, ' ') + "(no button)");
-                TreeRows(n, depth + 1, out);
-                continue;
-            }
-            const auto& b = static_cast<const BbUIObjectButton&>(*n.GetButton());
-            out.push_back(std::string(depth * 2, ' ') + Utf8(b.GetLabel()) +
-                          (b.GetLocation().IsEmpty() ? "*" : "") +
-                          (n.GetExpandButton()->IsExpanded() ? "" : "+"));
-            TreeRows(n, depth + 1, out);
-        }
-    }
     static std::vector<std::string> TreeRows(const BbUIStyleRegisteredFolder& style) {
-        std::vector<std::string> rows;
-        TreeRows(*style.GetTreeRoot(), 0, rows);
-        return rows;
+        return bbstyletest::TreeRows(*style.GetTreeRoot());
     }
     static BbUIObjectTreeNode& Node(const BbUIStyleRegisteredFolder& style,
                                     std::initializer_list<uint32_t> path) {

@@ -1,6 +1,7 @@
 // Helpers of the style and arranger tests: picture and movie contents with the sizes and types
-// a case needs, a thumbnail style built over them and arranged in a view of a given size, and
-// the target rectangles of its contents objects. Used on the test's thread.
+// a case needs, a thumbnail style built over them and arranged in a view of a given size, the
+// target rectangles of its contents objects, and the rows of a folder tree. Used on the test's
+// thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/view/BbUIExtraInfo.h"
+#include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIObjectTreeNode.h"
 #include "browser/view/BbUIStyleThumbnail.h"
 #include "platform/XpFileTypeCodes.h"
 
@@ -84,6 +87,29 @@ inline BbUIObjectContentsWithMetas& MovieObject(const BbUIStyle& style, uint32_t
 inline std::string Text(const XpRect& r) {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
            std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
+}
+
+// A folder tree in pre-order, one row per node: indentation by depth, the label, "*" for a
+// dimmed level (no location), "+" for a folded node.
+inline void TreeRows(const BbUIObjectTreeNode& node, int depth, std::vector<std::string>& out) {
+    for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
+        const auto& n = static_cast<const BbUIObjectTreeNode&>(*child);
+        if (!n.GetButton()) {
+            out.push_back(std::string(depth * 2, ' ') + "(no button)");
+            TreeRows(n, depth + 1, out);
+            continue;
+        }
+        const auto& b = static_cast<const BbUIObjectButton&>(*n.GetButton());
+        out.push_back(std::string(depth * 2, ' ') + XpToUtf8(b.GetLabel()) +
+                      (b.GetLocation().IsEmpty() ? "*" : "") +
+                      (n.GetExpandButton()->IsExpanded() ? "" : "+"));
+        TreeRows(n, depth + 1, out);
+    }
+}
+inline std::vector<std::string> TreeRows(const BbUIObjectTreeNode& root) {
+    std::vector<std::string> rows;
+    TreeRows(root, 0, rows);
+    return rows;
 }
 
 }  // namespace bbstyletest
