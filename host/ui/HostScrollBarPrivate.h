@@ -14,14 +14,13 @@ class HostScrollBar final : public QScrollBar {
   public:
     HostScrollBar(Qt::Orientation orientation, QWidget* parent);
 
-    // The thumb's rectangle for the bar's present state, in the bar's coordinates.
-    QRect ThumbRect() const;
-
   protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The thumb's rectangle for the bar's present state, in the bar's coordinates.
+    QRect ThumbRect() const;
     // The part of the bar that changes when the value moves from `shownValue_`, with the
     // thumb at `shownThumb_`, to the present value with the thumb at `thumb`; empty when the
     // whole bar is to be painted.
