@@ -19,6 +19,7 @@
 #include "host/ui/HostIconPrivate.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostQt.h"
+#include "host/ui/HostScrollBarPrivate.h"
 #include "host/ui/HostWindowPrivate.h"
 #include "host/uicore/HostDisplay.h"
 #include "host/uicore/HostMessageQueue.h"
@@ -179,7 +180,7 @@ bool HostWindow::Attach(const HostCreateParams& params, QWidget* widget) {
         for (int b = 0; b < 2; ++b) {
             const uint32_t flag = b == 0 ? HostStyle::kHScroll : HostStyle::kVScroll;
             if (s.style & flag) {
-                auto* bar = new QScrollBar(b == 0 ? Qt::Horizontal : Qt::Vertical, outer);
+                auto* bar = new HostScrollBar(b == 0 ? Qt::Horizontal : Qt::Vertical, outer);
                 bar->setFocusPolicy(Qt::NoFocus);
                 bar->setTracking(true);
                 bar->setRange(0, 0);
