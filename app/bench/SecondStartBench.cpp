@@ -8,8 +8,9 @@
 // Beside it, in the same iterations and in turns first, the floor: one shell running the sqlite3
 // shell over the same rows and `djpeg -scale 1/8` of the visible cells' files. The goal is at
 // most twice the floor (start_per_floor, the median of the iterations' ratios). The counters
-// also tell the floor's time, the time until the window was shown, the visible cells and how
-// many of their thumbnails were decoded from the pictures rather than read from the disk cache.
+// also tell the floor's time, the time until the window was shown, whether the thumbnail disk
+// cache had read its index by then, the visible cells and how many of their files had no entry
+// in that cache when the frame was complete.
 // The program's folder comes from ORV_PROGRAM_DIR (make bench sets it); the user's folders are
 // temporary.
 #include <benchmark/benchmark.h>
@@ -31,6 +32,7 @@
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "browser/core/BbBrowserForMainView.h"
+#include "browser/core/BbDiskCache.h"
 #include "browser/core/bench/BbContentDbBenchFixture.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
@@ -236,26 +238,28 @@ std::vector<std::string> g_warmFiles;
 // The contents pane's first complete frame: the grid of thumbnails, every object of it that
 // lies in the view with its thumbnail loaded, each cell whose centre is in view drawn in its
 // picture's colour in the back buffer, and that buffer painted. The visible cells' files go to
-// `files`, and the number of them whose thumbnail was decoded from the picture (not read from
-// the disk cache) to `decoded`.
-bool ShowsCompleteFrame(MainFrame& frame, std::vector<std::string>* files, int* decoded) {
+// `files`, and the number of them without an entry in the thumbnail disk cache to `uncached`.
+bool ShowsCompleteFrame(MainFrame& frame, std::vector<std::string>* files, int* uncached) {
     MainView* view = frame.GetMainView();
     if (view == nullptr || view->GetContentsPane() == nullptr || !view->GetBrowser() ||
         !view->GetBrowser()->IsThumbnailView()) {
         return false;
     }
     BbUIView& engine = view->GetContentsPane()->View();
-    if (engine.IsRedrawPending() || !engine.IsSettled()) {
+    // A frame drawn and not yet painted is not shown yet; the pane's animation may still go
+    // on after the first frame that shows everything.
+    if (engine.IsRedrawPending()) {
         return false;
     }
     engine.Lock();
     bool complete = false;
     BbUIStyle* style = engine.GetStyle();
     const XpPixmapBgr24* buffer = engine.GetScreen().GetPixmap();
+    BbDiskCache* cache = FfGetApplication()->GetDiskCache();
     if (style != nullptr && style->GetLayer3() && buffer != nullptr) {
         const XpRect visible = style->GetViewRect();
         std::vector<std::string> shown;
-        int fromPicture = 0;
+        int notInCache = 0;
         complete = !visible.IsEmpty();
         for (const XpSharedPtr<BbUIObject>& o : style->GetLayer3()->GetChildVector()) {
             const auto* object = dynamic_cast<const BbUIObjectContents*>(o.get());
@@ -286,14 +290,14 @@ bool ShowsCompleteFrame(MainFrame& frame, std::vector<std::string>* files, int* 
                 }
             }
             shown.push_back(file);
-            fromPicture += contents->IsThumbnailDecoded() ? 1 : 0;
+            notInCache += cache != nullptr && cache->HasThumbnail(contents->GetFilePath()) ? 0 : 1;
         }
         complete = complete && !shown.empty();
         if (complete && files != nullptr) {
             *files = std::move(shown);
         }
-        if (complete && decoded != nullptr) {
-            *decoded = fromPicture;
+        if (complete && uncached != nullptr) {
+            *uncached = notInCache;
         }
     }
     engine.Unlock();
@@ -303,8 +307,9 @@ bool ShowsCompleteFrame(MainFrame& frame, std::vector<std::string>* files, int* 
 // What a start showed.
 struct StartResult {
     std::vector<std::string> files;
-    int decoded = 0;
+    int uncached = 0;
     std::chrono::steady_clock::duration window{};  // until the window was shown
+    bool cacheLoaded = false;  // the disk cache's index read when the window was shown
 };
 
 // A start as the program makes it, up to the first complete frame; false when it failed.
@@ -317,11 +322,13 @@ bool Start(std::unique_ptr<MainFrame>& frame, StartResult* result) {
     }
     if (result != nullptr) {
         result->window = std::chrono::steady_clock::now() - begin;
+        const BbDiskCache* cache = FfGetApplication()->GetDiskCache();
+        result->cacheLoaded = cache != nullptr && cache->IsLoaded();
     }
     return RunUntil(
         [&] {
             return ShowsCompleteFrame(*frame, result != nullptr ? &result->files : nullptr,
-                                      result != nullptr ? &result->decoded : nullptr);
+                                      result != nullptr ? &result->uncached : nullptr);
         },
         kStartLimitMs);
 }
@@ -350,8 +357,12 @@ bool RegisterAtFirstStart() {
     }
     const XpSharedPtr<BbBrowserForMainView>& browser = frame->GetMainView()->GetBrowser();
     (void)browser->RestoreViewState(u"1/1");
+    // Shown until the disk cache holds every visible cell's thumbnail, so that the later starts
+    // read them from there, as a second start of the program does.
+    int uncached = -1;
     if (browser->Navigate(u"hxdb:///AllContents/", true) != kXpOk ||
-        !RunUntil([&] { return ShowsCompleteFrame(*frame, nullptr, nullptr); }, kStartLimitMs)) {
+        !RunUntil([&] { return ShowsCompleteFrame(*frame, nullptr, &uncached) && uncached == 0; },
+                  kStartLimitMs)) {
         return false;
     }
     Stop(frame);
@@ -400,7 +411,8 @@ void BM_SecondStartBesideTheFloor(benchmark::State& state) {
     std::vector<double> ratios;
     Duration floorTime{};
     Duration windowTime{};
-    int decoded = 0;
+    int uncached = 0;
+    int cacheLoaded = 0;
     // The floor decodes the files of the cells the last start showed.
     std::vector<std::string> files = g_warmFiles;
     bool startFirst = true;
@@ -426,7 +438,8 @@ void BM_SecondStartBesideTheFloor(benchmark::State& state) {
         startFirst = !startFirst;
         floorTime += floor;
         windowTime += result.window;
-        decoded += result.decoded;
+        uncached += result.uncached;
+        cacheLoaded += result.cacheLoaded ? 1 : 0;
         ratios.push_back(std::chrono::duration<double>(start).count() /
                          std::chrono::duration<double>(floor).count());
         state.SetIterationTime(std::chrono::duration<double>(start).count());
@@ -440,9 +453,11 @@ void BM_SecondStartBesideTheFloor(benchmark::State& state) {
                                  static_cast<double>(ratios.size());
     state.counters["window_ms"] = std::chrono::duration<double, std::milli>(windowTime).count() /
                                   static_cast<double>(ratios.size());
+    state.counters["cache_loaded_at_window"] =
+        static_cast<double>(cacheLoaded) / static_cast<double>(ratios.size());
     state.counters["visible_cells"] = static_cast<double>(files.size());
-    state.counters["decoded_cells"] =
-        static_cast<double>(decoded) / static_cast<double>(ratios.size());
+    state.counters["uncached_cells"] =
+        static_cast<double>(uncached) / static_cast<double>(ratios.size());
     state.counters["start_per_floor"] = ratios[ratios.size() / 2];
 }
 BENCHMARK(BM_SecondStartBesideTheFloor)
