@@ -10,9 +10,8 @@
 // most twice the floor (start_per_floor, the median of the iterations' ratios). The counters
 // also tell the floor's time, the time until the window was shown, whether the thumbnail disk
 // cache had read its index by then, the visible cells and how many of their files had no entry
-// in that cache when the frame was complete.
-// The program's folder comes from ORV_PROGRAM_DIR (make bench sets it); the user's folders are
-// temporary.
+// in that cache when the frame was complete. The program's folder comes from ORV_PROGRAM_DIR
+// (make bench sets it); the user's folders are temporary.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -238,8 +237,8 @@ std::vector<std::string> g_warmFiles;
 // The contents pane's first complete frame: the grid of thumbnails, every object of it that
 // lies in the view with its thumbnail loaded, each cell whose centre is in view drawn in its
 // picture's colour in the back buffer, and that buffer painted. The visible cells' files go to
-// `files`, and the number of them without an entry in the thumbnail disk cache to `uncached`.
-bool ShowsCompleteFrame(MainFrame& frame, std::vector<std::string>* files, int* uncached) {
+// `files`.
+bool ShowsCompleteFrame(MainFrame& frame, std::vector<std::string>* files) {
     MainView* view = frame.GetMainView();
     if (view == nullptr || view->GetContentsPane() == nullptr || !view->GetBrowser() ||
         !view->GetBrowser()->IsThumbnailView()) {
@@ -255,11 +254,9 @@ bool ShowsCompleteFrame(MainFrame& frame, std::vector<std::string>* files, int* 
     bool complete = false;
     BbUIStyle* style = engine.GetStyle();
     const XpPixmapBgr24* buffer = engine.GetScreen().GetPixmap();
-    BbDiskCache* cache = FfGetApplication()->GetDiskCache();
     if (style != nullptr && style->GetLayer3() && buffer != nullptr) {
         const XpRect visible = style->GetViewRect();
         std::vector<std::string> shown;
-        int notInCache = 0;
         complete = !visible.IsEmpty();
         for (const XpSharedPtr<BbUIObject>& o : style->GetLayer3()->GetChildVector()) {
             const auto* object = dynamic_cast<const BbUIObjectContents*>(o.get());
@@ -290,18 +287,24 @@ bool ShowsCompleteFrame(MainFrame& frame, std::vector<std::string>* files, int* 
                 }
             }
             shown.push_back(file);
-            notInCache += cache != nullptr && cache->HasThumbnail(contents->GetFilePath()) ? 0 : 1;
         }
         complete = complete && !shown.empty();
         if (complete && files != nullptr) {
             *files = std::move(shown);
         }
-        if (complete && uncached != nullptr) {
-            *uncached = notInCache;
-        }
     }
     engine.Unlock();
     return complete;
+}
+
+// The files without an entry in the thumbnail disk cache.
+int CountUncached(const std::vector<std::string>& files) {
+    BbDiskCache* cache = FfGetApplication()->GetDiskCache();
+    int count = 0;
+    for (const std::string& file : files) {
+        count += cache != nullptr && cache->HasThumbnail(XpFromUtf8(file)) ? 0 : 1;
+    }
+    return count;
 }
 
 // What a start showed.
@@ -326,10 +329,7 @@ bool Start(std::unique_ptr<MainFrame>& frame, StartResult* result) {
         result->cacheLoaded = cache != nullptr && cache->IsLoaded();
     }
     return RunUntil(
-        [&] {
-            return ShowsCompleteFrame(*frame, result != nullptr ? &result->files : nullptr,
-                                      result != nullptr ? &result->uncached : nullptr);
-        },
+        [&] { return ShowsCompleteFrame(*frame, result != nullptr ? &result->files : nullptr); },
         kStartLimitMs);
 }
 
@@ -359,9 +359,9 @@ bool RegisterAtFirstStart() {
     (void)browser->RestoreViewState(u"1/1");
     // Shown until the disk cache holds every visible cell's thumbnail, so that the later starts
     // read them from there, as a second start of the program does.
-    int uncached = -1;
+    std::vector<std::string> files;
     if (browser->Navigate(u"hxdb:///AllContents/", true) != kXpOk ||
-        !RunUntil([&] { return ShowsCompleteFrame(*frame, nullptr, &uncached) && uncached == 0; },
+        !RunUntil([&] { return ShowsCompleteFrame(*frame, &files) && CountUncached(files) == 0; },
                   kStartLimitMs)) {
         return false;
     }
@@ -425,6 +425,9 @@ void BM_SecondStartBesideTheFloor(benchmark::State& state) {
             const auto begin = std::chrono::steady_clock::now();
             const bool shown = Start(frame, &result);
             start = std::chrono::steady_clock::now() - begin;
+            if (shown) {
+                result.uncached = CountUncached(result.files);
+            }
             Stop(frame);
             return shown;
         };
