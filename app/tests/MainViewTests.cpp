@@ -4,16 +4,21 @@
 // the left; a saved folder location (written with the sqlite3 shell) opens the folder tab; the
 // viewer's start rules; and a first start over 24 JPEGs made by ffmpeg, whose grid cells are
 // compared with djpeg's reduced decodes of the files, and over which the command items follow
-// the view states, the viewer's seam gets its list and index, and an unreachable single file
-// offers the refresh instead of the viewer.
+// the view states, the viewer's seam gets its list and index, and a single file that was removed
+// or lies on a mount that is gone (a mount table of the kernel's form naming its folder an NFS
+// share whose server no longer answers) offers the refresh instead of the viewer.
 #include "app/MainView.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,10 @@
 #include "host/ui/HostTabCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "platform/XpFileAvailableChecker.h"
+#include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
+#include "platform/tests/XpTestEnvironment.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
@@ -589,22 +598,93 @@ TEST_F(MainViewPicturesTest, TheViewerStartsFromTheSelectionOrTheActivatedConten
     EXPECT_EQ(opened.calls, 4);
 }
 
+// The file test of a server that no longer answers: it returns (the file exists) only once the
+// row releases it, long after the view's one second.
+std::mutex g_stalledLock;
+std::condition_variable g_stalledWake;
+bool g_stalledReleased = false;
+
+bool StalledFileTest(const XpStringT& path) {
+    std::unique_lock<std::mutex> lock(g_stalledLock);
+    (void)g_stalledWake.wait_for(lock, std::chrono::seconds(30), [] { return g_stalledReleased; });
+    return XpFileExists(path);
+}
+
+void ReleaseStalledTests() {
+    {
+        std::lock_guard<std::mutex> lock(g_stalledLock);
+        g_stalledReleased = true;
+    }
+    g_stalledWake.notify_all();
+}
+
 TEST_F(MainViewPicturesTest, ASingleFileThatCannotBeReachedOffersTheRefreshInstead) {
+    struct Row {
+        const char* what;
+        bool removed;  // the file deleted first
+        bool network;  // the pictures folder an NFS mount in the mount table
+        bool stalled;  // its server never answers within the second
+        bool viewer;   // the viewer is made (else the refresh is offered)
+    };
+    const Row rows[] = {
+        {"a removed file", true, false, false, false},
+        {"a file on a mount that is gone", false, true, true, false},
+        {"a file on a mount that answers", false, true, false, true},
+    };
     int calls = 0;
     MainViewSetOpenViewerFn([&](const BbContentsVector&, int32_t, double, bool) { ++calls; });
     const BbContentsVector shown = Shown();
     ASSERT_EQ(shown.size(), 24u);
-    view_->GetContentsPane()->Activate();
-    Select({4});
-    ASSERT_EQ(std::remove(XpToUtf8(shown[4]->GetFilePath()).c_str()), 0);
-    int asked = 0;
-    driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
-        ++asked;
-        d.EndDialog(HostDialogId::kNo);
-    });
-    view_->RouteCommand(32964, HostCommandKind::Execute, nullptr);
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(calls, 0);
+    OrvTempFolder folder;
+    const std::string table = folder.Path("mountinfo");
+    // The root file system, and the pictures folder as an NFS share.
+    folder.WriteFile("mountinfo",
+                     "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                     "36 22 0:32 / " +
+                         Pictures() + " rw,relatime shared:2 - nfs4 srv:/export rw\n");
+    int picture = 4;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const XpStringT path = shown[picture]->GetFilePath();
+        std::unique_ptr<ScopedEnv> mounts;
+        if (row.network) {
+            mounts = std::make_unique<ScopedEnv>("ORV_MOUNTINFO", table.c_str());
+            ASSERT_TRUE(XpPathIsNetworkPath(path));
+        }
+        // The view's own checker: only its file test is the stalled server's.
+        auto checker = std::make_unique<XpFileAvailableChecker>(false);
+        if (row.stalled) {
+            {
+                std::lock_guard<std::mutex> lock(g_stalledLock);
+                g_stalledReleased = false;
+            }
+            checker->SetTestsForTesting(XpPathIsNetworkPath, XpDirectoryExists, StalledFileTest);
+        }
+        view_->SetAvailabilityForTesting(std::move(checker));
+        if (row.removed) {
+            ASSERT_EQ(std::remove(XpToUtf8(path).c_str()), 0);
+        } else {
+            ASSERT_TRUE(XpFileExists(path));
+        }
+        view_->GetContentsPane()->Activate();
+        Select({picture});
+        int asked = 0;
+        if (!row.viewer) {
+            driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
+                ++asked;
+                d.EndDialog(HostDialogId::kNo);
+            });
+        }
+        calls = 0;
+        view_->RouteCommand(32964, HostCommandKind::Execute, nullptr);
+        if (row.stalled) {
+            ReleaseStalledTests();
+        }
+        EXPECT_EQ(asked, row.viewer ? 0 : 1);
+        EXPECT_EQ(calls, row.viewer ? 1 : 0);
+        ++picture;
+    }
+    view_->SetAvailabilityForTesting(nullptr);
 }
 
 }  // namespace
