@@ -238,7 +238,9 @@ class HostHandOverX11Test : public HostExchangeX11Test {
         driver.Pump();
         id = std::to_string(window.NativeId());
         ASSERT_TRUE(WaitShownAndActive());
-        ASSERT_TRUE(instance.Mark());
+        // Refused while another process of this program file serves the instance: one run of
+        // the program at a time per build tree (they share the runtime folder).
+        ASSERT_TRUE(instance.Mark()) << "another run of this program serves the instance";
     }
     void TearDown() override {
         instance.Unmark();

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <QGuiApplication>
+
 #include "framework/SfMonitorManager.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostWindow.h"
@@ -45,8 +47,10 @@ class Demo {
         EXPECT_TRUE(kUsesWindowSystem);
         const std::vector<XpStringT> args{XpStringT(u"--double-click-ms=2000")};
         EXPECT_EQ(process_.Start(XpFromUtf8(ORV_DEMO_PROGRAM), args), kXpOk);
-        window_ =
-            Trim(Shell("timeout 60 xdotool search --sync --onlyvisible --name '^HostUiDemo'"));
+        // This process's window (_NET_WM_PID): the window of the demo an earlier case killed
+        // may still be mapped until the X server has seen that client go.
+        window_ = Trim(Shell("timeout 60 xdotool search --sync --onlyvisible --all --pid " +
+                             std::to_string(process_.GetProcessId()) + " --name '^HostUiDemo'"));
         const size_t line = window_.find('\n');
         if (line != std::string::npos) {
             window_.resize(line);
@@ -204,13 +208,16 @@ class Framed {
             return geometry_.find(want) != std::string::npos;
         });
         EXPECT_TRUE(reached) << geometry_ << " wanted " << want;
+        CatchUp();
         return reached;
     }
     bool WaitForState(const char* atom) {
-        return PollUntil([&] {
+        const bool reached = PollUntil([&] {
             driver_.Pump();
             return Shell("xprop -id " + id_ + " _NET_WM_STATE").find(atom) != std::string::npos;
         });
+        CatchUp();
+        return reached;
     }
     void Xdotool(const std::string& arguments) {
         int status = 0;
@@ -221,6 +228,13 @@ class Framed {
     HostRect Extents() const { return {left_, top_, right_, bottom_}; }
 
   private:
+    // The tools read the X server, which is ahead of this program on a busy machine: the events
+    // that led to what they saw may still be on their way. A round trip to the server and a pump
+    // hand them all to the window before a check reads it.
+    void CatchUp() {
+        QGuiApplication::sync();
+        driver_.Pump();
+    }
     bool ReadExtents() {
         const std::string extents = Shell("xprop -id " + id_ + " _NET_FRAME_EXTENTS");
         const size_t at = extents.find('=');
