@@ -17,8 +17,8 @@
 #include "browser/view/BbTextManager.h"
 #include "browser/view/BbUIDrawVisitorDay.h"
 #include "browser/view/BbUIObjectWidget.h"
-#include "browser/view/BbUIScreen.h"
 #include "browser/view/tests/BbCalendarTestSupport.h"
+#include "browser/view/tests/BbDrawnScreen.h"
 #include "browser/view/tests/BbViewTestResources.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
@@ -35,14 +35,7 @@ using bbcalendartest::DatedPicture;
 using bbcalendartest::DatedPictures;
 using bbcalendartest::FixedNow;
 
-struct Rgb {
-    int r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
+using bbstyletest::Rgb;
 
 // Two holidays of May 2008: Wednesday the 14th and Friday the 2nd.
 const char kEvents[] =
@@ -80,60 +73,17 @@ class CalendarDrawTest : public ::testing::Test {
 
     // Arranges in a window of that size, lets the animation settle and draws the whole window.
     void ArrangeAndDraw(int32_t width, int32_t height) {
-        ASSERT_EQ(screen_.Create(width, height), kXpOk);
-        (void)bbstyletest::ArrangeIn(style_, width, height);
-        for (int frame = 0; frame < 200 && style_.StepAnimation(); ++frame) {
-        }
-        XpSingleLock lock(&style_.GetLock());
-        style_.GetArranger()->Draw(&screen_, XpRect(0, 0, width, height), true);
+        screen_.ArrangeAndDraw(style_, width, height);
     }
-    Rgb At(int x, int y) const {
-        const uint8_t* p = screen_.GetPixmap()->GetPlane(0)->Row(y) + x * 3;
-        return {p[2], p[1], p[0]};
-    }
-    // Whether some pixel of the rectangle lies within 12 of the colour.
-    bool Holds(const XpRect& r, const Rgb& c) const {
-        for (int y = std::max(0, r.top); y < r.bottom; ++y) {
-            for (int x = std::max(0, r.left); x < r.right; ++x) {
-                const Rgb p = At(x, y);
-                if (std::abs(p.r - c.r) <= 12 && std::abs(p.g - c.g) <= 12 &&
-                    std::abs(p.b - c.b) <= 12) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-    void WritePng(const std::string& name) const {
-        OrvTempFolder folder;
-        const char* keep = std::getenv("ORV_KEEP_SHEET");
-        const std::string png =
-            keep != nullptr ? std::string(keep) + "-" + name : folder.Path(name);
-        const std::string ppm = folder.Path("sheet.ppm");
-        {
-            const XpPixmapBgr24& pixmap = *screen_.GetPixmap();
-            std::ofstream out(ppm, std::ios::binary);
-            out << "P6\n" << pixmap.GetWidth() << " " << pixmap.GetHeight() << "\n255\n";
-            for (int y = 0; y < pixmap.GetHeight(); ++y) {
-                for (int x = 0; x < pixmap.GetWidth(); ++x) {
-                    const Rgb c = At(x, y);
-                    const char rgb[3] = {static_cast<char>(c.r), static_cast<char>(c.g),
-                                         static_cast<char>(c.b)};
-                    out.write(rgb, 3);
-                }
-            }
-        }
-        int status = 0;
-        OrvRunForOutput("convert " + OrvShellQuote(ppm) + " " + OrvShellQuote(png), &status);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(OrvRunForOutput("identify -format '%m' " + OrvShellQuote(png)), "PNG");
-    }
+    Rgb At(int x, int y) const { return screen_.At(x, y); }
+    bool Holds(const XpRect& r, const Rgb& c) const { return screen_.Holds(r, c); }
+    void WritePng(const std::string& name) const { screen_.WritePng(name); }
 
     FfTestApplication app_;
     BbHitTestStocker stocker_;
     BbTextManager text_{&stocker_};
     std::unique_ptr<BbBadgeManager> badges_;
-    BbUIScreen screen_;
+    bbstyletest::DrawnScreen screen_;
     BbUIStyleCalendar style_{&FixedNow};
 };
 

@@ -22,9 +22,9 @@
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbTextManager.h"
-#include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyleTimeNavigator.h"
 #include "browser/view/tests/BbCalendarTestSupport.h"
+#include "browser/view/tests/BbDrawnScreen.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestResources.h"
 #include "contentdb/HxContentScanner.h"
@@ -41,14 +41,7 @@ namespace folderpanetest {
 
 using bbstyletest::Text;
 
-struct Rgb {
-    int r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
+using bbstyletest::Rgb;
 
 std::string Utf8(const XpStringT& text) {
     return text.ToMultiByte().GetCStr();
@@ -112,53 +105,11 @@ class FolderPaneTest : public ::testing::Test {
         return const_cast<BbUIObjectTreeNode&>(*node);
     }
     void ArrangeAndDraw(BbUIStyle& style, int32_t width, int32_t height) {
-        ASSERT_EQ(screen_.Create(width, height), kXpOk);
-        (void)bbstyletest::ArrangeIn(style, width, height);
-        for (int frame = 0; frame < 200 && style.StepAnimation(); ++frame) {
-        }
-        XpSingleLock lock(&style.GetLock());
-        style.GetArranger()->Draw(&screen_, XpRect(0, 0, width, height), true);
+        screen_.ArrangeAndDraw(style, width, height);
     }
-    Rgb At(int x, int y) const {
-        const uint8_t* p = screen_.GetPixmap()->GetPlane(0)->Row(y) + x * 3;
-        return {p[2], p[1], p[0]};
-    }
-    bool Holds(const XpRect& r, const Rgb& c) const {
-        for (int y = std::max(0, r.top); y < r.bottom; ++y) {
-            for (int x = std::max(0, r.left); x < r.right; ++x) {
-                const Rgb p = At(x, y);
-                if (std::abs(p.r - c.r) <= 12 && std::abs(p.g - c.g) <= 12 &&
-                    std::abs(p.b - c.b) <= 12) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-    void WritePng(const std::string& name) const {
-        OrvTempFolder folder;
-        const char* keep = std::getenv("ORV_KEEP_SHEET");
-        const std::string png =
-            keep != nullptr ? std::string(keep) + "-" + name : folder.Path(name);
-        const std::string ppm = folder.Path("sheet.ppm");
-        {
-            const XpPixmapBgr24& pixmap = *screen_.GetPixmap();
-            std::ofstream out(ppm, std::ios::binary);
-            out << "P6\n" << pixmap.GetWidth() << " " << pixmap.GetHeight() << "\n255\n";
-            for (int y = 0; y < pixmap.GetHeight(); ++y) {
-                for (int x = 0; x < pixmap.GetWidth(); ++x) {
-                    const Rgb c = At(x, y);
-                    const char rgb[3] = {static_cast<char>(c.r), static_cast<char>(c.g),
-                                         static_cast<char>(c.b)};
-                    out.write(rgb, 3);
-                }
-            }
-        }
-        int status = 0;
-        OrvRunForOutput("convert " + OrvShellQuote(ppm) + " " + OrvShellQuote(png), &status);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(OrvRunForOutput("identify -format '%m' " + OrvShellQuote(png)), "PNG");
-    }
+    Rgb At(int x, int y) const { return screen_.At(x, y); }
+    bool Holds(const XpRect& r, const Rgb& c) const { return screen_.Holds(r, c); }
+    void WritePng(const std::string& name) const { screen_.WritePng(name); }
 
     std::string Path(const std::string& relative) const { return base_ + "/" + relative; }
     XpStringT Wide(const std::string& relative) const { return XpFromUtf8(Path(relative)); }
@@ -169,7 +120,7 @@ class FolderPaneTest : public ::testing::Test {
     BbHitTestStocker stocker_;
     BbTextManager text_{&stocker_};
     std::unique_ptr<BbBadgeManager> badges_;
-    BbUIScreen screen_;
+    bbstyletest::DrawnScreen screen_;
 };
 
 TEST(FolderTreeSortKey, AFolderSortsBeforeItsSubfoldersAndLongerSiblings) {
