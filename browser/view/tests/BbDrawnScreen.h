@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
+#include "browser/view/tests/BbViewTestSupport.h"
 #include "platform/XpSingleLock.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
@@ -64,23 +64,7 @@ class DrawnScreen {
         const char* keep = std::getenv("ORV_KEEP_SHEET");
         const std::string png =
             keep != nullptr ? std::string(keep) + "-" + name : folder.Path(name);
-        const std::string ppm = folder.Path("sheet.ppm");
-        {
-            const XpPixmapBgr24& pixmap = *screen_.GetPixmap();
-            std::ofstream out(ppm, std::ios::binary);
-            out << "P6\n" << pixmap.GetWidth() << " " << pixmap.GetHeight() << "\n255\n";
-            for (int y = 0; y < pixmap.GetHeight(); ++y) {
-                for (int x = 0; x < pixmap.GetWidth(); ++x) {
-                    const Rgb c = At(x, y);
-                    const char rgb[3] = {static_cast<char>(c.r), static_cast<char>(c.g),
-                                         static_cast<char>(c.b)};
-                    out.write(rgb, 3);
-                }
-            }
-        }
-        int status = 0;
-        OrvRunForOutput("convert " + OrvShellQuote(ppm) + " " + OrvShellQuote(png), &status);
-        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(bbviewtest::WritePng(*screen_.GetPixmap(), png));
         EXPECT_EQ(OrvRunForOutput("identify -format '%m' " + OrvShellQuote(png)), "PNG");
     }
 

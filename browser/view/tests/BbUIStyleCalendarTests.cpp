@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "browser/view/tests/BbCalendarTestSupport.h"
+#include "browser/view/tests/BbViewTestSupport.h"
 #include "framework/FfApplication.h"
 #include "framework/IXfNotificationObserver.h"
 #include "framework/XfNotification.h"
@@ -28,49 +29,25 @@ using bbcalendartest::FixedNow;
 
 // The calendar's notifications (30009 and 30015) with their values, once a marker posted after
 // them has come through.
-class CalendarNotes : public IXfNotificationObserver {
+class CalendarNotes {
   public:
-    static constexpr int32_t kMarker = 999003;
-    CalendarNotes() { FfGetApplication()->GetNotificationManager()->AddObserver(this); }
-    ~CalendarNotes() override {
-        FfGetApplication()->GetNotificationManager()->RemoveObserver(this);
-    }
-    int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (n->GetId() == kMarker) {
-            ++markers_;
-        } else if (n->GetId() == kBbUICalendarDateChanged) {
-            const XpSharedPtr<XfData<int32_t>> data(n->GetData());
-            notes_.push_back("date " + std::to_string(data ? data->value : -1));
-        } else if (n->GetId() == kBbUIRequestArrangeType) {
-            const XpSharedPtr<XfData<BbUIUpdateArrangerData>> data(n->GetData());
-            notes_.push_back("arrange " + std::to_string(data ? data->value.type : -1) +
-                             (data && data->value.flag ? " by command" : ""));
-        }
-        return 0;
-    }
     std::vector<std::string> Drain() {
-        XfPostNotification(XpSharedPtr<XfNotification>(
-            XpMakeShared<XfNotificationInternal>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                                                 kMarker, XpSharedPtr<XfObject>(), false, true)));
-        const int want = ++expected_;
-        EXPECT_TRUE(OrvWaitUntil(
-            [&] {
-                std::lock_guard<std::mutex> lock(mutex_);
-                return markers_ >= want;
-            },
-            "the marker", std::chrono::milliseconds(30000)));
-        std::lock_guard<std::mutex> lock(mutex_);
         std::vector<std::string> notes;
-        notes.swap(notes_);
+        for (const bbviewtest::Seen& seen : log_.Drain()) {
+            if (seen.id == kBbUICalendarDateChanged) {
+                const XpSharedPtr<XfData<int32_t>> data(seen.data);
+                notes.push_back("date " + std::to_string(data ? data->value : -1));
+            } else if (seen.id == kBbUIRequestArrangeType) {
+                const XpSharedPtr<XfData<BbUIUpdateArrangerData>> data(seen.data);
+                notes.push_back("arrange " + std::to_string(data ? data->value.type : -1) +
+                                (data && data->value.flag ? " by command" : ""));
+            }
+        }
         return notes;
     }
 
   private:
-    std::mutex mutex_;
-    int markers_ = 0;
-    int expected_ = 0;
-    std::vector<std::string> notes_;
+    bbviewtest::NotificationLog log_;
 };
 
 class CalendarStyleTest : public ::testing::Test {

@@ -20,6 +20,7 @@
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestResources.h"
+#include "browser/view/tests/BbViewTestSupport.h"
 #include "framework/FfApplication.h"
 #include "framework/IXfNotificationObserver.h"
 #include "framework/XfNotification.h"
@@ -46,43 +47,21 @@ std::string Movie() {
 }
 
 // The seeks (31013) posted on the bus, once a marker posted after them has come through.
-class Seeks : public IXfNotificationObserver {
+class Seeks {
   public:
-    static constexpr int32_t kMarker = 999004;
-    Seeks() { FfGetApplication()->GetNotificationManager()->AddObserver(this); }
-    ~Seeks() override { FfGetApplication()->GetNotificationManager()->RemoveObserver(this); }
-    int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (n->GetId() == kMarker) {
-            ++markers_;
-        } else if (n->GetId() == kBbUIFilmrollSeek) {
-            const XpSharedPtr<XfData<double>> data(n->GetData());
-            seeks_.push_back(data ? data->value : 0.0);
-        }
-        return 0;
-    }
     std::vector<double> Drain() {
-        XfPostNotification(XpSharedPtr<XfNotification>(
-            XpMakeShared<XfNotificationInternal>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                                                 kMarker, XpSharedPtr<XfObject>(), false, true)));
-        const int want = ++expected_;
-        EXPECT_TRUE(OrvWaitUntil(
-            [&] {
-                std::lock_guard<std::mutex> lock(mutex_);
-                return markers_ >= want;
-            },
-            "the marker", std::chrono::milliseconds(30000)));
-        std::lock_guard<std::mutex> lock(mutex_);
         std::vector<double> seeks;
-        seeks.swap(seeks_);
+        for (const bbviewtest::Seen& seen : log_.Drain()) {
+            if (seen.id == kBbUIFilmrollSeek) {
+                const XpSharedPtr<XfData<double>> data(seen.data);
+                seeks.push_back(data ? data->value : 0.0);
+            }
+        }
         return seeks;
     }
 
   private:
-    std::mutex mutex_;
-    int markers_ = 0;
-    int expected_ = 0;
-    std::vector<double> seeks_;
+    bbviewtest::NotificationLog log_;
 };
 
 // The movie as the content database gives it: a Content row with ffprobe's duration and five

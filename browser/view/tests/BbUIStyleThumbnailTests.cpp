@@ -12,6 +12,7 @@
 
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
+#include "browser/view/tests/BbViewTestSupport.h"
 #include "framework/FfApplication.h"
 #include "framework/IXfNotificationObserver.h"
 #include "framework/XfData.h"
@@ -33,45 +34,21 @@ const BbContents* ContentsOf(const XpSharedPtr<BbUIObject>& object) {
 
 // The arrangement requests (30009) posted on the bus, with their type, once a marker posted
 // after them has come through.
-class ArrangeRequests : public IXfNotificationObserver {
+class ArrangeRequests {
   public:
-    static constexpr int32_t kMarker = 999002;
-    ArrangeRequests() { FfGetApplication()->GetNotificationManager()->AddObserver(this); }
-    ~ArrangeRequests() override {
-        FfGetApplication()->GetNotificationManager()->RemoveObserver(this);
-    }
-    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (notification->GetId() == kMarker) {
-            ++markers_;
-        } else if (notification->GetId() == kBbUIRequestArrangeType) {
-            const XpSharedPtr<XfData<BbUIUpdateArrangerData>> data(notification->GetData());
-            types_.push_back(data ? data->value.type : -1);
-        }
-        return 0;
-    }
     std::vector<int32_t> Drain() {
-        XfPostNotification(XpSharedPtr<XfNotification>(
-            XpMakeShared<XfNotificationInternal>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                                                 kMarker, XpSharedPtr<XfObject>(), false, true)));
-        const int want = ++expected_;
-        EXPECT_TRUE(OrvWaitUntil(
-            [&] {
-                std::lock_guard<std::mutex> lock(mutex_);
-                return markers_ >= want;
-            },
-            "the marker", std::chrono::milliseconds(30000)));
-        std::lock_guard<std::mutex> lock(mutex_);
         std::vector<int32_t> types;
-        types.swap(types_);
+        for (const bbviewtest::Seen& seen : log_.Drain()) {
+            if (seen.id == kBbUIRequestArrangeType) {
+                const XpSharedPtr<XfData<BbUIUpdateArrangerData>> data(seen.data);
+                types.push_back(data ? data->value.type : -1);
+            }
+        }
         return types;
     }
 
   private:
-    std::mutex mutex_;
-    int markers_ = 0;
-    int expected_ = 0;
-    std::vector<int32_t> types_;
+    bbviewtest::NotificationLog log_;
 };
 
 class ThumbnailStyleTest : public ::testing::Test {
