@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -117,7 +119,42 @@ bool FileStatus(const XpStringT& path, int64_t* size, struct timespec* modified)
     return true;
 }
 
+// The loaders' hold of the tests: a loader waits while it is set.
+struct LoaderHold {
+    std::mutex lock;
+    std::condition_variable released;
+    bool held = false;
+};
+
+LoaderHold& Hold() {
+    static LoaderHold hold;
+    return hold;
+}
+
+void WaitWhileLoaderHeld() {
+    LoaderHold& hold = Hold();
+    std::unique_lock<std::mutex> lock(hold.lock);
+    hold.released.wait(lock, [&] { return !hold.held; });
+}
+
 }  // namespace
+
+XpDiskCacheLoaderHoldForTesting::XpDiskCacheLoaderHoldForTesting() {
+    const std::lock_guard<std::mutex> lock(Hold().lock);
+    Hold().held = true;
+}
+
+XpDiskCacheLoaderHoldForTesting::~XpDiskCacheLoaderHoldForTesting() {
+    Release();
+}
+
+void XpDiskCacheLoaderHoldForTesting::Release() {
+    {
+        const std::lock_guard<std::mutex> lock(Hold().lock);
+        Hold().held = false;
+    }
+    Hold().released.notify_all();
+}
 
 // --- Entry streams ---
 
@@ -390,6 +427,7 @@ void XpDiskCache::Start(const XpStringT& dataFilePath) {
     loaded_ = false;
     XpSingleLock lock(&threadLock_);
     loader_ = XpThreadHandle::Start([this]() -> uint32_t {
+        WaitWhileLoaderHeld();
         if (LoadIndex() != kXpOk) {
             (void)RebuildIndex();
         }

@@ -164,3 +164,15 @@ class XpDiskCache {
     XpThreadHandle loader_;  // joined by JoinLoader
     XpCriticalSection threadLock_;
 };
+
+// Holds the loader of every cache made while the object lives before it reads the index, until
+// Release or the object's end: tests see a cache whose index is not loaded yet. Release it before
+// a held cache is destroyed (the destructor waits for the loader).
+class XpDiskCacheLoaderHoldForTesting {
+  public:
+    XpDiskCacheLoaderHoldForTesting();
+    ~XpDiskCacheLoaderHoldForTesting();
+    XpDiskCacheLoaderHoldForTesting(const XpDiskCacheLoaderHoldForTesting&) = delete;
+    XpDiskCacheLoaderHoldForTesting& operator=(const XpDiskCacheLoaderHoldForTesting&) = delete;
+    void Release();
+};

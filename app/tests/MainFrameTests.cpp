@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/tests/AppImportData.h"
+#include "app/tests/AppMainFramePlacement.h"
 #include "browser/core/BbDiskCache.h"
 #include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxContentScanner.h"
@@ -40,6 +41,7 @@
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostDisplayFake.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "platform/XpDiskCache.h"
 #include "platform/XpRegistry.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvFixtureCache.h"
@@ -99,18 +101,7 @@ class MainFrameTest : public HostUiTest {
     std::string Md5() const { return OrvRunForOutput("md5sum < " + OrvShellQuote(File())); }
 
     // The frame of a first start the user cancelled, created and shown with the saved placement.
-    void Open(MainFrame& frame) {
-        ASSERT_TRUE(frame.Created());
-        ASSERT_TRUE(frame.OpenContentDatabase());
-        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
-                          [](HostDialog& d) { d.EndDialog(HostDialogId::kCancel); });
-        driver_.WhenModal(DlgMessage::kTemplateId,
-                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-        ASSERT_TRUE(frame.PrepareContentDatabase());
-        ASSERT_TRUE(frame.CreateAndShow());
-        frame.UnmarkInstance();  // no second start of another test finds this frame
-        driver_.Pump();
-    }
+    void Open(MainFrame& frame) { apptest::OpenCancelledFirstStart(driver_, frame); }
 
     // The first start's pictures in the user's Pictures folder.
     void CopyPictures(std::string* pictures) const {
@@ -137,41 +128,8 @@ class MainFrameTest : public HostUiTest {
         EXPECT_FALSE(first.IsStartupCheckPending());
     }
 
-    // "WindowPlacement" as the frame writes it (ShowCmd -1: the default of nothing saved).
-    static void SavePlacement(int32_t showCmd, const HostRect& r) {
-        const XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(u"WindowPlacement"));
-        ASSERT_TRUE(key);
-        ASSERT_EQ(key->SetDword(u"ShowCmd", static_cast<uint32_t>(showCmd)), kXpOk);
-        const std::pair<const char16_t*, int> values[] = {{u"NormalPosition_Left", r.left},
-                                                          {u"NormalPosition_Top", r.top},
-                                                          {u"NormalPosition_Right", r.right},
-                                                          {u"NormalPosition_Bottom", r.bottom}};
-        for (const auto& [name, value] : values) {
-            ASSERT_EQ(key->SetDword(name, static_cast<uint32_t>(value)), kXpOk);
-        }
-    }
-
-    // A value under "WindowPlacement" read from the user hive with the sqlite3 shell (the bytes
-    // of a DWORD, little-endian); INT32_MIN when missing.
-    int32_t HiveValue(const char* name) const {
-        const std::string hex = OrvSqliteShell(
-            app_.UserHive(), std::string("SELECT hex(v.data) FROM value v JOIN key k ON v.key = "
-                                         "k.id WHERE k.name = 'WindowPlacement' AND v.name = '") +
-                                 name + "';");
-        if (hex.size() < 8) {
-            return INT32_MIN;
-        }
-        uint32_t value = 0;
-        for (int i = 3; i >= 0; --i) {
-            value =
-                (value << 8) | static_cast<uint32_t>(std::stoul(hex.substr(i * 2, 2), nullptr, 16));
-        }
-        return static_cast<int32_t>(value);
-    }
-    HostRect HiveRect() const {
-        return {HiveValue("NormalPosition_Left"), HiveValue("NormalPosition_Top"),
-                HiveValue("NormalPosition_Right"), HiveValue("NormalPosition_Bottom")};
-    }
+    int32_t HiveValue(const char* name) const { return apptest::PlacementValue(app_.UserHive(), name); }
+    HostRect HiveRect() const { return apptest::PlacementRect(app_.UserHive()); }
 
     FfTestApplication app_;
     HostTestDriver driver_;
@@ -306,9 +264,9 @@ class StartupCheckCounter final : public IXfNotificationObserver {
     std::atomic<int> done{0};
 };
 
-// A later start arms timer 3324: after 5000 ms of virtual time, the disk cache's index loaded,
-// the timer stops and one start-up check runs on the content-command thread: it adds the folder
-// registered since.
+// A later start arms timer 3324: its ticks pass by while the disk cache's index is not loaded;
+// at the first tick after it is loaded the timer stops and one start-up check runs on the
+// content-command thread: it adds the folder registered since.
 TEST_F(MainFrameTest, ALaterStartPostsTheStartupCheckOnTimer3324) {
     std::string pictures;
     ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
@@ -321,6 +279,7 @@ TEST_F(MainFrameTest, ALaterStartPostsTheStartupCheckOnTimer3324) {
                         OrvShellQuote(more + "/added.jpg"),
                     &status);
     ASSERT_EQ(status, 0);
+    XpDiskCacheLoaderHoldForTesting hold;  // the index is not loaded before the test says so
     MainFrame frame;
     ASSERT_TRUE(frame.Created());
     ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({XpFromUtf8(pictures), XpFromUtf8(more)}));
@@ -332,6 +291,11 @@ TEST_F(MainFrameTest, ALaterStartPostsTheStartupCheckOnTimer3324) {
     ASSERT_TRUE(frame.CreateAndShow());
     frame.UnmarkInstance();
     ASSERT_TRUE(frame.IsStartupTimerRunning());
+    // The ticks pass by while the index is not loaded.
+    driver_.AdvanceTime(3 * MainFrame::kStartupCheckPeriodMs);
+    EXPECT_FALSE(FfGetApplication()->GetDiskCache()->IsLoaded());
+    EXPECT_TRUE(frame.IsStartupTimerRunning());
+    hold.Release();
     FfGetApplication()->GetDiskCache()->JoinLoader();
     driver_.AdvanceTime(MainFrame::kStartupCheckPeriodMs - 1);
     EXPECT_TRUE(frame.IsStartupTimerRunning());
@@ -433,7 +397,7 @@ TEST_F(MainFrameTest, ASavedRectangleOffTheMonitorsIsFittedIntoThePrimaryWorkAre
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MainFrame frame;
-        SavePlacement(c.showCmd, c.saved);
+        apptest::SavePlacement(c.showCmd, c.saved);
         HostCreateParams params;
         params.rect = {0, 0, 1024, 720};
         EXPECT_EQ(frame.PreCreateWindow(params), c.show);
@@ -462,7 +426,7 @@ TEST_F(MainFrameTest, APlacementComesBackUnchangedOnEitherMonitor) {
             SCOPED_TRACE(start);
             MainFrame frame;
             if (start == 0) {
-                SavePlacement(1, c.saved);
+                apptest::SavePlacement(1, c.saved);
             }
             ASSERT_NO_FATAL_FAILURE(Open(frame));
             EXPECT_EQ(frame.GetWindowRect(), c.saved);

@@ -15,7 +15,6 @@
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
-#include "platform/XpChildProcess.h"
 #include "testing/FfTestApplication.h"
 
 // Qt's xcb platform asks D-Bus for its theme and accessibility services; libdbus keeps a buffer
@@ -28,28 +27,9 @@ namespace {
 
 using baseviewtest::RecordingView;
 using baseviewtest::Window;
-using x11test::PollUntil;
 using x11test::Shell;
-using x11test::Trim;
 
-XpChildProcess& WindowManager() {
-    static XpChildProcess openbox;
-    return openbox;
-}
-
-// Starts openbox before the application connects and waits until it manages the screen.
-const bool kUsesWindowSystem = [] {
-    HostUiTestEnvironment::UseWindowSystem([] {
-        const std::string openbox = Trim(OrvRunForOutput("command -v openbox"));
-        ASSERT_FALSE(openbox.empty());
-        ASSERT_EQ(WindowManager().Start(XpFromUtf8(openbox), {}), kXpOk);
-        ASSERT_TRUE(PollUntil([] {
-            return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") !=
-                   std::string::npos;
-        })) << "openbox did not take the screen";
-    });
-    return true;
-}();
+const bool kUsesWindowSystem = x11test::UseOpenbox();
 
 class BaseViewX11Test : public HostUiTest {
   protected:

@@ -1,0 +1,192 @@
+// The main frame's placement against a real X server with two RandR monitors (xrandr
+// --setmonitor) and openbox: a frame saved on the second monitor reopens there while the monitor
+// is present and inside the primary monitor's work area once it is gone; a frame closed while
+// minimised by the window manager (xdotool windowminimize) is saved as normal and reopens normal
+// where it was. Positions are read with xwininfo, states with xprop.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/MainFrame.h"
+#include "app/tests/AppMainFramePlacement.h"
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/x11tests/HostX11TestSupport.h"
+#include "host/uicore/HostDisplay.h"
+#include "host/uicore/HostMessageQueue.h"
+#include "testing/FfTestApplication.h"
+
+namespace {
+
+using x11test::Shell;
+
+const bool kUsesWindowSystem = x11test::UseOpenbox();
+
+// The primary monitor is the left half of the 1920 × 1080 screen, the second its right half.
+constexpr const char* kFirst = "OrvFirst 960/254x1080/286+0+0 screen";
+constexpr const char* kSecond = "OrvSecond 960/254x1080/286+960+0 none";
+constexpr HostRect kPrimaryArea{0, 0, 960, 1080};
+constexpr HostRect kSecondArea{960, 0, 1920, 1080};
+
+// The RandR monitors of a test, removed again at its end whatever happens.
+class Monitors {
+  public:
+    ~Monitors() {
+        Shell("xrandr --delmonitor OrvSecond");
+        Shell("xrandr --delmonitor OrvFirst");
+    }
+    static bool Add(const char* monitor) {
+        int status = -1;
+        Shell(std::string("xrandr --setmonitor ") + monitor, &status);
+        return status == 0;
+    }
+    static bool Remove(const char* name) {
+        int status = -1;
+        Shell(std::string("xrandr --delmonitor ") + name, &status);
+        return status == 0;
+    }
+};
+
+bool Inside(const HostRect& inner, const HostRect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+class MainFrameX11Test : public HostUiTest {
+  protected:
+    void SetUp() override {
+        HostUiTest::SetUp();
+        ASSERT_TRUE(kUsesWindowSystem);
+        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+    }
+
+    // Waits until the display lists `count` monitors, the first at `primary`.
+    bool WaitForMonitors(size_t count, const HostRect& primary) {
+        return driver_.PumpUntil(
+            [&] {
+                const auto monitors = IHostDisplay::Installed()->Monitors();
+                return monitors.size() == count && monitors[0].rect == primary;
+            },
+            60000);
+    }
+
+    // Opens the frame and waits until the X server shows it; its client rectangle on the screen
+    // as xdotool reads it.
+    HostRect OpenAndLocate(MainFrame& frame) {
+        apptest::OpenCancelledFirstStart(driver_, frame);
+        const std::string id = std::to_string(frame.NativeId());
+        const bool shown = driver_.PumpUntil(
+            [&] {
+                return Shell("xdotool search --onlyvisible --name '^Orvanta Browser$'").find(id) !=
+                       std::string::npos;
+            },
+            60000);
+        EXPECT_TRUE(shown) << "the frame is not on the screen";
+        // The window manager has placed the frame once the geometry stops at the frame's own
+        // idea of where its client lies.
+        HostRect located;
+        HostPoint at;
+        const bool placed = driver_.PumpUntil(
+            [&] {
+                located = Geometry(id);
+                at = frame.ClientToScreen({0, 0});
+                return located.left == at.x && located.top == at.y && located.Width() > 0;
+            },
+            60000);
+        EXPECT_TRUE(placed) << "xdotool and the frame disagree on the position: " << located.left
+                            << "," << located.top << " " << located.Width() << "x"
+                            << located.Height() << " against " << at.x << "," << at.y;
+        return located;
+    }
+
+    // The client window's rectangle on the root as xwininfo reads it ("Absolute upper-left X:",
+    // ..., "Width:", "Height:"). xdotool getwindowgeometry adds the window's offset inside the
+    // window manager's frame to its position once more, so it is not used for positions.
+    static HostRect Geometry(const std::string& id) {
+        const std::string text = Shell("xwininfo -id " + id);
+        const auto read = [&](const char* key) {
+            int value = 0;
+            const size_t at = text.find(key);
+            if (at != std::string::npos) {
+                std::sscanf(text.c_str() + at + std::strlen(key), "%d", &value);
+            }
+            return value;
+        };
+        const int x = read("Absolute upper-left X:");
+        const int y = read("Absolute upper-left Y:");
+        return {x, y, x + read("Width:"), y + read("Height:")};
+    }
+
+    // Closes the frame the way the window manager's close button does.
+    void Close(MainFrame& frame) {
+        ASSERT_TRUE(HostMessageQueue::Instance().Post(frame.Handle(), HostMsg::kClose, 0, 0));
+        ASSERT_TRUE(driver_.PumpUntil([&] { return !frame.IsCreated(); }, 60000));
+    }
+
+    FfTestApplication app_;
+    HostTestDriver driver_;
+};
+
+TEST_F(MainFrameX11Test, AFrameSavedOnAMonitorThatIsGoneReopensInsideThePrimaryWorkArea) {
+    Monitors scope;
+    ASSERT_TRUE(Monitors::Add(kFirst));
+    ASSERT_TRUE(Monitors::Add(kSecond));
+    ASSERT_TRUE(WaitForMonitors(2, kPrimaryArea)) << "the display did not follow RandR";
+    const HostRect saved{1000, 150, 1900, 750};
+    {
+        MainFrame frame;
+        apptest::SavePlacement(1, saved);
+        const HostRect client = OpenAndLocate(frame);
+        EXPECT_TRUE(Inside(client, kSecondArea));
+        EXPECT_EQ(frame.GetWindowRect(), saved);
+        Close(frame);
+    }
+    EXPECT_EQ(apptest::PlacementRect(app_.UserHive()), saved);
+
+    ASSERT_TRUE(Monitors::Remove("OrvSecond"));
+    ASSERT_TRUE(WaitForMonitors(1, kPrimaryArea));
+    {
+        MainFrame frame;
+        const HostRect client = OpenAndLocate(frame);
+        EXPECT_TRUE(Inside(client, kPrimaryArea))
+            << client.left << "," << client.top << " " << client.Width() << "x"
+            << client.Height();
+        // Its size kept, moved left to end at the primary monitor's edge.
+        EXPECT_EQ(frame.GetWindowRect(), (HostRect{60, 150, 960, 750}));
+        Close(frame);
+    }
+}
+
+TEST_F(MainFrameX11Test, AFrameClosedWhileMinimisedReopensNormalWhereItWas) {
+    const HostRect saved{100, 150, 1000, 750};
+    HostRect before;
+    {
+        MainFrame frame;
+        apptest::SavePlacement(1, saved);
+        before = OpenAndLocate(frame);
+        const std::string id = std::to_string(frame.NativeId());
+        Shell("xdotool windowminimize " + id);
+        ASSERT_TRUE(driver_.PumpUntil([&] { return frame.IsIconic(); }, 60000));
+        ASSERT_TRUE(x11test::PollUntil([&] {
+            return Shell("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") !=
+                   std::string::npos;
+        }));
+        Close(frame);
+    }
+    EXPECT_EQ(apptest::PlacementValue(app_.UserHive(), "ShowCmd"), 1);
+    EXPECT_EQ(apptest::PlacementRect(app_.UserHive()), saved);
+    {
+        MainFrame frame;
+        const HostRect client = OpenAndLocate(frame);
+        EXPECT_FALSE(frame.IsIconic());
+        EXPECT_EQ(client, before);
+        const std::string id = std::to_string(frame.NativeId());
+        EXPECT_EQ(Shell("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_HIDDEN"),
+                  std::string::npos);
+        Close(frame);
+    }
+}
+
+}  // namespace
