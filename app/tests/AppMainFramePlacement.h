@@ -25,7 +25,8 @@ inline void OpenCancelledFirstStart(HostTestDriver& driver, MainFrame& frame) {
     ASSERT_TRUE(frame.OpenContentDatabase());
     driver.WhenModal(DlgInitDBConfirm::kTemplateId,
                      [](HostDialog& d) { d.EndDialog(HostDialogId::kCancel); });
-    driver.WhenModal(DlgMessage::kTemplateId, [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+    driver.WhenModal(DlgMessage::kTemplateId,
+                     [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
     ASSERT_TRUE(frame.PrepareContentDatabase());
     ASSERT_TRUE(frame.CreateAndShow());
     frame.UnmarkInstance();  // no second start of another test finds this frame

@@ -128,7 +128,9 @@ class MainFrameTest : public HostUiTest {
         EXPECT_FALSE(first.IsStartupCheckPending());
     }
 
-    int32_t HiveValue(const char* name) const { return apptest::PlacementValue(app_.UserHive(), name); }
+    int32_t HiveValue(const char* name) const {
+        return apptest::PlacementValue(app_.UserHive(), name);
+    }
     HostRect HiveRect() const { return apptest::PlacementRect(app_.UserHive()); }
 
     FfTestApplication app_;

@@ -151,8 +151,7 @@ TEST_F(MainFrameX11Test, AFrameSavedOnAMonitorThatIsGoneReopensInsideThePrimaryW
         MainFrame frame;
         const HostRect client = OpenAndLocate(frame);
         EXPECT_TRUE(Inside(client, kPrimaryArea))
-            << client.left << "," << client.top << " " << client.Width() << "x"
-            << client.Height();
+            << client.left << "," << client.top << " " << client.Width() << "x" << client.Height();
         // Its size kept, moved left to end at the primary monitor's edge.
         EXPECT_EQ(frame.GetWindowRect(), (HostRect{60, 150, 960, 750}));
         Close(frame);
