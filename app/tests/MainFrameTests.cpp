@@ -360,20 +360,49 @@ TEST_F(MainFrameTest, TheAnalysisQuestionIsAnsweredWithCancelWithoutAnAnalyzer) 
     EXPECT_EQ(question->GetAnswer(), kXfButtonCancel);
 }
 
-TEST_F(MainFrameTest, ImportRequestsWhileDisabledArePickedUpOnceWhenEnabled) {
+// Two import requests while a modal dialog of the frame is open are one pick-up after it closes:
+// nothing is imported while the frame is disabled, and the document's picture is one row.
+TEST_F(MainFrameTest, ImportRequestsDuringAModalDialogArePickedUpOnceWhenItCloses) {
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
+    const std::string imported = app_.HomeFolder() + "/Imported";
+    int status = -1;
+    OrvRunForOutput("mkdir -p " + OrvShellQuote(imported) + " && cp " +
+                        OrvShellQuote(pictures + "/IMG_0001.jpg") + " " +
+                        OrvShellQuote(imported + "/IMG_0001.JPG"),
+                    &status);
+    ASSERT_EQ(status, 0);
     MainFrame frame;
     ASSERT_NO_FATAL_FAILURE(Open(frame));
-    frame.Enable(false);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(
-            HostMessageQueue::Instance().Post(frame.Handle(), MainFrame::kMsgImportRequest, 0, 0));
-    }
-    driver_.Pump();
-    EXPECT_TRUE(frame.IsImportPending());
-    frame.Enable(true);
-    driver_.Pump();
+    const auto rows = [&] {
+        return OrvSqliteShell(File(),
+                              "SELECT COUNT(*) FROM Content WHERE FullPath LIKE "
+                              "'%/Imported/IMG_0001.JPG';");
+    };
+    bool asked = false;
+    driver_.WhenModal(DlgInitDBConfirm::kTemplateId, [&](HostDialog& d) {
+        asked = true;
+        EXPECT_FALSE(frame.IsEnabled());
+        ASSERT_TRUE(apptest::WriteImportData(imported + "/import.xml"));
+        OrvRunForOutput("mv " + OrvShellQuote(imported + "/import.xml") + " " +
+                        OrvShellQuote(XpToUtf8(SfGetImportDataFolder())));
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(HostMessageQueue::Instance().Post(frame.Handle(),
+                                                          MainFrame::kMsgImportRequest, 0, 0));
+        }
+        driver_.Pump();
+        EXPECT_TRUE(frame.IsImportPending());
+        EXPECT_EQ(apptest::ImportDataFiles().size(), 1u);
+        d.EndDialog(HostDialogId::kCancel);
+    });
+    DlgInitDBConfirm dialog(&frame);
+    (void)dialog.DoModal();
+    ASSERT_TRUE(asked);
     EXPECT_FALSE(frame.IsImportPending());
+    EXPECT_TRUE(driver_.PumpUntil([&] { return rows() == "1\n"; }, 60000)) << rows();
+    EXPECT_TRUE(apptest::ImportDataFiles().empty());
     frame.Destroy();
+    EXPECT_EQ(rows(), "1\n");
 }
 
 // A rectangle less than a tenth visible is fitted into the primary monitor's work area: at most
