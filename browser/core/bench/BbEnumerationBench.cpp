@@ -27,6 +27,12 @@ Fixture& TheFixture() {
     return fixture;
 }
 
+// True when the enumeration into `node` succeeded and left every content in it.
+bool GaveEveryContent(int32_t result, const XpSharedPtr<BbContents>& node) {
+    const XpSharedPtr<BbContentsVector> children = node->GetChildren();
+    return result == 0 && children && children->size() == static_cast<size_t>(kContents);
+}
+
 // Contents per second of the last select run, for the enumerations' share.
 double g_selectRate = 0.0;
 
@@ -53,8 +59,7 @@ void BM_EnumerateAllContentsIntoTheTree(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const int32_t result = fixture.accessor->EnumerateChildren(fixture.node, false);
         spent += std::chrono::steady_clock::now() - start;
-        const XpSharedPtr<BbContentsVector> children = fixture.node->GetChildren();
-        if (result != 0 || !children || children->size() != static_cast<size_t>(kContents)) {
+        if (!GaveEveryContent(result, fixture.node)) {
             state.SkipWithError("the enumeration did not give every content");
             break;
         }
@@ -78,12 +83,7 @@ void BM_EnumerateAllContentsIntoANewNode(benchmark::State& state) {
         const int32_t result = fixture.accessor->EnumerateChildren(node, false);
         spent += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
-        bool complete = false;
-        {
-            const XpSharedPtr<BbContentsVector> children = node->GetChildren();
-            complete =
-                result == 0 && children && children->size() == static_cast<size_t>(kContents);
-        }
+        const bool complete = GaveEveryContent(result, node);
         node = XpSharedPtr<BbContents>();
         state.ResumeTiming();
         if (!complete) {
