@@ -27,6 +27,15 @@ Fixture& TheFixture() {
     return fixture;
 }
 
+// False, the benchmark skipped, when the database could not be made.
+bool IsReady(benchmark::State& state, const Fixture& fixture) {
+    if (!fixture.ready) {
+        state.SkipWithError("the database could not be made");
+        return false;
+    }
+    return true;
+}
+
 // True when the enumeration into `node` succeeded and left every content in it.
 bool GaveEveryContent(int32_t result, const XpSharedPtr<BbContents>& node) {
     const XpSharedPtr<BbContentsVector> children = node->GetChildren();
@@ -50,8 +59,7 @@ void Rate(benchmark::State& state, std::chrono::steady_clock::duration spent, do
 
 void BM_EnumerateAllContentsIntoTheTree(benchmark::State& state) {
     Fixture& fixture = TheFixture();
-    if (!fixture.ready) {
-        state.SkipWithError("the database could not be made");
+    if (!IsReady(state, fixture)) {
         return;
     }
     std::chrono::steady_clock::duration spent{};
@@ -71,8 +79,7 @@ void BM_EnumerateAllContentsIntoTheTree(benchmark::State& state) {
 // timed) after each enumeration.
 void BM_EnumerateAllContentsIntoANewNode(benchmark::State& state) {
     Fixture& fixture = TheFixture();
-    if (!fixture.ready) {
-        state.SkipWithError("the database could not be made");
+    if (!IsReady(state, fixture)) {
         return;
     }
     std::chrono::steady_clock::duration spent{};
@@ -97,8 +104,7 @@ void BM_EnumerateAllContentsIntoANewNode(benchmark::State& state) {
 // The same SELECT read column by column with the SQLite library alone.
 void BM_PlainSelectOfTheSameColumns(benchmark::State& state) {
     Fixture& fixture = TheFixture();
-    if (!fixture.ready) {
-        state.SkipWithError("the database could not be made");
+    if (!IsReady(state, fixture)) {
         return;
     }
     HxDBSqlCommandGetAllContentsEnumerator command;
