@@ -88,8 +88,9 @@ def window_system_problem(layer, inc, target):
             return "browser/view includes only the Qt-free headers of host/qtdraw"
     return None
 
-# Test programs of every layer may include testing/ (their tests/ folders only); the fixture
-# that builds the program's real application includes the application's header.
+# Test programs of every layer may include testing/ (their tests/ folders only, and the
+# benchmarks' bench/ folders); the fixture that builds the program's real application includes
+# the application's header.
 TEST_APPLICATION = {"testing/FfTestApplication.cpp", "testing/FfTestApplication.h"}
 # The content-database fixture that the accessor's and the views' test programs share builds
 # the application over a database and reaches the core's accessor.
@@ -152,13 +153,15 @@ def main():
         # tests/ folders, and x11tests/ (the test programs that run under Xvfb).
         segments = rel_dir.replace(os.sep, "/").split("/")
         in_tests = "tests" in segments or "x11tests" in segments
+        # bench/ folders: the benchmarks, which share the header-only helpers of testing/.
+        in_bench = "bench" in segments
         for name in filenames:
             if not name.endswith(SOURCE_EXT):
                 continue
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, ROOT).replace(os.sep, "/")
             own_layer = "browser/view" if rel in listed else layer
-            allowed = ALLOWED[own_layer] + (["testing"] if in_tests else [])
+            allowed = ALLOWED[own_layer] + (["testing"] if in_tests or in_bench else [])
             if rel in TEST_APPLICATION:
                 # The fixture that builds the real application for test programs of any layer.
                 allowed = allowed + ["framework"]

@@ -1,7 +1,7 @@
 // The test programs' way to ask outside tools: run a shell command line and take what it printed,
-// quote a path for the shell, run a program with an argument vector and an input, and ask the
-// sqlite3 shell about a database file. Used on the
-// test's thread.
+// quote a path for the shell, run a program with an argument vector and an input, ask the
+// sqlite3 shell about a database file and djpeg about a JPEG file's colour. The benchmarks use
+// it too. Used on the test's thread.
 #pragma once
 
 #include <spawn.h>
@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -124,4 +126,28 @@ inline std::string OrvSqliteShell(const std::string& file, const std::string& sc
         *status = result.status;
     }
     return result.output;
+}
+
+// The centre pixel of djpeg's 1/8 decode of a JPEG file, 0xRRGGBB; 0 when djpeg failed.
+inline uint32_t OrvDjpegCentre(const std::string& file) {
+    int status = -1;
+    const std::string ppm =
+        OrvRunForOutput("djpeg -scale 1/8 -pnm " + OrvShellQuote(file), &status);
+    int width = 0;
+    int height = 0;
+    int max = 0;
+    int offset = 0;
+    if (status != 0 ||
+        std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &offset) != 3 ||
+        width <= 0 || height <= 0) {
+        return 0;
+    }
+    const size_t at =
+        static_cast<size_t>(offset + 1) + (static_cast<size_t>(height / 2) * width + width / 2) * 3;
+    if (at + 2 >= ppm.size()) {
+        return 0;
+    }
+    return static_cast<uint32_t>(static_cast<unsigned char>(ppm[at])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(ppm[at + 1])) << 8 |
+           static_cast<unsigned char>(ppm[at + 2]);
 }

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,16 +27,17 @@
 
 #include "app/BaseView.h"
 #include "browser/core/BbContents.h"
-#include "browser/core/bench/BbContentDbBenchFixture.h"
+#include "browser/core/bench/BbBenchApplicationFolder.h"
 #include "browser/view/BbUIStyleThumbnail.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "host/qtdraw/HostCanvas.h"
-#include "host/qtdraw/HostDrawTesting.h"
 #include "host/qtdraw/HostPixmapImage.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostWindow.h"
+#include "host/ui/bench/HostBenchApplication.h"
 #include "platform/XpFileTypeCodes.h"
+#include "testing/OrvBenchRatioReporter.h"
 
 namespace {
 
@@ -263,54 +263,32 @@ void BM_IdleWindowTicksStopped(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleWindowTicksStopped)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Keeps each benchmark's mean real time and counters for the ratios.
-class RatioReporter final : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            const auto counter = run.counters.find("core_percent");
-            if (counter != run.counters.end()) {
-                percent[run.benchmark_name()] = counter->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> percent;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // The window resources of the program folder the benchmarks are started from.
     const char* programs = getenv("ORV_PROGRAM_DIR");
     HostApplicationOptions options;
-    options.installDisplay = false;
     options.resourceFolder = std::string(programs != nullptr ? programs : ".") + "/resources/ui";
     Application application;
     if (!application.ready) {
         std::fprintf(stderr, "no application\n");
         return 1;
     }
-    HostDrawTesting::PrepareEnvironment();
-    static int qtArgc = 1;
-    static char name[] = "BaseViewBenchmark";
-    static char* qtArgv[] = {name, nullptr};
-    HostApplication app(qtArgc, qtArgv, options);
+    HostBenchApplication app("BaseViewBenchmark", options);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OrvBenchRatioReporter reporter(OrvBenchRatioReporter::Keep::kEveryRun, "core_percent");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     paintFixture.reset();
     idleFrame.reset();
-    const auto paint = reporter.times.find("BM_BaseViewOnPaint/process_time/real_time");
-    const auto qt = reporter.times.find("BM_QPainterDrawImage/process_time/real_time");
-    if (paint != reporter.times.end() && qt != reporter.times.end() && qt->second > 0) {
-        std::printf("OnPaint / drawImage = %.3f (goal: within 1.10)\n", paint->second / qt->second);
+    double ratio = 0.0;
+    if (reporter.Ratio("BM_BaseViewOnPaint/process_time/real_time",
+                       "BM_QPainterDrawImage/process_time/real_time", &ratio)) {
+        std::printf("OnPaint / drawImage = %.3f (goal: within 1.10)\n", ratio);
     }
-    const auto ticking = reporter.percent.find("BM_IdleWindowTwoTickingViews/iterations:1");
-    const auto stopped = reporter.percent.find("BM_IdleWindowTicksStopped/iterations:1");
-    if (ticking != reporter.percent.end() && stopped != reporter.percent.end()) {
+    const auto ticking = reporter.counters.find("BM_IdleWindowTwoTickingViews/iterations:1");
+    const auto stopped = reporter.counters.find("BM_IdleWindowTicksStopped/iterations:1");
+    if (ticking != reporter.counters.end() && stopped != reporter.counters.end()) {
         std::printf(
             "idle CPU: %.2f%% of a core ticking, %.2f%% stopped, %.2f%% above "
             "(goal: under 1%%)\n",

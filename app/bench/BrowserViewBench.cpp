@@ -23,17 +23,19 @@
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbPixmapKeeper.h"
+#include "browser/core/bench/BbBenchApplicationFolder.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"
 #include "framework/FfApplication.h"
 #include "host/qtdraw/HostCanvas.h"
-#include "host/qtdraw/HostDrawTesting.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostModal.h"
+#include "host/ui/bench/HostBenchApplication.h"
 #include "host/uicore/HostClock.h"
 #include "host/uicore/HostDisplayFake.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "imaging/XpPixmap.h"
+#include "testing/OrvBenchRatioReporter.h"
 
 namespace {
 
@@ -80,23 +82,8 @@ struct Fixture {
     bool ready = false;
 
     Fixture() {
-        std::string pattern =
-            std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/orv-pane-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            return;
-        }
-        root = pattern;
-        for (const char* name : {"home", "config", "data", "cache", "runtime", "registry"}) {
-            std::filesystem::create_directories(root + "/" + name);
-        }
-        setenv("HOME", (root + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-        setenv("ORV_REGISTRY_DIR", (root + "/registry").c_str(), 1);
-        unsetenv("ORV_MACHINE_REGISTRY");
-        if (!FfCreateApplication()) {
+        root = BbBenchApplicationFolder("orv-pane", BbBenchProgramFolder::kInherited);
+        if (root.empty() || !FfCreateApplication()) {
             return;
         }
         HostMessageQueue::Instance().SetClock(&clock);
@@ -293,31 +280,12 @@ BENCHMARK(BM_PaneScrollAndPaint)
     ->Repetitions(kRepetitions)
     ->Unit(benchmark::kMicrosecond);
 
-// Keeps the mean real time of each benchmark for the ratio.
-class RatioReporter final : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    HostDrawTesting::PrepareEnvironment();
-    static int qtArgc = 1;
-    static char name[] = "BrowserViewBenchmark";
-    static char* qtArgv[] = {name, nullptr};
     HostApplicationOptions options;
-    options.installDisplay = false;
     options.installKeepAwake = false;
-    HostApplication app(qtArgc, qtArgv, options);
+    HostBenchApplication app("BrowserViewBenchmark", options);
     // The main window's largest monitor: a 1920 x 1080 display makes a 1720 x 1080 buffer.
     HostDisplayFake display;
     (void)IHostDisplay::Install(&display);
@@ -340,7 +308,7 @@ int main(int argc, char** argv) {
     args.push_back(interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    OrvBenchRatioReporter reporter(OrvBenchRatioReporter::Keep::kMedians);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::map<std::string, double>& t = reporter.times;
     if (t.count("BM_PaneScrollByToPaintedFrame") != 0 && t["BM_EngineTickAndDrawImage"] > 0) {

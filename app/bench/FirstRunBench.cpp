@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "app/MainFrame.h"
+#include "app/bench/FirstStartDialogs.h"
+#include "browser/core/bench/BbBenchApplicationFolder.h"
 #include "contentdb/HxContentScanner.h"
 #include "contentdb/HxContentTaskDBConsistency.h"
 #include "contentdb/HxDataBaseManager.h"
@@ -28,8 +30,7 @@
 #include "host/registry/HostRegistryXpStore.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostDialog.h"
-#include "ui/DlgInitDBConfirm.h"
-#include "ui/DlgProgress.h"
+#include "testing/OrvShell.h"
 
 namespace {
 
@@ -37,35 +38,14 @@ namespace fs = std::filesystem;
 
 constexpr int kPictures = 1000;
 
-// The argument as one word of a shell command line.
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 // The user's folders below a temporary root, set before the window layer starts.
 class UserFolders {
   public:
     UserFolders() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/firstrun-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
+        root_ = BbBenchApplicationFolder("firstrun", BbBenchProgramFolder::kInherited);
+        if (root_.empty()) {
             return;
         }
-        root_ = pattern;
-        const std::pair<const char*, std::string> variables[] = {
-            {"HOME", root_ + "/home"},           {"XDG_CONFIG_HOME", root_ + "/config"},
-            {"XDG_DATA_HOME", root_ + "/data"},  {"XDG_CACHE_HOME", root_ + "/cache"},
-            {"XDG_RUNTIME_DIR", root_ + "/run"}, {"ORV_REGISTRY_DIR", root_ + "/registry"}};
-        for (const auto& [name, folder] : variables) {
-            fs::create_directories(folder);
-            setenv(name, folder.c_str(), 1);
-        }
-        fs::permissions(root_ + "/run", fs::perms::owner_all);
-        unsetenv("ORV_MACHINE_REGISTRY");
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         ready_ = MakePictures();
     }
@@ -96,12 +76,12 @@ class UserFolders {
             std::fwrite(ppm.data(), 1, ppm.size(), out);
             std::fclose(out);
         }
-        const std::string command = "cjpeg -quality 85 -outfile " + Quote(model) + " " +
-                                    Quote(pattern) +
+        const std::string command = "cjpeg -quality 85 -outfile " + OrvShellQuote(model) + " " +
+                                    OrvShellQuote(pattern) +
                                     " && exiftool -q -overwrite_original "
                                     "'-DateTimeOriginal=2008:05:01 12:00:00' -Make=Kivo "
                                     "'-Model=Snapvex 100' -ISO=200 -FNumber=2.8 " +
-                                    Quote(model);
+                                    OrvShellQuote(model);
         if (std::system(command.c_str()) != 0) {
             return false;
         }
@@ -171,17 +151,8 @@ void BM_FirstStartBesideTheTask(benchmark::State& state) {
         state.SkipWithError("the pictures could not be made (cjpeg, exiftool)");
         return;
     }
-    // The first-run question is confirmed; the progress dialog closes itself at the end; any
-    // other dialog would be a failure of the run and is closed at once.
     bool unexpected = false;
-    HostDialog::SetModalObserverForTesting([&unexpected](HostDialog& dialog) {
-        if (dialog.TemplateId() == DlgInitDBConfirm::kTemplateId) {
-            dialog.EndDialog(HostDialogId::kOk);
-        } else if (dialog.TemplateId() != DlgProgress::kTemplateId) {
-            unexpected = true;
-            dialog.EndDialog(HostDialogId::kCancel);
-        }
-    });
+    AnswerFirstStartDialogs(unexpected);
     using Duration = std::chrono::steady_clock::duration;
     Duration taskTime{};
     std::vector<double> costs;

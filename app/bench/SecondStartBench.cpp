@@ -30,9 +30,10 @@
 #include "app/BrowserView.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
+#include "app/bench/FirstStartDialogs.h"
 #include "browser/core/BbBrowserForMainView.h"
 #include "browser/core/BbDiskCache.h"
-#include "browser/core/bench/BbContentDbBenchFixture.h"
+#include "browser/core/bench/BbBenchApplicationFolder.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIView.h"
@@ -42,8 +43,7 @@
 #include "host/registry/HostRegistryXpStore.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostDialog.h"
-#include "ui/DlgInitDBConfirm.h"
-#include "ui/DlgProgress.h"
+#include "testing/OrvShell.h"
 
 namespace {
 
@@ -71,41 +71,6 @@ bool Near(uint32_t a, uint32_t b) {
         }
     }
     return true;
-}
-
-// What a command printed; empty when it could not run.
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            text.append(buffer, n);
-        }
-        if (pclose(pipe) != 0) {
-            text.clear();
-        }
-    }
-    return text;
-}
-
-// The centre pixel of djpeg's 1/8 decode, 0xRRGGBB (0 when it failed).
-uint32_t DjpegCentre(const std::string& file) {
-    const std::string ppm = Output("djpeg -scale 1/8 -pnm " + file);
-    int width = 0;
-    int height = 0;
-    int max = 0;
-    int offset = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &offset) != 3) {
-        return 0;
-    }
-    const size_t at =
-        static_cast<size_t>(offset + 1) + (static_cast<size_t>(height / 2) * width + width / 2) * 3;
-    if (at + 2 >= ppm.size()) {
-        return 0;
-    }
-    return static_cast<uint32_t>(static_cast<unsigned char>(ppm[at])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(ppm[at + 1])) << 8 |
-           static_cast<unsigned char>(ppm[at + 2]);
 }
 
 // Runs the event loop, testing `done` every millisecond, until it holds or `limitMs` passed.
@@ -139,14 +104,7 @@ struct Library {
     bool ready = false;
 
     Library() {
-        const char* program = std::getenv("ORV_PROGRAM_DIR");
-        const std::string programDir = program != nullptr ? program : "";
-        root = BbBenchApplicationFolder("secondstart");
-        if (programDir.empty()) {
-            unsetenv("ORV_PROGRAM_DIR");
-        } else {
-            setenv("ORV_PROGRAM_DIR", programDir.c_str(), 1);
-        }
+        root = BbBenchApplicationFolder("secondstart", BbBenchProgramFolder::kInherited);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         if (root.empty()) {
             return;
@@ -200,7 +158,7 @@ struct Library {
             if (!MakeModel(m, model)) {
                 return false;
             }
-            expected[m] = DjpegCentre(model);
+            expected[m] = OrvDjpegCentre(model);
             if (!Near(expected[m], ModelColour(m))) {
                 return false;
             }
@@ -393,14 +351,7 @@ void BM_SecondStartBesideTheFloor(benchmark::State& state) {
         return;
     }
     bool unexpected = false;
-    HostDialog::SetModalObserverForTesting([&unexpected](HostDialog& dialog) {
-        if (dialog.TemplateId() == DlgInitDBConfirm::kTemplateId) {
-            dialog.EndDialog(HostDialogId::kOk);
-        } else if (dialog.TemplateId() != DlgProgress::kTemplateId) {
-            unexpected = true;
-            dialog.EndDialog(HostDialogId::kCancel);
-        }
-    });
+    AnswerFirstStartDialogs(unexpected);
     static bool registered = RegisterAtFirstStart();
     if (!registered || unexpected) {
         HostDialog::SetModalObserverForTesting({});

@@ -319,27 +319,6 @@ std::string MainViewPictures() {
     return done.empty() ? std::string() : done.substr(0, done.rfind('/'));
 }
 
-// The centre pixel of djpeg's 1/8 decode of a JPEG, 0xRRGGBB.
-uint32_t MainViewDjpegCentre(const std::string& file) {
-    const std::string ppm = OrvRunForOutput("djpeg -scale 1/8 -pnm " + OrvShellQuote(file));
-    int width = 0;
-    int height = 0;
-    int max = 0;
-    int offset = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &max, &offset) != 3 ||
-        width <= 0 || height <= 0) {
-        return 0;
-    }
-    const size_t at =
-        static_cast<size_t>(offset + 1) + (static_cast<size_t>(height / 2) * width + width / 2) * 3;
-    if (at + 2 >= ppm.size()) {
-        return 0;
-    }
-    return static_cast<uint32_t>(static_cast<unsigned char>(ppm[at])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(ppm[at + 1])) << 8 |
-           static_cast<unsigned char>(ppm[at + 2]);
-}
-
 bool MainViewNear(uint32_t a, uint32_t b, int tolerance) {
     for (int shift = 0; shift <= 16; shift += 8) {
         const int x = static_cast<int>((a >> shift) & 0xFF);
@@ -444,7 +423,7 @@ TEST_F(MainViewPicturesTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNa
     }
     std::vector<uint32_t> expected;
     for (int i = 1; i <= 24; ++i) {
-        expected.push_back(MainViewDjpegCentre(Pictures() + "/IMG_" + std::to_string(i) + ".jpg"));
+        expected.push_back(OrvDjpegCentre(Pictures() + "/IMG_" + std::to_string(i) + ".jpg"));
     }
     apptest::WindowPicture image;
     BbUIView& engine = contents.View();

@@ -289,14 +289,22 @@ FilledDatabase& Filled() {
     return database;
 }
 
-void BM_CommandObjects_Enumerate(benchmark::State& state) {
+// The filled file opened by `manager`; false, the benchmark skipped, when it could not be.
+bool OpenFilled(benchmark::State& state, HxDataBaseManager& manager) {
     if (!Filled().IsOk()) {
         state.SkipWithError("the file was not filled");
-        return;
+        return false;
     }
-    HxDataBaseManager manager;
     if (!manager.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(Filled().File()), nullptr)) {
         state.SkipWithError("open failed");
+        return false;
+    }
+    return true;
+}
+
+void BM_CommandObjects_Enumerate(benchmark::State& state) {
+    HxDataBaseManager manager;
+    if (!OpenFilled(state, manager)) {
         return;
     }
     const PeakMemory peak;
@@ -315,13 +323,8 @@ void BM_CommandObjects_Enumerate(benchmark::State& state) {
 
 // The same rows read into one vector of records by the list query, for the memory beside it.
 void BM_CommandObjects_AllContentsVector(benchmark::State& state) {
-    if (!Filled().IsOk()) {
-        state.SkipWithError("the file was not filled");
-        return;
-    }
     HxDataBaseManager manager;
-    if (!manager.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(Filled().File()), nullptr)) {
-        state.SkipWithError("open failed");
+    if (!OpenFilled(state, manager)) {
         return;
     }
     const PeakMemory peak;

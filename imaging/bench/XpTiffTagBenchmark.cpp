@@ -18,6 +18,7 @@
 #include "imaging/XpTiffTagManager.h"
 #include "platform/XpFile.h"
 #include "platform/XpMemoryFile.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -35,23 +36,13 @@ class Fixture {
         return fixture;
     }
     const std::vector<std::string>& Files() const { return files_; }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
 
   private:
     Fixture() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp ? tmp : "/tmp") + "/tagbench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
-            return;
-        }
-        dir_ = pattern;
-        const std::string ppm = dir_ + "/p.ppm";
-        const std::string thumb = dir_ + "/t.jpg";
-        const std::string note = dir_ + "/note.bin";
-        const std::string thumbPpm = dir_ + "/t.ppm";
+        const std::string ppm = folder_.Path() + "/p.ppm";
+        const std::string thumb = folder_.Path() + "/t.jpg";
+        const std::string note = folder_.Path() + "/note.bin";
+        const std::string thumbPpm = folder_.Path() + "/t.ppm";
         WritePpm(ppm, 1024, 768);
         WritePpm(thumbPpm, 160, 120);
         if (FILE* f = std::fopen(note.c_str(), "wb")) {
@@ -62,7 +53,7 @@ class Fixture {
             }
             std::fclose(f);
         }
-        const std::string base = dir_ + "/base.jpg";
+        const std::string base = folder_.Path() + "/base.jpg";
         if (Shell("cjpeg -quality 90 '" + ppm + "' > '" + base + "' && cjpeg -quality 80 '" +
                   thumbPpm + "' > '" + thumb + "'") != 0) {
             return;
@@ -92,7 +83,7 @@ class Fixture {
         }
         // Copies with different dates, so that no two files are the same bytes.
         for (int i = 0; i < 32; ++i) {
-            const std::string path = dir_ + "/pic" + std::to_string(i) + ".jpg";
+            const std::string path = folder_.Path() + "/pic" + std::to_string(i) + ".jpg";
             std::filesystem::copy_file(base, path);
             files_.push_back(path);
         }
@@ -118,7 +109,7 @@ class Fixture {
         }
     }
 
-    std::string dir_;
+    OrvTempFolder folder_{"tagbench"};
     std::vector<std::string> files_;
 };
 

@@ -3,11 +3,8 @@
 // the node of "hxdb:///AllContents/" (not yet enumerated). Shared by the benchmarks that enumerate
 // that location and those that show it; each program makes one, on its main thread. A program may
 // ask for another number of contents and for more rows (keywords, folders) written by the same
-// shell after them, in which %ROOT% stands for the fixture's folder. Also the folders of an
-// application of a benchmark's own.
+// shell after them, in which %ROOT% stands for the fixture's folder.
 #pragma once
-
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,32 +13,9 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
+#include "browser/core/bench/BbBenchApplicationFolder.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/FfApplication.h"
-
-// A new temporary folder with the program's folders (home, XDG, settings store, program) and the
-// environment pointed at them, for an application of a benchmark's own; its path, or "" when it
-// could not be made.
-inline std::string BbBenchApplicationFolder(const char* prefix) {
-    std::string root =
-        std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + prefix + "-XXXXXX";
-    if (mkdtemp(root.data()) == nullptr) {
-        return std::string();
-    }
-    for (const char* name : {"home", "config", "data", "cache", "runtime", "registry", "program"}) {
-        std::filesystem::create_directories(root + "/" + name);
-    }
-    std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all);
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-    setenv("ORV_REGISTRY_DIR", (root + "/registry").c_str(), 1);
-    setenv("ORV_PROGRAM_DIR", (root + "/program").c_str(), 1);
-    unsetenv("ORV_MACHINE_REGISTRY");
-    return root;
-}
 
 // The program's application in a folder of its own over the database, made once.
 struct BbContentDbBenchFixture {

@@ -27,6 +27,21 @@ Fixture& TheFixture() {
     return fixture;
 }
 
+// False, the benchmark skipped, when the database could not be made.
+bool IsReady(benchmark::State& state, const Fixture& fixture) {
+    if (!fixture.ready) {
+        state.SkipWithError("the database could not be made");
+        return false;
+    }
+    return true;
+}
+
+// True when the enumeration into `node` succeeded and left every content in it.
+bool GaveEveryContent(int32_t result, const XpSharedPtr<BbContents>& node) {
+    const XpSharedPtr<BbContentsVector> children = node->GetChildren();
+    return result == 0 && children && children->size() == static_cast<size_t>(kContents);
+}
+
 // Contents per second of the last select run, for the enumerations' share.
 double g_selectRate = 0.0;
 
@@ -44,8 +59,7 @@ void Rate(benchmark::State& state, std::chrono::steady_clock::duration spent, do
 
 void BM_EnumerateAllContentsIntoTheTree(benchmark::State& state) {
     Fixture& fixture = TheFixture();
-    if (!fixture.ready) {
-        state.SkipWithError("the database could not be made");
+    if (!IsReady(state, fixture)) {
         return;
     }
     std::chrono::steady_clock::duration spent{};
@@ -53,8 +67,7 @@ void BM_EnumerateAllContentsIntoTheTree(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const int32_t result = fixture.accessor->EnumerateChildren(fixture.node, false);
         spent += std::chrono::steady_clock::now() - start;
-        const XpSharedPtr<BbContentsVector> children = fixture.node->GetChildren();
-        if (result != 0 || !children || children->size() != static_cast<size_t>(kContents)) {
+        if (!GaveEveryContent(result, fixture.node)) {
             state.SkipWithError("the enumeration did not give every content");
             break;
         }
@@ -66,8 +79,7 @@ void BM_EnumerateAllContentsIntoTheTree(benchmark::State& state) {
 // timed) after each enumeration.
 void BM_EnumerateAllContentsIntoANewNode(benchmark::State& state) {
     Fixture& fixture = TheFixture();
-    if (!fixture.ready) {
-        state.SkipWithError("the database could not be made");
+    if (!IsReady(state, fixture)) {
         return;
     }
     std::chrono::steady_clock::duration spent{};
@@ -78,12 +90,7 @@ void BM_EnumerateAllContentsIntoANewNode(benchmark::State& state) {
         const int32_t result = fixture.accessor->EnumerateChildren(node, false);
         spent += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
-        bool complete = false;
-        {
-            const XpSharedPtr<BbContentsVector> children = node->GetChildren();
-            complete =
-                result == 0 && children && children->size() == static_cast<size_t>(kContents);
-        }
+        const bool complete = GaveEveryContent(result, node);
         node = XpSharedPtr<BbContents>();
         state.ResumeTiming();
         if (!complete) {
@@ -97,8 +104,7 @@ void BM_EnumerateAllContentsIntoANewNode(benchmark::State& state) {
 // The same SELECT read column by column with the SQLite library alone.
 void BM_PlainSelectOfTheSameColumns(benchmark::State& state) {
     Fixture& fixture = TheFixture();
-    if (!fixture.ready) {
-        state.SkipWithError("the database could not be made");
+    if (!IsReady(state, fixture)) {
         return;
     }
     HxDBSqlCommandGetAllContentsEnumerator command;

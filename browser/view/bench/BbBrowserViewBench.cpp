@@ -16,6 +16,7 @@
 #include "browser/view/BbUIStyleThumbnail.h"
 #include "browser/view/BbUIView.h"
 #include "host/qtdraw/HostDrawTesting.h"
+#include "testing/OrvBenchShare.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ Fixture& TheFixture() {
     return fixture;
 }
 
-// Seconds per run of the last enumeration, for the view's share.
-double g_enumerationSeconds = 0.0;
+// The last enumeration's time per run, for the view's share.
+OrvBenchShare g_enumeration;
 
 void BM_EnumerateAllContentsIntoTheTree(benchmark::State& state) {
     Fixture& fixture = TheFixture();
@@ -89,7 +90,7 @@ void BM_EnumerateAllContentsIntoTheTree(benchmark::State& state) {
             break;
         }
     }
-    g_enumerationSeconds = std::chrono::duration<double>(spent).count() / state.iterations();
+    g_enumeration.KeepReference(state, spent);
     state.counters["contents/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kContents, benchmark::Counter::kIsRate);
 }
@@ -127,31 +128,16 @@ void BM_SetContentsToTheFirstFrame(benchmark::State& state) {
             break;
         }
     }
-    const double seconds = std::chrono::duration<double>(spent).count() / state.iterations();
-    if (g_enumerationSeconds > 0.0) {
-        state.counters["of_enumeration"] = seconds / g_enumerationSeconds;
-    }
+    g_enumeration.Report(state, spent, "of_enumeration");
     state.counters["contents/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kContents, benchmark::Counter::kIsRate);
 }
 
 }  // namespace
 
-BENCHMARK(BM_EnumerateAllContentsIntoTheTree)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EnumerateAllContentsIntoTheTree)->Apply(OrvBenchShare::Repeated);
 // Argument 1 sorts by file name as the browser does when an enumeration ends; 0 keeps the
 // enumeration's order (the share of the sort).
-BENCHMARK(BM_SetContentsToTheFirstFrame)
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SetContentsToTheFirstFrame)->Arg(1)->Arg(0)->Apply(OrvBenchShare::Repeated);
 
 BENCHMARK_MAIN();

@@ -21,6 +21,7 @@
 #include "browser/view/BbUIViewContents.h"
 #include "browser/view/BbUIViewFolder.h"
 #include "host/qtdraw/HostDrawTesting.h"
+#include "testing/OrvBenchShare.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ Fixture& TheFixture() {
     return fixture;
 }
 
-// Seconds per run of the last bare enumerations, for the navigation's share.
-double g_enumerationSeconds = 0.0;
+// The last bare enumerations' time per run, for the navigation's share.
+OrvBenchShare g_enumerations;
 
 void BM_BareEnumerationsOfTheKeywordListAndTheKeyword(benchmark::State& state) {
     Fixture& fixture = TheFixture();
@@ -141,7 +142,7 @@ void BM_BareEnumerationsOfTheKeywordListAndTheKeyword(benchmark::State& state) {
         }
         spent += std::chrono::steady_clock::now() - start;
     }
-    g_enumerationSeconds = std::chrono::duration<double>(spent).count() / state.iterations();
+    g_enumerations.KeepReference(state, spent);
     state.counters["contents/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kContents, benchmark::Counter::kIsRate);
 }
@@ -204,27 +205,14 @@ void BM_NavigateToTheKeywordUntilBothPanesAreDrawn(benchmark::State& state) {
             break;
         }
     }
-    const double seconds = std::chrono::duration<double>(spent).count() / state.iterations();
-    if (g_enumerationSeconds > 0.0) {
-        state.counters["of_enumerations"] = seconds / g_enumerationSeconds;
-    }
+    g_enumerations.Report(state, spent, "of_enumerations");
     state.counters["contents/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kContents, benchmark::Counter::kIsRate);
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareEnumerationsOfTheKeywordListAndTheKeyword)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_NavigateToTheKeywordUntilBothPanesAreDrawn)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareEnumerationsOfTheKeywordListAndTheKeyword)->Apply(OrvBenchShare::Repeated);
+BENCHMARK(BM_NavigateToTheKeywordUntilBothPanesAreDrawn)->Apply(OrvBenchShare::Repeated);
 
 BENCHMARK_MAIN();

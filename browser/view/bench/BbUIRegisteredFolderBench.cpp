@@ -15,7 +15,7 @@
 
 #include "browser/core/BbContents.h"
 #include "browser/core/BbProperty.h"
-#include "browser/core/bench/BbContentDbBenchFixture.h"
+#include "browser/core/bench/BbBenchApplicationFolder.h"
 #include "browser/view/BbUIStyleRegisteredFolder.h"
 #include "contentdb/HxContentScanner.h"
 #include "framework/FfApplication.h"

@@ -7,7 +7,6 @@
 // QPainter thumbnails, and well inside one 33 ms tick on one core.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -28,6 +27,7 @@
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIScreen.h"
 #include "host/qtdraw/HostPixmapImage.h"
+#include "host/qtdraw/bench/HostQtDrawBenchMain.h"
 #include "imaging/XpPixmap.h"
 
 namespace {
@@ -226,13 +226,5 @@ BENCHMARK(BM_QPainterThumbnailsSmooth)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    static int qtArgc = 1;
-    static char name[] = "host_qtdraw_view_bench";
-    static char* qtArgv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return HostQtDrawBenchMain(argc, argv, "host_qtdraw_view_bench");
 }

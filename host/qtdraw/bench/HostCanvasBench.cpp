@@ -5,7 +5,6 @@
 // whole process.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -14,6 +13,7 @@
 
 #include "host/qtdraw/HostCanvas.h"
 #include "host/qtdraw/HostPixmapImage.h"
+#include "host/qtdraw/bench/HostQtDrawBenchMain.h"
 #include "imaging/XpPixmap.h"
 
 namespace {
@@ -73,13 +73,5 @@ BENCHMARK(BM_HostCanvasDrawPixmap)
 }  // namespace
 
 int main(int argc, char** argv) {
-    static int qtArgc = 1;
-    static char name[] = "host_qtdraw_bench";
-    static char* qtArgv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return HostQtDrawBenchMain(argc, argv, "host_qtdraw_bench");
 }

@@ -7,15 +7,13 @@
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "host/qtdraw/HostDrawTesting.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostFrameWindow.h"
 #include "host/ui/HostToolBarCtrl.h"
+#include "host/ui/bench/HostBenchApplication.h"
+#include "testing/OrvBenchRatioReporter.h"
 
 namespace {
 
@@ -181,35 +179,17 @@ void BM_TheSameHandlersCalledDirectly(benchmark::State& state) {
 }
 BENCHMARK(BM_TheSameHandlersCalledDirectly);
 
-class RatioReporter final : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    HostDrawTesting::PrepareEnvironment();
-    static int qtArgc = 1;
-    static char name[] = "host_ui_command_bench";
-    static char* qtArgv[] = {name, nullptr};
-    HostApplicationOptions options;
-    options.installDisplay = false;
-    HostApplication app(qtArgc, qtArgv, options);
+    HostBenchApplication app("host_ui_command_bench");
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OrvBenchRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto routed = reporter.times.find("BM_IdlePassRoutedFrameViewTableApplication");
-    const auto direct = reporter.times.find("BM_TheSameHandlersCalledDirectly");
-    if (routed != reporter.times.end() && direct != reporter.times.end() && direct->second > 0) {
-        std::printf("routed idle pass / direct handler calls = %.2f (goal: at most 20)\n",
-                    routed->second / direct->second);
+    double ratio = 0.0;
+    if (reporter.Ratio("BM_IdlePassRoutedFrameViewTableApplication",
+                       "BM_TheSameHandlersCalledDirectly", &ratio)) {
+        std::printf("routed idle pass / direct handler calls = %.2f (goal: at most 20)\n", ratio);
     }
     benchmark::Shutdown();
     return 0;

@@ -17,17 +17,16 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 #include <thread>
 
 #include "host/qtdraw/HostCanvas.h"
-#include "host/qtdraw/HostDrawTesting.h"
 #include "host/qtdraw/HostPixmapImage.h"
-#include "host/ui/HostApplication.h"
 #include "host/ui/HostWindow.h"
+#include "host/ui/bench/HostBenchApplication.h"
 #include "imaging/XpPixmap.h"
 #include "imaging/XpPixmapDraw.h"
+#include "testing/OrvBenchRatioReporter.h"
 
 namespace {
 
@@ -153,37 +152,17 @@ void BM_QtRepaintOfABareWidget(benchmark::State& state) {
 }
 BENCHMARK(BM_QtRepaintOfABareWidget)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-// Keeps the mean real time of each benchmark for the ratio.
-class RatioReporter final : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    HostDrawTesting::PrepareEnvironment();
-    static int qtArgc = 1;
-    static char name[] = "host_ui_bench";
-    static char* qtArgv[] = {name, nullptr};
-    HostApplicationOptions options;
-    options.installDisplay = false;
-    HostApplication app(qtArgc, qtArgv, options);
+    HostBenchApplication app("host_ui_bench");
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OrvBenchRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto layer =
-        reporter.times.find("BM_LayerInvalidateFromAnyThreadToPaint/iterations:1000");
-    const auto bare = reporter.times.find("BM_QtRepaintOfABareWidget/iterations:1000");
-    if (layer != reporter.times.end() && bare != reporter.times.end() && bare->second > 0) {
-        std::printf("layer paint / bare repaint = %.2f (goal: at most 1.5)\n",
-                    layer->second / bare->second);
+    double ratio = 0.0;
+    if (reporter.Ratio("BM_LayerInvalidateFromAnyThreadToPaint/iterations:1000",
+                       "BM_QtRepaintOfABareWidget/iterations:1000", &ratio)) {
+        std::printf("layer paint / bare repaint = %.2f (goal: at most 1.5)\n", ratio);
     }
     benchmark::Shutdown();
     return 0;

@@ -7,11 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "imaging/XpFileType.h"
 #include "imaging/XpImageIoMovie.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -25,20 +25,10 @@ class Fixture {
         return fixture;
     }
     const std::string& Movie() const { return movie_; }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
 
   private:
     Fixture() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp ? tmp : "/tmp") + "/moviebench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
-            return;
-        }
-        dir_ = pattern;
-        const std::string path = dir_ + "/movie.mp4";
+        const std::string path = folder_.Path() + "/movie.mp4";
         const std::string command =
             "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 "
             "-c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p '" +
@@ -48,7 +38,7 @@ class Fixture {
             movie_ = path;
         }
     }
-    std::string dir_;
+    OrvTempFolder folder_{"moviebench"};
     std::string movie_;
 };
 
