@@ -54,6 +54,37 @@ class XpComboSyncObject : public XpSyncObject {
     // waiting thread and every registered multi-object waiter.
     void Signal();
 
+    // The wait loop, the guard held: WaitForSignal until `ready()` holds (0), else the error of
+    // the wait after which `ready()` still does not hold.
+    template <typename Ready>
+    XpResult WaitUntil(XpSyncDeadline deadline, Ready ready) {
+        XpResult waited = kXpOk;
+        while (!ready()) {
+            if (waited != kXpOk) {
+                return waited;
+            }
+            waited = WaitForSignal(deadline);
+        }
+        return kXpOk;
+    }
+
+    // WaitUntil for a lock whose writers go before new readers: a writer (`exclusive`) counts
+    // itself in `waitingWriters` while it waits and, giving up, wakes the readers it held back.
+    template <typename Ready>
+    XpResult WaitUntilAsWriter(bool exclusive, int32_t& waitingWriters, XpSyncDeadline deadline,
+                               Ready ready) {
+        if (!exclusive) {
+            return WaitUntil(deadline, ready);
+        }
+        ++waitingWriters;
+        const XpResult result = WaitUntil(deadline, ready);
+        --waitingWriters;
+        if (result != kXpOk) {
+            Signal();
+        }
+        return result;
+    }
+
   private:
     XpCriticalSection guard_;
     std::vector<XpMultiWaiterBase*> waiters_;

@@ -10,14 +10,7 @@ XpResult XpManualEvent::LockWithTimeout(int seconds) {
 
 XpResult XpManualEvent::LockUntil(XpSyncDeadline deadline) {
     XpSingleLock lock(&Guard());
-    XpResult waited = kXpOk;
-    while (!signaled_) {
-        if (waited != kXpOk) {
-            return waited;
-        }
-        waited = WaitForSignal(deadline);
-    }
-    return kXpOk;
+    return WaitUntil(deadline, [this] { return signaled_; });
 }
 
 XpResult XpManualEvent::Unlock() {

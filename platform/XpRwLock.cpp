@@ -27,28 +27,9 @@ XpResult XpRwLock::LockKind(bool exclusive, int seconds) {
     const XpSyncDeadline deadline = XpSyncDeadlineFromSeconds(seconds);
     const uint32_t self = CallingThread();
     XpSingleLock lock(&Guard());
-    if (exclusive) {
-        ++waitingWriters_;
-    }
-    XpResult result = kXpOk;
-    for (;;) {
-        if (MayProceed(exclusive, self)) {
-            result = kXpOk;
-            break;
-        }
-        if (result != kXpOk) {
-            break;
-        }
-        result = WaitForSignal(deadline);
-    }
-    if (exclusive) {
-        --waitingWriters_;
-    }
+    const XpResult result = WaitUntilAsWriter(exclusive, waitingWriters_, deadline,
+                                              [&] { return MayProceed(exclusive, self); });
     if (result != kXpOk) {
-        // Readers held back by this writer may go on now.
-        if (exclusive) {
-            Signal();
-        }
         return result;
     }
     if (exclusive) {
@@ -116,27 +97,9 @@ XpResult XpRwLockEx::LockKind(bool exclusive, int seconds) {
     const XpSyncDeadline deadline = XpSyncDeadlineFromSeconds(seconds);
     const uint32_t self = CallingThread();
     XpSingleLock lock(&Guard());
-    if (exclusive) {
-        ++waitingWriters_;
-    }
-    XpResult result = kXpOk;
-    for (;;) {
-        if (!MustWait(exclusive, self)) {
-            result = kXpOk;
-            break;
-        }
-        if (result != kXpOk) {
-            break;
-        }
-        result = WaitForSignal(deadline);
-    }
-    if (exclusive) {
-        --waitingWriters_;
-    }
+    const XpResult result = WaitUntilAsWriter(exclusive, waitingWriters_, deadline,
+                                              [&] { return !MustWait(exclusive, self); });
     if (result != kXpOk) {
-        if (exclusive) {
-            Signal();
-        }
         return result;
     }
     if (exclusive || (writer_.threadId == self && writer_.count > 0)) {

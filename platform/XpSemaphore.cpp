@@ -11,12 +11,9 @@ XpResult XpSemaphore::LockWithTimeout(int seconds) {
 
 XpResult XpSemaphore::LockUntil(XpSyncDeadline deadline) {
     XpSingleLock lock(&Guard());
-    XpResult waited = kXpOk;
-    while (count_ == 0) {
-        if (waited != kXpOk) {
-            return waited;
-        }
-        waited = WaitForSignal(deadline);
+    const XpResult waited = WaitUntil(deadline, [this] { return count_ != 0; });
+    if (waited != kXpOk) {
+        return waited;
     }
     --count_;
     return kXpOk;

@@ -90,7 +90,7 @@ class XpVolumeNotifier {
                 }
             }
             if (report) {
-                owner_->Report(root_, value == 1);
+                owner_->callbacks_.Report(root_, value == 1);
             }
         }
     }
@@ -241,18 +241,11 @@ XpVolumeWatchDogEx::~XpVolumeWatchDogEx() {
 }
 
 XpResult XpVolumeWatchDogEx::RegisterCallback(IXpVolumeWatchDogCallback* callback) {
-    if (callback == nullptr) {
-        return kXpErrFileInvalidArg;
-    }
-    XpSingleLock lock(&callbackLock_);
-    callbacks_.push_back(callback);
-    return kXpOk;
+    return callbacks_.Register(callback);
 }
 
 XpResult XpVolumeWatchDogEx::UnregisterCallback(IXpVolumeWatchDogCallback* callback) {
-    XpSingleLock lock(&callbackLock_);
-    std::erase(callbacks_, callback);
-    return kXpOk;
+    return callbacks_.Unregister(callback);
 }
 
 void XpVolumeWatchDogEx::SetSettleTimeForTesting(int32_t milliseconds) {
@@ -285,7 +278,7 @@ void XpVolumeWatchDogEx::NotifyArrival(const XpStringT& root) {
     if (perVolumeMode_) {
         QueueVolumeEvent(root, 1);
     } else {
-        Report(root, true);
+        callbacks_.Report(root, true);
     }
 }
 
@@ -293,7 +286,7 @@ void XpVolumeWatchDogEx::NotifyRemoval(const XpStringT& root) {
     if (perVolumeMode_) {
         QueueVolumeEvent(root, 0);
     } else {
-        Report(root, false);
+        callbacks_.Report(root, false);
     }
 }
 
@@ -310,22 +303,6 @@ void XpVolumeWatchDogEx::QueueVolumeEvent(const XpStringT& root, uint8_t value) 
         }
     }
     notifier->Post(value);
-}
-
-void XpVolumeWatchDogEx::Report(const XpStringT& root, bool arrived) {
-    XpSingleLock lock(&callbackLock_);
-    // A listener may unregister itself (or another) from its call: each is looked up again.
-    const std::vector<IXpVolumeWatchDogCallback*> pass = callbacks_;
-    for (IXpVolumeWatchDogCallback* callback : pass) {
-        if (std::find(callbacks_.begin(), callbacks_.end(), callback) == callbacks_.end()) {
-            continue;
-        }
-        if (arrived) {
-            callback->OnVolumeArrived(root);
-        } else {
-            callback->OnVolumeRemoved(root);
-        }
-    }
 }
 
 // ---- XpVolumeWatchDogWrapper ---------------------------------------------------------------

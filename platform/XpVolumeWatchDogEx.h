@@ -21,6 +21,7 @@
 #include "platform/XpMountTable.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpThreadHandle.h"
+#include "platform/XpVolumeCallbackList.h"
 #include "platform/XpWatchDog.h"
 
 // Where a watch-dog reads the mount table and learns that it changed.
@@ -117,12 +118,10 @@ class XpVolumeWatchDogEx : public XpDeviceWatchDog {
     friend class XpVolumeNotifier;
 
     void QueueVolumeEvent(const XpStringT& root, uint8_t value);
-    void Report(const XpStringT& root, bool arrived);
 
     const bool perVolumeMode_;
     std::atomic<int32_t> settleTime_{kDefaultSettleTime};
-    XpCriticalSection callbackLock_;  // guards callbacks_, held for every pass of calls
-    std::vector<IXpVolumeWatchDogCallback*> callbacks_;
+    XpVolumeCallbackList callbacks_;
     XpCriticalSection notifierLock_;  // guards notifiers_
     std::map<XpStringT, XpSharedPtr<XpVolumeNotifier>> notifiers_;
     std::vector<XpStringT> known_;  // the drives of the last table, on the watch-dog's thread

@@ -72,18 +72,11 @@ XpVolumeWatchDog::~XpVolumeWatchDog() {
 }
 
 XpResult XpVolumeWatchDog::RegisterCallback(IXpVolumeWatchDogCallback* callback) {
-    if (callback == nullptr) {
-        return kXpErrFileInvalidArg;
-    }
-    XpSingleLock lock(&callbackLock_);
-    callbacks_.push_back(callback);
-    return kXpOk;
+    return callbacks_.Register(callback);
 }
 
 XpResult XpVolumeWatchDog::UnregisterCallback(IXpVolumeWatchDogCallback* callback) {
-    XpSingleLock lock(&callbackLock_);
-    std::erase(callbacks_, callback);
-    return kXpOk;
+    return callbacks_.Unregister(callback);
 }
 
 void XpVolumeWatchDog::OnStart() {
@@ -116,23 +109,7 @@ void XpVolumeWatchDog::CheckForChanges() {
     std::set_symmetric_difference(before.begin(), before.end(), now.begin(), now.end(),
                                   std::back_inserter(changed));
     for (const XpStringT& root : changed) {
-        Report(root, !std::binary_search(before.begin(), before.end(), root));
+        callbacks_.Report(root, !std::binary_search(before.begin(), before.end(), root));
     }
     last_ = std::move(now);
-}
-
-void XpVolumeWatchDog::Report(const XpStringT& root, bool arrived) {
-    XpSingleLock lock(&callbackLock_);
-    // A listener may unregister itself (or another) from its call: each is looked up again.
-    const std::vector<IXpVolumeWatchDogCallback*> pass = callbacks_;
-    for (IXpVolumeWatchDogCallback* callback : pass) {
-        if (std::find(callbacks_.begin(), callbacks_.end(), callback) == callbacks_.end()) {
-            continue;
-        }
-        if (arrived) {
-            callback->OnVolumeArrived(root);
-        } else {
-            callback->OnVolumeRemoved(root);
-        }
-    }
 }

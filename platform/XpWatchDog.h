@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/IXpVolumeWatchDogCallback.h"
-#include "platform/XpCriticalSection.h"
 #include "platform/XpManualEvent.h"
 #include "platform/XpResult.h"
 #include "platform/XpThreadHandle.h"
+#include "platform/XpVolumeCallbackList.h"
 
 class XpAbstractWatchDog {
   public:
@@ -77,9 +77,6 @@ class XpVolumeWatchDog : public XpAbstractWatchDog {
     void CheckForChanges();
 
   private:
-    void Report(const XpStringT& root, bool arrived);
-
-    XpCriticalSection callbackLock_;  // guards callbacks_, held for every pass of calls
-    std::vector<IXpVolumeWatchDogCallback*> callbacks_;
+    XpVolumeCallbackList callbacks_;
     std::vector<XpStringT> last_;  // used by the watch-dog's thread (and Start before it)
 };

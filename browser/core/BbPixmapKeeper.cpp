@@ -52,8 +52,7 @@ uint64_t BbPixmapKeeper::KeyOf(int32_t contentId, int32_t subIndex) {
 }
 
 void BbPixmapKeeper::AddThumbnail(int32_t contentId, const XpSharedPtr<XpPixmapBase>& pixmap) {
-    XpSingleLock lock(&lock_);
-    Insert(thumbnails_, thumbnails_.limit, contentId, -1, pixmap);
+    AddVideoThumbnail(contentId, -1, pixmap);
 }
 
 void BbPixmapKeeper::AddVideoThumbnail(int32_t contentId, int32_t subIndex,
@@ -73,8 +72,7 @@ void BbPixmapKeeper::AddLargeImage(int32_t contentId, const XpSharedPtr<XpPixmap
 }
 
 void BbPixmapKeeper::TouchThumbnail(int32_t contentId) {
-    XpSingleLock lock(&lock_);
-    Touch(thumbnails_, contentId, -1);
+    TouchVideoThumbnail(contentId, -1);
 }
 
 void BbPixmapKeeper::TouchVideoThumbnail(int32_t contentId, int32_t subIndex) {
@@ -93,8 +91,7 @@ void BbPixmapKeeper::TouchLargeImage(int32_t contentId) {
 }
 
 void BbPixmapKeeper::RemoveThumbnail(int32_t contentId) {
-    XpSingleLock lock(&lock_);
-    Remove(thumbnails_, contentId, -1);
+    RemoveVideoThumbnail(contentId, -1);
 }
 
 void BbPixmapKeeper::RemoveVideoThumbnail(int32_t contentId, int32_t subIndex) {

@@ -1,5 +1,7 @@
 #include "browser/view/BbUIArranger.h"
 
+#include "browser/view/BbHitTestStocker.h"
+#include "browser/view/BbUIDrawVisitor.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIOffsetMoveVisitor.h"
@@ -64,4 +66,16 @@ XpRect BbUIArranger::GetClientArea(XpRect& out) const {
     out.right -= margins_.right;
     out.bottom -= margins_.bottom;
     return out;
+}
+
+void BbUIArranger::PrepareDrawVisitor(BbUIDrawVisitor& visitor, BbUIScreen* target,
+                                      const XpRect& clip, bool smooth) const {
+    const BbUIDrawResources resources = style_->GetDrawResources();
+    visitor.SetResources(resources);
+    visitor.SetScreen(target);
+    visitor.SetSmoothScaling(smooth ? 1 : 0);
+    visitor.SetClipRect(clip);
+    visitor.SetHitTestGroup(
+        resources.stocker != nullptr ? resources.stocker->ReserveOwner(style_->GetStyleType()) : 0);
+    visitor.ClearScreen();
 }

@@ -12,6 +12,7 @@
 #include "platform/XpPointTemplate.h"
 #include "platform/XpRectTemplate.h"
 
+class BbUIDrawVisitor;
 class BbUIExtraInfo;
 class BbUIObject;
 class BbUIScreen;
@@ -79,6 +80,11 @@ class BbUIArranger {
     static constexpr uint32_t kGroupHeaderFlags = 0x400;
 
     BbUIStyle* GetStyle() const { return style_; }
+    // A draw visitor's set-up for one repaint of the style: the style's draw resources, the
+    // screen, smooth scaling (1 with `smooth`), the clip and the style's hit-test group; then the
+    // screen cleared.
+    void PrepareDrawVisitor(BbUIDrawVisitor& visitor, BbUIScreen* target, const XpRect& clip,
+                            bool smooth) const;
 
   private:
     BbUIStyle* style_;  // not owned: the owner

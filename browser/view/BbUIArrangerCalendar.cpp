@@ -1,6 +1,5 @@
 #include "browser/view/BbUIArrangerCalendar.h"
 
-#include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbUIDrawVisitor.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectCalendar.h"
@@ -54,6 +53,23 @@ void BbUIArrangerCalendar::ResetCalendarObjects() {
             }
         }
     }
+}
+
+bool BbUIArrangerCalendar::PrepareMonths(MonthPreparer prepare) {
+    ResetCalendarObjects();
+    BbUIStyleCalendar& style = Calendar();
+    const XpSharedPtr<BbUIObjectComposite> years = style.GetYears();
+    const XpSharedPtr<BbUIObjectComposite> layer4 = style.GetLayer4();
+    if (!years || !layer4) {
+        return false;
+    }
+    for (const XpSharedPtr<BbUIObject>& year : years->GetChildVector()) {
+        for (const XpSharedPtr<BbUIObject>& month :
+             static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+            prepare(*static_cast<BbUIObjectMonth*>(month.get()), month, *layer4);
+        }
+    }
+    return true;
 }
 
 void BbUIArrangerCalendar::PlaceDayContents(BbUIObjectDay& day, const XpRect& rect, int32_t opacity,
@@ -133,18 +149,12 @@ void BbUIArrangerCalendar::PlaceNavigationStrip(int32_t W, int32_t H, int32_t F,
 void BbUIArrangerCalendar::RunPasses(BbUIDrawVisitor& visitor, BbUIScreen* target,
                                      const XpRect& clip, bool final, int32_t grow, bool dayOrder) {
     BbUIStyleCalendar& style = Calendar();
-    const BbUIDrawResources resources = style.GetDrawResources();
-    visitor.SetResources(resources);
-    visitor.SetScreen(target);
-    visitor.SetSmoothScaling(final ? 1 : 0);
-    visitor.SetHitTestGroup(
-        resources.stocker != nullptr ? resources.stocker->ReserveOwner(style.GetStyleType()) : 0);
-    visitor.ClearScreen();
+    XpRect outer = clip;
+    outer.Inflate(0, grow);
+    PrepareDrawVisitor(visitor, target, outer, final);
     const XpSharedPtr<BbUIObjectComposite> cells = style.GetVisibleCells();
     const XpSharedPtr<BbUIObjectComposite> widgets = style.GetWidgets();
     const XpSharedPtr<BbUIObjectComposite> layer3 = style.GetLayer3();
-    XpRect outer = clip;
-    outer.Inflate(0, grow);
     XpRect pictures = clip;
     pictures.Inflate(0, clip.GetHeight() / 4);
     const auto accept = [&](const XpSharedPtr<BbUIObjectComposite>& layer) {
@@ -152,7 +162,6 @@ void BbUIArrangerCalendar::RunPasses(BbUIDrawVisitor& visitor, BbUIScreen* targe
             layer->Accept(visitor);
         }
     };
-    visitor.SetClipRect(outer);
     visitor.SetPass(0);
     accept(cells);
     accept(widgets);

@@ -10,8 +10,12 @@
 
 class BbUIDrawVisitor;
 class BbUIObject;
+class BbUIObjectComposite;
 class BbUIObjectDay;
+class BbUIObjectMonth;
 class BbUIStyleCalendar;
+template <typename T>
+class XpSharedPtr;
 
 class BbUIArrangerCalendar : public BbUIArranger {
   public:
@@ -32,6 +36,12 @@ class BbUIArrangerCalendar : public BbUIArranger {
     // Resets every year, month and day and every contents and scene object filed under a day,
     // and empties layer 4.
     void ResetCalendarObjects();
+    // The start of every Prepare: the objects reset, then every month of every year handed to
+    // `prepare` (as the month and its shared object) with layer 4. False, with nothing handed,
+    // without years or layer 4.
+    using MonthPreparer = void (*)(BbUIObjectMonth& month, const XpSharedPtr<BbUIObject>& object,
+                                   BbUIObjectComposite& layer4);
+    bool PrepareMonths(MonthPreparer prepare);
     // Places widgets 1 to 8 (and clears widget 9's gesture command with `clearEmptyArea`) for a
     // content width W, view height H and layout width F.
     void PlaceNavigationStrip(int32_t W, int32_t H, int32_t F, bool clearEmptyArea);

@@ -60,27 +60,18 @@ bool BbUIArrangerDay::IsSceneBrowsing(const BbUIStyleCalendar& style) {
 }
 
 void BbUIArrangerDay::Prepare(bool) {
-    ResetCalendarObjects();
-    BbUIStyleCalendar& style = Calendar();
-    const XpSharedPtr<BbUIObjectComposite> years = style.GetYears();
-    const XpSharedPtr<BbUIObjectComposite> layer4 = style.GetLayer4();
-    if (!years || !layer4) {
-        return;
-    }
-    const auto asTarget = [](BbUIObject& object) {
-        object.SetFlagsWord(BbUIFlag::kMouseTarget);
-        object.SetCommand(kBbUICommandContentsClicked, 0);
-    };
-    for (const XpSharedPtr<BbUIObject>& year : years->GetChildVector()) {
-        for (const XpSharedPtr<BbUIObject>& monthObject :
-             static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
-            auto* month = static_cast<BbUIObjectMonth*>(monthObject.get());
-            for (const XpSharedPtr<BbUIObject>& dayObject : month->GetChildVector()) {
+    const bool prepared = PrepareMonths(
+        [](BbUIObjectMonth& month, const XpSharedPtr<BbUIObject>&, BbUIObjectComposite&) {
+            const auto asTarget = [](BbUIObject& object) {
+                object.SetFlagsWord(BbUIFlag::kMouseTarget);
+                object.SetCommand(kBbUICommandContentsClicked, 0);
+            };
+            for (const XpSharedPtr<BbUIObject>& dayObject : month.GetChildVector()) {
                 auto* day = static_cast<BbUIObjectDay*>(dayObject.get());
                 day->SetFlagsWord(BbUIFlag::kRightPressCommand);
-                day->SetGestureCommand(kBbUIGestureRightPress, BbUICalendarCommand::kMonthView,
-                                       BbUIStyleCalendar::PackDate(
-                                           month->GetYear(), month->GetMonth(), day->GetDay()));
+                day->SetGestureCommand(
+                    kBbUIGestureRightPress, BbUICalendarCommand::kMonthView,
+                    BbUIStyleCalendar::PackDate(month.GetYear(), month.GetMonth(), day->GetDay()));
                 for (const CalendarContentsEntry& entry : day->GetEntries()) {
                     const XpSharedPtr<BbUIObjectContents> object = entry.object.Lock();
                     if (!object) {
@@ -94,8 +85,12 @@ void BbUIArrangerDay::Prepare(bool) {
                     }
                 }
             }
-        }
+        });
+    if (!prepared) {
+        return;
     }
+    BbUIStyleCalendar& style = Calendar();
+    const XpSharedPtr<BbUIObjectComposite> layer4 = style.GetLayer4();
     if (const XpSharedPtr<BbUIObjectComposite> layer1 = style.GetLayer1()) {
         for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
             layer4->AddChild(child);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbUIArrangerTile.h"
 #include "browser/view/BbUIDrawVisitorDetail.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
@@ -74,15 +73,9 @@ int32_t BbUIArrangerDetail::Arrange(const XpRect& view, const XpRect& layout, Xp
         if (!group) {
             continue;
         }
-        const int64_t first = std::max(0, group->GetFirstIndex());
-        const int64_t end =
-            std::min<int64_t>(int64_t{group->GetFirstIndex()} + group->GetCount(), childCount);
+        const auto [first, end] =
+            BbUIArrangerTile::OpenGroup(*group, childCount, X, G, headerOpacity, y);
         const int32_t before = shown;
-        bool groupShown = false;
-        group->SetRect(XpRect(0, y, X, y + G));
-        group->SetOpacity(headerOpacity);
-        group->SetFlagsWord(kGroupHeaderFlags);
-        y += G;
         int32_t S = y + 1;
         for (int64_t i = first; i < end; ++i) {
             BbUIObject* child = children[static_cast<size_t>(i)].get();
@@ -97,7 +90,6 @@ int32_t BbUIArrangerDetail::Arrange(const XpRect& view, const XpRect& layout, Xp
                 child->SetRect(row);
                 child->SetOpacity(255);
                 ++shown;
-                groupShown = true;
             } else {
                 child->SetRect(XpRect(row.left, row.top, row.right, row.top));
                 child->SetOpacity(0);
@@ -133,19 +125,10 @@ int32_t BbUIArrangerDetail::Arrange(const XpRect& view, const XpRect& layout, Xp
                 S += K + R + 8;
             }
         }
-        if (groupShown) {
-            group->SetVisibleCount(shown - before);
-        } else {
-            group->SetOpacity(0);
-            y -= G;
-        }
+        BbUIArrangerTile::CloseGroup(*group, shown - before, G, y);
     }
     content = XpRect(0, 0, M, y + bottomMargin);
-    for (const XpSharedPtr<BbUIObject>& group : layer1->GetGroups()->GetChildVector()) {
-        if (group) {
-            group->GetRect().right = M;
-        }
-    }
+    BbUIArrangerTile::SetGroupsRight(*layer1, M);
     for (const XpSharedPtr<BbUIObject>& child : children) {
         if (!child) {
             continue;
@@ -195,14 +178,7 @@ void BbUIArrangerDetail::Draw(BbUIScreen* target, const XpRect& clip, bool final
     BbUIStyleThumbnail& style = *thumbnailStyle_;
     BbUIDrawVisitorDetail visitor(BbUIArrangerTile::IsSceneBrowsing(style));
     visitor.SetColumns(columns_);
-    const BbUIDrawResources resources = style.GetDrawResources();
-    visitor.SetResources(resources);
-    visitor.SetScreen(target);
-    visitor.SetSmoothScaling(final ? 1 : 0);
-    visitor.SetClipRect(clip);
-    visitor.SetHitTestGroup(
-        resources.stocker != nullptr ? resources.stocker->ReserveOwner(style.GetStyleType()) : 0);
-    visitor.ClearScreen();
+    PrepareDrawVisitor(visitor, target, clip, final);
     const XpSharedPtr<BbUIObjectComposite> groups = style.GetVisibleGroupsLayer();
     const XpSharedPtr<BbUIObjectComposite> layer3 = style.GetLayer3();
     visitor.SetPass(0);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbUIDrawVisitorFilmroll.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -119,14 +118,7 @@ void BbUIArrangerFilmroll::Draw(BbUIScreen* target, const XpRect& clip, bool) {
     }
     BbUIStyleFilmroll& style = Filmroll();
     BbUIDrawVisitorFilmroll visitor(style.GetZoom());
-    const BbUIDrawResources resources = style.GetDrawResources();
-    visitor.SetResources(resources);
-    visitor.SetScreen(target);
-    visitor.SetSmoothScaling(0);
-    visitor.SetClipRect(clip);
-    visitor.SetHitTestGroup(
-        resources.stocker != nullptr ? resources.stocker->ReserveOwner(style.GetStyleType()) : 0);
-    visitor.ClearScreen();
+    PrepareDrawVisitor(visitor, target, clip, false);
     const XpSharedPtr<BbUIObjectComposite> widgets = style.GetWidgetLayer();
     const XpSharedPtr<BbUIObjectComposite> layer3 = style.GetLayer3();
     const auto accept = [&](const XpSharedPtr<BbUIObjectComposite>& layer) {

@@ -30,31 +30,20 @@ BbUIArrangerMonth::BbUIArrangerMonth(BbUIStyleCalendar* style)
 BbUIArrangerMonth::~BbUIArrangerMonth() = default;
 
 void BbUIArrangerMonth::Prepare(bool) {
-    ResetCalendarObjects();
-    BbUIStyleCalendar& style = Calendar();
-    const XpSharedPtr<BbUIObjectComposite> years = style.GetYears();
-    const XpSharedPtr<BbUIObjectComposite> layer4 = style.GetLayer4();
-    if (!years || !layer4) {
-        return;
-    }
-    for (const XpSharedPtr<BbUIObject>& year : years->GetChildVector()) {
-        for (const XpSharedPtr<BbUIObject>& monthObject :
-             static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
-            auto* month = static_cast<BbUIObjectMonth*>(monthObject.get());
-            month->SetFlagsWord(BbUIFlag::kRightPressCommand);
-            month->SetGestureCommand(
-                kBbUIGestureRightPress, BbUICalendarCommand::kYearView,
-                BbUIStyleCalendar::PackDate(month->GetYear(), month->GetMonth(), 1));
-            for (const XpSharedPtr<BbUIObject>& dayObject : month->GetChildVector()) {
-                auto* day = static_cast<BbUIObjectDay*>(dayObject.get());
-                day->SetFlagsWord(BbUIFlag::kMouseTarget | BbUIFlag::kCommandButton);
-                day->SetCommand(BbUICalendarCommand::kDayView,
-                                BbUIStyleCalendar::PackDate(month->GetYear(), month->GetMonth(),
-                                                            day->GetDay()));
-                layer4->AddChild(dayObject);
-            }
+    (void)PrepareMonths([](BbUIObjectMonth& month, const XpSharedPtr<BbUIObject>&,
+                           BbUIObjectComposite& layer4) {
+        month.SetFlagsWord(BbUIFlag::kRightPressCommand);
+        month.SetGestureCommand(kBbUIGestureRightPress, BbUICalendarCommand::kYearView,
+                                BbUIStyleCalendar::PackDate(month.GetYear(), month.GetMonth(), 1));
+        for (const XpSharedPtr<BbUIObject>& dayObject : month.GetChildVector()) {
+            auto* day = static_cast<BbUIObjectDay*>(dayObject.get());
+            day->SetFlagsWord(BbUIFlag::kMouseTarget | BbUIFlag::kCommandButton);
+            day->SetCommand(
+                BbUICalendarCommand::kDayView,
+                BbUIStyleCalendar::PackDate(month.GetYear(), month.GetMonth(), day->GetDay()));
+            layer4.AddChild(dayObject);
         }
-    }
+    });
 }
 
 int32_t BbUIArrangerMonth::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,

@@ -2,28 +2,12 @@
 
 #include <algorithm>
 
-#include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbTextManager.h"
 #include "browser/view/BbUIDrawVisitorRegisteredFolder.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyleRegisteredFolder.h"
 
 namespace {
-
-// A visitor of one repaint of the folder pane: the screen, the smooth-scaling flag, the clip
-// rectangle and the style's hit-test group; pass 1.
-void PrepareVisitor(BbUIDrawVisitorRegisteredFolder& visitor, BbUIStyleRegisteredFolder& style,
-                    BbUIScreen* target, const XpRect& clip, bool final) {
-    const BbUIDrawResources resources = style.GetDrawResources();
-    visitor.SetResources(resources);
-    visitor.SetScreen(target);
-    visitor.SetSmoothScaling(final ? 1 : 0);
-    visitor.SetClipRect(clip);
-    visitor.SetHitTestGroup(
-        resources.stocker != nullptr ? resources.stocker->ReserveOwner(style.GetStyleType()) : 0);
-    visitor.ClearScreen();
-    visitor.SetPass(1);
-}
 
 const XpSharedPtr<BbUIObject>* FirstOf(const XpSharedPtr<BbUIObjectComposite>& composite) {
     return composite && composite->GetChildCount() > 0 ? &composite->GetChildVector()[0] : nullptr;
@@ -121,7 +105,8 @@ void BbUIArrangerRegisteredFolder::Draw(BbUIScreen* target, const XpRect& clip, 
         return;
     }
     BbUIDrawVisitorRegisteredFolder visitor;
-    PrepareVisitor(visitor, *folders_, target, clip, final);
+    PrepareDrawVisitor(visitor, target, clip, final);
+    visitor.SetPass(1);
     if (const XpSharedPtr<BbUIObjectComposite> layer0 = folders_->GetLayer0()) {
         layer0->Accept(visitor);
     }
@@ -227,7 +212,8 @@ void BbUIArrangerRegisteredFolderTree::Draw(BbUIScreen* target, const XpRect& cl
         return;
     }
     BbUIDrawVisitorRegisteredFolder visitor;
-    PrepareVisitor(visitor, *folders_, target, clip, final);
+    PrepareDrawVisitor(visitor, target, clip, final);
+    visitor.SetPass(1);
     if (const XpSharedPtr<BbUIObjectComposite> top = folders_->GetTopRow()) {
         top->Accept(visitor);
     }

@@ -6,7 +6,6 @@
 
 #include "browser/core/BbContents.h"
 #include "browser/core/BbFilterManagerForContents.h"
-#include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbUIDrawVisitorTile.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -231,15 +230,8 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
         if (!group) {
             continue;
         }
-        const int64_t first = std::max(0, group->GetFirstIndex());
-        const int64_t end =
-            std::min<int64_t>(int64_t{group->GetFirstIndex()} + group->GetCount(), childCount);
+        const auto [first, end] = OpenGroup(*group, childCount, W, G, headerOpacity, y);
         const int32_t before = shown;
-        bool groupShown = false;
-        group->SetRect(XpRect(0, y, W, y + G));
-        group->SetOpacity(headerOpacity);
-        group->SetFlagsWord(kGroupHeaderFlags);
-        y += G;
 
         std::vector<BbUIObject*> row;
         int32_t lastSpread = 0;
@@ -251,7 +243,6 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
             const bool ownerVisible = child->IsVisible();
             if (ownerVisible) {
                 ++shown;
-                groupShown = true;
             }
             const XpPoint cell = CellPictureSize(ContentsOf(child), E);
             const int32_t cw = cell.x;
@@ -326,15 +317,10 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
                 Spread(row, s);
             }
         }
-        if (groupShown) {
-            group->SetVisibleCount(shown - before);
-            if (x != 8) {
-                y += E + 8 + I;
-                x = 8;
-            }
-        } else {
-            group->SetOpacity(0);
-            y -= G;
+        CloseGroup(*group, shown - before, G, y);
+        if (shown != before && x != 8) {
+            y += E + 8 + I;
+            x = 8;
         }
     }
 
@@ -348,14 +334,41 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
         }
     }
     if (H >= content.GetHeight()) {
-        for (const XpSharedPtr<BbUIObject>& group : layer1->GetGroups()->GetChildVector()) {
-            if (group) {
-                group->GetRect().right = view.GetWidth();
-            }
-        }
+        SetGroupsRight(*layer1, view.GetWidth());
     }
     KeepAnchor(style, *this, scroll);
     return 0;
+}
+
+BbUIArrangerTile::GroupSpan BbUIArrangerTile::OpenGroup(BbUIObjectGroup& group, int64_t childCount,
+                                                        int32_t width, int32_t height,
+                                                        int32_t opacity, int32_t& y) {
+    GroupSpan span;
+    span.first = std::max(0, group.GetFirstIndex());
+    span.end = std::min<int64_t>(int64_t{group.GetFirstIndex()} + group.GetCount(), childCount);
+    group.SetRect(XpRect(0, y, width, y + height));
+    group.SetOpacity(opacity);
+    group.SetFlagsWord(kGroupHeaderFlags);
+    y += height;
+    return span;
+}
+
+void BbUIArrangerTile::CloseGroup(BbUIObjectGroup& group, int32_t shownInGroup, int32_t height,
+                                  int32_t& y) {
+    if (shownInGroup > 0) {
+        group.SetVisibleCount(shownInGroup);
+    } else {
+        group.SetOpacity(0);
+        y -= height;
+    }
+}
+
+void BbUIArrangerTile::SetGroupsRight(BbUIObjectCompositeWithGroups& layer1, int32_t right) {
+    for (const XpSharedPtr<BbUIObject>& group : layer1.GetGroups()->GetChildVector()) {
+        if (group) {
+            group->GetRect().right = right;
+        }
+    }
 }
 
 void BbUIArrangerTile::ChooseAnchor(BbUIStyleThumbnail& style, const XpRect& view) {
@@ -401,14 +414,7 @@ void BbUIArrangerTile::Draw(BbUIScreen* target, const XpRect& clip, bool final) 
     BbUIStyleThumbnail& style = *thumbnailStyle_;
     const bool scenes = IsSceneBrowsing(style);
     BbUIDrawVisitorTile visitor(scenes);
-    const BbUIDrawResources resources = style.GetDrawResources();
-    visitor.SetResources(resources);
-    visitor.SetScreen(target);
-    visitor.SetSmoothScaling(final ? 1 : 0);
-    visitor.SetClipRect(clip);
-    visitor.SetHitTestGroup(
-        resources.stocker != nullptr ? resources.stocker->ReserveOwner(style.GetStyleType()) : 0);
-    visitor.ClearScreen();
+    PrepareDrawVisitor(visitor, target, clip, final);
     const XpSharedPtr<BbUIObjectComposite> groups = style.GetVisibleGroupsLayer();
     const XpSharedPtr<BbUIObjectComposite> layer3 = style.GetLayer3();
     visitor.SetPass(0);

@@ -11,6 +11,8 @@
 #include "browser/view/BbUIArranger.h"
 
 class BbContents;
+class BbUIObjectCompositeWithGroups;
+class BbUIObjectGroup;
 class BbUIStyleThumbnail;
 
 class BbUIArrangerTile : public BbUIArranger {
@@ -39,6 +41,22 @@ class BbUIArrangerTile : public BbUIArranger {
     static bool IsSceneBrowsing(const BbUIStyleThumbnail& style);
     // Moves `scroll` by the anchor's change of place and makes it the view rectangle.
     static void KeepAnchor(BbUIStyleThumbnail& style, BbUIArranger& arranger, XpRect& scroll);
+
+    // The children [first, end) of layer 1 that a group holds, clamped to the child count.
+    struct GroupSpan {
+        int64_t first = 0;
+        int64_t end = 0;
+    };
+    // Lays the group's header over [0, width) at y, `height` high with the given opacity and
+    // the header flags, moves y below it and gives the group's children.
+    static GroupSpan OpenGroup(BbUIObjectGroup& group, int64_t childCount, int32_t width,
+                               int32_t height, int32_t opacity, int32_t& y);
+    // After a group's children are placed: the group's shown count, or, with none shown, its
+    // header made transparent and its height given back.
+    static void CloseGroup(BbUIObjectGroup& group, int32_t shownInGroup, int32_t height,
+                           int32_t& y);
+    // Every group header of layer 1 reaches to `right`.
+    static void SetGroupsRight(BbUIObjectCompositeWithGroups& layer1, int32_t right);
 
   private:
     BbUIStyleThumbnail* thumbnailStyle_;  // not owned: the owner

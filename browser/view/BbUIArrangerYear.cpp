@@ -11,23 +11,13 @@
 BbUIArrangerYear::~BbUIArrangerYear() = default;
 
 void BbUIArrangerYear::Prepare(bool) {
-    ResetCalendarObjects();
-    BbUIStyleCalendar& style = Calendar();
-    const XpSharedPtr<BbUIObjectComposite> years = style.GetYears();
-    const XpSharedPtr<BbUIObjectComposite> layer4 = style.GetLayer4();
-    if (!years || !layer4) {
-        return;
-    }
-    for (const XpSharedPtr<BbUIObject>& year : years->GetChildVector()) {
-        for (const XpSharedPtr<BbUIObject>& monthObject :
-             static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
-            auto* month = static_cast<BbUIObjectMonth*>(monthObject.get());
-            month->SetFlagsWord(BbUIFlag::kMouseTarget | BbUIFlag::kCommandButton);
-            month->SetCommand(BbUICalendarCommand::kMonthView,
-                              BbUIStyleCalendar::PackDate(month->GetYear(), month->GetMonth(), 1));
-            layer4->AddChild(monthObject);
-        }
-    }
+    (void)PrepareMonths([](BbUIObjectMonth& month, const XpSharedPtr<BbUIObject>& object,
+                           BbUIObjectComposite& layer4) {
+        month.SetFlagsWord(BbUIFlag::kMouseTarget | BbUIFlag::kCommandButton);
+        month.SetCommand(BbUICalendarCommand::kMonthView,
+                         BbUIStyleCalendar::PackDate(month.GetYear(), month.GetMonth(), 1));
+        layer4.AddChild(object);
+    });
 }
 
 int32_t BbUIArrangerYear::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,

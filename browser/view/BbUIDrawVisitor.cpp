@@ -326,19 +326,28 @@ void BbUIDrawVisitor::DrawBadges(const XpRect& cell, int32_t ax, int32_t ay,
     }
 }
 
-bool BbUIDrawVisitor::DrawPicture(const XpRect& r, int32_t state,
+int32_t BbUIDrawVisitor::DimForRanking(const BbContents& contents, int32_t opacity) {
+    if (contents.GetRanking() < 0) {
+        smooth_ = 0;
+        return opacity / 2;
+    }
+    return opacity;
+}
+
+void BbUIDrawVisitor::DrawPicture(const XpRect& r, int32_t state,
                                   const XpSharedPtr<XpPixmapBase>& icon,
                                   const XpSharedPtr<XpPixmapBase>& pixmap, bool shadow,
-                                  int32_t opacity, int32_t& ax, int32_t& ay) {
+                                  int32_t opacity, const XpSharedPtr<XpPixmapBase>& typeBadge,
+                                  const XpSharedPtr<XpPixmapBase>& editedBadge, bool edited) {
     const int32_t w = r.GetWidth();
     const int32_t h = r.GetHeight();
     if (state < 0) {
         if (!icon) {
-            return false;
+            return;
         }
         FillFramedRect(r, Fade(kWhite, opacity), Fade(kFailedFrame, opacity));
         if (w <= 2 || h <= 2) {
-            return false;
+            return;
         }
         const int32_t level = ShadowLevel(h);
         int32_t iw = icon->GetWidth();
@@ -350,16 +359,15 @@ bool BbUIDrawVisitor::DrawPicture(const XpRect& r, int32_t state,
         if (shadow) {
             DrawShadow(level, r.left, r.top, w, h, opacity);
         }
-        ax = r.left + w - level;
-        ay = r.top + h - level;
-        return true;
+        DrawBadges(r, r.left + w - level, r.top + h - level, typeBadge, editedBadge, edited);
+        return;
     }
     if (!pixmap) {
         FrameRect(r, kPendingFrame);
-        return false;
+        return;
     }
     if (w <= 2 || h <= 2) {
-        return false;
+        return;
     }
     const int32_t level = ShadowLevel(std::min(w, h));
     int32_t tw = 0;
@@ -371,9 +379,7 @@ bool BbUIDrawVisitor::DrawPicture(const XpRect& r, int32_t state,
     if (shadow) {
         DrawShadow(level, x, y, tw, th, opacity);
     }
-    ax = x + tw - level;
-    ay = y + th - level;
-    return true;
+    DrawBadges(r, x + tw - level, y + th - level, typeBadge, editedBadge, edited);
 }
 
 void BbUIDrawVisitor::DrawThumbnail(BbUIObjectContents& object, const XpRect& rect,
@@ -384,11 +390,7 @@ void BbUIDrawVisitor::DrawThumbnail(BbUIObjectContents& object, const XpRect& re
         return;
     }
     const int32_t savedSmooth = smooth_;
-    int32_t opacity = object.GetDrawOpacity();
-    if (contents->GetRanking() < 0) {
-        opacity /= 2;
-        smooth_ = 0;
-    }
+    const int32_t opacity = DimForRanking(*contents, object.GetDrawOpacity());
     const int32_t state = contents->GetThumbnailState();
     XpSharedPtr<XpPixmapBase> icon;
     XpSharedPtr<XpPixmapBase> pixmap;
@@ -407,12 +409,8 @@ void BbUIDrawVisitor::DrawThumbnail(BbUIObjectContents& object, const XpRect& re
             pixmap = contents->GetFineThumbnail();
         }
     }
-    int32_t ax = 0;
-    int32_t ay = 0;
-    if (DrawPicture(rect, state, icon, pixmap, shadow, opacity, ax, ay)) {
-        DrawBadges(rect, ax, ay, typeBadge, editedBadge,
-                   (contents->GetStatusFlag() & kStatusEdited) != 0);
-    }
+    DrawPicture(rect, state, icon, pixmap, shadow, opacity, typeBadge, editedBadge,
+                (contents->GetStatusFlag() & kStatusEdited) != 0);
     smooth_ = savedSmooth;
 }
 
@@ -424,11 +422,7 @@ void BbUIDrawVisitor::DrawSceneThumbnail(BbUIObjectContentsMeta& object, const X
         return;
     }
     const int32_t savedSmooth = smooth_;
-    int32_t opacity = object.GetDrawOpacity();
-    if (contents->GetRanking() < 0) {
-        opacity /= 2;
-        smooth_ = 0;
-    }
+    const int32_t opacity = DimForRanking(*contents, object.GetDrawOpacity());
     const int32_t state = scene->GetPixmapState();
     XpSharedPtr<XpPixmapBase> icon;
     XpSharedPtr<XpPixmapBase> pixmap;
@@ -439,11 +433,8 @@ void BbUIDrawVisitor::DrawSceneThumbnail(BbUIObjectContentsMeta& object, const X
     } else {
         pixmap = scene->GetPixmap();
     }
-    int32_t ax = 0;
-    int32_t ay = 0;
-    if (DrawPicture(rect, state, icon, pixmap, shadow, opacity, ax, ay)) {
-        DrawBadges(rect, ax, ay, badge, XpSharedPtr<XpPixmapBase>(), false);
-    }
+    DrawPicture(rect, state, icon, pixmap, shadow, opacity, badge, XpSharedPtr<XpPixmapBase>(),
+                false);
     smooth_ = savedSmooth;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/XpStringT.h"
 
 class BbBadgeManager;
+class BbContents;
 class BbHitTestStocker;
 class BbTextManager;
 class BbUIObject;
@@ -145,11 +146,15 @@ class BbUIDrawVisitor : public BbUIObjectVisitor {
     void DrawBadges(const XpRect& cell, int32_t ax, int32_t ay,
                     const XpSharedPtr<XpPixmapBase>& typeBadge,
                     const XpSharedPtr<XpPixmapBase>& editedBadge, bool edited);
-    // Steps 3 and 4 of a thumbnail shared by contents and scenes: the box and icon of a failed
-    // state, or the pixmap; fills the badge corner; false when no badges are drawn.
-    bool DrawPicture(const XpRect& rect, int32_t state, const XpSharedPtr<XpPixmapBase>& icon,
+    // Step 2 of a thumbnail shared by contents and scenes: for contents ranked below zero the
+    // opacity halved and smoothing off (the caller restores smooth_).
+    int32_t DimForRanking(const BbContents& contents, int32_t opacity);
+    // Steps 3 and 4: the box and icon of a failed state, or the pixmap, then the badges at its
+    // corner (none where nothing or only the pending frame is drawn).
+    void DrawPicture(const XpRect& rect, int32_t state, const XpSharedPtr<XpPixmapBase>& icon,
                      const XpSharedPtr<XpPixmapBase>& pixmap, bool shadow, int32_t opacity,
-                     int32_t& ax, int32_t& ay);
+                     const XpSharedPtr<XpPixmapBase>& typeBadge,
+                     const XpSharedPtr<XpPixmapBase>& editedBadge, bool edited);
 
     BbUIScreen* screen_ = nullptr;  // not owned
     int32_t pass_ = 0;

@@ -116,3 +116,23 @@ class BbUIGestureCommand {
     int32_t id_ = 0;
     int32_t param_ = 0;
 };
+
+// The classes that keep the gesture-1024 command (widgets, calendar objects): Base with the
+// three gesture overrides answered from a BbUIGestureCommand; other gestures are ignored.
+template <typename Base>
+class BbUIWithGestureCommand : public Base {
+  public:
+    void SetGestureCommand(int32_t gesture, int32_t id, int32_t param) override {
+        gesture_.Set(gesture, id, param);
+    }
+    int32_t GetGestureCommandId(int32_t gesture) const override { return gesture_.Id(gesture); }
+    int32_t GetGestureCommandParam(int32_t gesture) const override {
+        return gesture_.Param(gesture);
+    }
+
+  protected:
+    void ClearGestureCommand() { gesture_.Clear(); }
+
+  private:
+    BbUIGestureCommand gesture_;
+};

@@ -23,20 +23,8 @@ BbUIObjectDay::~BbUIObjectDay() = default;
 
 int32_t BbUIObjectDay::Reset() {
     (void)BbUIObject::Reset();
-    gesture_.Clear();
+    ClearGestureCommand();
     return 0;
-}
-
-void BbUIObjectDay::SetGestureCommand(int32_t gesture, int32_t id, int32_t param) {
-    gesture_.Set(gesture, id, param);
-}
-
-int32_t BbUIObjectDay::GetGestureCommandId(int32_t gesture) const {
-    return gesture_.Id(gesture);
-}
-
-int32_t BbUIObjectDay::GetGestureCommandParam(int32_t gesture) const {
-    return gesture_.Param(gesture);
 }
 
 void BbUIObjectDay::Accept(BbUIObjectVisitor& visitor) {
@@ -168,20 +156,8 @@ BbUIObjectMonth::~BbUIObjectMonth() = default;
 
 int32_t BbUIObjectMonth::Reset() {
     (void)BbUIObject::Reset();
-    gesture_.Clear();
+    ClearGestureCommand();
     return 0;
-}
-
-void BbUIObjectMonth::SetGestureCommand(int32_t gesture, int32_t id, int32_t param) {
-    gesture_.Set(gesture, id, param);
-}
-
-int32_t BbUIObjectMonth::GetGestureCommandId(int32_t gesture) const {
-    return gesture_.Id(gesture);
-}
-
-int32_t BbUIObjectMonth::GetGestureCommandParam(int32_t gesture) const {
-    return gesture_.Param(gesture);
 }
 
 void BbUIObjectMonth::Accept(BbUIObjectVisitor& visitor) {
@@ -222,20 +198,8 @@ BbUIObjectYear::~BbUIObjectYear() = default;
 
 int32_t BbUIObjectYear::Reset() {
     (void)BbUIObject::Reset();
-    gesture_.Clear();
+    ClearGestureCommand();
     return 0;
-}
-
-void BbUIObjectYear::SetGestureCommand(int32_t gesture, int32_t id, int32_t param) {
-    gesture_.Set(gesture, id, param);
-}
-
-int32_t BbUIObjectYear::GetGestureCommandId(int32_t gesture) const {
-    return gesture_.Id(gesture);
-}
-
-int32_t BbUIObjectYear::GetGestureCommandParam(int32_t gesture) const {
-    return gesture_.Param(gesture);
 }
 
 void BbUIObjectYear::Accept(BbUIObjectVisitor& visitor) {

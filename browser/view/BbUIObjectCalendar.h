@@ -23,16 +23,13 @@ struct CalendarContentsEntry {
     int32_t timeKey = 0;
 };
 
-class BbUIObjectDay : public BbUIObject {
+class BbUIObjectDay : public BbUIWithGestureCommand<BbUIObject> {
   public:
     BbUIObjectDay(BbUIObjectMonth* month, int32_t day) : month_(month), day_(day) {}
     ~BbUIObjectDay() override;
 
     // The base reset, then the gesture command cleared.
     [[nodiscard]] int32_t Reset() override;
-    void SetGestureCommand(int32_t gesture, int32_t id, int32_t param) override;
-    int32_t GetGestureCommandId(int32_t gesture) const override;
-    int32_t GetGestureCommandParam(int32_t gesture) const override;
     // VisitDay only; the contents entries are not visited.
     void Accept(BbUIObjectVisitor& visitor) override;
 
@@ -77,21 +74,17 @@ class BbUIObjectDay : public BbUIObject {
     int32_t day_;
     bool holiday_ = false;
     int32_t shownIndex_ = 0;
-    BbUIGestureCommand gesture_;
     std::vector<CalendarContentsEntry> contents_;
     std::array<int32_t, 24> hourExtents_{};
 };
 
-class BbUIObjectMonth : public BbUIObjectComposite {
+class BbUIObjectMonth : public BbUIWithGestureCommand<BbUIObjectComposite> {
   public:
     // With one day object per day of the month.
     BbUIObjectMonth(BbUIObjectYear* year, int32_t month);
     ~BbUIObjectMonth() override;
 
     [[nodiscard]] int32_t Reset() override;
-    void SetGestureCommand(int32_t gesture, int32_t id, int32_t param) override;
-    int32_t GetGestureCommandId(int32_t gesture) const override;
-    int32_t GetGestureCommandParam(int32_t gesture) const override;
     // VisitMonth, then each day in order.
     void Accept(BbUIObjectVisitor& visitor) override;
 
@@ -107,19 +100,15 @@ class BbUIObjectMonth : public BbUIObjectComposite {
     BbUIObjectYear* year_;  // the owning year
     int32_t month_;
     int32_t firstWeekday_ = 0;
-    BbUIGestureCommand gesture_;
 };
 
-class BbUIObjectYear : public BbUIObjectComposite {
+class BbUIObjectYear : public BbUIWithGestureCommand<BbUIObjectComposite> {
   public:
     // With its twelve months, January first.
     explicit BbUIObjectYear(int32_t year);
     ~BbUIObjectYear() override;
 
     [[nodiscard]] int32_t Reset() override;
-    void SetGestureCommand(int32_t gesture, int32_t id, int32_t param) override;
-    int32_t GetGestureCommandId(int32_t gesture) const override;
-    int32_t GetGestureCommandParam(int32_t gesture) const override;
     // VisitYear, then each month in order.
     void Accept(BbUIObjectVisitor& visitor) override;
 
@@ -134,5 +123,4 @@ class BbUIObjectYear : public BbUIObjectComposite {
   private:
     int32_t year_;
     int32_t firstWeekday_ = 0;
-    BbUIGestureCommand gesture_;
 };

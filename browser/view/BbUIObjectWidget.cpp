@@ -20,18 +20,6 @@ int32_t BbUIObjectWidget::Reset() {
     return BbUIObject::Reset();
 }
 
-void BbUIObjectWidget::SetGestureCommand(int32_t gesture, int32_t id, int32_t param) {
-    gesture_.Set(gesture, id, param);
-}
-
-int32_t BbUIObjectWidget::GetGestureCommandId(int32_t gesture) const {
-    return gesture_.Id(gesture);
-}
-
-int32_t BbUIObjectWidget::GetGestureCommandParam(int32_t gesture) const {
-    return gesture_.Param(gesture);
-}
-
 void BbUIObjectWidget::Accept(BbUIObjectVisitor& visitor) {
     visitor.VisitWidget(this);
 }

@@ -13,17 +13,13 @@
 #include "imaging/XpPixmap.h"
 #include "platform/XpSharedPtr.h"
 
-class BbUIObjectWidget : public BbUIObject {
+class BbUIObjectWidget : public BbUIWithGestureCommand<BbUIObject> {
   public:
     explicit BbUIObjectWidget(int32_t widgetId) : widgetId_(widgetId) {}
     ~BbUIObjectWidget() override;
 
     // The base reset.
     [[nodiscard]] int32_t Reset() override;
-    // Gesture 1024 stores the command; other gestures are ignored.
-    void SetGestureCommand(int32_t gesture, int32_t id, int32_t param) override;
-    int32_t GetGestureCommandId(int32_t gesture) const override;
-    int32_t GetGestureCommandParam(int32_t gesture) const override;
     void Accept(BbUIObjectVisitor& visitor) override;
 
     int32_t GetWidgetId() const { return widgetId_; }
@@ -59,5 +55,4 @@ class BbUIObjectWidget : public BbUIObject {
     int32_t rectPosition_ = 0;
     std::vector<double> opacityCurve_;
     int32_t opacityPosition_ = 0;
-    BbUIGestureCommand gesture_;
 };

@@ -22,6 +22,21 @@ BbContents* ContentsOf(const BbUIObject* object) {
     return contents != nullptr ? contents->GetContentsPointer() : nullptr;
 }
 
+// `out` becomes the contents of the visible contents objects of the layer that are `wanted`.
+void CollectVisibleContents(XpSharedPtr<BbUIObjectComposite> layer, BbContentsVector& out,
+                            bool (*wanted)(const BbUIObjectContents& object)) {
+    out.clear();
+    if (!layer) {
+        return;
+    }
+    for (const XpSharedPtr<BbUIObject>& child : layer->GetChildVector()) {
+        const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
+        if (object != nullptr && object->IsVisible() && wanted(*object)) {
+            out.push_back(object->GetContents());
+        }
+    }
+}
+
 XpRect ViewSizeRect(const BbUIArranger* arranger) {
     if (arranger == nullptr) {
         return XpRect();
@@ -366,16 +381,45 @@ BbUIObject* BbUIStyle::SelectByIndex(uint32_t) {
 
 bool BbUIStyle::GetSelectedContents(BbContentsVector& out) {
     XpSingleLock lock(&lock_);
-    out.clear();
+    CollectVisibleContents(layers_[1], out,
+                           [](const BbUIObjectContents& object) { return object.IsSelected(); });
+    return !out.empty();
+}
+
+bool BbUIStyle::GetSelectedContentsOrScenes(BbContentsVector& out) {
+    XpSingleLock lock(&lock_);
+    CollectVisibleContents(layers_[1], out, [](const BbUIObjectContents& object) {
+        const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(&object);
+        return object.IsSelected() || (movie != nullptr && movie->HasSelectedMeta());
+    });
+    return !out.empty();
+}
+
+void BbUIStyle::RefreshLayer1MetaSelection() {
+    XpSingleLock lock(&lock_);
     if (const XpSharedPtr<BbUIObjectComposite> layer1 = layers_[1]) {
         for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-            const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
-            if (object != nullptr && object->IsSelected() && object->IsVisible()) {
-                out.push_back(object->GetContents());
+            auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child.get());
+            if (movie != nullptr && movie->IsVisible()) {
+                (void)movie->UpdateMetaSelection();
             }
         }
     }
-    return !out.empty();
+}
+
+XpSharedPtr<BbUIObjectContentsWithMetas> BbUIStyle::CreateObjectWithScenes(
+    const XpSharedPtr<BbContents>& contents) {
+    auto object = XpMakeShared<BbUIObjectContentsWithMetas>(contents);
+    if (contents) {
+        if (const XpSharedPtr<BbContentsVideoThumbnailVector> scenes =
+                contents->GetVideoThumbnails()) {
+            object->ReserveMetas(static_cast<uint32_t>(scenes->size()));
+            for (const XpSharedPtr<BbContentsVideoThumbnail>& scene : *scenes) {
+                object->AddMeta(XpMakeShared<BbUIObjectContentsMeta>(contents, scene));
+            }
+        }
+    }
+    return object;
 }
 
 bool BbUIStyle::GetSelectedObjects(BbUIObjectVector& out) {

@@ -30,6 +30,7 @@ class BbBrowser;
 class BbFilterManager;
 class BbUIArranger;
 class BbUIExtraInfo;
+class BbUIObjectContentsWithMetas;
 class BbUIScreen;
 
 // The style types of GetStyleType.
@@ -196,6 +197,14 @@ class BbUIStyle {
     BbSortSpec& GetSortSpecMutable() { return sortSpec_; }
     XpWeakPtr<BbUIObject>& FocusLink() { return focus_; }
     XpWeakPtr<BbUIObject>& SelectionBaseLink() { return selectionBase_; }
+    // What the calendar and thumbnail styles share. The visible contents of layer 1 that are
+    // selected or have a selected scene, the lock taken; true when there are any.
+    bool GetSelectedContentsOrScenes(BbContentsVector& out);
+    // Every visible movie object of layer 1 sets its meta-selected flag from its scenes.
+    void RefreshLayer1MetaSelection();
+    // A contents object with a scene object for each video thumbnail of the contents.
+    static XpSharedPtr<BbUIObjectContentsWithMetas> CreateObjectWithScenes(
+        const XpSharedPtr<BbContents>& contents);
 
   private:
     void ExamineRange(const BbUIObjectVector& children, int64_t lo, int64_t hi, const XpRect& area,

@@ -100,11 +100,6 @@ void ApplySelection(BbUIObject& object, int32_t action) {
     }
 }
 
-bool AnySceneSelected(const BbUIObject& object) {
-    const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(&object);
-    return movie != nullptr && movie->HasSelectedMeta();
-}
-
 }  // namespace
 
 BbUIStyleCalendar::BbUIStyleCalendar(BbUICalendarClock clock)
@@ -209,17 +204,7 @@ XpSharedPtr<BbUIObjectYear> BbUIStyleCalendar::BuildYear(int32_t year) const {
 
 XpSharedPtr<BbUIObjectContentsWithMetas> BbUIStyleCalendar::CreateContentsObject(
     const XpSharedPtr<BbContents>& contents) const {
-    auto object = XpMakeShared<BbUIObjectContentsWithMetas>(contents);
-    if (contents) {
-        if (const XpSharedPtr<BbContentsVideoThumbnailVector> scenes =
-                contents->GetVideoThumbnails()) {
-            object->ReserveMetas(static_cast<uint32_t>(scenes->size()));
-            for (const XpSharedPtr<BbContentsVideoThumbnail>& scene : *scenes) {
-                object->AddMeta(XpMakeShared<BbUIObjectContentsMeta>(contents, scene));
-            }
-        }
-    }
-    return object;
+    return CreateObjectWithScenes(contents);
 }
 
 void BbUIStyleCalendar::SortContentsLayer() {
@@ -664,32 +649,13 @@ void BbUIStyleCalendar::SelectAll(int32_t mode) {
 }
 
 bool BbUIStyleCalendar::GetSelectedContents(BbContentsVector& out) {
-    XpSingleLock lock(&GetLock());
-    out.clear();
-    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
-        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-            const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
-            if (object != nullptr && object->IsVisible() &&
-                (object->IsSelected() || AnySceneSelected(*object))) {
-                out.push_back(object->GetContents());
-            }
-        }
-    }
-    return !out.empty();
+    return GetSelectedContentsOrScenes(out);
 }
 
 void BbUIStyleCalendar::OnStateInherited() {}
 
 void BbUIStyleCalendar::RefreshMetaSelection() {
-    XpSingleLock lock(&GetLock());
-    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
-        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-            auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child.get());
-            if (movie != nullptr && movie->IsVisible()) {
-                (void)movie->UpdateMetaSelection();
-            }
-        }
-    }
+    RefreshLayer1MetaSelection();
 }
 
 BbUIObjectYear* BbUIStyleCalendar::FindYear(int32_t year) const {

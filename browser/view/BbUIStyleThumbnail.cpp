@@ -30,11 +30,6 @@ XpRect ExtendedRect(const BbUIObject& object) {
     return object.GetRect();
 }
 
-bool AnySceneSelected(const BbUIObject& object) {
-    const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(&object);
-    return movie != nullptr && movie->HasSelectedMeta();
-}
-
 }  // namespace
 
 BbUIStyleThumbnail::BbUIStyleThumbnail(BbUIListMode mode)
@@ -145,19 +140,9 @@ void BbUIStyleThumbnail::SortOrPrepare() {
 
 XpSharedPtr<BbUIObjectContentsWithMetas> BbUIStyleThumbnail::CreateContentsObject(
     const XpSharedPtr<BbContents>& contents) const {
-    XpSharedPtr<BbUIObjectContentsWithMetas> object =
-        XpMakeShared<BbUIObjectContentsWithMetas>(contents);
+    XpSharedPtr<BbUIObjectContentsWithMetas> object = CreateObjectWithScenes(contents);
     object->SetFlagsWord(BbUIFlag::kMouseTarget);
     object->SetCommand(kBbUICommandContentsClicked, 0);
-    if (contents) {
-        if (const XpSharedPtr<BbContentsVideoThumbnailVector> scenes =
-                contents->GetVideoThumbnails()) {
-            object->ReserveMetas(static_cast<uint32_t>(scenes->size()));
-            for (const XpSharedPtr<BbContentsVideoThumbnail>& scene : *scenes) {
-                object->AddMeta(XpMakeShared<BbUIObjectContentsMeta>(contents, scene));
-            }
-        }
-    }
     return object;
 }
 
@@ -389,20 +374,7 @@ void BbUIStyleThumbnail::UpdateVisible() {
 }
 
 bool BbUIStyleThumbnail::GetSelectedContents(BbContentsVector& out) {
-    XpSingleLock lock(&GetLock());
-    out.clear();
-    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
-        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-            const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
-            if (object == nullptr || !object->IsVisible()) {
-                continue;
-            }
-            if (object->IsSelected() || AnySceneSelected(*object)) {
-                out.push_back(object->GetContents());
-            }
-        }
-    }
-    return !out.empty();
+    return GetSelectedContentsOrScenes(out);
 }
 
 XpSharedPtr<BbUIObject> BbUIStyleThumbnail::GetHeaderObject() {
@@ -436,15 +408,7 @@ XpSharedPtr<BbUIObject> BbUIStyleThumbnail::GetHeaderObject() {
 void BbUIStyleThumbnail::OnStateInherited() {}
 
 void BbUIStyleThumbnail::RefreshMetaSelection() {
-    XpSingleLock lock(&GetLock());
-    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
-        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-            auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child.get());
-            if (movie != nullptr && movie->IsVisible()) {
-                (void)movie->UpdateMetaSelection();
-            }
-        }
-    }
+    RefreshLayer1MetaSelection();
 }
 
 bool BbUIStyleThumbnail::OnNotification(int32_t, XpSharedPtr<XfObject>, XpSharedPtr<XfObject>) {

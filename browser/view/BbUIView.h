@@ -270,6 +270,9 @@ class BbUIView : public XfView {
     XpSharedPtr<BbUIObject> LookUp(int32_t layer, BbUIObject* object) const;
     BbUIObject* HitTest(int32_t layer, const XpPoint& point, uint32_t options) const;
     void MakeFocus(BbUIObject* object, const XpPoint& point);
+    // A right press on an object of the layer: it becomes the focus and the drag candidate and,
+    // unless already selected, the only selected object.
+    void RightPressSelect(BbUIObject& object, int32_t layer, const XpPoint& point);
     // Selects exactly the objects of layer 4 from the selection base to the focus.
     void SelectBaseToFocus();
     bool IsMulti() const { return TestViewKind(BbUIViewKind::kMultiSelect) != 0; }

@@ -275,6 +275,24 @@ BbUIInputResult BbUIView::OnLButtonDblClk(uint32_t& /*flags*/, const XpPoint& po
     return BbUIInputResult();
 }
 
+void BbUIView::RightPressSelect(BbUIObject& object, int32_t layer, const XpPoint& point) {
+    MakeFocus(&object, point);
+    bool changed = false;
+    if (!object.IsSelected()) {
+        SetAllSelected(false);
+        object.SetSelected(true);
+        changed = true;
+    }
+    candidate_ = LookUp(layer, &object);
+    pressPoint_ = point;
+    Invalidate(true);
+    if (changed) {
+        selectionDirty_ = true;
+        NotifySelectionChanged();
+        PostSelectionSetChanged(true);
+    }
+}
+
 BbUIInputResult BbUIView::OnRButtonDown(uint32_t& /*flags*/, const XpPoint& point) {
     XpSingleLock lock(&lock_);
     candidate_.Reset();
@@ -284,21 +302,7 @@ BbUIInputResult BbUIView::OnRButtonDown(uint32_t& /*flags*/, const XpPoint& poin
     const bool selectsContents = TestViewKind(BbUIViewKind::kRightSelectsContents) != 0;
     if (selectsContents) {
         if (BbUIObject* hit = HitTest(4, point, kHitRightSelection)) {
-            MakeFocus(hit, point);
-            bool changed = false;
-            if (!hit->IsSelected()) {
-                SetAllSelected(false);
-                hit->SetSelected(true);
-                changed = true;
-            }
-            candidate_ = LookUp(4, hit);
-            pressPoint_ = point;
-            Invalidate(true);
-            if (changed) {
-                selectionDirty_ = true;
-                NotifySelectionChanged();
-                PostSelectionSetChanged(true);
-            }
+            RightPressSelect(*hit, 4, point);
             return BbUIInputResult{BbUIInputResult::kObjectMenu, LookUp(4, hit), 0};
         }
     }
@@ -326,21 +330,7 @@ BbUIInputResult BbUIView::OnRButtonDown(uint32_t& /*flags*/, const XpPoint& poin
             if (widget->TestFlags(BbUIFlag::kCommandButton) && widget->GetCommandId() != 0) {
                 PostCommand(widget);
             }
-            MakeFocus(widget, point);
-            bool changed = false;
-            if (!widget->IsSelected()) {
-                SetAllSelected(false);
-                widget->SetSelected(true);
-                changed = true;
-            }
-            candidate_ = LookUp(2, widget);
-            pressPoint_ = point;
-            Invalidate(true);
-            if (changed) {
-                selectionDirty_ = true;
-                NotifySelectionChanged();
-                PostSelectionSetChanged(true);
-            }
+            RightPressSelect(*widget, 2, point);
         }
         return BbUIInputResult{action, LookUp(2, widget), kBbUIGestureRightPress};
     }
