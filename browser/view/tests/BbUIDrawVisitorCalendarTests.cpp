@@ -145,7 +145,7 @@ TEST_F(CalendarDrawTest, YearViewNamesMonthsByTheWidthOfTheirBoxes) {
 }
 
 TEST_F(CalendarDrawTest, DayViewDrawsHourRowsTabsAndTheFilmBandOfAMovie) {
-    (void)bbstyletest::BrowseScenes(style_);
+    const auto filter = bbstyletest::BrowseScenes(style_);
     const XpSharedPtr<BbContentsVector> list =
         DatedPictures({{2008, 5, 14, 9}, {2008, 5, 14, 9, 20}, {2008, 5, 16, 10}});
     XpSharedPtr<BbContents> movie = bbstyletest::Movie("clip.mp4", {0, 4, 8, 12});

@@ -77,9 +77,9 @@ inline XpRect ArrangeIn(BbUIStyle& style, int32_t width, int32_t height,
     return content;
 }
 
-// Scene browsing on for the style: a contents filter whose meta-browse switch is committed; the
-// filter, which the caller may keep beyond the style.
-inline XpSharedPtr<BbFilterManagerForContents> BrowseScenes(BbUIStyle& style) {
+// Scene browsing on for the style: a contents filter whose meta-browse switch is committed. The
+// style holds the filter weakly: the caller keeps what this returns while the style is used.
+[[nodiscard]] inline XpSharedPtr<BbFilterManagerForContents> BrowseScenes(BbUIStyle& style) {
     auto filter = XpMakeShared<BbFilterManagerForContents>();
     filter->SetPendingMetaBrowseEnabled(true);
     filter->Commit(false);

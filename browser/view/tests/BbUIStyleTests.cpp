@@ -150,7 +150,7 @@ TEST_F(StyleRequestTest, TheScenesOfAMovieInViewAreOneVideoRequestAfterTheThumbn
     list->push_back(movie);
     list->push_back(bbstyletest::Picture("p.jpg", 640, 480));
     BbUIStyleThumbnail style(BbUIListMode::kGrid);
-    (void)bbstyletest::BrowseScenes(style);
+    const auto filter = bbstyletest::BrowseScenes(style);
     bbstyletest::Build(style, list);
     (void)bbstyletest::ArrangeIn(style, 1720, 1080);
     // The scene at the movie's start is not shown, so not read.
