@@ -1,9 +1,10 @@
 // The program's real application over a content database that a test fills with the sqlite3
 // shell: Create makes the application in folders of its own and the database file with the
-// program's schema; the test writes its rows (Shell); Open lets the application's database
-// thread open the file, so that the core's content-database accessor serves "hxdb:///". Tests of
-// the accessor and of the views over its contents share it. Pictures are copies of fixtures
-// that ffmpeg makes once per build tree. Used on the test's main thread.
+// program's schema; the test writes its rows (Shell, or InsertPictures for plain pictures); Open
+// lets the application's database thread open the file, so that the core's content-database
+// accessor serves "hxdb:///" (OpenAllContents also lists every content). Tests of the accessor
+// and of the views over its contents share it. Pictures are copies of fixtures that ffmpeg makes
+// once per build tree. Used on the test's main thread.
 //
 //   OrvContentDbFixture db;
 //   ASSERT_TRUE(db.Create());
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
@@ -71,6 +73,48 @@ class OrvContentDbFixture {
             out.pop_back();
         }
         return out;
+    }
+
+    // A row of InsertPictures: a JPEG picture at the path with its pixel size, file size 1000 and
+    // ranking 0.
+    static std::string PictureRow(int32_t id, const std::string& path, int32_t width,
+                                  int32_t height) {
+        return "(" + std::to_string(id) + ", " + std::to_string(kOrvJpegPicture) + ", '" + path +
+               "', 1000, 0, " + std::to_string(width) + ", " + std::to_string(height) + ")";
+    }
+    // Writes the pictures' rows (PictureRow's) into Content.
+    void InsertPictures(const std::vector<std::string>& rows) const {
+        std::string values;
+        for (const std::string& row : rows) {
+            values += (values.empty() ? "" : ",") + row;
+        }
+        (void)Shell(
+            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Ranking, Width, "
+            "Height) VALUES " +
+            values + ";");
+    }
+    // Opens the database (Open) and lists "hxdb:///AllContents/", whose `count` children it gives
+    // in `contents`; a failure names the step that failed.
+    ::testing::AssertionResult OpenAllContents(size_t count,
+                                               XpSharedPtr<BbContentsVector>* contents) {
+        if (!Open()) {
+            return ::testing::AssertionFailure() << "the database did not open";
+        }
+        int32_t result = -1;
+        (void)Children(u"hxdb:///AllContents/", &result);
+        if (result != 0) {
+            return ::testing::AssertionFailure() << "listing all contents gave " << result;
+        }
+        const XpSharedPtr<BbContents> node = core_->FindContents(u"hxdb:///AllContents/");
+        if (!node) {
+            return ::testing::AssertionFailure() << "no node of all contents";
+        }
+        *contents = node->GetChildren();
+        if ((*contents)->size() != count) {
+            return ::testing::AssertionFailure()
+                   << "all contents holds " << (*contents)->size() << ", not " << count;
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // Enumerates the node of the location on this thread: the names of its children in order,

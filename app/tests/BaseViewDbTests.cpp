@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/BaseView.h"
+#include "app/tests/AppTopFrame.h"
 #include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/view/BbUIView.h"
@@ -34,39 +36,27 @@ TEST_F(BaseViewDbTest, TheSettledWindowShowsTheBackBuffer) {
     OrvContentDbFixture db;
     ASSERT_TRUE(db.Create());
     const std::string dir = ::testing::TempDir() + "base-view-db";
-    std::string rows;
+    std::vector<std::string> rows;
     std::string make = "mkdir -p " + OrvShellQuote(dir);
     for (int i = 1; i <= kCount; ++i) {
         const std::string file = dir + "/p" + std::to_string(i) + ".jpg";
         make += " && " + OrvContentDbFixture::PictureCommand(file, "320x240");
-        rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(i) + ", " +
-                std::to_string(kOrvJpegPicture) + ", '" + file + "', 1000, 0, 320, 240)";
+        rows.push_back(OrvContentDbFixture::PictureRow(i, file, 320, 240));
     }
     int status = 0;
     (void)OrvRunForOutput(make, &status);
     ASSERT_EQ(status, 0);
-    (void)db.Shell(
-        "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Ranking, Width, "
-        "Height) VALUES " +
-        rows + ";");
-    ASSERT_TRUE(db.Open());
-    int32_t result = -1;
-    (void)db.Children(u"hxdb:///AllContents/", &result);
-    ASSERT_EQ(result, 0);
-    const auto contents = db.Core()->FindContents(u"hxdb:///AllContents/")->GetChildren();
-    ASSERT_EQ(contents->size(), static_cast<size_t>(kCount));
+    db.InsertPictures(rows);
+    XpSharedPtr<BbContentsVector> contents;
+    ASSERT_TRUE(db.OpenAllContents(kCount, &contents));
 
     BbBrowserManager* manager = FfGetApplication()->GetBrowserManager();
     const XpSharedPtr<BbBrowser> browser = manager->CreateBrowser();
     const auto view = XfMakeSharedView<bbviewtest::TestView>(BbUIViewKind::kContentsPane);
     browser->SetView(view);
     HostWindow frame;
-    HostCreateParams top;
-    top.rect = {0, 0, 420, 320};
-    top.style = HostStyle::kOverlapped;
-    ASSERT_TRUE(frame.Create(top));
     HostTestDriver driver;
-    driver.Show(frame);
+    ASSERT_TRUE(apptest::ShowTopFrame(frame, driver, {0, 0, 420, 320}));
     {
         DbView window(view);
         ASSERT_TRUE(window.Create({0, 0, 400, 300}, &frame, 1));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/AppTopFrame.h"
 #include "app/tests/BaseViewTestSupport.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
@@ -23,11 +24,7 @@ class BaseViewInputTest : public HostUiTest {
   protected:
     void SetUp() override {
         HostUiTest::SetUp();
-        HostCreateParams top;
-        top.rect = {0, 0, 420, 320};
-        top.style = HostStyle::kOverlapped;
-        ASSERT_TRUE(frame_.Create(top));
-        driver_.Show(frame_);
+        ASSERT_TRUE(apptest::ShowTopFrame(frame_, driver_, {0, 0, 420, 320}));
         view_ = XfMakeSharedView<RecordingView>();
         window_ = std::make_unique<Window>(view_);
         ASSERT_TRUE(window_->Create({0, 0, 400, 300}, &frame_, 1));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/BaseView.h"
+#include "app/tests/AppTopFrame.h"
 #include "browser/view/BbUIView.h"
 #include "browser/view/tests/BbViewTestSupport.h"
 #include "framework/XfView.h"
@@ -44,11 +45,7 @@ class BaseViewTest : public HostUiTest {
   protected:
     void SetUp() override {
         HostUiTest::SetUp();
-        HostCreateParams top;
-        top.rect = {0, 0, 420, 320};
-        top.style = HostStyle::kOverlapped;
-        ASSERT_TRUE(frame_.Create(top));
-        driver_.Show(frame_);
+        ASSERT_TRUE(apptest::ShowTopFrame(frame_, driver_, {0, 0, 420, 320}));
         view_ = XfMakeSharedView<bbviewtest::TestView>(BbUIViewKind::kThumbnailList);
         window_ = std::make_unique<CountingView>(view_);
         ASSERT_TRUE(window_->Create({0, 0, 400, 300}, &frame_, 1));

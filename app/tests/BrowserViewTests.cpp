@@ -19,6 +19,7 @@
 
 #include "app/FolderView.h"
 #include "app/tests/AppPopupRecorder.h"
+#include "app/tests/AppTopFrame.h"
 #include "app/tests/AppWindowPicture.h"
 #include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
@@ -175,18 +176,10 @@ class BrowserViewTest : public HostUiTest {
         browser_ = app->GetBrowserManager()->CreateBrowser();
         view_ = XfMakeSharedView<BbUIViewContents>(app->GetContentsFilterManagerShared());
         browser_->SetView(view_);
-        HostCreateParams top;
-        top.rect = {0, 0, 620, 420};
-        top.style = HostStyle::kOverlapped;
-        ASSERT_TRUE(frame_.Create(top));
-        driver_.Show(frame_);
+        ASSERT_TRUE(apptest::ShowTopFrame(frame_, driver_, {0, 0, 620, 420}));
     }
     void TearDown() override {
-        pane_.reset();
-        frame_.Destroy();
-        FfGetApplication()->GetBrowserManager()->RemoveBrowser(browser_.get());
-        browser_.Reset();
-        view_.Reset();
+        apptest::ClosePane(pane_, frame_, browser_, view_);
         HostUiTest::TearDown();
     }
 

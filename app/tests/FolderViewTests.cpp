@@ -14,6 +14,7 @@
 
 #include "app/FolderGroupWnd.h"
 #include "app/tests/AppPopupRecorder.h"
+#include "app/tests/AppTopFrame.h"
 #include "app/tests/AppWindowPicture.h"
 #include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
@@ -53,18 +54,10 @@ class FolderViewTest : public HostUiTest {
         browser_ = FfGetApplication()->GetBrowserManager()->CreateBrowser();
         view_ = XfMakeSharedView<BbUIViewFolder>(BbSortSpec{0x40009, true});
         browser_->SetSecondView(view_);
-        HostCreateParams top;
-        top.rect = {0, 0, 320, 420};
-        top.style = HostStyle::kOverlapped;
-        ASSERT_TRUE(frame_.Create(top));
-        driver_.Show(frame_);
+        ASSERT_TRUE(apptest::ShowTopFrame(frame_, driver_, {0, 0, 320, 420}));
     }
     void TearDown() override {
-        pane_.reset();
-        frame_.Destroy();
-        FfGetApplication()->GetBrowserManager()->RemoveBrowser(browser_.get());
-        browser_.Reset();
-        view_.Reset();
+        apptest::ClosePane(pane_, frame_, browser_, view_);
         app_.Destroy();
         HostUiTest::TearDown();
     }

@@ -1,6 +1,6 @@
 // Helpers of the content-database tests: a temporary folder per test, running the sqlite3 shell
-// (the outside reader every file check compares with) and reading whole files. Used on the test's
-// own thread.
+// (the outside reader every file check compares with), reading whole files and the folder lists
+// the commands take. Used on the test's own thread.
 #pragma once
 
 #include <spawn.h>
@@ -67,6 +67,20 @@ inline std::string ReadFileBytes(const std::string& path) {
 inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// A list of folders as the commands take it, with the same as one line for failure messages.
+struct FolderList {
+    std::vector<XpStringT> folders;
+    std::string shown;
+};
+inline FolderList MakeFolderList(const std::vector<const char16_t*>& folders) {
+    FolderList list;
+    for (const char16_t* folder : folders) {
+        list.folders.emplace_back(folder);
+        list.shown += XpToUtf8(list.folders.back()) + " ";
+    }
+    return list;
 }
 
 // Stores the memory card mounted at "/mnt/card" as the volume form "<0000ABCD00000001>".

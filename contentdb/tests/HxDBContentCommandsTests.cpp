@@ -14,6 +14,8 @@
 #include "contentdb/tests/ContentDbTestSupport.h"
 
 using contentdb_test::DatabaseTest;
+using contentdb_test::FolderList;
+using contentdb_test::MakeFolderList;
 
 namespace {
 
@@ -360,19 +362,14 @@ TEST_F(ContentCommandsTest, TheQueriesByPathFoldersKeywordAndDateSeeTheStoredRow
         {{u"/a'); DELETE FROM Content; --"}, {1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
-        std::vector<XpStringT> folders;
-        std::string shown;
-        for (const char16_t* folder : c.folders) {
-            folders.emplace_back(folder);
-            shown += XpToUtf8(folders.back()) + " ";
-        }
-        auto notBelow = HxDBMakeCommand<HxDBSqlCommandGetContentsNotBelowFolders>(folders);
-        ASSERT_TRUE(Run(notBelow)) << shown;
+        const FolderList list = MakeFolderList(c.folders);
+        auto notBelow = HxDBMakeCommand<HxDBSqlCommandGetContentsNotBelowFolders>(list.folders);
+        ASSERT_TRUE(Run(notBelow)) << list.shown;
         std::vector<int32_t> ids;
         for (const HxDBContentData& content : notBelow->GetCollection()) {
             ids.push_back(content.ContentID);
         }
-        EXPECT_EQ(ids, c.ids) << shown;
+        EXPECT_EQ(ids, c.ids) << list.shown;
     }
     EXPECT_EQ(Shell("SELECT COUNT(*) FROM Content;"), "4\n");
 

@@ -7,6 +7,8 @@
 #include "contentdb/tests/ContentDbTestSupport.h"
 
 using contentdb_test::DatabaseTest;
+using contentdb_test::FolderList;
+using contentdb_test::MakeFolderList;
 
 namespace {
 
@@ -85,14 +87,10 @@ TEST_F(FolderTreeTest, TheFoldersNotBelowAListAreThoseOutsideEveryOne) {
         {{u"/a') OR 1 --"}, {1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
-        std::vector<XpStringT> folders;
-        std::string shown;
-        for (const char16_t* folder : c.folders) {
-            folders.emplace_back(folder);
-            shown += XpToUtf8(folders.back()) + " ";
-        }
-        auto notBelow = HxDBMakeCommand<HxDBSqlCommandGetRegisteredFoldersNotBelowFolders>(folders);
-        ASSERT_TRUE(Run(notBelow)) << shown;
+        const FolderList list = MakeFolderList(c.folders);
+        auto notBelow =
+            HxDBMakeCommand<HxDBSqlCommandGetRegisteredFoldersNotBelowFolders>(list.folders);
+        ASSERT_TRUE(Run(notBelow)) << list.shown;
         std::vector<int32_t> ids;
         for (const HxDBRegisteredFolderData& folder : notBelow->GetFolders()) {
             ids.push_back(folder.FolderID);
@@ -100,7 +98,7 @@ TEST_F(FolderTreeTest, TheFoldersNotBelowAListAreThoseOutsideEveryOne) {
                 EXPECT_EQ(folder.FolderPath, XpStringT(u"/mnt/card/a"));
             }
         }
-        EXPECT_EQ(ids, c.ids) << shown;
+        EXPECT_EQ(ids, c.ids) << list.shown;
     }
     EXPECT_EQ(Counts(), "8|8|4|4|8\n");
 }

@@ -28,7 +28,9 @@ using contentdb_test::WriteFileBytes;
 
 namespace {
 
-// The statements of the six tables as the sqlite3 shell prints them for a new file.
+// The statements of the six tables as the sqlite3 shell prints them for a new file. Written out
+// here rather than taken from HxDBSchema.cpp: the files are shared with other versions of the
+// program, so a change to the product's statements must fail this check, not follow it.
 const char* const kExpectedSchema =
     "CREATE TABLE Content (ContentID       integer NOT NULL PRIMARY KEY UNIQUE,"
     "ContentType     integer DEFAULT 0,FullPath        text,"

@@ -24,6 +24,7 @@
 #include "host/uicore/HostMessage.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
+#include "testing/OrvWaitUntil.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ TEST_F(VolumeTest, AChangePostsTheMixerMessageFromTheWatchThread) {
     // An event that changed nothing posts nothing: after both are handled and the watch is
     // over, one more message only.
     state_->Send('n');
-    ASSERT_TRUE(sftest::WaitUntil([&] { return state_->handled >= 2; }));
+    ASSERT_TRUE(OrvWaitUntil([&] { return state_->handled >= 2; }, "both events handled"));
     state_->Send('c');
     ASSERT_TRUE(window.WaitFor(HostMsg::kMixerControlChange, 2));
     controller->Close();

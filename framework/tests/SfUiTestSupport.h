@@ -1,34 +1,19 @@
 // Helpers of the tests whose services post to windows: the test's thread as the UI thread over
-// a clean message queue, and a receiver that counts the messages of each id it is handed, with
-// a bounded wait that dispatches the queue until enough have arrived.
+// a clean message queue (the message core's fixture), and a receiver that counts the messages of
+// each id it is handed, with a bounded wait that dispatches the queue until enough have arrived.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostMessageTarget.h"
-#include "host/uicore/HostUiWait.h"
+#include "host/uicore/tests/HostUiCoreTestSupport.h"
 
 namespace sftest {
-
-// Waits until `done` holds, looking again every 100 microseconds; false after `limit`.
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-}
 
 class CountingReceiver final : public HostMessageTarget {
   public:
@@ -69,16 +54,6 @@ class CountingReceiver final : public HostMessageTarget {
 };
 
 // The test's thread is the UI thread while the fixture lives.
-class UiThreadTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        HostMessageQueue::Instance().ResetForTesting();
-        HostUiWait::SetUiThread();
-    }
-    void TearDown() override {
-        HostMessageQueue::Instance().ResetForTesting();
-        HostUiWait::ClearUiThread();
-    }
-};
+using UiThreadTest = uicoretest::QueueTest;
 
 }  // namespace sftest

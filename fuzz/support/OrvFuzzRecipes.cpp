@@ -1,8 +1,7 @@
 #include "fuzz/support/OrvFuzzRecipes.h"
 
-#include <cstring>
-
 #include "imaging/XpIccProfileMaker.h"
+#include "imaging/tests/PixmapTestUtil.h"
 #include "imaging/tests/TiffTestUtil.h"
 
 namespace orv_fuzz {
@@ -64,19 +63,10 @@ std::string Tiff(const OrvFuzzSeeds& seeds, int width, int height, const std::st
 }
 
 std::unique_ptr<XpPixmapBase> PatternPixmap(const OrvFuzzSeeds& seeds, int width, int height) {
-    const std::string rows =
+    return pixmap_test::Bgr24FromRows(
         seeds.Run("ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=" + std::to_string(width) +
-                  "x" + std::to_string(height) + " -frames:v 1 -pix_fmt bgr24 -f rawvideo -");
-    auto pixmap = std::make_unique<XpPixmapBgr24NoHandle>();
-    if (rows.size() != static_cast<size_t>(width) * height * 3 ||
-        pixmap->Create(width, height) != kXpOk) {
-        return nullptr;
-    }
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(pixmap->GetPlane(0)->Row(y), rows.data() + static_cast<size_t>(y) * width * 3,
-                    static_cast<size_t>(width) * 3);
-    }
-    return pixmap;
+                  "x" + std::to_string(height) + " -frames:v 1 -pix_fmt bgr24 -f rawvideo -"),
+        width, height);
 }
 
 std::string Plist(const OrvFuzzSeeds& seeds, const std::string& value, bool hexData) {

@@ -1,9 +1,11 @@
-// Small helpers for the imaging tests: pixmaps filled with deterministic noise and
-// pixel access by coordinates.
+// Small helpers for the imaging tests: pixmaps filled with deterministic noise or with the raw
+// rows a tool printed, and pixel access by coordinates.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "imaging/XpPixmap.h"
 
@@ -28,6 +30,21 @@ std::unique_ptr<T> MakeNoise(int width, int height, uint32_t seed) {
         return nullptr;
     }
     FillNoise(*pixmap, seed);
+    return pixmap;
+}
+
+// A 24-bit BGR pixmap of the rows (ffmpeg's "-pix_fmt bgr24 -f rawvideo", top row first); null
+// when the rows are not width x height x 3 bytes.
+inline std::unique_ptr<XpPixmapBase> Bgr24FromRows(const std::string& rows, int width, int height) {
+    auto pixmap = std::make_unique<XpPixmapBgr24NoHandle>();
+    if (rows.size() != static_cast<size_t>(width) * height * 3 ||
+        pixmap->Create(width, height) != kXpOk) {
+        return nullptr;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(pixmap->GetPlane(0)->Row(y), rows.data() + static_cast<size_t>(y) * width * 3,
+                    static_cast<size_t>(width) * 3);
+    }
     return pixmap;
 }
 

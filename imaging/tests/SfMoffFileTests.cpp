@@ -18,6 +18,7 @@
 
 #include "imaging/SfImageIoMovie.h"
 #include "imaging/XpFileType.h"
+#include "imaging/tests/PixmapTestUtil.h"
 #include "platform/XpFileSystemCalls.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
@@ -26,20 +27,11 @@ namespace {
 
 // A picture of ffmpeg's test pattern, as a 24-bit BGR pixmap.
 std::unique_ptr<XpPixmapBase> Picture(int width, int height, const char* source = "testsrc2") {
-    const std::string rows =
+    return pixmap_test::Bgr24FromRows(
         OrvRunForOutput("ffmpeg -nostdin -v error -f lavfi -i " + std::string(source) +
                         "=size=" + std::to_string(width) + "x" + std::to_string(height) +
-                        " -frames:v 1 -pix_fmt bgr24 -f rawvideo -");
-    auto pixmap = std::make_unique<XpPixmapBgr24NoHandle>();
-    if (rows.size() != static_cast<size_t>(width) * height * 3 ||
-        pixmap->Create(width, height) != kXpOk) {
-        return nullptr;
-    }
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(pixmap->GetPlane(0)->Row(y), rows.data() + static_cast<size_t>(y) * width * 3,
-                    static_cast<size_t>(width) * 3);
-    }
-    return pixmap;
+                        " -frames:v 1 -pix_fmt bgr24 -f rawvideo -"),
+        width, height);
 }
 
 double Psnr(const XpPixmapBase& a, const XpPixmapBase& b) {

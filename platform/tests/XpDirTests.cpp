@@ -22,14 +22,6 @@
 
 namespace {
 
-std::string Shell(const std::string& commandLine) {
-    std::string out = OrvRunForOutput(commandLine);
-    while (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-    }
-    return out;
-}
-
 // One listed entry: its name and whether it came as a folder (XpDir) or a file (XpFile).
 struct Listed {
     std::string name;
@@ -89,7 +81,8 @@ TEST_F(XpDirListingTest, CountsAndSizesNeverDescendIntoLinks) {
     ASSERT_EQ(::symlink("..", folder_.Path("x/up").c_str()), 0);
     XpDir dir(folder_.Wide());
     // find without -L does not follow links either; it lists the top folder itself too.
-    const int64_t found = std::stoll(Shell("find " + OrvShellQuote(folder_.Path()) + " | wc -l"));
+    const int64_t found =
+        std::stoll(OrvRunTool("find " + OrvShellQuote(folder_.Path()) + " | wc -l"));
     EXPECT_EQ(dir.CountEntries(true), found - 1);
     EXPECT_EQ(dir.CountEntries(false), 4);
     // Sizes of the files: 1 + 2 + 4, folders themselves add nothing.
@@ -130,7 +123,7 @@ TEST_F(XpDirListingTest, FolderAttributesAndTimes) {
     EXPECT_TRUE(XpDir(folder_.Wide(".hidden")).IsReadOnly());
     XpDateTime modified;
     ASSERT_EQ(dir.GetTimes(nullptr, &modified, nullptr), kXpOk);
-    const int64_t stamp = std::stoll(Shell("stat -c %Y " + OrvShellQuote(folder_.Path("x"))));
+    const int64_t stamp = std::stoll(OrvRunTool("stat -c %Y " + OrvShellQuote(folder_.Path("x"))));
     EXPECT_EQ(modified.ToTime64(), stamp);
     EXPECT_EQ(XpDir(folder_.Wide("missing")).GetTimes(nullptr, &modified, nullptr),
               kXpErrFileNotFound);
@@ -204,7 +197,7 @@ TEST_F(XpSpecialFolderTest, UserFoldersAsXdgUserDirTellsThem) {
     };
     for (const auto& [kind, key] : kinds) {
         EXPECT_EQ(XpToUtf8(XpGetSpecialFolderPath(kind, false)),
-                  Shell(std::string("xdg-user-dir ") + key))
+                  OrvRunTool(std::string("xdg-user-dir ") + key))
             << key;
     }
     // Keys the file does not hold fall back to the usual folders in the home folder.

@@ -107,6 +107,17 @@ class XpFakeMachine {
         Link("class/block/" + name, folder);
     }
 
+    // The disks most cases start from: a fixed SATA disk sda with `partitions` partitions (sda1
+    // 8:1, sda2 8:2, ...) and a removable USB stick sdb with one, sdb1 8:17.
+    void AddDiskAndStick(int partitions) {
+        const std::string sda = AddDisk({"sda", "8:0"});
+        for (int i = 1; i <= partitions; ++i) {
+            AddPartition(sda, "sda" + std::to_string(i), "8:" + std::to_string(i), i);
+        }
+        const std::string sdb = AddDisk({"sdb", "8:16", true, true});
+        AddPartition(sdb, "sdb1", "8:17", 1);
+    }
+
     // Mounts (in the table) and makes the mount point's folder; returns the mount point.
     std::string AddMount(const Mount& mount) {
         std::filesystem::create_directories(mount.point);

@@ -50,14 +50,6 @@ std::string Pattern(size_t size) {
     return bytes;
 }
 
-std::string Shell(const std::string& commandLine) {
-    std::string out = OrvRunForOutput(commandLine);
-    while (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-    }
-    return out;
-}
-
 std::string Q(const std::string& path) {
     return OrvShellQuote(path);
 }
@@ -75,7 +67,7 @@ class FileOperationsTest : public testing::Test {
 
 TEST_F(FileOperationsTest, CopyOf300KiBReportsEachBlockAndKeepsTheTime) {
     folder_.WriteFile("src.bin", Pattern(300 * 1024));
-    Shell("touch -m -d '2008-07-01 12:00:00' " + Q(folder_.Path("src.bin")));
+    OrvRunTool("touch -m -d '2008-07-01 12:00:00' " + Q(folder_.Path("src.bin")));
     RecordingObserver observer;
     ASSERT_EQ(XpFileCopy(folder_.Wide("src.bin"), folder_.Wide("dst.bin"), &observer), kXpOk);
     ASSERT_EQ(observer.percents.size(), 3u);
@@ -83,8 +75,8 @@ TEST_F(FileOperationsTest, CopyOf300KiBReportsEachBlockAndKeepsTheTime) {
     EXPECT_NEAR(observer.percents[1], 85.333, 0.001);
     EXPECT_DOUBLE_EQ(observer.percents[2], 100.0);
     EXPECT_TRUE(SameBytes(folder_.Path("src.bin"), folder_.Path("dst.bin")));
-    EXPECT_EQ(Shell("stat -c %Y " + Q(folder_.Path("dst.bin"))),
-              Shell("stat -c %Y " + Q(folder_.Path("src.bin"))));
+    EXPECT_EQ(OrvRunTool("stat -c %Y " + Q(folder_.Path("dst.bin"))),
+              OrvRunTool("stat -c %Y " + Q(folder_.Path("src.bin"))));
 }
 
 TEST_F(FileOperationsTest, CancelledCopyLeavesNoTarget) {
@@ -119,10 +111,10 @@ TEST_F(FileOperationsTest, CopyReplacesATargetButNeverCopiesAFileOntoItself) {
 
 TEST_F(FileOperationsTest, MoveRenamesInOneFolderAndCopiesAcrossFolders) {
     folder_.WriteFile("a", "payload");
-    const std::string inode = Shell("stat -c %i " + Q(folder_.Path("a")));
+    const std::string inode = OrvRunTool("stat -c %i " + Q(folder_.Path("a")));
     RecordingObserver observer;
     ASSERT_EQ(XpFileMove(folder_.Wide("a"), folder_.Wide("b"), &observer), kXpOk);
-    EXPECT_EQ(Shell("stat -c %i " + Q(folder_.Path("b"))), inode);
+    EXPECT_EQ(OrvRunTool("stat -c %i " + Q(folder_.Path("b"))), inode);
     EXPECT_EQ(observer.percents, (std::vector<double>{0.0, 100.0}));
     EXPECT_FALSE(XpFileExists(folder_.Wide("a")));
 
@@ -134,7 +126,7 @@ TEST_F(FileOperationsTest, MoveRenamesInOneFolderAndCopiesAcrossFolders) {
 
 TEST_F(FileOperationsTest, CopyWithTimesCarriesTimesAndReadOnlyState) {
     folder_.WriteFile("src.bin", Pattern(300 * 1024));
-    Shell("touch -m -d '2008-07-01 12:00:00' " + Q(folder_.Path("src.bin")));
+    OrvRunTool("touch -m -d '2008-07-01 12:00:00' " + Q(folder_.Path("src.bin")));
     ::chmod(folder_.Path("src.bin").c_str(), 0444);
     XpFile source(folder_.Wide("src.bin"));
     RecordingObserver observer;
@@ -143,8 +135,8 @@ TEST_F(FileOperationsTest, CopyWithTimesCarriesTimesAndReadOnlyState) {
     EXPECT_NEAR(observer.percents[1], 85.333, 0.001);
     EXPECT_DOUBLE_EQ(observer.percents[2], 100.0);
     EXPECT_TRUE(SameBytes(folder_.Path("src.bin"), folder_.Path("dst.bin")));
-    EXPECT_EQ(Shell("stat -c %Y " + Q(folder_.Path("dst.bin"))),
-              Shell("date -d '2008-07-01 12:00:00' +%s"));
+    EXPECT_EQ(OrvRunTool("stat -c %Y " + Q(folder_.Path("dst.bin"))),
+              OrvRunTool("date -d '2008-07-01 12:00:00' +%s"));
     EXPECT_TRUE(XpFileIsReadOnly(folder_.Wide("dst.bin")));
 
     RecordingObserver stop(2);
@@ -179,7 +171,7 @@ TEST_F(FileOperationsTest, CopyViaTempReplacesWholeOrNotAtAll) {
     RecordingObserver stop(1);
     EXPECT_EQ(XpFileCopyViaTemp(folder_.Wide("src"), folder_.Wide("new"), false, &stop),
               kXpErrCancelled);
-    EXPECT_EQ(Shell("ls -A " + Q(folder_.Path())), "dst\nsrc");
+    EXPECT_EQ(OrvRunTool("ls -A " + Q(folder_.Path())), "dst\nsrc");
 }
 
 // Replacement with system calls that fail the way a full disk, a failing medium or a process
@@ -218,7 +210,7 @@ TEST_F(FileOperationsTest, FailedReplacementLeavesTheOldFile) {
                 << c.name;
         }
         EXPECT_EQ(folder.ReadFile("settings.xml"), "old and complete") << c.name;
-        EXPECT_EQ(Shell("ls -A " + Q(folder.Path())), "settings.xml") << c.name;
+        EXPECT_EQ(OrvRunTool("ls -A " + Q(folder.Path())), "settings.xml") << c.name;
     }
     OrvTempFolder folder;
     ::umask(022);
@@ -226,7 +218,7 @@ TEST_F(FileOperationsTest, FailedReplacementLeavesTheOldFile) {
     ::chmod(folder.Path("f").c_str(), 0640);
     ASSERT_EQ(XpFileReplaceAtomically(folder.Wide("f"), "2", 1), kXpOk);
     EXPECT_EQ(folder.ReadFile("f"), "2");
-    EXPECT_EQ(Shell("stat -c %a " + Q(folder.Path("f"))), "640");
+    EXPECT_EQ(OrvRunTool("stat -c %a " + Q(folder.Path("f"))), "640");
 
     // A writer may read back and patch what it wrote before the commit.
     XpFileReplacement replacement(folder.Wide("f"));
@@ -243,7 +235,7 @@ TEST_F(FileOperationsTest, FailedReplacementLeavesTheOldFile) {
     EXPECT_EQ(folder.ReadFile("f"), "2");
     ASSERT_EQ(replacement.Commit(), kXpOk);
     EXPECT_EQ(folder.ReadFile("f"), "Header body");
-    EXPECT_EQ(Shell("ls -A " + Q(folder.Path())), "f");
+    EXPECT_EQ(OrvRunTool("ls -A " + Q(folder.Path())), "f");
 }
 
 // A stream that claims more bytes than it has, as a file that shrank while being read.
@@ -274,7 +266,7 @@ TEST_F(FileOperationsTest, WhatAKilledReplacementLeftIsRemovedWhenTheFolderIsNex
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    const std::string left = Shell("ls -A " + Q(folder.Path()) + " | grep -v '^photo.jpg$'");
+    const std::string left = OrvRunTool("ls -A " + Q(folder.Path()) + " | grep -v '^photo.jpg$'");
     EXPECT_TRUE(std::regex_match(
         left, std::regex("\\.photo\\.jpg\\.xprep-" + std::to_string(child) + "-[0-9a-f]{8}\\.tmp")))
         << left;
@@ -299,7 +291,7 @@ TEST_F(FileOperationsTest, WhatAKilledReplacementLeftIsRemovedWhenTheFolderIsNex
     // process that had our number before.
     const std::string stale = ".photo.jpg.xprep-" + self + "-00000001.tmp";
     folder.WriteFile(stale, "old");
-    Shell("touch -d 2000-01-01 " + Q(folder.Path(stale)));
+    OrvRunTool("touch -d 2000-01-01 " + Q(folder.Path(stale)));
     // A link and a folder of the form are never removed.
     const std::string link = ".a.jpg.xprep-999999999-00000002.tmp";
     ASSERT_EQ(::symlink(folder.Path("photo.jpg").c_str(), folder.Path(link).c_str()), 0);
@@ -421,12 +413,12 @@ TEST_F(FileOperationsTest, TrashedFilesAreListedByGio) {
     EXPECT_EQ(XpFileDeleteToRecycleBin(folder_.Wide("missing")), kXpErrDeleteFailed);
 
     const std::string listing =
-        Shell("LC_ALL=C.UTF-8 XDG_DATA_HOME=" + Q(dataHome.Path()) +
-              " dbus-run-session -- gio trash --list 2>/dev/null | cut -f2 | sort");
+        OrvRunTool("LC_ALL=C.UTF-8 XDG_DATA_HOME=" + Q(dataHome.Path()) +
+                   " dbus-run-session -- gio trash --list 2>/dev/null | cut -f2 | sort");
     // gio shows bytes above ASCII as \x escapes.
     const std::string shown = folder_.Path("Photo 1 \\xc3\\xa9.jpg");
     EXPECT_EQ(listing, shown + "\n" + shown + "\n" + folder_.Path("album"));
-    EXPECT_EQ(Shell("cat " + Q(dataHome.Path("Trash/files/Photo 1 é.jpg"))), "one");
+    EXPECT_EQ(OrvRunTool("cat " + Q(dataHome.Path("Trash/files/Photo 1 é.jpg"))), "one");
 }
 
 TEST_F(FileOperationsTest, CopyIntoAFolderThroughTheShellNeverOverwrites) {
@@ -442,7 +434,7 @@ TEST_F(FileOperationsTest, CopyIntoAFolderThroughTheShellNeverOverwrites) {
               kXpOk);
     EXPECT_EQ(folder_.ReadFile("to/a.jpg"), "a");
     EXPECT_EQ(folder_.ReadFile("to/album/p.jpg"), "p");
-    EXPECT_EQ(Shell("readlink " + Q(folder_.Path("to/album/alias"))), "p.jpg");
+    EXPECT_EQ(OrvRunTool("readlink " + Q(folder_.Path("to/album/alias"))), "p.jpg");
     EXPECT_EQ(XpCopyFilesToFolder({folder_.Wide("b.jpg")}, folder_.Wide("to"), true, nullptr),
               kXpErrCopyFailed);
     EXPECT_EQ(folder_.ReadFile("to/b.jpg"), "mine");
@@ -477,7 +469,7 @@ TEST_F(FileOperationsTest, AttributesAndTests) {
     folder_.WriteFile("f.jpg", "");
     folder_.WriteFile(".hidden", "");
     ASSERT_EQ(XpFileSetReadOnly(folder_.Wide("f.jpg"), true), kXpOk);
-    EXPECT_EQ(Shell("stat -c %A " + Q(folder_.Path("f.jpg"))).substr(0, 4), "-r--");
+    EXPECT_EQ(OrvRunTool("stat -c %A " + Q(folder_.Path("f.jpg"))).substr(0, 4), "-r--");
     EXPECT_TRUE(XpFileIsReadOnly(folder_.Wide("f.jpg")));
     ASSERT_EQ(XpFileSetReadOnly(folder_.Wide("f.jpg"), false), kXpOk);
     EXPECT_FALSE(XpFileIsReadOnly(folder_.Wide("f.jpg")));

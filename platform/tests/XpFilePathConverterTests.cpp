@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string Shell(const std::string& commandLine) {
-    std::string out = OrvRunForOutput(commandLine);
-    while (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-    }
-    return out;
-}
-
 // Waits (bounded) for the watch-dog to report a root.
 class ArrivalWaiter : public IXpVolumeWatchDogCallback {
   public:
@@ -53,19 +45,15 @@ class ArrivalWaiter : public IXpVolumeWatchDogCallback {
 class XpFilePathConverterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string sda = machine_.AddDisk({"sda", "8:0"});
-        machine_.AddPartition(sda, "sda1", "8:1", 1);
-        machine_.AddPartition(sda, "sda2", "8:2", 2);
-        const std::string sdb = machine_.AddDisk({"sdb", "8:16", true, true});
-        machine_.AddPartition(sdb, "sdb1", "8:17", 1);
+        machine_.AddDiskAndStick(2);
 
         fat_ = machine_.Path("fat.img");
-        ASSERT_EQ(Shell("mkfs.vfat -C -i 0000ABCD " + OrvShellQuote(fat_) +
-                        " 8192 >/dev/null 2>&1; echo $?"),
+        ASSERT_EQ(OrvRunTool("mkfs.vfat -C -i 0000ABCD " + OrvShellQuote(fat_) +
+                             " 8192 >/dev/null 2>&1; echo $?"),
                   "0");
         ext4_ = machine_.Path("ext4.img");
-        ASSERT_EQ(Shell("mkfs.ext4 -q -F -U 12345678-9abc-def0-1234-56789abcdef0 " +
-                        OrvShellQuote(ext4_) + " 4M >/dev/null 2>&1; echo $?"),
+        ASSERT_EQ(OrvRunTool("mkfs.ext4 -q -F -U 12345678-9abc-def0-1234-56789abcdef0 " +
+                             OrvShellQuote(ext4_) + " 4M >/dev/null 2>&1; echo $?"),
                   "0");
         machine_.AddMount({"/", "8:2", ext4_, "ext4"});
         disk_ = machine_.AddMount({machine_.Path("disk"), "8:1", fat_, "vfat"});

@@ -17,10 +17,7 @@ namespace {
 class XpStorageDeviceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string sda = machine_.AddDisk({"sda", "8:0"});
-        machine_.AddPartition(sda, "sda1", "8:1", 1);
-        const std::string sdb = machine_.AddDisk({"sdb", "8:16", true, true});
-        machine_.AddPartition(sdb, "sdb1", "8:17", 1);
+        machine_.AddDiskAndStick(1);
         disk_ = XpFromUtf8(
             machine_.AddMount({machine_.Path("disk"), "8:1", "/dev/fake-sda1", "ext4"}) + "/");
         stick_ = XpFromUtf8(

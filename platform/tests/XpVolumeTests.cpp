@@ -24,21 +24,13 @@
 
 namespace {
 
-std::string Shell(const std::string& commandLine) {
-    std::string out = OrvRunForOutput(commandLine);
-    while (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-    }
-    return out;
-}
-
 std::string Q(const std::string& text) {
     return OrvShellQuote(text);
 }
 
 // blkid's own answer for one tag of an image.
 std::string Blkid(const std::string& image, const std::string& tag) {
-    return Shell("blkid -p -o value -s " + tag + " " + Q(image));
+    return OrvRunTool("blkid -p -o value -s " + tag + " " + Q(image));
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
@@ -51,11 +43,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 class XpVolumeMachineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string sda = machine_.AddDisk({"sda", "8:0"});
-        machine_.AddPartition(sda, "sda1", "8:1", 1);
-        machine_.AddPartition(sda, "sda2", "8:2", 2);
-        const std::string sdb = machine_.AddDisk({"sdb", "8:16", true, true});
-        machine_.AddPartition(sdb, "sdb1", "8:17", 1);
+        machine_.AddDiskAndStick(2);
         const std::string sdc = machine_.AddDisk({"sdc", "8:32", false, true});
         machine_.AddPartition(sdc, "sdc1", "8:33", 1);
         machine_.AddDisk({"sr0", "11:0", true, false, true});
@@ -71,8 +59,9 @@ class XpVolumeMachineTest : public ::testing::Test {
     std::string MountFatImage(const std::string& name, const std::string& mkfsOptions,
                               int kilobytes) {
         image_ = machine_.Path(name + ".img");
-        const std::string made = Shell("mkfs.vfat -C " + mkfsOptions + " " + Q(image_) + " " +
-                                       std::to_string(kilobytes) + " >/dev/null 2>&1; echo $?");
+        const std::string made =
+            OrvRunTool("mkfs.vfat -C " + mkfsOptions + " " + Q(image_) + " " +
+                       std::to_string(kilobytes) + " >/dev/null 2>&1; echo $?");
         EXPECT_EQ(made, "0");
         return Mount(name, "7:0", image_, "vfat");
     }
@@ -102,8 +91,8 @@ TEST_F(XpVolumeMachineTest, FileSystemKindsAndSerialsOfOtherImages) {
 
     // ext4: the first eight hexadecimal digits of the file system's UUID.
     const std::string ext4 = machine_.Path("ext4.img");
-    Shell("mkfs.ext4 -q -F -U 3e6be9de-8139-11d1-9106-a43f08d823a6 -L DISK " + Q(ext4) +
-          " 4M >/dev/null 2>&1");
+    OrvRunTool("mkfs.ext4 -q -F -U 3e6be9de-8139-11d1-9106-a43f08d823a6 -L DISK " + Q(ext4) +
+               " 4M >/dev/null 2>&1");
     const std::string uuid = Blkid(ext4, "UUID");
     ASSERT_EQ(uuid.size(), 36u);
     const std::string point = Mount("disk", "7:0", ext4, "ext4");
@@ -229,8 +218,8 @@ TEST_F(XpVolumeMachineTest, IdentityFromIndexFileOrHiddenFileOnlyWrittenOnRemova
     ASSERT_EQ(id.GetLength(), 38);
     EXPECT_EQ(id.GetCStr()[0], u'{');
     EXPECT_EQ(id.GetCStr()[37], u'}');
-    EXPECT_EQ(Shell("stat -c %s " + Q(card + "/.KivoVID")), "128");
-    EXPECT_EQ(Shell("head -c 38 " + Q(card + "/.KivoVID")), XpToUtf8(id));
+    EXPECT_EQ(OrvRunTool("stat -c %s " + Q(card + "/.KivoVID")), "128");
+    EXPECT_EQ(OrvRunTool("head -c 38 " + Q(card + "/.KivoVID")), XpToUtf8(id));
     EXPECT_TRUE(XpFileIsHidden(XpFromUtf8(card + "/.KivoVID")));
     EXPECT_EQ(XpVolume(XpFromUtf8(card)).GetVolumeId(), id);
     const XpStringT other =
@@ -243,7 +232,7 @@ TEST_F(XpVolumeMachineTest, SpaceAndClustersAsStatTellsThem) {
     const std::string point = Mount("disk", "8:1", "/dev/fake-sda1", "ext4");
     const XpVolume volume(XpFromUtf8(point));
     // fundamental block size, total blocks, blocks free for users, free blocks
-    const std::string stat = Shell("stat -f -c '%S %b %a %f' " + Q(point));
+    const std::string stat = OrvRunTool("stat -f -c '%S %b %a %f' " + Q(point));
     int64_t block = 0, total = 0, available = 0, free = 0;
     ASSERT_EQ(std::sscanf(stat.c_str(), "%ld %ld %ld %ld", &block, &total, &available, &free), 4);
     EXPECT_EQ(volume.GetTotalBytes(), total * block);
@@ -303,7 +292,7 @@ TEST_F(XpVolumeMachineTest, EnumeratorYieldsReadyDrivesInTableOrder) {
 TEST(XpDriveEnumeratorTest, RealMachineDrivesAreTheBlockDeviceMountsFindmntLists) {
     // Every mount whose source is a block device is a drive; nothing else of this machine is.
     std::set<std::string> expected;
-    const std::string listing = Shell("findmnt -rn -o TARGET,SOURCE,FSTYPE");
+    const std::string listing = OrvRunTool("findmnt -rn -o TARGET,SOURCE,FSTYPE");
     std::istringstream lines(listing);
     for (std::string target, source, type; lines >> target >> source >> type;) {
         source = source.substr(0, source.find('['));  // a bind mount names its folder in []

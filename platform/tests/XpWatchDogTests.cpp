@@ -142,10 +142,7 @@ struct ScriptedWatchDog {
 class XpVolumeWatchDogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string sda = machine_.AddDisk({"sda", "8:0"});
-        machine_.AddPartition(sda, "sda1", "8:1", 1);
-        const std::string sdb = machine_.AddDisk({"sdb", "8:16", true, true});
-        machine_.AddPartition(sdb, "sdb1", "8:17", 1);
+        machine_.AddDiskAndStick(1);
         const std::string sdc = machine_.AddDisk({"sdc", "8:32", true, true});
         machine_.AddPartition(sdc, "sdc1", "8:33", 1);
         top_ = {machine_.Path("top"), "8:1", "/dev/fake-sda1", "ext4"};

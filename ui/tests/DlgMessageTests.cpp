@@ -19,10 +19,12 @@
 #include "host/ui/HostControls.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "testing/OrvShell.h"
+#include "ui/tests/UiPromptWindow.h"
 #include "ui/tests/UiTestSupport.h"
 
 namespace {
 
+using uitest::PromptWindow;
 using uitest::Warning;
 
 class DlgMessageTest : public uitest::DialogTest {};
@@ -335,48 +337,9 @@ TEST_F(DlgMessageTest, TheMessageAreaIsAtLeast200AndAtMost700PixelsWide) {
 
 // ---- a worker's question through the bus
 
-constexpr uint32_t kMsgShowPrompt = HostMsg::kPromptFirst;
-
-// Shows each prompt sent to it in a DlgMessage and answers it, as the main window does.
-class PromptWindow final : public HostWindow {
-  public:
-    bool CreateTop() {
-        HostCreateParams p;
-        p.rect = {0, 0, 400, 300};
-        p.style = HostStyle::kOverlapped;
-        p.text = u"prompts";
-        return Create(p);
-    }
-    static bool Notify(XpSharedPtr<XfNotification> n, void* self) {
-        auto prompt = XpSharedPtr<XfNotificationWithPrompt>(n);
-        if (!prompt) {
-            return false;
-        }
-        auto* window = static_cast<PromptWindow*>(self);
-        HostMessageQueue::Instance().Send(
-            window->handle_, kMsgShowPrompt, 0, 0,
-            HostPayload::Make<XpSharedPtr<XfNotificationWithPrompt>>(prompt));
-        return true;
-    }
-    HostWindowHandle handle_;
-
-  protected:
-    intptr_t OnMessage(HostMessage& m) override {
-        if (m.id == kMsgShowPrompt) {
-            auto* prompt = m.payload.Get<XpSharedPtr<XfNotificationWithPrompt>>();
-            DlgMessage dialog;
-            dialog.SetNotification(*prompt);
-            (*prompt)->SetAnswer(dialog.DoModal());
-            return 1;
-        }
-        return HostWindow::OnMessage(m);
-    }
-};
-
 TEST_F(DlgMessageTest, AWorkersQuestionIsAnsweredWithThePressedButton) {
     PromptWindow window;
-    ASSERT_TRUE(window.CreateTop());
-    window.handle_ = window.Handle();
+    ASSERT_TRUE(window.CreateTop({0, 0, 400, 300}, u"prompts"));
     XfApplication* app = XfGetApplication();
     app->SetCallbacks(&PromptWindow::Notify, nullptr, &window);
 

@@ -9,56 +9,21 @@
 
 #include "framework/XfApplication.h"
 #include "framework/XfNotification.h"
-#include "host/ui/HostWindow.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
-#include "host/uicore/HostMessageQueue.h"
 #include "testing/FfTestApplication.h"
 #include "ui/DlgMessage.h"
-
-// Qt's xcb platform asks D-Bus for its theme and accessibility services; libdbus keeps a buffer
-// of that attempt to the end, which the leak checker passes over.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
+#include "ui/tests/UiPromptWindow.h"
 
 namespace {
 
+using uitest::PromptWindow;
 using x11test::PollUntil;
 using x11test::Shell;
 using x11test::Trim;
 
 const bool kUsesWindowSystem = x11test::UseOpenbox();
-
-// Shows each question handed to the application's plug in a DlgMessage, as the main window does.
-class PromptWindow final : public HostWindow {
-  public:
-    static constexpr uint32_t kMsgShowPrompt = HostMsg::kPromptFirst;
-
-    static bool Notify(XpSharedPtr<XfNotification> n, void* self) {
-        auto prompt = XpSharedPtr<XfNotificationWithPrompt>(n);
-        if (!prompt) {
-            return false;
-        }
-        HostMessageQueue::Instance().Send(
-            static_cast<PromptWindow*>(self)->Handle(), kMsgShowPrompt, 0, 0,
-            HostPayload::Make<XpSharedPtr<XfNotificationWithPrompt>>(prompt));
-        return true;
-    }
-
-  protected:
-    intptr_t OnMessage(HostMessage& m) override {
-        if (m.id == kMsgShowPrompt) {
-            auto* prompt = m.payload.Get<XpSharedPtr<XfNotificationWithPrompt>>();
-            DlgMessage dialog;
-            dialog.SetNotification(*prompt);
-            (*prompt)->SetAnswer(dialog.DoModal());
-            return 1;
-        }
-        return HostWindow::OnMessage(m);
-    }
-};
 
 class DlgMessageX11Test : public HostUiTest {};
 
@@ -69,11 +34,7 @@ TEST_F(DlgMessageX11Test, ReturnInTheShownDialogAnswersTheWaitingWorker) {
     ASSERT_NE(app.Create(), nullptr);
     HostTestDriver driver;
     PromptWindow window;
-    HostCreateParams p;
-    p.rect = {100, 100, 500, 400};
-    p.style = HostStyle::kOverlapped;
-    p.text = u"DlgMessageX11Owner";
-    ASSERT_TRUE(window.Create(p));
+    ASSERT_TRUE(window.CreateTop({100, 100, 500, 400}, u"DlgMessageX11Owner"));
     XfGetApplication()->SetCallbacks(&PromptWindow::Notify, nullptr, &window);
 
     // Once the dialog runs, the outside tools find it, activate it and press Return.

@@ -12,11 +12,10 @@
 #include "browser/core/BbCore.h"
 #include "browser/core/BbFilterManagerForContents.h"
 #include "browser/core/BbFilterManagerForFilmroll.h"
+#include "browser/view/tests/BbSuiteApplicationTest.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"
-#include "host/qtdraw/HostDrawTesting.h"
 #include "platform/XpManualEvent.h"
-#include "testing/FfTestApplication.h"
 
 namespace {
 
@@ -65,17 +64,8 @@ class RecordingBrowser : public BbBrowser {
     std::string calls_;
 };
 
-class BrowserTest : public ::testing::Test {
+class BrowserTest : public bbviewtest::SuiteApplicationTest<> {
   protected:
-    static void SetUpTestSuite() {
-        HostDrawTesting::EnsureGuiApplication();
-        app_ = new FfTestApplication();
-        ASSERT_NE(app_->Create(), nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
     void SetUp() override {
         manager_ = FfGetApplication()->GetBrowserManager();
         recording_ = XfMakeSharedView<RecordingBrowser>();
@@ -89,12 +79,9 @@ class BrowserTest : public ::testing::Test {
     }
     const void* Document() const { return static_cast<const XfDocument*>(recording_.get()); }
 
-    static FfTestApplication* app_;
     BbBrowserManager* manager_ = nullptr;
     XpSharedPtr<RecordingBrowser> recording_;
 };
-
-FfTestApplication* BrowserTest::app_ = nullptr;
 
 TEST_F(BrowserTest, ContentsNotificationsReachTheSlotOfTheirKind) {
     const struct {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
@@ -51,22 +52,13 @@ class BrowserViewDbTest : public ::testing::Test {
         const std::string folder = Pictures();
         ASSERT_FALSE(folder.empty()) << "ffmpeg failed";
         ASSERT_TRUE(db_.Create());
-        std::string rows;
+        std::vector<std::string> rows;
         for (int i = 1; i <= kCount; ++i) {
-            rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(i) + ", " +
-                    std::to_string(kOrvJpegPicture) + ", '" + folder + "/p" + std::to_string(i) +
-                    ".jpg', 1000, 0, 640, 480)";
+            rows.push_back(OrvContentDbFixture::PictureRow(
+                i, folder + "/p" + std::to_string(i) + ".jpg", 640, 480));
         }
-        (void)db_.Shell(
-            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Ranking, Width, "
-            "Height) VALUES " +
-            rows + ";");
-        ASSERT_TRUE(db_.Open());
-        int32_t result = -1;
-        (void)db_.Children(u"hxdb:///AllContents/", &result);
-        ASSERT_EQ(result, 0);
-        contents_ = db_.Core()->FindContents(u"hxdb:///AllContents/")->GetChildren();
-        ASSERT_EQ(contents_->size(), static_cast<size_t>(kCount));
+        db_.InsertPictures(rows);
+        ASSERT_TRUE(db_.OpenAllContents(kCount, &contents_));
 
         browser_ = FfGetApplication()->GetBrowserManager()->CreateBrowser();
         view_ = XfMakeSharedView<TestView>(BbUIViewKind::kContentsPane);
@@ -80,19 +72,8 @@ class BrowserViewDbTest : public ::testing::Test {
     }
 
     // Ticks at the scroll position, showing every frame, until a tick draws nothing; the frames.
-    int TickUntilIdle(PlugRecorder& plug, const XpRect& visible) {
-        int frames = 0;
-        for (int tick = 0; tick < 500; ++tick) {
-            const int before = plug.updates();
-            view_->OnTick(visible);
-            if (plug.updates() == before) {
-                return frames;
-            }
-            ++frames;
-            view_->SetRedrawPending(false);
-        }
-        ADD_FAILURE() << "the view never settled";
-        return frames;
+    int TickUntilIdle(const PlugRecorder& plug, const XpRect& visible) {
+        return bbviewtest::TickUntilIdle(*view_, plug, visible);
     }
     // Waits until the worker has read the thumbnail of every object in or near the view, then
     // draws the settled frame again with them.

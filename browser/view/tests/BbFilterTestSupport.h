@@ -1,7 +1,7 @@
 // Helpers of the filter and sorter tests: contents nodes and the UI objects that show them (a
-// picture, a movie with its scenes), and a recorder of the bus's internal notifications that
-// waits, bounded, for a marker posted after the notifications looked for. Used on the test's
-// thread; the recorder's OnNotify runs on the bus's dispatcher.
+// picture, a movie with its scenes), a recorder of the bus's internal notifications that waits,
+// bounded, for a marker posted after the notifications looked for, and the groups a sorter made
+// as text. Used on the test's thread; the recorder's OnNotify runs on the bus's dispatcher.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIObjectGroup.h"
 #include "framework/FfApplication.h"
 #include "framework/IXfNotificationObserver.h"
 #include "framework/XfNotification.h"
@@ -104,5 +106,16 @@ class NotificationRecorder : public IXfNotificationObserver {
     int expectedMarkers_ = 0;
     std::vector<std::pair<int32_t, void*>> ids_;
 };
+
+// Each group a sorter made, as "title:first+count".
+inline std::vector<std::string> Groups(const BbUIObjectVector& groups) {
+    std::vector<std::string> out;
+    for (const XpSharedPtr<BbUIObject>& object : groups) {
+        const auto& g = dynamic_cast<const BbUIObjectGroup&>(*object);
+        out.push_back(XpToUtf8(g.GetTitle()) + ":" + std::to_string(g.GetFirstIndex()) + "+" +
+                      std::to_string(g.GetCount()));
+    }
+    return out;
+}
 
 }  // namespace bbtest

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "browser/core/BbFilterManagerForContents.h"
 #include "browser/view/tests/BbCalendarTestSupport.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
@@ -24,6 +23,7 @@ using bbcalendartest::DatedPictures;
 using bbcalendartest::DateText;
 using bbcalendartest::FixedNow;
 using bbstyletest::ArrangeIn;
+using bbstyletest::BrowseScenes;
 using bbstyletest::Text;
 
 // ncal's month: the column of the 1st and the number of week rows.
@@ -63,12 +63,6 @@ class CalendarArrangerTest : public ::testing::Test {
         Configuration().SetChangingThumbnailAutomaticallyOnMonthView(false);
     }
     static FfConfiguration& Configuration() { return *FfGetApplication()->GetConfiguration(); }
-    void BrowseScenes(BbUIStyleCalendar& style) {
-        filter_ = XpMakeShared<BbFilterManagerForContents>();
-        filter_->SetPendingMetaBrowseEnabled(true);
-        filter_->Commit(false);
-        style.SetFilterManager(XpSharedPtr<BbFilterManager>(filter_));
-    }
 
     FfTestApplication app_;
     XpSharedPtr<BbFilterManagerForContents> filter_;
@@ -148,7 +142,7 @@ TEST_F(CalendarArrangerTest, DayViewPicturesFlowFromTheLabelColumnAtTheDocumente
         Configuration().SetThumbnailInfoForCalendarView(r.info);
         BbUIStyleCalendar style(&FixedNow);
         if (r.scenes) {
-            BrowseScenes(style);
+            filter_ = BrowseScenes(style);
         }
         BuildAs(style, DatedPictures(dates), BbUIArrangeType::kCalendarDay);
         (void)ArrangeIn(style, 1044, 700);

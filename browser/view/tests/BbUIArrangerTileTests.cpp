@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/core/BbFilterManagerForContents.h"
 #include "browser/core/BbProperty.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIStyleThumbnail.h"
@@ -19,6 +18,7 @@
 namespace {
 
 using bbstyletest::ArrangeIn;
+using bbstyletest::BrowseScenes;
 using bbstyletest::Build;
 using bbstyletest::Child;
 using bbstyletest::Picture;
@@ -33,13 +33,6 @@ class TileArrangerTest : public ::testing::Test {
         Configuration().SetThumbnailInfoForFolderView(0);
     }
     static FfConfiguration& Configuration() { return *FfGetApplication()->GetConfiguration(); }
-    // Scene browsing on through a contents filter whose meta-browse switch is committed.
-    void BrowseScenes(BbUIStyleThumbnail& style) {
-        filter_ = XpMakeShared<BbFilterManagerForContents>();
-        filter_->SetPendingMetaBrowseEnabled(true);
-        filter_->Commit(false);
-        style.SetFilterManager(XpSharedPtr<BbFilterManager>(filter_));
-    }
 
     FfTestApplication app_;
     XpSharedPtr<BbFilterManagerForContents> filter_;
@@ -60,7 +53,7 @@ TEST_F(TileArrangerTest, ZoomOneOnTheGridPlacesCellsAtTheDocumentedPitches) {
         Configuration().SetThumbnailInfoForFolderView(r.info);
         BbUIStyleThumbnail style(BbUIListMode::kGrid);
         if (r.scenes) {
-            BrowseScenes(style);
+            filter_ = BrowseScenes(style);
         }
         Build(style, Pictures(30));
         const XpRect extent = ArrangeIn(style, kWidth, 1080);
@@ -141,7 +134,7 @@ TEST_F(TileArrangerTest, AGroupOfFilteredOutMembersIsTransparentAndTakesNoRoom) 
 
 TEST_F(TileArrangerTest, ScenesBesideTheirMovieLeaveOutTheOneAtTheStart) {
     BbUIStyleThumbnail style(BbUIListMode::kGrid);
-    BrowseScenes(style);
+    filter_ = BrowseScenes(style);
     auto list = XpMakeShared<BbContentsVector>();
     list->push_back(bbstyletest::Movie("m.mov", {0.0, 5.0, 9.0}));
     list->push_back(Picture("p.jpg", 640, 480));

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <string>
 
-#include "browser/core/BbFilterManagerForContents.h"
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbTextManager.h"
@@ -146,10 +145,7 @@ TEST_F(CalendarDrawTest, YearViewNamesMonthsByTheWidthOfTheirBoxes) {
 }
 
 TEST_F(CalendarDrawTest, DayViewDrawsHourRowsTabsAndTheFilmBandOfAMovie) {
-    auto filter = XpMakeShared<BbFilterManagerForContents>();
-    filter->SetPendingMetaBrowseEnabled(true);
-    filter->Commit(false);
-    style_.SetFilterManager(XpSharedPtr<BbFilterManager>(filter));
+    const auto filter = bbstyletest::BrowseScenes(style_);
     const XpSharedPtr<BbContentsVector> list =
         DatedPictures({{2008, 5, 14, 9}, {2008, 5, 14, 9, 20}, {2008, 5, 16, 10}});
     XpSharedPtr<BbContents> movie = bbstyletest::Movie("clip.mp4", {0, 4, 8, 12});

@@ -128,28 +128,16 @@ class ViewRenderTest : public ::testing::Test {
         ASSERT_FALSE(folder_.empty()) << "ffmpeg or exiftool failed";
         ASSERT_TRUE(db_.Create());
         // Rows in an order that is neither the names' nor their numbers'.
-        std::string rows;
+        std::vector<std::string> rows;
         for (int k = 0; k < kPictures; ++k) {
             const int i = (k * 17) % kPictures;
             const PictureSpec s = Spec(i);
             const int w = s.turned ? s.height : s.width;
             const int h = s.turned ? s.width : s.height;
-            rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(i + 1) + ", " +
-                    std::to_string(kOrvJpegPicture) + ", '" + folder_ + "/" + s.name + "', 1000, " +
-                    "0, " + std::to_string(w) + ", " + std::to_string(h) + ")";
+            rows.push_back(OrvContentDbFixture::PictureRow(i + 1, folder_ + "/" + s.name, w, h));
         }
-        (void)db_.Shell(
-            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Ranking, Width, "
-            "Height) VALUES " +
-            rows + ";");
-        ASSERT_TRUE(db_.Open());
-        int32_t result = -1;
-        (void)db_.Children(u"hxdb:///AllContents/", &result);
-        ASSERT_EQ(result, 0);
-        const XpSharedPtr<BbContents> node = db_.Core()->FindContents(u"hxdb:///AllContents/");
-        ASSERT_TRUE(node);
-        contents_ = node->GetChildren();
-        ASSERT_EQ(contents_->size(), static_cast<size_t>(kPictures));
+        db_.InsertPictures(rows);
+        ASSERT_TRUE(db_.OpenAllContents(kPictures, &contents_));
 
         badges_ =
             std::make_unique<BbBadgeManager>(XpStringA(BbTestResourceFolder().c_str()).ToWide());

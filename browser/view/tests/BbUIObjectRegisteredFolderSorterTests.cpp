@@ -10,11 +10,13 @@
 #include "browser/core/BbUIObjectRegisteredFolderSorter.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectGroup.h"
+#include "browser/view/tests/BbFilterTestSupport.h"
 #include "browser/view/tests/BbViewStringsFixture.h"
 #include "platform/XpDateTime.h"
 
 namespace {
 
+using bbtest::Groups;
 using FolderSorterTest = BbViewStringsFixture;
 
 // Folders a to d: their titles and dates.
@@ -51,16 +53,6 @@ std::string Letters(const BbUIObjectVector& objects) {
                 .back();
     }
     return letters;
-}
-
-std::vector<std::string> Groups(const BbUIObjectVector& groups) {
-    std::vector<std::string> out;
-    for (const XpSharedPtr<BbUIObject>& object : groups) {
-        const auto& g = dynamic_cast<const BbUIObjectGroup&>(*object);
-        out.push_back(XpToUtf8(g.GetTitle()) + ":" + std::to_string(g.GetFirstIndex()) + "+" +
-                      std::to_string(g.GetCount()));
-    }
-    return out;
 }
 
 TEST(UIObjectRegisteredFolderSorter, SortsByTitleOrEitherDateAndRefusesOtherKeys) {

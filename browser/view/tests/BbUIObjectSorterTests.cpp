@@ -28,6 +28,7 @@
 namespace {
 
 using bbtest::Contents;
+using bbtest::Groups;
 using bbtest::Make;
 using SorterTest = BbViewStringsFixture;
 
@@ -58,17 +59,6 @@ std::string Letters(const BbUIObjectVector& objects) {
         letters += name;
     }
     return letters;
-}
-
-// Each group as "title:first+count".
-std::vector<std::string> Groups(const BbUIObjectVector& groups) {
-    std::vector<std::string> out;
-    for (const XpSharedPtr<BbUIObject>& object : groups) {
-        const auto& g = dynamic_cast<const BbUIObjectGroup&>(*object);
-        out.push_back(XpToUtf8(g.GetTitle()) + ":" + std::to_string(g.GetFirstIndex()) + "+" +
-                      std::to_string(g.GetCount()));
-    }
-    return out;
 }
 
 XpSharedPtr<BbContents> Named(const std::string& name) {

@@ -1,7 +1,7 @@
 // Helpers of the style and arranger tests: picture and movie contents with the sizes and types
-// a case needs, a thumbnail style built over them and arranged in a view of a given size, the
-// target rectangles of its contents objects, and the rows of a folder tree. Used on the test's
-// thread.
+// a case needs, a thumbnail style built over them and arranged in a view of a given size, scene
+// browsing switched on for a style, the target rectangles of its contents objects, and the rows
+// of a folder tree. Used on the test's thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
+#include "browser/core/BbFilterManagerForContents.h"
 #include "browser/view/BbUIExtraInfo.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -74,6 +75,16 @@ inline XpRect ArrangeIn(BbUIStyle& style, int32_t width, int32_t height,
     const XpRect view(0, 0, width, height);
     (void)style.Arrange(view, view, content, scroll, extra);
     return content;
+}
+
+// Scene browsing on for the style: a contents filter whose meta-browse switch is committed. The
+// style holds the filter weakly: the caller keeps what this returns while the style is used.
+[[nodiscard]] inline XpSharedPtr<BbFilterManagerForContents> BrowseScenes(BbUIStyle& style) {
+    auto filter = XpMakeShared<BbFilterManagerForContents>();
+    filter->SetPendingMetaBrowseEnabled(true);
+    filter->Commit(false);
+    style.SetFilterManager(XpSharedPtr<BbFilterManager>(filter));
+    return filter;
 }
 
 inline BbUIObject& Child(const BbUIStyle& style, uint32_t index) {

@@ -12,7 +12,6 @@
 
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbCore.h"
-#include "browser/core/BbFilterManagerForContents.h"
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/tests/BbCoreTestAccessor.h"
 #include "browser/view/BbUIStyleThumbnail.h"
@@ -151,10 +150,7 @@ TEST_F(StyleRequestTest, TheScenesOfAMovieInViewAreOneVideoRequestAfterTheThumbn
     list->push_back(movie);
     list->push_back(bbstyletest::Picture("p.jpg", 640, 480));
     BbUIStyleThumbnail style(BbUIListMode::kGrid);
-    auto filter = XpMakeShared<BbFilterManagerForContents>();
-    filter->SetPendingMetaBrowseEnabled(true);
-    filter->Commit(false);
-    style.SetFilterManager(XpSharedPtr<BbFilterManager>(filter));
+    const auto filter = bbstyletest::BrowseScenes(style);
     bbstyletest::Build(style, list);
     (void)bbstyletest::ArrangeIn(style, 1720, 1080);
     // The scene at the movie's start is not shown, so not read.

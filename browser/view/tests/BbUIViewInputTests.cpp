@@ -8,10 +8,9 @@
 #include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/view/BbUIArrangerTile.h"
+#include "browser/view/tests/BbSuiteApplicationTest.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"
-#include "host/qtdraw/HostDrawTesting.h"
-#include "testing/FfTestApplication.h"
 
 namespace {
 
@@ -143,17 +142,8 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-class ViewInputTest : public ::testing::TestWithParam<size_t> {
+class ViewInputTest : public bbviewtest::SuiteApplicationTest<::testing::TestWithParam<size_t>> {
   protected:
-    static void SetUpTestSuite() {
-        HostDrawTesting::EnsureGuiApplication();
-        app_ = new FfTestApplication();
-        ASSERT_NE(app_->Create(), nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
     void TearDown() override {
         if (browser_) {
             FfGetApplication()->GetBrowserManager()->RemoveBrowser(browser_.get());
@@ -192,12 +182,9 @@ class ViewInputTest : public ::testing::TestWithParam<size_t> {
         return text;
     }
 
-    static FfTestApplication* app_;
     XpSharedPtr<BbBrowser> browser_;
     XpSharedPtr<TestView> view_;
 };
-
-FfTestApplication* ViewInputTest::app_ = nullptr;
 
 TEST_F(ViewInputTest, TheGridStandsInFourColumnsAndThreeRows) {
     Make(kMulti);

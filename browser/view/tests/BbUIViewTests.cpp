@@ -7,10 +7,9 @@
 #include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbProperty.h"
+#include "browser/view/tests/BbSuiteApplicationTest.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"
-#include "host/qtdraw/HostDrawTesting.h"
-#include "testing/FfTestApplication.h"
 
 namespace {
 
@@ -27,17 +26,8 @@ std::string Rgb(const XpColor& c) {
 }
 
 // One application for the suite; each test has a browser with a view of its own.
-class ViewTest : public ::testing::Test {
+class ViewTest : public bbviewtest::SuiteApplicationTest<> {
   protected:
-    static void SetUpTestSuite() {
-        HostDrawTesting::EnsureGuiApplication();
-        app_ = new FfTestApplication();
-        ASSERT_NE(app_->Create(), nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
     void TearDown() override {
         if (browser_) {
             FfGetApplication()->GetBrowserManager()->RemoveBrowser(browser_.get());
@@ -59,30 +49,15 @@ class ViewTest : public ::testing::Test {
         XpRect scroll;
         view_->Arrange(kView, client, contents, scroll, nullptr);
     }
-    // Ticks as the window's timer would, the paint handler showing every frame; the frames drawn
-    // until a tick finds nothing to do.
-    int TickUntilIdle(PlugRecorder& plug) {
-        int frames = 0;
-        for (int tick = 0; tick < 500; ++tick) {
-            const int before = plug.updates();
-            view_->OnTick(kView);
-            if (plug.updates() == before) {
-                return frames;
-            }
-            ++frames;
-            view_->SetRedrawPending(false);
-        }
-        ADD_FAILURE() << "the view never settled";
-        return frames;
+    // Ticks as the window's timer would until a tick finds nothing to do; the frames drawn.
+    int TickUntilIdle(const PlugRecorder& plug) {
+        return bbviewtest::TickUntilIdle(*view_, plug, kView);
     }
     const void* Document() const { return static_cast<const XfDocument*>(browser_.get()); }
 
-    static FfTestApplication* app_;
     XpSharedPtr<BbBrowser> browser_;
     XpSharedPtr<TestView> view_;
 };
-
-FfTestApplication* ViewTest::app_ = nullptr;
 
 TEST_F(ViewTest, TicksDrawUntilSettledAndNeverOverAFrameNotShown) {
     Make(BbUIViewKind::kThumbnailList);

@@ -1,8 +1,9 @@
 // Helpers of the view and browser tests: a log of what the bus delivers (id, document, sender,
 // data), drained once a marker posted after the awaited notifications has come through; a view
 // over the thumbnail style (and a second style of the calendar's type number) made with its
-// releasing deleter; a recorder bound to a plug's callbacks; and a back buffer written as PNG. Used
-// on the test's main thread; the log and the recorder are filled on the bus's dispatcher threads.
+// releasing deleter; a recorder bound to a plug's callbacks; a view ticked until it settles; and
+// a back buffer written as PNG. Used on the test's main thread; the log and the recorder are
+// filled on the bus's dispatcher threads.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -144,6 +145,24 @@ class PlugRecorder {
     std::mutex mutex_;
     std::vector<int32_t> sent_;
 };
+
+// Ticks the view at the visible rectangle as the window's timer would, the paint handler showing
+// every frame, until a tick draws nothing; the frames drawn. Fails the test when the view never
+// settles.
+inline int TickUntilIdle(BbUIView& view, const PlugRecorder& plug, const XpRect& visible) {
+    int frames = 0;
+    for (int tick = 0; tick < 500; ++tick) {
+        const int before = plug.updates();
+        view.OnTick(visible);
+        if (plug.updates() == before) {
+            return frames;
+        }
+        ++frames;
+        view.SetRedrawPending(false);
+    }
+    ADD_FAILURE() << "the view never settled";
+    return frames;
+}
 
 // Writes the pixmap (BGR rows) as a PNG through ImageMagick's convert; false when that fails.
 inline bool WritePng(const XpPixmapBase& pixmap, const std::string& png) {

@@ -25,12 +25,6 @@
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 
-// Qt's xcb platform asks D-Bus for its theme and accessibility services; libdbus keeps a buffer
-// of that attempt to the end, which the leak checker passes over.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 using x11test::PollUntil;

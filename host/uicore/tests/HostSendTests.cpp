@@ -16,13 +16,13 @@
 #include "host/uicore/HostPlainLoop.h"
 #include "host/uicore/HostUiWait.h"
 #include "host/uicore/tests/HostUiCoreTestSupport.h"
+#include "testing/OrvWaitUntil.h"
 
 namespace {
 
 using uicoretest::Counted;
 using uicoretest::QueueTest;
 using uicoretest::Target;
-using uicoretest::WaitUntil;
 
 constexpr uint32_t kMsgPost = HostMsg::App(1);
 constexpr uint32_t kMsgSend = HostMsg::App(2);
@@ -111,7 +111,7 @@ TEST(HostPlainLoop, TheIdleHandlerRunsOnTheLoopAfterABatchThatDispatched) {
     std::promise<void> ran;
     ASSERT_TRUE(loop.Post([&] { ran.set_value(); }));
     ASSERT_EQ(ran.get_future().wait_for(uicoretest::kWait), std::future_status::ready);
-    EXPECT_TRUE(WaitUntil([&] { return idles > before; }));
+    EXPECT_TRUE(OrvWaitUntil([&] { return idles > before; }, "an idle pass", uicoretest::kWait));
     EXPECT_TRUE(onLoop);
     loop.Stop();
     EXPECT_FALSE(loop.IsRunning());
@@ -122,8 +122,9 @@ TEST(HostPlainLoop, TheIdleHandlerRunsOnTheLoopAfterABatchThatDispatched) {
 std::future<HostSendResult> SendFromAnotherThread(HostWindowHandle to, uint32_t id) {
     auto result = std::async(std::launch::async,
                              [to, id] { return HostMessageQueue::Instance().Send(to, id); });
-    EXPECT_TRUE(
-        WaitUntil([] { return HostMessageQueue::Instance().HasWork(HostMessageFilter::Sends()); }));
+    EXPECT_TRUE(OrvWaitUntil(
+        [] { return HostMessageQueue::Instance().HasWork(HostMessageFilter::Sends()); },
+        "the queued send", uicoretest::kWait));
     return result;
 }
 
@@ -134,7 +135,8 @@ TEST_F(QueueTest, ASendFailsWhenItsReceiverGoesAwayBeforeServingIt) {
     auto pending = std::async(std::launch::async, [&] {
         return Queue().Send(t.Handle(), kMsgSend, 0, 0, HostPayload::Make<Counted>(&destroyed));
     });
-    ASSERT_TRUE(WaitUntil([&] { return Queue().HasWork(HostMessageFilter::Sends()); }));
+    ASSERT_TRUE(OrvWaitUntil([&] { return Queue().HasWork(HostMessageFilter::Sends()); },
+                             "the queued send", uicoretest::kWait));
     t.CloseHandle();
     EXPECT_EQ(pending.get().status, HostSendStatus::NoWindow);
     EXPECT_EQ(destroyed, 1);
@@ -150,7 +152,8 @@ TEST_F(QueueTest, BeginShutdownReleasesABlockedSenderAndRefusesLaterOnes) {
                             HostPayload::Make<Counted>(&destroyed));
     };
     auto blocked = std::async(std::launch::async, sendWithPayload);
-    ASSERT_TRUE(WaitUntil([&] { return Queue().HasWork(HostMessageFilter::Sends()); }));
+    ASSERT_TRUE(OrvWaitUntil([&] { return Queue().HasWork(HostMessageFilter::Sends()); },
+                             "the queued send", uicoretest::kWait));
     Queue().BeginShutdown();
     EXPECT_EQ(blocked.get().status, HostSendStatus::ShuttingDown);
     EXPECT_EQ(destroyed, 1);

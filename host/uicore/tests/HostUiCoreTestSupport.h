@@ -1,15 +1,13 @@
 // Helpers of the message-core tests: a receiver whose handler the test sets, a payload that
 // counts its destructions, and a fixture that makes the test thread the UI thread over a clean
-// queue.
+// queue (also the fixture of the upper layers' tests whose services post to windows).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,18 +60,6 @@ struct Counted {
     ~Counted() { ++*destroyed_; }
     std::atomic<int>* destroyed_;
 };
-
-// Waits, without sleeping blindly, until `done` holds; false after kWait.
-inline bool WaitUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + kWait;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-}
 
 class QueueTest : public ::testing::Test {
   protected:
