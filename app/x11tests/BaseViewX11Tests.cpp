@@ -17,12 +17,6 @@
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "testing/FfTestApplication.h"
 
-// Qt's xcb platform asks D-Bus for its theme and accessibility services; libdbus keeps a buffer
-// of that attempt to the end, which the leak checker passes over.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 using baseviewtest::RecordingView;
