@@ -98,7 +98,7 @@ struct HxContentCmdThread::State {
             running = current;
         }
         if (running) {
-            running->Cancel();
+            (void)running->Cancel();  // false once the command has ended: nothing left to stop
         }
     }
 };
@@ -195,7 +195,7 @@ bool HxContentCmdThread::SubmitWithRules(const XpSharedPtr<HxContentCmd>& comman
                     case HxContentCmdKind::kConsistencyCheck:
                     case HxContentCmdKind::kFolderRefresh:
                     case HxContentCmdKind::kAddFolders:
-                        queued->Cancel();
+                        (void)queued->Cancel();  // false once it has ended
                         break;
                     default:
                         break;
@@ -226,7 +226,7 @@ bool HxContentCmdThread::SubmitWithRules(const XpSharedPtr<HxContentCmd>& comman
                 std::lock_guard<std::mutex> current(state.currentLock);
                 if (state.current) {
                     state.requeueCurrent = true;
-                    state.current->Cancel();
+                    (void)state.current->Cancel();  // false once it has ended
                 }
             }
             const HxContentCmdDeleteRegisterFolder* deletion = AsDeleteCommand(command);

@@ -62,7 +62,7 @@ void RoundTrip(XpTiffTagManager& tags, int mode) {
 void Rewrite(const uint8_t* data, size_t size) {
     OrvFuzzStream stream(data, size);
     XpDateTime date;
-    date.SetDateTime(2008, 5, 1, 12, 0, 0);
+    (void)date.SetDateTime(2008, 5, 1, 12, 0, 0);  // a valid date
     (void)XpImageIoWriteOrientationTag(*stream, 0, 1, false);
     (void)XpImageIoWriteDateTimeTag(*stream, 0, date, false);
     (void)XpImageIoWriteDateTimeOriginalTag(*stream, 0, date);

@@ -941,7 +941,7 @@ XpResult BuildExif(XpAbstractFile& output, const XpPixmapBase& pixmap, XpTiffTag
     const XpStringA now = XpTiffFormatNow();
     const XpStringA shotText = thumbnailFile && shot != nullptr ? XpTiffFormatDateTime(*shot) : now;
     if (tags.GetRoot() == nullptr) {
-        tags.CreateEmpty();
+        (void)tags.CreateEmpty();  // a failure leaves no root, reported below
     }
     XpTiffTagDataIFD* root = tags.GetRoot();
     if (root == nullptr) {
@@ -1193,7 +1193,9 @@ XpResult WriteWithExif(const XpPixmapBase& pixmap, const XpSharedPtr<XpTiffTagMa
         if (clean == nullptr) {
             return kXpErrOutOfMemory;
         }
-        clean->CreateEmpty();
+        if (!clean->CreateEmpty()) {
+            return kXpErrOutOfMemory;
+        }
         clean->SetByteOrder(2);
     }
     const bool adobeRgb = toAdobeRgb || !profile.empty();

@@ -631,7 +631,9 @@ XpResult Rewrite(XpAbstractFile& source, XpAbstractFile& target, int transform,
             if (!tags) {
                 return kXpErrOutOfMemory;
             }
-            tags->CreateEmpty();
+            if (!tags->CreateEmpty()) {
+                return kXpErrOutOfMemory;
+            }
             tags->SetByteOrder(kXpByteOrderLittleEndian);
         }
         if (tags->GetRoot() != nullptr && tags->GetRoot()->GetIfdCount() == 0) {

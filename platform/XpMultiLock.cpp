@@ -7,7 +7,7 @@ XpMultiWaiterBase::XpMultiWaiterBase(bool unlockOnDestroy, XpSemaphore* wake)
 
 void XpMultiWaiterBase::Wake() {
     if (wake_ != nullptr) {
-        wake_->Unlock();
+        (void)wake_->Unlock();  // fails only at its maximum: the waiter wakes anyway
     }
 }
 
@@ -42,7 +42,7 @@ XpMultiLockOne::XpMultiLockOne(bool unlockOnDestroy, XpComboSyncObject* first,
 XpMultiLockOne::~XpMultiLockOne() {
     XP_DCHECK_ON_THREAD(threadChecker_);
     if (unlockOnDestroy_ && acquired_ != nullptr) {
-        acquired_->Unlock();
+        (void)acquired_->Unlock();  // acquired by this lock, so the release cannot be refused
     }
 }
 
@@ -84,7 +84,7 @@ XpMultiLockAll::~XpMultiLockAll() {
     XP_DCHECK_ON_THREAD(threadChecker_);
     if (unlockOnDestroy_) {
         for (XpComboSyncObject* object : acquired_) {
-            object->Unlock();
+            (void)object->Unlock();  // acquired by this lock
         }
     }
 }

@@ -19,6 +19,6 @@ XpSingleLock::XpSingleLock(XpComboSyncObject* object, int seconds) : object_(obj
 XpSingleLock::~XpSingleLock() {
     XP_DCHECK_ON_THREAD(threadChecker_);
     if (object_ != nullptr && result_ == kXpOk) {
-        object_->Unlock();
+        (void)object_->Unlock();  // held by this lock, so the release cannot be refused
     }
 }

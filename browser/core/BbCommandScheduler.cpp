@@ -73,7 +73,7 @@ void BbCommandScheduler::Stop() {
     }
     stop_ = true;
     runEvent_.SetSignaled(true);
-    queue_.GetSemaphore().Unlock();
+    (void)queue_.GetSemaphore().Unlock();  // fails only at its maximum: the worker wakes anyway
     (void)thread_.Join();  // the worker's result is 0; on the worker itself it stays held
 }
 

@@ -100,7 +100,7 @@ XpSharedPtr<BbTextCache::FontData> BbTextCache::GetFont(int32_t size) {
     std::lock_guard<std::mutex> lock(fontLock_);
     XpSharedPtr<FontData>& font = fonts_[size];
     if (!font) {
-        font = XpMakeShared<FontData>(HostFont(View(face), -size));
+        font = XpMakeShared<FontData>(FontData{HostFont(View(face), -size)});
     }
     return font;
 }
@@ -124,7 +124,7 @@ XpSharedPtr<BbTextCache::TextData> BbTextCache::GetTextData(const XpStringT& tex
     ++measured_;
     const HostFont font = GetFont(size)->font;
     const XpPoint extent = font.TextExtent(View(text));
-    XpSharedPtr<TextData> data = XpMakeShared<TextData>(text, extent, width);
+    XpSharedPtr<TextData> data = XpMakeShared<TextData>(TextData{text, extent, width});
     if (ellipsis && width < extent.x) {
         const HostTextLayout layout([&font](std::u16string_view s) { return font.TextWidth(s); });
         const std::u16string shortened = layout.EndEllipsis(View(text), width);
