@@ -116,6 +116,18 @@ class MainFrameTest : public HostUiTest {
         ASSERT_EQ(status, 0);
     }
 
+    // One of the first start's pictures decoded by djpeg and encoded again by cjpeg as
+    // `folder`/`name`, the folder made first.
+    static void AddPicture(const std::string& picture, const std::string& folder,
+                           const std::string& name) {
+        int status = -1;
+        OrvRunForOutput("mkdir -p " + OrvShellQuote(folder) + " && djpeg " +
+                            OrvShellQuote(picture) + " | cjpeg -outfile " +
+                            OrvShellQuote(folder + "/" + name),
+                        &status);
+        ASSERT_EQ(status, 0);
+    }
+
     // A first start that the user confirmed, its frame gone again: the pictures are registered.
     void RegisterFirstStart() {
         MainFrame first;
@@ -275,12 +287,7 @@ TEST_F(MainFrameTest, ALaterStartPostsTheStartupCheckOnTimer3324) {
     ASSERT_NO_FATAL_FAILURE(RegisterFirstStart());
     // A second folder registered since, with one picture, which the check adds.
     const std::string more = app_.HomeFolder() + "/More";
-    int status = -1;
-    OrvRunForOutput("mkdir -p " + OrvShellQuote(more) + " && djpeg " +
-                        OrvShellQuote(pictures + "/IMG_0000.jpg") + " | cjpeg -outfile " +
-                        OrvShellQuote(more + "/added.jpg"),
-                    &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(AddPicture(pictures + "/IMG_0000.jpg", more, "added.jpg"));
     XpDiskCacheLoaderHoldForTesting hold;  // the index is not loaded before the test says so
     MainFrame frame;
     ASSERT_TRUE(frame.Created());
@@ -319,15 +326,11 @@ TEST_F(MainFrameTest, ALaterStartImportsTheDocumentLeftAndStartsAtItsKeyword) {
     ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
     ASSERT_NO_FATAL_FAILURE(RegisterFirstStart());
     const std::string imported = app_.HomeFolder() + "/Imported";
-    int status = -1;
-    OrvRunForOutput("mkdir -p " + OrvShellQuote(imported) + " && djpeg " +
-                        OrvShellQuote(pictures + "/IMG_0001.jpg") + " | cjpeg -outfile " +
-                        OrvShellQuote(imported + "/IMG_0001.JPG"),
-                    &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(AddPicture(pictures + "/IMG_0001.jpg", imported, "IMG_0001.JPG"));
     MainFrame frame;
     ASSERT_TRUE(frame.Created());
     ASSERT_TRUE(apptest::WriteImportData(imported + "/import.xml"));
+    int status = -1;
     OrvRunForOutput("mv " + OrvShellQuote(imported + "/import.xml") + " " +
                         OrvShellQuote(XpToUtf8(SfGetImportDataFolder())),
                     &status);
@@ -366,12 +369,7 @@ TEST_F(MainFrameTest, ImportRequestsDuringAModalDialogArePickedUpOnceWhenItClose
     std::string pictures;
     ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
     const std::string imported = app_.HomeFolder() + "/Imported";
-    int status = -1;
-    OrvRunForOutput("mkdir -p " + OrvShellQuote(imported) + " && cp " +
-                        OrvShellQuote(pictures + "/IMG_0001.jpg") + " " +
-                        OrvShellQuote(imported + "/IMG_0001.JPG"),
-                    &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(AddPicture(pictures + "/IMG_0001.jpg", imported, "IMG_0001.JPG"));
     MainFrame frame;
     ASSERT_NO_FATAL_FAILURE(Open(frame));
     const auto rows = [&] {
