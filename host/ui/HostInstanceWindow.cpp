@@ -1,6 +1,7 @@
 #include "host/ui/HostInstanceWindow.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -9,6 +10,13 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostUiWait.h"
 #include "platform/XpDCheck.h"
+
+namespace {
+
+// When a request to come forward looks again whether the window is minimised.
+constexpr int kLaterLooksMs[] = {250, 1000, 3000};
+
+}  // namespace
 
 HostInstanceWindow::HostInstanceWindow(HostWindow& window)
     : window_(window), dataHandler_(std::make_shared<DataHandler>()) {}
@@ -62,8 +70,26 @@ void HostInstanceWindow::BringForward(HostWindow& window) {
 void HostInstanceWindow::ActivateFromInstance() {
     const HostWindowHandle handle = window_.Handle();
     (void)HostMessageQueue::Instance().PostCall(handle, [handle] {
-        if (HostWindow* window = HostWindow::FromHandle(handle)) {
-            BringForward(*window);
+        HostWindow* window = HostWindow::FromHandle(handle);
+        if (window == nullptr) {
+            return;
+        }
+        BringForward(*window);
+        // A busy UI thread can run this request before the window system's news that the window
+        // was minimised meanwhile; the window then still looks normal here and stays minimised.
+        // A later look, once that news is in, restores it.
+        QWidget* outer = window->OuterWidget();
+        if (outer == nullptr) {
+            return;
+        }
+        for (const int ms : kLaterLooksMs) {
+            QTimer::singleShot(ms, outer, [handle] {
+                HostWindow* again = HostWindow::FromHandle(handle);
+                QWidget* top = again != nullptr ? again->OuterWidget() : nullptr;
+                if (top != nullptr && top->isMinimized()) {
+                    BringForward(*again);
+                }
+            });
         }
     });
 }

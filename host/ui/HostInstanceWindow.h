@@ -1,10 +1,11 @@
 // The window side of the hand-over from a second start: makes a top-level window the running
 // instance (SfSetInstanceWindowProperty with the state, 1 or 2) and turns the channel's
 // callbacks, which arrive on the channel's thread, into work for the window's UI thread. A
-// request to come forward restores the window when it is minimised, raises it and activates
-// it; the data of the start goes to the data handler; a notify posts App(400) to the window,
-// with wParam 0 and the second start's process id in lParam. Whatever is posted is dropped when
-// the window is gone first.
+// request to come forward restores the window when it is minimised (looking again over the next
+// three seconds, since the news of a minimise can reach a busy UI thread after the request),
+// raises it and activates it; the data of the start goes to the data handler; a notify posts
+// App(400) to the window, with wParam 0 and the second start's process id in lParam. Whatever is
+// posted is dropped when the window is gone first.
 //
 // A frame embeds one: it marks it once its window exists and unmarks it (or lets it go) before
 // the window is destroyed. Mark, Unmark, SetDataHandler and the destructor belong to the UI

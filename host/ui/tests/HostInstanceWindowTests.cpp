@@ -115,6 +115,16 @@ TEST_F(HostInstanceWindowTest, ComingForwardRestoresAndActivatesAndANotifyPostsT
     EXPECT_EQ(received.size(), 1u);
 }
 
+// A busy UI thread can run the request before it hears that the window was just minimised: the
+// window looks normal then and stays minimised; a later look restores and activates it.
+TEST_F(HostInstanceWindowTest, AWindowMinimisedAsTheRequestRunsIsRestoredByALaterLook) {
+    ASSERT_TRUE(instance.Mark());
+    EXPECT_EQ(SecondStart({}), kSfInstanceStateRunning);
+    Minimize();
+    EXPECT_TRUE(driver.PumpUntil([&] { return !window.IsIconic(); }, 10000));
+    EXPECT_EQ(QApplication::activeWindow(), window.OuterWidget());
+}
+
 TEST_F(HostInstanceWindowTest, WaitingOrAskedToStayTheWindowStaysMinimisedButIsNotified) {
     ASSERT_TRUE(instance.Mark());
     struct Case {
