@@ -4,7 +4,10 @@
 // client-sized block (ImageMagick's compare counts no differing pixel).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,18 @@ class DbView final : public BaseView {
     using BaseView::BaseView;
     ~DbView() override { Destroy(); }
 };
+
+// The distinct colours of the pixmap's top-left block (BGR rows).
+int CountColours(const XpPixmapBase& pixmap, int width, int height) {
+    std::set<uint32_t> colours;
+    for (int y = 0; y < height && y < pixmap.GetHeight(); ++y) {
+        const uint8_t* p = pixmap.GetPlane(0)->Row(y);
+        for (int x = 0; x < width && x < pixmap.GetWidth(); ++x) {
+            colours.insert(uint32_t{p[3 * x]} << 16 | uint32_t{p[3 * x + 1]} << 8 | p[3 * x + 2]);
+        }
+    }
+    return static_cast<int>(colours.size());
+}
 
 class BaseViewDbTest : public HostUiTest {};
 
@@ -65,16 +80,22 @@ TEST_F(BaseViewDbTest, TheSettledWindowShowsTheBackBuffer) {
         ASSERT_TRUE(view->HasReadyStyle());
         window.UpdateLayout();
         HostManualClock& clock = HostUiTestEnvironment::Clock();
+        // The thumbnails arrive from the loader threads on their own time: a slow machine can
+        // settle the view over empty cells first, so ticking goes on until the cells are drawn.
+        const HostRect c = window.GetClientRect();
         bool settled = false;
-        for (int tick = 0; tick < 600 && !settled; ++tick) {
+        bool drawn = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(settled && drawn) && std::chrono::steady_clock::now() < deadline) {
             ASSERT_TRUE(clock.WaitForSleepers(1, 5000));
             driver.AdvanceTime(BaseView::kTickMs);
             driver.Pump();
             settled = view->IsSettled() && !view->IsRedrawPending();
+            drawn =
+                settled && CountColours(*view->GetScreen().GetPixmap(), c.Width(), c.Height()) > 10;
         }
         ASSERT_TRUE(settled) << "the view never settled";
 
-        const HostRect c = window.GetClientRect();
         ASSERT_TRUE(driver.GrabToFile(window, dir + "/window.png"));
         ASSERT_TRUE(bbviewtest::WritePng(*view->GetScreen().GetPixmap(), dir + "/buffer.png"));
         const std::string differing = OrvRunForOutput(
