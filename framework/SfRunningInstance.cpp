@@ -127,15 +127,41 @@ XpStringT InstanceName() {
     return mutex.GetName();
 }
 
-bool MakeAddress(const std::string& path, sockaddr_un* address) {
-    *address = sockaddr_un{};
-    address->sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address->sun_path) {
-        return false;
+// A socket's address for bind and connect. A path longer than an address holds (a deep
+// XDG_RUNTIME_DIR) is reached through a descriptor of its folder, "/proc/self/fd/N/<file>",
+// which the kernel resolves as the whole path; the descriptor lives as long as the address.
+class SocketAddress {
+  public:
+    bool Make(const std::string& path) {
+        address_ = sockaddr_un{};
+        address_.sun_family = AF_UNIX;
+        folder_.Reset();
+        std::string reach = path;
+        if (path.size() >= sizeof address_.sun_path) {
+            const size_t slash = path.rfind('/');
+            if (slash == std::string::npos || slash == 0) {
+                return false;
+            }
+            folder_.Reset(::open(path.substr(0, slash).c_str(),
+                                 O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (folder_.Get() < 0) {
+                return false;
+            }
+            reach = "/proc/self/fd/" + std::to_string(folder_.Get()) + path.substr(slash);
+        }
+        if (path.empty() || reach.size() >= sizeof address_.sun_path) {
+            return false;
+        }
+        std::memcpy(address_.sun_path, reach.c_str(), reach.size() + 1);
+        return true;
     }
-    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    socklen_t Size() const { return sizeof address_; }
+
+  private:
+    sockaddr_un address_{};
+    XpUniqueFd folder_;
+};
 
 struct Channel;
 void StopLocked(Channel& channel);
@@ -285,16 +311,16 @@ bool SfSetInstanceWindowProperty(ISfInstanceWindow* window, int state) {
         return false;
     }
     const std::string path = SfInstanceSocketPath();
-    sockaddr_un address;
+    SocketAddress address;
     XpUniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     XpUniqueFd wake(::eventfd(0, EFD_CLOEXEC));
-    if (!MakeAddress(path, &address) || listener.Get() < 0 || wake.Get() < 0) {
+    if (!address.Make(path) || listener.Get() < 0 || wake.Get() < 0) {
         channel.serving.Close();
         return false;
     }
     // A socket left by an instance that died; nobody serves it, since we hold the lock.
     ::unlink(path.c_str());
-    if (::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (::bind(listener.Get(), address.Get(), address.Size()) != 0 ||
         ::chmod(path.c_str(), 0600) != 0 || ::listen(listener.Get(), 8) != 0) {
         ::unlink(path.c_str());
         channel.serving.Close();
@@ -337,8 +363,8 @@ int HandOver(const SfInstanceRequest& r, int tries) {
         return 0;
     }
     const std::string path = SfInstanceSocketPath();
-    sockaddr_un address;
-    if (!MakeAddress(path, &address)) {
+    SocketAddress address;
+    if (!address.Make(path)) {
         return 0;
     }
     std::vector<uint8_t> request(kMagic, kMagic + sizeof kMagic);
@@ -360,8 +386,7 @@ int HandOver(const SfInstanceRequest& r, int tries) {
     for (int i = 0; i < tries; ++i) {
         XpSleep(100);
         XpUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (fd.Get() < 0 ||
-            ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        if (fd.Get() < 0 || ::connect(fd.Get(), address.Get(), address.Size()) != 0 ||
             !PeerIsThisUser(fd.Get())) {
             continue;
         }

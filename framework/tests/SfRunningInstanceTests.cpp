@@ -134,6 +134,34 @@ TEST_F(SfRunningInstance, ASecondProcessHandsItsDataToTheMarkedWindow) {
     EXPECT_NE(lstat(path.c_str(), &st), 0);
 }
 
+TEST_F(SfRunningInstance, ARuntimeFolderDeeperThanASocketAddressStillServes) {
+    // The socket's path passes the 107 bytes an address holds (a work folder deep in a build
+    // tree); the hand-over works as with a short one.
+    std::string deep = getenv("XDG_RUNTIME_DIR");
+    while (deep.size() < 120) {
+        deep += "/a-folder-of-the-runtime";
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    RecordingWindow window;
+    ASSERT_TRUE(SfSetInstanceWindowProperty(&window));
+    const std::string path = SfInstanceSocketPath();
+    ASSERT_GT(path.size(), sizeof(sockaddr_un::sun_path));
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+    SfInstanceData data;
+    data.number = 7;
+    data.bytes = {'d', 'e', 'e', 'p'};
+    EXPECT_EQ(SecondStart(&data), 0);
+    ASSERT_TRUE(window.WaitForActivations(1));
+    EXPECT_EQ(window.Data(), std::vector<SfInstanceData>{data});
+
+    SfRemoveInstanceWindowProperty(&window);
+    EXPECT_NE(lstat(path.c_str(), &st), 0);
+}
+
 TEST_F(SfRunningInstance, WithoutAMarkedWindowNothingTakesTheHandOver) {
     EXPECT_FALSE(SfActivateRunningInstanceForTesting(nullptr, 3));
 

@@ -405,16 +405,22 @@ class Road:
             out = run(["xdotool", "getactivewindow"], self.x_env(), check=False)
             return out.stdout.decode().strip() == self.frame
 
+        handed = time.monotonic()
         try:
             poll("the first window active again", active, 30)
         except RoadError:
             out = run(["xdotool", "getactivewindow"], self.x_env(), check=False)
-            state = run(["xprop", "-id", self.frame, "_NET_WM_STATE"], self.x_env(), check=False)
-            raise RoadError("the active window is %r, not %s (%s); the second start said:\n%s" %
+            state = run(["xprop", "-id", self.frame, "_NET_WM_STATE", "WM_STATE"], self.x_env(),
+                        check=False)
+            raise RoadError("the active window is %r, not %s (%s) %.1f s after the second start "
+                            "ended; the second start said:\n%s" %
                             (out.stdout.decode().strip() + out.stderr.decode().strip(),
-                             self.frame, state.stdout.decode().strip(),
+                             self.frame, state.stdout.decode().strip(), time.monotonic() - handed,
                              done.stdout.decode(errors="replace")) +
-                            "\nthe first start said:\n" + "\n".join(self.first_output[-30:]))
+                            "\nthe first start said:\n" + "\n".join(self.first_output[-30:]) +
+                            self.first_stacks())
+        log("first window active %.1f s after the second start ended" %
+            (time.monotonic() - handed))
         state = run(["xprop", "-id", self.frame, "_NET_WM_STATE"], self.x_env()).stdout.decode()
         if "HIDDEN" in state:
             raise RoadError("the first window is still hidden: " + state)
@@ -424,6 +430,21 @@ class Road:
              lambda: int(self.sql("SELECT count(*) FROM Content WHERE FullPath LIKE "
                                   "'%/IMG_13.jpg';").strip() or 0) >= 1, 60, 0.5)
         log("second start handed over; IMG_13 registered")
+
+    def first_stacks(self):
+        """The first program's thread stacks (gdb), for a failure that hangs it; empty without
+        gdb."""
+        if shutil.which("gdb") is None:
+            return ""
+        found = run(["pgrep", "-g", str(self.first.pid), "-x", "ORVBrowser"], os.environ.copy(),
+                    check=False).stdout.decode().split()
+        if not found:
+            return "\nno ORVBrowser in the first start's process group"
+        stacks = run(["gdb", "-p", found[0], "-batch", "-ex", "thread apply all bt 25"],
+                     os.environ.copy(), check=False, timeout=120)
+        lines = [line for line in stacks.stdout.decode(errors="replace").splitlines()
+                 if line.startswith(("Thread", "#"))]
+        return "\nthe first program's threads:\n" + "\n".join(lines)
 
     # ---- 6 ----
 
