@@ -66,6 +66,32 @@ HostPoint WorkAreaOffset(const SfMonitorManager& monitors, int index) {
     return {work.left - monitor.left, work.top - monitor.top};
 }
 
+// The text of a database that cannot be used, by the cause the database layer found.
+const char16_t* DatabaseErrorKey(HxDBOpenFailure failure) {
+    switch (failure) {
+        case HxDBOpenFailure::kInUse:
+            return u"Errors/DataBase/Open/InUse";
+        case HxDBOpenFailure::kNotADatabase:
+        case HxDBOpenFailure::kForeignDatabase:
+        case HxDBOpenFailure::kDamaged:
+            return u"Errors/DataBase/Open/NotADatabase";
+        case HxDBOpenFailure::kReadOnly:
+            return u"Errors/DataBase/Open/ReadOnly";
+        case HxDBOpenFailure::kSchemaNotWritten:
+        case HxDBOpenFailure::kRepairFailed:
+            return u"Errors/DataBase/Open/CannotWrite";
+        case HxDBOpenFailure::kNewerVersion:
+            return u"Errors/DataBase/Open/NewerVersion";
+        case HxDBOpenFailure::kCannotRead:
+            return u"Errors/DataBase/Open/CannotRead";
+        case HxDBOpenFailure::kNone:
+        case HxDBOpenFailure::kCannotOpen:
+        case HxDBOpenFailure::kWorkerNotStarted:
+            break;
+    }
+    return u"Errors/DataBase/Open/Other";
+}
+
 // Runs the command on the content-command thread while the progress dialog follows it.
 int32_t RunWithProgress(XpSharedPtr<HxContentCmd> command, const XpStringT& titleKey,
                         const XpStringT& cancelText, bool noCancel) {
@@ -131,9 +157,12 @@ bool MainFrame::OpenContentDatabase() {
     FfApplication* application = FfGetApplication();
     HxDataBaseManager* manager =
         application != nullptr ? application->GetDataBaseManager() : nullptr;
-    if (manager == nullptr || (made != kXpOk && made != kXpErrAlreadyExists) ||
-        !manager->Open(HxGetPathConverter(), databasePath, nullptr)) {
-        ShowGenericError();
+    if (manager == nullptr || (made != kXpOk && made != kXpErrAlreadyExists)) {
+        ShowDatabaseError(HxDBOpenFailure::kCannotOpen);
+        return false;
+    }
+    if (!manager->Open(HxGetPathConverter(), databasePath, nullptr)) {
+        ShowDatabaseError(manager->GetOpenFailure());
         return false;
     }
     const XfResetList resetList(kXfResetApplication);
@@ -151,7 +180,7 @@ bool MainFrame::PrepareContentDatabase() {
     const int32_t count = scanner.GetContentCount();
     if (count < 0) {
         // An unreadable database is not an empty one: its folder list stays as it is.
-        ShowGenericError();
+        ShowDatabaseError(HxDBOpenFailure::kCannotRead);
         return false;
     }
     if (count >= 1) {
@@ -226,7 +255,7 @@ bool MainFrame::ConfirmAndMigrateDatabase() {
     }
     if (!FfGetApplication()->GetDataBaseManager()->UpdateSchema()) {
         // A half-migrated database is never used: the file stays as it was.
-        ShowGenericError();
+        ShowDatabaseError(HxDBOpenFailure::kSchemaNotWritten);
         return false;
     }
     if (HxContentScanner::GetRegisteredFolderCount() >= 1) {
@@ -253,10 +282,11 @@ void MainFrame::AskContentAnalysis(const std::list<HxDBContentData>& contents) {
     (void)OnConfirmContentAnalysis(asked);
 }
 
-void MainFrame::ShowGenericError() {
+void MainFrame::ShowDatabaseError(HxDBOpenFailure failure) {
+    databaseFailed_ = true;
     auto error = XpMakeShared<XfNotificationError>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
-    error->SetMessage(XfGetString(u"Errors/Generic/Other"));
+    error->SetMessage(XfFormatString(DatabaseErrorKey(failure), databasePath));
     XpSharedPtr<XfNotification> shown = error;
     (void)OnShowNotificationMessage(shown);
 }

@@ -18,6 +18,7 @@
 #include "app/UIAdapterForWin.h"
 #include "app/ZoomController.h"
 #include "contentdb/HxDBContentData.h"
+#include "contentdb/HxDataBaseManager.h"
 #include "framework/SfMonitorManager.h"
 #include "host/ui/HostFrameWindow.h"
 #include "platform/XpSharedPtr.h"
@@ -54,11 +55,13 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     bool Created() const { return applicationCreated_; }
 
     // The database file under the per-user folder, opened or created; the content-command
-    // thread started. False after the generic error was shown.
+    // thread started. False after an error naming the file and the cause was shown.
     bool OpenContentDatabase();
     // False when the user refused the schema migration, or when the database could not be
-    // read or migrated (the generic error was shown): start-up then ends.
+    // read or migrated (an error naming the file and the cause was shown): start-up then ends.
     bool PrepareContentDatabase();
+    // Whether an error about the database ended the start-up (not a refusal of the user).
+    bool DatabaseFailed() const { return databaseFailed_; }
     bool ConfirmAndMigrateDatabase();
     // Posts the consistency check of the whole database (no dialog).
     void PostStartupConsistencyCheck();
@@ -117,8 +120,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void PickUpImportData();
     // Hands the rows to OnConfirmContentAnalysis as the analysis question.
     void AskContentAnalysis(const std::list<HxDBContentData>& contents);
-    // Shows "Errors/Generic/Other".
-    void ShowGenericError();
+    // Shows the text of the cause ("Errors/DataBase/Open/...") with the database's path.
+    void ShowDatabaseError(HxDBOpenFailure failure);
     // Shows an information of the id with the message.
     int32_t ShowInformation(int32_t id, const XpStringT& message, int32_t buttons);
     void ReadAnnouncerPath();
@@ -144,4 +147,5 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     int wheelLines = 0;
     bool applicationCreated_ = false;
     bool contentThreadRunning_ = false;
+    bool databaseFailed_ = false;
 };

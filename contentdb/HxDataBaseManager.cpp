@@ -77,6 +77,11 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
     core_ = XpMakeShared<DBAccessCore>(path);
 
     const bool existed = XpFileExists(path);
+    // The journal and the log are made beside the file: a read-only folder is a read-only
+    // database, also for a user (root) whom the permissions do not stop.
+    if (XpFileIsReadOnly(XpPathGetDirectory(path))) {
+        return Fail(HxDBOpenFailure::kReadOnly);
+    }
     if (existed) {
         if (XpFileIsReadOnly(path)) {
             return Fail(HxDBOpenFailure::kReadOnly);
@@ -89,7 +94,10 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
     }
 
     TuneConnection(false);
-    const HxDBOpenFailure failure = PrepareFile(created);
+    HxDBOpenFailure failure = PrepareFile(created);
+    if (failure == HxDBOpenFailure::kNone) {
+        failure = ProbeWriteLock();
+    }
     if (failure != HxDBOpenFailure::kNone) {
         (void)Fail(failure);  // records the failure and shuts down; always false
         if (failure == HxDBOpenFailure::kSchemaNotWritten && !existed) {
@@ -138,6 +146,31 @@ HxDBOpenFailure HxDataBaseManager::PrepareFile(bool* created) {
             break;
     }
     return HxDBOpenFailure::kCannotRead;
+}
+
+// Readers pass a writer of another program in a file with a write-ahead log, so only taking
+// the write lock (and giving it back at once) tells a file that another program holds from one
+// this program may use; the busy time-out bounds the wait.
+HxDBOpenFailure HxDataBaseManager::ProbeWriteLock() {
+    const XpSharedPtr<SQLiteDB::SQLiteConnection> connection = core_->GetConnection();
+    if (!connection) {
+        return HxDBOpenFailure::kCannotOpen;
+    }
+    try {
+        connection->Execute("BEGIN IMMEDIATE");
+        connection->Execute("ROLLBACK");
+        return HxDBOpenFailure::kNone;
+    } catch (const SQLiteDB::SQLiteException& exception) {
+        switch (exception.GetCode() & 0xFF) {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return HxDBOpenFailure::kInUse;
+            case SQLITE_READONLY:
+                return HxDBOpenFailure::kReadOnly;
+            default:
+                return HxDBOpenFailure::kCannotRead;
+        }
+    }
 }
 
 void HxDataBaseManager::StartThread(const XpSharedPtr<DBAccessCore>& core) {

@@ -29,7 +29,7 @@ struct HxDBVersion {
 // Why the last Open failed.
 enum class HxDBOpenFailure {
     kNone,
-    kReadOnly,          // the file exists and its owner may not write it
+    kReadOnly,          // the file (when it exists) or its folder: its owner may not write it
     kCannotOpen,        // SQLite could not open or create the file
     kNotADatabase,      // SQLite says the file is no database (SQLITE_NOTADB)
     kForeignDatabase,   // an SQLite database that holds none of our tables
@@ -91,6 +91,8 @@ class HxDataBaseManager {
   private:
     // Checks the opened file and creates, repairs or refuses it.
     HxDBOpenFailure PrepareFile(bool* created);
+    // Whether the write lock can be taken within the busy time-out.
+    HxDBOpenFailure ProbeWriteLock();
     [[nodiscard]] bool Fail(HxDBOpenFailure failure);
     void Shutdown();
     // Sets the connection's busy time-out and synchronous level, and writes a file of the

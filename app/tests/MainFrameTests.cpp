@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
 #include "framework/XfRegistryKeys.h"
+#include "framework/XfStringsManager.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
 #include "host/ui/HostReBarCtrl.h"
@@ -46,6 +48,7 @@
 #include "testing/FfTestApplication.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
+#include "testing/OrvWaitUntil.h"
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
 #include "ui/DlgProgress.h"
@@ -168,38 +171,106 @@ const HostMonitor kPrimary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true};
 // Right of the primary, with a panel above its work area.
 const HostMonitor kSecond{{1920, 0, 3840, 1080}, {1920, 40, 3840, 1080}, false};
 
-TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedShowsTheGenericErrorAndStaysAsItWas) {
+std::string WithoutBlanks(std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    return text;
+}
+
+// A file that the sqlite3 shell holds in an exclusive transaction until the holder is released.
+class ExclusiveHolder {
+  public:
+    ExclusiveHolder(const std::string& file, const std::string& folder)
+        : ready_(folder + "/held"), release_(folder + "/release"), done_(folder + "/done") {
+        // The shell's own command runs inside the transaction; the script waits for the release.
+        const std::string script = folder + "/hold.sh";
+        std::ofstream(script) << "touch '" << ready_ << "'\nwhile [ ! -e '" << release_
+                              << "' ]; do sleep 0.05; done\n";
+        OrvRunForOutput("(sqlite3 " + OrvShellQuote(file) + " 'BEGIN EXCLUSIVE;' " +
+                        OrvShellQuote(".system sh " + script) + "; touch " + OrvShellQuote(done_) +
+                        ") >/dev/null 2>&1 &");
+        EXPECT_TRUE(OrvWaitUntil([&] { return Exists(ready_); }, "the sqlite3 shell's lock"));
+    }
+    ~ExclusiveHolder() {
+        OrvRunForOutput("touch " + OrvShellQuote(release_));
+        EXPECT_TRUE(OrvWaitUntil([&] { return Exists(done_); }, "the sqlite3 shell's end"));
+        OrvRunForOutput("rm -f " + OrvShellQuote(ready_) + " " + OrvShellQuote(release_) + " " +
+                        OrvShellQuote(done_));
+    }
+
+  private:
+    static bool Exists(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    std::string ready_;
+    std::string release_;
+    std::string done_;
+};
+
+// Each file that cannot be used shows its own cause with the file's path, ends the start and
+// stays byte for byte as it was (md5sum): files made with truncate, /dev/urandom, a text, a
+// directory in its place, chmod on the file or its folder, a version set by the sqlite3 shell,
+// and a file the sqlite3 shell holds in an exclusive transaction.
+TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedSaysWhyAndStaysAsItWas) {
     struct Case {
         const char* what;
-        bool directory;
-    } const cases[] = {{"a directory in its place", true}, {"a newer version", false}};
+        const char* spoil;  // shell commands on $F, the file, and $D, its folder
+        const char16_t* key;
+        bool held;
+    } const cases[] = {
+        {"truncated", "truncate -s 3000 \"$F\"", u"Errors/DataBase/Open/NotADatabase", false},
+        {"random bytes", "head -c 65536 /dev/urandom > \"$F\"",
+         u"Errors/DataBase/Open/NotADatabase", false},
+        {"a text file", "printf 'Holiday pictures\\nto sort\\n' > \"$F\"",
+         u"Errors/DataBase/Open/NotADatabase", false},
+        {"a directory in its place", "rm \"$F\" && mkdir \"$F\"", u"Errors/DataBase/Open/Other",
+         false},
+        {"a read-only file", "chmod 444 \"$F\"", u"Errors/DataBase/Open/ReadOnly", false},
+        {"a read-only folder", "chmod 555 \"$D\"", u"Errors/DataBase/Open/ReadOnly", false},
+        {"a newer version", "sqlite3 \"$F\" 'UPDATE DataBaseInfo SET VersionMajor = 9;'",
+         u"Errors/DataBase/Open/NewerVersion", false},
+        {"held by another program", "true", u"Errors/DataBase/Open/InUse", true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OrvRunForOutput("rm -rf " + OrvShellQuote(Folder()));
-        OrvRunForOutput("mkdir -p " + OrvShellQuote(Folder()));
-        if (c.directory) {
-            OrvRunForOutput("mkdir " + OrvShellQuote(File()));
-        } else {
-            {
-                MainFrame frame;
-                ASSERT_TRUE(frame.Created());
-                ASSERT_TRUE(frame.OpenContentDatabase());
-            }
-            int status = -1;
-            OrvSqliteShell(File(), "UPDATE DataBaseInfo SET VersionMajor = 9;", &status);
-            ASSERT_EQ(status, 0);
+        OrvRunForOutput("chmod -R u+w " + OrvShellQuote(Folder()) + " 2>/dev/null; rm -rf " +
+                        OrvShellQuote(Folder()));
+        {
+            MainFrame frame;
+            ASSERT_TRUE(frame.Created());
+            ASSERT_TRUE(frame.OpenContentDatabase());
         }
-        const std::string before = c.directory ? std::string() : Md5();
-        bool shown = false;
+        int status = -1;
+        OrvRunForOutput(
+            "F=" + OrvShellQuote(File()) + " D=" + OrvShellQuote(Folder()) + "; " + c.spoil,
+            &status);
+        ASSERT_EQ(status, 0);
+        const bool directory = c.key == std::u16string_view(u"Errors/DataBase/Open/Other");
+        const std::string before = directory ? std::string() : Md5();
+        std::unique_ptr<ExclusiveHolder> holder;
+        if (c.held) {
+            holder = std::make_unique<ExclusiveHolder>(File(), app_.HomeFolder());
+        }
+        std::u16string shown;
+        int boxes = 0;
         driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
-            shown = true;
+            ++boxes;
+            shown = d.GetItemText(DlgMessage::kIdMessage);
             d.EndDialog(HostDialogId::kOk);
         });
         MainFrame frame;
         ASSERT_TRUE(frame.Created());
+        FfGetApplication()->GetDataBaseManager()->SetBusyTimeout(200);
         EXPECT_FALSE(frame.OpenContentDatabase());
-        EXPECT_TRUE(shown);
-        if (!c.directory) {
+        EXPECT_TRUE(frame.DatabaseFailed());
+        EXPECT_EQ(boxes, 1);
+        const XpStringT expected = XfFormatString(c.key, XpFromUtf8(File()));
+        EXPECT_FALSE(expected.IsEmpty());
+        // The box wraps long lines at blanks and "/".
+        EXPECT_EQ(WithoutBlanks(XpToUtf8(XpStringT(shown.c_str()))),
+                  WithoutBlanks(XpToUtf8(expected)));
+        holder.reset();
+        if (!directory) {
             EXPECT_EQ(Md5(), before);
         } else {
             struct stat st {};
@@ -207,6 +278,7 @@ TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedShowsTheGenericErrorAndStaysAsI
             EXPECT_TRUE(S_ISDIR(st.st_mode));
         }
     }
+    OrvRunForOutput("chmod -R u+w " + OrvShellQuote(Folder()));
 }
 
 TEST_F(MainFrameTest, ACancelledFirstRunShowsTheInformationAndRegistersNothing) {

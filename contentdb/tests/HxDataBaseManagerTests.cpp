@@ -456,8 +456,9 @@ class LockHolder {
 };
 
 // A database that another program holds locked is in use, not broken: Open waits up to the busy
-// time-out and then says so (the file untouched), and succeeds once the lock is gone; a task
-// whose write meets a lock ends with SQLite's "database is locked".
+// time-out and then says so (the file untouched), also when the holder only writes (readers
+// would pass it in a file with a write-ahead log), and succeeds once the lock is gone; a task
+// whose write meets a lock taken after the open ends with SQLite's "database is locked".
 TEST_F(HxDataBaseManagerTest, ALockedDatabaseIsInUseNotBroken) {
     ASSERT_TRUE(Open());
     Close();
@@ -490,8 +491,17 @@ TEST_F(HxDataBaseManagerTest, ALockedDatabaseIsInUseNotBroken) {
         ASSERT_TRUE(writer.IsHolding());
         manager_ = std::make_unique<HxDataBaseManager>();
         manager_->SetBusyTimeout(200);
-        // Readers are not kept out of a file with a write-ahead log.
-        ASSERT_TRUE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+        EXPECT_FALSE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+        EXPECT_EQ(manager_->GetOpenFailure(), HxDBOpenFailure::kInUse);
+        Close();
+        EXPECT_EQ(ReadFileBytes(File()), before);
+    }
+    manager_ = std::make_unique<HxDataBaseManager>();
+    manager_->SetBusyTimeout(200);
+    ASSERT_TRUE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+    {
+        LockHolder writer(File(), "BEGIN IMMEDIATE;");
+        ASSERT_TRUE(writer.IsHolding());
         HxContentTaskDBConsistency task({XpFromUtf8(folder)}, {}, manager_.get());
         task.SetSteps(kHxStepAddFolders);
         EXPECT_FALSE(task.Run());
