@@ -18,6 +18,7 @@
 #include "framework/SfSuiteEnvironment.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
 #include "framework/XfRegistryKeys.h"
 #include "framework/XfResetList.h"
 #include "framework/XfStringsManager.h"
@@ -27,6 +28,7 @@
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostReBarCtrl.h"
 #include "host/ui/HostShell.h"
+#include "host/uicore/HostMessageTarget.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpFilePathConverter.h"
@@ -109,7 +111,21 @@ int32_t RunWithProgress(XpSharedPtr<HxContentCmd> command, const XpStringT& titl
 
 }  // namespace
 
-MainFrame::MainFrame() {
+// A receiver without a window: a dispatcher's send reaches the frame's handlers on the UI thread
+// before the frame's window exists as well as after, so no question of the start-up is lost.
+class MainFrame::PromptReceiver final : public HostMessageTarget {
+  public:
+    explicit PromptReceiver(MainFrame& frame) : frame_(frame) { (void)OpenHandle(); }
+    void Close() { CloseHandle(); }
+
+  protected:
+    intptr_t OnMessage(HostMessage& message) override { return frame_.OnMessage(message); }
+
+  private:
+    MainFrame& frame_;
+};
+
+MainFrame::MainFrame() : prompts_(std::make_unique<PromptReceiver>(*this)) {
     if (!FfCreateApplication()) {
         return;
     }
@@ -130,6 +146,7 @@ MainFrame::~MainFrame() {
     if (IsCreated()) {
         Destroy();
     }
+    prompts_->Close();
     if (&MouseCursorManager::Main() == &cursors) {
         MouseCursorManager::InstallMain(nullptr);
     }
@@ -328,11 +345,12 @@ bool MainFrame::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
     if (!notification) {
         return false;
     }
+    // A question refused (the frame's window gone) gets its default answer.
     const int32_t kind = notification->GetKind();
     if (IsMessageKind(kind)) {
-        (void)SendQuestionToWindow(kMsgShowNotification, notification);
+        (void)UIAdapterSendQuestion(prompts_->Handle(), kMsgShowNotification, notification);
     } else if (kind == kXfKindConfirmAnalysis) {
-        (void)SendQuestionToWindow(kMsgConfirmAnalysis, notification);
+        (void)UIAdapterSendQuestion(prompts_->Handle(), kMsgConfirmAnalysis, notification);
     }
     return false;
 }
@@ -361,6 +379,11 @@ HostShow MainFrame::PreCreateWindow(HostCreateParams& params) {
 }
 
 bool MainFrame::CreateAndShow() {
+    // What the start-up's workers posted is shown first (a registration that stopped on an
+    // error says so before the frame opens).
+    if (XfNotificationManager* bus = XfGetNotificationManager()) {
+        bus->WaitForDelivery();
+    }
     HostCreateParams params;
     params.style = HostStyle::kOverlapped;
     params.text = XfGetString(u"Strings/ApplicationName").GetCStr();
@@ -426,6 +449,8 @@ void MainFrame::CreateView() {
 }
 
 void MainFrame::OnDestroy() {
+    // From now on the bus's questions get their default answers.
+    prompts_->Close();
     if (startupTimer != 0) {
         KillTimer(startupTimer);
         startupTimer = 0;

@@ -74,7 +74,10 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     bool CreateAndShow();
 
     // Shows the prompt modally without a parent and stores the pressed button as its answer;
-    // the keyboard focus goes back where it was when that window still exists.
+    // the keyboard focus goes back where it was when that window still exists. The questions of
+    // the bus arrive here from the frame's construction until its window is destroyed, also
+    // while no window exists yet (through a receiver of the frame's own) and over any modal
+    // dialog; before its window is created the frame shows every one posted so far.
     intptr_t OnShowNotificationMessage(XpSharedPtr<XfNotification>& notification);
     // The content-analysis question: answered with its default answer while no analyzer is
     // installed, so that its poster never waits for ever.
@@ -114,6 +117,9 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     intptr_t OnMessage(HostMessage& message) override;
 
   private:
+    // Receives the bus's questions for the frame, with or without its window.
+    class PromptReceiver;
+
     // The main view as the frame's view.
     void CreateView();
     // The import-data folder's documents handed to the content-command thread.
@@ -131,6 +137,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // The placement written under "WindowPlacement", a minimised window as normal.
     void SavePlacement();
 
+    std::unique_ptr<PromptReceiver> prompts_;
     SfMonitorManager monitors;
     MouseCursorManager cursors;
     ZoomController zoom;

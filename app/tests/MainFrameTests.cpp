@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tests/AppImportData.h"
@@ -334,6 +336,75 @@ TEST_F(MainFrameTest, AConfirmedFirstRunRegistersThePicturesFolderWithTheProgres
     EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(*) FROM Content;"), found);
     EXPECT_TRUE(frame.GetStartLocation().IsEmpty());
     ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();
+    frame.Destroy();
+}
+
+// The texts of the errors the workers posted, in the order of their posts.
+std::mutex g_postedLock;
+std::vector<std::string> g_posted;
+
+// Posts an error with the text from a worker thread of its own, as a content task does.
+void PostErrorFromAWorker(const char16_t* text) {
+    std::thread worker([text] {
+        auto error = XpMakeShared<XfNotificationError>(
+            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
+        error->SetMessage(text);
+        const std::lock_guard<std::mutex> lock(g_postedLock);
+        g_posted.push_back(XpToUtf8(XpStringT(text)));
+        XfPostNotification(error);
+    });
+    worker.join();
+}
+
+// Posts an error when the progress of the first run ends (on the dispatcher that delivers it).
+class ErrorAtTheProgressEnd final : public IXfNotificationObserver {
+  public:
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        if (notification && notification->GetId() == kHxIdProgressEnd && !posted.exchange(true)) {
+            PostErrorFromAWorker(u"at the dialog's close");
+        }
+        return 0;
+    }
+    std::atomic<bool> posted{false};
+};
+
+// Errors that workers post at each moment around the first run's progress dialog (before it,
+// while it runs, as it closes, after it and before the frame is created) are each shown once, in
+// the order they were posted, before the frame's window exists.
+TEST_F(MainFrameTest, ErrorsPostedAroundTheFirstRunsProgressAreShownOnceInOrderBeforeTheFrame) {
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    ErrorAtTheProgressEnd atTheEnd;
+    FfGetApplication()->GetNotificationManager()->AddObserver(&atTheEnd);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 4; ++i) {
+        driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
+            shown.push_back(XpToUtf8(XpStringT(d.GetItemText(DlgMessage::kIdMessage).c_str())));
+            EXPECT_FALSE(frame.IsCreated()) << shown.back();
+            d.EndDialog(HostDialogId::kOk);
+        });
+    }
+    driver_.WhenModal(DlgInitDBConfirm::kTemplateId, [](HostDialog& d) {
+        PostErrorFromAWorker(u"before the dialog");
+        d.EndDialog(HostDialogId::kOk);
+    });
+    driver_.WhenModal(DlgProgress::kTemplateId,
+                      [](HostDialog&) { PostErrorFromAWorker(u"while the dialog runs"); });
+    ASSERT_TRUE(frame.PrepareContentDatabase());
+    PostErrorFromAWorker(u"before the frame is created");
+    ASSERT_TRUE(frame.CreateAndShow());
+    FfGetApplication()->GetNotificationManager()->RemoveObserver(&atTheEnd);
+    EXPECT_TRUE(atTheEnd.posted);
+    {
+        const std::lock_guard<std::mutex> lock(g_postedLock);
+        EXPECT_EQ(g_posted.size(), 4u);
+        EXPECT_EQ(shown, g_posted);
+        g_posted.clear();
+    }
     frame.UnmarkInstance();
     frame.Destroy();
 }
