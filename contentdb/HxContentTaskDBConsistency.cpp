@@ -213,9 +213,7 @@ bool HxContentTaskDBConsistency::Run() {
             }
         }
     }
-    if (IsStopped()) {
-        HxContentTaskPostProgress(kind_, kHxProgressClose, 0, XpStringT());
-    }
+    // A stopped run's end, too, comes after its reports.
     return EndRunWithProgress(changed);
 }
 

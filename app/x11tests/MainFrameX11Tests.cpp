@@ -2,21 +2,38 @@
 // --setmonitor) and openbox: a frame saved on the second monitor reopens there while the monitor
 // is present and inside the primary monitor's work area once it is gone; a frame closed while
 // minimised by the window manager (xdotool windowminimize) is saved as normal and reopens normal
-// where it was. Positions are read with xwininfo, states with xprop.
+// where it was. Positions are read with xwininfo, states with xprop. A first run whose database
+// folder is a nearly full tmpfs (as root) shows the registration's error box on the screen
+// (xdotool) before the frame opens; the sqlite3 shell counts what was stored, and the next start
+// with room completes the registration.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/MainFrame.h"
 #include "app/tests/AppMainFramePlacement.h"
+#include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxContentScanner.h"
+#include "framework/FfApplication.h"
+#include "framework/IXfNotificationObserver.h"
+#include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
+#include "framework/XfStringsManager.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "host/uicore/HostDisplay.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvShell.h"
+#include "ui/DlgInitDBConfirm.h"
+#include "ui/DlgMessage.h"
+#include "ui/DlgProgress.h"
 
 namespace {
 
@@ -186,6 +203,149 @@ TEST_F(MainFrameX11Test, AFrameClosedWhileMinimisedReopensNormalWhereItWas) {
                   std::string::npos);
         Close(frame);
     }
+}
+
+// A tmpfs mounted over a folder for the test's time (root only).
+class SmallDisk {
+  public:
+    explicit SmallDisk(std::string folder) : folder_(std::move(folder)) {
+        int status = -1;
+        Shell("mkdir -p " + OrvShellQuote(folder_) + " && mount -t tmpfs -o size=16m,mode=0700 " +
+                  "orvtest " + OrvShellQuote(folder_),
+              &status);
+        mounted_ = status == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            Shell("umount " + OrvShellQuote(folder_));
+        }
+    }
+    bool Mounted() const { return mounted_; }
+    // Fills the disk, then frees `bytes` of it again.
+    void LeaveFree(long long bytes) const {
+        const std::string filler = OrvShellQuote(folder_ + "/filler");
+        Shell("dd if=/dev/zero of=" + filler + " bs=4096; truncate -s -" + std::to_string(bytes) +
+              " " + filler);
+    }
+    void Empty() const { Shell("rm -f " + OrvShellQuote(folder_) + "/*"); }
+
+  private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// Counts the ends of the start-up check (a dispatcher thread tells it).
+class StartupCheckEnds final : public IXfNotificationObserver {
+  public:
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        if (notification && notification->GetId() == kHxIdStartupUpdateDone) {
+            ++done;
+        }
+        return 0;
+    }
+    std::atomic<int> done{0};
+};
+
+long long FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// The database folder on a disk that fills up during the first run: the registration stops at
+// the first failed write, its error box is on the screen (found by xdotool while no frame exists)
+// with the database layer's text, and the frame opens only after it was closed; part of the
+// pictures is stored (sqlite3), and the next start with room completes the registration (the
+// shell's count equals find's). The room left is half of what a registration of the same
+// pictures wrote to its write-ahead log on the same disk.
+TEST_F(MainFrameX11Test, AFirstRunOnAFullDiskShowsItsErrorAndTheNextStartCompletesIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    const std::string pictures = app_.HomeFolder() + "/Pictures";
+    int status = -1;
+    Shell("mkdir -p " + OrvShellQuote(pictures) + " && cd " + OrvShellQuote(pictures) +
+              " && convert -size 64x48 gradient:red-blue one.jpg && for f in $(seq -w 1 64); do "
+              "mkdir Roll$f && for p in 1 2; do cp one.jpg Roll$f/IMG_$p.jpg; done; done && "
+              "rm one.jpg",
+          &status);
+    ASSERT_EQ(status, 0);
+    const std::string folder = app_.DataFolder() + "/Kivo Corporation/Orvanta";
+    const std::string file = folder + "/hxdb.sd3";
+    SmallDisk disk(folder);
+    ASSERT_TRUE(disk.Mounted());
+    const auto firstRun = [&](MainFrame& frame) {
+        ASSERT_TRUE(frame.OpenContentDatabase());
+        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        ASSERT_TRUE(frame.PrepareContentDatabase());
+    };
+    long long logSize = 0;
+    {
+        MainFrame reference;
+        ASSERT_NO_FATAL_FAILURE(firstRun(reference));
+        logSize = FileSize(file + "-wal");
+        // The next start is a first run again.
+        ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({}));
+    }
+    ASSERT_GT(logSize, 0);
+    disk.Empty();
+
+    {
+        MainFrame frame;
+        ASSERT_TRUE(frame.OpenContentDatabase());
+        disk.LeaveFree(logSize / 2);
+        std::string boxText;
+        std::string onScreen;
+        driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& box) {
+            boxText = XpToUtf8(XpStringT(box.GetItemText(DlgMessage::kIdMessage).c_str()));
+            const std::string id = std::to_string(box.NativeId());
+            EXPECT_TRUE(driver_.PumpUntil(
+                [&] {
+                    onScreen = x11test::Trim(
+                        Shell("xdotool search --onlyvisible --name '^Orvanta Browser$'"));
+                    return onScreen.find(id) != std::string::npos;
+                },
+                60000));
+            EXPECT_FALSE(frame.IsCreated());
+            box.EndDialog(HostDialogId::kOk);
+        });
+        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        ASSERT_TRUE(frame.PrepareContentDatabase());
+        ASSERT_TRUE(frame.CreateAndShow());
+        frame.UnmarkInstance();
+        EXPECT_FALSE(onScreen.empty()) << "no error box on the screen";
+        const XpStringT full =
+            XfFormatString(u"Errors/DataBase/WriteFailed", XpStringT(u"database or disk is full"));
+        const XpStringT io =
+            XfFormatString(u"Errors/DataBase/WriteFailed", XpStringT(u"disk I/O error"));
+        std::erase(boxText, '\n');  // the box wraps long lines
+        EXPECT_TRUE(boxText == XpToUtf8(full) || boxText == XpToUtf8(io)) << boxText;
+        Close(frame);
+    }
+    const int stored =
+        std::stoi(Shell("sqlite3 " + OrvShellQuote(file) + " 'SELECT COUNT(*) FROM Content;'"));
+    RecordProperty("stored", stored);
+    EXPECT_GT(stored, 0) << "no transaction fitted: the room tests nothing";
+    EXPECT_LT(stored, 128);
+    Shell("rm -f " + OrvShellQuote(folder + "/filler"));
+
+    {
+        MainFrame next;
+        ASSERT_TRUE(next.OpenContentDatabase());
+        ASSERT_TRUE(next.PrepareContentDatabase());
+        EXPECT_TRUE(next.IsStartupCheckPending());
+        StartupCheckEnds ends;
+        FfGetApplication()->GetNotificationManager()->AddObserver(&ends);
+        next.PostStartupConsistencyCheck();
+        EXPECT_TRUE(driver_.PumpUntil([&] { return ends.done.load() > 0; }, 60000));
+        FfGetApplication()->GetNotificationManager()->RemoveObserver(&ends);
+    }
+    EXPECT_EQ(Shell("sqlite3 " + OrvShellQuote(file) + " 'PRAGMA integrity_check;'"), "ok\n");
+    EXPECT_EQ(Shell("sqlite3 " + OrvShellQuote(file) + " 'SELECT COUNT(*) FROM Content;'"),
+              Shell("find " + OrvShellQuote(pictures) + " -name '*.jpg' | wc -l"));
 }
 
 }  // namespace
