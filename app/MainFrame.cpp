@@ -179,8 +179,18 @@ bool MainFrame::OpenContentDatabase() {
         return false;
     }
     if (!manager->Open(HxGetPathConverter(), databasePath, nullptr)) {
-        ShowDatabaseError(manager->GetOpenFailure());
-        return false;
+        if (manager->GetOpenFailure() != HxDBOpenFailure::kDamaged) {
+            ShowDatabaseError(manager->GetOpenFailure());
+            return false;
+        }
+        if (!ConfirmAndSetDamagedDatabaseAside()) {
+            return false;
+        }
+        if (!manager->Open(HxGetPathConverter(), databasePath, nullptr)) {
+            ShowDatabaseError(manager->GetOpenFailure());
+            return false;
+        }
+        rebuildPending_ = true;
     }
     const XfResetList resetList(kXfResetApplication);
     (void)resetList.AddItem(u"DataBase", u"Rename", databasePath);
@@ -233,6 +243,12 @@ bool MainFrame::PrepareContentDatabase() {
         runStartupCheck = true;
         return true;
     }
+    if (!folders.empty() && rebuildPending_) {
+        // The library made again in place of a damaged one: its folders as at a first run.
+        rebuildPending_ = false;
+        (void)RunFirstRegistration();
+        return true;
+    }
     if (!folders.empty()) {
         runStartupCheck = true;
         return true;
@@ -242,13 +258,7 @@ bool MainFrame::PrepareContentDatabase() {
     DlgInitDBConfirm confirm(nullptr);
     if (confirm.DoModal() == kXfButtonOk) {
         (void)HxContentScanner::SaveRegisteredFolders({SfGetDefaultPicturesFolder()});
-        auto command = XpMakeShared<HxContentCmdDBConsistency>();
-        command->kind = HxContentCmdKind::kFirstRegistration;
-        command->steps = kHxStepAddFolders;
-        // The command's rows belong to its thread: the command asks for the analysis of what
-        // it added itself (its ask flag), over the bus, once it has ended.
-        (void)RunWithProgress(command, u"Messages/ContentRegister",
-                              XfGetString(u"Warnings/DataBase/BreakDBProcess"), false);
+        (void)RunFirstRegistration();
         return true;
     }
     auto information =
@@ -259,6 +269,36 @@ bool MainFrame::PrepareContentDatabase() {
     information->SetCheckFlagName(u"NotInitialized");
     XpSharedPtr<XfNotification> shown = information;
     (void)OnShowNotificationMessage(shown);
+    return true;
+}
+
+int32_t MainFrame::RunFirstRegistration() {
+    auto command = XpMakeShared<HxContentCmdDBConsistency>();
+    command->kind = HxContentCmdKind::kFirstRegistration;
+    command->steps = kHxStepAddFolders;
+    // The command's rows belong to its thread: the command asks for the analysis of what it
+    // added itself (its ask flag), over the bus, once it has ended.
+    return RunWithProgress(command, u"Messages/ContentRegister",
+                           XfGetString(u"Warnings/DataBase/BreakDBProcess"), false);
+}
+
+bool MainFrame::ConfirmAndSetDamagedDatabaseAside() {
+    auto question =
+        XpMakeShared<XfNotificationWarning>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                            kIdDataBaseQuestion, XpSharedPtr<XfObject>());
+    question->SetMessage(XfFormatString(u"Warnings/DataBase/Damaged", databasePath));
+    question->SetButtons(kXfButtonYes | kXfButtonNo);
+    XpSharedPtr<XfNotification> shown = question;
+    (void)OnShowNotificationMessage(shown);
+    if (shown->GetAnswer() != kXfButtonYes) {
+        // Ends the start as a database that cannot be used, the file as it was.
+        databaseFailed_ = true;
+        return false;
+    }
+    if (!HxDataBaseManager::SetDamagedFileAside(databasePath, nullptr)) {
+        ShowDatabaseError(HxDBOpenFailure::kReadOnly);
+        return false;
+    }
     return true;
 }
 

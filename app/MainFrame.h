@@ -126,6 +126,11 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void PickUpImportData();
     // Hands the rows to OnConfirmContentAnalysis as the analysis question.
     void AskContentAnalysis(const std::list<HxDBContentData>& contents);
+    // The registration of the registered folders with the first run's progress dialog.
+    int32_t RunFirstRegistration();
+    // Asks whether a damaged database is to be made again; on yes the file is set aside under
+    // a dated name. False (the start ends) on no or when it could not be set aside.
+    bool ConfirmAndSetDamagedDatabaseAside();
     // Shows the text of the cause ("Errors/DataBase/Open/...") with the database's path.
     void ShowDatabaseError(HxDBOpenFailure failure);
     // Shows an information of the id with the message.
@@ -155,4 +160,5 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     bool applicationCreated_ = false;
     bool contentThreadRunning_ = false;
     bool databaseFailed_ = false;
+    bool rebuildPending_ = false;  // a damaged database was set aside for a new one
 };

@@ -1,11 +1,17 @@
 #include "contentdb/HxDataBaseManager.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <chrono>
 #include <string_view>
 #include <utility>
 
 #include "contentdb/DBAccessCommandRec.h"
 #include "contentdb/HxDBSchema.h"
 #include "contentdb/HxDBSqlCommand.h"
+#include "platform/XpDateTime.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
 #include "platform/XpSingleLock.h"
@@ -86,6 +92,9 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
         if (XpFileIsReadOnly(path)) {
             return Fail(HxDBOpenFailure::kReadOnly);
         }
+        if (XpFileExists(DBAccessCore::DamageMarkOf(path))) {
+            return Fail(HxDBOpenFailure::kDamaged);
+        }
         if (!core_->Open()) {
             return Fail(HxDBOpenFailure::kCannotOpen);
         }
@@ -97,6 +106,9 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
     HxDBOpenFailure failure = PrepareFile(created);
     if (failure == HxDBOpenFailure::kNone) {
         failure = ProbeWriteLock();
+    }
+    if (failure == HxDBOpenFailure::kNone && existed) {
+        failure = QuickCheck();
     }
     if (failure != HxDBOpenFailure::kNone) {
         (void)Fail(failure);  // records the failure and shuts down; always false
@@ -171,6 +183,93 @@ HxDBOpenFailure HxDataBaseManager::ProbeWriteLock() {
                 return HxDBOpenFailure::kCannotRead;
         }
     }
+}
+
+HxDBOpenFailure HxDataBaseManager::QuickCheck() {
+    const XpSharedPtr<SQLiteDB::SQLiteConnection> connection = core_->GetConnection();
+    if (!connection || quickCheckMilliseconds_ <= 0) {
+        return HxDBOpenFailure::kNone;
+    }
+    // SQLite calls the handler every thousand steps of the check; a non-zero answer cuts it.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(quickCheckMilliseconds_);
+    sqlite3_progress_handler(
+        connection->GetHandle(), 1000,
+        [](void* until) {
+            return std::chrono::steady_clock::now() >
+                           *static_cast<const std::chrono::steady_clock::time_point*>(until)
+                       ? 1
+                       : 0;
+        },
+        const_cast<std::chrono::steady_clock::time_point*>(&deadline));
+    HxDBOpenFailure result = HxDBOpenFailure::kNone;
+    try {
+        SQLiteDB::SQLiteRecordset rows = connection->Execute("PRAGMA quick_check");
+        const char* first = rows.IsAtEnd() ? nullptr : rows.At(0).GetText();
+        if (first == nullptr || std::string_view(first) != "ok") {
+            result = HxDBOpenFailure::kDamaged;
+        }
+    } catch (const SQLiteDB::SQLiteException& exception) {
+        switch (exception.GetCode() & 0xFF) {
+            case SQLITE_INTERRUPT:
+                break;  // cut: a large file counts as sound
+            case SQLITE_CORRUPT:
+            case SQLITE_NOTADB:
+                result = HxDBOpenFailure::kDamaged;
+                break;
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                result = HxDBOpenFailure::kInUse;
+                break;
+            default:
+                result = HxDBOpenFailure::kCannotRead;
+                break;
+        }
+    }
+    sqlite3_progress_handler(connection->GetHandle(), 0, nullptr, nullptr);
+    return result;
+}
+
+bool HxDataBaseManager::SetDamagedFileAside(const XpStringT& path, XpStringT* keptAs) {
+    XpStringT folder;
+    XpStringT title;
+    XpStringT extension;
+    XpPathSplit(path, &folder, &title, &extension);
+    const XpDateTime now = XpDateTime::GetCurrentTime();
+    XpStringT stamp;
+    stamp.Format(u"%s-damaged-%04d%02d%02d-%02d%02d%02d", title.GetCStr(), now.GetYear(),
+                 now.GetMonth(), now.GetDay(), now.GetHour(), now.GetMinute(), now.GetSecond());
+    for (int n = 1; n < 100; ++n) {
+        XpStringT name = stamp;
+        if (n > 1) {
+            name.AppendFormat(u"-%d", n);
+        }
+        name += extension;
+        const XpStringT target = XpPathCombine(folder, name);
+        if (XpFileExists(target) || XpFileExists(target + u"-wal")) {
+            continue;
+        }
+        // The name is claimed without replacing anything; the log follows its file.
+        if (::renameat2(AT_FDCWD, XpToUtf8(path).c_str(), AT_FDCWD, XpToUtf8(target).c_str(),
+                        RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        for (const char16_t* suffix : {u"-wal", u"-shm"}) {
+            if (XpFileExists(path + suffix)) {
+                (void)::renameat2(AT_FDCWD, XpToUtf8(path + suffix).c_str(), AT_FDCWD,
+                                  XpToUtf8(target + suffix).c_str(), RENAME_NOREPLACE);
+            }
+        }
+        (void)XpFileDeletePermanently(DBAccessCore::DamageMarkOf(path));
+        if (keptAs != nullptr) {
+            *keptAs = target;
+        }
+        return true;
+    }
+    return false;
 }
 
 void HxDataBaseManager::StartThread(const XpSharedPtr<DBAccessCore>& core) {

@@ -1,6 +1,8 @@
 // The main frame's database steps on the real application in temporary folders: a database that
-// cannot be opened (a directory made in its place, a file newer than the program, set with the
-// sqlite3 shell) shows the generic error and stays byte for byte as it was (md5sum); a first
+// cannot be opened (made with truncate, /dev/urandom, chmod, the sqlite3 shell) names the file
+// and its cause and stays byte for byte as it was (md5sum); a damaged one (dd) is asked about
+// once and made again from the registered folder, kept under a dated name; errors that workers
+// post around the first run's progress dialog are each shown once, in order; a first
 // start asks with template 242 and, after Cancel, shows the information 40015 and leaves the
 // database empty with no folder registered; the analysis question is answered with Cancel while
 // no analyzer is installed; App(400) while the frame is disabled is picked up once on enabling;
@@ -210,9 +212,9 @@ class ExclusiveHolder {
 };
 
 // Each file that cannot be used shows its own cause with the file's path, ends the start and
-// stays byte for byte as it was (md5sum): files made with truncate, /dev/urandom, a text, a
-// directory in its place, chmod on the file or its folder, a version set by the sqlite3 shell,
-// and a file the sqlite3 shell holds in an exclusive transaction.
+// stays byte for byte as it was (md5sum; the box is closed without a Yes): files made with
+// truncate, /dev/urandom, a text, a directory in its place, chmod on the file or its folder, a
+// version set by the sqlite3 shell, and a file the sqlite3 shell holds in an exclusive transaction.
 TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedSaysWhyAndStaysAsItWas) {
     struct Case {
         const char* what;
@@ -220,7 +222,8 @@ TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedSaysWhyAndStaysAsItWas) {
         const char16_t* key;
         bool held;
     } const cases[] = {
-        {"truncated", "truncate -s 3000 \"$F\"", u"Errors/DataBase/Open/NotADatabase", false},
+        // Its header intact, a cut file is damaged: the question of a new library, not taken.
+        {"truncated", "truncate -s 3000 \"$F\"", u"Warnings/DataBase/Damaged", false},
         {"random bytes", "head -c 65536 /dev/urandom > \"$F\"",
          u"Errors/DataBase/Open/NotADatabase", false},
         {"a text file", "printf 'Holiday pictures\\nto sort\\n' > \"$F\"",
@@ -281,6 +284,73 @@ TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedSaysWhyAndStaysAsItWas) {
         }
     }
     OrvRunForOutput("chmod -R u+w " + OrvShellQuote(Folder()));
+}
+
+// A registered library whose middle pages dd overwrote (the header intact; the sqlite3 shell's
+// integrity_check reports errors): the start asks once, naming the file. No ends the start with
+// both files as they were (md5sum); Yes keeps the damaged file byte for byte under its dated
+// name, makes the library again from the registered folder with the first run's progress
+// dialog (every picture once, integrity_check ok), and the next start asks nothing.
+TEST_F(MainFrameTest, ADamagedDatabaseIsAskedAboutOnceAndMadeAgainFromTheRegisteredFolders) {
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
+    ASSERT_NO_FATAL_FAILURE(RegisterFirstStart());
+    const long long pages = std::stoll(OrvSqliteShell(File(), "PRAGMA page_count;"));
+    int status = -1;
+    OrvRunForOutput("dd if=/dev/urandom of=" + OrvShellQuote(File()) +
+                        " bs=4096 seek=" + std::to_string(pages / 4) +
+                        " count=" + std::to_string(pages / 2) + " conv=notrunc 2>/dev/null",
+                    &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(OrvSqliteShell(File(), "PRAGMA integrity_check;"), "ok\n");
+    const std::string damaged = Md5();
+    const auto listing = [&] { return OrvRunForOutput("ls " + OrvShellQuote(Folder())); };
+    const std::string before = listing();
+
+    for (const int32_t answer : {kXfButtonNo, kXfButtonYes}) {
+        SCOPED_TRACE(answer == kXfButtonYes ? "yes" : "no");
+        int asked = 0;
+        driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
+            ++asked;
+            const std::string text =
+                WithoutBlanks(XpToUtf8(XpStringT(d.GetItemText(DlgMessage::kIdMessage).c_str())));
+            EXPECT_NE(text.find(WithoutBlanks(File())), std::string::npos) << text;
+            d.EndDialog(answer);
+        });
+        MainFrame frame;
+        ASSERT_TRUE(frame.Created());
+        if (answer == kXfButtonNo) {
+            EXPECT_FALSE(frame.OpenContentDatabase());
+            EXPECT_TRUE(frame.DatabaseFailed());
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(Md5(), damaged);
+            EXPECT_EQ(listing(), before);
+            continue;
+        }
+        bool progress = false;
+        driver_.WhenModal(DlgProgress::kTemplateId, [&](HostDialog&) { progress = true; });
+        ASSERT_TRUE(frame.OpenContentDatabase());
+        ASSERT_TRUE(frame.PrepareContentDatabase());
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(progress);
+    }
+    const std::string kept = OrvRunForOutput("cd " + OrvShellQuote(Folder()) +
+                                             " && ls | grep -E '^hxdb-damaged-[0-9]{8}-[0-9]{6}"
+                                             "[.]sd3$'");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(OrvRunForOutput("md5sum < " +
+                              OrvShellQuote(Folder() + "/" + kept.substr(0, kept.size() - 1))),
+              damaged);
+    EXPECT_EQ(OrvSqliteShell(File(), "PRAGMA integrity_check;"), "ok\n");
+    const std::string found =
+        OrvRunForOutput("find " + OrvShellQuote(pictures) + " -name '*.jpg' | wc -l");
+    EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(*) FROM Content;"), found);
+    EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(DISTINCT FullPath) FROM Content;"), found);
+    // Found once: the next start asks nothing (an unexpected box fails the test).
+    MainFrame next;
+    ASSERT_TRUE(next.Created());
+    EXPECT_TRUE(next.OpenContentDatabase());
+    EXPECT_TRUE(next.PrepareContentDatabase());
 }
 
 TEST_F(MainFrameTest, ACancelledFirstRunShowsTheInformationAndRegistersNothing) {
