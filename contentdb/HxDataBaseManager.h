@@ -66,8 +66,10 @@ class HxDataBaseManager {
 
     // How long the quick check of an existing file at Open may run before it is cut (the file
     // then counts as sound; a command that meets damage later marks it for the next open);
-    // 0 skips the check.
-    static constexpr int kDefaultQuickCheckMilliseconds = 2000;
+    // 0 skips the check. A library of some 25,000 pictures is checked whole on a desktop
+    // machine; a larger one in part, so that the check adds under a tenth to the start's
+    // database work (the open and one reading of every row).
+    static constexpr int kDefaultQuickCheckMilliseconds = 15;
     void SetQuickCheckLimit(int milliseconds) { quickCheckMilliseconds_ = milliseconds; }
 
     // Creates the worker over the core when there is none yet.

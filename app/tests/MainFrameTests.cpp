@@ -319,6 +319,8 @@ TEST_F(MainFrameTest, ADamagedDatabaseIsAskedAboutOnceAndMadeAgainFromTheRegiste
         });
         MainFrame frame;
         ASSERT_TRUE(frame.Created());
+        // A check that is not cut on a slow (sanitizer) build.
+        FfGetApplication()->GetDataBaseManager()->SetQuickCheckLimit(60000);
         if (answer == kXfButtonNo) {
             EXPECT_FALSE(frame.OpenContentDatabase());
             EXPECT_TRUE(frame.DatabaseFailed());

@@ -540,7 +540,10 @@ TEST_F(HxDataBaseManagerTest, DamagedPagesAreFoundAtOpenOrMarkedByACommandAndSet
     ASSERT_NE(OrvSqliteShell(File(), "PRAGMA integrity_check;"), "ok\n");
     const std::string damaged = ReadFileBytes(File());
 
-    ASSERT_FALSE(Open());
+    // A check that is not cut on a slow (sanitizer) build.
+    manager_ = std::make_unique<HxDataBaseManager>();
+    manager_->SetQuickCheckLimit(60000);
+    ASSERT_FALSE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
     EXPECT_EQ(manager_->GetOpenFailure(), HxDBOpenFailure::kDamaged);
     Close();
     EXPECT_EQ(ReadFileBytes(File()), damaged);
