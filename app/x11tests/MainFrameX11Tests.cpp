@@ -5,14 +5,18 @@
 // where it was. Positions are read with xwininfo, states with xprop. A first run whose database
 // folder is a nearly full tmpfs (as root) shows the registration's error box on the screen
 // (xdotool) before the frame opens; the sqlite3 shell counts what was stored, and the next start
-// with room completes the registration.
+// with room completes the registration. A first run as a user who may not read two of the
+// pictures (this program started again through setpriv as nobody, as root) shows the warning
+// that names both, on the screen before the frame.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/MainFrame.h"
@@ -346,6 +350,105 @@ TEST_F(MainFrameX11Test, AFirstRunOnAFullDiskShowsItsErrorAndTheNextStartComplet
     EXPECT_EQ(Shell("sqlite3 " + OrvShellQuote(file) + " 'PRAGMA integrity_check;'"), "ok\n");
     EXPECT_EQ(Shell("sqlite3 " + OrvShellQuote(file) + " 'SELECT COUNT(*) FROM Content;'"),
               Shell("find " + OrvShellQuote(pictures) + " -name '*.jpg' | wc -l"));
+}
+
+constexpr const char* kUnreadableChildFolder = "ORV_APP_X11_UNREADABLE_FOLDER";
+
+// The first run of a user who may not read two of the pictures: this program again, as nobody,
+// in a temporary folder of the parent's that nobody may write.
+class UnreadableChildTest : public HostUiTest {
+  protected:
+    void SetUp() override {
+        HostUiTest::SetUp();
+        const char* folder = std::getenv(kUnreadableChildFolder);
+        ASSERT_NE(folder, nullptr);
+        ::setenv("TMPDIR", folder, 1);
+        app_ = std::make_unique<FfTestApplication>();
+        ASSERT_TRUE(app_->CopyProgramFile("Strings.xml"));
+    }
+    void TearDown() override {
+        app_.reset();
+        HostUiTest::TearDown();
+    }
+
+    std::unique_ptr<FfTestApplication> app_;
+    HostTestDriver driver_;
+};
+
+TEST_F(UnreadableChildTest, DISABLED_TheFirstRunsWarningNamesBothUnreadablePictures) {
+    const std::string pictures = app_->HomeFolder() + "/Pictures";
+    int status = -1;
+    Shell("mkdir -p " + OrvShellQuote(pictures) + " && cd " + OrvShellQuote(pictures) +
+              " && convert -size 64x48 gradient:red-blue IMG_1.jpg && cp IMG_1.jpg IMG_2.jpg && "
+              "cp IMG_1.jpg IMG_3.jpg && cp IMG_1.jpg IMG_4.jpg && chmod 000 IMG_2.jpg IMG_4.jpg",
+          &status);
+    ASSERT_EQ(status, 0);
+    Shell("cat " + OrvShellQuote(pictures + "/IMG_2.jpg") + " >/dev/null", &status);
+    ASSERT_NE(status, 0) << "the user can read what it should not";
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    std::string text;
+    std::string onScreen;
+    driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                      [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+    driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+    driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& box) {
+        text = XpToUtf8(XpStringT(box.GetItemText(DlgMessage::kIdMessage).c_str()));
+        const std::string id = std::to_string(box.NativeId());
+        EXPECT_TRUE(driver_.PumpUntil(
+            [&] {
+                onScreen = Shell("xdotool search --onlyvisible --name '^Orvanta Browser$'");
+                return onScreen.find(id) != std::string::npos;
+            },
+            60000));
+        EXPECT_FALSE(frame.IsCreated());
+        box.EndDialog(HostDialogId::kOk);
+    });
+    ASSERT_TRUE(frame.PrepareContentDatabase());
+    ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();
+    std::erase(text, '\n');  // the box wraps long lines
+    for (const char* name : {"/IMG_2.jpg", "/IMG_4.jpg"}) {
+        EXPECT_NE(text.find(pictures + name), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.find("IMG_1.jpg"), std::string::npos) << text;
+    frame.Destroy();
+}
+
+// As root: the first run of the user nobody (setpriv) who may not read two of the pictures
+// (chmod 000) shows the warning naming both before the frame opens.
+TEST_F(MainFrameX11Test, AFirstRunAsAUserWhoMayNotReadTwoPicturesNamesBoth) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "setpriv to nobody needs root";
+    }
+    char pattern[] = "/tmp/orv-unreadable-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    // The X server's cookie, readable by the child.
+    std::string authority;
+    if (const char* cookie = std::getenv("XAUTHORITY")) {
+        authority = folder + "/Xauthority";
+        Shell("cp " + OrvShellQuote(cookie) + " " + OrvShellQuote(authority) + " && chmod 644 " +
+              OrvShellQuote(authority));
+    }
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    ASSERT_GT(length, 0);
+    self.resize(static_cast<size_t>(length));
+    int status = -1;
+    const std::string output = OrvRunForOutput(
+        "cd / && env " + (authority.empty() ? std::string() : "XAUTHORITY=" + authority + " ") +
+            kUnreadableChildFolder + "=" + OrvShellQuote(folder) +
+            " setpriv --reuid=65534 --regid=65534 --clear-groups " + OrvShellQuote(self) +
+            " --gtest_also_run_disabled_tests "
+            "--gtest_filter=UnreadableChildTest.DISABLED_TheFirstRunsWarningNamesBothUnreadable"
+            "Pictures 2>&1",
+        &status);
+    Shell("rm -rf " + OrvShellQuote(folder));
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
 }  // namespace
