@@ -94,7 +94,11 @@ const char16_t* DatabaseErrorKey(HxDBOpenFailure failure) {
     return u"Errors/DataBase/Open/Other";
 }
 
-// Runs the command on the content-command thread while the progress dialog follows it.
+// The result of RunWithProgress when the command could not be handed to its thread.
+constexpr int32_t kNotPosted = -1;
+
+// Runs the command on the content-command thread while the progress dialog follows it: the
+// dialog's result, or kNotPosted without a dialog.
 int32_t RunWithProgress(XpSharedPtr<HxContentCmd> command, const XpStringT& titleKey,
                         const XpStringT& cancelText, bool noCancel) {
     DlgProgress dialog(nullptr);
@@ -104,7 +108,7 @@ int32_t RunWithProgress(XpSharedPtr<HxContentCmd> command, const XpStringT& titl
     dialog.SetCancelConfirmKey(cancelText);
     dialog.SetNoCancel(noCancel);
     if (!HxContentCmdThreadPost(std::move(command))) {
-        return 2;
+        return kNotPosted;
     }
     return dialog.DoModal();
 }
@@ -135,6 +139,8 @@ MainFrame::MainFrame() : prompts_(std::make_unique<PromptReceiver>(*this)) {
     application->SetResourceHandle(XpPathCombine(
         XpPathCombine(XpGetSpecialFolderPath(kXpSpecialFolderProgram, false), u"resources"),
         u"ui"));
+    // Without its watch the converter keeps the volumes it found at the start: paths on a volume
+    // mounted later stay in their stored form until the next start.
     if (const XpSharedPtr<XpFilePathConverter> converter = application->GetPathConverter()) {
         (void)converter->Start();
     }
@@ -192,9 +198,15 @@ bool MainFrame::OpenContentDatabase() {
         }
         rebuildPending_ = true;
     }
+    // Without the entry the suite's reset tool leaves the file where it is; the start goes on.
     const XfResetList resetList(kXfResetApplication);
     (void)resetList.AddItem(u"DataBase", u"Rename", databasePath);
     contentThreadRunning_ = HxStartContentCmdThread();
+    if (!contentThreadRunning_) {
+        // No registration, check or import could run.
+        ShowDatabaseError(HxDBOpenFailure::kWorkerNotStarted);
+        return false;
+    }
     return true;
 }
 
@@ -246,8 +258,7 @@ bool MainFrame::PrepareContentDatabase() {
     if (!folders.empty() && rebuildPending_) {
         // The library made again in place of a damaged one: its folders as at a first run.
         rebuildPending_ = false;
-        (void)RunFirstRegistration();
-        return true;
+        return RunFirstRegistration();
     }
     if (!folders.empty()) {
         runStartupCheck = true;
@@ -257,9 +268,12 @@ bool MainFrame::PrepareContentDatabase() {
     // The first run.
     DlgInitDBConfirm confirm(nullptr);
     if (confirm.DoModal() == kXfButtonOk) {
-        (void)HxContentScanner::SaveRegisteredFolders({SfGetDefaultPicturesFolder()});
-        (void)RunFirstRegistration();
-        return true;
+        if (!HxContentScanner::SaveRegisteredFolders({SfGetDefaultPicturesFolder()})) {
+            // The registration reads the list back: without it nothing would be registered.
+            ShowStartupError(XfGetString(u"Errors/Settings/NotWritten"));
+            return false;
+        }
+        return RunFirstRegistration();
     }
     auto information =
         XpMakeShared<XfNotificationInformation>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
@@ -272,14 +286,19 @@ bool MainFrame::PrepareContentDatabase() {
     return true;
 }
 
-int32_t MainFrame::RunFirstRegistration() {
+bool MainFrame::RunFirstRegistration() {
     auto command = XpMakeShared<HxContentCmdDBConsistency>();
     command->kind = HxContentCmdKind::kFirstRegistration;
     command->steps = kHxStepAddFolders;
     // The command's rows belong to its thread: the command asks for the analysis of what it
-    // added itself (its ask flag), over the bus, once it has ended.
-    return RunWithProgress(command, u"Messages/ContentRegister",
-                           XfGetString(u"Warnings/DataBase/BreakDBProcess"), false);
+    // added itself (its ask flag), over the bus, once it has ended. A cancelled or failed
+    // registration is finished by the next start's check; one that never ran ends the start.
+    if (RunWithProgress(command, u"Messages/ContentRegister",
+                        XfGetString(u"Warnings/DataBase/BreakDBProcess"), false) == kNotPosted) {
+        ShowDatabaseError(HxDBOpenFailure::kWorkerNotStarted);
+        return false;
+    }
+    return true;
 }
 
 bool MainFrame::ConfirmAndSetDamagedDatabaseAside() {
@@ -319,7 +338,10 @@ bool MainFrame::ConfirmAndMigrateDatabase() {
         auto command = XpMakeShared<HxContentCmdDBConsistency>(true);
         command->kind = HxContentCmdKind::kConsistencyCheck;
         command->steps = kHxStepAddFolders;
-        (void)RunWithProgress(command, u"Messages/DBMigration", XpStringT(), true);
+        if (RunWithProgress(command, u"Messages/DBMigration", XpStringT(), true) == kNotPosted) {
+            ShowDatabaseError(HxDBOpenFailure::kWorkerNotStarted);
+            return false;
+        }
     }
     return true;
 }
@@ -340,10 +362,14 @@ void MainFrame::AskContentAnalysis(const std::list<HxDBContentData>& contents) {
 }
 
 void MainFrame::ShowDatabaseError(HxDBOpenFailure failure) {
+    ShowStartupError(XfFormatString(DatabaseErrorKey(failure), databasePath));
+}
+
+void MainFrame::ShowStartupError(const XpStringT& message) {
     databaseFailed_ = true;
     auto error = XpMakeShared<XfNotificationError>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
-    error->SetMessage(XfFormatString(DatabaseErrorKey(failure), databasePath));
+    error->SetMessage(message);
     XpSharedPtr<XfNotification> shown = error;
     (void)OnShowNotificationMessage(shown);
 }

@@ -60,7 +60,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // False when the user refused the schema migration, or when the database could not be
     // read or migrated (an error naming the file and the cause was shown): start-up then ends.
     bool PrepareContentDatabase();
-    // Whether an error about the database ended the start-up (not a refusal of the user).
+    // Whether an error (about the database, its thread or the settings store) ended the start,
+    // not a refusal of the user.
     bool DatabaseFailed() const { return databaseFailed_; }
     bool ConfirmAndMigrateDatabase();
     // Posts the consistency check of the whole database (no dialog).
@@ -126,13 +127,16 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void PickUpImportData();
     // Hands the rows to OnConfirmContentAnalysis as the analysis question.
     void AskContentAnalysis(const std::list<HxDBContentData>& contents);
-    // The registration of the registered folders with the first run's progress dialog.
-    int32_t RunFirstRegistration();
+    // The registration of the registered folders with the first run's progress dialog; false
+    // (after the error) when it could not be handed to the content-command thread.
+    bool RunFirstRegistration();
     // Asks whether a damaged database is to be made again; on yes the file is set aside under
     // a dated name. False (the start ends) on no or when it could not be set aside.
     bool ConfirmAndSetDamagedDatabaseAside();
     // Shows the text of the cause ("Errors/DataBase/Open/...") with the database's path.
     void ShowDatabaseError(HxDBOpenFailure failure);
+    // Shows an error that ends the start (DatabaseFailed() is true afterwards).
+    void ShowStartupError(const XpStringT& message);
     // Shows an information of the id with the message.
     int32_t ShowInformation(int32_t id, const XpStringT& message, int32_t buttons);
     void ReadAnnouncerPath();
