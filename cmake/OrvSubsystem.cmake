@@ -91,6 +91,12 @@ function(orv_tests name target)
     # Cases that take a machine-wide resource another test program also takes (ORV_TESTS_LOCKED:
     # a GoogleTest filter, ORV_TESTS_LOCK: the resource's name) are discovered apart and run
     # under ctest's lock of that name, never beside the other program's holder.
+    # Cases that need a server of a ctest fixture (ORV_TESTS_FIXTURES: the fixtures' names, as
+    # "cups" for the private print server) run after its setup and before its cleanup.
+    set(fixtures)
+    if(ORV_TESTS_FIXTURES)
+      set(fixtures FIXTURES_REQUIRED "${ORV_TESTS_FIXTURES}")
+    endif()
     set(filter)
     if(ORV_TESTS_LOCKED)
       set(filter TEST_FILTER "-${ORV_TESTS_LOCKED}")
@@ -98,13 +104,13 @@ function(orv_tests name target)
         DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         TEST_FILTER "${ORV_TESTS_LOCKED}"
-        PROPERTIES TIMEOUT 300 RESOURCE_LOCK ${ORV_TESTS_LOCK})
+        PROPERTIES TIMEOUT 300 RESOURCE_LOCK ${ORV_TESTS_LOCK} ${fixtures})
     endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       ${filter}
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300 ${fixtures})
   endif()
 endfunction()
 
