@@ -65,6 +65,20 @@ HostPrintSpoolerFake::Printer MakersPrinter(const std::string& extensionPath) {
     return printer;
 }
 
+// The maker's printer of a spooler table, its extension at `path` and the test extension
+// loaded with the printer type `type`.
+struct MakersSetup {
+    explicit MakersSetup(int16_t type, const std::string& path = ExtensionPath("Full"))
+        : extension(type) {
+        spooler.printers = {MakersPrinter(path)};
+    }
+    XpPrinter* Printer() { return manager.FindPrinter(u"Kivo"); }
+
+    FakeExtension extension;
+    HostPrintSpoolerFake spooler;
+    XpPrinterManager manager{spooler};
+};
+
 std::vector<uint16_t> PaperIds(const XpPrinter& printer) {
     std::vector<XpPrinterPaper> papers;
     printer.GetPaperList(papers);
@@ -105,12 +119,9 @@ TEST(XpPrinterKivoTest, EachFamilyTranslatesItsSpecialPaperIds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "type " << std::hex << c.type << std::dec << " paper " << c.set);
-        FakeExtension extension(c.type);
-        ASSERT_TRUE(extension.Loaded());
-        HostPrintSpoolerFake spooler;
-        spooler.printers = {MakersPrinter(ExtensionPath("Full"))};
-        XpPrinterManager manager(spooler);
-        XpPrinter* printer = manager.FindPrinter(u"Kivo");
+        MakersSetup setup(c.type);
+        ASSERT_TRUE(setup.extension.Loaded());
+        XpPrinter* printer = setup.Printer();
         ASSERT_NE(printer, nullptr);
         ASSERT_TRUE(printer->HasDriverExtension());
         EXPECT_EQ(static_cast<XpPrinterKivo*>(printer)->GetPrinterType(), c.type);
@@ -122,23 +133,16 @@ TEST(XpPrinterKivoTest, EachFamilyTranslatesItsSpecialPaperIds) {
 }
 
 TEST(XpPrinterKivoTest, TheDriversIdsOfTheType201AreStillReportedAsTheProgramsIds) {
-    FakeExtension extension(0x201);
-    HostPrintSpoolerFake spooler;
-    HostPrintSpoolerFake::Printer fake = MakersPrinter(ExtensionPath("Full"));
-    fake.devMode.driverPrivate = {0x14, 0x05, 0, 0, 0, 0, 0, 0};  // 1300, the driver's 300
-    spooler.printers = {fake};
-    XpPrinterManager manager(spooler);
-    XpPrinter* printer = manager.FindPrinter(u"Kivo");
+    MakersSetup setup(0x201);
+    setup.spooler.printers[0].devMode.driverPrivate = {0x14, 0x05, 0, 0, 0, 0, 0, 0};  // 1300
+    XpPrinter* printer = setup.Printer();
     ASSERT_NE(printer, nullptr);
     EXPECT_EQ(printer->GetPaperSize(), 300);
 }
 
 TEST(XpPrinterKivoTest, BorderlessAndExifPrintingLiveInTheSettingsRecord) {
-    FakeExtension extension(0x105);
-    HostPrintSpoolerFake spooler;
-    spooler.printers = {MakersPrinter(ExtensionPath("Full"))};
-    XpPrinterManager manager(spooler);
-    XpPrinter* printer = manager.FindPrinter(u"Kivo");
+    MakersSetup setup(0x105);
+    XpPrinter* printer = setup.Printer();
     ASSERT_NE(printer, nullptr);
     EXPECT_TRUE(printer->SupportsBorderless());
     EXPECT_TRUE(printer->SupportsExifPrint());
@@ -154,7 +158,7 @@ TEST(XpPrinterKivoTest, BorderlessAndExifPrintingLiveInTheSettingsRecord) {
     printer->SetPaperSize(127);
     EXPECT_TRUE(printer->IsBorderlessAvailable());
     // The spooler's record is not touched.
-    EXPECT_EQ(spooler.printers[0].devMode.driverPrivate[2], 0);
+    EXPECT_EQ(setup.spooler.printers[0].devMode.driverPrivate[2], 0);
 }
 
 TEST(XpPrinterKivoTest, APrinterStaysPlainWithoutAWholeExtensionFromTheProgramFolder) {
@@ -173,11 +177,8 @@ TEST(XpPrinterKivoTest, APrinterStaysPlainWithoutAWholeExtensionFromTheProgramFo
     };
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
-        FakeExtension extension(0x105);
-        HostPrintSpoolerFake spooler;
-        spooler.printers = {MakersPrinter(path)};
-        XpPrinterManager manager(spooler);
-        XpPrinter* printer = manager.FindPrinter(u"Kivo");
+        MakersSetup setup(0x105, path);
+        XpPrinter* printer = setup.Printer();
         ASSERT_NE(printer, nullptr);
         EXPECT_FALSE(printer->HasDriverExtension());
         EXPECT_FALSE(printer->SupportsBorderless());
@@ -190,11 +191,8 @@ TEST(XpPrinterKivoTest, APrinterStaysPlainWithoutAWholeExtensionFromTheProgramFo
 }
 
 TEST(XpPrinterKivoTest, AnExifPictureOfVersion2OrLaterCanBePrintedWithItsExif) {
-    FakeExtension extension(0x105);
-    HostPrintSpoolerFake spooler;
-    spooler.printers = {MakersPrinter(ExtensionPath("Full"))};
-    XpPrinterManager manager(spooler);
-    XpPrinter* printer = manager.FindPrinter(u"Kivo");
+    MakersSetup setup(0x105);
+    XpPrinter* printer = setup.Printer();
     ASSERT_NE(printer, nullptr);
     ASSERT_TRUE(printer->HasDriverExtension());
     OrvTempFolder folder("orv-exifprint");
