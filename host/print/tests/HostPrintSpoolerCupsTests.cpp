@@ -3,6 +3,7 @@
 // (lpstat, lpoptions, ipptool) say about the same queue.
 #include "host/print/HostPrintSpoolerCups.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,15 +166,22 @@ TEST_F(HostPrintSpoolerCupsTest, MediaTypesAreTheQueuesMediaTypeSupportedWithIts
     ASSERT_TRUE(spooler.GetDefaultDevMode(u"Test", devMode));
     std::vector<HostPrintMediaType> types;
     ASSERT_TRUE(spooler.GetMediaTypes(u"Test", devMode, types));
-    ASSERT_EQ(types.size(), 2u);
-    EXPECT_EQ(types[0].id, 256u);
-    EXPECT_EQ(types[1].id, 257u);
-    EXPECT_FALSE(types[0].name.empty());
-    EXPECT_NE(types[0].name, types[1].name);
+    const std::vector<std::string> keywords = {"stationery", "photographic-glossy"};
+    ASSERT_EQ(types.size(), keywords.size());
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        SCOPED_TRACE(keywords[i]);
+        EXPECT_EQ(types[i].id, 256u + i);
+        // CUPS names a type in the user's language: as its keyword in the C locale, else as
+        // its English catalog says.
+        const std::string english = OrvRunTool(
+            "grep -A1 '^msgid \"media-type." + keywords[i] +
+            "\"' /usr/share/cups/locale/en/cups_en.po | sed -n 's/^msgstr \"\\(.*\\)\"$/\\1/p'");
+        EXPECT_FALSE(types[i].name.empty());
+        EXPECT_THAT(Utf8(types[i].name), testing::AnyOf(keywords[i], english));
+    }
     // The server names no default type for a queue of a PPD: the first, "stationery"
     // (*DefaultMediaType: Plain).
     EXPECT_EQ(devMode.mediaType, 256u);
-    RecordProperty("media types", Utf8(types[0].name) + ", " + Utf8(types[1].name));
 }
 
 TEST_F(HostPrintSpoolerCupsTest, TheProfileInTheDataFolderTurnsSystemMatchingOn) {
