@@ -14,10 +14,6 @@ Rules:
      too (their tests may look at grabbed pictures).
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
-  5. The sources of browser/core that browser/core/ViewEngineSources.txt lists are compiled into
-     the view engine's library and may include what browser/view may; every other file of
-     browser/core, and every header there, may not include browser/view. Only existing sources
-     may be listed.
 Prints every violation and exits 1 when there is one.
 """
 import os
@@ -35,7 +31,8 @@ GUI = ["app", "viewer", "output", "ui", "host/ui", "host/print", "host/qtdraw"]
 BENCH = "host/qtdraw/bench"
 # The main window's benchmarks compare its paint with Qt's own.
 APP_BENCH = "app/bench"
-LOW = ["host", "platform", "imaging", "framework", "contentdb", "browser/core", "browser/view"]
+LOW = ["host", "platform", "imaging", "framework", "contentdb", "browser/core", "browser/view",
+       "browser/core/browsers"]
 
 # Layer folder -> folders it may include. Longest prefix wins.
 ALLOWED = {
@@ -46,6 +43,11 @@ ALLOWED = {
     "contentdb": ["platform", "imaging", "framework", "contentdb", HOST_LOW],
     "browser/core": ["platform", "imaging", "framework", "contentdb", "browser/core", HOST_LOW],
     "browser/view": ["platform", "imaging", "framework", "contentdb", "browser/core", "browser/view", HOST_LOW],
+    # The browsers, their filter managers and the sorters and group builders build and order the
+    # view engine's objects. The view engine still reaches their headers (its views hold their
+    # browser and sort and filter with them), so the two libraries link each other.
+    "browser/core/browsers": ["platform", "imaging", "framework", "contentdb", "browser/core",
+                              "browser/view", HOST_LOW],
     "plugins/filters": ["platform", "imaging", "plugins/filters"],
     "tools/mpthumb": ["platform", "imaging", "tools/mpthumb", HOST_LOW],
     "libs/mp4probe": ["platform", "libs/mp4probe"],
@@ -105,33 +107,6 @@ SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
-# The list of browser/core's sources that belong to the view engine's library.
-VIEW_ENGINE_LIST = "browser/core/ViewEngineSources.txt"
-
-
-def view_engine_sources(problems):
-    """The paths (from ROOT) that the list names; problems for entries that cannot be listed."""
-    listed = set()
-    path = os.path.join(ROOT, VIEW_ENGINE_LIST)
-    if not os.path.exists(path):
-        return listed
-    with open(path, encoding="utf-8") as f:
-        for lineno, line in enumerate(f, 1):
-            name = line.split("#", 1)[0].strip()
-            if not name:
-                continue
-            rel = "browser/core/" + name
-            if not name.endswith((".cpp", ".cc", ".c")) or "/" in name:
-                problems.append(f"{VIEW_ENGINE_LIST}:{lineno}: "
-                                f"only sources of the folder may be listed: {name}")
-            elif not os.path.isfile(os.path.join(ROOT, rel)):
-                problems.append(f"{VIEW_ENGINE_LIST}:{lineno}: "
-                                f"listed source does not exist: {name}")
-            else:
-                listed.add(rel)
-    return listed
-
-
 def layer_of(rel):
     """The layer folder of a path relative to ROOT, or None."""
     for k in KNOWN:
@@ -142,7 +117,6 @@ def layer_of(rel):
 
 def main():
     problems = []
-    listed = view_engine_sources(problems)
     for dirpath, dirnames, filenames in os.walk(ROOT):
         rel_dir = os.path.relpath(dirpath, ROOT)
         if rel_dir == ".":
@@ -162,8 +136,7 @@ def main():
                 continue
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, ROOT).replace(os.sep, "/")
-            own_layer = "browser/view" if rel in listed else layer
-            allowed = ALLOWED[own_layer] + (["testing"] if in_tests or in_bench else [])
+            allowed = ALLOWED[layer] + (["testing"] if in_tests or in_bench else [])
             if rel in TEST_APPLICATION:
                 # The fixture that builds the real application for test programs of any layer.
                 allowed = allowed + ["framework"]
@@ -195,9 +168,9 @@ def main():
                         problems.append(f'{rel}:{lineno}: include "{inc}" by its path from the top folder')
                         continue
                     if not any(target == a or target.startswith(a + "/") for a in allowed):
-                        problems.append(f'{rel}:{lineno}: {own_layer} may not include "{inc}" ({target})')
+                        problems.append(f'{rel}:{lineno}: {layer} may not include "{inc}" ({target})')
                         continue
-                    why = window_system_problem(own_layer, inc, target)
+                    why = window_system_problem(layer, inc, target)
                     if why:
                         problems.append(f'{rel}:{lineno}: "{inc}": {why}')
                     elif rel in QTDRAW_QT_FREE and target == "host/qtdraw" and inc not in QTDRAW_QT_FREE:
