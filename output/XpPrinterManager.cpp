@@ -11,12 +11,14 @@ XpPrinterManager::~XpPrinterManager() {
 }
 
 int XpPrinterManager::CountPrinters() {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     std::vector<XpStringT> names;
     GetPrinterNames(names);
     return static_cast<int>(names.size());
 }
 
 void XpPrinterManager::GetPrinterNames(std::vector<XpStringT>& names) {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     if (!listRead_) {
         LoadPrinterList();
     }
@@ -26,6 +28,7 @@ void XpPrinterManager::GetPrinterNames(std::vector<XpStringT>& names) {
 }
 
 XpStringT XpPrinterManager::GetDefaultPrinterName() {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     const std::u16string fallback = spooler_.GetDefaultPrinterName();
     if (!fallback.empty()) {
         return XpStringT(fallback.data(), static_cast<int32_t>(fallback.size()));
@@ -46,6 +49,7 @@ void XpPrinterManager::SetCurrentPrinterName(const XpStringT& name) {
 }
 
 XpPrinter* XpPrinterManager::FindPrinter(const XpStringT& name) {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     if (!listRead_) {
         LoadPrinterList();
     }
@@ -65,6 +69,7 @@ XpPrinter* XpPrinterManager::GetCurrentPrinter() {
 }
 
 std::unique_ptr<XpPrinter> XpPrinterManager::CreatePrinter(const XpStringT& name) {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     std::unique_ptr<XpPrinter> printer = std::make_unique<XpPrinterKivo>(spooler_, name);
     if (printer->Open()) {
         return printer;
@@ -77,6 +82,7 @@ std::unique_ptr<XpPrinter> XpPrinterManager::CreatePrinter(const XpStringT& name
 }
 
 void XpPrinterManager::LoadPrinterList() {
+    XP_DCHECK_ON_THREAD(threadChecker_);
     ClearPrinterList();
     for (const std::u16string& name : spooler_.EnumPrinterNames()) {
         printers_.emplace(XpStringT(name.data(), static_cast<int32_t>(name.size())), nullptr);

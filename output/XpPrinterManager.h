@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/XpStringT.h"
+#include "platform/XpThreadChecker.h"
 
 class IHostPrintSpooler;
 class XpPrinter;
@@ -50,6 +51,7 @@ class XpPrinterManager {
     };
 
     IHostPrintSpooler& spooler_;
+    XpThreadChecker threadChecker_;  // the UI thread
     bool listRead_ = false;
     std::map<XpStringT, std::unique_ptr<XpPrinter>, NoCaseLess> printers_;
     XpStringT currentPrinterName_;

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // The folder of the server, beside the test tree's other outside locations.
 inline std::string OrvCupsFolder() {
@@ -30,6 +33,21 @@ inline std::string OrvCupsServerAddress() {
 // options in <job>-<title>.options, which is written first.
 inline std::string OrvCupsKeepFolder() {
     return OrvCupsFolder() + "/keep";
+}
+
+// The names of the complete documents kept so far (<job>-<title>.pdf or .jpg), in name order;
+// tests wait for theirs with OrvWaitUntil.
+inline std::vector<std::string> OrvCupsKeptDocuments() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(OrvCupsKeepFolder(), error)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".pdf" || extension == ".jpg") {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Sets CUPS_SERVER to the server for this process and the tools it starts; fails the test (and

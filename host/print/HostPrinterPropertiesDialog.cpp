@@ -64,6 +64,9 @@ bool HostPrinterPropertiesDialog::OnInitDialog() {
     XpStringT copies;
     copies.Format(u"%d", static_cast<int>(devMode_.copies));
     SetItemText(kIdCopies, copies.GetView());
+    if (auto* edit = dynamic_cast<HostEdit*>(GetDlgItem(kIdCopies))) {
+        edit->SetLimitText(kCopiesDigits);
+    }
     return HostDialog::OnInitDialog();
 }
 

@@ -22,6 +22,7 @@ class HostPrinterPropertiesDialog : public HostDialog {
     static constexpr uint32_t kIdMediaType = 9151;
     // The most copies one job asks for (the record's count is 16 bits).
     static constexpr int kMaxCopies = 9999;
+    static constexpr int kCopiesDigits = 4;
 
     HostPrinterPropertiesDialog(std::u16string_view printerName, std::vector<HostPrintPaper> papers,
                                 std::vector<HostPrintMediaType> mediaTypes,
