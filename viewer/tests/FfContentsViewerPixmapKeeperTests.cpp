@@ -15,10 +15,7 @@
 
 namespace {
 
-XpSharedPtr<XpPixmapBase> Noise(int width, int height, uint32_t seed) {
-    return XpSharedPtr<XpPixmapBase>(
-        pixmap_test::MakeNoise<XpPixmapBgr24NoHandle>(width, height, seed).release());
-}
+using viewer_test::Noise;
 
 bool SamePixels(const XpPixmapBase& a, int ax, int ay, const XpPixmapBase& b, int bx, int by,
                 int width, int height) {

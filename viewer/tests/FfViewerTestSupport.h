@@ -1,5 +1,6 @@
-// Helpers of the viewer's tests: pictures from the PPM files that outside tools write (and the
-// PPM of a picture for them to read), and pattern pictures made once per build tree by ffmpeg.
+// Helpers of the viewer's tests: noise pictures, pictures from the PPM files that outside tools
+// write (and the PPM of a picture for them to read), and pattern pictures made once per build tree
+// by ffmpeg.
 #pragma once
 
 #include <cstring>
@@ -8,10 +9,17 @@
 
 #include "imaging/XpPixmap.h"
 #include "imaging/tests/JpegTestUtil.h"
+#include "imaging/tests/PixmapTestUtil.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
 
 namespace viewer_test {
+
+// A shared 24-bit picture of noise from the seed.
+inline XpSharedPtr<XpPixmapBase> Noise(int width, int height, uint32_t seed) {
+    return XpSharedPtr<XpPixmapBase>(
+        pixmap_test::MakeNoise<XpPixmapBgr24NoHandle>(width, height, seed).release());
+}
 
 // A 24-bit BGR picture of an RGB reference; null when the reference is empty.
 inline std::unique_ptr<XpPixmapBase> PixmapOfPpm(const jpeg_test::Ppm& ppm) {

@@ -1,8 +1,9 @@
 // A stand-in filter plug-in of the viewer's tests, built several times with other names and
 // ids. Loading it leaves a marker file "<name>.loaded" in $ORV_STUB_MARKERS, so a test sees
 // which libraries the host opened; deleting its object leaves "<name>.deleted". Its Apply
-// inverts every byte of the picture and appends the text it parsed to "<name>.applied"; a text
-// with "WAIT" holds the apply until the file "release" appears there.
+// inverts every byte of the picture and appends the text it parsed to "<name>.applied" (to
+// "<name>.entered" as it begins); a text with "WAIT" holds the apply until the file "release"
+// appears there, one with "FAIL" fails.
 #include <sched.h>
 #include <unistd.h>
 
@@ -58,6 +59,7 @@ class FxStub : public FxBase {
 
     bool Apply(int32_t width, int32_t height, const uint8_t* src, uint8_t* dst,
                int32_t flags) override {
+        AppendMarker(".entered", last_ + "\n");
         if (last_.find("WAIT") != std::string::npos) {
             const std::string release =
                 MarkerPath("").substr(0, MarkerPath("").rfind('/')) + "/release";
