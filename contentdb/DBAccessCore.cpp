@@ -153,10 +153,20 @@ bool DBAccessCore::RunCommand(HxDBSqlCommand* command, HxDBFailure* failure) {
 
 HxDBFailure DBAccessCore::FailureOf(const SQLiteDB::SQLiteException& exception) const {
     if ((exception.GetCode() & 0xFF) == SQLITE_CORRUPT) {
-        const XpUniqueFd mark(::open(XpToUtf8(DamageMarkOf(path_)).c_str(),
-                                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        MarkDamaged();
     }
     return HxDBFailure::FromException(exception);
+}
+
+void DBAccessCore::NoteDamage(const SQLiteDB::SQLiteConnection& connection) const {
+    if ((sqlite3_errcode(connection.GetHandle()) & 0xFF) == SQLITE_CORRUPT) {
+        MarkDamaged();
+    }
+}
+
+void DBAccessCore::MarkDamaged() const {
+    const XpUniqueFd mark(::open(XpToUtf8(DamageMarkOf(path_)).c_str(),
+                                 O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
 }
 
 XpStringT DBAccessCore::DamageMarkOf(const XpStringT& path) {
