@@ -5,7 +5,10 @@
 #include <stdio.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "contentdb/DBAccessCommandRec.h"
@@ -190,26 +193,39 @@ HxDBOpenFailure HxDataBaseManager::QuickCheck() {
     if (!connection || quickCheckMilliseconds_ <= 0) {
         return HxDBOpenFailure::kNone;
     }
-    // SQLite calls the handler every thousand steps of the check; a non-zero answer cuts it.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(quickCheckMilliseconds_);
-    sqlite3_progress_handler(
-        connection->GetHandle(), 1000,
-        [](void* until) {
-            return std::chrono::steady_clock::now() >
-                           *static_cast<const std::chrono::steady_clock::time_point*>(until)
-                       ? 1
-                       : 0;
-        },
-        const_cast<std::chrono::steady_clock::time_point*>(&deadline));
+    // A watch interrupts the check at the limit: the check of a table's pages is one step of
+    // SQLite's program, which only an interrupt from another thread cuts short.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    sqlite3* const handle = connection->GetHandle();
+    std::jthread watch([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (!changed.wait_for(held, std::chrono::milliseconds(quickCheckMilliseconds_),
+                              [&] { return done; })) {
+            sqlite3_interrupt(handle);
+        }
+    });
+    const auto finish = [&] {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            done = true;
+        }
+        changed.notify_all();
+        if (watch.joinable()) {
+            watch.join();
+        }
+    };
     HxDBOpenFailure result = HxDBOpenFailure::kNone;
     try {
         SQLiteDB::SQLiteRecordset rows = connection->Execute("PRAGMA quick_check");
+        finish();
         const char* first = rows.IsAtEnd() ? nullptr : rows.At(0).GetText();
         if (first == nullptr || std::string_view(first) != "ok") {
             result = HxDBOpenFailure::kDamaged;
         }
     } catch (const SQLiteDB::SQLiteException& exception) {
+        finish();
         switch (exception.GetCode() & 0xFF) {
             case SQLITE_INTERRUPT:
                 break;  // cut: a large file counts as sound
@@ -226,7 +242,6 @@ HxDBOpenFailure HxDataBaseManager::QuickCheck() {
                 break;
         }
     }
-    sqlite3_progress_handler(connection->GetHandle(), 0, nullptr, nullptr);
     return result;
 }
 

@@ -66,10 +66,10 @@ class HxDataBaseManager {
 
     // How long the quick check of an existing file at Open may run before it is cut (the file
     // then counts as sound; a command that meets damage later marks it for the next open);
-    // 0 skips the check. A library of some 25,000 pictures is checked whole on a desktop
+    // 0 skips the check. A library of some 15,000 pictures is checked whole on a desktop
     // machine; a larger one in part, so that the check adds under a tenth to the start's
     // database work (the open and one reading of every row).
-    static constexpr int kDefaultQuickCheckMilliseconds = 15;
+    static constexpr int kDefaultQuickCheckMilliseconds = 10;
     void SetQuickCheckLimit(int milliseconds) { quickCheckMilliseconds_ = milliseconds; }
 
     // Creates the worker over the core when there is none yet.
@@ -107,8 +107,8 @@ class HxDataBaseManager {
     HxDBOpenFailure PrepareFile(bool* created);
     // Whether the write lock can be taken within the busy time-out.
     HxDBOpenFailure ProbeWriteLock();
-    // SQLite's quick check of the whole file, cut after the limit: kDamaged when it reports
-    // anything but "ok".
+    // SQLite's quick check of the whole file, interrupted at the limit by a watch thread:
+    // kDamaged when it reports anything but "ok".
     HxDBOpenFailure QuickCheck();
     [[nodiscard]] bool Fail(HxDBOpenFailure failure);
     void Shutdown();

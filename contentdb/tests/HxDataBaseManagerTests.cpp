@@ -578,6 +578,27 @@ TEST_F(HxDataBaseManagerTest, DamagedPagesAreFoundAtOpenOrMarkedByACommandAndSet
     EXPECT_EQ(Sqlite3(File(), "PRAGMA integrity_check;"), "ok\n");
 }
 
+// A quick check cut at its limit (1 ms, far less than 20,000 rows take) counts the file as
+// sound, and the interrupt that cut it reaches no later statement: the count that follows
+// equals the sqlite3 shell's.
+TEST_F(HxDataBaseManagerTest, AQuickCheckCutAtItsLimitLeavesTheFileUsable) {
+    ASSERT_TRUE(Open());
+    Close();
+    Sqlite3(File(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "INSERT INTO Content (ContentType, FullPath, FileSize, Date) "
+            "SELECT 268435713, printf('/home/u/Pics/IMG_%05d.jpg', i), i, 39569.5 FROM n;");
+    manager_ = std::make_unique<HxDataBaseManager>();
+    manager_->SetQuickCheckLimit(1);
+    ASSERT_TRUE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+    auto count = HxDBMakeCommand<HxDBSqlCommandGetContentCount>();
+    HxDBFailure failure;
+    ASSERT_TRUE(manager_->ExecuteCommand(count.Get(), false, &failure)) << failure.message;
+    EXPECT_EQ(std::to_string(count->GetCount()) + "\n",
+              Sqlite3(File(), "SELECT COUNT(*) FROM Content;"));
+    Close();
+}
+
 TEST_F(HxDataBaseManagerTest, CommandsAndCompactionRunOnTheWorker) {
     ASSERT_TRUE(Open());
     Close();
