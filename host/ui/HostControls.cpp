@@ -1,9 +1,12 @@
 #include "host/ui/HostControls.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "host/ui/HostDateTimeCtrl.h"
 #include "host/ui/HostHeaderCtrl.h"
@@ -49,6 +53,12 @@ class FocusWatcher final : public QObject {
   public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            // A pop-up (a combo's list, a picker's calendar, a menu) leaves a control the focus.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
+                (event->type() == QEvent::FocusOut &&
+                 QApplication::activePopupWidget() != nullptr)) {
+                return false;
+            }
             if (HostWindow* w = HostWindow::FromWidget(static_cast<QWidget*>(watched))) {
                 HostWindowAccess::Focus(*w, event->type() == QEvent::FocusIn);
             }
@@ -250,16 +260,73 @@ void HostEdit::SetSelection(int start, int end) {
     }
 }
 
+void HostEdit::OnSetFocus() {
+    NotifyParent(HostNotify::kSetFocus);
+}
+
+void HostEdit::OnKillFocus() {
+    NotifyParent(HostNotify::kKillFocus);
+}
+
 // ---- HostComboBox
+
+namespace {
+
+// Qt's combo box, telling its window when the list opens and closes.
+class HostQComboBox final : public QComboBox {
+  public:
+    HostQComboBox(QWidget* parent, HostWindowHandle window) : QComboBox(parent), window_(window) {}
+
+    void showPopup() override {
+        if (auto* w = HostWindow::FromHandle(window_)) {
+            w->NotifyParent(HostNotify::kDropDown);
+        }
+        if (HostWindow::FromHandle(window_) != nullptr) {
+            QComboBox::showPopup();
+        }
+    }
+    void hidePopup() override {
+        const bool shown = view() != nullptr && view()->isVisible();
+        QComboBox::hidePopup();
+        if (!shown) {
+            return;
+        }
+        // A choice from the list is activated right after the list closes, within this event.
+        closedAt_ = ++closings_;
+        QMetaObject::invokeMethod(
+            this, [this, at = closings_] { closedAt_ = at == closedAt_ ? 0 : closedAt_; },
+            Qt::QueuedConnection);
+        if (auto* w = HostWindow::FromHandle(window_)) {
+            w->NotifyParent(HostNotify::kCloseUp);
+        }
+    }
+    // True once when an activation is the choice that closed the list.
+    bool TakeChoiceFromList() { return std::exchange(closedAt_, 0) != 0; }
+
+  private:
+    HostWindowHandle window_;
+    uint64_t closings_ = 0;
+    uint64_t closedAt_ = 0;  // the closing an activation may still follow; 0: none
+};
+
+}  // namespace
 
 HostComboBox::HostComboBox(Kind kind) : kind_(kind) {}
 
 QWidget* HostComboBox::OnCreateWidget(QWidget* parent) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new HostQComboBox(parent, Handle());
     combo->setEditable(kind_ == Kind::Edit);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(combo, &QComboBox::activated, combo, Slot(this, [](HostComboBox& c, int) {
-                         c.NotifyParent(HostNotify::kSelChange);
+    // A choice from the list: the list has closed (kCloseUp), then the choice is final
+    // (kSelEndOk) and the selection new; a choice by the keys on the closed combo is only new.
+    QObject::connect(combo, &QComboBox::activated, combo, Slot(this, [combo](HostComboBox& c, int) {
+                         const HostWindowHandle handle = c.Handle();
+                         if (combo->TakeChoiceFromList()) {
+                             c.NotifyParent(HostNotify::kSelEndOk);
+                         }
+                         if (HostWindow::FromHandle(handle) == &c) {
+                             c.NotifyParent(HostNotify::kSelChange);
+                         }
                      }));
     if (combo->lineEdit() != nullptr) {
         QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
@@ -332,6 +399,24 @@ void HostComboBox::SetLimitText(int limit) {
     if (QLineEdit* edit = WidgetOf<QComboBox>(*this)->lineEdit()) {
         edit->setMaxLength(limit > 0 ? limit : 32767);
     }
+}
+
+bool HostComboBox::IsDroppedDown() const {
+    const QAbstractItemView* list = WidgetOf<QComboBox>(*this)->view();
+    return list != nullptr && list->isVisible();
+}
+
+void HostComboBox::ShowDropDown(bool show) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    show ? combo->showPopup() : combo->hidePopup();
+}
+
+void HostComboBox::OnSetFocus() {
+    NotifyParent(HostNotify::kComboSetFocus);
+}
+
+void HostComboBox::OnKillFocus() {
+    NotifyParent(HostNotify::kComboKillFocus);
 }
 
 // ---- HostSlider

@@ -1,6 +1,7 @@
 // The basic controls, over Qt's widgets: push buttons, check boxes, radio buttons and group
 // boxes (HostButton), text, icon and picture statics (HostStatic), single and multi-line edits
-// (HostEdit), list and edit combo boxes (HostComboBox), sliders (HostSlider), progress bars
+// (HostEdit), list and edit combo boxes (HostComboBox: the list's opening and closing, a choice
+// from it, and its focus reach the parent), sliders (HostSlider), progress bars
 // (HostProgressCtrl), spin arrows (HostSpinCtrl) and size grips (HostSizeGrip). They tell their
 // parent what the user did as it is used to hear it: OnCommand with a notification code
 // (clicked, edit change, focus, selection change), OnHScroll or OnVScroll with the scroll code
@@ -74,6 +75,9 @@ class HostEdit : public HostWindow {
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
     uint32_t WantedKeys() const override;
+    // The parent hears kSetFocus and kKillFocus.
+    void OnSetFocus() override;
+    void OnKillFocus() override;
 
   private:
     Kind kind_;
@@ -99,9 +103,15 @@ class HostComboBox : public HostWindow {
     void SetText(std::u16string_view text) override;
     std::u16string GetText() const override;
     void SetLimitText(int limit);
+    bool IsDroppedDown() const;
+    // Opens or closes the list, with the notices a user's opening and closing give.
+    void ShowDropDown(bool show);
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
+    // The parent hears kComboSetFocus and kComboKillFocus.
+    void OnSetFocus() override;
+    void OnKillFocus() override;
 
   private:
     Kind kind_;
