@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QSizeGrip>
 #include <QSlider>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +30,7 @@
 #include "host/ui/HostHtmlView.h"
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostIconPrivate.h"
+#include "host/ui/HostLineEditPrivate.h"
 #include "host/ui/HostListCtrl.h"
 #include "host/ui/HostQt.h"
 #include "host/ui/HostTabCtrl.h"
@@ -202,21 +205,90 @@ HostEdit::HostEdit(Kind kind) : kind_(kind) {}
 QWidget* HostEdit::OnCreateWidget(QWidget* parent) {
     if (kind_ == Kind::MultiLine) {
         auto* edit = new QPlainTextEdit(parent);
-        QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
-                         Slot(this, [](HostEdit& e) { e.NotifyParent(HostNotify::kChange); }));
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, Slot(this, [](HostEdit& e) {
+                             const HostWindowHandle handle = e.Handle();
+                             e.OnTextChanged();
+                             if (HostWindow::FromHandle(handle) == &e) {
+                                 e.NotifyParent(HostNotify::kChange);
+                             }
+                         }));
         return edit;
     }
-    auto* edit = new QLineEdit(parent);
-    QObject::connect(
-        edit, &QLineEdit::textChanged, edit,
-        Slot(this, [](HostEdit& e, const QString&) { e.NotifyParent(HostNotify::kChange); }));
+    auto* edit = new HostLineEdit(parent);
+    edit->SetChangingHook([handle = Handle()](const HostEditChange& change) {
+        auto* e = dynamic_cast<HostEdit*>(HostWindow::FromHandle(handle));
+        return e == nullptr || e->OnTextChanging(change);
+    });
+    edit->SetChangedHook(Slot(this, [](HostEdit& e) {
+        const HostWindowHandle handle = e.Handle();
+        e.OnTextChanged();
+        if (HostWindow::FromHandle(handle) == &e) {
+            e.NotifyParent(HostNotify::kChange);
+        }
+    }));
+    if (folderCompletion_) {
+        edit->EnableFolderCompletion();
+    }
     return edit;
 }
 
 uint32_t HostEdit::WantedKeys() const {
-    // Tab and Esc stay the dialog's; a multi-line edit keeps Enter for its new lines.
+    // Tab and Esc stay the dialog's (Tab not while a completion is offered); a multi-line edit
+    // keeps Enter for its new lines.
+    const auto* line = dynamic_cast<const HostLineEdit*>(OuterWidget());
     return HostWantedKeys::kChars | HostWantedKeys::kArrows |
-           (kind_ == Kind::MultiLine ? HostWantedKeys::kReturn : 0);
+           (kind_ == Kind::MultiLine ? HostWantedKeys::kReturn : 0) |
+           (line != nullptr && !line->Offer().isEmpty() ? HostWantedKeys::kTab : 0);
+}
+
+bool HostEdit::OnTextChanging(const HostEditChange&) {
+    return true;
+}
+
+void HostEdit::OnTextChanged() {}
+
+void HostEdit::Clear() {
+    if (auto* line = dynamic_cast<HostLineEdit*>(OuterWidget())) {
+        line->ClearSelection();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
+        plain->textCursor().removeSelectedText();
+    }
+}
+
+void HostEdit::SetMargins(int left, int right) {
+    if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
+        const QMargins m = line->textMargins();
+        line->setTextMargins(left, m.top(), right, m.bottom());
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
+        plain->document()->setDocumentMargin(std::max(left, right));
+    }
+}
+
+void HostEdit::SetTextRect(const HostRect& rect) {
+    QWidget* w = OuterWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        line->setTextMargins(rect.left, rect.top, std::max(0, w->width() - rect.right),
+                             std::max(0, w->height() - rect.bottom));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        // The document keeps one margin on every side: the larger of the top-left ones.
+        plain->document()->setDocumentMargin(std::max(rect.left, rect.top));
+    }
+}
+
+void HostEdit::SetInputMethodEnabled(bool enabled) {
+    if (QWidget* w = OuterWidget()) {
+        w->setAttribute(Qt::WA_InputMethodEnabled, enabled);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+            plain->viewport()->setAttribute(Qt::WA_InputMethodEnabled, enabled);
+        }
+    }
+}
+
+void HostEdit::EnableFolderCompletion() {
+    folderCompletion_ = true;
+    if (auto* line = dynamic_cast<HostLineEdit*>(OuterWidget())) {
+        line->EnableFolderCompletion();
+    }
 }
 
 void HostEdit::SetText(std::u16string_view text) {
@@ -316,6 +388,13 @@ HostComboBox::HostComboBox(Kind kind) : kind_(kind) {}
 QWidget* HostComboBox::OnCreateWidget(QWidget* parent) {
     auto* combo = new HostQComboBox(parent, Handle());
     combo->setEditable(kind_ == Kind::Edit);
+    if (kind_ == Kind::Edit) {
+        auto* line = new HostLineEdit(combo);
+        if (folderCompletion_) {
+            line->EnableFolderCompletion();
+        }
+        combo->setLineEdit(line);
+    }
     combo->setInsertPolicy(QComboBox::NoInsert);
     // A choice from the list: the list has closed (kCloseUp), then the choice is final
     // (kSelEndOk) and the selection new; a choice by the keys on the closed combo is only new.
@@ -409,6 +488,15 @@ bool HostComboBox::IsDroppedDown() const {
 void HostComboBox::ShowDropDown(bool show) {
     auto* combo = WidgetOf<QComboBox>(*this);
     show ? combo->showPopup() : combo->hidePopup();
+}
+
+void HostComboBox::EnableFolderCompletion() {
+    folderCompletion_ = true;
+    if (QWidget* w = OuterWidget()) {
+        if (auto* line = dynamic_cast<HostLineEdit*>(static_cast<QComboBox*>(w)->lineEdit())) {
+            line->EnableFolderCompletion();
+        }
+    }
 }
 
 void HostComboBox::OnSetFocus() {
@@ -526,6 +614,31 @@ void HostProgressCtrl::StepIt() {
 
 // ---- HostSpinCtrl
 
+namespace {
+
+// Up and Down in a spin's buddy press its arrows.
+class HostSpinKeys final : public QObject {
+  public:
+    explicit HostSpinKeys(HostWindowHandle spin) : spin_(spin) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* spin = dynamic_cast<HostSpinCtrl*>(HostWindow::FromHandle(spin_));
+        if (spin == nullptr || (key != Qt::Key_Up && key != Qt::Key_Down)) {
+            return false;
+        }
+        spin->Step(key == Qt::Key_Up ? +1 : -1);
+        return true;
+    }
+
+  private:
+    HostWindowHandle spin_;
+};
+
+}  // namespace
+
 QWidget* HostSpinCtrl::OnCreateWidget(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
@@ -550,15 +663,82 @@ void HostSpinCtrl::SetRange(int min, int max) {
     pos_ = std::clamp(pos_, min_, max_);
 }
 
+void HostSpinCtrl::GetRange(int* min, int* max) const {
+    if (min != nullptr) {
+        *min = min_;
+    }
+    if (max != nullptr) {
+        *max = max_;
+    }
+}
+
 void HostSpinCtrl::SetPos(int pos) {
     pos_ = std::clamp(pos, min_, max_);
+    ShowInBuddy();
 }
 
 int HostSpinCtrl::GetPos() const {
     return pos_;
 }
 
+int HostSpinCtrl::GetPos(bool* error) {
+    bool bad = true;
+    if (HostEdit* buddy = GetBuddy()) {
+        const QString text = HostToQString(buddy->GetText()).trimmed();
+        bool number = false;
+        const int value = text.toInt(&number);
+        if (number && value >= min_ && value <= max_) {
+            pos_ = value;
+            bad = false;
+        }
+    }
+    if (error != nullptr) {
+        *error = bad;
+    }
+    return pos_;
+}
+
+void HostSpinCtrl::SetBuddy(HostEdit* buddy, uint32_t flags) {
+    buddy_ = buddy != nullptr ? buddy->Handle() : HostWindowHandle();
+    buddyFlags_ = flags;
+    if (buddy == nullptr || !buddy->IsCreated()) {
+        return;
+    }
+    if ((flags & kAlignRight) && IsCreated()) {
+        // The arrows take the buddy's right end, in the buddy's parent.
+        const HostRect b = buddy->GetWindowRect();
+        const int width = GetWindowRect().Width();
+        HostWindow* parent = buddy->GetParent();
+        const HostPoint at =
+            parent != nullptr ? parent->ScreenToClient({b.left, b.top}) : HostPoint{b.left, b.top};
+        buddy->Move({at.x, at.y, at.x + b.Width() - width, at.y + b.Height()});
+        Move({at.x + b.Width() - width, at.y, at.x + b.Width(), at.y + b.Height()});
+    }
+    if (flags & kArrowKeys) {
+        // Up and Down in the buddy press the arrows.
+        QWidget* edit = buddy->OuterWidget();
+        auto* filter = new HostSpinKeys(Handle());
+        filter->setParent(edit);
+        edit->installEventFilter(filter);
+    }
+    ShowInBuddy();
+}
+
+HostEdit* HostSpinCtrl::GetBuddy() const {
+    return dynamic_cast<HostEdit*>(HostWindow::FromHandle(buddy_));
+}
+
+void HostSpinCtrl::ShowInBuddy() {
+    HostEdit* buddy = GetBuddy();
+    if (buddy != nullptr && (buddyFlags_ & kSetBuddyInt)) {
+        buddy->SetText(HostFromQString(QString::number(pos_)));
+    }
+}
+
 void HostSpinCtrl::Step(int delta) {
+    if (buddyFlags_ & kSetBuddyInt) {
+        GetPos(nullptr);  // the user may have typed another number
+    }
     HostSpinNotification n;
     n.code = HostSpinNotification::kDeltaPos;
     n.pos = pos_;
@@ -572,6 +752,10 @@ void HostSpinCtrl::Step(int delta) {
         return;
     }
     pos_ = next;
+    ShowInBuddy();
+    if (HostWindow::FromHandle(handle) != this) {
+        return;
+    }
     if (HostWindow* parent = GetParent()) {
         HostWindowAccess::Scroll(*parent, HostBar::Vertical, HostScrollCode::ThumbPosition, pos_,
                                  this);

@@ -60,6 +60,15 @@ class HostStatic : public HostWindow {
     Kind kind_;
 };
 
+// A change the user is about to make to a single-line edit's text.
+struct HostEditChange {
+    enum Source { kTyped, kPasted, kCut, kCleared, kDeleted };
+    std::u16string before;
+    std::u16string after;
+    std::u16string inserted;  // what the change puts in (empty for a deletion)
+    Source source = kTyped;
+};
+
 class HostEdit : public HostWindow {
   public:
     enum class Kind { SingleLine, MultiLine };
@@ -71,6 +80,16 @@ class HostEdit : public HostWindow {
     void SetLimitText(int limit);
     void SetReadOnly(bool readOnly);
     void SetSelection(int start, int end);
+    // Deletes the selection as the context menu's Delete does.
+    void Clear();
+    // The space between the edge and the text, in pixels.
+    void SetMargins(int left, int right);
+    // The text's rectangle inside the control (client coordinates).
+    void SetTextRect(const HostRect& rect);
+    // False: the input method (compose window) stays off for this edit.
+    void SetInputMethodEnabled(bool enabled);
+    // Single-line edits: a typed folder name's first completion is offered; Tab takes it.
+    void EnableFolderCompletion();
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
@@ -78,9 +97,14 @@ class HostEdit : public HostWindow {
     // The parent hears kSetFocus and kKillFocus.
     void OnSetFocus() override;
     void OnKillFocus() override;
+    // Single-line edits: a change of the user's before it stands; false drops it silently.
+    virtual bool OnTextChanging(const HostEditChange& change);
+    // After a change stands, before the parent hears kChange.
+    virtual void OnTextChanged();
 
   private:
     Kind kind_;
+    bool folderCompletion_ = false;
 };
 
 class HostComboBox : public HostWindow {
@@ -104,6 +128,8 @@ class HostComboBox : public HostWindow {
     std::u16string GetText() const override;
     void SetLimitText(int limit);
     bool IsDroppedDown() const;
+    // Edit combos: a typed folder name's first completion is offered; Tab takes it.
+    void EnableFolderCompletion();
     // Opens or closes the list, with the notices a user's opening and closing give.
     void ShowDropDown(bool show);
 
@@ -115,6 +141,7 @@ class HostComboBox : public HostWindow {
 
   private:
     Kind kind_;
+    bool folderCompletion_ = false;
 };
 
 class HostSlider : public HostWindow {
@@ -154,20 +181,37 @@ class HostProgressCtrl : public HostWindow {
 
 class HostSpinCtrl : public HostWindow {
   public:
+    // Buddy flags, with their conventional values.
+    static constexpr uint32_t kSetBuddyInt = 0x0002;  // the buddy shows the position
+    static constexpr uint32_t kAlignRight = 0x0004;   // the arrows stand at the buddy's right
+    static constexpr uint32_t kArrowKeys = 0x0020;    // Up and Down in the buddy step
+
     void SetRange(int min, int max);
+    void GetRange(int* min, int* max) const;
     void SetPos(int pos);
     int GetPos() const;
+    // With a buddy, the position its text gives (kept when valid); `error` true when there is
+    // no buddy or its text is no number within the range (the kept position is returned).
+    int GetPos(bool* error);
     // One press of an arrow: the parent hears the position change (and may refuse it), then,
-    // unless refused, the new position as a thumb-position scroll of this control.
+    // unless refused, the new position as a thumb-position scroll of this control. A buddy that
+    // shows the position is read first and shows the new one.
     void Step(int delta);
+    // The edit that goes with the arrows (null: none), kept by handle.
+    void SetBuddy(HostEdit* buddy, uint32_t flags);
+    HostEdit* GetBuddy() const;
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
 
   private:
+    void ShowInBuddy();
+
     int min_ = 0;
     int max_ = 100;
     int pos_ = 0;
+    HostWindowHandle buddy_;
+    uint32_t buddyFlags_ = 0;
 };
 
 class HostSizeGrip : public HostWindow {
