@@ -31,6 +31,7 @@
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostIconPrivate.h"
 #include "host/ui/HostLineEditPrivate.h"
+#include "host/ui/HostListBox.h"
 #include "host/ui/HostListCtrl.h"
 #include "host/ui/HostQt.h"
 #include "host/ui/HostTabCtrl.h"
@@ -838,6 +839,9 @@ std::unique_ptr<HostWindow> HostMakeTemplateControl(const HostDialogControl& c) 
     }
     if (k == "html") {
         return std::make_unique<HostHtmlView>();
+    }
+    if (k == "list") {
+        return std::make_unique<HostListBox>();
     }
     return std::make_unique<HostWindow>();
 }
