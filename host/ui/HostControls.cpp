@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/qtdraw/HostCanvas.h"
 #include "host/ui/HostDateTimeCtrl.h"
 #include "host/ui/HostHeaderCtrl.h"
 #include "host/ui/HostHtmlView.h"
@@ -94,6 +95,8 @@ HostButton::HostButton(Kind kind) : kind_(kind) {}
 QWidget* HostButton::OnCreateWidget(QWidget* parent) {
     QAbstractButton* button = nullptr;
     switch (kind_) {
+        case Kind::OwnerDraw:
+            return nullptr;  // a plain window, painted by OnDrawItem
         case Kind::Push:
         case Kind::DefaultPush: {
             auto* push = new QPushButton(parent);
@@ -138,12 +141,157 @@ void HostButton::SetDefault(bool isDefault) {
 }
 
 void HostButton::Click() {
-    if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
+    if (kind_ == Kind::OwnerDraw) {
+        NotifyParent(HostNotify::kClicked);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
         b->click();
     }
 }
 
+void HostButton::SetState(bool pushed) {
+    ShowPushed(pushed);
+}
+
+bool HostButton::GetState() const {
+    return pushed_;
+}
+
+void HostButton::ShowPushed(bool pushed) {
+    if (pushed_ != pushed) {
+        pushed_ = pushed;
+        Invalidate();
+    }
+}
+
+void HostButton::OnDrawItem(HostCanvas&, const HostButtonDrawItem&) {}
+
+void HostButton::OnPaint(HostCanvas& canvas) {
+    if (kind_ != Kind::OwnerDraw) {
+        return;
+    }
+    HostButtonDrawItem item;
+    item.rect = GetClientRect();
+    const bool focused = GetFocus() == Handle();
+    item.state = (pushed_ ? HostOwnerDraw::kSelected : 0) | (focused ? HostOwnerDraw::kFocus : 0) |
+                 (focused && mouseFocus_ ? HostOwnerDraw::kNoFocusRect : 0) |
+                 (IsEnabled() ? 0 : HostOwnerDraw::kDisabled) | (hot_ ? HostOwnerDraw::kHot : 0);
+    OnDrawItem(canvas, item);
+}
+
+void HostButton::OnMouseDown(HostMouseButton button, const HostMouse& mouse) {
+    if (kind_ != Kind::OwnerDraw || button != HostMouseButton::Left) {
+        return;
+    }
+    if (GetFocus() != Handle()) {
+        mouseFocus_ = true;
+        SetFocus();
+    }
+    pressing_ = true;
+    SetCapture();
+    ShowPushed(GetClientRect().Contains(mouse.point));
+}
+
+void HostButton::OnMouseUp(HostMouseButton button, const HostMouse& mouse) {
+    if (kind_ != Kind::OwnerDraw || button != HostMouseButton::Left || !pressing_) {
+        return;
+    }
+    pressing_ = false;
+    const bool inside = GetClientRect().Contains(mouse.point);
+    ShowPushed(false);
+    if (HasCapture()) {
+        ReleaseCapture();
+    }
+    if (inside) {
+        NotifyParent(HostNotify::kClicked);
+    }
+}
+
+void HostButton::OnMouseDoubleClick(HostMouseButton button, const HostMouse&) {
+    // The second press of a double click only tells; its release clicks nothing.
+    if (kind_ == Kind::OwnerDraw && button == HostMouseButton::Left) {
+        NotifyParent(HostNotify::kDoubleClicked);
+    }
+}
+
+void HostButton::OnMouseMove(const HostMouse& mouse) {
+    if (kind_ != Kind::OwnerDraw) {
+        return;
+    }
+    const bool inside = GetClientRect().Contains(mouse.point);
+    if (hot_ != inside) {
+        hot_ = inside;
+        Invalidate();
+    }
+    if (pressing_) {
+        ShowPushed(inside);  // pushed while the held button is over it
+    }
+}
+
+void HostButton::OnMouseLeave() {
+    if (kind_ == Kind::OwnerDraw && hot_) {
+        hot_ = false;
+        Invalidate();
+    }
+}
+
+void HostButton::OnCaptureLost() {
+    if (kind_ == Kind::OwnerDraw && pressing_) {
+        pressing_ = false;
+        ShowPushed(false);
+    }
+}
+
+bool HostButton::OnKeyDown(HostKey key, HostModifiers modifiers) {
+    if (kind_ != Kind::OwnerDraw || modifiers.Has(HostModifiers::kControl) ||
+        modifiers.Has(HostModifiers::kAlt)) {
+        return false;
+    }
+    if (key == HostKey::Space) {
+        mouseFocus_ = false;
+        keyPushed_ = true;
+        ShowPushed(true);
+        return true;
+    }
+    if (key == HostKey::Return) {
+        NotifyParent(HostNotify::kClicked);
+        return true;
+    }
+    return false;
+}
+
+bool HostButton::OnKeyUp(HostKey key, HostModifiers) {
+    if (kind_ != Kind::OwnerDraw || key != HostKey::Space || !keyPushed_) {
+        return false;
+    }
+    keyPushed_ = false;
+    ShowPushed(false);
+    NotifyParent(HostNotify::kClicked);
+    return true;
+}
+
+void HostButton::OnSetFocus() {
+    if (kind_ == Kind::OwnerDraw) {
+        Invalidate();
+    }
+}
+
+void HostButton::OnKillFocus() {
+    if (kind_ == Kind::OwnerDraw) {
+        mouseFocus_ = false;
+        if (keyPushed_) {
+            keyPushed_ = false;
+            ShowPushed(false);
+        }
+        Invalidate();
+    }
+}
+
 void HostButton::SetText(std::u16string_view text) {
+    if (kind_ == Kind::OwnerDraw) {
+        text_ = text;
+        Invalidate();
+        return;
+    }
     if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
         b->setText(HostToQString(text));
     } else if (auto* g = qobject_cast<QGroupBox*>(OuterWidget())) {
@@ -152,6 +300,9 @@ void HostButton::SetText(std::u16string_view text) {
 }
 
 std::u16string HostButton::GetText() const {
+    if (kind_ == Kind::OwnerDraw) {
+        return text_;
+    }
     if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
         return HostFromQString(b->text());
     }

@@ -20,9 +20,19 @@
 class HostIcon;
 struct HostDialogControl;
 
+// What an owner-drawn button paints: its client rectangle and the HostOwnerDraw state bits
+// (kSelected while pushed, kFocus, kNoFocusRect when the focus came by the mouse, kDisabled,
+// kHot under the pointer).
+struct HostButtonDrawItem {
+    HostRect rect;
+    uint32_t state = 0;
+};
+
 class HostButton : public HostWindow {
   public:
-    enum class Kind { Push, DefaultPush, Check, Radio, Group };
+    // OwnerDraw: a window the program paints (OnDrawItem), pushed by the left button (a release
+    // inside clicks), Space or Enter; a double click is kDoubleClicked.
+    enum class Kind { Push, DefaultPush, Check, Radio, Group, OwnerDraw };
     explicit HostButton(Kind kind = Kind::Push);
 
     Kind GetKind() const { return kind_; }
@@ -34,12 +44,36 @@ class HostButton : public HostWindow {
     void Click();
     void SetText(std::u16string_view text) override;
     std::u16string GetText() const override;
+    // Owner-drawn buttons: shows it pushed or not (no notice).
+    void SetState(bool pushed);
+    bool GetState() const;
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
+    // Owner-drawn buttons: paints the button in its state, enabled or not.
+    virtual void OnDrawItem(HostCanvas& canvas, const HostButtonDrawItem& item);
+    void OnPaint(HostCanvas& canvas) override;
+    void OnMouseDown(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseUp(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseDoubleClick(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseMove(const HostMouse& mouse) override;
+    void OnMouseLeave() override;
+    void OnCaptureLost() override;
+    bool OnKeyDown(HostKey key, HostModifiers modifiers) override;
+    bool OnKeyUp(HostKey key, HostModifiers modifiers) override;
+    void OnSetFocus() override;
+    void OnKillFocus() override;
 
   private:
+    void ShowPushed(bool pushed);
+
     Kind kind_;
+    std::u16string text_;  // owner-drawn buttons
+    bool pushed_ = false;
+    bool hot_ = false;
+    bool pressing_ = false;    // the left button went down on it and is held
+    bool keyPushed_ = false;   // Space is held
+    bool mouseFocus_ = false;  // the focus came with a press
 };
 
 class HostStatic : public HostWindow {

@@ -505,7 +505,8 @@ bool HostDialog::HandleDialogKey(HostInput& input) {
             uint32_t id = GetDefaultId();
             if (auto* button = dynamic_cast<HostButton*>(focus)) {
                 if (button->GetKind() == HostButton::Kind::Push ||
-                    button->GetKind() == HostButton::Kind::DefaultPush) {
+                    button->GetKind() == HostButton::Kind::DefaultPush ||
+                    button->GetKind() == HostButton::Kind::OwnerDraw) {
                     id = button->GetControlId();
                 }
             }
