@@ -12,17 +12,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSizeGrip>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "host/qtdraw/HostCanvas.h"
@@ -661,39 +666,151 @@ void HostComboBox::OnKillFocus() {
 
 // ---- HostSlider
 
+namespace {
+
+// The thumb's size across the channel, for sliders with a fixed thumb length.
+class HostThumbStyle final : public QProxyStyle {
+  public:
+    explicit HostThumbStyle(int length) : length_(length) {}  // over the program's look
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_SliderControlThickness || metric == PM_SliderThickness) {
+            return length_;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+  private:
+    int length_;
+};
+
+// Qt's slider, painted through the window's hooks.
+class HostQSlider final : public QSlider {
+  public:
+    using Hook = std::function<bool(HostCanvas&)>;
+    HostQSlider(Qt::Orientation orientation, QWidget* parent, Hook custom, Hook post)
+        : QSlider(orientation, parent), custom_(std::move(custom)), post_(std::move(post)) {}
+    QStyleOptionSlider Option() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return option;
+    }
+    void SetThumbStyle(std::unique_ptr<QStyle> style) {
+        setStyle(style.get());
+        style_ = std::move(style);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            std::unique_ptr<HostCanvas> canvas = HostCanvas::OverPainter(painter);
+            if (canvas && custom_(*canvas)) {
+                post_(*canvas);
+                return;
+            }
+        }
+        QSlider::paintEvent(event);
+        QPainter painter(this);
+        if (std::unique_ptr<HostCanvas> canvas = HostCanvas::OverPainter(painter)) {
+            post_(*canvas);
+        }
+    }
+
+  private:
+    Hook custom_;
+    Hook post_;
+    std::unique_ptr<QStyle> style_;
+};
+
+}  // namespace
+
+HostSlider::HostSlider(uint32_t sliderStyle) : sliderStyle_(sliderStyle) {}
+
 QWidget* HostSlider::OnCreateWidget(QWidget* parent) {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
+    const HostWindowHandle handle = Handle();
+    auto self = [handle] { return dynamic_cast<HostSlider*>(HostWindow::FromHandle(handle)); };
+    auto* slider =
+        new HostQSlider((sliderStyle_ & kVertical) ? Qt::Vertical : Qt::Horizontal, parent,
+                        [self](HostCanvas& canvas) {
+                            HostSlider* s = self();
+                            return s != nullptr && s->OnCustomDraw(canvas);
+                        },
+                        [self](HostCanvas& canvas) {
+                            if (HostSlider* s = self()) {
+                                s->OnPostPaint(canvas);
+                            }
+                            return true;
+                        });
+    slider->setInvertedControls((sliderStyle_ & kDownIsLeft) != 0);
+    if ((sliderStyle_ & kFixedLength) && thumbLength_ > 0) {
+        slider->SetThumbStyle(std::make_unique<HostThumbStyle>(thumbLength_));
+    }
     // The slider moves by itself, as the conventional control does, and reports each move.
     QObject::connect(slider, &QAbstractSlider::actionTriggered, slider,
                      Slot(this, [](HostSlider& s, int action) {
-                         auto* q = WidgetOf<QSlider>(s);
                          HostScrollCode code;
-                         if (!HostScrollCodeOfSliderAction(action, &code)) {
-                             return;
-                         }
-                         if (HostWindow* parent = s.GetParent()) {
-                             const HostBar bar = q->orientation() == Qt::Horizontal
-                                                     ? HostBar::Horizontal
-                                                     : HostBar::Vertical;
-                             HostWindowAccess::Scroll(*parent, bar, code, q->sliderPosition(), &s);
+                         if (HostScrollCodeOfSliderAction(action, &code)) {
+                             s.Scrolled(code, WidgetOf<QSlider>(s)->sliderPosition());
                          }
                      }));
-    QObject::connect(
-        slider, &QAbstractSlider::sliderReleased, slider, Slot(this, [](HostSlider& s) {
-            auto* q = WidgetOf<QSlider>(s);
-            HostWindow* parent = s.GetParent();
-            if (parent == nullptr) {
-                return;
-            }
-            const HostBar bar =
-                q->orientation() == Qt::Horizontal ? HostBar::Horizontal : HostBar::Vertical;
-            const HostWindowHandle handle = s.Handle();
-            HostWindowAccess::Scroll(*parent, bar, HostScrollCode::ThumbPosition, q->value(), &s);
-            if (HostWindow::FromHandle(handle) == &s) {
-                HostWindowAccess::Scroll(*parent, bar, HostScrollCode::EndScroll, q->value(), &s);
-            }
-        }));
+    QObject::connect(slider, &QAbstractSlider::sliderReleased, slider,
+                     Slot(this, [](HostSlider& s) {
+                         const HostWindowHandle handle = s.Handle();
+                         s.Scrolled(HostScrollCode::ThumbPosition, WidgetOf<QSlider>(s)->value());
+                         if (HostWindow::FromHandle(handle) == &s) {
+                             s.Scrolled(HostScrollCode::EndScroll, WidgetOf<QSlider>(s)->value());
+                         }
+                     }));
     return slider;
+}
+
+void HostSlider::Scrolled(HostScrollCode code, int pos) {
+    const HostWindowHandle handle = Handle();
+    if (HostWindow* parent = GetParent()) {
+        const HostBar bar = (sliderStyle_ & kVertical) ? HostBar::Vertical : HostBar::Horizontal;
+        HostWindowAccess::Scroll(*parent, bar, code, pos, this);
+    }
+    if (HostWindow::FromHandle(handle) == this) {
+        OnReflectedScroll(code, pos);
+    }
+}
+
+bool HostSlider::OnCustomDraw(HostCanvas&) {
+    return false;
+}
+
+void HostSlider::OnPostPaint(HostCanvas&) {}
+
+void HostSlider::OnReflectedScroll(HostScrollCode, int) {}
+
+void HostSlider::SetThumbLength(int length) {
+    thumbLength_ = std::max(0, length);
+    auto* slider = dynamic_cast<HostQSlider*>(OuterWidget());
+    if (slider != nullptr && (sliderStyle_ & kFixedLength) && thumbLength_ > 0) {
+        slider->SetThumbStyle(std::make_unique<HostThumbStyle>(thumbLength_));
+        slider->update();
+    }
+}
+
+HostRect HostSlider::GetThumbRect() const {
+    auto* slider = dynamic_cast<HostQSlider*>(OuterWidget());
+    if (slider == nullptr) {
+        return {};
+    }
+    const QStyleOptionSlider option = slider->Option();
+    return HostFromQRect(slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderHandle, slider));
+}
+
+HostRect HostSlider::GetChannelRect() const {
+    auto* slider = dynamic_cast<HostQSlider*>(OuterWidget());
+    if (slider == nullptr) {
+        return {};
+    }
+    const QStyleOptionSlider option = slider->Option();
+    return HostFromQRect(slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderGroove, slider));
 }
 
 void HostSlider::SetRange(int min, int max) {
@@ -720,7 +837,10 @@ void HostSlider::SetLineSize(int line) {
 void HostSlider::SetTickFrequency(int frequency) {
     auto* slider = WidgetOf<QSlider>(*this);
     slider->setTickInterval(frequency);
-    slider->setTickPosition(frequency > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
+    const QSlider::TickPosition side = (sliderStyle_ & kBoth)  ? QSlider::TicksBothSides
+                                       : (sliderStyle_ & kTop) ? QSlider::TicksAbove
+                                                               : QSlider::TicksBelow;
+    slider->setTickPosition(frequency > 0 && !(sliderStyle_ & kNoTicks) ? side : QSlider::NoTicks);
 }
 bool HostSlider::IsDragging() const {
     return WidgetOf<QSlider>(*this)->isSliderDown();

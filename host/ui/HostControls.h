@@ -180,6 +180,17 @@ class HostComboBox : public HostWindow {
 
 class HostSlider : public HostWindow {
   public:
+    // Slider styles, with their conventional values (the default: horizontal, ticks below).
+    static constexpr uint32_t kVertical = 0x0002;
+    static constexpr uint32_t kTop = 0x0004;   // ticks above (left of a vertical one)
+    static constexpr uint32_t kBoth = 0x0008;  // ticks on both sides
+    static constexpr uint32_t kNoTicks = 0x0010;
+    static constexpr uint32_t kFixedLength = 0x0040;  // the thumb's length by SetThumbLength
+    static constexpr uint32_t kDownIsLeft = 0x0400;   // Down and Left raise the position
+
+    explicit HostSlider(uint32_t sliderStyle = 0);
+
+    uint32_t GetSliderStyle() const { return sliderStyle_; }
     void SetRange(int min, int max);
     int GetRangeMin() const;
     int GetRangeMax() const;
@@ -190,9 +201,28 @@ class HostSlider : public HostWindow {
     void SetTickFrequency(int frequency);
     // True while the user drags the thumb.
     bool IsDragging() const;
+    // kFixedLength: the thumb's size across the channel, in pixels.
+    void SetThumbLength(int length);
+    int GetThumbLength() const { return thumbLength_; }
+    // The thumb and the channel it runs in, client coordinates.
+    HostRect GetThumbRect() const;
+    HostRect GetChannelRect() const;
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
+    // Before the slider paints: true when the handler painted all of it (Qt then paints
+    // nothing).
+    virtual bool OnCustomDraw(HostCanvas& canvas);
+    // After the slider has painted (marks over it).
+    virtual void OnPostPaint(HostCanvas& canvas);
+    // Each scroll of the slider, after its parent's OnHScroll or OnVScroll.
+    virtual void OnReflectedScroll(HostScrollCode code, int pos);
+
+  private:
+    void Scrolled(HostScrollCode code, int pos);
+
+    uint32_t sliderStyle_;
+    int thumbLength_ = 0;  // 0: the look's own
 };
 
 class HostProgressCtrl : public HostWindow {
