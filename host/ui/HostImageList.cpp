@@ -1,10 +1,14 @@
 #include "host/ui/HostImageList.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "host/qtdraw/HostCanvas.h"
+#include "host/ui/HostImageListPrivate.h"
 
 namespace {
 
@@ -193,4 +197,32 @@ void HostImageList::Draw(HostCanvas& canvas, int index, XpPoint to, uint8_t opac
 
 const XpPixmapBase* HostImageList::Image(int index) const {
     return index >= 0 && index < Count() ? cells_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+QPixmap HostImageListPixmap(const HostImageList& list, int index, int overlay) {
+    if (list.Image(index) == nullptr) {
+        return QPixmap();
+    }
+    const HostSize size = list.ImageSize();
+    QImage cell(size.cx, size.cy, QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    {
+        QPainter painter(&cell);
+        if (std::unique_ptr<HostCanvas> canvas = HostCanvas::OverPainter(painter)) {
+            list.Draw(*canvas, index, XpPoint(0, 0), 255, overlay);
+        }
+    }
+    return QPixmap::fromImage(cell);
+}
+
+QIcon HostImageListIcon(const HostImageList& list, int index, int selectedIndex, int overlay) {
+    if (list.Image(index) == nullptr) {
+        return QIcon();
+    }
+    QIcon icon;
+    icon.addPixmap(HostImageListPixmap(list, index, overlay), QIcon::Normal);
+    icon.addPixmap(HostImageListPixmap(
+                       list, list.Image(selectedIndex) != nullptr ? selectedIndex : index, overlay),
+                   QIcon::Selected);
+    return icon;
 }

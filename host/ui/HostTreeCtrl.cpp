@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -14,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/qtdraw/HostCanvas.h"
 #include "host/ui/HostImageList.h"
+#include "host/ui/HostImageListPrivate.h"
 #include "host/ui/HostQt.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostUiWait.h"
@@ -159,27 +158,9 @@ struct HostTreeCtrl::Impl {
         const int selectedImage = item->data(0, kSelectedImageRole).toInt();
         const int overlay =
             static_cast<int>((item->data(0, kStateRole).toUInt() & kOverlayMask) >> 8);
-        if (images == nullptr || images->Image(image) == nullptr) {
-            item->setIcon(0, QIcon());
-            return;
-        }
-        auto picture = [&](int index) {
-            const HostSize size = images->ImageSize();
-            QImage cell(size.cx, size.cy, QImage::Format_ARGB32_Premultiplied);
-            cell.fill(Qt::transparent);
-            {
-                QPainter painter(&cell);
-                if (std::unique_ptr<HostCanvas> canvas = HostCanvas::OverPainter(painter)) {
-                    images->Draw(*canvas, index, XpPoint(0, 0), 255, overlay);
-                }
-            }
-            return QPixmap::fromImage(cell);
-        };
-        QIcon icon;
-        icon.addPixmap(picture(image), QIcon::Normal);
-        icon.addPixmap(picture(images->Image(selectedImage) != nullptr ? selectedImage : image),
-                       QIcon::Selected);
-        item->setIcon(0, icon);
+        item->setIcon(0, images != nullptr
+                             ? HostImageListIcon(*images, image, selectedImage, overlay)
+                             : QIcon());
     }
 
     // The items under `item` and then the item (none for the invisible root), deepest first.
