@@ -21,6 +21,7 @@
 #include <QSizeGrip>
 #include <QSlider>
 #include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +37,8 @@
 #include "host/ui/HostHtmlView.h"
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostIconPrivate.h"
+#include "host/ui/HostImageList.h"
+#include "host/ui/HostImageListPrivate.h"
 #include "host/ui/HostLineEditPrivate.h"
 #include "host/ui/HostListBox.h"
 #include "host/ui/HostListCtrl.h"
@@ -538,6 +541,29 @@ class HostQComboBox final : public QComboBox {
     uint64_t closedAt_ = 0;  // the closing an activation may still follow; 0: none
 };
 
+constexpr int kComboImageRole = Qt::UserRole + 10;   // image, selected image, overlay
+constexpr int kComboIndentRole = Qt::UserRole + 11;  // steps
+
+// Rows of the list stand in by their indent.
+class ComboIndentDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem row = option;
+        row.rect.setLeft(row.rect.left() + Indent(index));
+        QStyledItemDelegate::paint(painter, row, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(index), 0);
+    }
+
+  private:
+    static int Indent(const QModelIndex& index) {
+        return index.data(kComboIndentRole).toInt() * HostComboBox::kIndentStep;
+    }
+};
+
 }  // namespace
 
 HostComboBox::HostComboBox(Kind kind) : kind_(kind) {}
@@ -654,6 +680,55 @@ void HostComboBox::EnableFolderCompletion() {
             line->EnableFolderCompletion();
         }
     }
+}
+
+void HostComboBox::SetImageList(std::shared_ptr<const HostImageList> list) {
+    images_ = std::move(list);
+    auto* combo = WidgetOf<QComboBox>(*this);
+    if (combo == nullptr) {
+        return;
+    }
+    if (images_ != nullptr) {
+        const HostSize size = images_->ImageSize();
+        combo->setIconSize(QSize(size.cx, size.cy));
+    }
+    for (int i = 0; i < combo->count(); ++i) {
+        UpdateIcon(i);
+    }
+}
+
+bool HostComboBox::SetItemImage(int index, int image, int selectedImage, int overlay) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    if (combo == nullptr || index < 0 || index >= combo->count()) {
+        return false;
+    }
+    combo->setItemData(index, QVariantList{image, selectedImage, overlay}, kComboImageRole);
+    UpdateIcon(index);
+    return true;
+}
+
+bool HostComboBox::SetItemIndent(int index, int indent) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    if (combo == nullptr || index < 0 || index >= combo->count()) {
+        return false;
+    }
+    combo->setItemData(index, std::max(0, indent), kComboIndentRole);
+    // Indented rows paint as plain rows (not as menu items) of the list.
+    if (dynamic_cast<ComboIndentDelegate*>(combo->itemDelegate()) == nullptr) {
+        combo->setItemDelegate(new ComboIndentDelegate(combo));
+    }
+    return true;
+}
+
+void HostComboBox::UpdateIcon(int index) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    const QVariantList image = combo->itemData(index, kComboImageRole).toList();
+    if (images_ == nullptr || image.size() != 3) {
+        combo->setItemIcon(index, QIcon());
+        return;
+    }
+    combo->setItemIcon(
+        index, HostImageListIcon(*images_, image[0].toInt(), image[1].toInt(), image[2].toInt()));
 }
 
 void HostComboBox::OnSetFocus() {

@@ -18,6 +18,7 @@
 #include "host/ui/HostWindow.h"
 
 class HostIcon;
+class HostImageList;
 struct HostDialogControl;
 
 // What an owner-drawn button paints: its client rectangle and the HostOwnerDraw state bits
@@ -164,6 +165,13 @@ class HostComboBox : public HostWindow {
     bool IsDroppedDown() const;
     // Edit combos: a typed folder name's first completion is offered; Tab takes it.
     void EnableFolderCompletion();
+    // The cells rows show (null: none), kept while set.
+    void SetImageList(std::shared_ptr<const HostImageList> list);
+    // The row's cell, its cell while selected, and its overlay number (0: none); -1: no picture.
+    bool SetItemImage(int index, int image, int selectedImage, int overlay = 0);
+    // The row stands `indent` steps of 10 pixels in from the left of the list.
+    bool SetItemIndent(int index, int indent);
+    static constexpr int kIndentStep = 10;
     // Opens or closes the list, with the notices a user's opening and closing give.
     void ShowDropDown(bool show);
 
@@ -174,8 +182,11 @@ class HostComboBox : public HostWindow {
     void OnKillFocus() override;
 
   private:
+    void UpdateIcon(int index);
+
     Kind kind_;
     bool folderCompletion_ = false;
+    std::shared_ptr<const HostImageList> images_;
 };
 
 class HostSlider : public HostWindow {

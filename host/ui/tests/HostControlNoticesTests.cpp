@@ -1,10 +1,17 @@
 // What controls tell their parent, in order, on the offscreen platform: the focus coming to and
 // leaving an edit and an edit combo, a combo's list opened, chosen from with Enter and closed,
 // the focus handed from an edit to a slider (the slider knows where it came from), and a
-// window that paints nothing while its redraw is off.
+// window that paints nothing while its redraw is off, and a combo's rows with their pictures and
+// indents.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QListView>
+
+#include <memory>
 #include <vector>
+
+#include "host/ui/HostImageList.h"
 
 #include "host/ui/HostControls.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -139,6 +146,48 @@ TEST_F(HostControlNoticesTest, NothingPaintsWhileRedrawIsOffThenTheWindowPaintsO
     view.SetRedraw(true);
     driver.Pump();
     EXPECT_EQ(view.paints, before + 1);
+}
+
+TEST_F(HostControlNoticesTest, AComboShowsItsRowsPicturesAndIndents) {
+    auto cells = std::make_shared<HostImageList>(16, 16);
+    XpPixmapBgra32 cell;
+    ASSERT_EQ(cell.Create(16, 16), kXpOk);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* px = cell.GetPlane(0)->Row(y) + x * 4;
+            px[0] = px[1] = 0;
+            px[2] = px[3] = 255;  // red
+        }
+    }
+    ASSERT_EQ(cells->Add(cell, 0, 0), 0);
+    HostComboBox combo(HostComboBox::Kind::List);
+    Place(combo, {10, 40, 200, 62}, 11);
+    combo.AddString(u"Pictures");
+    combo.AddString(u"2024");
+    combo.SetImageList(cells);
+    ASSERT_TRUE(combo.SetItemImage(0, 0, 0));
+    ASSERT_TRUE(combo.SetItemImage(1, 0, 0));
+    ASSERT_TRUE(combo.SetItemIndent(1, 2));
+    EXPECT_FALSE(combo.SetItemIndent(5, 1));
+    driver.Show(parent);
+    combo.ShowDropDown(true);
+    driver.Pump();
+    ASSERT_TRUE(combo.IsDroppedDown());
+    auto* view = static_cast<QComboBox*>(combo.OuterWidget())->view();
+    const QImage list = view->viewport()->grab().toImage();
+    // The first red column of each row: the second stands two steps in.
+    auto firstRed = [&](int row) {
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        for (int x = 0; x < list.width(); ++x) {
+            if (list.pixelColor(x, r.center().y()) == QColor(255, 0, 0)) {
+                return x;
+            }
+        }
+        return -1;
+    };
+    ASSERT_GE(firstRed(0), 0);
+    EXPECT_EQ(firstRed(1) - firstRed(0), 2 * HostComboBox::kIndentStep);
+    combo.ShowDropDown(false);
 }
 
 }  // namespace
