@@ -178,8 +178,9 @@ FfViewProperty::FfViewProperty() : XfView(Registration::kByMaker) {
     RegisterContentsObserver();
 }
 
+// Runs where the last share is released: on the UI thread, or on a dispatcher thread right after
+// a delivery to the controller that was under way at the release.
 FfViewProperty::~FfViewProperty() {
-    XP_DCHECK(uiThread_.CalledOnValidThread());
     UnregisterContentsObserver();
     stopEvent_.SetSignaled(true);
     if (reader_ != nullptr) {

@@ -5,7 +5,8 @@
 // panel's own value texts (file size, folder, GPS position and version, image size, movie
 // duration, codec, aspect ratio, audio channels, colour space). No Qt.
 //
-// Threads: construction, destruction, the window's calls and ModifyDateTime on the UI thread;
+// Threads: construction, the window's calls and ModifyDateTime on the UI thread, destruction
+// where the last share goes (XfReleaseView: the UI thread, or a dispatcher after a delivery);
 // OnNotify on the bus's dispatcher threads; OnContentsNotification on the browser core's
 // contents-notification sender thread; the rows are built on the reader thread. One re-entrant
 // lock guards the groups, the counts, the shown content and the flags; the window takes it

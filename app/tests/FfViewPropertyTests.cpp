@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/core/BbBrowser.h"
@@ -425,6 +426,33 @@ TEST_F(FfViewPropertyTest, GroupsAndTheirSettings) {
     MakePanel();
     EXPECT_FALSE(panel_->IsGroupExpanded(kFfPropertyGroupMovie));
     EXPECT_TRUE(panel_->IsGroupExpanded(kFfPropertyGroupGps));
+}
+
+// Selection changes, the window's requests and its reads of the rows from two threads, with
+// the bus's dispatchers and the reader running (the race check runs it under ThreadSanitizer).
+TEST_F(FfViewPropertyTest, AThousandSelectionChangesWithTheWindowReading) {
+    MakePanel();
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        while (!done.load()) {
+            (void)Rows(kFfPropertyGroupGeneral);
+            (void)panel_->IsGroupExpanded(kFfPropertyGroupExif);
+            (void)panel_->IsImmediateUpdate();
+        }
+    });
+    const std::initializer_list<int> selections[] = {{kTagged}, {kPlain, kOther}, {}, {kOther}};
+    for (int i = 0; i < 1000; ++i) {
+        Select(selections[i % 4]);
+        panel_->PostDeferredUpdate();
+    }
+    done.store(true);
+    window.join();
+    // The last selection is {kOther}: once everything is delivered, one more request shows it.
+    DrainBus();
+    panel_->PostDeferredUpdate();
+    ASSERT_TRUE(OrvWaitUntil(
+        [&] { return Rows(kFfPropertyGroupGeneral)[Label(u"InformationPanel/0")] == "other.jpg"; },
+        "the last selection's rows"));
 }
 
 }  // namespace
