@@ -26,12 +26,12 @@
 #include <string>
 #include <utility>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbContentsPropertyHelper.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbDatabaseAccessor.h"
 #include "browser/core/BbFileIo.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "framework/FfApplication.h"
 #include "framework/XfApplication.h"
 #include "framework/XfNotification.h"

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "app/FfViewProperty.h"
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbFileIo.h"
 #include "browser/core/bench/BbBenchApplicationFolder.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"
 #include "framework/FfApplication.h"

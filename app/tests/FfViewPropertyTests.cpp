@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbCore.h"
-#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbBrowser.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"
 #include "framework/FfApplication.h"
