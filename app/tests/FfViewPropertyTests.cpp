@@ -397,6 +397,12 @@ TEST_F(FfViewPropertyTest, TheDateOfShootingChangesOnlyToAnotherSecond) {
     EXPECT_TRUE(date.editable);
     EXPECT_EQ(date.tag, kSfTagDateTimeOriginal);
     EXPECT_EQ(date.value, XpDateTime(2020, 1, 2, 3, 4, 5).FormatDateTime(0, 2, false));
+    // Until the core's report comes, the next update is immediate (here it never comes).
+    panel_->UnregisterContentsObserver();
+    EXPECT_TRUE(panel_->ModifyDateTime(kSfTagDateTimeOriginal, XpDateTime(2021, 1, 2, 3, 4, 5)));
+    EXPECT_TRUE(panel_->IsImmediateUpdate());
+    EXPECT_EQ(OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(paths_[kTagged])),
+              "2021:01:02 03:04:05");
 }
 
 TEST_F(FfViewPropertyTest, GroupsAndTheirSettings) {
