@@ -1,7 +1,8 @@
 // One round of the information panel's reader for a JPEG with EXIF tags and an embedded colour
-// profile (from the request that wakes the reader to the published rows), beside what the round
-// cannot do without: the browser core's tag read and the profile read of the same file, in the same
-// run. The rows add only text work, so the goal is at most 1.3 times the reference.
+// profile (from the request that wakes the reader to its sending of the published rows), beside
+// what the round cannot do without: the browser core's tag read and the profile read of the same
+// file, in the same run. The rows add only text work, so the goal is at most 1.3 times the
+// reference.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -99,16 +100,20 @@ struct Fixture {
 
 Fixture* g_fixture = nullptr;
 
-// The window: it counts the published rounds and wakes the benchmark at each.
+// The window: it counts the published rounds, notes when the reader sent each (the callback
+// runs on the reader's thread) and wakes the benchmark.
 struct Window {
     std::mutex mutex;
     std::condition_variable published;
     int rounds = 0;
+    std::chrono::steady_clock::time_point sent;
 
     static bool Notify(XpSharedPtr<XfNotification> notification, void* self) {
         auto* window = static_cast<Window*>(self);
         if (notification->GetId() == kFfNotifyPropertyPublished) {
+            const auto now = std::chrono::steady_clock::now();
             std::lock_guard<std::mutex> lock(window->mutex);
+            window->sent = now;
             ++window->rounds;
             window->published.notify_all();
         }
@@ -144,8 +149,8 @@ void BM_PanelReaderRound(benchmark::State& state) {
             state.SkipWithError("a round did not publish");
             break;
         }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::lock_guard<std::mutex> lock(window.mutex);
+        state.SetIterationTime(std::chrono::duration<double>(window.sent - start).count());
     }
     panel->Lock();
     const size_t exifRows = panel->GetGroup(kFfPropertyGroupExif).items.size();
