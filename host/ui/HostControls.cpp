@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,13 +34,13 @@
 
 #include "host/qtdraw/HostCanvas.h"
 #include "host/ui/HostDateTimeCtrl.h"
+#include "host/ui/HostEditPrivate.h"
 #include "host/ui/HostHeaderCtrl.h"
 #include "host/ui/HostHtmlView.h"
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostIconPrivate.h"
 #include "host/ui/HostImageList.h"
 #include "host/ui/HostImageListPrivate.h"
-#include "host/ui/HostLineEditPrivate.h"
 #include "host/ui/HostListBox.h"
 #include "host/ui/HostListCtrl.h"
 #include "host/ui/HostQt.h"
@@ -364,32 +365,35 @@ HostEdit::HostEdit(Kind kind) : kind_(kind) {}
 
 QWidget* HostEdit::OnCreateWidget(QWidget* parent) {
     if (kind_ == Kind::MultiLine) {
-        auto* edit = new QPlainTextEdit(parent);
-        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, Slot(this, [](HostEdit& e) {
-                             const HostWindowHandle handle = e.Handle();
-                             e.OnTextChanged();
-                             if (HostWindow::FromHandle(handle) == &e) {
-                                 e.NotifyParent(HostNotify::kChange);
-                             }
-                         }));
+        auto* edit = new HostPlainEdit(parent);
+        edit->SetChangingHook(Judge());
+        edit->SetChangedHook(Changed());
         return edit;
     }
     auto* edit = new HostLineEdit(parent);
-    edit->SetChangingHook([handle = Handle()](const HostEditChange& change) {
+    edit->SetChangingHook(Judge());
+    edit->SetChangedHook(Changed());
+    if (folderCompletion_) {
+        edit->EnableFolderCompletion();
+    }
+    return edit;
+}
+
+std::function<bool(const HostEditChange&)> HostEdit::Judge() {
+    return [handle = Handle()](const HostEditChange& change) {
         auto* e = dynamic_cast<HostEdit*>(HostWindow::FromHandle(handle));
         return e == nullptr || e->OnTextChanging(change);
-    });
-    edit->SetChangedHook(Slot(this, [](HostEdit& e) {
+    };
+}
+
+std::function<void()> HostEdit::Changed() {
+    return Slot(this, [](HostEdit& e) {
         const HostWindowHandle handle = e.Handle();
         e.OnTextChanged();
         if (HostWindow::FromHandle(handle) == &e) {
             e.NotifyParent(HostNotify::kChange);
         }
-    }));
-    if (folderCompletion_) {
-        edit->EnableFolderCompletion();
-    }
-    return edit;
+    });
 }
 
 uint32_t HostEdit::WantedKeys() const {
@@ -410,8 +414,8 @@ void HostEdit::OnTextChanged() {}
 void HostEdit::Clear() {
     if (auto* line = dynamic_cast<HostLineEdit*>(OuterWidget())) {
         line->ClearSelection();
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
-        plain->textCursor().removeSelectedText();
+    } else if (auto* plain = dynamic_cast<HostPlainEdit*>(OuterWidget())) {
+        plain->ClearSelection();
     }
 }
 
@@ -489,6 +493,12 @@ void HostEdit::SetSelection(int start, int end) {
             end = static_cast<int>(line->text().size());
         }
         line->setSelection(start, end - start);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
+        QTextCursor cursor = plain->textCursor();
+        const int length = static_cast<int>(plain->toPlainText().size());
+        cursor.setPosition(std::clamp(start, 0, length));
+        cursor.setPosition(end < 0 ? length : std::clamp(end, 0, length), QTextCursor::KeepAnchor);
+        plain->setTextCursor(cursor);
     }
 }
 
@@ -534,6 +544,26 @@ class HostQComboBox final : public QComboBox {
     }
     // True once when an activation is the choice that closed the list.
     bool TakeChoiceFromList() { return std::exchange(closedAt_, 0) != 0; }
+    // The edit's folder completion on offer.
+    HostLineEdit* Offering() const {
+        auto* line = dynamic_cast<HostLineEdit*>(lineEdit());
+        return line != nullptr && !line->Offer().isEmpty() ? line : nullptr;
+    }
+
+  protected:
+    bool event(QEvent* event) override {
+        // Tab takes the edit's offer before the focus moves on.
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+                if (HostLineEdit* line = Offering()) {
+                    line->TakeOffer();
+                    return true;
+                }
+            }
+        }
+        return QComboBox::event(event);
+    }
 
   private:
     HostWindowHandle window_;
@@ -729,6 +759,12 @@ void HostComboBox::UpdateIcon(int index) {
     }
     combo->setItemIcon(
         index, HostImageListIcon(*images_, image[0].toInt(), image[1].toInt(), image[2].toInt()));
+}
+
+uint32_t HostComboBox::WantedKeys() const {
+    // Tab while the edit offers a folder completion.
+    const auto* combo = dynamic_cast<const HostQComboBox*>(OuterWidget());
+    return combo != nullptr && combo->Offering() != nullptr ? HostWantedKeys::kTab : 0;
 }
 
 void HostComboBox::OnSetFocus() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,7 +96,7 @@ class HostStatic : public HostWindow {
     Kind kind_;
 };
 
-// A change the user is about to make to a single-line edit's text.
+// A change the user is about to make to an edit's text.
 struct HostEditChange {
     enum Source { kTyped, kPasted, kCut, kCleared, kDeleted };
     std::u16string before;
@@ -132,12 +133,16 @@ class HostEdit : public HostWindow {
     // The parent hears kSetFocus and kKillFocus.
     void OnSetFocus() override;
     void OnKillFocus() override;
-    // Single-line edits: a change of the user's before it stands; false drops it silently.
+    // A change of the user's before it stands; false drops it silently.
     virtual bool OnTextChanging(const HostEditChange& change);
     // After a change stands, before the parent hears kChange.
     virtual void OnTextChanged();
 
   private:
+    // The widget's hooks into OnTextChanging, and into OnTextChanged and the parent's kChange.
+    std::function<bool(const HostEditChange&)> Judge();
+    std::function<void()> Changed();
+
     Kind kind_;
     bool folderCompletion_ = false;
 };
@@ -177,6 +182,7 @@ class HostComboBox : public HostWindow {
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
+    uint32_t WantedKeys() const override;
     // The parent hears kComboSetFocus and kComboKillFocus.
     void OnSetFocus() override;
     void OnKillFocus() override;

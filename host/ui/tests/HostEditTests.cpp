@@ -24,6 +24,7 @@ namespace {
 // An edit that notes every change it is shown and takes digits only when asked.
 class WatchedEdit final : public HostEdit {
   public:
+    using HostEdit::HostEdit;
     std::vector<HostEditChange> changes;
     std::vector<std::string>* log = nullptr;
     bool digitsOnly = false;
@@ -159,6 +160,37 @@ TEST_F(HostEditTest, ARefusedChangeIsGoneSilentlyAndTheEditHearsOfAChangeBeforeI
     EXPECT_EQ(parent.log, (std::vector<std::string>{"edit changed", "change 30"}));
 }
 
+TEST_F(HostEditTest, AMultiLineEditShowsItsChangesTooAndDropsTheRefusedOnes) {
+    WatchedEdit notes(HostEdit::Kind::MultiLine);
+    HostCreateParams p;
+    p.parent = &parent;
+    p.rect = {10, 50, 210, 150};
+    p.controlId = 32;
+    p.style = HostStyle::kChild | HostStyle::kVisible | HostStyle::kTabStop;
+    ASSERT_TRUE(notes.Create(p));
+    notes.SetFocus();
+    driver.Pump();
+    QApplication::clipboard()->setText(QStringLiteral("b\nc"));
+    Type(KeyOf('a'));
+    Type(HostKey::Return);
+    Type(KeyOf('v'), HostModifiers(HostModifiers::kControl));
+    notes.SetSelection(0, 1);
+    notes.Clear();
+    notes.digitsOnly = true;
+    Type(KeyOf('x'));
+    EXPECT_EQ(notes.GetText(), u"\nb\nc");
+    const std::vector<std::pair<std::u16string, HostEditChange::Source>> expected = {
+        {u"a", HostEditChange::kTyped},     {u"\n", HostEditChange::kTyped},
+        {u"b\nc", HostEditChange::kPasted}, {u"", HostEditChange::kCleared},
+        {u"x", HostEditChange::kTyped},
+    };
+    ASSERT_EQ(notes.changes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(notes.changes[i].inserted, expected[i].first) << i;
+        EXPECT_EQ(notes.changes[i].source, expected[i].second) << i;
+    }
+}
+
 TEST_F(HostEditTest, MarginsTextRectangleAndInputMethodReachTheLineEdit) {
     auto* line = static_cast<QLineEdit*>(edit.OuterWidget());
     edit.SetMargins(6, 9);
@@ -256,6 +288,27 @@ TEST_F(HostEditTest, ATypedFolderNameIsCompletedWithTabFromTheFoldersThatExist) 
         }
         EXPECT_EQ(edit.GetText(), expected) << c.completed;
     }
+}
+
+TEST_F(HostEditTest, AnEditCombosTypedFolderNameIsCompletedToo) {
+    OrvTempFolder dir("combocompletion");
+    std::filesystem::create_directory(dir.Path("Pictures"));
+    HostComboBox combo(HostComboBox::Kind::Edit);
+    combo.EnableFolderCompletion();  // before the widget exists
+    HostCreateParams p;
+    p.parent = &parent;
+    p.rect = {10, 50, 300, 74};
+    p.controlId = 33;
+    p.style = HostStyle::kChild | HostStyle::kVisible | HostStyle::kTabStop;
+    ASSERT_TRUE(combo.Create(p));
+    const std::string& path = dir.Path();
+    const std::u16string base = std::u16string(path.begin(), path.end()) + u"/";
+    combo.SetText(base);
+    combo.SetFocus();
+    driver.Pump();
+    Type(KeyOf('p'), HostModifiers(HostModifiers::kShift));
+    Type(HostKey::Tab);
+    EXPECT_EQ(combo.GetText(), base + u"Pictures/");
 }
 
 }  // namespace

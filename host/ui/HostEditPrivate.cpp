@@ -1,4 +1,4 @@
-#include "host/ui/HostLineEditPrivate.h"
+#include "host/ui/HostEditPrivate.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <memory>
@@ -32,7 +33,41 @@ HostEditChange::Source SourceOfKey(QKeyEvent& key) {
     return HostEditChange::kTyped;
 }
 
+// What the chosen item of an edit's standard menu does to the text, as its source.
+HostEditChange::Source SourceOfMenuItem(const QAction* chosen) {
+    const QString name = chosen != nullptr ? chosen->objectName() : QString();
+    if (name == QLatin1String("edit-paste")) {
+        return HostEditChange::kPasted;
+    }
+    if (name == QLatin1String("edit-cut")) {
+        return HostEditChange::kCut;
+    }
+    if (name == QLatin1String("edit-delete")) {
+        return HostEditChange::kCleared;
+    }
+    return HostEditChange::kTyped;  // undo and redo
+}
+
 }  // namespace
+
+HostEditChange HostEditChangeOf(const QString& before, const QString& after,
+                                HostEditChange::Source source) {
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+        ++tail;
+    }
+    HostEditChange change;
+    change.before = HostFromQString(before);
+    change.after = HostFromQString(after);
+    change.inserted = HostFromQString(after.mid(head, after.size() - head - tail));
+    change.source = source;
+    return change;
+}
 
 HostLineEdit::HostLineEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, [this](const QString&) {
@@ -74,22 +109,7 @@ void HostLineEdit::Guarded(Action action) {
         return;
     }
     if (changing_) {
-        // What the action put in: `after` without the parts it shares with `before` at its ends.
-        qsizetype head = 0;
-        while (head < before.size() && head < after.size() && before[head] == after[head]) {
-            ++head;
-        }
-        qsizetype tail = 0;
-        while (tail < before.size() - head && tail < after.size() - head &&
-               before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
-            ++tail;
-        }
-        HostEditChange change;
-        change.before = HostFromQString(before);
-        change.after = HostFromQString(after);
-        change.inserted = HostFromQString(after.mid(head, after.size() - head - tail));
-        change.source = source;
-        if (!changing_(change)) {
+        if (!changing_(HostEditChangeOf(before, after, source))) {
             const QSignalBlocker quiet(this);
             setText(before);
             if (selLength > 0) {
@@ -182,18 +202,7 @@ void HostLineEdit::inputMethodEvent(QInputMethodEvent* event) {
 void HostLineEdit::contextMenuEvent(QContextMenuEvent* event) {
     Guarded([&] {
         std::unique_ptr<QMenu> menu(createStandardContextMenu());
-        const QAction* chosen = menu->exec(event->globalPos());
-        const QString name = chosen != nullptr ? chosen->objectName() : QString();
-        if (name == QLatin1String("edit-paste")) {
-            return HostEditChange::kPasted;
-        }
-        if (name == QLatin1String("edit-cut")) {
-            return HostEditChange::kCut;
-        }
-        if (name == QLatin1String("edit-delete")) {
-            return HostEditChange::kCleared;
-        }
-        return HostEditChange::kTyped;  // undo and redo
+        return SourceOfMenuItem(menu->exec(event->globalPos()));
     });
 }
 
@@ -229,4 +238,91 @@ void HostLineEdit::paintEvent(QPaintEvent* event) {
 void HostLineEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     offer_.clear();
+}
+
+// ---- HostPlainEdit
+
+HostPlainEdit::HostPlainEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!guarding_) {
+            Changed();
+        }
+    });
+}
+
+void HostPlainEdit::SetChangingHook(std::function<bool(const HostEditChange&)> hook) {
+    changing_ = std::move(hook);
+}
+
+void HostPlainEdit::SetChangedHook(std::function<void()> hook) {
+    changed_ = std::move(hook);
+}
+
+void HostPlainEdit::Changed() {
+    if (changed_) {
+        changed_();
+    }
+}
+
+template <class Action>
+void HostPlainEdit::Guarded(Action action) {
+    if (guarding_) {
+        action();
+        return;
+    }
+    const QString before = toPlainText();
+    const int anchor = textCursor().anchor();
+    const int position = textCursor().position();
+    guarding_ = true;
+    const HostEditChange::Source source = action();
+    guarding_ = false;
+    const QString after = toPlainText();
+    if (after == before) {
+        return;
+    }
+    if (changing_ && !changing_(HostEditChangeOf(before, after, source))) {
+        const QSignalBlocker quiet(this);
+        setPlainText(before);
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        return;
+    }
+    Changed();
+}
+
+void HostPlainEdit::ClearSelection() {
+    Guarded([&] {
+        textCursor().removeSelectedText();
+        return HostEditChange::kCleared;
+    });
+}
+
+void HostPlainEdit::keyPressEvent(QKeyEvent* event) {
+    Guarded([&] {
+        QPlainTextEdit::keyPressEvent(event);
+        return SourceOfKey(*event);
+    });
+}
+
+void HostPlainEdit::inputMethodEvent(QInputMethodEvent* event) {
+    Guarded([&] {
+        QPlainTextEdit::inputMethodEvent(event);
+        return HostEditChange::kTyped;
+    });
+}
+
+void HostPlainEdit::contextMenuEvent(QContextMenuEvent* event) {
+    Guarded([&] {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+        return SourceOfMenuItem(menu->exec(event->globalPos()));
+    });
+}
+
+void HostPlainEdit::insertFromMimeData(const QMimeData* source) {
+    Guarded([&] {
+        QPlainTextEdit::insertFromMimeData(source);
+        return HostEditChange::kPasted;
+    });
 }
