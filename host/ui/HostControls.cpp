@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -806,9 +807,13 @@ class HostQSlider final : public QSlider {
         initStyleOption(&option);
         return option;
     }
+    // The slider owns the style as its child, so that it outlives the widget's own end.
     void SetThumbStyle(std::unique_ptr<QStyle> style) {
-        setStyle(style.get());
-        style_ = std::move(style);
+        QPointer<QStyle> old = style_;
+        style_ = style.release();
+        style_->setParent(this);
+        setStyle(style_);
+        delete old.data();
     }
 
   protected:
@@ -831,7 +836,7 @@ class HostQSlider final : public QSlider {
   private:
     Hook custom_;
     Hook post_;
-    std::unique_ptr<QStyle> style_;
+    QPointer<QStyle> style_;  // a child of the slider
 };
 
 }  // namespace
