@@ -2,9 +2,6 @@
 
 #include "host/qtdraw/HostCanvas.h"
 #include "host/qtdraw/HostSysColor.h"
-#include "host/ui/HostApplication.h"
-#include "host/ui/HostToolTipCtrl.h"
-#include "host/uicore/HostResourceLibrary.h"
 #include "ui/SfBitmapResource.h"
 
 SfPixmapButton::SfPixmapButton() : SfPixmapButton(1) {}
@@ -48,11 +45,11 @@ void SfPixmapButton::UpdateImages() {
 }
 
 void SfPixmapButton::SetToolTipId(uint32_t id) {
-    toolTipId_ = id;
+    toolTip_.SetId(id);
 }
 
 void SfPixmapButton::SetToolTipText(std::u16string_view text) {
-    toolTipText_.assign(text);
+    toolTip_.SetText(text);
 }
 
 void SfPixmapButton::SetBackgroundColor(XpColorRef color) {
@@ -78,12 +75,7 @@ const XpPixmapBgr24* SfPixmapButton::GetImage(int state, int image) const {
 }
 
 std::u16string SfPixmapButton::GetToolTipText() const {
-    if (!toolTipText_.empty()) {
-        return toolTipText_;
-    }
-    const HostApplication* app = HostApplication::Instance();
-    const uint32_t id = toolTipId_ != 0 ? toolTipId_ : GetControlId();
-    return app != nullptr ? app->Resources().String(id) : std::u16string();
+    return toolTip_.Text(*this);
 }
 
 XpColorRef SfPixmapButton::BackgroundColor() const {
@@ -129,15 +121,7 @@ int SfPixmapButton::OnCreate() {
     if (result != 0) {
         return result;
     }
-    toolTip_ = std::make_unique<HostToolTipCtrl>();
-    if (toolTip_->CreateToolTip(this)) {
-        HostToolInfo tool;
-        tool.flags = HostToolFlags::kIdIsWindow | HostToolFlags::kSubclass;
-        tool.window = this;
-        tool.id = reinterpret_cast<uintptr_t>(this);
-        tool.textCallback = true;
-        toolTip_->AddTool(tool);
-    }
+    toolTip_.Attach(*this);
     if (deferred_) {
         deferred_ = false;
         UpdateImages();
@@ -146,14 +130,12 @@ int SfPixmapButton::OnCreate() {
 }
 
 void SfPixmapButton::OnDestroy() {
-    toolTip_.reset();
+    toolTip_.Detach();
     HostButton::OnDestroy();
 }
 
 bool SfPixmapButton::OnNotify(HostNotification& notification, intptr_t& result) {
-    if (toolTip_ != nullptr && notification.from == toolTip_.get() &&
-        notification.code == HostToolTipNotification::kGetDispInfo) {
-        static_cast<HostToolTipNotification&>(notification).text = GetToolTipText();
+    if (toolTip_.Answer(*this, notification)) {
         result = 0;
         return true;
     }

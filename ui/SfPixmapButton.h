@@ -17,8 +17,7 @@
 #include "host/ui/HostControls.h"
 #include "imaging/XpColor.h"
 #include "imaging/XpPixmap.h"
-
-class HostToolTipCtrl;
+#include "ui/SfButtonToolTip.h"
 
 class SfPixmapButton : public HostButton {
   public:
@@ -85,7 +84,5 @@ class SfPixmapButton : public HostButton {
     bool deferred_ = false;
     int lastCheck_ = -1;
     int loadCount_ = 0;
-    uint32_t toolTipId_ = 0;
-    std::u16string toolTipText_;
-    std::unique_ptr<HostToolTipCtrl> toolTip_;
+    SfButtonToolTip toolTip_;
 };

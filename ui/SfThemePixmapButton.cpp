@@ -86,7 +86,21 @@ void SfThemePixmapButton::SetTextAlignment(int horizontal, int vertical) {
 int SfThemePixmapButton::OnCreate() {
     const int result = HostButton::OnCreate();
     theme_.Open(this, u"BUTTON");
+    toolTip_.Attach(*this);
     return result;
+}
+
+void SfThemePixmapButton::OnDestroy() {
+    toolTip_.Detach();
+    HostButton::OnDestroy();
+}
+
+bool SfThemePixmapButton::OnNotify(HostNotification& notification, intptr_t& result) {
+    if (toolTip_.Answer(*this, notification)) {
+        result = 0;
+        return true;
+    }
+    return HostButton::OnNotify(notification, result);
 }
 
 void SfThemePixmapButton::OnSettingChange() {

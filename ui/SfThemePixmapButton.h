@@ -7,7 +7,8 @@
 // focus rectangle 3 pixels inside the edge. Each paint draws into a 24-bit picture of the
 // button and copies it once. The pulsing look of a focused default button needs buffered
 // animation, which does not exist here: the default look stays still. A double click counts as
-// a second click. The owner hears clicks as kClicked. UI thread only.
+// a second click. The whole button is one tooltip tool with the string of the tooltip id (the
+// control id when 0). The owner hears clicks as kClicked. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "host/ui/HostControls.h"
 #include "imaging/XpPixmap.h"
+#include "ui/SfButtonToolTip.h"
 #include "ui/SfUxTheme.h"
 
 class SfThemePixmapButton : public HostButton {
@@ -51,12 +53,15 @@ class SfThemePixmapButton : public HostButton {
     // bottom, others top.
     void SetTextAlignment(int horizontal, int vertical);
     void SetDisabledOpacity(int opacity) { disabledOpacity_ = opacity; }
-    virtual void SetToolTipId(uint32_t id) { toolTipId_ = id; }
-    uint32_t GetToolTipId() const { return toolTipId_; }
+    virtual void SetToolTipId(uint32_t id) { toolTip_.SetId(id); }
+    // The tooltip's text as it would show.
+    std::u16string GetToolTipText() const { return toolTip_.Text(*this); }
     bool IsThemed() const { return theme_.IsOpen(); }
 
   protected:
     int OnCreate() override;
+    void OnDestroy() override;
+    bool OnNotify(HostNotification& notification, intptr_t& result) override;
     void OnDrawItem(HostCanvas& canvas, const HostButtonDrawItem& item) override;
     void OnMouseDoubleClick(HostMouseButton button, const HostMouse& mouse) override;
     void OnSettingChange() override;
@@ -87,6 +92,6 @@ class SfThemePixmapButton : public HostButton {
     int textVertical_ = 2;
     int textHorizontal_ = 0;
     int disabledOpacity_ = 128;
-    uint32_t toolTipId_ = 0;
+    SfButtonToolTip toolTip_;
     int textState_ = 1;  // the theme's text state of the paint under way
 };

@@ -17,6 +17,7 @@
 #include "host/ui/HostTheme.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostResourceLibrary.h"
 #include "imaging/XpPixmapBlit.h"
 
 namespace {
@@ -144,7 +145,7 @@ TEST_F(SfThemePixmapButtonTest, StylesSwitchedOffMakeTheNextPaintClassic) {
     EXPECT_TRUE(Near(Grab(button).pixelColor(139, 39), kDark));
 }
 
-TEST_F(SfThemePixmapButtonTest, ADoubleClickCountsAsASecondClick) {
+TEST_F(SfThemePixmapButtonTest, ADoubleClickCountsAsASecondClickAndTheTipNamesTheId) {
     SfThemePixmapButton button;
     ASSERT_TRUE(Make(button));
     const HostPoint at{20, 20};
@@ -153,6 +154,12 @@ TEST_F(SfThemePixmapButtonTest, ADoubleClickCountsAsASecondClick) {
     driver_.DoubleClick(button, HostMouseButton::Left, at, HostModifiers::kLeftButton);
     driver_.Release(button, HostMouseButton::Left, at);
     EXPECT_EQ(owner_.clicks, 2);
+    // The tooltip names the control id's string, or the tooltip id's.
+    const HostResourceLibrary& strings = HostUiTestEnvironment::App().Resources();
+    EXPECT_EQ(button.GetToolTipText(), strings.String(kId));
+    ASSERT_FALSE(strings.StringIds().empty());
+    button.SetToolTipId(strings.StringIds().back());
+    EXPECT_EQ(button.GetToolTipText(), strings.String(strings.StringIds().back()));
 }
 
 }  // namespace
