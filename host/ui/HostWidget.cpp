@@ -223,8 +223,14 @@ bool HostWidget::event(QEvent* event) {
             case QEvent::WindowActivate:
             case QEvent::WindowDeactivate:
                 if (isWindow()) {
+                    if (event->type() == QEvent::WindowDeactivate) {
+                        HostWindowAccess::LoseCaptureWithin(*window_);
+                    }
                     HostWindowAccess::Activated(*window_, event->type() == QEvent::WindowActivate);
                 }
+                break;
+            case QEvent::Hide:
+                HostWindowAccess::LoseCaptureWithin(*window_);
                 break;
             default:
                 break;

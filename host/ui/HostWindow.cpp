@@ -563,6 +563,9 @@ void HostWindow::Enable(bool enable) {
     if (!s.outer->isWindow()) {
         const bool before = s.outer->isEnabled();
         s.outer->setEnabled(enable);
+        if (!s.outer->isEnabled()) {
+            HostWindowAccess::LoseCaptureWithin(*this);
+        }
         if (s.outer->isEnabled() != before) {
             OnEnable(s.outer->isEnabled());
         }
@@ -597,6 +600,9 @@ void HostWindow::ApplyEffectiveEnable() {
     const bool effective = s.explicitEnabled && s.modalCount == 0;
     if (effective != s.reportedEnabled) {
         s.reportedEnabled = effective;
+        if (!effective) {
+            HostWindowAccess::LoseCaptureWithin(*this);
+        }
         OnEnable(effective);
     }
 }
@@ -653,6 +659,14 @@ void HostWindow::ReleaseCapture() {
             holder->state_->client->releaseMouse();
         }
         holder->OnCaptureLost();
+    }
+}
+
+void HostWindowAccess::LoseCaptureWithin(HostWindow& window) {
+    HostWindow* holder = HostWindow::GetCapture();
+    if (holder != nullptr && holder->GetTopLevel() == window.GetTopLevel() &&
+        (holder == &window || holder->IsDescendantOf(window))) {
+        HostWindow::ReleaseCapture();
     }
 }
 

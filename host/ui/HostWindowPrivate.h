@@ -132,6 +132,9 @@ class HostWindowAccess {
         window.OnNcActivate(active);
         window.OnActivate(active);
     }
+    // The capture ends (OnCaptureLost) when its holder is the window or lies inside it (within
+    // its top level): the window hides, is disabled or, as a top level, deactivates.
+    static void LoseCaptureWithin(HostWindow& window);
     static void CloseAsked(HostWindow& window) {
         if (!window.OnSysCommand(HostSysCommand::Close, 0)) {
             window.OnClose();
