@@ -1074,6 +1074,12 @@ intptr_t HostWindow::OnMessage(HostMessage& m) {
             OnContextMenu(from != nullptr ? from : this, p);
             return 0;
         }
+        case HostMsg::kPowerBroadcast:
+            OnPowerBroadcast(static_cast<uint32_t>(m.wParam));
+            return 1;
+        case HostMsg::kSessionChange:
+            OnSessionChange(static_cast<uint32_t>(m.wParam));
+            return 0;
         case HostMsg::kNcActivate:
             OnNcActivate(m.wParam != 0);
             return 1;
@@ -1193,6 +1199,10 @@ bool HostWindow::OnSysCommand(HostSysCommand command, intptr_t) {
 
 void HostWindow::OnDisplayChange() {}
 void HostWindow::OnSettingChange() {}
+
+void HostWindow::OnPowerBroadcast(uint32_t) {}
+
+void HostWindow::OnSessionChange(uint32_t) {}
 void HostWindow::OnInitMenuPopup(HostMenu&, int, bool) {}
 void HostWindow::OnMenuSelect(const HostMenuSelect&) {}
 void HostWindow::OnMeasureMenuItem(const HostMenuItem&, HostSize&) {}

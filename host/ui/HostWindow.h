@@ -205,6 +205,10 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     virtual bool OnSysCommand(HostSysCommand command, intptr_t lParam);
     virtual void OnDisplayChange();
     virtual void OnSettingChange();
+    // The system's power and session events, for windows signed up with HostSystemEvents:
+    // HostPowerEvent and HostSessionEvent values.
+    virtual void OnPowerBroadcast(uint32_t event);
+    virtual void OnSessionChange(uint32_t event);
 
     // Menus this window owns (HostMenuView): before a popup is shown, with its position in the
     // menu it opens from (0 for the tracked menu itself), before the update handlers run; the
