@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/UIAdapterForWin.h"
 #include "app/VScrollWnd.h"
 #include "platform/XpPointTemplate.h"
 #include "platform/XpSharedPtr.h"
 #include "ui/SfDropTargetHelper.h"
+#include "ui/UIAdapterForWin.h"
 
 class BbUIExtraInfo;
 class BbUIView;

@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-#include "app/UIAdapterForWin.h"
 #include "app/ZoomController.h"
 #include "contentdb/HxDBContentData.h"
 #include "framework/SfMonitorManager.h"
@@ -24,6 +23,7 @@
 #include "platform/XpStringT.h"
 #include "ui/MouseCursorManager.h"
 #include "ui/SfDropTargetHelper.h"
+#include "ui/UIAdapterForWin.h"
 
 class MainView;
 class XfNotification;
