@@ -273,6 +273,12 @@ void HostWidget::resizeEvent(QResizeEvent* event) {
         return;
     }
     if (IsOuter() && isWindow()) {
+        if (event->spontaneous()) {
+            HostWindowAccess::UserSized(*window_);  // may resize again
+            if (window_ == nullptr) {
+                return;
+            }
+        }
         HostWindowAccess::KeepOuterSize(*window_, true);
     }
     if (role_ == Role::Outer) {
@@ -514,7 +520,9 @@ void HostWindowAccess::Moved(HostWindow& window) {
         if (margins != s.appliedMargins) {
             window.ApplyMinMax();
         }
+        FrameReported(window);
         KeepOuterSize(window, false);
+        s.lastOuter = HostFromQRect(s.outer->frameGeometry());
     }
     const QPoint p = s.outer->isWindow() ? s.client->mapToGlobal(QPoint(0, 0))
                                          : s.client->mapTo(s.outer->parentWidget(), QPoint(0, 0));

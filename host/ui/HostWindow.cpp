@@ -81,7 +81,8 @@ Qt::WindowFlags TopLevelFlags(uint32_t style, bool dialog) {
 // The frame around a top-level window's client area: (left, top, right, bottom), 0 until the
 // window manager has reported it.
 QMargins FrameMargins(const QWidget& w) {
-    if (!w.isWindow()) {
+    // A frameless window has none, whatever the platform still remembers of an earlier frame.
+    if (!w.isWindow() || (w.windowFlags() & Qt::FramelessWindowHint)) {
         return {};
     }
     const QRect frame = w.frameGeometry();
@@ -114,6 +115,14 @@ HostRect Offset(HostRect r, int dx, int dy) {
 }
 
 }  // namespace
+
+Qt::WindowFlags HostTopLevelFlags(uint32_t style, bool dialog) {
+    return TopLevelFlags(style, dialog);
+}
+
+QMargins HostFrameMargins(const QWidget& widget) {
+    return FrameMargins(widget);
+}
 
 HostWindow::HostWindow() : state_(std::make_unique<State>()) {}
 
@@ -429,6 +438,12 @@ void HostWindow::Move(const HostRect& rect) {
         w.resize(size);
         s.kept.client = w.size();
     }
+    if (w.windowFlags() & Qt::FramelessWindowHint) {
+        // The client area is the window: placed by itself, whatever frame the platform still
+        // remembers from before a style change.
+        w.setGeometry(QRect(QPoint(pos.rect.left, pos.rect.top), w.size()));
+        return;
+    }
     w.move(pos.rect.left, pos.rect.top);
 }
 
@@ -466,7 +481,8 @@ HostRect HostWindow::GetWindowRect() const {
         return {};
     }
     if (s.outer->isWindow()) {
-        return HostFromQRect(s.outer->frameGeometry());
+        const QMargins m = FrameMargins(*s.outer);
+        return HostFromQRect(s.outer->geometry().marginsAdded(m));
     }
     const QPoint origin = s.outer->mapToGlobal(QPoint(0, 0));
     return {origin.x(), origin.y(), origin.x() + s.outer->width(), origin.y() + s.outer->height()};

@@ -54,6 +54,7 @@ struct HostWindow::State {
         QMargins margins;
         QSize client;
     } kept;
+    HostRect lastOuter;  // the outer rectangle the last resize or move left
 };
 
 // The widget of a window made by Create. Role Outer is the window with its bars and edge
@@ -128,6 +129,11 @@ class HostWindowAccess {
     // for the frame margins known now; a resize to another size ends the keeping.
     static void KeepOuterSize(HostWindow& window, bool resized);
     static void WindowStateChanged(HostWindow& window);
+    // A resize that came from the window system (not the program's own): OnSizing with the
+    // sides that moved, and its rectangle applied.
+    static void UserSized(HostWindow& window);
+    // Keeps the frame margins the window manager reports for the window's kind of frame.
+    static void FrameReported(const HostWindow& window);
     static void Activated(HostWindow& window, bool active) {
         window.OnNcActivate(active);
         window.OnActivate(active);
@@ -179,6 +185,11 @@ class HostWindowAccess {
     // Every live window (UI thread), top levels in creation order first.
     static std::vector<HostWindow*> TopLevels();
 };
+
+// The widget's flags for a top-level window's style; the frame around a top-level window's
+// client area (0 until the window manager has reported it, and for a frameless window).
+Qt::WindowFlags HostTopLevelFlags(uint32_t style, bool dialog);
+QMargins HostFrameMargins(const QWidget& widget);
 
 // Tells a window made over another widget (a control) of that widget's focus changes.
 void HostWatchControlWidget(QWidget& widget);
