@@ -279,6 +279,7 @@ void HostWidget::resizeEvent(QResizeEvent* event) {
                 return;
             }
         }
+        HostWindowAccess::FrameReported(*window_);
         HostWindowAccess::KeepOuterSize(*window_, true);
     }
     if (role_ == Role::Outer) {

@@ -428,7 +428,15 @@ void HostWindow::Move(const HostRect& rect) {
         w.setGeometry(HostToQRect(pos.rect));
         return;
     }
-    const QMargins m = FrameMargins(w);
+    QMargins m = FrameMargins(w);
+    bool placeClient = (w.windowFlags() & Qt::FramelessWindowHint) != 0;
+    if (m.isNull() && w.isVisible() && !placeClient) {
+        // Shown but framed anew (after a style change): the frame this kind of window had last
+        // time, until the window manager reports this one's; the client area is placed by
+        // itself, as the platform does not know the frame yet. (Before the first show the kept
+        // outer size makes the client size good once the frame is known.)
+        placeClient = HostReportedFrameMargins(s.style, &m);
+    }
     const QSize size(std::max(0, pos.rect.Width() - m.left() - m.right()),
                      std::max(0, pos.rect.Height() - m.top() - m.bottom()));
     if (!(s.style & HostStyle::kResizable) && !(s.style & HostStyle::kPopup)) {
@@ -438,10 +446,10 @@ void HostWindow::Move(const HostRect& rect) {
         w.resize(size);
         s.kept.client = w.size();
     }
-    if (w.windowFlags() & Qt::FramelessWindowHint) {
-        // The client area is the window: placed by itself, whatever frame the platform still
-        // remembers from before a style change.
-        w.setGeometry(QRect(QPoint(pos.rect.left, pos.rect.top), w.size()));
+    if (placeClient) {
+        // (A frameless window's client area is the window, whatever frame the platform still
+        // remembers from before a style change.)
+        w.setGeometry(QRect(QPoint(pos.rect.left + m.left(), pos.rect.top + m.top()), w.size()));
         return;
     }
     w.move(pos.rect.left, pos.rect.top);
@@ -465,7 +473,9 @@ void HostWindowAccess::KeepOuterSize(HostWindow& window, bool resized) {
     const QMargins m = FrameMargins(w);
     const QPoint at = w.geometry().topLeft() - QPoint(m.left(), m.top());
     s.kept.rect = {at.x(), at.y(), at.x() + s.kept.rect.Width(), at.y() + s.kept.rect.Height()};
-    if (m == s.kept.margins) {
+    // A frame once known does not go away: no margins for a moment (a window framed anew after
+    // a style change) change nothing.
+    if (m == s.kept.margins || (m.isNull() && !(w.windowFlags() & Qt::FramelessWindowHint))) {
         return;
     }
     s.kept.margins = m;

@@ -68,6 +68,7 @@ bool HostWindow::ModifyStyle(uint32_t remove, uint32_t add) {
     if (style == s.style) {
         return true;
     }
+    HostWindowAccess::FrameReported(*this);  // the frame it has now, for AdjustWindowRect and Move
     QWidget& w = *s.outer;
     const QSize client = s.client->size();
     const QRect geometry = w.geometry();
@@ -127,6 +128,17 @@ bool HostWindow::BeginSystemResize(uint32_t edges) {
     QWindow* handle = TopLevelHandle(*this);
     return qtEdges != Qt::Edges() && handle != nullptr && ReadyForSystemDrag() &&
            handle->startSystemResize(qtEdges);
+}
+
+bool HostReportedFrameMargins(uint32_t style, QMargins* margins) {
+    ReportedFrames& r = Reported();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.margins.find(FrameKind(style));
+    if (it == r.margins.end()) {
+        return false;
+    }
+    *margins = QMargins(it->second.left, it->second.top, it->second.right, it->second.bottom);
+    return true;
 }
 
 HostRect HostWindow::AdjustWindowRect(const HostRect& client, uint32_t style) {

@@ -190,6 +190,9 @@ class HostWindowAccess {
 // client area (0 until the window manager has reported it, and for a frameless window).
 Qt::WindowFlags HostTopLevelFlags(uint32_t style, bool dialog);
 QMargins HostFrameMargins(const QWidget& widget);
+// The margins the window manager last reported for the frame of a top level of `style`; false
+// when none has been reported.
+bool HostReportedFrameMargins(uint32_t style, QMargins* margins);
 
 // Tells a window made over another widget (a control) of that widget's focus changes.
 void HostWatchControlWidget(QWidget& widget);
