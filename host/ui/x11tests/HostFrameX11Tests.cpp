@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +268,88 @@ TEST_F(HostFrameX11Test, APathTypedIntoTheOpenFileDialogIsAnswered) {
     EXPECT_FALSE(found.empty());
     EXPECT_EQ(XpToUtf8(path), "/usr/bin/env");
     frame.Destroy();
+}
+
+// A press in the bottom-right corner strip resizes through the window manager, anywhere else it
+// moves the window.
+class SystemDrag final : public HostWindow {
+  public:
+    int began = 0;  // the system moves and resizes the window manager took
+
+  protected:
+    void OnMouseDown(HostMouseButton button, const HostMouse& mouse) override {
+        const HostRect c = GetClientRect();
+        if (button != HostMouseButton::Left) {
+            return;
+        }
+        const bool corner = mouse.point.x >= c.right - 10 && mouse.point.y >= c.bottom - 10;
+        if (corner ? BeginSystemResize(HostSizingEdge::kRight | HostSizingEdge::kBottom)
+                   : BeginSystemMove()) {
+            ++began;
+        }
+    }
+};
+
+TEST_F(HostFrameX11Test, APressInTheCornerStripResizesAndElsewhereMovesTheWindow) {
+    SystemDrag window;
+    ASSERT_TRUE(Open(window, u"HostSystemDragCheck", {300, 200, 700, 500}, HostStyle::kOverlapped));
+    HostRect extents;
+    ASSERT_TRUE(FrameExtents(window.NativeId(), &extents));
+    const int width = 400 - extents.left - extents.right;
+    const int height = 300 - extents.top - extents.bottom;
+    ASSERT_TRUE(PollUntil([&] {
+        CatchUp();
+        return window.GetClientRect() == HostRect{0, 0, width, height} &&
+               XGeometry(window.NativeId()).Width() == width;
+    }));
+    // Presses at a client point, moves by (dx, dy) and lets go once the window shows `done`.
+    auto drag = [&](HostPoint at, int dx, int dy, const std::function<bool()>& done) {
+        const HostPoint screen = window.ClientToScreen(at);
+        const std::string want =
+            "X=" + std::to_string(screen.x) + "\nY=" + std::to_string(screen.y) + "\n";
+        Shell("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y));
+        EXPECT_TRUE(PollUntil([&] {
+            return Shell("xdotool getmouselocation --shell").find(want) != std::string::npos;
+        }));
+        const int before = window.began;
+        Shell("xdotool mousedown 1");
+        EXPECT_TRUE(PollUntil([&] {
+            CatchUp();
+            return window.began > before;
+        }));
+        Shell("xdotool mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+        // The window manager follows the pointer once it has taken it: a motion there and back
+        // until it has.
+        const bool followed = PollUntil([&] {
+            Shell("xdotool mousemove_relative 1 0 mousemove_relative -- -1 0");
+            CatchUp();
+            return done();
+        });
+        Shell("xdotool mouseup 1");
+        return followed;
+    };
+    EXPECT_TRUE(drag({width - 3, height - 3}, 40, 30, [&] {
+        const HostRect g = XGeometry(window.NativeId());
+        return g.Width() == width + 40 && g.Height() == height + 30;
+    }));
+    EXPECT_TRUE(PollUntil([&] {
+        CatchUp();
+        return window.GetClientRect() == HostRect{0, 0, width + 40, height + 30};
+    }));
+    // The window manager tells the window where it went once the move ends.
+    const HostRect placed = window.GetWindowRect();
+    const HostRect seen = XGeometry(window.NativeId());
+    EXPECT_TRUE(drag({width / 2, height / 2}, 50, 40, [&] {
+        const HostRect g = XGeometry(window.NativeId());
+        return g.left == seen.left + 50 && g.top == seen.top + 40;
+    }));
+    EXPECT_TRUE(PollUntil([&] {
+        CatchUp();
+        return window.GetWindowRect() ==
+               HostRect{placed.left + 50, placed.top + 40, placed.right + 50, placed.bottom + 40};
+    })) << window.GetWindowRect().left
+        << "," << window.GetWindowRect().top;
+    window.Destroy();
 }
 
 }  // namespace
