@@ -4,15 +4,18 @@
 // dialog typed into. The windows are this program's own; every wait polls against a deadline.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/ui/HostFileDialog.h"
+#include "host/ui/HostMenuView.h"
 #include "host/ui/HostPopupWindow.h"
 #include "host/ui/HostWindow.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -350,6 +353,77 @@ TEST_F(HostFrameX11Test, APressInTheCornerStripResizesAndElsewhereMovesTheWindow
     })) << window.GetWindowRect().left
         << "," << window.GetWindowRect().top;
     window.Destroy();
+}
+
+// The left edges of this program's viewable override-redirect windows (its shown menus).
+std::vector<int> OverrideRedirectLefts() {
+    std::vector<int> lefts;
+    const std::string ours = "\"" + QCoreApplication::applicationName().toStdString() + "\"";
+    const std::string children = Shell("xwininfo -root -children");
+    size_t at = 0;
+    while ((at = children.find("     0x", at)) != std::string::npos) {
+        const size_t end = children.find(' ', at + 5);
+        const size_t line = children.find('\n', at);
+        const std::string id = children.substr(at + 5, end - at - 5);
+        const bool program = children.substr(at, line - at).find(ours) != std::string::npos;
+        at = end;
+        if (!program) {
+            continue;
+        }
+        const std::string info = Shell("xwininfo -id " + id);
+        if (info.find("Override Redirect State: yes") == std::string::npos ||
+            info.find("Map State: IsViewable") == std::string::npos) {
+            continue;
+        }
+        const size_t x = info.find("Absolute upper-left X:");
+        if (x != std::string::npos) {
+            lefts.push_back(std::atoi(info.c_str() + x + 22));
+        }
+    }
+    return lefts;
+}
+
+// A bar of two buttons whose menus follow Left and Right as a tool bar's menus do: the hook of
+// the open menu closes it and the next button's menu opens at that button.
+TEST_F(HostFrameX11Test, RightInAnOpenMenuMovesItToTheNextButton) {
+    HostWindow bar;
+    ASSERT_TRUE(Open(bar, u"HostMenuBarCheck", {300, 300, 700, 500}, HostStyle::kOverlapped));
+    CatchUp();
+    const HostPoint buttons[2] = {bar.ClientToScreen({0, 24}), bar.ClientToScreen({80, 24})};
+    std::vector<int> seen[2];
+    std::thread typist([&] {
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(PollUntil([&] {
+                seen[i] = OverrideRedirectLefts();
+                return seen[i] == std::vector<int>{buttons[i].x};
+            })) << i
+                << ": " << seen[i].size() << " windows, wanted one at " << buttons[i].x;
+            Shell(i == 0 ? "xdotool key Right" : "xdotool key Escape");
+        }
+    });
+    HostMenu menu;
+    menu.Append(HostMenuItem::Command(0xF060, u"&Close"));
+    menu.Append(HostMenuItem::Command(0xF020, u"Mi&nimize"));
+    int opened = 0;
+    for (int button = 0; button >= 0 && button < 2; ++opened) {
+        int next = -1;
+        HostMenuView::SetNextTrackHook([&next, button](const HostMenuTrackEvent& e) {
+            if (e.kind == HostMenuTrackEvent::Kind::Key && e.key == HostKey::Right &&
+                !e.activePopup) {
+                next = button + 1;
+                HostMenuView::CancelTracking();
+                return true;
+            }
+            return false;
+        });
+        EXPECT_EQ(menu.Track(HostTrack::kReturnCommand | HostTrack::kSelectFirst, buttons[button],
+                             nullptr, bar.Handle()),
+                  0u);
+        button = next;
+    }
+    typist.join();
+    EXPECT_EQ(opened, 2);
+    bar.Destroy();
 }
 
 }  // namespace
