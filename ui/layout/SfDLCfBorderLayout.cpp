@@ -29,6 +29,18 @@ SfDLSize SfDLCfBorderLayout::CalcSize(const SfDLSize& available) {
     return {std::max(w, available.x), std::max(h, available.y)};
 }
 
+namespace {
+
+// Places a region and returns the rectangle it then has: what it reports, or, while its move
+// waits in a batch, the rectangle it was given (a window reports its old place until the batch
+// is committed).
+XpRect PlaceRegion(SfDLItem* item, const XpRect& rect, SfDLDeferHandle* handle) {
+    item->SetRect(rect, handle);
+    return handle != nullptr && *handle != nullptr ? rect : item->GetRect();
+}
+
+}  // namespace
+
 void SfDLCfBorderLayout::SetRect(const XpRect& rect, SfDLDeferHandle* handle) {
     StoreRect(rect);
     // Integer division truncates toward zero, as the halves must.
@@ -38,25 +50,31 @@ void SfDLCfBorderLayout::SetRect(const XpRect& rect, SfDLDeferHandle* handle) {
     SfDLItem* south = regions_[kSfDLSouth].get();
     SfDLItem* west = regions_[kSfDLWest].get();
     SfDLItem* east = regions_[kSfDLEast].get();
-    if (north != nullptr) {
-        north->SetRect({rect.left, rect.top, rect.right, rect.top + dy}, handle);
-    }
-    if (south != nullptr) {
-        south->SetRect({rect.left, rect.bottom - dy, rect.right, rect.bottom}, handle);
-    }
-    const int32_t hn = north != nullptr ? north->GetRect().GetHeight() : 0;
-    const int32_t hs = south != nullptr ? south->GetRect().GetHeight() : 0;
-    if (west != nullptr) {
-        west->SetRect({rect.left, rect.top + hn, rect.left + dx, rect.bottom - hs}, handle);
-    }
-    if (east != nullptr) {
-        east->SetRect({rect.right - dx, rect.top + hn, rect.right, rect.bottom - hs}, handle);
-    }
+    const XpRect n =
+        north != nullptr
+            ? PlaceRegion(north, {rect.left, rect.top, rect.right, rect.top + dy}, handle)
+            : XpRect();
+    const XpRect s =
+        south != nullptr
+            ? PlaceRegion(south, {rect.left, rect.bottom - dy, rect.right, rect.bottom}, handle)
+            : XpRect();
+    const int32_t hn = n.GetHeight();
+    const int32_t hs = s.GetHeight();
+    const XpRect w =
+        west != nullptr
+            ? PlaceRegion(west, {rect.left, rect.top + hn, rect.left + dx, rect.bottom - hs},
+                          handle)
+            : XpRect();
+    const XpRect e =
+        east != nullptr
+            ? PlaceRegion(east, {rect.right - dx, rect.top + hn, rect.right, rect.bottom - hs},
+                          handle)
+            : XpRect();
     if (SfDLItem* center = regions_[kSfDLCenter].get()) {
-        const int32_t a = west != nullptr ? west->GetRect().GetWidth() : dx;
-        const int32_t b = north != nullptr ? north->GetRect().GetHeight() : dy;
-        const int32_t c = east != nullptr ? east->GetRect().GetWidth() : dx;
-        const int32_t d = south != nullptr ? south->GetRect().GetHeight() : dy;
+        const int32_t a = west != nullptr ? w.GetWidth() : dx;
+        const int32_t b = north != nullptr ? hn : dy;
+        const int32_t c = east != nullptr ? e.GetWidth() : dx;
+        const int32_t d = south != nullptr ? hs : dy;
         center->SetRect({rect.left + a, rect.top + b, rect.right - c, rect.bottom - d}, handle);
     }
 }

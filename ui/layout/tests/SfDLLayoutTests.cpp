@@ -222,6 +222,26 @@ TEST(SfDLCfBorderLayoutTest, CentreKeepsItsSizeAndTheBandsTakeTheTruncatedHalves
     EXPECT_EQ(center.window->Rect(), XpRect(110, 110, 211, 131));
 }
 
+// In a deferred pass the windows report their old places until the commit: the bands are
+// measured by the rectangles they were given, so the pass places as a pass at once does.
+TEST(SfDLCfBorderLayoutTest, ADeferredPassPlacesAsAPassAtOnce) {
+    SfDLFakeLeaf north = SfDLMakeFakeLeaf(40, 10);
+    SfDLFakeLeaf west = SfDLMakeFakeLeaf(20, 30);
+    SfDLFakeLeaf center = SfDLMakeFakeLeaf(61, 21);
+    auto cf = XpMakeShared<SfDLCfBorderLayout>();
+    cf->SetItem(kSfDLNorth, north.item, 0, 0);
+    cf->SetItem(kSfDLWest, west.item, 0, 0);
+    cf->SetItem(kSfDLCenter, center.item, 0, 0);
+    SfDLFakeBatchLog log;
+    SfDLRoot root(cf, SfDLFakeBeginDefer(log));
+    // 301 by 201: dx = 120, dy = 90.
+    root.Layout(301, 201, true);
+    EXPECT_EQ(log.commits, 1);
+    EXPECT_EQ(north.window->Rect(), XpRect(0, 0, 301, 90));
+    EXPECT_EQ(west.window->Rect(), XpRect(0, 90, 120, 201));
+    EXPECT_EQ(center.window->Rect(), XpRect(120, 90, 181, 111));
+}
+
 TEST(SfDLCfBorderLayoutTest, AbsentRegionsLeaveTheirHalfToTheCenterEdges) {
     SfDLFakeLeaf north = SfDLMakeFakeLeaf(40, 10);
     SfDLFakeLeaf center = SfDLMakeFakeLeaf(33, 11);
