@@ -119,9 +119,10 @@ class IImportProgessNotification {
     virtual int32_t OnImportProgress(int32_t kind, const XpStringT& path) = 0;
 };
 // The one sink of the process. Registering stores the sink when none is registered (true);
-// otherwise the registered one stays (false). Unregistering clears the registered sink when it
-// is the given one (true), else changes nothing (false); it returns only when no call into that
-// sink runs, so the window may be deleted right after. UI thread.
+// otherwise the registered one stays (false), and a null sink is never stored. Unregistering
+// clears the registered sink when it is the given one (true), else changes nothing (false); it
+// returns only when no call into that sink runs, so the window may be deleted right after. UI
+// thread.
 bool RegisterImportProgressSink(IImportProgessNotification* sink);
 bool UnregisterImportProgressSink(IImportProgessNotification* sink);
 // The registered sink's answer to the report, on the calling thread; 0 without a sink. Safe from
