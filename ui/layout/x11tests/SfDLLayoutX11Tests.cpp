@@ -52,24 +52,32 @@ class SfDLLayoutX11Test : public HostUiTest {
         host_.SetTree(border);
         driver_.Show(host_);
         id_ = std::to_string(host_.NativeId());
+        // A size asked for before openbox manages the window would be undone by its framing.
+        ASSERT_TRUE(PollUntil([&] {
+            driver_.Pump();
+            return Shell("xprop -id " + id_ + " _NET_FRAME_EXTENTS").find('=') != std::string::npos;
+        })) << "openbox did not frame the window";
     }
     void TearDown() override {
         host_.Destroy();
         HostUiTest::TearDown();
     }
 
-    // Resizes the window with xdotool and waits until its client area has the size.
+    // Resizes the window with xdotool and waits until its client area has the size; the request
+    // is made again now and then, in case the window manager was still busy with the window.
     bool ResizeTo(int width, int height) {
-        int status = 0;
-        Shell("xdotool windowsize " + id_ + " " + std::to_string(width) + " " +
-                  std::to_string(height),
-              &status);
-        EXPECT_EQ(status, 0);
-        return driver_.PumpUntil(
-            [&] {
-                return host_.GetClientRect() == HostRect{0, 0, width, height};
-            },
-            60000);
+        const std::string command = "xdotool windowsize " + id_ + " " + std::to_string(width) +
+                                    " " + std::to_string(height);
+        int looks = 0;
+        return PollUntil([&] {
+            if (looks++ % 50 == 0) {
+                int status = 0;
+                Shell(command, &status);
+                EXPECT_EQ(status, 0);
+            }
+            driver_.Pump();
+            return host_.GetClientRect() == HostRect{0, 0, width, height};
+        });
     }
     // The colours of a part of the window's grab, one line each ("<count>: (...) #RRGGBB ...").
     std::string Histogram(const std::string& grab, const HostRect& r) {
