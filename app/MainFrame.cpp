@@ -24,8 +24,10 @@
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostIcon.h"
+#include "host/ui/HostInstanceWindow.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostReBarCtrl.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/HostShell.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
@@ -556,11 +558,11 @@ void MainFrame::OnRunAnnouncer() {
 }
 
 void MainFrame::OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) {
-    if (id == kCommandOpenNewsPage) {
+    if (id == kCmdNewsPage) {
         OnOpenNewsPage();
         return;
     }
-    if (id == kCommandRunAnnouncer) {
+    if (id == kCmdAnnouncements) {
         OnRunAnnouncer();
         return;
     }
@@ -581,7 +583,7 @@ intptr_t MainFrame::OnMessage(HostMessage& message) {
         case kMsgControllerChanged:
             // The zoom slider follows the controller once the tool bars exist.
             return 0;
-        case kMsgImportRequest:
+        case HostInstanceWindow::kMsgInstanceNotify:  // a second start handed import data over
             if (IsEnabled()) {
                 importPending = false;
                 PickUpImportData();

@@ -13,10 +13,12 @@
 #include "browser/core/BbCore.h"
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/BbUrl.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIView.h"
 #include "browser/view/BbUIViewContents.h"
 #include "browser/view/BbUIViewFolder.h"
 #include "framework/FfApplication.h"
@@ -30,6 +32,7 @@
 #include "host/qtdraw/HostCanvas.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostDeferredPositions.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/HostTabCtrl.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "platform/XpFileAvailableChecker.h"
@@ -407,29 +410,29 @@ bool MainView::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
         return false;
     }
     switch (notification->GetId()) {
-        case 30005:
+        case kBbBrowserEnumBegun:
             (void)PostToWindow(kMsgBusyStateChanged, 1, 0);
             break;
-        case 30006:
+        case kBbBrowserEnumEnded:
             (void)PostToWindow(kMsgBusyStateChanged, 0, 0);
             break;
-        case 30008:
+        case kBbUIViewStyleSwitched:
             (void)PostToWindow(kMsgControllerChanged, 1, 0);
             break;
-        case 30010:
+        case kBbUIViewArrangementChanged:
             (void)PostToWindow(kMsgControllerChanged, 0, 0);
             break;
-        case 30012:
+        case kBbBrowserRefreshRequested:
             (void)PostToWindow(HostMsg::kCommand, kCmdRefresh, 0);
             break;
-        case 30020:
+        case kBbUIRankingReleased:
             if (const auto ranking =
                     XpDynamicPointerCast<XfData<BbRanking>>(notification->GetData())) {
                 (void)PostToWindow(HostMsg::kCommand,
-                                   kCmdSetRankingFirst + static_cast<uint32_t>(ranking->value), 0);
+                                   kCmdRatingNone + static_cast<uint32_t>(ranking->value), 0);
             }
             break;
-        case 31001: {
+        case kBbUICommandContentsClicked: {
             // The sender holds the activated object's address only; the message carries the
             // object itself, found in the contents view's tree while the view is locked, so
             // that a rebuild before the message is handled cannot free it under the handler.

@@ -36,6 +36,7 @@
 #include "framework/XfRegistryKeys.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostInstanceWindow.h"
 #include "host/ui/HostReBarCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
@@ -385,8 +386,8 @@ TEST_F(MainFrameTest, ImportRequestsDuringAModalDialogArePickedUpOnceWhenItClose
         OrvRunForOutput("mv " + OrvShellQuote(imported + "/import.xml") + " " +
                         OrvShellQuote(XpToUtf8(SfGetImportDataFolder())));
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(HostMessageQueue::Instance().Post(frame.Handle(),
-                                                          MainFrame::kMsgImportRequest, 0, 0));
+            ASSERT_TRUE(HostMessageQueue::Instance().Post(
+                frame.Handle(), HostInstanceWindow::kMsgInstanceNotify, 0, 0));
         }
         driver_.Pump();
         EXPECT_TRUE(frame.IsImportPending());

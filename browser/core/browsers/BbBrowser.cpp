@@ -8,6 +8,7 @@
 #include "browser/core/BbUrl.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/XfNotification.h"
@@ -23,15 +24,15 @@ BbBrowserManager* Manager() {
 // The ids a browser passes to its window when they concern it.
 bool IsWindowId(int32_t id) {
     switch (id) {
-        case 30005:
-        case 30006:
-        case 30008:
-        case 30010:
-        case 30012:
-        case 30015:
-        case 30016:
-        case 30019:
-        case 31001:
+        case kBbBrowserEnumBegun:
+        case kBbBrowserEnumEnded:
+        case kBbUIViewStyleSwitched:
+        case kBbUIViewArrangementChanged:
+        case kBbBrowserRefreshRequested:
+        case kBbUICalendarDateChanged:
+        case kBbUIViewSelectionChanged:
+        case kBbUIViewZoomChanged:
+        case kBbUICommandContentsClicked:
             return true;
         default:
             return false;
@@ -441,7 +442,7 @@ void BbBrowser::PostBrowserNotification(int32_t id) {
 }
 
 void BbBrowser::PostLocationChanged() {
-    PostBrowserNotification(kBbBrowserLocationChanged);
+    PostBrowserNotification(kBbUIViewContentsChanged);
 }
 
 XpSharedPtr<BbBrowser> BbBrowserManager::CreateBrowser() {

@@ -9,6 +9,7 @@
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
 #include "browser/core/browsers/BbFilterManagerForContents.h"
@@ -16,6 +17,7 @@
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIView.h"
+#include "browser/view/BbUIViewContents.h"
 #include "contentdb/HxDBKeywordData.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/FfApplication.h"
@@ -34,8 +36,6 @@ constexpr const char16_t* kAllContents = u"hxdb:///AllContents/";
 
 // The notifications this browser posts or passes on.
 constexpr int32_t kIdCantAccess = 30004;
-constexpr int32_t kIdShowLocation = 30013;
-constexpr int32_t kIdRankingReleased = 30020;
 constexpr int32_t kIdProgress = 40021;
 constexpr int32_t kIdCancelled = 40023;
 constexpr int32_t kIdFinished = 40024;
@@ -770,12 +770,12 @@ int32_t BbBrowserForMainView::OnNotify(XpSharedPtr<XfNotification> notification)
 int32_t BbBrowserForMainView::OnNotification(const XpSharedPtr<XfNotification>& notification) {
     if (notification && notification->GetDocument().get() == static_cast<const XfDocument*>(this)) {
         const int32_t id = notification->GetId();
-        if (id == kIdShowLocation) {
+        if (id == kBbIdShowImportedFolder) {
             const auto data = XpDynamicPointerCast<XfData<XpStringT>>(notification->GetData());
             if (data) {
                 ShowLocation(data->value);
             }
-        } else if (id == kIdRankingReleased) {
+        } else if (id == kBbUIRankingReleased) {
             (void)SendToUI(notification);
             notification->SetHandled(true);
         }

@@ -6,6 +6,7 @@
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
 #include "framework/XfNotification.h"
@@ -327,7 +328,7 @@ void BbFilterManagerForContents::PostChanged() {
         }
     }
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-        document, XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), kBbFilterChanged,
+        document, XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), kBbUIViewContentsChanged,
         XpSharedPtr<XfObject>(), false, true)));
 }
 

@@ -26,8 +26,6 @@
 
 class BbUIObject;
 
-// The notification that tells a browser's views that its filter changed.
-inline constexpr int32_t kBbFilterChanged = 30007;
 // The notification of a changed visible-ranking setting, which makes the contents filter dirty.
 inline constexpr int32_t kBbVisibleRankingChanged = 40002;
 

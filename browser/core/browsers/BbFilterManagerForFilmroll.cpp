@@ -3,6 +3,7 @@
 #include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIView.h"
 #include "framework/XfNotification.h"
 #include "framework/XfObject.h"
 #include "framework/XfRegistryKeys.h"
@@ -81,7 +82,7 @@ void BbFilterManagerForFilmroll::Commit(bool notify) {
     if (target) {
         XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
             XpSharedPtr<XfDocument>(target), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
-            kBbFilterChanged, XpSharedPtr<XfObject>(), false, true)));
+            kBbUIViewContentsChanged, XpSharedPtr<XfObject>(), false, true)));
     }
 }
 
