@@ -15,6 +15,7 @@
 #include "host/uicore/HostDisplay.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpThread.h"
 
 namespace {
@@ -96,10 +97,12 @@ BaseView::~BaseView() {
 }
 
 int BaseView::TickThreadId() const {
+    XP_DCHECK(HostUiWait::IsUiThread());
     return tickThread_ ? static_cast<int>(tickThread_->GetThreadId()) : 0;
 }
 
 bool BaseView::Create(const HostRect& rect, HostWindow* parent, uint32_t id) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     HostCreateParams p;
     p.parent = parent;
     p.rect = rect;
@@ -136,6 +139,7 @@ uint32_t BaseView::TickLoop() {
 }
 
 void BaseView::StopTickThread() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (!tickThread_) {
         return;
     }
@@ -190,6 +194,7 @@ void BaseView::RequestRedraw() {
 }
 
 void BaseView::OnTick() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     pendingTicks_.fetch_sub(1);
     if (!view_->HasReadyStyle()) {
         return;
@@ -211,6 +216,7 @@ void BaseView::OnPaint(HostCanvas& canvas) {
 }
 
 void BaseView::UpdateLayout() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (layoutDepth_.fetch_add(1) == 0 && view_->HasReadyStyle()) {
         const HostRect r = GetViewRect();
         const HostRect r2 = GetViewRectWithoutScrollBars();
@@ -228,6 +234,7 @@ void BaseView::UpdateLayout() {
 }
 
 void BaseView::Activate() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     SetFocus();
     if (const XpSharedPtr<BbBrowser> browser = view_->GetBrowser()) {
         browser->SetActiveViewByPointer(view_.get());

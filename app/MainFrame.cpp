@@ -29,6 +29,8 @@
 #include "host/ui/HostReBarCtrl.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/HostShell.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpFilePathConverter.h"
@@ -272,6 +274,7 @@ int32_t MainFrame::ShowInformation(int32_t id, const XpStringT& message, int32_t
 // ---- the prompts ----
 
 intptr_t MainFrame::OnShowNotificationMessage(XpSharedPtr<XfNotification>& notification) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     const XpSharedPtr<XfNotification> share = notification;
     auto prompt = XpDynamicPointerCast<XfNotificationWithPrompt>(share);
     if (!prompt) {
@@ -288,6 +291,7 @@ intptr_t MainFrame::OnShowNotificationMessage(XpSharedPtr<XfNotification>& notif
 }
 
 intptr_t MainFrame::OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (!notification) {
         return 0;
     }
@@ -312,6 +316,7 @@ bool MainFrame::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
 // ---- the window ----
 
 HostShow MainFrame::PreCreateWindow(HostCreateParams& params) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     params.style &= ~HostStyle::kClientEdge;
     const XfRegistryKeyPtr key(XfOpenRegistryKeyForRead(kPlacementKey));
     int32_t showCmd = -1;
@@ -505,6 +510,7 @@ bool MainFrame::OnSetCursor(const HostHitArea& area) {
 }
 
 int MainFrame::GetWheelScrollLines() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (wheelLines == 0) {
         wheelLines = static_cast<int>(HostMetrics::WheelScrollLines());
     }
@@ -512,6 +518,7 @@ int MainFrame::GetWheelScrollLines() {
 }
 
 void MainFrame::WinHelp() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     const HostWaitCursor wait;
     const XpStringT path = SfGetHelpFilePath();
     if (!path.IsEmpty()) {

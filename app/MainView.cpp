@@ -35,6 +35,8 @@
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/HostTabCtrl.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpFileAvailableChecker.h"
 #include "ui/MouseCursorManager.h"
 
@@ -180,6 +182,7 @@ MainView::~MainView() {
 }
 
 bool MainView::Create(HostWindow* frame, const HostRect& rect, uint32_t id) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     HostCreateParams params;
     params.parent = frame;
     params.rect = rect;
@@ -189,6 +192,7 @@ bool MainView::Create(HostWindow* frame, const HostRect& rect, uint32_t id) {
 }
 
 void MainView::SetAvailabilityForTesting(std::unique_ptr<XpFileAvailableChecker> checker) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     availability = checker ? std::move(checker) : std::make_unique<XpFileAvailableChecker>(false);
 }
 
@@ -317,6 +321,7 @@ XpStringT MainView::CurrentViewState() const {
 // ---- start-up location and tabs ----
 
 void MainView::RestoreLocation() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     MainFrame* frame = FrameOf(this);
     if (frame != nullptr && contentsPane) {
         frame->GetZoomController().AddObserver(contentsPane.get());
@@ -490,6 +495,7 @@ int MainView::ClampSplitter(int left, const HostRect& client) {
 }
 
 void MainView::SetSplitterPos(int left) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     splitter.left = ClampSplitter(left, GetClientRect());
     LayoutChildren();
     Invalidate();
@@ -687,6 +693,7 @@ void MainView::OnOpenObject(const XpSharedPtr<BbUIObject>& object) {
 }
 
 void MainView::OpenViewer(const BbContents* start, bool fullScreen) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (!browser) {
         return;
     }

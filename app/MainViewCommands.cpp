@@ -26,6 +26,8 @@
 #include "framework/XfStringsManager.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpFileTypeCodes.h"
 #include "ui/DlgProgress.h"
 
@@ -163,6 +165,7 @@ const HostCommandMapBase* MainView::Commands() const {
 }
 
 bool MainView::RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (contentsPane && contentsPane->IsCreated() && contentsPane->RouteCommand(id, kind, ui)) {
         return true;
     }
