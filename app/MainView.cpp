@@ -38,6 +38,7 @@
 #include "host/uicore/HostUiWait.h"
 #include "platform/XpDCheck.h"
 #include "platform/XpFileAvailableChecker.h"
+#include "platform/XpSingleLock.h"
 #include "ui/MouseCursorManager.h"
 
 namespace {
@@ -113,7 +114,7 @@ XpSharedPtr<BbUIObject> FindObject(const XpSharedPtr<BbUIObjectComposite>& root,
 }
 
 XpSharedPtr<BbUIObject> FindObjectInView(BbUIView& view, const void* address) {
-    view.Lock();
+    XpSingleLock lock(&view.GetLock());
     XpSharedPtr<BbUIObject> found;
     if (BbUIStyle* style = view.GetStyle()) {
         for (int layer = 0; layer <= 4 && !found; ++layer) {
@@ -138,7 +139,6 @@ XpSharedPtr<BbUIObject> FindObjectInView(BbUIView& view, const void* address) {
             found = FindObject(root, address);
         }
     }
-    view.Unlock();
     return found;
 }
 
