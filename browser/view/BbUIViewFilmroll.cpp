@@ -143,6 +143,7 @@ BbUIInputResult BbUIViewFilmroll::OnMouseMove(uint32_t& flags, const XpPoint& po
 }
 
 void BbUIViewFilmroll::FollowTimeCursor() {
+    GetLock().AssertHeld();
     BbUIStyleFilmroll* style = GetFilmrollStyle();
     if (style == nullptr || (!updateRequested_ && !style->IsDraggingTimeCursor())) {
         return;

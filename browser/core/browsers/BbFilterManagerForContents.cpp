@@ -320,6 +320,7 @@ void BbFilterManagerForContents::Invalidate(bool notify) {
 }
 
 void BbFilterManagerForContents::PostChanged() {
+    lock_.AssertHeld();
     // Addressed to the first browser (to nobody in particular when there is none).
     XpSharedPtr<XfDocument> document;
     if (FfApplication* application = FfGetApplication()) {
@@ -333,6 +334,7 @@ void BbFilterManagerForContents::PostChanged() {
 }
 
 void BbFilterManagerForContents::ClearFilter(BbUIObject* object) {
+    lock_.AssertHeld();
     ForEachJudged(object, [](BbUIObject& judged) {
         SetFilteredOut(judged, false);
         SetScenesFilteredOut(judged, true);
@@ -340,6 +342,7 @@ void BbFilterManagerForContents::ClearFilter(BbUIObject* object) {
 }
 
 void BbFilterManagerForContents::ApplyExpression(BbUIObject* object) {
+    lock_.AssertHeld();
     XpSingleLock lock(&lock_);
     if (rootExpression_ == nullptr) {
         ClearFilter(object);
@@ -368,6 +371,7 @@ void BbFilterManagerForContents::ApplyExpression(BbUIObject* object) {
 }
 
 void BbFilterManagerForContents::BuildExpression() {
+    lock_.AssertHeld();
     XpSingleLock lock(&lock_);
     const Criteria& c = committed_;
     rootExpression_.reset();

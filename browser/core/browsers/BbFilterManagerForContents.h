@@ -59,6 +59,9 @@ class BbFilterManager : public IXfNotificationObserver {
     // Rebuilds the expressions from the committed criteria (called under the lock); nothing here.
     virtual void BuildExpression();
 
+    // The manager's lock, which Apply holds around the pass: ClearFilter, ApplyExpression and
+    // BuildExpression run under it.
+    XpCriticalSection& GetLock() const { return lock_; }
     bool IsDirty() const;
     void SetDirty(bool dirty);
 

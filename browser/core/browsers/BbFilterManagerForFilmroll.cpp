@@ -87,11 +87,13 @@ void BbFilterManagerForFilmroll::Commit(bool notify) {
 }
 
 void BbFilterManagerForFilmroll::ClearFilter(BbUIObject* object) {
+    lock_.AssertHeld();
     ForEachJudged(object,
                   [](BbUIObject& judged) { judged.ModifyFlags(0, BbUIFlag::kFilteredOut, 0); });
 }
 
 void BbFilterManagerForFilmroll::ApplyExpression(BbUIObject* object) {
+    lock_.AssertHeld();
     XpSingleLock lock(&lock_);
     if (sceneExpression_ == nullptr) {
         ClearFilter(object);
@@ -111,6 +113,7 @@ void BbFilterManagerForFilmroll::ApplyExpression(BbUIObject* object) {
 }
 
 void BbFilterManagerForFilmroll::BuildExpression() {
+    lock_.AssertHeld();
     XpSingleLock lock(&lock_);
     if (rootExpression_ == nullptr) {
         rootExpression_ = std::make_unique<BbUIFilterExpressionValue<bool, BbContents*>>(true);
