@@ -78,13 +78,9 @@ uint32_t BaseViewInputFlags(uint32_t mouseKeys) {
     return flags;
 }
 
-void BaseView::ThreadJoin::operator()(XpThread* thread) const {
-    (void)XpThread::Join(thread);
-}
-
 BaseView::BaseView(XpSharedPtr<BbUIView> view) : VScrollWnd(false), view_(std::move(view)) {
     BindController(*view_);
-    tickThread_.reset(XpThread::Create([this] { return TickLoop(); }));
+    tickThread_ = XpThreadHandle::Start([this] { return TickLoop(); });
 }
 
 BaseView::~BaseView() {
@@ -139,7 +135,6 @@ uint32_t BaseView::TickLoop() {
 }
 
 void BaseView::StopTickThread() {
-    XP_DCHECK(HostUiWait::IsUiThread());
     if (!tickThread_) {
         return;
     }
@@ -147,9 +142,9 @@ void BaseView::StopTickThread() {
     HostMessageQueue::Instance().Clock().WakeSleepers();
     if (HostUiWait::IsUiThread()) {
         HostUiWait::JoinServingSends([this] { return tickFinished_.load(); },
-                                     [this] { tickThread_.reset(); });
+                                     [this] { (void)tickThread_.Join(); });
     } else {
-        tickThread_.reset();
+        (void)tickThread_.Join();
     }
 }
 
