@@ -26,6 +26,17 @@ namespace {
 
 const std::string kCompiler = ORV_RESOURCE_COMPILER;
 
+// The compiler run with the arguments: its exit status, and what it printed in `printed`.
+int RunCompiler(const std::vector<std::string>& arguments, std::string* printed) {
+    std::string command = OrvShellQuote(kCompiler);
+    for (const std::string& a : arguments) {
+        command += " " + OrvShellQuote(a);
+    }
+    int status = 0;
+    *printed = OrvRunForOutput(command + " 2>&1", &status);
+    return status;
+}
+
 // Bits per pixel as identify reports it: %z is the depth of one channel.
 int IdentifiedBits(const std::string& file, int* width, int* height) {
     const std::string out =
@@ -58,13 +69,7 @@ class ResourceFolder {
         std::ofstream(source_ + "/images.xml") << "<images>" << body << "</images>\n";
     }
     // The compiler's exit status and what it printed.
-    int Compile(std::string* printed) {
-        int status = 0;
-        *printed = OrvRunForOutput(OrvShellQuote(kCompiler) + " " + OrvShellQuote(source_) + " " +
-                                       OrvShellQuote(output_) + " 2>&1",
-                                   &status);
-        return status;
-    }
+    int Compile(std::string* printed) { return RunCompiler({source_, output_}, printed); }
     const std::string& Output() const { return output_; }
 
   private:
@@ -212,13 +217,7 @@ class NamesFolder {
         std::ofstream(source_ + "/" + name) << text << "\n";
     }
     void Names(const std::string& body) { Write("names.xml", "<names>" + body + "</names>"); }
-    int Compile(std::string* printed) {
-        int status = 0;
-        *printed = OrvRunForOutput(OrvShellQuote(kCompiler) + " --ids " + OrvShellQuote(source_) +
-                                       " " + OrvShellQuote(header_) + " 2>&1",
-                                   &status);
-        return status;
-    }
+    int Compile(std::string* printed) { return RunCompiler({"--ids", source_, header_}, printed); }
     const std::string& Header() const { return header_; }
 
   private:
