@@ -5,10 +5,11 @@ Rules:
   1. A folder includes only its own layer and the layers below it. Every layer below the GUI may
      include the host/ substitutes, except the window system's Qt side: host/ui is for the GUI
      subsystems only, and of host/qtdraw only browser/view may include the Qt-free headers.
-     host/qtdraw itself includes only platform, imaging, host/uicore and itself.
+     host/qtdraw itself includes only platform, imaging, host/uicore and itself. host/print (the
+     printers over CUPS and Qt Print Support) is for the GUI subsystems only too.
   2. Nothing below the GUI subsystems includes a Qt header, nor do the Qt-free headers of
-     host/qtdraw, nor the public headers of host/ui (all but its *Private.h and HostQt.h), which
-     forward-declare the Qt types they name. The main window (app) reaches Qt only through
+     host/qtdraw, nor the public headers of host/ui (all but its *Private.h and HostQt.h) and of
+     host/print (all but its *Private.h), which forward-declare the Qt types they name. The main window (app) reaches Qt only through
      host/ui and includes no Qt header at all; the dialogs of ui/ reach Qt only through host/ui
      too (their tests may look at grabbed pictures).
   3. A source file includes its own header first.
@@ -25,7 +26,7 @@ HOST_LOW = "host"          # the non-GUI substitute layers (registry, files, pro
 # platform includes nothing of ours; the substitute layers stand on it, and every layer above
 # platform may reach them. What platform needs of them it declares as an interface that the
 # program's composition installs (platform/IXpRegistryStore.h).
-GUI = ["app", "viewer", "output", "ui", "host/ui", "host/qtdraw"]
+GUI = ["app", "viewer", "output", "ui", "host/ui", "host/print", "host/qtdraw"]
 # The benchmarks of host/qtdraw compare the layers' drawing with Qt's: they sit above both.
 BENCH = "host/qtdraw/bench"
 # The main window's benchmarks compare its paint with Qt's own.
@@ -68,12 +69,13 @@ ALLOWED["host/uicore"] = [HOST_LOW]
 QTDRAW_QT_FREE = {"host/qtdraw/HostCanvas.h", "host/qtdraw/HostFont.h",
                   "host/qtdraw/HostTextLayout.h", "host/qtdraw/HostSysColor.h",
                   "host/qtdraw/HostDrawTesting.h"}
-GUI_SUBSYSTEMS = {"app", "viewer", "output", "ui", "host/ui"}
+GUI_SUBSYSTEMS = {"app", "viewer", "output", "ui", "host/ui", "host/print"}
 
 
 def is_host_ui_public_header(rel):
-    """A header of host/ui that the GUI subsystems include: no Qt header may show in it."""
-    if not rel.startswith("host/ui/") or not rel.endswith(".h"):
+    """A header of host/ui or host/print that the GUI subsystems include: no Qt header may show
+    in it."""
+    if not rel.startswith(("host/ui/", "host/print/")) or not rel.endswith(".h"):
         return False
     name = rel.rsplit("/", 1)[1]
     return not name.endswith("Private.h") and name != "HostQt.h"
@@ -81,8 +83,8 @@ def is_host_ui_public_header(rel):
 
 def window_system_problem(layer, inc, target):
     """Why `layer` may not include the window-system header `inc`, or None."""
-    if target == "host/ui" and layer not in GUI_SUBSYSTEMS:
-        return "only the GUI subsystems include host/ui"
+    if target in ("host/ui", "host/print") and layer not in GUI_SUBSYSTEMS:
+        return f"only the GUI subsystems include {target}"
     if target == "host/qtdraw" and layer not in GUI_SUBSYSTEMS | {"host/qtdraw", BENCH}:
         if layer != "browser/view":
             return "below the GUI only browser/view includes host/qtdraw"
@@ -99,7 +101,7 @@ TEST_APPLICATION = {"testing/FfTestApplication.cpp", "testing/FfTestApplication.
 TEST_CONTENT_DB = {"testing/OrvContentDbFixture.h"}
 
 QT_OK = set(GUI) | {BENCH}
-KNOWN = sorted(set(ALLOWED) | {"host/ui"}, key=len, reverse=True)
+KNOWN = sorted(set(ALLOWED) | {"host/ui", "host/print"}, key=len, reverse=True)
 SKIP_DIRS = {"build", "out", ".git", ".ci", "scripts", "cmake", "resources", "third_party"}
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
