@@ -398,8 +398,10 @@ TEST_F(MainFrameTest, ImportRequestsDuringAModalDialogArePickedUpOnceWhenItClose
     (void)dialog.DoModal();
     ASSERT_TRUE(asked);
     EXPECT_FALSE(frame.IsImportPending());
-    EXPECT_TRUE(driver_.PumpUntil([&] { return rows() == "1\n"; }, 60000)) << rows();
-    EXPECT_TRUE(apptest::ImportDataFiles().empty());
+    // The picture's row comes before the pick-up removes the document: both are waited for.
+    EXPECT_TRUE(driver_.PumpUntil(
+        [&] { return rows() == "1\n" && apptest::ImportDataFiles().empty(); }, 60000))
+        << rows() << apptest::ImportDataFiles().size() << " document(s) left";
     frame.Destroy();
     EXPECT_EQ(rows(), "1\n");
 }

@@ -524,8 +524,9 @@ TEST_F(MainViewPicturesTest, TheUpdateRulesFollowTheViewState) {
     for (const State& state : states) {
         SCOPED_TRACE(state.what);
         ASSERT_TRUE(Browser().RestoreViewState(XpFromUtf8(state.viewState)));
-        (void)Until([&] { return Browser().GetArrangeType() == state.viewState[2] - '0'; }, 5);
-        ASSERT_EQ(Browser().GetArrangeType(), state.viewState[2] - '0');
+        // The view switches on its ticks, the browser's thread hands the style over.
+        ASSERT_TRUE(Until([&] { return Browser().GetArrangeType() == state.viewState[2] - '0'; }))
+            << "arrangement " << Browser().GetArrangeType();
         if (!state.selected.empty()) {
             Select({});
             BbUIView& contents = view_->GetContentsPane()->View();
