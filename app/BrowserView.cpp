@@ -28,6 +28,7 @@
 #include "host/uicore/HostMenu.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "platform/XpSingleLock.h"
 #include "ui/MouseCursorManager.h"
 
 namespace {
@@ -372,7 +373,7 @@ void BrowserView::OnContextMenu(HostWindow*, HostPoint screen) {
 }
 
 XpSharedPtr<BbUIObject> BrowserView::KeyboardMenuObject() const {
-    View().Lock();
+    XpSingleLock lock(&View().GetLock());
     XpSharedPtr<BbUIObject> found;
     if (BbUIStyle* style = View().GetStyle()) {
         found = style->GetFocusObject();
@@ -390,7 +391,6 @@ XpSharedPtr<BbUIObject> BrowserView::KeyboardMenuObject() const {
             }
         }
     }
-    View().Unlock();
     return found;
 }
 

@@ -50,14 +50,16 @@ BbFilterManagerForContents* ContentsFilter() {
     return application != nullptr ? application->GetContentsFilterManager() : nullptr;
 }
 
-// The sort keys of 32946-32951 and the group keys of 34010-34020.
+// The sort keys of kCmdSortByDateTaken to kCmdSortByKind and the group keys of kCmdGroupByDay
+// to kCmdGroupByNone.
 constexpr std::array<int32_t, 6> kSortKeys = {0x10001, 0x9003, 0x10002, 0x10003, 0x010F, 0x0110};
 constexpr std::array<int32_t, 11> kGroupKeys = {
     0x40001, 0x40003, 0x40002, 0x40004, 0x40005, 0x40006, 0x30002, 0x10008, 0x40007, 0x10002, 0};
-// 34000-34005; 34003 and 34004 are the order items, whose key is never matched.
+// kCmdFolderGroupByName to kCmdFolderTree; the two order items between them have a key that is
+// never matched.
 constexpr std::array<int32_t, 6> kFolderGroupKeys = {0x10001, 0x4000B, 0x40009, -1, -1, 0x41001};
 
-// The meta-browse mode of 34200-34212.
+// The meta-browse mode of kCmdWholeMovies to kCmdWholeMoviesSpare3.
 int32_t MetaBrowseModeOf(uint32_t id) {
     switch (id) {
         case kCmdMoviesByScene:

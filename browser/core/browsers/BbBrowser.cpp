@@ -327,11 +327,9 @@ int32_t BbBrowser::GetArrangeType() const {
     if (!view) {
         return 0;
     }
-    view->Lock();
+    XpSingleLock viewLock(&view->GetLock());
     BbUIStyle* style = view->GetStyle();
-    const int32_t type = style != nullptr ? style->GetArrangeType() : 0;
-    view->Unlock();
-    return type;
+    return style != nullptr ? style->GetArrangeType() : 0;
 }
 
 bool BbBrowser::HasSelection() const {
@@ -415,14 +413,13 @@ void BbBrowser::UpdateContentsInView(const XpSharedPtr<BbContents>& contents) {
     if (!view) {
         return;
     }
-    view->Lock();
+    XpSingleLock viewLock(&view->GetLock());
     if (BbUIStyle* style = view->GetStyle()) {
         // The style's refresh of one contents: its reads are asked again; true when in view.
         if (style->RequestThumbnail(contents, 0)) {
             view->SetNeedsLayout(true);
         }
     }
-    view->Unlock();
 }
 
 void BbBrowser::ShowContents(const XpSharedPtr<BbContents>& contents, int32_t index) {
