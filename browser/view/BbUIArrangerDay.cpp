@@ -4,17 +4,18 @@
 #include <array>
 #include <vector>
 
-#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIDrawVisitorDay.h"
 #include "browser/view/BbUIObjectCalendar.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyleCalendar.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "platform/XpFileTypeCodes.h"
 
 namespace {
 
-constexpr XpFileType kAlwaysFourByThree = 0x20000000;
+constexpr XpFileType kAlwaysFourByThree = kXpFileTypeFamilyMovie;
 
 struct DaySettings {
     bool hide = false;
