@@ -7,22 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
-#include <QThread>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/ui/HostWindow.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/tests/HostTestBusPrivate.h"
 #include "host/uicore/HostMessage.h"
 #include "testing/OrvShell.h"
 
@@ -65,19 +62,9 @@ class HostSystemEventsTest : public HostUiTest {
             oldSession_ = id;
         }
         ::setenv("XDG_SESSION_ID", "c7", 1);
-        std::istringstream started(
-            OrvRunForOutput("dbus-daemon --session --fork --print-address=1 --print-pid=1"));
-        std::getline(started, address_);
-        started >> daemon_;
-        ASSERT_FALSE(address_.empty());
-        ASSERT_GT(daemon_, 0);
-        thread_.start();
-        stub_.moveToThread(&thread_);
-        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(address_),
-                                                            QStringLiteral("stub-logind"));
-        ASSERT_TRUE(bus.isConnected());
-        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.login1")));
-        ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &stub_));
+        ASSERT_TRUE(bus_.IsRunning());
+        ASSERT_TRUE(bus_.Serve(stub_, {"org.freedesktop.login1"}, {"/org/freedesktop/login1"}));
+        address_ = bus_.Address();
         for (EventWindow* w : {&heard, &deaf}) {
             HostCreateParams p;
             p.rect = {0, 0, 200, 100};
@@ -90,12 +77,6 @@ class HostSystemEventsTest : public HostUiTest {
         HostSystemEvents::StopListening();
         heard.Destroy();
         deaf.Destroy();
-        QDBusConnection::disconnectFromBus(QStringLiteral("stub-logind"));
-        thread_.quit();
-        thread_.wait();
-        if (daemon_ > 0) {
-            ::kill(daemon_, SIGTERM);
-        }
         oldSession_ ? ::setenv("XDG_SESSION_ID", oldSession_->c_str(), 1)
                     : ::unsetenv("XDG_SESSION_ID");
         HostUiTest::TearDown();
@@ -115,11 +96,10 @@ class HostSystemEventsTest : public HostUiTest {
     HostTestDriver driver;
     EventWindow heard;
     EventWindow deaf;
-    std::string address_;
-    pid_t daemon_ = -1;
-    std::optional<std::string> oldSession_;
-    QThread thread_;
     StubLogind stub_;
+    uitest::TestBus bus_;
+    std::string address_;
+    std::optional<std::string> oldSession_;
 };
 
 TEST_F(HostSystemEventsTest, LogindsSleepSignalsGiveSuspendThenResume) {
