@@ -25,6 +25,7 @@
 #include "imaging/XpPixmapBlit.h"
 #include "imaging/XpPixmapDraw.h"
 #include "platform/XpDCheck.h"
+#include "testing/OrvShell.h"
 
 namespace {
 
@@ -580,20 +581,9 @@ TEST_F(CanvasTest, ASecondThreadPaintingWithACanvasStopsADebugBuild) {
     EXPECT_EQ(At(*screen, 5, 5), FromRef(kBackground));
 }
 
-// Runs a shell command; its standard error and output.
+// Runs a shell command; what it printed on its standard error and output.
 std::string RunTool(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[256];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    ::pclose(pipe);
-    return out;
+    return OrvRunForOutput(command + " 2>&1");
 }
 
 TEST_F(CanvasTest, ARoundRectKeepsItsCornersAndDrawsItsEdgeWidthPixelsWide) {
