@@ -18,6 +18,9 @@
 
 #include "browser/core/BbCore.h"
 #include "browser/core/BbResult.h"
+#include "browser/core/browsers/BbBrowserForContentsViewer.h"
+#include "browser/view/BbUIStyleThumbnail.h"
+#include "browser/view/BbUIView.h"
 #include "contentdb/HxImportDataList.h"
 #include "testing/OrvTempFolder.h"
 #include "testing/OrvWaitUntil.h"
@@ -390,6 +393,17 @@ TEST_F(FfContentsViewerTrimmingTest, TheClipsFollowTheTrimmedMovieInShootingOrde
     const auto earlier = ClipContent("clip3.mp4", "2024-05-01T09:00:00.000000Z");
     const auto imported = Content(Photo(), kXpFileTypeJpegPicture, "imported");
     ASSERT_EQ(Start("PMP"), 0);
+    // The film strip shows the viewer's list.
+    const auto filmStrip = XfMakeSharedView<BbBrowserForContentsViewer>();
+    const auto strip = XfMakeSharedView<BbUIView>();
+    strip->AddStyle(std::make_unique<BbUIStyleThumbnail>(BbUIListMode::kGrid), true);
+    BbContentsVector shown;
+    for (int32_t i = 0; i < controller_->GetCount(); ++i) {
+        shown.push_back(controller_->GetContentsAt(i));
+    }
+    strip->SetContents(shown);
+    filmStrip->SetView(strip);
+    controller_->SetFilmStripBrowser(filmStrip.get());
     SenderWatch watch(controller_.get());
     FfGetApplication()->GetCore()->AddContentsObserver(&watch);
     ASSERT_EQ(controller_->ShowContent(1, true, true, true), 0);
@@ -412,6 +426,12 @@ TEST_F(FfContentsViewerTrimmingTest, TheClipsFollowTheTrimmedMovieInShootingOrde
     EXPECT_EQ(RunUiCalls(), 3u);
     EXPECT_EQ(DrainedText(), "20053:#2 20053:#3 20053:#2");
     EXPECT_EQ(Names(), "photo movie clip3.mp4 clip1.mp4 clip2.mp4 photo");
+    BbContentsVector stripped;
+    (void)strip->GetContentsList(stripped, 0, true, nullptr);
+    ASSERT_EQ(stripped.size(), 6u);
+    for (int32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(stripped[static_cast<size_t>(i)].get(), controller_->GetContentsAt(i).get()) << i;
+    }
     EXPECT_EQ(controller_->GetCurrentIndex(), 1);
 
     // Every clip arrived: a later import is not inserted, not even a clip's file again.
@@ -420,6 +440,7 @@ TEST_F(FfContentsViewerTrimmingTest, TheClipsFollowTheTrimmedMovieInShootingOrde
     EXPECT_EQ(RunUiCalls(), 0u);
     EXPECT_EQ(controller_->GetCount(), 6);
     FfGetApplication()->GetCore()->RemoveContentsObserver(&watch);
+    controller_->SetFilmStripBrowser(nullptr);
 }
 
 TEST_F(FfContentsViewerTrimmingTest, AClipArrivingDuringARotationWaitsForNeitherThread) {
