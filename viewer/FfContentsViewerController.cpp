@@ -40,6 +40,11 @@ FfContentsViewerController::FfContentsViewerController()
       alive_(std::make_shared<FfContentsViewerController*>(this)) {}
 
 FfContentsViewerController::~FfContentsViewerController() {
+    // A window that did not close the controller would leave the browser core calling a
+    // destroyed observer.
+    if (started_) {
+        Close();
+    }
     alive_.reset();
     notifier_.reset();
 }

@@ -70,7 +70,7 @@ class FfContentsViewerController : public BbContentsObserver,
     static constexpr int kAvailabilitySeconds = 1;
 
     FfContentsViewerController();
-    // Does not stop the thread: the window calls Close first.
+    // The window calls Close first; a controller still registered with the core is closed.
     ~FfContentsViewerController() override;
     FfContentsViewerController(const FfContentsViewerController&) = delete;
     FfContentsViewerController& operator=(const FfContentsViewerController&) = delete;
