@@ -12,6 +12,16 @@
 #include "framework/XfData.h"
 #include "platform/XpSingleLock.h"
 
+// The state word, on the UI thread:
+//   0 (made) --Start--> 1 (not classified)
+//   1 --ShowContent--> the class: 0x10 photo, 0x20 movie, 0x40 photo with a media part,
+//     0x80 burst photo; then the displayed part (0x10 still, 0x20 movie or sequence) and the
+//     activity (0x100 showing, 0x200 playing) as each kind is shown
+//   any --ShowContent of another index--> 1, and on to the new content's class
+//   a slide show's media-part or burst content at the end of its second part --> 1, ShowNext
+// The trimmed-clip pick-up: none (index -1) --ImportTrimmedVideos with named files--> waiting
+// for the named clips --the last inserted, or Close--> none.
+
 namespace {
 
 BbCore* ApplicationCore() {
@@ -50,6 +60,7 @@ FfContentsViewerController::~FfContentsViewerController() {
 }
 
 int32_t FfContentsViewerController::Start(const XpSharedPtr<BbContentsVector>& contents) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     if (!contents || contents->empty()) {
         return kBbInvalidArgument;
     }
@@ -79,6 +90,7 @@ void FfContentsViewerController::SetUiRunner(UiRunner runner) {
 }
 
 void FfContentsViewerController::Close() {
+    XP_DCHECK_ON_THREAD(uiThread_);
     thread_.CancelDecode(-1);
     thread_.ClearQueue();
     thread_.Stop();
@@ -200,6 +212,7 @@ FfContentsViewDecodeEvent* FfContentsViewerController::GetDrainedEvent() {
 }
 
 void FfContentsViewerController::SetSlideShow(bool slideShow) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     slideShow_ = slideShow;
     if (slideShow) {
         slideShowMoviePlayback_ = true;
@@ -263,6 +276,7 @@ void FfContentsViewerController::ClassifyContent() {
 
 int32_t FfContentsViewerController::ShowContent(int32_t index, bool forward, bool showPreview,
                                                 bool noAutoPlay) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     thread_.ClearQueue();
     XpSharedPtr<BbContents> content;
     {
@@ -463,6 +477,7 @@ void FfContentsViewerController::StopMovie() {
 }
 
 int32_t FfContentsViewerController::ShowStillPart(bool closeMovie) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     if ((state_ & kFfStateActivityMask) == kFfStatePlaying) {
         StopMovie();
     }
@@ -486,6 +501,7 @@ int32_t FfContentsViewerController::ShowStillPart(bool closeMovie) {
 }
 
 int32_t FfContentsViewerController::OnMovieEvent(int32_t code) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     if (code != kFfMovieEventCannotPlay) {
         return ShowStillPart(false);
     }
@@ -556,6 +572,7 @@ int32_t FfContentsViewerController::Advance() {
 }
 
 int32_t FfContentsViewerController::SwitchBurstDisplay(bool stillFrame) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     if (stillFrame) {
         if (slideShow_) {
             state_ = slideShowMoviePlayback_ ? 0x290 : 0x190;
@@ -577,6 +594,7 @@ int32_t FfContentsViewerController::CheckExternalEdit() {
 }
 
 int32_t FfContentsViewerController::ImportTrimmedVideos() {
+    XP_DCHECK_ON_THREAD(uiThread_);
     // Under the lock, so that no clip is reported before the pick-up knows its files.
     XpSingleLock lock(&lock_);
     trimmedMovieIndex_ = currentIndex_;
@@ -641,6 +659,7 @@ void FfContentsViewerController::OnContentsAdded(const BbContentsNotification* n
 }
 
 void FfContentsViewerController::InsertClips(const std::vector<XpSharedPtr<BbContents>>& clips) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     {
         XpSingleLock lock(&lock_);
         pendingInsertions_ = std::max(pendingInsertions_ - 1, 0);

@@ -28,6 +28,7 @@
 #include "platform/XpFileAvailableChecker.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
+#include "platform/XpThreadChecker.h"
 #include "viewer/DecodeCompleteResult.h"
 #include "viewer/FfContentsViewerControllerEvent.h"
 #include "viewer/FfContentsViewerControllerNotifier.h"
@@ -196,6 +197,7 @@ class FfContentsViewerController : public BbContentsObserver,
     bool slideShowMoviePlayback_ = false;
     bool movieOpen_ = false;
     XpFileAvailableChecker checker_{true};
+    XpThreadChecker uiThread_;  // the interface's operations but the getters and the core's
     // Calls handed to the UI thread hold it weakly and do nothing once the controller is gone.
     std::shared_ptr<FfContentsViewerController*> alive_;
 };

@@ -223,6 +223,21 @@ TEST_F(FfContentsViewerControllerTest, ThePreDecodedNeighbourIsShownWithoutARead
     EXPECT_GT(count(calls, 0), 0);
 }
 
+TEST_F(FfContentsViewerControllerTest, APhotoAloneHasNoNeighbourToDecodeInAdvance) {
+    std::atomic<int> otherReads{0};
+    controller_->GetThreadForTesting().SetProgressHookForTesting(
+        [&](int32_t index, int) { otherReads += index != 0 ? 1 : 0; });
+    ASSERT_EQ(Start("P"), 0);
+    ASSERT_EQ(controller_->ShowContent(0, true, true, false), 0);
+    (void)Drained();
+    EXPECT_EQ(controller_->GetKeeperForTesting().GetDecodedCount(), 1);
+    ASSERT_EQ(controller_->ShowNext(), 0);
+    ASSERT_EQ(controller_->ShowPrevious(), 0);
+    EXPECT_EQ(DrainedText(), "20035:0 20035:0");
+    EXPECT_EQ(controller_->GetCurrentIndex(), 0);
+    EXPECT_EQ(otherReads.load(), 0);
+}
+
 TEST_F(FfContentsViewerControllerTest, TheSameIndexKeepsItsStateAnotherEmptiesTheKeeper) {
     ASSERT_EQ(Start("PP"), 0);
     ASSERT_EQ(controller_->ShowContent(0, true, true, false), 0);
@@ -235,6 +250,13 @@ TEST_F(FfContentsViewerControllerTest, TheSameIndexKeepsItsStateAnotherEmptiesTh
     EXPECT_EQ(keeper.GetBase().get(), base.get());
     EXPECT_EQ(controller_->GetState(), 0x110);
     EXPECT_EQ(controller_->GetCurrentPixmap().get(), base.get());
+    // Another index: the keeper holds that index's pictures, the state word starts again from
+    // the class; 1 was decoded in advance.
+    EXPECT_EQ(controller_->ShowContent(1, true, false, false), 0);
+    EXPECT_EQ(controller_->GetState(), 0x110);
+    EXPECT_EQ(DrainedText(), "20035:0");
+    EXPECT_EQ(keeper.GetIndex(), 1);
+    EXPECT_NE(keeper.GetBase().get(), base.get());
 }
 
 TEST_F(FfContentsViewerControllerTest, TheListsEdgesAndTheKinds) {
