@@ -75,8 +75,9 @@ class FfViewPrintPreview : public XfView {
     // picture; invalid in mode none and outside the list.
     XpDateTime GetPageDate(int32_t index) const;
     // List mode: the file at full size, turned upright, and with `convert` its Adobe RGB pixels
-    // converted to sRGB; viewer-picture mode: the viewer picture; empty otherwise or when the
-    // file cannot be decoded.
+    // converted to sRGB; viewer-picture mode: the viewer picture itself, shared with the preview
+    // (a caller that draws on it draws on a copy); empty otherwise or when the file cannot be
+    // decoded.
     XpSharedPtr<XpPixmapBase> GetPagePixmap(int32_t index, bool convert);
     // List mode: 2 for a file whose pixels are Adobe RGB, else 1; otherwise 1.
     int32_t GetPageColorSpace(int32_t index);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -324,6 +325,22 @@ TEST_F(FfViewPrintPreviewTest, PagesOfAListAnswerAsExiftoolAndImageMagickReadThe
     EXPECT_EQ(preview->GetPageColorSpace(0), 1);
     EXPECT_EQ(preview->GetPageColorSpace(1), 2);
     EXPECT_EQ(preview->GetPageColorSpace(2), 1);
+
+    // With convert the Adobe RGB page's pixels are converted to sRGB, the sRGB page's stay.
+    auto convertChanges = [&](int index) {
+        const XpSharedPtr<XpPixmapBase> converted = preview->GetPagePixmap(index, true);
+        const XpSharedPtr<XpPixmapBase> stored = preview->GetPagePixmap(index, false);
+        EXPECT_TRUE(converted && stored);
+        bool differs = false;
+        for (int y = 0; converted && stored && y < stored->GetHeight(); ++y) {
+            differs =
+                differs || std::memcmp(converted->GetPlane(0)->Row(y), stored->GetPlane(0)->Row(y),
+                                       static_cast<size_t>(stored->GetWidth()) * 3) != 0;
+        }
+        return differs;
+    };
+    EXPECT_TRUE(convertChanges(1));
+    EXPECT_FALSE(convertChanges(2));
 
     // Outside the list: nothing.
     EXPECT_TRUE(preview->GetPagePath(3).IsEmpty());
