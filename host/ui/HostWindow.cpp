@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "host/qtdraw/HostCanvas.h"
 #include "host/qtdraw/HostSysColor.h"
@@ -620,6 +621,43 @@ HostWindowHandle HostWindow::GetFocus() {
     return w != nullptr ? w->Handle() : HostWindowHandle();
 }
 
+namespace {
+
+// The window that last lost the focus, and the one the window in OnSetFocus took it from.
+HostWindowHandle& LastLostFocus() {
+    static HostWindowHandle handle;
+    return handle;
+}
+HostWindowHandle& PreviousFocus() {
+    static HostWindowHandle handle;
+    return handle;
+}
+
+}  // namespace
+
+HostWindowHandle HostWindow::GetPreviousFocus() {
+    XP_DCHECK(HostUiWait::IsUiThread());
+    return PreviousFocus();
+}
+
+void HostWindowAccess::Focus(HostWindow& window, bool in) {
+    // Qt may say twice what the window knows (a pop-up's activation and its end).
+    if (std::exchange(window.state_->focused, in) == in) {
+        return;
+    }
+    if (!in) {
+        LastLostFocus() = window.Handle();
+        window.OnKillFocus();
+        return;
+    }
+    const HostWindowHandle lost = LastLostFocus();
+    LastLostFocus() = HostWindowHandle();
+    const HostWindowHandle outer = PreviousFocus();
+    PreviousFocus() = lost;
+    window.OnSetFocus();
+    PreviousFocus() = outer;
+}
+
 void HostWindow::ClearFocus() {
     if (QWidget* focus = QApplication::focusWidget()) {
         focus->clearFocus();
@@ -675,6 +713,15 @@ void HostWindow::Invalidate(const HostRect* rect, bool) {
     } else {
         s.client->update();
     }
+}
+
+void HostWindow::SetRedraw(bool redraw) {
+    XP_DCHECK(HostUiWait::IsUiThread());
+    State& s = *state_;
+    if (!s.created || s.outer->updatesEnabled() == redraw) {
+        return;
+    }
+    s.outer->setUpdatesEnabled(redraw);  // enabling again repaints the whole window
 }
 
 void HostWindow::UpdateNow() {

@@ -77,6 +77,9 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     void SetFocus();
     // The window that owns the keyboard focus; none when no window of the program has it.
     static HostWindowHandle GetFocus();
+    // Inside OnSetFocus: the window that lost the focus to this one (none when it came from
+    // outside the program).
+    static HostWindowHandle GetPreviousFocus();
     static void ClearFocus();
 
     void SetCapture();
@@ -88,6 +91,8 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     void Invalidate(const HostRect* rect = nullptr, bool erase = false);
     // Paints what is invalid now.
     void UpdateNow();
+    // False: the window paints nothing until it is true again, then it paints all of itself once.
+    void SetRedraw(bool redraw);
     // Posts one invalidation of the whole client area to the window, at most one waiting at a
     // time. Safe from any thread; false when the window does not exist.
     static bool InvalidateFromAnyThread(HostWindowHandle window, bool erase = false);

@@ -34,6 +34,7 @@ struct HostWindow::State {
     bool created = false;
     bool destroying = false;
     bool explicitEnabled = true;
+    bool focused = false;  // OnSetFocus was the last focus handler it had
     int modalCount = 0;
     bool reportedEnabled = true;  // the effective state OnEnable last reported
     HostScrollBarState bars[2];
@@ -116,9 +117,8 @@ class HostWindowAccess {
     static void Wheel(HostWindow& window, QWheelEvent& event, QWidget& on);
     // True when the window used the key.
     static bool Key(HostWindow& window, QKeyEvent& event);
-    static void Focus(HostWindow& window, bool in) {
-        in ? window.OnSetFocus() : window.OnKillFocus();
-    }
+    // The focus came or went; the window that lost it is the next one's previous focus.
+    static void Focus(HostWindow& window, bool in);
     static void Enter(HostWindow& window);
     static void Leave(HostWindow& window) { window.OnMouseLeave(); }
     static void ContextMenu(HostWindow& window, QContextMenuEvent& event, QWidget& on);

@@ -200,9 +200,10 @@ void HostTestDriver::WheelDelta(HostWindow& window, HostPoint point, int angleDe
 void HostTestDriver::Key(HostWindow& window, HostKey key, HostModifiers modifiers) {
     QWidget* focus = QApplication::focusWidget();
     QWidget* top = window.OuterWidget() != nullptr ? window.OuterWidget()->window() : nullptr;
-    QWidget* target = focus != nullptr && top != nullptr && focus->window() == top
-                          ? focus
-                          : window.ClientWidget();
+    // The focus of the window, or of a pop-up open over it (a combo's list).
+    const bool focusHere = focus != nullptr && top != nullptr &&
+                           (focus->window() == top || focus->window()->windowType() == Qt::Popup);
+    QWidget* target = focusHere ? focus : window.ClientWidget();
     const int qtKey = HostKeyToQt(key);
     const QString text = KeyText(key, modifiers);
     const Qt::KeyboardModifiers mods = QtModifiers(modifiers.Bits());
@@ -363,9 +364,10 @@ namespace {
 void SendKey(HostWindow& window, QEvent::Type type, HostKey key, HostModifiers modifiers) {
     QWidget* focus = QApplication::focusWidget();
     QWidget* top = window.OuterWidget() != nullptr ? window.OuterWidget()->window() : nullptr;
-    QWidget* target = focus != nullptr && top != nullptr && focus->window() == top
-                          ? focus
-                          : window.ClientWidget();
+    // The focus of the window, or of a pop-up open over it (a combo's list).
+    const bool focusHere = focus != nullptr && top != nullptr &&
+                           (focus->window() == top || focus->window()->windowType() == Qt::Popup);
+    QWidget* target = focusHere ? focus : window.ClientWidget();
     QKeyEvent event(type, HostKeyToQt(key), QtModifiers(modifiers.Bits()), KeyText(key, modifiers));
     event.setTimestamp(Now(0));
     QCoreApplication::instance()->notify(target, &event);
