@@ -65,6 +65,10 @@ int SfDirectSliderCtrl::PositionAt(int x) const {
 }
 
 bool SfDirectSliderCtrl::PreTranslateInput(HostInput& input) {
+    if (input.target == this && input.kind == HostInput::Kind::MouseMove) {
+        // Seen here, since the slider's widget hears no moves without a button.
+        SetHover(GetThumbRect().Contains(input.point));
+    }
     if (input.target != this || input.kind != HostInput::Kind::MouseDown ||
         input.button != HostMouseButton::Left) {
         return HostSlider::PreTranslateInput(input);
@@ -96,11 +100,6 @@ void SfDirectSliderCtrl::SetHover(bool hover) {
         hover_ = hover;
         Invalidate();
     }
-}
-
-void SfDirectSliderCtrl::OnMouseMove(const HostMouse& mouse) {
-    SetHover(GetThumbRect().Contains(mouse.point));
-    HostSlider::OnMouseMove(mouse);
 }
 
 void SfDirectSliderCtrl::OnMouseLeave() {

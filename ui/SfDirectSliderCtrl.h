@@ -25,7 +25,6 @@ class SfDirectSliderCtrl : public HostSlider {
   protected:
     int OnCreate() override;
     bool PreTranslateInput(HostInput& input) override;
-    void OnMouseMove(const HostMouse& mouse) override;
     void OnMouseLeave() override;
     bool OnCustomDraw(HostCanvas& canvas) override;
     void OnSettingChange() override;

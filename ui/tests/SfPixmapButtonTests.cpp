@@ -209,6 +209,30 @@ TEST_F(SfPixmapButtonTest, LoadsOncePerChangeAndRepaintsOnlyForANewCheckValue) {
     EXPECT_EQ(system.GetLoadCount(), 3);
 }
 
+TEST_F(SfPixmapButtonTest, FourSingleBitmapsEachKeepTheirOwnSize) {
+    const uint32_t first = 9111;
+    const char* colours[] = {"red", "lime", "blue", "yellow"};
+    for (uint32_t k = 0; k < 4; ++k) {
+        ASSERT_TRUE(
+            folder_.Draw(first + k, "-size " + std::to_string(8 + k) + "x6 xc:" + colours[k]));
+    }
+    SfPixmapButton button;
+    button.SetBitmaps(first, first + 1, first + 2, first + 3);
+    ASSERT_TRUE(Make(button));
+    button.UpdateImages();
+    EXPECT_EQ(button.GetClientRect(), (HostRect{0, 0, 8, 6}));
+    for (int k = 0; k < SfPixmapButton::kImageCount; ++k) {
+        ASSERT_NE(button.GetImage(0, k), nullptr) << k;
+        EXPECT_EQ(button.GetImage(0, k)->GetWidth(), 8 + k) << k;
+    }
+    driver_.Move(button, {2, 2});
+    driver_.Press(button, HostMouseButton::Left, {2, 2}, HostModifiers::kLeftButton);
+    driver_.Pump();
+    EXPECT_EQ(driver_.Grab(button).pixelColor(2, 2), QColor(0, 255, 0));
+    driver_.Release(button, HostMouseButton::Left, {2, 2});
+    EXPECT_EQ(button.GetLoadCount(), 4);
+}
+
 TEST_F(SfPixmapButtonTest, TheToolTipTextIsTheTextOrTheStringOfTheId) {
     SfPixmapButton button;
     ASSERT_TRUE(Make(button));

@@ -12,6 +12,7 @@
 
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostControls.h"
+#include "host/ui/HostTheme.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "ui/LinkSliderCtrl.h"
@@ -125,6 +126,25 @@ TEST_F(SfSliderCtrlTest, APressSetsThePositionOverTheSpanOrIsIgnoredBesideTheThu
         }
         slider.Destroy();
     }
+}
+
+TEST_F(SfSliderCtrlTest, TheThumbIsHotUnderThePointerAndThemedUntilStylesAreOff) {
+    SfDirectSliderCtrl slider(HostSlider::kNoTicks);
+    Place(slider, {0, 0, 400, 60}, 0, 100);
+    const HostRect thumb = slider.GetThumbRect();
+    const HostPoint on{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    driver_.Move(slider, on);
+    EXPECT_TRUE(slider.IsThumbHot());
+    driver_.Move(slider, {300, on.y});
+    EXPECT_FALSE(slider.IsThumbHot());
+    // The theme's look, then the layer's own once the styles are off and a setting changed.
+    const QImage themed = driver_.Grab(slider);
+    EXPECT_EQ(HostTheme::SetWindowTheme(slider, u"", u""), HostTheme::kOk);
+    parent_.BroadcastSettingChange();
+    driver_.Pump();
+    const QImage classic = driver_.Grab(slider);
+    EXPECT_EQ(themed.size(), classic.size());
+    EXPECT_NE(themed, classic);
 }
 
 TEST_F(SfSliderCtrlTest, ARangeNearThe32BitLimitIsSplitWithoutOverflow) {
