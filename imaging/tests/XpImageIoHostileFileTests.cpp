@@ -144,16 +144,17 @@ Outcome OfPixmap(const XpImageIo& reader, const std::unique_ptr<XpPixmapBase>& p
     return o;
 }
 
-// The read stayed within its bounds; `what` names it in a failure.
-void ExpectCheap(const Outcome& o, const std::string& what) {
+// The read stayed within its bounds (`limit`, 256 MiB unless said); `what` names it in a
+// failure.
+void ExpectCheap(const Outcome& o, const std::string& what, int64_t limit = kLimit) {
     EXPECT_GT(o.residentPeak, 0) << what;
     // What the read added: a program run whole holds what its earlier cases left resident.
-    EXPECT_LT(o.residentPeak - o.residentStart, kLimit)
+    EXPECT_LT(o.residentPeak - o.residentStart, limit)
         << what << ": peak resident size " << o.residentPeak / kMiB << " MiB, "
         << o.residentStart / kMiB << " MiB before";
     if (o.heapPeak >= 0) {
-        EXPECT_LT(o.heapPeak, kLimit) << what << ": heap peak " << o.heapPeak / kMiB << " MiB";
-        EXPECT_LT(o.largestAllocation, kLimit)
+        EXPECT_LT(o.heapPeak, limit) << what << ": heap peak " << o.heapPeak / kMiB << " MiB";
+        EXPECT_LT(o.largestAllocation, limit)
             << what << ": largest allocation " << o.largestAllocation / kMiB << " MiB";
     }
 }
@@ -221,9 +222,11 @@ TEST_F(HostileFiles, AJpegClaimingAHugeFrameIsRefusedAtEveryScale) {
     } const cases[] = {
         // Beyond the pixel budget: refused before the library allocates anything.
         {"huge.jpg", "-progressive -sample 2x2", 30000, 30000, kXpErrNotPossible},
-        // Within the budget, but all its coefficients would need 1.5 GB: the library's memory
-        // limit ends the decode.
-        {"coefficients.jpg", "-progressive -sample 1x1", 16000, 16000, kXpErrNotPossible},
+        // Within the budget, but its coefficients would need 732 MiB (1.4 GiB without
+        // subsampling) for a kilobyte of scans: a broken picture, refused before the library
+        // allocates them.
+        {"coefficients.jpg", "-progressive", 16000, 16000, kXpErrImageDecode},
+        {"full.jpg", "-progressive -sample 1x1", 16000, 16000, kXpErrImageDecode},
     };
     for (const Case& c : cases) {
         ClaimingJpeg(c.name, c.options, c.width, c.height);
@@ -238,7 +241,7 @@ TEST_F(HostileFiles, AJpegClaimingAHugeFrameIsRefusedAtEveryScale) {
             });
             EXPECT_EQ(o.result, c.result) << what;
             EXPECT_EQ(o.width, 0) << what;
-            ExpectCheap(o, what);
+            ExpectCheap(o, what, 64 * kMiB);
         }
         const Outcome fitted = Measure([&] {
             XpImageIoJpeg reader;
@@ -246,7 +249,7 @@ TEST_F(HostileFiles, AJpegClaimingAHugeFrameIsRefusedAtEveryScale) {
                             reader.ReadFittedPixmapFromPath(path, {112, 112}, nullptr, true, true));
         });
         EXPECT_EQ(fitted.result, c.result) << c.name;
-        ExpectCheap(fitted, std::string(c.name) + " fitted");
+        ExpectCheap(fitted, std::string(c.name) + " fitted", 64 * kMiB);
         // No thumbnail of its own: none, and nothing decoded.
         const Outcome thumbnail = Measure([&] {
             XpImageIoJpeg reader;
@@ -255,6 +258,22 @@ TEST_F(HostileFiles, AJpegClaimingAHugeFrameIsRefusedAtEveryScale) {
         EXPECT_EQ(thumbnail.result, kXpOk) << c.name;
         EXPECT_EQ(thumbnail.width, 0) << c.name;
         ExpectCheap(thumbnail, std::string(c.name) + " thumbnail");
+    }
+}
+
+// The largest progressive pictures a camera-size library holds, 48 megapixels with and without
+// colour subsampling (144 and 288 MB of coefficients), stay within the limit and read reduced
+// as djpeg reads them.
+TEST_F(HostileFiles, TheLargestRealProgressiveJpegsStillRead) {
+    Run("convert -size 8000x6000 gradient:'#203040-#e0c0a0' -depth 8 " + Quoted("large.ppm"));
+    for (const char* options : {"-progressive", "-progressive -sample 1x1"}) {
+        Encode("large.jpg", "large.ppm", options);
+        XpImageIoJpeg reader;
+        auto pixmap =
+            reader.ReadReducedPixmapFromPath(folder_.Wide("large.jpg"), 8, nullptr, false, false);
+        ASSERT_NE(pixmap, nullptr) << options << " result " << reader.GetResult();
+        jpeg_test::ExpectSamePixels(
+            *pixmap, Reference("large.jpg", "-dct int -nosmooth -scale 1/8"), options);
     }
 }
 
