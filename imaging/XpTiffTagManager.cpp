@@ -215,6 +215,11 @@ bool ReadIfd(ReadContext& ctx, XpTiffTagIFD& ifd, uint64_t& offset) {
                 list.AddIfd(std::move(sub));
             }
         }
+        // Only a maker note of one IFD is written as one: the IFDs of a longer list are
+        // written as the IFDs of any list, so that none is dropped.
+        for (int j = 0; isMakerNote && j < list.GetIfdCount(); ++j) {
+            list.GetIfd(j)->SetMakerNote(list.GetIfdCount() == 1);
+        }
     }
     ctx.path.pop_back();
     return true;
@@ -416,7 +421,7 @@ uint64_t WriteIfd(BlockWriter& w, BlockSpace& space, XpTiffTagIFD& ifd,
         w.U16(field, entry.GetTag());
         if (entry.IsIfdList()) {
             auto& list = static_cast<XpTiffTagDataIFD&>(entry);
-            if (entry.GetTag() == kXpTiffTagMakerNote) {
+            if (XpTiffIsMakerNoteIfd(entry)) {
                 XpTiffTagIFD* sub = list.GetIfd(0);
                 sub->SortEntries();
                 w.U16(field + 2, XpTiffTagTypeUndefined::kCode);
