@@ -24,10 +24,6 @@ int OrvFuzzOne(const uint8_t* data, size_t size) {
     if (reader.GetStoredImageSize(*stream, 0, &stored) != kXpOk) {
         return 0;
     }
-    // libtiff reads the whole picture before every scale-th row is kept.
-    if (int64_t{stored.x} * stored.y > kOrvFuzzMaxPixels) {
-        return -1;
-    }
     const int scales[] = {1, 2, 4, 8, 16, 32, 3, 1};
     (void)reader.ReadReducedPixmap(*stream, 0, scales[data[size - 1] & 7], nullptr, true, true);
     return 0;
