@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -368,6 +369,13 @@ TEST_P(ExiftoolBlockTest, WrittenBackReadsTheSameAndValidates) {
     EXPECT_EQ(tiff_test::Run("exiftool -b -ThumbnailImage '" + after + "'"),
               tiff_test::Run("exiftool -b -ThumbnailImage '" + before + "'"));
     EXPECT_EQ(ValidationWarnings(after), ValidationWarnings(before));
+
+    // Read back and written again, the block is the same bytes.
+    XpTiffTagManager again;
+    ASSERT_TRUE(again.ReadMemory(written.data(), written.size(), kXpMakerNoteIfdWithHeader));
+    std::vector<uint8_t> second;
+    ASSERT_EQ(again.WriteToBuffer(second), blockSize);
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), written.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ExiftoolBlockTest, ::testing::Values(false, true),
@@ -1128,6 +1136,22 @@ TEST_P(ExiftoolBlockTest, StreamsReadAndWriteTheSameBlock) {
 
 namespace {
 
+// The directories exiftool -v3 lists in a block, by name and entry count, in order.
+std::string Directories(const std::vector<uint8_t>& block) {
+    TempDir dir;
+    tiff_test::WriteBytes(dir.File("block.exif"), block);
+    std::istringstream lines(tiff_test::Run("exiftool -v3 '" + dir.File("block.exif") + "'"));
+    std::string line;
+    std::string out;
+    while (std::getline(lines, line)) {
+        const size_t plus = line.find("+ [");
+        if (plus != std::string::npos && line.find("directory") != std::string::npos) {
+            out += line.substr(plus) + "\n";
+        }
+    }
+    return out;
+}
+
 // Blocks laid out by the tag tests' builder in shapes that cameras and damaged files give:
 // written, read back and written again, each gives the same bytes, in every maker-note mode.
 TEST(XpTiffTagManagerWrite, EveryLayoutReadsBackToTheSameBlock) {
@@ -1154,6 +1178,26 @@ TEST(XpTiffTagManagerWrite, EveryLayoutReadsBackToTheSameBlock) {
              b.Add(maker, kXpTiffTagMakerNote, 7, static_cast<uint32_t>(inner.size()), inner, 1);
              b.AddValues<uint32_t>(maker, 8194, 4, {0x12345678});
              return b.Build();
+         }},
+        {"a maker note of another maker with values beyond its count, then IFD1",
+         [](bool big) {
+             TiffBuilder b(big);
+             const int ifd0 = b.AddIfd();
+             const int exif = b.AddIfd();
+             const int ifd1 = b.AddIfd();
+             b.AddAscii(ifd0, 271, "NIKON");
+             b.AddPointer(ifd0, kXpTiffTagExifIfd, exif);
+             b.Chain(ifd0, ifd1);
+             std::vector<uint8_t> note(41);
+             for (size_t i = 0; i < note.size(); ++i) {
+                 note[i] = static_cast<uint8_t>(i * 7 + 3);
+             }
+             b.Add(exif, kXpTiffTagMakerNote, 7, static_cast<uint32_t>(note.size()), note, 1);
+             b.AddValues<uint16_t>(ifd1, 259, 3, {6});
+             std::vector<uint8_t> block = b.Build();
+             // The entry declares 24 of the 41 bytes: the rest lies beyond its count.
+             b.Patch32(block, b.EntryPosition(exif, 0) + 4, 24);
+             return block;
          }},
         {"a maker note of two IFDs",
          [](bool big) {
@@ -1191,9 +1235,14 @@ TEST(XpTiffTagManagerWrite, EveryLayoutReadsBackToTheSameBlock) {
                 std::vector<uint8_t> second;
                 ASSERT_GT(again.WriteToBuffer(second), 0);
                 EXPECT_EQ(second, first);
-                // Every IFD that was read is written.
+                // Every IFD that was read is written; read as pictures are read for a change
+                // (the maker-note mode that drops none), exiftool finds every directory of the
+                // original in it.
                 int depth = 0;
                 EXPECT_EQ(CountIfds(again, &depth), CountIfds(m, &depth));
+                if (mode == kXpMakerNoteIfdWithHeader) {
+                    EXPECT_EQ(Directories(second), Directories(block));
+                }
             }
         }
     }
