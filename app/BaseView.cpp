@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIView.h"

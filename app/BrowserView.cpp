@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/MainFrameMetrics.h"
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbHitTestData.h"
 #include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbUIObjectComposite.h"

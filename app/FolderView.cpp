@@ -1,8 +1,8 @@
 #include "app/FolderView.h"
 
 #include "app/MainFrameMetrics.h"
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbContents.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIView.h"
 #include "framework/XfApplication.h"
 #include "framework/XfData.h"

@@ -91,6 +91,12 @@ function(orv_tests name target)
     # Cases that take a machine-wide resource another test program also takes (ORV_TESTS_LOCKED:
     # a GoogleTest filter, ORV_TESTS_LOCK: the resource's name) are discovered apart and run
     # under ctest's lock of that name, never beside the other program's holder.
+    # Cases that need a server of a ctest fixture (ORV_TESTS_FIXTURES: the fixtures' names, as
+    # "cups" for the private print server) run after its setup and before its cleanup.
+    set(fixtures)
+    if(ORV_TESTS_FIXTURES)
+      set(fixtures FIXTURES_REQUIRED "${ORV_TESTS_FIXTURES}")
+    endif()
     set(filter)
     if(ORV_TESTS_LOCKED)
       set(filter TEST_FILTER "-${ORV_TESTS_LOCKED}")
@@ -98,13 +104,13 @@ function(orv_tests name target)
         DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         TEST_FILTER "${ORV_TESTS_LOCKED}"
-        PROPERTIES TIMEOUT 300 RESOURCE_LOCK ${ORV_TESTS_LOCK})
+        PROPERTIES TIMEOUT 300 RESOURCE_LOCK ${ORV_TESTS_LOCK} ${fixtures})
     endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       ${filter}
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300 ${fixtures})
   endif()
 endfunction()
 
@@ -130,4 +136,30 @@ endfunction()
 #   orv_tests_apart(tests/<file>...)
 function(orv_tests_apart)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# A window-manager test program: run whole under a virtual X server with openbox (xvfb-run),
+# never beside another one (the lock x11_display), after the setup of the named ctest fixtures.
+#   orv_x11_tests(<name> SOURCES <files>... DEPS <targets>... [FIXTURES <fixtures>...])
+function(orv_x11_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;FIXTURES" ${ARGN})
+  if(NOT ORV_TESTS)
+    return()
+  endif()
+  find_program(ORV_XVFB_RUN xvfb-run)
+  add_executable(${name}_x11_tests ${ARG_SOURCES})
+  set_target_properties(${name}_x11_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+    ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name}_x11_tests PRIVATE ${ARG_DEPS} host_ui_testing host_ui_x11_testing)
+  target_compile_options(${name}_x11_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
+  target_link_options(${name}_x11_tests PRIVATE -no-pie)
+  if(ORV_XVFB_RUN)
+    add_test(NAME ${name}_x11
+      COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1920x1080x24 -noreset"
+              $<TARGET_FILE:${name}_x11_tests>)
+    set_tests_properties(${name}_x11 PROPERTIES TIMEOUT 600 RESOURCE_LOCK x11_display)
+    if(ARG_FIXTURES)
+      set_tests_properties(${name}_x11 PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
+    endif()
+  endif()
 endfunction()

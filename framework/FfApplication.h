@@ -37,6 +37,7 @@ class HxDataBaseManager;
 class SfImporterModuleManager;
 class XpCalendarEventManager;
 class XpPrinterManager;
+class IHostPrintSpooler;
 
 class FfApplication : public XfApplication {
   public:
@@ -122,6 +123,8 @@ class FfApplication : public XfApplication {
     std::unique_ptr<BbTextManager> textManager_;
     std::unique_ptr<BbHitTestStocker> hitTestStocker_;
     std::unique_ptr<FfImageFilterManager> imageFilterManager_;
+    // The print spooler the printer manager asks (CUPS); it outlives the manager.
+    std::unique_ptr<IHostPrintSpooler> printSpooler_;
     std::unique_ptr<XpPrinterManager> printerManager_;
     XpSharedPtr<BbFilterManagerForContents> contentsFilterManager_;
     XpSharedPtr<BbFilterManagerForFilmroll> filmrollFilterManager_;

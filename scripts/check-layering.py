@@ -5,18 +5,15 @@ Rules:
   1. A folder includes only its own layer and the layers below it. Every layer below the GUI may
      include the host/ substitutes, except the window system's Qt side: host/ui is for the GUI
      subsystems only, and of host/qtdraw only browser/view may include the Qt-free headers.
-     host/qtdraw itself includes only platform, imaging, host/uicore and itself.
+     host/qtdraw itself includes only platform, imaging, host/uicore and itself. host/print (the
+     printers over CUPS and Qt Print Support) is for the GUI subsystems only too.
   2. Nothing below the GUI subsystems includes a Qt header, nor do the Qt-free headers of
-     host/qtdraw, nor the public headers of host/ui (all but its *Private.h and HostQt.h), which
-     forward-declare the Qt types they name. The main window (app) reaches Qt only through
+     host/qtdraw, nor the public headers of host/ui (all but its *Private.h and HostQt.h) and of
+     host/print (all but its *Private.h), which forward-declare the Qt types they name. The main window (app) reaches Qt only through
      host/ui and includes no Qt header at all; the dialogs of ui/ reach Qt only through host/ui
      too (their tests may look at grabbed pictures).
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
-  5. The sources of browser/core that browser/core/ViewEngineSources.txt lists are compiled into
-     the view engine's library and may include what browser/view may; every other file of
-     browser/core, and every header there, may not include browser/view. Only existing sources
-     may be listed.
 Prints every violation and exits 1 when there is one.
 """
 import os
@@ -29,12 +26,13 @@ HOST_LOW = "host"          # the non-GUI substitute layers (registry, files, pro
 # platform includes nothing of ours; the substitute layers stand on it, and every layer above
 # platform may reach them. What platform needs of them it declares as an interface that the
 # program's composition installs (platform/IXpRegistryStore.h).
-GUI = ["app", "viewer", "output", "ui", "host/ui", "host/qtdraw"]
+GUI = ["app", "viewer", "output", "ui", "host/ui", "host/print", "host/qtdraw"]
 # The benchmarks of host/qtdraw compare the layers' drawing with Qt's: they sit above both.
 BENCH = "host/qtdraw/bench"
 # The main window's benchmarks compare its paint with Qt's own.
 APP_BENCH = "app/bench"
-LOW = ["host", "platform", "imaging", "framework", "contentdb", "browser/core", "browser/view"]
+LOW = ["host", "platform", "imaging", "framework", "contentdb", "browser/core", "browser/view",
+       "browser/core/browsers"]
 
 # Layer folder -> folders it may include. Longest prefix wins.
 ALLOWED = {
@@ -45,6 +43,11 @@ ALLOWED = {
     "contentdb": ["platform", "imaging", "framework", "contentdb", HOST_LOW],
     "browser/core": ["platform", "imaging", "framework", "contentdb", "browser/core", HOST_LOW],
     "browser/view": ["platform", "imaging", "framework", "contentdb", "browser/core", "browser/view", HOST_LOW],
+    # The browsers, their filter managers and the sorters and group builders build and order the
+    # view engine's objects. The view engine still reaches their headers (its views hold their
+    # browser and sort and filter with them), so the two libraries link each other.
+    "browser/core/browsers": ["platform", "imaging", "framework", "contentdb", "browser/core",
+                              "browser/view", HOST_LOW],
     "plugins/filters": ["platform", "imaging", "plugins/filters"],
     "tools/mpthumb": ["platform", "imaging", "tools/mpthumb", HOST_LOW],
     "libs/mp4probe": ["platform", "libs/mp4probe"],
@@ -68,12 +71,13 @@ ALLOWED["host/uicore"] = [HOST_LOW]
 QTDRAW_QT_FREE = {"host/qtdraw/HostCanvas.h", "host/qtdraw/HostFont.h",
                   "host/qtdraw/HostTextLayout.h", "host/qtdraw/HostSysColor.h",
                   "host/qtdraw/HostDrawTesting.h"}
-GUI_SUBSYSTEMS = {"app", "viewer", "output", "ui", "host/ui"}
+GUI_SUBSYSTEMS = {"app", "viewer", "output", "ui", "host/ui", "host/print"}
 
 
 def is_host_ui_public_header(rel):
-    """A header of host/ui that the GUI subsystems include: no Qt header may show in it."""
-    if not rel.startswith("host/ui/") or not rel.endswith(".h"):
+    """A header of host/ui or host/print that the GUI subsystems include: no Qt header may show
+    in it."""
+    if not rel.startswith(("host/ui/", "host/print/")) or not rel.endswith(".h"):
         return False
     name = rel.rsplit("/", 1)[1]
     return not name.endswith("Private.h") and name != "HostQt.h"
@@ -81,8 +85,8 @@ def is_host_ui_public_header(rel):
 
 def window_system_problem(layer, inc, target):
     """Why `layer` may not include the window-system header `inc`, or None."""
-    if target == "host/ui" and layer not in GUI_SUBSYSTEMS:
-        return "only the GUI subsystems include host/ui"
+    if target in ("host/ui", "host/print") and layer not in GUI_SUBSYSTEMS:
+        return f"only the GUI subsystems include {target}"
     if target == "host/qtdraw" and layer not in GUI_SUBSYSTEMS | {"host/qtdraw", BENCH}:
         if layer != "browser/view":
             return "below the GUI only browser/view includes host/qtdraw"
@@ -99,37 +103,10 @@ TEST_APPLICATION = {"testing/FfTestApplication.cpp", "testing/FfTestApplication.
 TEST_CONTENT_DB = {"testing/OrvContentDbFixture.h"}
 
 QT_OK = set(GUI) | {BENCH}
-KNOWN = sorted(set(ALLOWED) | {"host/ui"}, key=len, reverse=True)
+KNOWN = sorted(set(ALLOWED) | {"host/ui", "host/print"}, key=len, reverse=True)
 SKIP_DIRS = {"build", "out", ".git", ".ci", "scripts", "cmake", "resources", "third_party"}
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-
-
-# The list of browser/core's sources that belong to the view engine's library.
-VIEW_ENGINE_LIST = "browser/core/ViewEngineSources.txt"
-
-
-def view_engine_sources(problems):
-    """The paths (from ROOT) that the list names; problems for entries that cannot be listed."""
-    listed = set()
-    path = os.path.join(ROOT, VIEW_ENGINE_LIST)
-    if not os.path.exists(path):
-        return listed
-    with open(path, encoding="utf-8") as f:
-        for lineno, line in enumerate(f, 1):
-            name = line.split("#", 1)[0].strip()
-            if not name:
-                continue
-            rel = "browser/core/" + name
-            if not name.endswith((".cpp", ".cc", ".c")) or "/" in name:
-                problems.append(f"{VIEW_ENGINE_LIST}:{lineno}: "
-                                f"only sources of the folder may be listed: {name}")
-            elif not os.path.isfile(os.path.join(ROOT, rel)):
-                problems.append(f"{VIEW_ENGINE_LIST}:{lineno}: "
-                                f"listed source does not exist: {name}")
-            else:
-                listed.add(rel)
-    return listed
 
 
 def layer_of(rel):
@@ -142,7 +119,6 @@ def layer_of(rel):
 
 def main():
     problems = []
-    listed = view_engine_sources(problems)
     for dirpath, dirnames, filenames in os.walk(ROOT):
         rel_dir = os.path.relpath(dirpath, ROOT)
         if rel_dir == ".":
@@ -162,8 +138,7 @@ def main():
                 continue
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, ROOT).replace(os.sep, "/")
-            own_layer = "browser/view" if rel in listed else layer
-            allowed = ALLOWED[own_layer] + (["testing"] if in_tests or in_bench else [])
+            allowed = ALLOWED[layer] + (["testing"] if in_tests or in_bench else [])
             if rel in TEST_APPLICATION:
                 # The fixture that builds the real application for test programs of any layer.
                 allowed = allowed + ["framework"]
@@ -197,9 +172,9 @@ def main():
                     # An allowed entry is a layer folder, or one header of another layer.
                     if not any(target == a or target.startswith(a + "/") or inc == a
                                for a in allowed):
-                        problems.append(f'{rel}:{lineno}: {own_layer} may not include "{inc}" ({target})')
+                        problems.append(f'{rel}:{lineno}: {layer} may not include "{inc}" ({target})')
                         continue
-                    why = window_system_problem(own_layer, inc, target)
+                    why = window_system_problem(layer, inc, target)
                     if why:
                         problems.append(f'{rel}:{lineno}: "{inc}": {why}')
                     elif rel in QTDRAW_QT_FREE and target == "host/qtdraw" and inc not in QTDRAW_QT_FREE:

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     OrvStartTheSanitizersThread();
     const std::string root = ORV_TEST_ENV_ROOT;
     ::mkdir(root.c_str(), 0700);
+    // Fixtures that ctest starts beside the programs (the private print server) live there too.
+    ::setenv("ORV_TEST_ENV_ROOT", root.c_str(), 1);
     SetTestLocation("HOME", root + "/home");
     SetTestLocation("XDG_CONFIG_HOME", root + "/config");
     SetTestLocation("XDG_DATA_HOME", root + "/data");

@@ -1,7 +1,7 @@
 #include "ui/DlgProgressForBbCore.h"
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "framework/FfApplication.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "app/BrowserView.h"
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/bench/BbBenchApplicationFolder.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"
 #include "framework/FfApplication.h"

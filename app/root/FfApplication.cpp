@@ -8,8 +8,8 @@
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbCoreForBrowser.h"
 #include "browser/core/BbDiskCache.h"
-#include "browser/core/BbFilterManagerForContents.h"
-#include "browser/core/BbFilterManagerForFilmroll.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbFilterManagerForFilmroll.h"
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbEdgedNumber.h"
 #include "browser/view/BbHitTestStocker.h"
@@ -22,6 +22,7 @@
 #include "framework/XfNotification.h"
 #include "framework/XfResetList.h"
 #include "framework/XfStringsManager.h"
+#include "host/print/HostPrintSpoolerCups.h"
 #include "host/registry/HostRegistryXpStore.h"
 #include "output/XpPrinterManager.h"
 #include "platform/XpCalendarEventManager.h"
@@ -67,7 +68,9 @@ FfApplication::FfApplication() {
     hitTestStocker_ = std::make_unique<BbHitTestStocker>();
     textManager_ = std::make_unique<BbTextManager>(hitTestStocker_.get());
     imageFilterManager_ = std::make_unique<FfImageFilterManager>();
-    printerManager_ = std::make_unique<XpPrinterManager>();
+    // The CUPS spooler asks the server nothing until the printer list is first read.
+    printSpooler_ = std::make_unique<HostPrintSpoolerCups>();
+    printerManager_ = std::make_unique<XpPrinterManager>(*printSpooler_);
     contentsFilterManager_ = XpMakeShared<BbFilterManagerForContents>();
     filmrollFilterManager_ = XpMakeShared<BbFilterManagerForFilmroll>();
     importerModuleManager_ = std::make_unique<SfImporterModuleManager>();
@@ -98,6 +101,7 @@ FfApplication::~FfApplication() {
     contentsFilterManager_.Reset();
     Trace("printers");
     printerManager_.reset();
+    printSpooler_.reset();
     Trace("image filters");
     imageFilterManager_.reset();
     Trace("hit-test stocker");

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "framework/FfApplication.h"
 #include "host/ui/HostWindow.h"
 #include "host/ui/testing/HostTestDriver.h"

@@ -13,8 +13,8 @@
 
 #include "app/BaseView.h"
 #include "app/tests/AppTopFrame.h"
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIView.h"
 #include "browser/view/tests/BbViewTestSupport.h"
 #include "host/ui/testing/HostTestDriver.h"

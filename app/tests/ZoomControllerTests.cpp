@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/ZoomController.h"
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/XfData.h"

@@ -10,8 +10,8 @@
 
 #include "app/BrowserView.h"
 #include "app/ZoomController.h"
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"
 #include "browser/view/tests/BbCalendarTestSupport.h"

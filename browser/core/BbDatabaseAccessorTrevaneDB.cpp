@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbCommandQueue.h"
 #include "browser/core/BbCommandScheduler.h"
@@ -28,6 +27,7 @@
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
 #include "browser/core/IBbThumbnailDiskCache.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "contentdb/AddBbContents.h"
 #include "contentdb/HxContentCmd.h"
 #include "contentdb/HxContentCmdThread.h"
@@ -1609,7 +1609,8 @@ int32_t BbDatabaseAccessorTrevaneDB::OnNotify(XpSharedPtr<XfNotification> notifi
             if (data) {
                 XpStringT location;
                 location.Format(u"%s%d/", kTag, data->value);
-                // Addressed to the first browser (the main view's).
+                // Addressed to the first browser (the main view's), as a document: the
+                // conversion is why this file includes the browser's header.
                 XpSharedPtr<XfDocument> document;
                 if (FfApplication* application = FfGetApplication()) {
                     if (BbBrowserManager* browsers = application->GetBrowserManager()) {

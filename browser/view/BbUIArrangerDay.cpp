@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIDrawVisitorDay.h"
 #include "browser/view/BbUIObjectCalendar.h"
 #include "browser/view/BbUIScreen.h"

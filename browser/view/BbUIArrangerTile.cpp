@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "browser/core/BbContents.h"
-#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIDrawVisitorTile.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectContents.h"

@@ -1,6 +1,6 @@
 #include "browser/view/BbUIObjectComposite.h"
 
-#include "browser/core/BbUIObjectSorter.h"
+#include "browser/core/browsers/BbUIObjectSorter.h"
 #include "browser/view/BbUIObjectVisitor.h"
 
 BbUIObjectComposite::~BbUIObjectComposite() = default;

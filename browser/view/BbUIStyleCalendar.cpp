@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbUIMoveVisitor.h"
 #include "browser/view/BbUIObjectButton.h"

@@ -1,6 +1,6 @@
 #include "browser/view/BbUIStyleFilmroll.h"
 
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIObjectWidget.h"
 #include "framework/XfData.h"

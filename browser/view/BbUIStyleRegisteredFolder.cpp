@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "browser/core/BbBrowser.h"
-#include "browser/core/BbUIObjectRegisteredFolderSorter.h"
 #include "browser/core/BbUrl.h"
+#include "browser/core/browsers/BbBrowser.h"
+#include "browser/core/browsers/BbUIObjectRegisteredFolderSorter.h"
 #include "browser/view/BbBadgeManager.h"
 #include "contentdb/HxContentScanner.h"
 #include "framework/FfApplication.h"

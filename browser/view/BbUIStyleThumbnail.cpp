@@ -4,8 +4,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "browser/core/BbBrowser.h"
-#include "browser/core/BbUIObjectSorter.h"
+#include "browser/core/browsers/BbBrowser.h"
+#include "browser/core/browsers/BbUIObjectSorter.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"

@@ -4,8 +4,8 @@
 #include <map>
 #include <vector>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbUrl.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"

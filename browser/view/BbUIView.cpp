@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbUrl.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIModifyFlagsVisitor.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectContents.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIHitTestVisitor.h"
 #include "browser/view/BbUIModifyFlagsVisitor.h"
 #include "browser/view/BbUIObjectWidget.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIStyleRegisteredFolder.h"
 #include "browser/view/BbUIStyleTimeNavigator.h"

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The layering check on a small tree of its own: the window system's rules (who may include
 host/ui and host/qtdraw, the Qt-free headers, what host/uicore and host/qtdraw may include) and
-the list of browser/core's sources that the view engine compiles, each caught where they are
-broken, and nothing reported where they hold."""
+the browsers above the view engine, each caught where they are broken, and nothing reported where
+they hold."""
 import os
 import subprocess
 import sys
@@ -45,6 +45,11 @@ TREE = {
     "app/Frame.cpp": (['"host/ui/HostWindow.h"', '"framework/XfView.h"'], None),
     "app/Main.cpp": (["<QApplication>"], "Qt header <QApplication> in app: Qt only through host/ui"),
     "ui/Dialog.cpp": (["<QDialog>"], "ui reaches Qt only through host/ui"),
+    "output/Printer.cpp": (['"host/print/HostPrintSpooler.h"', '"host/ui/HostDialog.h"'], None),
+    "contentdb/Print.cpp": (['"host/print/HostPrintSpooler.h"'],
+                            "only the GUI subsystems include host/print"),
+    "host/print/HostPrintSpooler.h": (["<QPrinter>"], "Qt header <QPrinter> in a Qt-free header"),
+    "host/print/Cups.cpp": (['"host/ui/HostDialog.h"', "<QPrinterInfo>"], None),
     "ui/Box.cpp": (['"host/ui/HostDialog.h"', '"host/qtdraw/HostFont.h"'], None),
     "ui/tests/Grab.cpp": (["<QImage>", '"host/ui/testing/HostTestDriver.h"'], None),
     "browser/view/tests/Sheet.cpp": (['"host/qtdraw/HostDrawTesting.h"', '"testing/Fixture.h"'],
@@ -53,62 +58,15 @@ TREE = {
                                      '"host/qtdraw/HostPixmapImage.h"', "<QPainter>"], None),
     "host/qtdraw/bench/Window.cpp": (['"host/ui/HostWindow.h"'],
                                      "only the GUI subsystems include host/ui"),
+    # The browsers stand on the view engine; the rest of browser/core stands below it.
+    "browser/core/browsers/Sorter.cpp": (['"browser/view/BbUIObjectGroup.h"',
+                                          '"browser/core/BbContents.h"'], None),
+    "browser/core/Reader.cpp": (['"browser/view/BbUIObject.h"'],
+                                'browser/core may not include "browser/view/BbUIObject.h"'),
 }
 
 
-# The view-engine list of browser/core and a tree around it: (path, includes, expected problem).
-VIEW_ENGINE_LIST = "Sorter.cpp\n# a comment\n  Filter.cpp  # both listed\nStyle.h\nGone.cpp\n"
-VIEW_ENGINE_TREE = [
-    ("browser/core/Sorter.cpp", ['"browser/core/Sorter.h"', '"browser/view/BbUIObjectGroup.h"'],
-     None),
-    ("browser/core/Filter.cpp", ['"browser/core/Filter.h"', '"browser/view/BbUIObject.h"'], None),
-    # Its header names the view engine's types by declaration only.
-    ("browser/core/Sorter.h", ['"browser/view/BbUIObject.h"'],
-     'browser/core may not include "browser/view/BbUIObject.h"'),
-    # A header is refused even when the list names it.
-    ("browser/core/Style.h", ['"browser/view/BbUIObject.h"'],
-     'browser/core may not include "browser/view/BbUIObject.h"'),
-    ("browser/core/Reader.cpp", ['"browser/core/Reader.h"', '"browser/view/BbUIObject.h"'],
-     'browser/core may not include "browser/view/BbUIObject.h"'),
-    ("browser/core/Reader.h", [], None),
-    # A listed source is the view engine's, not a layer above it.
-    ("browser/core/Filter.h", [], None),
-    ("browser/core/tests/Plain.cpp", ['"browser/view/BbUIObject.h"'],
-     'browser/core may not include "browser/view/BbUIObject.h"'),
-]
-
-
-def write_tree(root, files):
-    for path, includes in files:
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write("".join(f"#include {inc}\n" for inc in includes))
-
-
 class LayeringRules(unittest.TestCase):
-    def test_the_view_engine_list_lets_only_its_sources_include_the_view_engine(self):
-        with tempfile.TemporaryDirectory() as root:
-            write_tree(root, [(p, inc) for p, inc, _ in VIEW_ENGINE_TREE])
-            with open(os.path.join(root, "browser/core/ViewEngineSources.txt"), "w") as f:
-                f.write(VIEW_ENGINE_LIST)
-            run = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
-            self.assertEqual(run.returncode, 1, run.stdout)
-            problems = [line for line in run.stdout.splitlines() if not line.startswith("layering:")]
-            for path, _, why in VIEW_ENGINE_TREE:
-                mine = [p for p in problems if p.startswith(path + ":")]
-                if why is None:
-                    self.assertEqual(mine, [], path)
-                else:
-                    self.assertEqual(len(mine), 1, f"{path}: {mine}")
-                    self.assertIn(why, mine[0])
-            listing = [p for p in problems if p.startswith("browser/core/ViewEngineSources.txt:")]
-            self.assertEqual(len(listing), 2, listing)
-            self.assertIn(":4: only sources of the folder may be listed: Style.h", listing[0])
-            self.assertIn(":5: listed source does not exist: Gone.cpp", listing[1])
-            self.assertEqual(len(problems), 6, problems)
-
-
     def test_each_rule_is_caught_where_it_is_broken_and_only_there(self):
         with tempfile.TemporaryDirectory() as root:
             for path, (includes, _) in TREE.items():

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "contentdb/HxContentNotifications.h"
 #include "framework/FfApplication.h"
 #include "framework/XfApplication.h"

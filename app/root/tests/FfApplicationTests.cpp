@@ -12,7 +12,7 @@
 
 #include "browser/core/BbCore.h"
 #include "browser/core/BbDiskCache.h"
-#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
 #include "framework/XfNotification.h"

@@ -413,16 +413,20 @@ TEST_F(AppProgramTest, WithoutAnyDisplayTheProgramSaysSoAndExits2) {
 // scripts/orv-run as make run starts the program without a display: a virtual X server with
 // openbox, on which the program's first window (here the refusal box, while another process owns
 // the mutex) is seen and closed with xdotool; when the program has ended nothing of the run's
-// session is left.
+// session is left. Started without XDG_RUNTIME_DIR (a plain root shell), the run gives the
+// program a private runtime folder, so Qt says nothing about it.
 TEST_F(AppProgramTest, OrvRunStartsTheProgramOnAVirtualDisplayAndLeavesNothingBehind) {
     for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
         if (Tool(std::string("command -v ") + tool).empty()) {
             GTEST_SKIP() << tool << " is missing";
         }
     }
+    // The session mutex lies in the test's runtime folder, so only the global case runs without
+    // one.
     struct Case {
         const char16_t* mutex;
-    } const cases[] = {{kSfGlobalViewerMutex}, {kSfSessionViewerMutex}};
+        bool withoutRuntimeFolder;
+    } const cases[] = {{kSfGlobalViewerMutex, true}, {kSfSessionViewerMutex, false}};
     // On a real X server Qt asks D-Bus for its theme and accessibility services, and libdbus
     // keeps a buffer of that to the end, which the leak checker of the test tree passes over.
     OrvTempFolder folder("spinerun");
@@ -436,10 +440,17 @@ TEST_F(AppProgramTest, OrvRunStartsTheProgramOnAVirtualDisplayAndLeavesNothingBe
         // A session of its own, so that whatever the run leaves can be found by its id.
         const char* source = std::getenv("ORV_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
-        ASSERT_TRUE(run.Start("/usr/bin/env",
-                              {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
-                               leaks, "setsid", "sh", "-c", "echo $$; exec \"$0\" \"$@\"",
-                               std::string(source) + "/scripts/orv-run", ORV_BROWSER_PROGRAM}));
+        const std::string errors = folder.Path("errors.txt");
+        std::vector<std::string> arguments = {"-u", "DISPLAY",        "-u", "WAYLAND_DISPLAY",
+                                              "-u", "QT_QPA_PLATFORM"};
+        if (c.withoutRuntimeFolder) {
+            arguments.insert(arguments.end(), {"-u", "XDG_RUNTIME_DIR"});
+        }
+        arguments.insert(arguments.end(),
+                         {leaks, "ERRORS=" + errors, "setsid", "sh", "-c",
+                          "echo $$; exec \"$0\" \"$@\" 2>\"$ERRORS\"",
+                          std::string(source) + "/scripts/orv-run", ORV_BROWSER_PROGRAM});
+        ASSERT_TRUE(run.Start("/usr/bin/env", arguments));
         std::string session;
         ASSERT_TRUE(run.ReadLine(&session));
         std::string line;
@@ -461,6 +472,7 @@ TEST_F(AppProgramTest, OrvRunStartsTheProgramOnAVirtualDisplayAndLeavesNothingBe
         EXPECT_EQ(run.Finish(), 0);
         // setsid made the run's session; nothing of it is left.
         EXPECT_EQ(Tool("ps -eo sid=,pid=,comm= | awk '$1 == " + session + "'"), "");
+        EXPECT_EQ(Tool("grep -i 'runtime' " + OrvShellQuote(errors)), "");
     }
     // The two texts differ in length, and so do the boxes.
     ASSERT_EQ(geometries.size(), 2u);

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <memory>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbProperty.h"
 #include "browser/core/bench/BbContentDbBenchFixture.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIStyleThumbnail.h"
 #include "browser/view/BbUIView.h"
 #include "host/qtdraw/HostDrawTesting.h"

@@ -13,10 +13,10 @@
 #include <mutex>
 #include <string>
 
-#include "browser/core/BbBrowserForMainView.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/bench/BbContentDbBenchFixture.h"
+#include "browser/core/browsers/BbBrowserForMainView.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"
 #include "browser/view/BbUIViewFolder.h"

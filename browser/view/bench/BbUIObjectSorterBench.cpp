@@ -19,7 +19,7 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbProperty.h"
 #include "browser/core/BbUIObjectSort.h"
-#include "browser/core/BbUIObjectSorter.h"
+#include "browser/core/browsers/BbUIObjectSorter.h"
 #include "browser/view/BbUIObjectContents.h"
 
 namespace {

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "browser/core/BbBrowserForMainView.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
-#include "browser/core/BbFilterManagerForContents.h"
 #include "browser/core/BbProperty.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
+#include "browser/core/browsers/BbBrowserForMainView.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"

@@ -1,4 +1,4 @@
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <thread>
 
-#include "browser/core/BbBrowserForContentsViewer.h"
-#include "browser/core/BbBrowserForThumbnailList.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbCore.h"
-#include "browser/core/BbFilterManagerForContents.h"
-#include "browser/core/BbFilterManagerForFilmroll.h"
+#include "browser/core/browsers/BbBrowserForContentsViewer.h"
+#include "browser/core/browsers/BbBrowserForThumbnailList.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbFilterManagerForFilmroll.h"
 #include "browser/view/tests/BbSuiteApplicationTest.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 #include "browser/core/BbProperty.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/tests/BbViewTestSupport.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "browser/core/BbFilterManagerForContents.h"
-#include "browser/core/BbFilterManagerForFilmroll.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbFilterManagerForFilmroll.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/core/BbFilterManagerForFilmroll.h"
+#include "browser/core/browsers/BbFilterManagerForFilmroll.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"

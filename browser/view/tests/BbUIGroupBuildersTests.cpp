@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "browser/core/BbUIFolderCompare.h"
-#include "browser/core/BbUIGroupBuilders.h"
 #include "browser/core/BbUIGroupTitles.h"
+#include "browser/core/browsers/BbUIGroupBuilders.h"
 #include "browser/view/BbUIObjectGroup.h"
 #include "browser/view/tests/BbViewStringsFixture.h"
 #include "platform/XpDateTime.h"

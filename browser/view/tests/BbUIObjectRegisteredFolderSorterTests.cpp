@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browser/core/BbProperty.h"
-#include "browser/core/BbUIObjectRegisteredFolderSorter.h"
+#include "browser/core/browsers/BbUIObjectRegisteredFolderSorter.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectGroup.h"
 #include "browser/view/tests/BbFilterTestSupport.h"

@@ -11,7 +11,7 @@
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbProperty.h"
 #include "browser/core/BbUIObjectSort.h"
-#include "browser/core/BbUIObjectSorter.h"
+#include "browser/core/browsers/BbUIObjectSorter.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIObjectGroup.h"

@@ -11,7 +11,7 @@
 
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
-#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIExtraInfo.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectContents.h"

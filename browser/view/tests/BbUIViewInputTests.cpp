@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIArrangerTile.h"
 #include "browser/view/tests/BbSuiteApplicationTest.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"

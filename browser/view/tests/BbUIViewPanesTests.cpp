@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
-#include "browser/core/BbFilterManagerForContents.h"
 #include "browser/core/BbUrl.h"
+#include "browser/core/browsers/BbBrowser.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIStyleTimeNavigator.h"

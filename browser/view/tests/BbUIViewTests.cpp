@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbProperty.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/tests/BbSuiteApplicationTest.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"

@@ -2,8 +2,7 @@
 // every n seconds or at n points), with a pending mode that the film-roll window edits and a
 // committed one in force, and the film-roll browser it tells about a change. The application
 // object makes one and loads and saves its mode with the contents filter's settings; it is not
-// an observer on the bus. The view engine's types are named here by declaration only; the source
-// is compiled with the view engine.
+// an observer on the bus. The view engine's types are named here by declaration only.
 //
 // Safe from any thread: the mode, the expressions and the target browser are guarded by the
 // manager's recursive lock, which a filter pass holds throughout.
@@ -12,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "platform/XpSharedPtr.h"
 
 class BbBrowser;

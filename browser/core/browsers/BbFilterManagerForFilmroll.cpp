@@ -1,6 +1,6 @@
-#include "browser/core/BbFilterManagerForFilmroll.h"
+#include "browser/core/browsers/BbFilterManagerForFilmroll.h"
 
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "framework/XfNotification.h"

@@ -1,4 +1,4 @@
-#include "browser/core/BbBrowserForContentsViewer.h"
+#include "browser/core/browsers/BbBrowserForContentsViewer.h"
 
 #include "browser/core/BbBrowserManager.h"
 

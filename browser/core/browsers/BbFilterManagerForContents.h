@@ -6,7 +6,7 @@
 // committed copy and marks the UI objects of a view as shown or filtered out (flag 0x10). The
 // application object makes one of each, registers the contents filter on the bus, loads their
 // settings at start-up and saves them at shut-down. The view engine's types are named here by
-// declaration only; the sources are compiled with the view engine.
+// declaration only.
 //
 // Safe from any thread: the criteria, the dirty flag and the expressions are guarded by the
 // manager's recursive lock, which a filter pass holds throughout (lock order: the filter manager

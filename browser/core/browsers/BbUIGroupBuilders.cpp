@@ -1,4 +1,4 @@
-#include "browser/core/BbUIGroupBuilders.h"
+#include "browser/core/browsers/BbUIGroupBuilders.h"
 
 #include "browser/core/BbUIGroupTitles.h"
 #include "browser/view/BbUIObjectGroup.h"

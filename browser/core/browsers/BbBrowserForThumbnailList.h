@@ -4,7 +4,7 @@
 // thread like every browser's.
 #pragma once
 
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 
 class BbBrowserForThumbnailList : public BbBrowser {
   public:

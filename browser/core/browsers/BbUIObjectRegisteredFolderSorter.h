@@ -1,7 +1,7 @@
 // The sorter of the registered-folder pane: it orders the folder buttons by their title or by
 // the folder's update or create date and groups them by the year or month of either date. It
 // holds no state: a clone is another instance. The view engine's types are named by declaration
-// only; the source is compiled with the view engine. Used under the lock of the style that owns
+// only. Used under the lock of the style that owns
 // the composite.
 #pragma once
 

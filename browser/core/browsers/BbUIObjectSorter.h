@@ -4,7 +4,7 @@
 // with a group builder (BbUIGroupBuilders.h) making the titled groups. Each object's key is read
 // from its contents once, into a record, before the stable sort; comparisons never touch the
 // contents. It holds no state: a clone is another instance. The view engine's types are named
-// by declaration only; the source is compiled with the view engine. Used under the lock of the
+// by declaration only. Used under the lock of the
 // style that owns the composite; the contents getters take each content's own lock.
 #pragma once
 

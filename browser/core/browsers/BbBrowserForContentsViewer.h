@@ -3,7 +3,7 @@
 // sender thread.
 #pragma once
 
-#include "browser/core/BbBrowserForThumbnailList.h"
+#include "browser/core/browsers/BbBrowserForThumbnailList.h"
 
 class BbBrowserForContentsViewer : public BbBrowserForThumbnailList {
   public:

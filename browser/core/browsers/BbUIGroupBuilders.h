@@ -1,6 +1,6 @@
 // The group builders of the sorters: each turns an ordered map of group keys to the indexes of
 // their objects into the view engine's group objects (BbUIObjectGroup, named here by declaration
-// only; the source is compiled with the view engine), each with its title, the index of its
+// only), each with its title, the index of its
 // first object and its object count, and writes every object's group number. The new groups take
 // the drawn rectangle and opacity of the previous groups in walking order, so that a regrouping
 // animates from where the old headers were. Used on the thread that rebuilds the UI object tree,

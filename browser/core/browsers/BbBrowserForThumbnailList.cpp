@@ -1,4 +1,4 @@
-#include "browser/core/BbBrowserForThumbnailList.h"
+#include "browser/core/browsers/BbBrowserForThumbnailList.h"
 
 #include "browser/core/BbBrowserManager.h"
 #include "browser/view/BbUIView.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpStringT.h"
 

@@ -1,4 +1,4 @@
-#include "browser/core/BbBrowserForMainView.h"
+#include "browser/core/browsers/BbBrowserForMainView.h"
 
 #include <algorithm>
 #include <list>
@@ -9,9 +9,9 @@
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
-#include "browser/core/BbFilterManagerForContents.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIStyle.h"

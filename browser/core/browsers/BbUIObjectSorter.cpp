@@ -1,4 +1,4 @@
-#include "browser/core/BbUIObjectSorter.h"
+#include "browser/core/browsers/BbUIObjectSorter.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -7,9 +7,9 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsPropertyHelper.h"
 #include "browser/core/BbProperty.h"
-#include "browser/core/BbUIGroupBuilders.h"
 #include "browser/core/BbUIGroupTitles.h"
 #include "browser/core/BbUIObjectSort.h"
+#include "browser/core/browsers/BbUIGroupBuilders.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIObjectGroup.h"
 #include "platform/XpPath.h"

@@ -1,8 +1,8 @@
-#include "browser/core/BbFilterManagerForContents.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 
-#include "browser/core/BbBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbUIFilterPredicates.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"

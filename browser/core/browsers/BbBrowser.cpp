@@ -1,4 +1,4 @@
-#include "browser/core/BbBrowser.h"
+#include "browser/core/browsers/BbBrowser.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
-#include "browser/core/BbUIObjectRegisteredFolderSorter.h"
+#include "browser/core/browsers/BbUIObjectRegisteredFolderSorter.h"
 
 #include <vector>
 
 #include "browser/core/BbProperty.h"
-#include "browser/core/BbUIGroupBuilders.h"
 #include "browser/core/BbUIObjectSort.h"
+#include "browser/core/browsers/BbUIGroupBuilders.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectGroup.h"
 
