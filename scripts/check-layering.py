@@ -11,7 +11,8 @@ Rules:
      host/qtdraw, nor the public headers of host/ui (all but its *Private.h and HostQt.h) and of
      host/print (all but its *Private.h), which forward-declare the Qt types they name. The main window (app) reaches Qt only through
      host/ui and includes no Qt header at all; the dialogs of ui/ reach Qt only through host/ui
-     too (their tests may look at grabbed pictures).
+     too (their tests may look at grabbed pictures). The viewer's model (viewer/ outside its
+     windows in viewer/ui) includes neither Qt nor host/ui.
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
 Prints every violation and exits 1 when there is one.
@@ -72,6 +73,13 @@ QTDRAW_QT_FREE = {"host/qtdraw/HostCanvas.h", "host/qtdraw/HostFont.h",
                   "host/qtdraw/HostTextLayout.h", "host/qtdraw/HostSysColor.h",
                   "host/qtdraw/HostDrawTesting.h"}
 GUI_SUBSYSTEMS = {"app", "viewer", "output", "ui", "host/ui", "host/print"}
+# The viewer's windows; the rest of viewer/ is its Qt-free model.
+VIEWER_UI = "viewer/ui/"
+
+
+def is_viewer_model(rel):
+    """A file of the viewer's model, which reaches neither Qt nor host/ui."""
+    return rel.startswith("viewer/") and not rel.startswith(VIEWER_UI)
 
 
 def is_host_ui_public_header(rel):
@@ -83,10 +91,12 @@ def is_host_ui_public_header(rel):
     return not name.endswith("Private.h") and name != "HostQt.h"
 
 
-def window_system_problem(layer, inc, target):
-    """Why `layer` may not include the window-system header `inc`, or None."""
+def window_system_problem(rel, layer, inc, target):
+    """Why `rel` of `layer` may not include the window-system header `inc`, or None."""
     if target in ("host/ui", "host/print") and layer not in GUI_SUBSYSTEMS:
         return f"only the GUI subsystems include {target}"
+    if target == "host/ui" and is_viewer_model(rel):
+        return "the viewer's model includes no host/ui (only viewer/ui does)"
     if target == "host/qtdraw" and layer not in GUI_SUBSYSTEMS | {"host/qtdraw", BENCH}:
         if layer != "browser/view":
             return "below the GUI only browser/view includes host/qtdraw"
@@ -160,6 +170,8 @@ def main():
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> in app: Qt only through host/ui")
                             elif layer not in QT_OK:
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> below the GUI layers")
+                            elif is_viewer_model(rel):
+                                problems.append(f"{rel}:{lineno}: Qt header <{inc}> in the viewer's model (only viewer/ui)")
                             elif layer == "ui" and not in_tests:
                                 problems.append(f"{rel}:{lineno}: ui reaches Qt only through host/ui")
                             elif rel in QTDRAW_QT_FREE or is_host_ui_public_header(rel):
@@ -174,7 +186,7 @@ def main():
                                for a in allowed):
                         problems.append(f'{rel}:{lineno}: {layer} may not include "{inc}" ({target})')
                         continue
-                    why = window_system_problem(layer, inc, target)
+                    why = window_system_problem(rel, layer, inc, target)
                     if why:
                         problems.append(f'{rel}:{lineno}: "{inc}": {why}')
                     elif rel in QTDRAW_QT_FREE and target == "host/qtdraw" and inc not in QTDRAW_QT_FREE:

@@ -6,7 +6,7 @@
 #include "browser/core/BbContentsVisitor.h"
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/BbResult.h"
-#include "browser/core/InfoPanelExifReader.h"
+#include "browser/core/SfTiffTagFormatter.h"
 #include "contentdb/HxDBContentData.h"
 #include "framework/XfStringsManager.h"
 #include "imaging/XpTiffTagManager.h"
@@ -432,7 +432,7 @@ void BbContents::SetFNumber(double fNumber) {
 XpStringT BbContents::GetFocalLengthText() {
     XpSingleLock lock(&lock_);
     if (data_.focalLength >= 0.0 && data_.focalLengthText.IsEmpty()) {
-        data_.focalLengthText = InfoTextFocalLength(data_.focalLength);
+        data_.focalLengthText = SfFormatFocalLength(data_.focalLength);
     }
     return data_.focalLengthText;
 }
@@ -441,7 +441,7 @@ XpStringT BbContents::GetExposureTimeText() {
     XpSingleLock lock(&lock_);
     if (data_.exposureDenominator >= 0 && data_.exposureText.IsEmpty()) {
         data_.exposureText =
-            InfoTextExposureTime(data_.exposureNumerator, data_.exposureDenominator);
+            SfFormatExposureTime(data_.exposureNumerator, data_.exposureDenominator);
     }
     return data_.exposureText;
 }
@@ -449,7 +449,7 @@ XpStringT BbContents::GetExposureTimeText() {
 XpStringT BbContents::GetFNumberText() {
     XpSingleLock lock(&lock_);
     if (data_.fNumber >= 0.0 && data_.fNumberText.IsEmpty()) {
-        data_.fNumberText = InfoTextFNumber(data_.fNumber);
+        data_.fNumberText = SfFormatFNumber(data_.fNumber);
     }
     return data_.fNumberText;
 }
@@ -770,8 +770,7 @@ void BbContents::SetFromTiffTags(const XpSharedPtr<XpTiffTagManager>& tags) {
         return;
     }
     XpSingleLock lock(&lock_);
-    constexpr uint16_t kExposureTimeTag = 0x829A;
-    constexpr uint16_t kFlashTag = 0x9209;
+    const SfTiffTagFormatter formatter(tags);
     if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyDateTaken, true)) {
         XpDateTime shooting;
         if (shooting.Parse(tag->FormatValue(0), u"%04d:%02d:%02d %02d:%02d:%02d")) {
@@ -784,10 +783,10 @@ void BbContents::SetFromTiffTags(const XpSharedPtr<XpTiffTagManager>& tags) {
     if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyModel, true)) {
         data_.model = tag->FormatValue(0);
     }
-    if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyFocalLength, true)) {
-        SetFocalLength(InfoPanelTagNumber(*tag));
+    if (tags->FindTag(kBbPropertyFocalLength, true) != nullptr) {
+        SetFocalLength(formatter.GetNumericValue(kBbPropertyFocalLength));
     }
-    const XpTiffTagDataBase* exposure = tags->FindTag(kExposureTimeTag, true);
+    const XpTiffTagDataBase* exposure = tags->FindTag(kSfTagExposureTime, true);
     if (exposure != nullptr && exposure->GetType() == XpTiffTagTypeRational::kCode &&
         exposure->GetCount() > 0 &&
         static_cast<const XpTiffTagData<XpTiffTagTypeRational>*>(exposure)
@@ -800,14 +799,14 @@ void BbContents::SetFromTiffTags(const XpSharedPtr<XpTiffTagManager>& tags) {
     } else {
         SetExposureTime(-1, -1);
     }
-    if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyFNumber, true)) {
-        SetFNumber(InfoPanelTagNumber(*tag));
+    if (tags->FindTag(kBbPropertyFNumber, true) != nullptr) {
+        SetFNumber(formatter.GetNumericValue(kBbPropertyFNumber));
     }
-    if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyIsoSpeed, true)) {
-        data_.isoSpeed = static_cast<int32_t>(InfoPanelTagNumber(*tag));
+    if (tags->FindTag(kBbPropertyIsoSpeed, true) != nullptr) {
+        data_.isoSpeed = static_cast<int32_t>(formatter.GetNumericValue(kBbPropertyIsoSpeed));
     }
-    if (const XpTiffTagDataBase* tag = tags->FindTag(kFlashTag, true)) {
-        data_.flash = static_cast<int32_t>(InfoPanelTagNumber(*tag));
+    if (tags->FindTag(kSfTagFlash, true) != nullptr) {
+        data_.flash = static_cast<int32_t>(formatter.GetNumericValue(kSfTagFlash));
     }
     XpGeoPosition position;
     if (tags->GetGeoPosition(&position)) {

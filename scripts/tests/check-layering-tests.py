@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The layering check on a small tree of its own: the window system's rules (who may include
-host/ui and host/qtdraw, the Qt-free headers, what host/uicore and host/qtdraw may include) and
-the browsers above the view engine, each caught where they are broken, and nothing reported where
-they hold."""
+host/ui and host/qtdraw, the Qt-free headers, what host/uicore and host/qtdraw may include, the
+viewer's model that reaches neither Qt nor host/ui) and the browsers above the view engine, each
+caught where they are broken, and nothing reported where they hold."""
 import os
 import subprocess
 import sys
@@ -39,8 +39,14 @@ TREE = {
                             'host/qtdraw may not include "framework/XfView.h"'),
     "host/qtdraw/Settings.cpp": (['"host/registry/HostRegistryStore.h"'],
                                  'host/qtdraw may not include "host/registry/HostRegistryStore.h"'),
-    "viewer/Window.cpp": (['"host/ui/HostWindow.h"', '"host/qtdraw/HostPixmapImage.h"',
-                           "<QWidget>"], None),
+    "viewer/ui/Window.cpp": (['"host/ui/HostWindow.h"', '"host/qtdraw/HostPixmapImage.h"',
+                              "<QWidget>"], None),
+    "viewer/Controller.cpp": (['"host/ui/HostWindow.h"'],
+                              "the viewer's model includes no host/ui (only viewer/ui does)"),
+    "viewer/Keeper.h": (["<QImage>"], "Qt header <QImage> in the viewer's model (only viewer/ui)"),
+    "viewer/tests/Thread.cpp": (["<QThread>"],
+                                "Qt header <QThread> in the viewer's model (only viewer/ui)"),
+    "viewer/Host.cpp": (['"framework/XfNotification.h"', '"plugins/filters/FxBase.h"'], None),
     "framework/Gui.cpp": (["<QImage>"], "Qt header <QImage> below the GUI layers"),
     "app/Frame.cpp": (['"host/ui/HostWindow.h"', '"framework/XfView.h"'], None),
     "app/Main.cpp": (["<QApplication>"], "Qt header <QApplication> in app: Qt only through host/ui"),
