@@ -18,15 +18,21 @@
 #include "framework/SfSuiteEnvironment.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
 #include "framework/XfRegistryKeys.h"
 #include "framework/XfResetList.h"
 #include "framework/XfStringsManager.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostIcon.h"
+#include "host/ui/HostInstanceWindow.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostReBarCtrl.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/HostShell.h"
+#include "host/uicore/HostMessageTarget.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpFilePathConverter.h"
@@ -66,7 +72,37 @@ HostPoint WorkAreaOffset(const SfMonitorManager& monitors, int index) {
     return {work.left - monitor.left, work.top - monitor.top};
 }
 
-// Runs the command on the content-command thread while the progress dialog follows it.
+// The text of a database that cannot be used, by the cause the database layer found.
+const char16_t* DatabaseErrorKey(HxDBOpenFailure failure) {
+    switch (failure) {
+        case HxDBOpenFailure::kInUse:
+            return u"Errors/DataBase/Open/InUse";
+        case HxDBOpenFailure::kNotADatabase:
+        case HxDBOpenFailure::kForeignDatabase:
+        case HxDBOpenFailure::kDamaged:
+            return u"Errors/DataBase/Open/NotADatabase";
+        case HxDBOpenFailure::kReadOnly:
+            return u"Errors/DataBase/Open/ReadOnly";
+        case HxDBOpenFailure::kSchemaNotWritten:
+        case HxDBOpenFailure::kRepairFailed:
+            return u"Errors/DataBase/Open/CannotWrite";
+        case HxDBOpenFailure::kNewerVersion:
+            return u"Errors/DataBase/Open/NewerVersion";
+        case HxDBOpenFailure::kCannotRead:
+            return u"Errors/DataBase/Open/CannotRead";
+        case HxDBOpenFailure::kNone:
+        case HxDBOpenFailure::kCannotOpen:
+        case HxDBOpenFailure::kWorkerNotStarted:
+            break;
+    }
+    return u"Errors/DataBase/Open/Other";
+}
+
+// The result of RunWithProgress when the command could not be handed to its thread.
+constexpr int32_t kNotPosted = -1;
+
+// Runs the command on the content-command thread while the progress dialog follows it: the
+// dialog's result, or kNotPosted without a dialog.
 int32_t RunWithProgress(XpSharedPtr<HxContentCmd> command, const XpStringT& titleKey,
                         const XpStringT& cancelText, bool noCancel) {
     DlgProgress dialog(nullptr);
@@ -76,14 +112,28 @@ int32_t RunWithProgress(XpSharedPtr<HxContentCmd> command, const XpStringT& titl
     dialog.SetCancelConfirmKey(cancelText);
     dialog.SetNoCancel(noCancel);
     if (!HxContentCmdThreadPost(std::move(command))) {
-        return 2;
+        return kNotPosted;
     }
     return dialog.DoModal();
 }
 
 }  // namespace
 
-MainFrame::MainFrame() {
+// A receiver without a window: a dispatcher's send reaches the frame's handlers on the UI thread
+// before the frame's window exists as well as after, so no question of the start-up is lost.
+class MainFrame::PromptReceiver final : public HostMessageTarget {
+  public:
+    explicit PromptReceiver(MainFrame& frame) : frame_(frame) { (void)OpenHandle(); }
+    void Close() { CloseHandle(); }
+
+  protected:
+    intptr_t OnMessage(HostMessage& message) override { return frame_.OnMessage(message); }
+
+  private:
+    MainFrame& frame_;
+};
+
+MainFrame::MainFrame() : prompts_(std::make_unique<PromptReceiver>(*this)) {
     if (!FfCreateApplication()) {
         return;
     }
@@ -93,6 +143,8 @@ MainFrame::MainFrame() {
     application->SetResourceHandle(XpPathCombine(
         XpPathCombine(XpGetSpecialFolderPath(kXpSpecialFolderProgram, false), u"resources"),
         u"ui"));
+    // Without its watch the converter keeps the volumes it found at the start: paths on a volume
+    // mounted later stay in their stored form until the next start.
     if (const XpSharedPtr<XpFilePathConverter> converter = application->GetPathConverter()) {
         (void)converter->Start();
     }
@@ -104,6 +156,7 @@ MainFrame::~MainFrame() {
     if (IsCreated()) {
         Destroy();
     }
+    prompts_->Close();
     if (&MouseCursorManager::Main() == &cursors) {
         MouseCursorManager::InstallMain(nullptr);
     }
@@ -131,14 +184,33 @@ bool MainFrame::OpenContentDatabase() {
     FfApplication* application = FfGetApplication();
     HxDataBaseManager* manager =
         application != nullptr ? application->GetDataBaseManager() : nullptr;
-    if (manager == nullptr || (made != kXpOk && made != kXpErrAlreadyExists) ||
-        !manager->Open(HxGetPathConverter(), databasePath, nullptr)) {
-        ShowGenericError();
+    if (manager == nullptr || (made != kXpOk && made != kXpErrAlreadyExists)) {
+        ShowDatabaseError(HxDBOpenFailure::kCannotOpen);
         return false;
     }
+    if (!manager->Open(HxGetPathConverter(), databasePath, nullptr)) {
+        if (manager->GetOpenFailure() != HxDBOpenFailure::kDamaged) {
+            ShowDatabaseError(manager->GetOpenFailure());
+            return false;
+        }
+        if (!ConfirmAndSetDamagedDatabaseAside()) {
+            return false;
+        }
+        if (!manager->Open(HxGetPathConverter(), databasePath, nullptr)) {
+            ShowDatabaseError(manager->GetOpenFailure());
+            return false;
+        }
+        rebuildPending_ = true;
+    }
+    // Without the entry the suite's reset tool leaves the file where it is; the start goes on.
     const XfResetList resetList(kXfResetApplication);
     (void)resetList.AddItem(u"DataBase", u"Rename", databasePath);
     contentThreadRunning_ = HxStartContentCmdThread();
+    if (!contentThreadRunning_) {
+        // No registration, check or import could run.
+        ShowDatabaseError(HxDBOpenFailure::kWorkerNotStarted);
+        return false;
+    }
     return true;
 }
 
@@ -151,7 +223,7 @@ bool MainFrame::PrepareContentDatabase() {
     const int32_t count = scanner.GetContentCount();
     if (count < 0) {
         // An unreadable database is not an empty one: its folder list stays as it is.
-        ShowGenericError();
+        ShowDatabaseError(HxDBOpenFailure::kCannotRead);
         return false;
     }
     if (count >= 1) {
@@ -187,6 +259,11 @@ bool MainFrame::PrepareContentDatabase() {
         runStartupCheck = true;
         return true;
     }
+    if (!folders.empty() && rebuildPending_) {
+        // The library made again in place of a damaged one: its folders as at a first run.
+        rebuildPending_ = false;
+        return RunFirstRegistration();
+    }
     if (!folders.empty()) {
         runStartupCheck = true;
         return true;
@@ -195,15 +272,12 @@ bool MainFrame::PrepareContentDatabase() {
     // The first run.
     DlgInitDBConfirm confirm(nullptr);
     if (confirm.DoModal() == kXfButtonOk) {
-        (void)HxContentScanner::SaveRegisteredFolders({SfGetDefaultPicturesFolder()});
-        auto command = XpMakeShared<HxContentCmdDBConsistency>();
-        command->kind = HxContentCmdKind::kFirstRegistration;
-        command->steps = kHxStepAddFolders;
-        // The command's rows belong to its thread: the command asks for the analysis of what
-        // it added itself (its ask flag), over the bus, once it has ended.
-        (void)RunWithProgress(command, u"Messages/ContentRegister",
-                              XfGetString(u"Warnings/DataBase/BreakDBProcess"), false);
-        return true;
+        if (!HxContentScanner::SaveRegisteredFolders({SfGetDefaultPicturesFolder()})) {
+            // The registration reads the list back: without it nothing would be registered.
+            ShowStartupError(XfGetString(u"Errors/Settings/NotWritten"));
+            return false;
+        }
+        return RunFirstRegistration();
     }
     auto information =
         XpMakeShared<XfNotificationInformation>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
@@ -213,6 +287,41 @@ bool MainFrame::PrepareContentDatabase() {
     information->SetCheckFlagName(u"NotInitialized");
     XpSharedPtr<XfNotification> shown = information;
     (void)OnShowNotificationMessage(shown);
+    return true;
+}
+
+bool MainFrame::RunFirstRegistration() {
+    auto command = XpMakeShared<HxContentCmdDBConsistency>();
+    command->kind = HxContentCmdKind::kFirstRegistration;
+    command->steps = kHxStepAddFolders;
+    // The command's rows belong to its thread: the command asks for the analysis of what it
+    // added itself (its ask flag), over the bus, once it has ended. A cancelled or failed
+    // registration is finished by the next start's check; one that never ran ends the start.
+    if (RunWithProgress(command, u"Messages/ContentRegister",
+                        XfGetString(u"Warnings/DataBase/BreakDBProcess"), false) == kNotPosted) {
+        ShowDatabaseError(HxDBOpenFailure::kWorkerNotStarted);
+        return false;
+    }
+    return true;
+}
+
+bool MainFrame::ConfirmAndSetDamagedDatabaseAside() {
+    auto question =
+        XpMakeShared<XfNotificationWarning>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                            kIdDataBaseQuestion, XpSharedPtr<XfObject>());
+    question->SetMessage(XfFormatString(u"Warnings/DataBase/Damaged", databasePath));
+    question->SetButtons(kXfButtonYes | kXfButtonNo);
+    XpSharedPtr<XfNotification> shown = question;
+    (void)OnShowNotificationMessage(shown);
+    if (shown->GetAnswer() != kXfButtonYes) {
+        // Ends the start as a database that cannot be used, the file as it was.
+        databaseFailed_ = true;
+        return false;
+    }
+    if (!HxDataBaseManager::SetDamagedFileAside(databasePath, nullptr)) {
+        ShowDatabaseError(HxDBOpenFailure::kReadOnly);
+        return false;
+    }
     return true;
 }
 
@@ -226,14 +335,17 @@ bool MainFrame::ConfirmAndMigrateDatabase() {
     }
     if (!FfGetApplication()->GetDataBaseManager()->UpdateSchema()) {
         // A half-migrated database is never used: the file stays as it was.
-        ShowGenericError();
+        ShowDatabaseError(HxDBOpenFailure::kSchemaNotWritten);
         return false;
     }
     if (HxContentScanner::GetRegisteredFolderCount() >= 1) {
         auto command = XpMakeShared<HxContentCmdDBConsistency>(true);
         command->kind = HxContentCmdKind::kConsistencyCheck;
         command->steps = kHxStepAddFolders;
-        (void)RunWithProgress(command, u"Messages/DBMigration", XpStringT(), true);
+        if (RunWithProgress(command, u"Messages/DBMigration", XpStringT(), true) == kNotPosted) {
+            ShowDatabaseError(HxDBOpenFailure::kWorkerNotStarted);
+            return false;
+        }
     }
     return true;
 }
@@ -253,10 +365,15 @@ void MainFrame::AskContentAnalysis(const std::list<HxDBContentData>& contents) {
     (void)OnConfirmContentAnalysis(asked);
 }
 
-void MainFrame::ShowGenericError() {
+void MainFrame::ShowDatabaseError(HxDBOpenFailure failure) {
+    ShowStartupError(XfFormatString(DatabaseErrorKey(failure), databasePath));
+}
+
+void MainFrame::ShowStartupError(const XpStringT& message) {
+    databaseFailed_ = true;
     auto error = XpMakeShared<XfNotificationError>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
-    error->SetMessage(XfGetString(u"Errors/Generic/Other"));
+    error->SetMessage(message);
     XpSharedPtr<XfNotification> shown = error;
     (void)OnShowNotificationMessage(shown);
 }
@@ -270,6 +387,7 @@ int32_t MainFrame::ShowInformation(int32_t id, const XpStringT& message, int32_t
 // ---- the prompts ----
 
 intptr_t MainFrame::OnShowNotificationMessage(XpSharedPtr<XfNotification>& notification) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     const XpSharedPtr<XfNotification> share = notification;
     auto prompt = XpDynamicPointerCast<XfNotificationWithPrompt>(share);
     if (!prompt) {
@@ -286,6 +404,7 @@ intptr_t MainFrame::OnShowNotificationMessage(XpSharedPtr<XfNotification>& notif
 }
 
 intptr_t MainFrame::OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (!notification) {
         return 0;
     }
@@ -298,11 +417,12 @@ bool MainFrame::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
     if (!notification) {
         return false;
     }
+    // A question refused (the frame's window gone) gets its default answer.
     const int32_t kind = notification->GetKind();
     if (IsMessageKind(kind)) {
-        (void)SendQuestionToWindow(kMsgShowNotification, notification);
+        (void)UIAdapterSendQuestion(prompts_->Handle(), kMsgShowNotification, notification);
     } else if (kind == kXfKindConfirmAnalysis) {
-        (void)SendQuestionToWindow(kMsgConfirmAnalysis, notification);
+        (void)UIAdapterSendQuestion(prompts_->Handle(), kMsgConfirmAnalysis, notification);
     }
     return false;
 }
@@ -310,6 +430,7 @@ bool MainFrame::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
 // ---- the window ----
 
 HostShow MainFrame::PreCreateWindow(HostCreateParams& params) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     params.style &= ~HostStyle::kClientEdge;
     const XfRegistryKeyPtr key(XfOpenRegistryKeyForRead(kPlacementKey));
     int32_t showCmd = -1;
@@ -331,6 +452,11 @@ HostShow MainFrame::PreCreateWindow(HostCreateParams& params) {
 }
 
 bool MainFrame::CreateAndShow() {
+    // What the start-up's workers posted is shown first (a registration that stopped on an
+    // error says so before the frame opens).
+    if (XfNotificationManager* bus = XfGetNotificationManager()) {
+        bus->WaitForDelivery();
+    }
     HostCreateParams params;
     params.style = HostStyle::kOverlapped;
     params.text = XfGetString(u"Strings/ApplicationName").GetCStr();
@@ -396,6 +522,8 @@ void MainFrame::CreateView() {
 }
 
 void MainFrame::OnDestroy() {
+    // From now on the bus's questions get their default answers.
+    prompts_->Close();
     if (startupTimer != 0) {
         KillTimer(startupTimer);
         startupTimer = 0;
@@ -503,6 +631,7 @@ bool MainFrame::OnSetCursor(const HostHitArea& area) {
 }
 
 int MainFrame::GetWheelScrollLines() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (wheelLines == 0) {
         wheelLines = static_cast<int>(HostMetrics::WheelScrollLines());
     }
@@ -510,6 +639,7 @@ int MainFrame::GetWheelScrollLines() {
 }
 
 void MainFrame::WinHelp() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     const HostWaitCursor wait;
     const XpStringT path = SfGetHelpFilePath();
     if (!path.IsEmpty()) {
@@ -556,11 +686,11 @@ void MainFrame::OnRunAnnouncer() {
 }
 
 void MainFrame::OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) {
-    if (id == kCommandOpenNewsPage) {
+    if (id == kCmdNewsPage) {
         OnOpenNewsPage();
         return;
     }
-    if (id == kCommandRunAnnouncer) {
+    if (id == kCmdAnnouncements) {
         OnRunAnnouncer();
         return;
     }
@@ -581,7 +711,7 @@ intptr_t MainFrame::OnMessage(HostMessage& message) {
         case kMsgControllerChanged:
             // The zoom slider follows the controller once the tool bars exist.
             return 0;
-        case kMsgImportRequest:
+        case HostInstanceWindow::kMsgInstanceNotify:  // a second start handed import data over
             if (IsEnabled()) {
                 importPending = false;
                 PickUpImportData();

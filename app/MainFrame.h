@@ -15,15 +15,16 @@
 #include <memory>
 #include <string>
 
-#include "app/UIAdapterForWin.h"
 #include "app/ZoomController.h"
 #include "contentdb/HxDBContentData.h"
+#include "contentdb/HxDataBaseManager.h"
 #include "framework/SfMonitorManager.h"
 #include "host/ui/HostFrameWindow.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 #include "ui/MouseCursorManager.h"
 #include "ui/SfDropTargetHelper.h"
+#include "ui/UIAdapterForWin.h"
 
 class MainView;
 class XfNotification;
@@ -34,13 +35,10 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     static constexpr uint32_t kMsgShowNotification = HostMsg::App(5000);
     static constexpr uint32_t kMsgConfirmAnalysis = HostMsg::App(5001);
     static constexpr uint32_t kMsgControllerChanged = HostMsg::App(107);
-    static constexpr uint32_t kMsgImportRequest = HostMsg::App(400);
     static constexpr uint32_t kTimerStartupCheck = 3324;
     static constexpr uint32_t kStartupCheckPeriodMs = 5000;
     static constexpr uint32_t kResourceId = 128;
     static constexpr uint32_t kViewId = 0xE900;  // the first pane of a frame
-    static constexpr uint32_t kCommandOpenNewsPage = 36000;
-    static constexpr uint32_t kCommandRunAnnouncer = 36001;
     static constexpr int32_t kIdDataBaseQuestion = 40015;
     static constexpr int kMinTrackWidth = 880;
     static constexpr int kMinTrackHeight = 560;
@@ -54,11 +52,14 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     bool Created() const { return applicationCreated_; }
 
     // The database file under the per-user folder, opened or created; the content-command
-    // thread started. False after the generic error was shown.
+    // thread started. False after an error naming the file and the cause was shown.
     bool OpenContentDatabase();
     // False when the user refused the schema migration, or when the database could not be
-    // read or migrated (the generic error was shown): start-up then ends.
+    // read or migrated (an error naming the file and the cause was shown): start-up then ends.
     bool PrepareContentDatabase();
+    // Whether an error (about the database, its thread or the settings store) ended the start,
+    // not a refusal of the user.
+    bool DatabaseFailed() const { return databaseFailed_; }
     bool ConfirmAndMigrateDatabase();
     // Posts the consistency check of the whole database (no dialog).
     void PostStartupConsistencyCheck();
@@ -71,7 +72,10 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     bool CreateAndShow();
 
     // Shows the prompt modally without a parent and stores the pressed button as its answer;
-    // the keyboard focus goes back where it was when that window still exists.
+    // the keyboard focus goes back where it was when that window still exists. The questions of
+    // the bus arrive here from the frame's construction until its window is destroyed, also
+    // while no window exists yet (through a receiver of the frame's own) and over any modal
+    // dialog; before its window is created the frame shows every one posted so far.
     intptr_t OnShowNotificationMessage(XpSharedPtr<XfNotification>& notification);
     // The content-analysis question: answered with its default answer while no analyzer is
     // installed, so that its poster never waits for ever.
@@ -111,14 +115,25 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     intptr_t OnMessage(HostMessage& message) override;
 
   private:
+    // Receives the bus's questions for the frame, with or without its window.
+    class PromptReceiver;
+
     // The main view as the frame's view.
     void CreateView();
     // The import-data folder's documents handed to the content-command thread.
     void PickUpImportData();
     // Hands the rows to OnConfirmContentAnalysis as the analysis question.
     void AskContentAnalysis(const std::list<HxDBContentData>& contents);
-    // Shows "Errors/Generic/Other".
-    void ShowGenericError();
+    // The registration of the registered folders with the first run's progress dialog; false
+    // (after the error) when it could not be handed to the content-command thread.
+    bool RunFirstRegistration();
+    // Asks whether a damaged database is to be made again; on yes the file is set aside under
+    // a dated name. False (the start ends) on no or when it could not be set aside.
+    bool ConfirmAndSetDamagedDatabaseAside();
+    // Shows the text of the cause ("Errors/DataBase/Open/...") with the database's path.
+    void ShowDatabaseError(HxDBOpenFailure failure);
+    // Shows an error that ends the start (DatabaseFailed() is true afterwards).
+    void ShowStartupError(const XpStringT& message);
     // Shows an information of the id with the message.
     int32_t ShowInformation(int32_t id, const XpStringT& message, int32_t buttons);
     void ReadAnnouncerPath();
@@ -128,6 +143,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // The placement written under "WindowPlacement", a minimised window as normal.
     void SavePlacement();
 
+    std::unique_ptr<PromptReceiver> prompts_;
     SfMonitorManager monitors;
     MouseCursorManager cursors;
     ZoomController zoom;
@@ -144,4 +160,6 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     int wheelLines = 0;
     bool applicationCreated_ = false;
     bool contentThreadRunning_ = false;
+    bool databaseFailed_ = false;
+    bool rebuildPending_ = false;  // a damaged database was set aside for a new one
 };

@@ -103,11 +103,14 @@ bool TrevaneWinApp::InitInstance(const std::vector<std::string>& arguments) {
         mainFrame_.reset();
         return false;
     }
-    if (!mainFrame_->OpenContentDatabase()) {
+    if (!mainFrame_->OpenContentDatabase() || !mainFrame_->PrepareContentDatabase()) {
+        // A database the program cannot use ends it with a status that says so; a refused
+        // migration is the user's choice.
+        exitCode_ = mainFrame_->DatabaseFailed() ? kTrevaneExitDatabaseUnusable : 0;
         mainFrame_.reset();
         return false;
     }
-    if (!mainFrame_->PrepareContentDatabase() || !mainFrame_->CreateAndShow()) {
+    if (!mainFrame_->CreateAndShow()) {
         mainFrame_.reset();
         return false;
     }
@@ -122,7 +125,7 @@ int TrevaneWinApp::ExitInstance() {
     mainFrame_.reset();
     applicationMutex.reset();
     viewerMutex.reset();
-    return 0;
+    return exitCode_;
 }
 
 XpStringT TrevaneWinApp::GetNewImportDataFile() {

@@ -21,6 +21,8 @@ class MainFrame;
 // The string resources of the two refusals.
 inline constexpr uint32_t kTrevaneStringViewerMutexOwned = 10011;
 inline constexpr uint32_t kTrevaneStringApplicationMutexOwned = 10012;
+// The exit status of a start that ended on a content database it could not use.
+inline constexpr int kTrevaneExitDatabaseUnusable = 1;
 
 class TrevaneWinApp {
   public:
@@ -35,7 +37,8 @@ class TrevaneWinApp {
     // the program (ExitInstance follows); true with no main window ends it as well, after the
     // switch w moved its file.
     bool InitInstance(const std::vector<std::string>& arguments);
-    // Closes the application mutex, then the viewer mutex; the program's exit code (0).
+    // Closes the application mutex, then the viewer mutex; the program's exit code: 0, or
+    // kTrevaneExitDatabaseUnusable when the content database could not be opened or prepared.
     int ExitInstance();
 
     // Opens the named mutex without owning it: true (the handle kept) unless another process
@@ -70,4 +73,5 @@ class TrevaneWinApp {
     HxCommandLine commandLine_;
     // The main frame from step 12 until the exit.
     std::unique_ptr<MainFrame> mainFrame_;
+    int exitCode_ = 0;
 };

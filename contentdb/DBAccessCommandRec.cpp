@@ -71,7 +71,7 @@ bool DBAccessCommandRecDBQuery::Run(DBAccessCore& core) {
         }
     } catch (const SQLiteDB::SQLiteException& exception) {
         // The transaction was rolled back on the way out.
-        SetFailure(HxDBFailure::FromException(exception));
+        SetFailure(core.FailureOf(exception));
     } catch (const std::bad_alloc&) {
         SetFailure(HxDBFailure{SQLITE_NOMEM, "out of memory"});
     } catch (...) {

@@ -151,6 +151,11 @@ class DBAccessCommandRecManualDBQuery final : public DBAccessCommandRec {
                 // A command that failed leaves no rows: that is a failure, not an empty result.
                 HxDBFailure failure;
                 result = core.RunCommand(command_, &failure) && sink_(*command_);
+                if (!result && !failure.IsSet()) {
+                    // The sink keeps what stopped it to itself; a damaged page is noted all the
+                    // same.
+                    core.NoteDamage(*connection);
+                }
                 SetFailure(failure);
                 // The statement is finalized before the transaction ends, whatever the sink did.
                 command_->DropRecordset();
@@ -159,7 +164,7 @@ class DBAccessCommandRecManualDBQuery final : public DBAccessCommandRec {
                 }
             }
         } catch (const SQLiteDB::SQLiteException& exception) {
-            SetFailure(HxDBFailure::FromException(exception));
+            SetFailure(core.FailureOf(exception));
             result = false;
         } catch (...) {
             result = false;

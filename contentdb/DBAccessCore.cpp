@@ -1,10 +1,13 @@
 #include "contentdb/DBAccessCore.h"
 
+#include <fcntl.h>
+
 #include <new>
 
 #include "contentdb/DBAccessCommandRec.h"
 #include "contentdb/HxDBSqlCommand.h"
 #include "platform/XpSingleLock.h"
+#include "platform/XpUniqueFd.h"
 
 namespace {
 
@@ -135,7 +138,9 @@ bool DBAccessCore::RunCommand(HxDBSqlCommand* command, HxDBFailure* failure) {
         return true;
     } catch (const SQLiteDB::SQLiteException& exception) {
         if (failure != nullptr) {
-            *failure = HxDBFailure::FromException(exception);
+            *failure = FailureOf(exception);
+        } else {
+            (void)FailureOf(exception);
         }
         return false;
     } catch (const std::bad_alloc&) {
@@ -144,6 +149,30 @@ bool DBAccessCore::RunCommand(HxDBSqlCommand* command, HxDBFailure* failure) {
         }
         return false;
     }
+}
+
+HxDBFailure DBAccessCore::FailureOf(const SQLiteDB::SQLiteException& exception) const {
+    if ((exception.GetCode() & 0xFF) == SQLITE_CORRUPT) {
+        MarkDamaged();
+    }
+    return HxDBFailure::FromException(exception);
+}
+
+void DBAccessCore::NoteDamage(const SQLiteDB::SQLiteConnection& connection) const {
+    if ((sqlite3_errcode(connection.GetHandle()) & 0xFF) == SQLITE_CORRUPT) {
+        MarkDamaged();
+    }
+}
+
+void DBAccessCore::MarkDamaged() const {
+    const XpUniqueFd mark(::open(XpToUtf8(DamageMarkOf(path_)).c_str(),
+                                 O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
+XpStringT DBAccessCore::DamageMarkOf(const XpStringT& path) {
+    XpStringT mark = path;
+    mark += u"-damaged";
+    return mark;
 }
 
 bool DBAccessCore::Vacuum() {

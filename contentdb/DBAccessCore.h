@@ -44,7 +44,19 @@ class DBAccessCore {
     // Compacts the file ("VACUUM"); false when that failed.
     [[nodiscard]] bool Vacuum();
 
+    // A failure of SQLite; when SQLite found the file damaged (SQLITE_CORRUPT), the file's
+    // damage mark is made, so that the next open asks about it once instead of every command
+    // failing again.
+    HxDBFailure FailureOf(const SQLiteDB::SQLiteException& exception) const;
+    // Makes the damage mark when the connection's last error is SQLite's corrupt result.
+    void NoteDamage(const SQLiteDB::SQLiteConnection& connection) const;
+    // The empty file beside a database whose damage a command found: "<path>-damaged".
+    static XpStringT DamageMarkOf(const XpStringT& path);
+
   private:
+    // Makes the empty damage mark beside the file.
+    void MarkDamaged() const;
+
     XpStringT path_;
     mutable XpCriticalSection lock_;  // guards connection_
     XpSharedPtr<SQLiteDB::SQLiteConnection> connection_;

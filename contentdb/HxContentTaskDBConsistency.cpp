@@ -160,14 +160,8 @@ bool HxContentTaskDBConsistency::Run() {
     const size_t total = ((steps_ & kHxStepAddFolders) != 0 ? added.size() : 0) +
                          ((steps_ & kHxStepCompareFolders) != 0 ? kept.size() : 0) +
                          ((steps_ & kHxStepRemoveFolders) != 0 ? missing.size() : 0);
-    auto finish = [this]() {
-        HxContentTaskPostProgress(kind_, kHxProgressAdvance, 100, XpStringT());
-        HxContentTaskPostProgress(kind_, kHxProgressClose, 0, XpStringT());
-        HxContentTaskPostProgress(kind_, kHxProgressImportEnd, 0, XpStringT());
-    };
     if (total == 0 || IsStopped()) {
-        finish();
-        return EndRun(changed);
+        return EndRunWithProgress(changed);
     }
     HxContentTaskPostProgress(kind_, kHxProgressStart, 0, XpStringT());
     size_t item = 0;
@@ -219,11 +213,8 @@ bool HxContentTaskDBConsistency::Run() {
             }
         }
     }
-    if (IsStopped()) {
-        HxContentTaskPostProgress(kind_, kHxProgressClose, 0, XpStringT());
-    }
-    finish();
-    return EndRun(changed);
+    // A stopped run's end, too, comes after its reports.
+    return EndRunWithProgress(changed);
 }
 
 void HxContentTaskDBConsistency::BeginRun() {
@@ -247,6 +238,18 @@ bool HxContentTaskDBConsistency::EndRun(bool changed) {
         return false;
     }
     return changed;
+}
+
+bool HxContentTaskDBConsistency::EndRunWithProgress(bool changed) {
+    CheckReads();
+    const bool failed = HasFailed();
+    const bool result = EndRun(changed);
+    if (!failed) {
+        HxContentTaskPostProgress(kind_, kHxProgressAdvance, 100, XpStringT());
+    }
+    HxContentTaskPostProgress(kind_, kHxProgressClose, 0, XpStringT());
+    HxContentTaskPostProgress(kind_, kHxProgressImportEnd, 0, XpStringT());
+    return result;
 }
 
 bool HxContentTaskDBConsistency::Write(bool stored) {

@@ -101,6 +101,10 @@ class HxContentTaskDBConsistency : public HxContentTask {
     // The end of a run: what could not be read is reported, and a failure ends it with the
     // error notification and no change reported (so no completion is posted); else `changed`.
     bool EndRun(bool changed);
+    // EndRun, then the end of the run's progress: the reports go out before it, so that a
+    // window that follows the progress has them before it closes, and a failed run never
+    // reaches 100 %.
+    bool EndRunWithProgress(bool changed);
     // Ends the run when a database write reported false; returns `stored`.
     [[nodiscard]] bool Write(bool stored);
     // Ends the run when a database query of the scanner failed.

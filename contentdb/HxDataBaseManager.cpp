@@ -1,11 +1,20 @@
 #include "contentdb/HxDataBaseManager.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "contentdb/DBAccessCommandRec.h"
 #include "contentdb/HxDBSchema.h"
 #include "contentdb/HxDBSqlCommand.h"
+#include "platform/XpDateTime.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
 #include "platform/XpSingleLock.h"
@@ -77,9 +86,17 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
     core_ = XpMakeShared<DBAccessCore>(path);
 
     const bool existed = XpFileExists(path);
+    // The journal and the log are made beside the file: a read-only folder is a read-only
+    // database, also for a user (root) whom the permissions do not stop.
+    if (XpFileIsReadOnly(XpPathGetDirectory(path))) {
+        return Fail(HxDBOpenFailure::kReadOnly);
+    }
     if (existed) {
         if (XpFileIsReadOnly(path)) {
             return Fail(HxDBOpenFailure::kReadOnly);
+        }
+        if (XpFileExists(DBAccessCore::DamageMarkOf(path))) {
+            return Fail(HxDBOpenFailure::kDamaged);
         }
         if (!core_->Open()) {
             return Fail(HxDBOpenFailure::kCannotOpen);
@@ -89,7 +106,13 @@ bool HxDataBaseManager::Open(const XpSharedPtr<IHxPathConverter>& converter, con
     }
 
     TuneConnection(false);
-    const HxDBOpenFailure failure = PrepareFile(created);
+    HxDBOpenFailure failure = PrepareFile(created);
+    if (failure == HxDBOpenFailure::kNone) {
+        failure = ProbeWriteLock();
+    }
+    if (failure == HxDBOpenFailure::kNone && existed) {
+        failure = QuickCheck();
+    }
     if (failure != HxDBOpenFailure::kNone) {
         (void)Fail(failure);  // records the failure and shuts down; always false
         if (failure == HxDBOpenFailure::kSchemaNotWritten && !existed) {
@@ -138,6 +161,130 @@ HxDBOpenFailure HxDataBaseManager::PrepareFile(bool* created) {
             break;
     }
     return HxDBOpenFailure::kCannotRead;
+}
+
+// Readers pass a writer of another program in a file with a write-ahead log, so only taking
+// the write lock (and giving it back at once) tells a file that another program holds from one
+// this program may use; the busy time-out bounds the wait.
+HxDBOpenFailure HxDataBaseManager::ProbeWriteLock() {
+    const XpSharedPtr<SQLiteDB::SQLiteConnection> connection = core_->GetConnection();
+    if (!connection) {
+        return HxDBOpenFailure::kCannotOpen;
+    }
+    try {
+        connection->Execute("BEGIN IMMEDIATE");
+        connection->Execute("ROLLBACK");
+        return HxDBOpenFailure::kNone;
+    } catch (const SQLiteDB::SQLiteException& exception) {
+        switch (exception.GetCode() & 0xFF) {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return HxDBOpenFailure::kInUse;
+            case SQLITE_READONLY:
+                return HxDBOpenFailure::kReadOnly;
+            default:
+                return HxDBOpenFailure::kCannotRead;
+        }
+    }
+}
+
+HxDBOpenFailure HxDataBaseManager::QuickCheck() {
+    const XpSharedPtr<SQLiteDB::SQLiteConnection> connection = core_->GetConnection();
+    if (!connection || quickCheckMilliseconds_ <= 0) {
+        return HxDBOpenFailure::kNone;
+    }
+    // A watch interrupts the check at the limit: the check of a table's pages is one step of
+    // SQLite's program, which only an interrupt from another thread cuts short.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    sqlite3* const handle = connection->GetHandle();
+    std::jthread watch([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (!changed.wait_for(held, std::chrono::milliseconds(quickCheckMilliseconds_),
+                              [&] { return done; })) {
+            sqlite3_interrupt(handle);
+        }
+    });
+    const auto finish = [&] {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            done = true;
+        }
+        changed.notify_all();
+        if (watch.joinable()) {
+            watch.join();
+        }
+    };
+    HxDBOpenFailure result = HxDBOpenFailure::kNone;
+    try {
+        SQLiteDB::SQLiteRecordset rows = connection->Execute("PRAGMA quick_check");
+        finish();
+        const char* first = rows.IsAtEnd() ? nullptr : rows.At(0).GetText();
+        if (first == nullptr || std::string_view(first) != "ok") {
+            result = HxDBOpenFailure::kDamaged;
+        }
+    } catch (const SQLiteDB::SQLiteException& exception) {
+        finish();
+        switch (exception.GetCode() & 0xFF) {
+            case SQLITE_INTERRUPT:
+                break;  // cut: a large file counts as sound
+            case SQLITE_CORRUPT:
+            case SQLITE_NOTADB:
+                result = HxDBOpenFailure::kDamaged;
+                break;
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                result = HxDBOpenFailure::kInUse;
+                break;
+            default:
+                result = HxDBOpenFailure::kCannotRead;
+                break;
+        }
+    }
+    return result;
+}
+
+bool HxDataBaseManager::SetDamagedFileAside(const XpStringT& path, XpStringT* keptAs) {
+    XpStringT folder;
+    XpStringT title;
+    XpStringT extension;
+    XpPathSplit(path, &folder, &title, &extension);
+    const XpDateTime now = XpDateTime::GetCurrentTime();
+    XpStringT stamp;
+    stamp.Format(u"%s-damaged-%04d%02d%02d-%02d%02d%02d", title.GetCStr(), now.GetYear(),
+                 now.GetMonth(), now.GetDay(), now.GetHour(), now.GetMinute(), now.GetSecond());
+    for (int n = 1; n < 100; ++n) {
+        XpStringT name = stamp;
+        if (n > 1) {
+            name.AppendFormat(u"-%d", n);
+        }
+        name += extension;
+        const XpStringT target = XpPathCombine(folder, name);
+        if (XpFileExists(target) || XpFileExists(target + u"-wal")) {
+            continue;
+        }
+        // The name is claimed without replacing anything; the log follows its file.
+        if (::renameat2(AT_FDCWD, XpToUtf8(path).c_str(), AT_FDCWD, XpToUtf8(target).c_str(),
+                        RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        for (const char16_t* suffix : {u"-wal", u"-shm"}) {
+            if (XpFileExists(path + suffix)) {
+                (void)::renameat2(AT_FDCWD, XpToUtf8(path + suffix).c_str(), AT_FDCWD,
+                                  XpToUtf8(target + suffix).c_str(), RENAME_NOREPLACE);
+            }
+        }
+        (void)XpFileDeletePermanently(DBAccessCore::DamageMarkOf(path));
+        if (keptAs != nullptr) {
+            *keptAs = target;
+        }
+        return true;
+    }
+    return false;
 }
 
 void HxDataBaseManager::StartThread(const XpSharedPtr<DBAccessCore>& core) {

@@ -29,11 +29,11 @@ struct HxDBVersion {
 // Why the last Open failed.
 enum class HxDBOpenFailure {
     kNone,
-    kReadOnly,          // the file exists and its owner may not write it
+    kReadOnly,          // the file (when it exists) or its folder: its owner may not write it
     kCannotOpen,        // SQLite could not open or create the file
     kNotADatabase,      // SQLite says the file is no database (SQLITE_NOTADB)
     kForeignDatabase,   // an SQLite database that holds none of our tables
-    kDamaged,           // an SQLite database whose pages are malformed
+    kDamaged,           // an SQLite database whose pages are malformed, or marked so by a command
     kInUse,             // another program holds it locked beyond the busy time-out
     kCannotRead,        // it could not be read (I/O error, permission, memory)
     kNewerVersion,      // made by a newer program: left untouched
@@ -57,6 +57,20 @@ class HxDataBaseManager {
     [[nodiscard]] bool Open(const XpSharedPtr<IHxPathConverter>& converter, const XpStringT& path,
                             bool* created);
     HxDBOpenFailure GetOpenFailure() const { return openFailure_; }
+
+    // A file found damaged (kDamaged) is set aside for a new one: renamed, with its log, beside
+    // itself to "<title>-damaged-<YYYYMMDD-HHMMSS>[-n]<extension>" (never replacing a file) and
+    // its damage mark removed. `keptAs` (may be null) receives the new name. False, with the
+    // files as they were, when the rename failed.
+    [[nodiscard]] static bool SetDamagedFileAside(const XpStringT& path, XpStringT* keptAs);
+
+    // How long the quick check of an existing file at Open may run before it is cut (the file
+    // then counts as sound; a command that meets damage later marks it for the next open);
+    // 0 skips the check. A library of some 15,000 pictures is checked whole on a desktop
+    // machine; a larger one in part, so that the check adds under a tenth to the start's
+    // database work (the open and one reading of every row).
+    static constexpr int kDefaultQuickCheckMilliseconds = 10;
+    void SetQuickCheckLimit(int milliseconds) { quickCheckMilliseconds_ = milliseconds; }
 
     // Creates the worker over the core when there is none yet.
     void StartThread(const XpSharedPtr<DBAccessCore>& core);
@@ -91,6 +105,11 @@ class HxDataBaseManager {
   private:
     // Checks the opened file and creates, repairs or refuses it.
     HxDBOpenFailure PrepareFile(bool* created);
+    // Whether the write lock can be taken within the busy time-out.
+    HxDBOpenFailure ProbeWriteLock();
+    // SQLite's quick check of the whole file, interrupted at the limit by a watch thread:
+    // kDamaged when it reports anything but "ok".
+    HxDBOpenFailure QuickCheck();
     [[nodiscard]] bool Fail(HxDBOpenFailure failure);
     void Shutdown();
     // Sets the connection's busy time-out and synchronous level, and writes a file of the
@@ -103,4 +122,5 @@ class HxDataBaseManager {
     HxDBVersion version_;
     HxDBOpenFailure openFailure_ = HxDBOpenFailure::kNone;
     int busyTimeoutMilliseconds_ = kDefaultBusyTimeoutMilliseconds;
+    int quickCheckMilliseconds_ = kDefaultQuickCheckMilliseconds;
 };

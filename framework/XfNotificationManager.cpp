@@ -111,11 +111,32 @@ void XfNotificationManager::Post(XpSharedPtr<XfNotification> notification) {
         XpSingleLock lock(&queue.lock);
         if (!queue.stopped) {
             queue.items.push_back(notification);
+            ++queue.posted;
             (void)queue.semaphore.Unlock();
             return;
         }
     }
     AnswerIfNobodyWill(notification);
+}
+
+void XfNotificationManager::WaitForDelivery() {
+    uint64_t ordinary = 0;
+    uint64_t waitable = 0;
+    {
+        XpSingleLock lock(&ordinary_.lock);
+        ordinary = ordinary_.posted;
+    }
+    {
+        XpSingleLock lock(&waitable_.lock);
+        waitable = waitable_.posted;
+    }
+    XfWaitServingPrompts(
+        [&] { return IsDelivered(ordinary_, ordinary) && IsDelivered(waitable_, waitable); });
+}
+
+bool XfNotificationManager::IsDelivered(Queue& queue, uint64_t count) {
+    XpSingleLock lock(&queue.lock);
+    return queue.stopped || queue.delivered >= count;
 }
 
 void XfNotificationManager::ReleaseView(XfView* view) {
@@ -179,7 +200,13 @@ uint32_t XfNotificationManager::RunLoop(Queue& queue, int slot, bool waitable) {
         if (notification) {
             Deliver(notification, slot, waitable);
         }
+        // Released before it counts as delivered, so that a wait for the delivery also sees
+        // whatever the notification held (a view, a document) let go.
         notification.Reset();
+        {
+            XpSingleLock lock(&queue.lock);
+            ++queue.delivered;
+        }
         XpYieldThread();
     }
     XpSingleLock lock(&queue.lock);

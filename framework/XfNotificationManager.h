@@ -48,6 +48,12 @@ class XfNotificationManager {
     // the bus stopped, or when its dispatcher could not be started, gets its default answer.
     void Post(XpSharedPtr<XfNotification> notification);
 
+    // Returns once every notification posted before the call has been delivered to every
+    // observer it goes to and released by its dispatcher (or the bus has stopped). Meanwhile the
+    // calling thread serves its prompt messages, so a question that a dispatcher sends to the UI
+    // thread is shown during the wait. Not from a dispatcher thread (it would wait for itself).
+    void WaitForDelivery();
+
     // Deletes the view now, or after the deliveries running on either dispatcher have ended.
     void ReleaseView(XfView* view);
     // Deletes the views whose release was deferred, when no delivery runs.
@@ -63,7 +69,9 @@ class XfNotificationManager {
         std::deque<XpSharedPtr<XfNotification>> items;
         XpSemaphore semaphore{0, XpSemaphore::kNoMaximum};
         XpManualEvent stopEvent{false};
-        bool stopped = false;  // under lock: no dispatcher takes items any more
+        bool stopped = false;    // under lock: no dispatcher takes items any more
+        uint64_t posted = 0;     // under lock: items queued so far
+        uint64_t delivered = 0;  // under lock: items whose delivery has ended
     };
 
     // One dispatcher's state as the live-set lock guards it: which observer it is calling.
@@ -79,6 +87,8 @@ class XfNotificationManager {
     void Deliver(const XpSharedPtr<XfNotification>& notification, int slot, bool waitable);
     bool IsBeingCalledElsewhere(IXfNotificationObserver* observer);
     static void AnswerIfNobodyWill(const XpSharedPtr<XfNotification>& notification);
+    // Whether the first `count` items of the queue were delivered, or it stopped.
+    static bool IsDelivered(Queue& queue, uint64_t count);
 
     XpThreadHandle dispatcher_;
     XpThreadHandle waitableDispatcher_;

@@ -1,6 +1,8 @@
 // The main frame's database steps on the real application in temporary folders: a database that
-// cannot be opened (a directory made in its place, a file newer than the program, set with the
-// sqlite3 shell) shows the generic error and stays byte for byte as it was (md5sum); a first
+// cannot be opened (made with truncate, /dev/urandom, chmod, the sqlite3 shell) names the file
+// and its cause and stays byte for byte as it was (md5sum); a damaged one (dd) is asked about
+// once and made again from the registered folder, kept under a dated name; errors that workers
+// post around the first run's progress dialog are each shown once, in order; a first
 // start asks with template 242 and, after Cancel, shows the information 40015 and leaves the
 // database empty with no folder registered; the analysis question is answered with Cancel while
 // no analyzer is installed; App(400) while the frame is disabled is picked up once on enabling;
@@ -19,7 +21,10 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tests/AppImportData.h"
@@ -34,8 +39,10 @@
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
 #include "framework/XfRegistryKeys.h"
+#include "framework/XfStringsManager.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostInstanceWindow.h"
 #include "host/ui/HostReBarCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
@@ -46,6 +53,7 @@
 #include "testing/FfTestApplication.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
+#include "testing/OrvWaitUntil.h"
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
 #include "ui/DlgProgress.h"
@@ -168,38 +176,107 @@ const HostMonitor kPrimary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true};
 // Right of the primary, with a panel above its work area.
 const HostMonitor kSecond{{1920, 0, 3840, 1080}, {1920, 40, 3840, 1080}, false};
 
-TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedShowsTheGenericErrorAndStaysAsItWas) {
+std::string WithoutBlanks(std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    return text;
+}
+
+// A file that the sqlite3 shell holds in an exclusive transaction until the holder is released.
+class ExclusiveHolder {
+  public:
+    ExclusiveHolder(const std::string& file, const std::string& folder)
+        : ready_(folder + "/held"), release_(folder + "/release"), done_(folder + "/done") {
+        // The shell's own command runs inside the transaction; the script waits for the release.
+        const std::string script = folder + "/hold.sh";
+        std::ofstream(script) << "touch '" << ready_ << "'\nwhile [ ! -e '" << release_
+                              << "' ]; do sleep 0.05; done\n";
+        OrvRunForOutput("(sqlite3 " + OrvShellQuote(file) + " 'BEGIN EXCLUSIVE;' " +
+                        OrvShellQuote(".system sh " + script) + "; touch " + OrvShellQuote(done_) +
+                        ") >/dev/null 2>&1 &");
+        EXPECT_TRUE(OrvWaitUntil([&] { return Exists(ready_); }, "the sqlite3 shell's lock"));
+    }
+    ~ExclusiveHolder() {
+        OrvRunForOutput("touch " + OrvShellQuote(release_));
+        EXPECT_TRUE(OrvWaitUntil([&] { return Exists(done_); }, "the sqlite3 shell's end"));
+        OrvRunForOutput("rm -f " + OrvShellQuote(ready_) + " " + OrvShellQuote(release_) + " " +
+                        OrvShellQuote(done_));
+    }
+
+  private:
+    static bool Exists(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    std::string ready_;
+    std::string release_;
+    std::string done_;
+};
+
+// Each file that cannot be used shows its own cause with the file's path, ends the start and
+// stays byte for byte as it was (md5sum; the box is closed without a Yes): files made with
+// truncate, /dev/urandom, a text, a directory in its place, chmod on the file or its folder, a
+// version set by the sqlite3 shell, and a file the sqlite3 shell holds in an exclusive transaction.
+TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedSaysWhyAndStaysAsItWas) {
     struct Case {
         const char* what;
-        bool directory;
-    } const cases[] = {{"a directory in its place", true}, {"a newer version", false}};
+        const char* spoil;  // shell commands on $F, the file, and $D, its folder
+        const char16_t* key;
+        bool held;
+    } const cases[] = {
+        // Its header intact, a cut file is damaged: the question of a new library, not taken.
+        {"truncated", "truncate -s 3000 \"$F\"", u"Warnings/DataBase/Damaged", false},
+        {"random bytes", "head -c 65536 /dev/urandom > \"$F\"",
+         u"Errors/DataBase/Open/NotADatabase", false},
+        {"a text file", "printf 'Holiday pictures\\nto sort\\n' > \"$F\"",
+         u"Errors/DataBase/Open/NotADatabase", false},
+        {"a directory in its place", "rm \"$F\" && mkdir \"$F\"", u"Errors/DataBase/Open/Other",
+         false},
+        {"a read-only file", "chmod 444 \"$F\"", u"Errors/DataBase/Open/ReadOnly", false},
+        {"a read-only folder", "chmod 555 \"$D\"", u"Errors/DataBase/Open/ReadOnly", false},
+        {"a newer version", "sqlite3 \"$F\" 'UPDATE DataBaseInfo SET VersionMajor = 9;'",
+         u"Errors/DataBase/Open/NewerVersion", false},
+        {"held by another program", "true", u"Errors/DataBase/Open/InUse", true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OrvRunForOutput("rm -rf " + OrvShellQuote(Folder()));
-        OrvRunForOutput("mkdir -p " + OrvShellQuote(Folder()));
-        if (c.directory) {
-            OrvRunForOutput("mkdir " + OrvShellQuote(File()));
-        } else {
-            {
-                MainFrame frame;
-                ASSERT_TRUE(frame.Created());
-                ASSERT_TRUE(frame.OpenContentDatabase());
-            }
-            int status = -1;
-            OrvSqliteShell(File(), "UPDATE DataBaseInfo SET VersionMajor = 9;", &status);
-            ASSERT_EQ(status, 0);
+        OrvRunForOutput("chmod -R u+w " + OrvShellQuote(Folder()) + " 2>/dev/null; rm -rf " +
+                        OrvShellQuote(Folder()));
+        {
+            MainFrame frame;
+            ASSERT_TRUE(frame.Created());
+            ASSERT_TRUE(frame.OpenContentDatabase());
         }
-        const std::string before = c.directory ? std::string() : Md5();
-        bool shown = false;
+        int status = -1;
+        OrvRunForOutput(
+            "F=" + OrvShellQuote(File()) + " D=" + OrvShellQuote(Folder()) + "; " + c.spoil,
+            &status);
+        ASSERT_EQ(status, 0);
+        const bool directory = c.key == std::u16string_view(u"Errors/DataBase/Open/Other");
+        const std::string before = directory ? std::string() : Md5();
+        std::unique_ptr<ExclusiveHolder> holder;
+        if (c.held) {
+            holder = std::make_unique<ExclusiveHolder>(File(), app_.HomeFolder());
+        }
+        std::u16string shown;
+        int boxes = 0;
         driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
-            shown = true;
+            ++boxes;
+            shown = d.GetItemText(DlgMessage::kIdMessage);
             d.EndDialog(HostDialogId::kOk);
         });
         MainFrame frame;
         ASSERT_TRUE(frame.Created());
+        FfGetApplication()->GetDataBaseManager()->SetBusyTimeout(200);
         EXPECT_FALSE(frame.OpenContentDatabase());
-        EXPECT_TRUE(shown);
-        if (!c.directory) {
+        EXPECT_TRUE(frame.DatabaseFailed());
+        EXPECT_EQ(boxes, 1);
+        const XpStringT expected = XfFormatString(c.key, XpFromUtf8(File()));
+        EXPECT_FALSE(expected.IsEmpty());
+        // The box wraps long lines at blanks and "/".
+        EXPECT_EQ(WithoutBlanks(XpToUtf8(XpStringT(shown.c_str()))),
+                  WithoutBlanks(XpToUtf8(expected)));
+        holder.reset();
+        if (!directory) {
             EXPECT_EQ(Md5(), before);
         } else {
             struct stat st {};
@@ -207,6 +284,76 @@ TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedShowsTheGenericErrorAndStaysAsI
             EXPECT_TRUE(S_ISDIR(st.st_mode));
         }
     }
+    OrvRunForOutput("chmod -R u+w " + OrvShellQuote(Folder()));
+}
+
+// A registered library whose middle pages dd overwrote (the header intact; the sqlite3 shell's
+// integrity_check reports errors): the start asks once, naming the file. No ends the start with
+// both files as they were (md5sum); Yes keeps the damaged file byte for byte under its dated
+// name, makes the library again from the registered folder with the first run's progress
+// dialog (every picture once, integrity_check ok), and the next start asks nothing.
+TEST_F(MainFrameTest, ADamagedDatabaseIsAskedAboutOnceAndMadeAgainFromTheRegisteredFolders) {
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
+    ASSERT_NO_FATAL_FAILURE(RegisterFirstStart());
+    const long long pages = std::stoll(OrvSqliteShell(File(), "PRAGMA page_count;"));
+    int status = -1;
+    OrvRunForOutput("dd if=/dev/urandom of=" + OrvShellQuote(File()) +
+                        " bs=4096 seek=" + std::to_string(pages / 4) +
+                        " count=" + std::to_string(pages / 2) + " conv=notrunc 2>/dev/null",
+                    &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(OrvSqliteShell(File(), "PRAGMA integrity_check;"), "ok\n");
+    const std::string damaged = Md5();
+    const auto listing = [&] { return OrvRunForOutput("ls " + OrvShellQuote(Folder())); };
+    const std::string before = listing();
+
+    for (const int32_t answer : {kXfButtonNo, kXfButtonYes}) {
+        SCOPED_TRACE(answer == kXfButtonYes ? "yes" : "no");
+        int asked = 0;
+        driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
+            ++asked;
+            const std::string text =
+                WithoutBlanks(XpToUtf8(XpStringT(d.GetItemText(DlgMessage::kIdMessage).c_str())));
+            EXPECT_NE(text.find(WithoutBlanks(File())), std::string::npos) << text;
+            d.EndDialog(answer);
+        });
+        MainFrame frame;
+        ASSERT_TRUE(frame.Created());
+        // A check that is not cut on a slow (sanitizer) build.
+        FfGetApplication()->GetDataBaseManager()->SetQuickCheckLimit(60000);
+        if (answer == kXfButtonNo) {
+            EXPECT_FALSE(frame.OpenContentDatabase());
+            EXPECT_TRUE(frame.DatabaseFailed());
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(Md5(), damaged);
+            EXPECT_EQ(listing(), before);
+            continue;
+        }
+        bool progress = false;
+        driver_.WhenModal(DlgProgress::kTemplateId, [&](HostDialog&) { progress = true; });
+        ASSERT_TRUE(frame.OpenContentDatabase());
+        ASSERT_TRUE(frame.PrepareContentDatabase());
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(progress);
+    }
+    const std::string kept = OrvRunForOutput("cd " + OrvShellQuote(Folder()) +
+                                             " && ls | grep -E '^hxdb-damaged-[0-9]{8}-[0-9]{6}"
+                                             "[.]sd3$'");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(OrvRunForOutput("md5sum < " +
+                              OrvShellQuote(Folder() + "/" + kept.substr(0, kept.size() - 1))),
+              damaged);
+    EXPECT_EQ(OrvSqliteShell(File(), "PRAGMA integrity_check;"), "ok\n");
+    const std::string found =
+        OrvRunForOutput("find " + OrvShellQuote(pictures) + " -name '*.jpg' | wc -l");
+    EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(*) FROM Content;"), found);
+    EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(DISTINCT FullPath) FROM Content;"), found);
+    // Found once: the next start asks nothing (an unexpected box fails the test).
+    MainFrame next;
+    ASSERT_TRUE(next.Created());
+    EXPECT_TRUE(next.OpenContentDatabase());
+    EXPECT_TRUE(next.PrepareContentDatabase());
 }
 
 TEST_F(MainFrameTest, ACancelledFirstRunShowsTheInformationAndRegistersNothing) {
@@ -262,6 +409,75 @@ TEST_F(MainFrameTest, AConfirmedFirstRunRegistersThePicturesFolderWithTheProgres
     EXPECT_EQ(OrvSqliteShell(File(), "SELECT COUNT(*) FROM Content;"), found);
     EXPECT_TRUE(frame.GetStartLocation().IsEmpty());
     ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();
+    frame.Destroy();
+}
+
+// The texts of the errors the workers posted, in the order of their posts.
+std::mutex g_postedLock;
+std::vector<std::string> g_posted;
+
+// Posts an error with the text from a worker thread of its own, as a content task does.
+void PostErrorFromAWorker(const char16_t* text) {
+    std::thread worker([text] {
+        auto error = XpMakeShared<XfNotificationError>(
+            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
+        error->SetMessage(text);
+        const std::lock_guard<std::mutex> lock(g_postedLock);
+        g_posted.push_back(XpToUtf8(XpStringT(text)));
+        XfPostNotification(error);
+    });
+    worker.join();
+}
+
+// Posts an error when the progress of the first run ends (on the dispatcher that delivers it).
+class ErrorAtTheProgressEnd final : public IXfNotificationObserver {
+  public:
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        if (notification && notification->GetId() == kHxIdProgressEnd && !posted.exchange(true)) {
+            PostErrorFromAWorker(u"at the dialog's close");
+        }
+        return 0;
+    }
+    std::atomic<bool> posted{false};
+};
+
+// Errors that workers post at each moment around the first run's progress dialog (before it,
+// while it runs, as it closes, after it and before the frame is created) are each shown once, in
+// the order they were posted, before the frame's window exists.
+TEST_F(MainFrameTest, ErrorsPostedAroundTheFirstRunsProgressAreShownOnceInOrderBeforeTheFrame) {
+    std::string pictures;
+    ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    ErrorAtTheProgressEnd atTheEnd;
+    FfGetApplication()->GetNotificationManager()->AddObserver(&atTheEnd);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 4; ++i) {
+        driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
+            shown.push_back(XpToUtf8(XpStringT(d.GetItemText(DlgMessage::kIdMessage).c_str())));
+            EXPECT_FALSE(frame.IsCreated()) << shown.back();
+            d.EndDialog(HostDialogId::kOk);
+        });
+    }
+    driver_.WhenModal(DlgInitDBConfirm::kTemplateId, [](HostDialog& d) {
+        PostErrorFromAWorker(u"before the dialog");
+        d.EndDialog(HostDialogId::kOk);
+    });
+    driver_.WhenModal(DlgProgress::kTemplateId,
+                      [](HostDialog&) { PostErrorFromAWorker(u"while the dialog runs"); });
+    ASSERT_TRUE(frame.PrepareContentDatabase());
+    PostErrorFromAWorker(u"before the frame is created");
+    ASSERT_TRUE(frame.CreateAndShow());
+    FfGetApplication()->GetNotificationManager()->RemoveObserver(&atTheEnd);
+    EXPECT_TRUE(atTheEnd.posted);
+    {
+        const std::lock_guard<std::mutex> lock(g_postedLock);
+        EXPECT_EQ(g_posted.size(), 4u);
+        EXPECT_EQ(shown, g_posted);
+        g_posted.clear();
+    }
     frame.UnmarkInstance();
     frame.Destroy();
 }
@@ -385,8 +601,8 @@ TEST_F(MainFrameTest, ImportRequestsDuringAModalDialogArePickedUpOnceWhenItClose
         OrvRunForOutput("mv " + OrvShellQuote(imported + "/import.xml") + " " +
                         OrvShellQuote(XpToUtf8(SfGetImportDataFolder())));
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(HostMessageQueue::Instance().Post(frame.Handle(),
-                                                          MainFrame::kMsgImportRequest, 0, 0));
+            ASSERT_TRUE(HostMessageQueue::Instance().Post(
+                frame.Handle(), HostInstanceWindow::kMsgInstanceNotify, 0, 0));
         }
         driver_.Pump();
         EXPECT_TRUE(frame.IsImportPending());
@@ -397,8 +613,10 @@ TEST_F(MainFrameTest, ImportRequestsDuringAModalDialogArePickedUpOnceWhenItClose
     (void)dialog.DoModal();
     ASSERT_TRUE(asked);
     EXPECT_FALSE(frame.IsImportPending());
-    EXPECT_TRUE(driver_.PumpUntil([&] { return rows() == "1\n"; }, 60000)) << rows();
-    EXPECT_TRUE(apptest::ImportDataFiles().empty());
+    // The picture's row comes before the pick-up removes the document: both are waited for.
+    EXPECT_TRUE(driver_.PumpUntil(
+        [&] { return rows() == "1\n" && apptest::ImportDataFiles().empty(); }, 60000))
+        << rows() << apptest::ImportDataFiles().size() << " document(s) left";
     frame.Destroy();
     EXPECT_EQ(rows(), "1\n");
 }

@@ -2,21 +2,42 @@
 // --setmonitor) and openbox: a frame saved on the second monitor reopens there while the monitor
 // is present and inside the primary monitor's work area once it is gone; a frame closed while
 // minimised by the window manager (xdotool windowminimize) is saved as normal and reopens normal
-// where it was. Positions are read with xwininfo, states with xprop.
+// where it was. Positions are read with xwininfo, states with xprop. A first run whose database
+// folder is a nearly full tmpfs (as root) shows the registration's error box on the screen
+// (xdotool) before the frame opens; the sqlite3 shell counts what was stored, and the next start
+// with room completes the registration. A first run as a user who may not read two of the
+// pictures (this program started again through setpriv as nobody, as root) shows the warning
+// that names both, on the screen before the frame.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/MainFrame.h"
 #include "app/tests/AppMainFramePlacement.h"
+#include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxContentScanner.h"
+#include "framework/FfApplication.h"
+#include "framework/IXfNotificationObserver.h"
+#include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
+#include "framework/XfStringsManager.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "host/uicore/HostDisplay.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvShell.h"
+#include "ui/DlgInitDBConfirm.h"
+#include "ui/DlgMessage.h"
+#include "ui/DlgProgress.h"
 
 namespace {
 
@@ -186,6 +207,248 @@ TEST_F(MainFrameX11Test, AFrameClosedWhileMinimisedReopensNormalWhereItWas) {
                   std::string::npos);
         Close(frame);
     }
+}
+
+// A tmpfs mounted over a folder for the test's time (root only).
+class SmallDisk {
+  public:
+    explicit SmallDisk(std::string folder) : folder_(std::move(folder)) {
+        int status = -1;
+        Shell("mkdir -p " + OrvShellQuote(folder_) + " && mount -t tmpfs -o size=16m,mode=0700 " +
+                  "orvtest " + OrvShellQuote(folder_),
+              &status);
+        mounted_ = status == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            Shell("umount " + OrvShellQuote(folder_));
+        }
+    }
+    bool Mounted() const { return mounted_; }
+    // Fills the disk, then frees `bytes` of it again.
+    void LeaveFree(long long bytes) const {
+        const std::string filler = OrvShellQuote(folder_ + "/filler");
+        Shell("dd if=/dev/zero of=" + filler + " bs=4096; truncate -s -" + std::to_string(bytes) +
+              " " + filler);
+    }
+    void Empty() const { Shell("rm -f " + OrvShellQuote(folder_) + "/*"); }
+
+  private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// Counts the ends of the start-up check (a dispatcher thread tells it).
+class StartupCheckEnds final : public IXfNotificationObserver {
+  public:
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        if (notification && notification->GetId() == kHxIdStartupUpdateDone) {
+            ++done;
+        }
+        return 0;
+    }
+    std::atomic<int> done{0};
+};
+
+long long FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// The database folder on a disk that fills up during the first run: the registration stops at
+// the first failed write, its error box is on the screen (found by xdotool while no frame exists)
+// with the database layer's text, and the frame opens only after it was closed; part of the
+// pictures is stored (sqlite3), and the next start with room completes the registration (the
+// shell's count equals find's). The room left is half of what a registration of the same
+// pictures wrote to its write-ahead log on the same disk.
+TEST_F(MainFrameX11Test, AFirstRunOnAFullDiskShowsItsErrorAndTheNextStartCompletesIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    const std::string pictures = app_.HomeFolder() + "/Pictures";
+    int status = -1;
+    Shell("mkdir -p " + OrvShellQuote(pictures) + " && cd " + OrvShellQuote(pictures) +
+              " && convert -size 64x48 gradient:red-blue one.jpg && for f in $(seq -w 1 64); do "
+              "mkdir Roll$f && for p in 1 2; do cp one.jpg Roll$f/IMG_$p.jpg; done; done && "
+              "rm one.jpg",
+          &status);
+    ASSERT_EQ(status, 0);
+    const std::string folder = app_.DataFolder() + "/Kivo Corporation/Orvanta";
+    const std::string file = folder + "/hxdb.sd3";
+    SmallDisk disk(folder);
+    ASSERT_TRUE(disk.Mounted());
+    const auto firstRun = [&](MainFrame& frame) {
+        ASSERT_TRUE(frame.OpenContentDatabase());
+        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        ASSERT_TRUE(frame.PrepareContentDatabase());
+    };
+    long long logSize = 0;
+    {
+        MainFrame reference;
+        ASSERT_NO_FATAL_FAILURE(firstRun(reference));
+        logSize = FileSize(file + "-wal");
+        // The next start is a first run again.
+        ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({}));
+    }
+    ASSERT_GT(logSize, 0);
+    disk.Empty();
+
+    {
+        MainFrame frame;
+        ASSERT_TRUE(frame.OpenContentDatabase());
+        disk.LeaveFree(logSize / 2);
+        std::string boxText;
+        std::string onScreen;
+        driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& box) {
+            boxText = XpToUtf8(XpStringT(box.GetItemText(DlgMessage::kIdMessage).c_str()));
+            const std::string id = std::to_string(box.NativeId());
+            EXPECT_TRUE(driver_.PumpUntil(
+                [&] {
+                    onScreen = x11test::Trim(
+                        Shell("xdotool search --onlyvisible --name '^Orvanta Browser$'"));
+                    return onScreen.find(id) != std::string::npos;
+                },
+                60000));
+            EXPECT_FALSE(frame.IsCreated());
+            box.EndDialog(HostDialogId::kOk);
+        });
+        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        ASSERT_TRUE(frame.PrepareContentDatabase());
+        ASSERT_TRUE(frame.CreateAndShow());
+        frame.UnmarkInstance();
+        EXPECT_FALSE(onScreen.empty()) << "no error box on the screen";
+        const XpStringT full =
+            XfFormatString(u"Errors/DataBase/WriteFailed", XpStringT(u"database or disk is full"));
+        const XpStringT io =
+            XfFormatString(u"Errors/DataBase/WriteFailed", XpStringT(u"disk I/O error"));
+        std::erase(boxText, '\n');  // the box wraps long lines
+        EXPECT_TRUE(boxText == XpToUtf8(full) || boxText == XpToUtf8(io)) << boxText;
+        Close(frame);
+    }
+    const int stored =
+        std::stoi(Shell("sqlite3 " + OrvShellQuote(file) + " 'SELECT COUNT(*) FROM Content;'"));
+    RecordProperty("stored", stored);
+    EXPECT_GT(stored, 0) << "no transaction fitted: the room tests nothing";
+    EXPECT_LT(stored, 128);
+    Shell("rm -f " + OrvShellQuote(folder + "/filler"));
+
+    {
+        MainFrame next;
+        ASSERT_TRUE(next.OpenContentDatabase());
+        ASSERT_TRUE(next.PrepareContentDatabase());
+        EXPECT_TRUE(next.IsStartupCheckPending());
+        StartupCheckEnds ends;
+        FfGetApplication()->GetNotificationManager()->AddObserver(&ends);
+        next.PostStartupConsistencyCheck();
+        EXPECT_TRUE(driver_.PumpUntil([&] { return ends.done.load() > 0; }, 60000));
+        FfGetApplication()->GetNotificationManager()->RemoveObserver(&ends);
+    }
+    EXPECT_EQ(Shell("sqlite3 " + OrvShellQuote(file) + " 'PRAGMA integrity_check;'"), "ok\n");
+    EXPECT_EQ(Shell("sqlite3 " + OrvShellQuote(file) + " 'SELECT COUNT(*) FROM Content;'"),
+              Shell("find " + OrvShellQuote(pictures) + " -name '*.jpg' | wc -l"));
+}
+
+constexpr const char* kUnreadableChildFolder = "ORV_APP_X11_UNREADABLE_FOLDER";
+
+// The first run of a user who may not read two of the pictures: this program again, as nobody,
+// in a temporary folder of the parent's that nobody may write.
+class UnreadableChildTest : public HostUiTest {
+  protected:
+    void SetUp() override {
+        HostUiTest::SetUp();
+        const char* folder = std::getenv(kUnreadableChildFolder);
+        ASSERT_NE(folder, nullptr);
+        ::setenv("TMPDIR", folder, 1);
+        app_ = std::make_unique<FfTestApplication>();
+        ASSERT_TRUE(app_->CopyProgramFile("Strings.xml"));
+    }
+    void TearDown() override {
+        app_.reset();
+        HostUiTest::TearDown();
+    }
+
+    std::unique_ptr<FfTestApplication> app_;
+    HostTestDriver driver_;
+};
+
+TEST_F(UnreadableChildTest, DISABLED_TheFirstRunsWarningNamesBothUnreadablePictures) {
+    const std::string pictures = app_->HomeFolder() + "/Pictures";
+    int status = -1;
+    Shell("mkdir -p " + OrvShellQuote(pictures) + " && cd " + OrvShellQuote(pictures) +
+              " && convert -size 64x48 gradient:red-blue IMG_1.jpg && cp IMG_1.jpg IMG_2.jpg && "
+              "cp IMG_1.jpg IMG_3.jpg && cp IMG_1.jpg IMG_4.jpg && chmod 000 IMG_2.jpg IMG_4.jpg",
+          &status);
+    ASSERT_EQ(status, 0);
+    Shell("cat " + OrvShellQuote(pictures + "/IMG_2.jpg") + " >/dev/null", &status);
+    ASSERT_NE(status, 0) << "the user can read what it should not";
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    std::string text;
+    std::string onScreen;
+    driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                      [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+    driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+    driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& box) {
+        text = XpToUtf8(XpStringT(box.GetItemText(DlgMessage::kIdMessage).c_str()));
+        const std::string id = std::to_string(box.NativeId());
+        EXPECT_TRUE(driver_.PumpUntil(
+            [&] {
+                onScreen = Shell("xdotool search --onlyvisible --name '^Orvanta Browser$'");
+                return onScreen.find(id) != std::string::npos;
+            },
+            60000));
+        EXPECT_FALSE(frame.IsCreated());
+        box.EndDialog(HostDialogId::kOk);
+    });
+    ASSERT_TRUE(frame.PrepareContentDatabase());
+    ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();
+    std::erase(text, '\n');  // the box wraps long lines
+    for (const char* name : {"/IMG_2.jpg", "/IMG_4.jpg"}) {
+        EXPECT_NE(text.find(pictures + name), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.find("IMG_1.jpg"), std::string::npos) << text;
+    frame.Destroy();
+}
+
+// As root: the first run of the user nobody (setpriv) who may not read two of the pictures
+// (chmod 000) shows the warning naming both before the frame opens.
+TEST_F(MainFrameX11Test, AFirstRunAsAUserWhoMayNotReadTwoPicturesNamesBoth) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "setpriv to nobody needs root";
+    }
+    char pattern[] = "/tmp/orv-unreadable-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    // The X server's cookie, readable by the child.
+    std::string authority;
+    if (const char* cookie = std::getenv("XAUTHORITY")) {
+        authority = folder + "/Xauthority";
+        Shell("cp " + OrvShellQuote(cookie) + " " + OrvShellQuote(authority) + " && chmod 644 " +
+              OrvShellQuote(authority));
+    }
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    ASSERT_GT(length, 0);
+    self.resize(static_cast<size_t>(length));
+    int status = -1;
+    const std::string output = OrvRunForOutput(
+        "cd / && env " + (authority.empty() ? std::string() : "XAUTHORITY=" + authority + " ") +
+            kUnreadableChildFolder + "=" + OrvShellQuote(folder) +
+            " setpriv --reuid=65534 --regid=65534 --clear-groups " + OrvShellQuote(self) +
+            " --gtest_also_run_disabled_tests "
+            "--gtest_filter=UnreadableChildTest.DISABLED_TheFirstRunsWarningNamesBothUnreadable"
+            "Pictures 2>&1",
+        &status);
+    Shell("rm -rf " + OrvShellQuote(folder));
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
 }  // namespace

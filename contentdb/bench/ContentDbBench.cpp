@@ -3,14 +3,17 @@
 // inserted in transactions of 1,000, then every row enumerated back into records. The
 // enumerations report their peak memory (the heap of the program and SQLite's own) beside the
 // query that reads all rows into one vector: a streamed enumeration stays flat however many
-// rows there are.
+// rows there are. The open of the 100,000-row file with its quick check, beside the same open
+// without it and beside the sqlite3 shell's own "PRAGMA quick_check" of the same file: the
+// check may cost no more than the shell's, and delay an undamaged start's database work (the
+// open and one enumeration of every row) by no more than 10 %.
 #include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
-
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,6 +27,7 @@
 #include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "contentdb/HxSqlComposer.h"
+#include "testing/OrvBenchRatioReporter.h"
 
 // The heap in use and its peak, counted by the program's operator new and delete.
 std::atomic<int64_t> g_heapInUse{0};
@@ -411,6 +415,40 @@ void BM_PlainSqlite_Enumerate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The filled file opened and closed again by a manager with the quick-check limit given.
+void OpenAndClose(benchmark::State& state, int quickCheckMilliseconds) {
+    for (auto _ : state) {
+        HxDataBaseManager manager;
+        manager.SetQuickCheckLimit(quickCheckMilliseconds);
+        if (!OpenFilled(state, manager)) {
+            break;
+        }
+    }
+}
+
+void BM_OpenWithQuickCheck(benchmark::State& state) {
+    OpenAndClose(state, HxDataBaseManager::kDefaultQuickCheckMilliseconds);
+}
+
+void BM_OpenWithoutQuickCheck(benchmark::State& state) {
+    OpenAndClose(state, 0);
+}
+
+void BM_Sqlite3Shell_QuickCheck(benchmark::State& state) {
+    if (!Filled().IsOk()) {
+        state.SkipWithError("the file was not filled");
+        return;
+    }
+    const std::string command =
+        "sqlite3 '" + Filled().File() + "' 'PRAGMA quick_check;' >/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("the sqlite3 shell failed");
+            break;
+        }
+    }
+}
+
 BENCHMARK(BM_PlainSqlite_Insert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CommandObjects_Insert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainSqlite_Enumerate)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -419,7 +457,35 @@ BENCHMARK(BM_CommandObjects_AllContentsVector)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
+BENCHMARK(BM_Sqlite3Shell_QuickCheck)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_OpenWithoutQuickCheck)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_OpenWithQuickCheck)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    OrvBenchRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto time = [&](const char* name) {
+        const auto found = reporter.times.find(std::string(name) + "/iterations:10/real_time");
+        return found != reporter.times.end() ? found->second : -1.0;
+    };
+    const double with = time("BM_OpenWithQuickCheck");
+    const double without = time("BM_OpenWithoutQuickCheck");
+    const double shell = time("BM_Sqlite3Shell_QuickCheck");
+    const auto enumerate =
+        reporter.times.find("BM_CommandObjects_Enumerate/iterations:5/real_time");
+    if (with >= 0 && without >= 0 && shell > 0) {
+        std::printf("quick check at open / sqlite3 shell's quick_check = %.3f (goal: at most 1)\n",
+                    (with - without) / shell);
+    }
+    if (with >= 0 && without >= 0 && enumerate != reporter.times.end()) {
+        std::printf(
+            "undamaged start (open and one enumeration) with the check / without = %.3f "
+            "(goal: at most 1.10)\n",
+            (with + enumerate->second) / (without + enumerate->second));
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,8 @@ class AddBbContentsTest : public ::testing::Test {
     // Loads every content into `parent` through the database thread; the loader's result.
     bool Load(const XpSharedPtr<RecordingParent>& parent) {
         manager_ = std::make_unique<HxDataBaseManager>();
+        // The enumeration, not the open's quick check, is to meet a damaged page here.
+        manager_->SetQuickCheckLimit(0);
         if (!manager_->Open(XpSharedPtr<IHxPathConverter>(XpMakeShared<CardConverter>()), Path(),
                             nullptr)) {
             ADD_FAILURE() << "the database did not open";
@@ -145,7 +149,7 @@ TEST_F(AddBbContentsTest, AParentThatStopsMakesTheLoadFail) {
 }
 
 // A damaged page in the middle of the table: the enumeration stops with an error, and the load
-// says so instead of showing part of the collection as all of it.
+// says so instead of showing part of the collection as all of it; the file is marked damaged.
 TEST_F(AddBbContentsTest, ADamagedFileMakesTheLoadFail) {
     Sqlite3(File(),
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
@@ -172,6 +176,9 @@ TEST_F(AddBbContentsTest, ADamagedFileMakesTheLoadFail) {
 
     XpSharedPtr<RecordingParent> parent = XpMakeShared<RecordingParent>();
     EXPECT_FALSE(Load(parent));
+    // Marked for the next open, which asks about it once.
+    struct stat mark {};
+    EXPECT_EQ(::stat((File() + "-damaged").c_str(), &mark), 0);
 
     // The sink itself, over the command run directly on a connection.
     DBAccessCore core(Path());

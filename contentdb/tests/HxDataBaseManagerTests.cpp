@@ -7,6 +7,7 @@
 #include <spawn.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +21,11 @@
 #include "contentdb/HxDataBaseManager.h"
 #include "contentdb/HxSqlComposer.h"
 #include "contentdb/tests/ContentDbTestSupport.h"
+#include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
 
 using contentdb_test::ReadFileBytes;
+using contentdb_test::RunProgram;
 using contentdb_test::Sqlite3;
 using contentdb_test::TempDir;
 using contentdb_test::WriteFileBytes;
@@ -456,8 +460,9 @@ class LockHolder {
 };
 
 // A database that another program holds locked is in use, not broken: Open waits up to the busy
-// time-out and then says so (the file untouched), and succeeds once the lock is gone; a task
-// whose write meets a lock ends with SQLite's "database is locked".
+// time-out and then says so (the file untouched), also when the holder only writes (readers
+// would pass it in a file with a write-ahead log), and succeeds once the lock is gone; a task
+// whose write meets a lock taken after the open ends with SQLite's "database is locked".
 TEST_F(HxDataBaseManagerTest, ALockedDatabaseIsInUseNotBroken) {
     ASSERT_TRUE(Open());
     Close();
@@ -490,8 +495,17 @@ TEST_F(HxDataBaseManagerTest, ALockedDatabaseIsInUseNotBroken) {
         ASSERT_TRUE(writer.IsHolding());
         manager_ = std::make_unique<HxDataBaseManager>();
         manager_->SetBusyTimeout(200);
-        // Readers are not kept out of a file with a write-ahead log.
-        ASSERT_TRUE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+        EXPECT_FALSE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+        EXPECT_EQ(manager_->GetOpenFailure(), HxDBOpenFailure::kInUse);
+        Close();
+        EXPECT_EQ(ReadFileBytes(File()), before);
+    }
+    manager_ = std::make_unique<HxDataBaseManager>();
+    manager_->SetBusyTimeout(200);
+    ASSERT_TRUE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+    {
+        LockHolder writer(File(), "BEGIN IMMEDIATE;");
+        ASSERT_TRUE(writer.IsHolding());
         HxContentTaskDBConsistency task({XpFromUtf8(folder)}, {}, manager_.get());
         task.SetSteps(kHxStepAddFolders);
         EXPECT_FALSE(task.Run());
@@ -499,6 +513,90 @@ TEST_F(HxDataBaseManagerTest, ALockedDatabaseIsInUseNotBroken) {
     }
     Close();
     EXPECT_EQ(Sqlite3(File(), "SELECT COUNT(*) FROM RegisteredFolders;"), "0\n");
+}
+
+// The middle half of a library's pages overwritten with dd (the header intact; the
+// sqlite3 shell's integrity_check then reports errors): the quick check at Open says damaged and
+// leaves the file byte for byte; with the check skipped the file opens, the first command that
+// meets the damage fails with SQLite's corrupt result and marks the file, so the next Open says
+// damaged without a check; set aside, the file and its log keep their bytes under the dated
+// name, the mark goes, and a new library opens in its place.
+TEST_F(HxDataBaseManagerTest, DamagedPagesAreFoundAtOpenOrMarkedByACommandAndSetAside) {
+    ASSERT_TRUE(Open());
+    Close();
+    Sqlite3(File(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+            "INSERT INTO Content (ContentType, FullPath, FileSize, Date, Ranking, Comment) "
+            "SELECT 268435713, printf('/home/u/Pics/IMG_%05d.jpg', i), i, 39569.5, i % 6, "
+            "printf('comment %d', i) FROM n;"
+            "PRAGMA wal_checkpoint(TRUNCATE);");
+    const long long pages = std::stoll(Sqlite3(File(), "PRAGMA page_count;"));
+    ASSERT_GT(pages, 20);
+    ASSERT_EQ(RunProgram({"dd", "if=/dev/urandom", "of=" + File(), "bs=4096",
+                          "seek=" + std::to_string(pages / 4), "count=" + std::to_string(pages / 2),
+                          "conv=notrunc"})
+                  .status,
+              0);
+    ASSERT_NE(OrvSqliteShell(File(), "PRAGMA integrity_check;"), "ok\n");
+    const std::string damaged = ReadFileBytes(File());
+
+    // A check that is not cut on a slow (sanitizer) build.
+    manager_ = std::make_unique<HxDataBaseManager>();
+    manager_->SetQuickCheckLimit(60000);
+    ASSERT_FALSE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+    EXPECT_EQ(manager_->GetOpenFailure(), HxDBOpenFailure::kDamaged);
+    Close();
+    EXPECT_EQ(ReadFileBytes(File()), damaged);
+
+    manager_ = std::make_unique<HxDataBaseManager>();
+    manager_->SetQuickCheckLimit(0);
+    ASSERT_TRUE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+    auto all = HxDBMakeCommand<HxDBSqlCommandGetContentCount>();
+    HxDBFailure failure;
+    EXPECT_FALSE(manager_->ExecuteCommand(all.Get(), false, &failure));
+    EXPECT_EQ(failure.code & 0xFF, SQLITE_CORRUPT) << failure.message;
+    Close();
+    EXPECT_TRUE(XpFileExists(XpFromUtf8(File() + "-damaged")));
+    manager_ = std::make_unique<HxDataBaseManager>();
+    manager_->SetQuickCheckLimit(0);
+    EXPECT_FALSE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+    EXPECT_EQ(manager_->GetOpenFailure(), HxDBOpenFailure::kDamaged);
+    Close();
+
+    const std::string bytes = ReadFileBytes(File());
+    XpStringT kept;
+    ASSERT_TRUE(HxDataBaseManager::SetDamagedFileAside(Path(), &kept));
+    const std::string name = XpToUtf8(XpPathGetFileName(kept));
+    EXPECT_TRUE(std::regex_match(name, std::regex("hxdb-damaged-[0-9]{8}-[0-9]{6}\\.sd3"))) << name;
+    EXPECT_EQ(ReadFileBytes(XpToUtf8(kept)), bytes);
+    EXPECT_FALSE(XpFileExists(Path()));
+    EXPECT_FALSE(XpFileExists(XpFromUtf8(File() + "-damaged")));
+    bool created = false;
+    ASSERT_TRUE(Open(&created));
+    EXPECT_TRUE(created);
+    Close();
+    EXPECT_EQ(Sqlite3(File(), "PRAGMA integrity_check;"), "ok\n");
+}
+
+// A quick check cut at its limit (1 ms, far less than 20,000 rows take) counts the file as
+// sound, and the interrupt that cut it reaches no later statement: the count that follows
+// equals the sqlite3 shell's.
+TEST_F(HxDataBaseManagerTest, AQuickCheckCutAtItsLimitLeavesTheFileUsable) {
+    ASSERT_TRUE(Open());
+    Close();
+    Sqlite3(File(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "INSERT INTO Content (ContentType, FullPath, FileSize, Date) "
+            "SELECT 268435713, printf('/home/u/Pics/IMG_%05d.jpg', i), i, 39569.5 FROM n;");
+    manager_ = std::make_unique<HxDataBaseManager>();
+    manager_->SetQuickCheckLimit(1);
+    ASSERT_TRUE(manager_->Open(XpSharedPtr<IHxPathConverter>(), Path(), nullptr));
+    auto count = HxDBMakeCommand<HxDBSqlCommandGetContentCount>();
+    HxDBFailure failure;
+    ASSERT_TRUE(manager_->ExecuteCommand(count.Get(), false, &failure)) << failure.message;
+    EXPECT_EQ(std::to_string(count->GetCount()) + "\n",
+              Sqlite3(File(), "SELECT COUNT(*) FROM Content;"));
+    Close();
 }
 
 TEST_F(HxDataBaseManagerTest, CommandsAndCompactionRunOnTheWorker) {

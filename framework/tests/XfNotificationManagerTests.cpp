@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,40 @@ TEST(XfNotificationManagerTest, RemoveObserverWaitsForTheCallRunningOnADispatche
     XpThread::Join(remover);
     XfSetPumpHook(previous);
     EXPECT_TRUE(endedBeforeReturn);
+}
+
+// WaitForDelivery holds its caller, serving prompts, until what both queues held at the call
+// has been delivered: both dispatchers are held inside their first delivery until the waiter's
+// first pump, and the two notifications queued behind them have been delivered when it returns.
+TEST(XfNotificationManagerTest, WaitForDeliveryReturnsOnceWhatWasPostedBeforeIsDelivered) {
+    Journal journal;
+    Signal release;
+    Recorder observer("O", &journal);
+    observer.action = [&](const XpSharedPtr<XfNotification>& n) {
+        if (n->GetId() == 1 || n->GetId() == 2) {
+            EXPECT_TRUE(release.Wait());
+        }
+    };
+    XfNotificationManager bus;
+    bus.AddObserver(&observer);
+    for (const auto& [id, waitable] : {std::pair{1, false}, {2, true}, {3, false}, {4, true}}) {
+        auto notification = Internal(id, waitable, false);
+        notification->SetTaken();
+        bus.Post(notification);
+    }
+    int pumps = 0;
+    XfPumpHook previous = XfSetPumpHook([&] {
+        ++pumps;
+        release.Raise();
+        return false;
+    });
+    bus.WaitForDelivery();
+    XfSetPumpHook(previous);
+    EXPECT_GE(pumps, 1);
+    for (const int32_t id : {1, 2, 3, 4}) {
+        EXPECT_EQ(journal.ObserversOf(id), std::vector<std::string>{"O"}) << id;
+    }
+    bus.RemoveObserver(&observer);
 }
 
 TEST(XfNotificationManagerTest, ObserverThatThrowsDoesNotStopTheBus) {

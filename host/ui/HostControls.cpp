@@ -1,29 +1,48 @@
 #include "host/ui/HostControls.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSizeGrip>
 #include <QSlider>
+#include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 
+#include "host/qtdraw/HostCanvas.h"
 #include "host/ui/HostDateTimeCtrl.h"
+#include "host/ui/HostEditPrivate.h"
 #include "host/ui/HostHeaderCtrl.h"
 #include "host/ui/HostHtmlView.h"
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostIconPrivate.h"
+#include "host/ui/HostImageList.h"
+#include "host/ui/HostImageListPrivate.h"
+#include "host/ui/HostListBox.h"
 #include "host/ui/HostListCtrl.h"
 #include "host/ui/HostQt.h"
 #include "host/ui/HostTabCtrl.h"
@@ -49,6 +68,12 @@ class FocusWatcher final : public QObject {
   public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            // A pop-up (a combo's list, a picker's calendar, a menu) leaves a control the focus.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
+                (event->type() == QEvent::FocusOut &&
+                 QApplication::activePopupWidget() != nullptr)) {
+                return false;
+            }
             if (HostWindow* w = HostWindow::FromWidget(static_cast<QWidget*>(watched))) {
                 HostWindowAccess::Focus(*w, event->type() == QEvent::FocusIn);
             }
@@ -80,6 +105,8 @@ HostButton::HostButton(Kind kind) : kind_(kind) {}
 QWidget* HostButton::OnCreateWidget(QWidget* parent) {
     QAbstractButton* button = nullptr;
     switch (kind_) {
+        case Kind::OwnerDraw:
+            return nullptr;  // a plain window, painted by OnDrawItem
         case Kind::Push:
         case Kind::DefaultPush: {
             auto* push = new QPushButton(parent);
@@ -124,12 +151,157 @@ void HostButton::SetDefault(bool isDefault) {
 }
 
 void HostButton::Click() {
-    if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
+    if (kind_ == Kind::OwnerDraw) {
+        NotifyParent(HostNotify::kClicked);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
         b->click();
     }
 }
 
+void HostButton::SetState(bool pushed) {
+    ShowPushed(pushed);
+}
+
+bool HostButton::GetState() const {
+    return pushed_;
+}
+
+void HostButton::ShowPushed(bool pushed) {
+    if (pushed_ != pushed) {
+        pushed_ = pushed;
+        Invalidate();
+    }
+}
+
+void HostButton::OnDrawItem(HostCanvas&, const HostButtonDrawItem&) {}
+
+void HostButton::OnPaint(HostCanvas& canvas) {
+    if (kind_ != Kind::OwnerDraw) {
+        return;
+    }
+    HostButtonDrawItem item;
+    item.rect = GetClientRect();
+    const bool focused = GetFocus() == Handle();
+    item.state = (pushed_ ? HostOwnerDraw::kSelected : 0) | (focused ? HostOwnerDraw::kFocus : 0) |
+                 (focused && mouseFocus_ ? HostOwnerDraw::kNoFocusRect : 0) |
+                 (IsEnabled() ? 0 : HostOwnerDraw::kDisabled) | (hot_ ? HostOwnerDraw::kHot : 0);
+    OnDrawItem(canvas, item);
+}
+
+void HostButton::OnMouseDown(HostMouseButton button, const HostMouse& mouse) {
+    if (kind_ != Kind::OwnerDraw || button != HostMouseButton::Left) {
+        return;
+    }
+    if (GetFocus() != Handle()) {
+        mouseFocus_ = true;
+        SetFocus();
+    }
+    pressing_ = true;
+    SetCapture();
+    ShowPushed(GetClientRect().Contains(mouse.point));
+}
+
+void HostButton::OnMouseUp(HostMouseButton button, const HostMouse& mouse) {
+    if (kind_ != Kind::OwnerDraw || button != HostMouseButton::Left || !pressing_) {
+        return;
+    }
+    pressing_ = false;
+    const bool inside = GetClientRect().Contains(mouse.point);
+    ShowPushed(false);
+    if (HasCapture()) {
+        ReleaseCapture();
+    }
+    if (inside) {
+        NotifyParent(HostNotify::kClicked);
+    }
+}
+
+void HostButton::OnMouseDoubleClick(HostMouseButton button, const HostMouse&) {
+    // The second press of a double click only tells; its release clicks nothing.
+    if (kind_ == Kind::OwnerDraw && button == HostMouseButton::Left) {
+        NotifyParent(HostNotify::kDoubleClicked);
+    }
+}
+
+void HostButton::OnMouseMove(const HostMouse& mouse) {
+    if (kind_ != Kind::OwnerDraw) {
+        return;
+    }
+    const bool inside = GetClientRect().Contains(mouse.point);
+    if (hot_ != inside) {
+        hot_ = inside;
+        Invalidate();
+    }
+    if (pressing_) {
+        ShowPushed(inside);  // pushed while the held button is over it
+    }
+}
+
+void HostButton::OnMouseLeave() {
+    if (kind_ == Kind::OwnerDraw && hot_) {
+        hot_ = false;
+        Invalidate();
+    }
+}
+
+void HostButton::OnCaptureLost() {
+    if (kind_ == Kind::OwnerDraw && pressing_) {
+        pressing_ = false;
+        ShowPushed(false);
+    }
+}
+
+bool HostButton::OnKeyDown(HostKey key, HostModifiers modifiers) {
+    if (kind_ != Kind::OwnerDraw || modifiers.Has(HostModifiers::kControl) ||
+        modifiers.Has(HostModifiers::kAlt)) {
+        return false;
+    }
+    if (key == HostKey::Space) {
+        mouseFocus_ = false;
+        keyPushed_ = true;
+        ShowPushed(true);
+        return true;
+    }
+    if (key == HostKey::Return) {
+        NotifyParent(HostNotify::kClicked);
+        return true;
+    }
+    return false;
+}
+
+bool HostButton::OnKeyUp(HostKey key, HostModifiers) {
+    if (kind_ != Kind::OwnerDraw || key != HostKey::Space || !keyPushed_) {
+        return false;
+    }
+    keyPushed_ = false;
+    ShowPushed(false);
+    NotifyParent(HostNotify::kClicked);
+    return true;
+}
+
+void HostButton::OnSetFocus() {
+    if (kind_ == Kind::OwnerDraw) {
+        Invalidate();
+    }
+}
+
+void HostButton::OnKillFocus() {
+    if (kind_ == Kind::OwnerDraw) {
+        mouseFocus_ = false;
+        if (keyPushed_) {
+            keyPushed_ = false;
+            ShowPushed(false);
+        }
+        Invalidate();
+    }
+}
+
 void HostButton::SetText(std::u16string_view text) {
+    if (kind_ == Kind::OwnerDraw) {
+        text_ = text;
+        Invalidate();
+        return;
+    }
     if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
         b->setText(HostToQString(text));
     } else if (auto* g = qobject_cast<QGroupBox*>(OuterWidget())) {
@@ -138,6 +310,9 @@ void HostButton::SetText(std::u16string_view text) {
 }
 
 std::u16string HostButton::GetText() const {
+    if (kind_ == Kind::OwnerDraw) {
+        return text_;
+    }
     if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
         return HostFromQString(b->text());
     }
@@ -191,22 +366,94 @@ HostEdit::HostEdit(Kind kind) : kind_(kind) {}
 
 QWidget* HostEdit::OnCreateWidget(QWidget* parent) {
     if (kind_ == Kind::MultiLine) {
-        auto* edit = new QPlainTextEdit(parent);
-        QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
-                         Slot(this, [](HostEdit& e) { e.NotifyParent(HostNotify::kChange); }));
+        auto* edit = new HostPlainEdit(parent);
+        edit->SetChangingHook(Judge());
+        edit->SetChangedHook(Changed());
         return edit;
     }
-    auto* edit = new QLineEdit(parent);
-    QObject::connect(
-        edit, &QLineEdit::textChanged, edit,
-        Slot(this, [](HostEdit& e, const QString&) { e.NotifyParent(HostNotify::kChange); }));
+    auto* edit = new HostLineEdit(parent);
+    edit->SetChangingHook(Judge());
+    edit->SetChangedHook(Changed());
+    if (folderCompletion_) {
+        edit->EnableFolderCompletion();
+    }
     return edit;
 }
 
+std::function<bool(const HostEditChange&)> HostEdit::Judge() {
+    return [handle = Handle()](const HostEditChange& change) {
+        auto* e = dynamic_cast<HostEdit*>(HostWindow::FromHandle(handle));
+        return e == nullptr || e->OnTextChanging(change);
+    };
+}
+
+std::function<void()> HostEdit::Changed() {
+    return Slot(this, [](HostEdit& e) {
+        const HostWindowHandle handle = e.Handle();
+        e.OnTextChanged();
+        if (HostWindow::FromHandle(handle) == &e) {
+            e.NotifyParent(HostNotify::kChange);
+        }
+    });
+}
+
 uint32_t HostEdit::WantedKeys() const {
-    // Tab and Esc stay the dialog's; a multi-line edit keeps Enter for its new lines.
+    // Tab and Esc stay the dialog's (Tab not while a completion is offered); a multi-line edit
+    // keeps Enter for its new lines.
+    const auto* line = dynamic_cast<const HostLineEdit*>(OuterWidget());
     return HostWantedKeys::kChars | HostWantedKeys::kArrows |
-           (kind_ == Kind::MultiLine ? HostWantedKeys::kReturn : 0);
+           (kind_ == Kind::MultiLine ? HostWantedKeys::kReturn : 0) |
+           (line != nullptr && !line->Offer().isEmpty() ? HostWantedKeys::kTab : 0);
+}
+
+bool HostEdit::OnTextChanging(const HostEditChange&) {
+    return true;
+}
+
+void HostEdit::OnTextChanged() {}
+
+void HostEdit::Clear() {
+    if (auto* line = dynamic_cast<HostLineEdit*>(OuterWidget())) {
+        line->ClearSelection();
+    } else if (auto* plain = dynamic_cast<HostPlainEdit*>(OuterWidget())) {
+        plain->ClearSelection();
+    }
+}
+
+void HostEdit::SetMargins(int left, int right) {
+    if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
+        const QMargins m = line->textMargins();
+        line->setTextMargins(left, m.top(), right, m.bottom());
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
+        plain->document()->setDocumentMargin(std::max(left, right));
+    }
+}
+
+void HostEdit::SetTextRect(const HostRect& rect) {
+    QWidget* w = OuterWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        line->setTextMargins(rect.left, rect.top, std::max(0, w->width() - rect.right),
+                             std::max(0, w->height() - rect.bottom));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        // The document keeps one margin on every side: the larger of the top-left ones.
+        plain->document()->setDocumentMargin(std::max(rect.left, rect.top));
+    }
+}
+
+void HostEdit::SetInputMethodEnabled(bool enabled) {
+    if (QWidget* w = OuterWidget()) {
+        w->setAttribute(Qt::WA_InputMethodEnabled, enabled);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+            plain->viewport()->setAttribute(Qt::WA_InputMethodEnabled, enabled);
+        }
+    }
+}
+
+void HostEdit::EnableFolderCompletion() {
+    folderCompletion_ = true;
+    if (auto* line = dynamic_cast<HostLineEdit*>(OuterWidget())) {
+        line->EnableFolderCompletion();
+    }
 }
 
 void HostEdit::SetText(std::u16string_view text) {
@@ -247,19 +494,132 @@ void HostEdit::SetSelection(int start, int end) {
             end = static_cast<int>(line->text().size());
         }
         line->setSelection(start, end - start);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
+        QTextCursor cursor = plain->textCursor();
+        const int length = static_cast<int>(plain->toPlainText().size());
+        cursor.setPosition(std::clamp(start, 0, length));
+        cursor.setPosition(end < 0 ? length : std::clamp(end, 0, length), QTextCursor::KeepAnchor);
+        plain->setTextCursor(cursor);
     }
+}
+
+void HostEdit::OnSetFocus() {
+    NotifyParent(HostNotify::kSetFocus);
+}
+
+void HostEdit::OnKillFocus() {
+    NotifyParent(HostNotify::kKillFocus);
 }
 
 // ---- HostComboBox
 
+namespace {
+
+// Qt's combo box, telling its window when the list opens and closes.
+class HostQComboBox final : public QComboBox {
+  public:
+    HostQComboBox(QWidget* parent, HostWindowHandle window) : QComboBox(parent), window_(window) {}
+
+    void showPopup() override {
+        if (auto* w = HostWindow::FromHandle(window_)) {
+            w->NotifyParent(HostNotify::kDropDown);
+        }
+        if (HostWindow::FromHandle(window_) != nullptr) {
+            QComboBox::showPopup();
+        }
+    }
+    void hidePopup() override {
+        const bool shown = view() != nullptr && view()->isVisible();
+        QComboBox::hidePopup();
+        if (!shown) {
+            return;
+        }
+        // A choice from the list is activated right after the list closes, within this event.
+        closedAt_ = ++closings_;
+        QMetaObject::invokeMethod(
+            this, [this, at = closings_] { closedAt_ = at == closedAt_ ? 0 : closedAt_; },
+            Qt::QueuedConnection);
+        if (auto* w = HostWindow::FromHandle(window_)) {
+            w->NotifyParent(HostNotify::kCloseUp);
+        }
+    }
+    // True once when an activation is the choice that closed the list.
+    bool TakeChoiceFromList() { return std::exchange(closedAt_, 0) != 0; }
+    // The edit's folder completion on offer.
+    HostLineEdit* Offering() const {
+        auto* line = dynamic_cast<HostLineEdit*>(lineEdit());
+        return line != nullptr && !line->Offer().isEmpty() ? line : nullptr;
+    }
+
+  protected:
+    bool event(QEvent* event) override {
+        // Tab takes the edit's offer before the focus moves on.
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+                if (HostLineEdit* line = Offering()) {
+                    line->TakeOffer();
+                    return true;
+                }
+            }
+        }
+        return QComboBox::event(event);
+    }
+
+  private:
+    HostWindowHandle window_;
+    uint64_t closings_ = 0;
+    uint64_t closedAt_ = 0;  // the closing an activation may still follow; 0: none
+};
+
+constexpr int kComboImageRole = Qt::UserRole + 10;   // image, selected image, overlay
+constexpr int kComboIndentRole = Qt::UserRole + 11;  // steps
+
+// Rows of the list stand in by their indent.
+class ComboIndentDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem row = option;
+        row.rect.setLeft(row.rect.left() + Indent(index));
+        QStyledItemDelegate::paint(painter, row, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(index), 0);
+    }
+
+  private:
+    static int Indent(const QModelIndex& index) {
+        return index.data(kComboIndentRole).toInt() * HostComboBox::kIndentStep;
+    }
+};
+
+}  // namespace
+
 HostComboBox::HostComboBox(Kind kind) : kind_(kind) {}
 
 QWidget* HostComboBox::OnCreateWidget(QWidget* parent) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new HostQComboBox(parent, Handle());
     combo->setEditable(kind_ == Kind::Edit);
+    if (kind_ == Kind::Edit) {
+        auto* line = new HostLineEdit(combo);
+        if (folderCompletion_) {
+            line->EnableFolderCompletion();
+        }
+        combo->setLineEdit(line);
+    }
     combo->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(combo, &QComboBox::activated, combo, Slot(this, [](HostComboBox& c, int) {
-                         c.NotifyParent(HostNotify::kSelChange);
+    // A choice from the list: the list has closed (kCloseUp), then the choice is final
+    // (kSelEndOk) and the selection new; a choice by the keys on the closed combo is only new.
+    QObject::connect(combo, &QComboBox::activated, combo, Slot(this, [combo](HostComboBox& c, int) {
+                         const HostWindowHandle handle = c.Handle();
+                         if (combo->TakeChoiceFromList()) {
+                             c.NotifyParent(HostNotify::kSelEndOk);
+                         }
+                         if (HostWindow::FromHandle(handle) == &c) {
+                             c.NotifyParent(HostNotify::kSelChange);
+                         }
                      }));
     if (combo->lineEdit() != nullptr) {
         QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
@@ -334,41 +694,239 @@ void HostComboBox::SetLimitText(int limit) {
     }
 }
 
+bool HostComboBox::IsDroppedDown() const {
+    const QAbstractItemView* list = WidgetOf<QComboBox>(*this)->view();
+    return list != nullptr && list->isVisible();
+}
+
+void HostComboBox::ShowDropDown(bool show) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    show ? combo->showPopup() : combo->hidePopup();
+}
+
+void HostComboBox::EnableFolderCompletion() {
+    folderCompletion_ = true;
+    if (QWidget* w = OuterWidget()) {
+        if (auto* line = dynamic_cast<HostLineEdit*>(static_cast<QComboBox*>(w)->lineEdit())) {
+            line->EnableFolderCompletion();
+        }
+    }
+}
+
+void HostComboBox::SetImageList(std::shared_ptr<const HostImageList> list) {
+    images_ = std::move(list);
+    auto* combo = WidgetOf<QComboBox>(*this);
+    if (combo == nullptr) {
+        return;
+    }
+    if (images_ != nullptr) {
+        const HostSize size = images_->ImageSize();
+        combo->setIconSize(QSize(size.cx, size.cy));
+    }
+    for (int i = 0; i < combo->count(); ++i) {
+        UpdateIcon(i);
+    }
+}
+
+bool HostComboBox::SetItemImage(int index, int image, int selectedImage, int overlay) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    if (combo == nullptr || index < 0 || index >= combo->count()) {
+        return false;
+    }
+    combo->setItemData(index, QVariantList{image, selectedImage, overlay}, kComboImageRole);
+    UpdateIcon(index);
+    return true;
+}
+
+bool HostComboBox::SetItemIndent(int index, int indent) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    if (combo == nullptr || index < 0 || index >= combo->count()) {
+        return false;
+    }
+    combo->setItemData(index, std::max(0, indent), kComboIndentRole);
+    // Indented rows paint as plain rows (not as menu items) of the list.
+    if (dynamic_cast<ComboIndentDelegate*>(combo->itemDelegate()) == nullptr) {
+        combo->setItemDelegate(new ComboIndentDelegate(combo));
+    }
+    return true;
+}
+
+void HostComboBox::UpdateIcon(int index) {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    const QVariantList image = combo->itemData(index, kComboImageRole).toList();
+    if (images_ == nullptr || image.size() != 3) {
+        combo->setItemIcon(index, QIcon());
+        return;
+    }
+    combo->setItemIcon(
+        index, HostImageListIcon(*images_, image[0].toInt(), image[1].toInt(), image[2].toInt()));
+}
+
+uint32_t HostComboBox::WantedKeys() const {
+    // Tab while the edit offers a folder completion.
+    const auto* combo = dynamic_cast<const HostQComboBox*>(OuterWidget());
+    return combo != nullptr && combo->Offering() != nullptr ? HostWantedKeys::kTab : 0;
+}
+
+void HostComboBox::OnSetFocus() {
+    NotifyParent(HostNotify::kComboSetFocus);
+}
+
+void HostComboBox::OnKillFocus() {
+    NotifyParent(HostNotify::kComboKillFocus);
+}
+
 // ---- HostSlider
 
+namespace {
+
+// The thumb's size across the channel, for sliders with a fixed thumb length.
+class HostThumbStyle final : public QProxyStyle {
+  public:
+    explicit HostThumbStyle(int length) : length_(length) {}  // over the program's look
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_SliderControlThickness || metric == PM_SliderThickness) {
+            return length_;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+  private:
+    int length_;
+};
+
+// Qt's slider, painted through the window's hooks.
+class HostQSlider final : public QSlider {
+  public:
+    using Hook = std::function<bool(HostCanvas&)>;
+    HostQSlider(Qt::Orientation orientation, QWidget* parent, Hook custom, Hook post)
+        : QSlider(orientation, parent), custom_(std::move(custom)), post_(std::move(post)) {}
+    QStyleOptionSlider Option() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return option;
+    }
+    // The slider owns the style as its child, so that it outlives the widget's own end.
+    void SetThumbStyle(std::unique_ptr<QStyle> style) {
+        QPointer<QStyle> old = style_;
+        style_ = style.release();
+        style_->setParent(this);
+        setStyle(style_);
+        delete old.data();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            std::unique_ptr<HostCanvas> canvas = HostCanvas::OverPainter(painter);
+            if (canvas && custom_(*canvas)) {
+                post_(*canvas);
+                return;
+            }
+        }
+        QSlider::paintEvent(event);
+        QPainter painter(this);
+        if (std::unique_ptr<HostCanvas> canvas = HostCanvas::OverPainter(painter)) {
+            post_(*canvas);
+        }
+    }
+
+  private:
+    Hook custom_;
+    Hook post_;
+    QPointer<QStyle> style_;  // a child of the slider
+};
+
+}  // namespace
+
+HostSlider::HostSlider(uint32_t sliderStyle) : sliderStyle_(sliderStyle) {}
+
 QWidget* HostSlider::OnCreateWidget(QWidget* parent) {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
+    const HostWindowHandle handle = Handle();
+    auto self = [handle] { return dynamic_cast<HostSlider*>(HostWindow::FromHandle(handle)); };
+    auto* slider =
+        new HostQSlider((sliderStyle_ & kVertical) ? Qt::Vertical : Qt::Horizontal, parent,
+                        [self](HostCanvas& canvas) {
+                            HostSlider* s = self();
+                            return s != nullptr && s->OnCustomDraw(canvas);
+                        },
+                        [self](HostCanvas& canvas) {
+                            if (HostSlider* s = self()) {
+                                s->OnPostPaint(canvas);
+                            }
+                            return true;
+                        });
+    slider->setInvertedControls((sliderStyle_ & kDownIsLeft) != 0);
+    if ((sliderStyle_ & kFixedLength) && thumbLength_ > 0) {
+        slider->SetThumbStyle(std::make_unique<HostThumbStyle>(thumbLength_));
+    }
     // The slider moves by itself, as the conventional control does, and reports each move.
     QObject::connect(slider, &QAbstractSlider::actionTriggered, slider,
                      Slot(this, [](HostSlider& s, int action) {
-                         auto* q = WidgetOf<QSlider>(s);
                          HostScrollCode code;
-                         if (!HostScrollCodeOfSliderAction(action, &code)) {
-                             return;
-                         }
-                         if (HostWindow* parent = s.GetParent()) {
-                             const HostBar bar = q->orientation() == Qt::Horizontal
-                                                     ? HostBar::Horizontal
-                                                     : HostBar::Vertical;
-                             HostWindowAccess::Scroll(*parent, bar, code, q->sliderPosition(), &s);
+                         if (HostScrollCodeOfSliderAction(action, &code)) {
+                             s.Scrolled(code, WidgetOf<QSlider>(s)->sliderPosition());
                          }
                      }));
-    QObject::connect(
-        slider, &QAbstractSlider::sliderReleased, slider, Slot(this, [](HostSlider& s) {
-            auto* q = WidgetOf<QSlider>(s);
-            HostWindow* parent = s.GetParent();
-            if (parent == nullptr) {
-                return;
-            }
-            const HostBar bar =
-                q->orientation() == Qt::Horizontal ? HostBar::Horizontal : HostBar::Vertical;
-            const HostWindowHandle handle = s.Handle();
-            HostWindowAccess::Scroll(*parent, bar, HostScrollCode::ThumbPosition, q->value(), &s);
-            if (HostWindow::FromHandle(handle) == &s) {
-                HostWindowAccess::Scroll(*parent, bar, HostScrollCode::EndScroll, q->value(), &s);
-            }
-        }));
+    QObject::connect(slider, &QAbstractSlider::sliderReleased, slider,
+                     Slot(this, [](HostSlider& s) {
+                         const HostWindowHandle handle = s.Handle();
+                         s.Scrolled(HostScrollCode::ThumbPosition, WidgetOf<QSlider>(s)->value());
+                         if (HostWindow::FromHandle(handle) == &s) {
+                             s.Scrolled(HostScrollCode::EndScroll, WidgetOf<QSlider>(s)->value());
+                         }
+                     }));
     return slider;
+}
+
+void HostSlider::Scrolled(HostScrollCode code, int pos) {
+    const HostWindowHandle handle = Handle();
+    if (HostWindow* parent = GetParent()) {
+        const HostBar bar = (sliderStyle_ & kVertical) ? HostBar::Vertical : HostBar::Horizontal;
+        HostWindowAccess::Scroll(*parent, bar, code, pos, this);
+    }
+    if (HostWindow::FromHandle(handle) == this) {
+        OnReflectedScroll(code, pos);
+    }
+}
+
+bool HostSlider::OnCustomDraw(HostCanvas&) {
+    return false;
+}
+
+void HostSlider::OnPostPaint(HostCanvas&) {}
+
+void HostSlider::OnReflectedScroll(HostScrollCode, int) {}
+
+void HostSlider::SetThumbLength(int length) {
+    thumbLength_ = std::max(0, length);
+    auto* slider = dynamic_cast<HostQSlider*>(OuterWidget());
+    if (slider != nullptr && (sliderStyle_ & kFixedLength) && thumbLength_ > 0) {
+        slider->SetThumbStyle(std::make_unique<HostThumbStyle>(thumbLength_));
+        slider->update();
+    }
+}
+
+HostRect HostSlider::GetThumbRect() const {
+    auto* slider = dynamic_cast<HostQSlider*>(OuterWidget());
+    if (slider == nullptr) {
+        return {};
+    }
+    const QStyleOptionSlider option = slider->Option();
+    return HostFromQRect(slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderHandle, slider));
+}
+
+HostRect HostSlider::GetChannelRect() const {
+    auto* slider = dynamic_cast<HostQSlider*>(OuterWidget());
+    if (slider == nullptr) {
+        return {};
+    }
+    const QStyleOptionSlider option = slider->Option();
+    return HostFromQRect(slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderGroove, slider));
 }
 
 void HostSlider::SetRange(int min, int max) {
@@ -395,7 +953,10 @@ void HostSlider::SetLineSize(int line) {
 void HostSlider::SetTickFrequency(int frequency) {
     auto* slider = WidgetOf<QSlider>(*this);
     slider->setTickInterval(frequency);
-    slider->setTickPosition(frequency > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
+    const QSlider::TickPosition side = (sliderStyle_ & kBoth)  ? QSlider::TicksBothSides
+                                       : (sliderStyle_ & kTop) ? QSlider::TicksAbove
+                                                               : QSlider::TicksBelow;
+    slider->setTickPosition(frequency > 0 && !(sliderStyle_ & kNoTicks) ? side : QSlider::NoTicks);
 }
 bool HostSlider::IsDragging() const {
     return WidgetOf<QSlider>(*this)->isSliderDown();
@@ -441,6 +1002,31 @@ void HostProgressCtrl::StepIt() {
 
 // ---- HostSpinCtrl
 
+namespace {
+
+// Up and Down in a spin's buddy press its arrows.
+class HostSpinKeys final : public QObject {
+  public:
+    explicit HostSpinKeys(HostWindowHandle spin) : spin_(spin) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* spin = dynamic_cast<HostSpinCtrl*>(HostWindow::FromHandle(spin_));
+        if (spin == nullptr || (key != Qt::Key_Up && key != Qt::Key_Down)) {
+            return false;
+        }
+        spin->Step(key == Qt::Key_Up ? +1 : -1);
+        return true;
+    }
+
+  private:
+    HostWindowHandle spin_;
+};
+
+}  // namespace
+
 QWidget* HostSpinCtrl::OnCreateWidget(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
@@ -465,15 +1051,82 @@ void HostSpinCtrl::SetRange(int min, int max) {
     pos_ = std::clamp(pos_, min_, max_);
 }
 
+void HostSpinCtrl::GetRange(int* min, int* max) const {
+    if (min != nullptr) {
+        *min = min_;
+    }
+    if (max != nullptr) {
+        *max = max_;
+    }
+}
+
 void HostSpinCtrl::SetPos(int pos) {
     pos_ = std::clamp(pos, min_, max_);
+    ShowInBuddy();
 }
 
 int HostSpinCtrl::GetPos() const {
     return pos_;
 }
 
+int HostSpinCtrl::GetPos(bool* error) {
+    bool bad = true;
+    if (HostEdit* buddy = GetBuddy()) {
+        const QString text = HostToQString(buddy->GetText()).trimmed();
+        bool number = false;
+        const int value = text.toInt(&number);
+        if (number && value >= min_ && value <= max_) {
+            pos_ = value;
+            bad = false;
+        }
+    }
+    if (error != nullptr) {
+        *error = bad;
+    }
+    return pos_;
+}
+
+void HostSpinCtrl::SetBuddy(HostEdit* buddy, uint32_t flags) {
+    buddy_ = buddy != nullptr ? buddy->Handle() : HostWindowHandle();
+    buddyFlags_ = flags;
+    if (buddy == nullptr || !buddy->IsCreated()) {
+        return;
+    }
+    if ((flags & kAlignRight) && IsCreated()) {
+        // The arrows take the buddy's right end, in the buddy's parent.
+        const HostRect b = buddy->GetWindowRect();
+        const int width = GetWindowRect().Width();
+        HostWindow* parent = buddy->GetParent();
+        const HostPoint at =
+            parent != nullptr ? parent->ScreenToClient({b.left, b.top}) : HostPoint{b.left, b.top};
+        buddy->Move({at.x, at.y, at.x + b.Width() - width, at.y + b.Height()});
+        Move({at.x + b.Width() - width, at.y, at.x + b.Width(), at.y + b.Height()});
+    }
+    if (flags & kArrowKeys) {
+        // Up and Down in the buddy press the arrows.
+        QWidget* edit = buddy->OuterWidget();
+        auto* filter = new HostSpinKeys(Handle());
+        filter->setParent(edit);
+        edit->installEventFilter(filter);
+    }
+    ShowInBuddy();
+}
+
+HostEdit* HostSpinCtrl::GetBuddy() const {
+    return dynamic_cast<HostEdit*>(HostWindow::FromHandle(buddy_));
+}
+
+void HostSpinCtrl::ShowInBuddy() {
+    HostEdit* buddy = GetBuddy();
+    if (buddy != nullptr && (buddyFlags_ & kSetBuddyInt)) {
+        buddy->SetText(HostFromQString(QString::number(pos_)));
+    }
+}
+
 void HostSpinCtrl::Step(int delta) {
+    if (buddyFlags_ & kSetBuddyInt) {
+        GetPos(nullptr);  // the user may have typed another number
+    }
     HostSpinNotification n;
     n.code = HostSpinNotification::kDeltaPos;
     n.pos = pos_;
@@ -487,6 +1140,10 @@ void HostSpinCtrl::Step(int delta) {
         return;
     }
     pos_ = next;
+    ShowInBuddy();
+    if (HostWindow::FromHandle(handle) != this) {
+        return;
+    }
     if (HostWindow* parent = GetParent()) {
         HostWindowAccess::Scroll(*parent, HostBar::Vertical, HostScrollCode::ThumbPosition, pos_,
                                  this);
@@ -569,6 +1226,9 @@ std::unique_ptr<HostWindow> HostMakeTemplateControl(const HostDialogControl& c) 
     }
     if (k == "html") {
         return std::make_unique<HostHtmlView>();
+    }
+    if (k == "list") {
+        return std::make_unique<HostListBox>();
     }
     return std::make_unique<HostWindow>();
 }

@@ -1,6 +1,7 @@
 // The basic controls, over Qt's widgets: push buttons, check boxes, radio buttons and group
 // boxes (HostButton), text, icon and picture statics (HostStatic), single and multi-line edits
-// (HostEdit), list and edit combo boxes (HostComboBox), sliders (HostSlider), progress bars
+// (HostEdit), list and edit combo boxes (HostComboBox: the list's opening and closing, a choice
+// from it, and its focus reach the parent), sliders (HostSlider), progress bars
 // (HostProgressCtrl), spin arrows (HostSpinCtrl) and size grips (HostSizeGrip). They tell their
 // parent what the user did as it is used to hear it: OnCommand with a notification code
 // (clicked, edit change, focus, selection change), OnHScroll or OnVScroll with the scroll code
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,11 +19,22 @@
 #include "host/ui/HostWindow.h"
 
 class HostIcon;
+class HostImageList;
 struct HostDialogControl;
+
+// What an owner-drawn button paints: its client rectangle and the HostOwnerDraw state bits
+// (kSelected while pushed, kFocus, kNoFocusRect when the focus came by the mouse, kDisabled,
+// kHot under the pointer).
+struct HostButtonDrawItem {
+    HostRect rect;
+    uint32_t state = 0;
+};
 
 class HostButton : public HostWindow {
   public:
-    enum class Kind { Push, DefaultPush, Check, Radio, Group };
+    // OwnerDraw: a window the program paints (OnDrawItem), pushed by the left button (a release
+    // inside clicks), Space or Enter; a double click is kDoubleClicked.
+    enum class Kind { Push, DefaultPush, Check, Radio, Group, OwnerDraw };
     explicit HostButton(Kind kind = Kind::Push);
 
     Kind GetKind() const { return kind_; }
@@ -33,12 +46,36 @@ class HostButton : public HostWindow {
     void Click();
     void SetText(std::u16string_view text) override;
     std::u16string GetText() const override;
+    // Owner-drawn buttons: shows it pushed or not (no notice).
+    void SetState(bool pushed);
+    bool GetState() const;
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
+    // Owner-drawn buttons: paints the button in its state, enabled or not.
+    virtual void OnDrawItem(HostCanvas& canvas, const HostButtonDrawItem& item);
+    void OnPaint(HostCanvas& canvas) override;
+    void OnMouseDown(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseUp(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseDoubleClick(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseMove(const HostMouse& mouse) override;
+    void OnMouseLeave() override;
+    void OnCaptureLost() override;
+    bool OnKeyDown(HostKey key, HostModifiers modifiers) override;
+    bool OnKeyUp(HostKey key, HostModifiers modifiers) override;
+    void OnSetFocus() override;
+    void OnKillFocus() override;
 
   private:
+    void ShowPushed(bool pushed);
+
     Kind kind_;
+    std::u16string text_;  // owner-drawn buttons
+    bool pushed_ = false;
+    bool hot_ = false;
+    bool pressing_ = false;    // the left button went down on it and is held
+    bool keyPushed_ = false;   // Space is held
+    bool mouseFocus_ = false;  // the focus came with a press
 };
 
 class HostStatic : public HostWindow {
@@ -59,6 +96,15 @@ class HostStatic : public HostWindow {
     Kind kind_;
 };
 
+// A change the user is about to make to an edit's text.
+struct HostEditChange {
+    enum Source { kTyped, kPasted, kCut, kCleared, kDeleted };
+    std::u16string before;
+    std::u16string after;
+    std::u16string inserted;  // what the change puts in (empty for a deletion)
+    Source source = kTyped;
+};
+
 class HostEdit : public HostWindow {
   public:
     enum class Kind { SingleLine, MultiLine };
@@ -70,13 +116,35 @@ class HostEdit : public HostWindow {
     void SetLimitText(int limit);
     void SetReadOnly(bool readOnly);
     void SetSelection(int start, int end);
+    // Deletes the selection as the context menu's Delete does.
+    void Clear();
+    // The space between the edge and the text, in pixels.
+    void SetMargins(int left, int right);
+    // The text's rectangle inside the control (client coordinates).
+    void SetTextRect(const HostRect& rect);
+    // False: the input method (compose window) stays off for this edit.
+    void SetInputMethodEnabled(bool enabled);
+    // Single-line edits: a typed folder name's first completion is offered; Tab takes it.
+    void EnableFolderCompletion();
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
     uint32_t WantedKeys() const override;
+    // The parent hears kSetFocus and kKillFocus.
+    void OnSetFocus() override;
+    void OnKillFocus() override;
+    // A change of the user's before it stands; false drops it silently.
+    virtual bool OnTextChanging(const HostEditChange& change);
+    // After a change stands, before the parent hears kChange.
+    virtual void OnTextChanged();
 
   private:
+    // The widget's hooks into OnTextChanging, and into OnTextChanged and the parent's kChange.
+    std::function<bool(const HostEditChange&)> Judge();
+    std::function<void()> Changed();
+
     Kind kind_;
+    bool folderCompletion_ = false;
 };
 
 class HostComboBox : public HostWindow {
@@ -99,16 +167,47 @@ class HostComboBox : public HostWindow {
     void SetText(std::u16string_view text) override;
     std::u16string GetText() const override;
     void SetLimitText(int limit);
+    bool IsDroppedDown() const;
+    // Edit combos: a typed folder name's first completion is offered; Tab takes it.
+    void EnableFolderCompletion();
+    // The cells rows show (null: none), kept while set.
+    void SetImageList(std::shared_ptr<const HostImageList> list);
+    // The row's cell, its cell while selected, and its overlay number (0: none); -1: no picture.
+    bool SetItemImage(int index, int image, int selectedImage, int overlay = 0);
+    // The row stands `indent` steps of 10 pixels in from the left of the list.
+    bool SetItemIndent(int index, int indent);
+    static constexpr int kIndentStep = 10;
+    // Opens or closes the list, with the notices a user's opening and closing give.
+    void ShowDropDown(bool show);
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
+    uint32_t WantedKeys() const override;
+    // The parent hears kComboSetFocus and kComboKillFocus.
+    void OnSetFocus() override;
+    void OnKillFocus() override;
 
   private:
+    void UpdateIcon(int index);
+
     Kind kind_;
+    bool folderCompletion_ = false;
+    std::shared_ptr<const HostImageList> images_;
 };
 
 class HostSlider : public HostWindow {
   public:
+    // Slider styles, with their conventional values (the default: horizontal, ticks below).
+    static constexpr uint32_t kVertical = 0x0002;
+    static constexpr uint32_t kTop = 0x0004;   // ticks above (left of a vertical one)
+    static constexpr uint32_t kBoth = 0x0008;  // ticks on both sides
+    static constexpr uint32_t kNoTicks = 0x0010;
+    static constexpr uint32_t kFixedLength = 0x0040;  // the thumb's length by SetThumbLength
+    static constexpr uint32_t kDownIsLeft = 0x0400;   // Down and Left raise the position
+
+    explicit HostSlider(uint32_t sliderStyle = 0);
+
+    uint32_t GetSliderStyle() const { return sliderStyle_; }
     void SetRange(int min, int max);
     int GetRangeMin() const;
     int GetRangeMax() const;
@@ -119,9 +218,28 @@ class HostSlider : public HostWindow {
     void SetTickFrequency(int frequency);
     // True while the user drags the thumb.
     bool IsDragging() const;
+    // kFixedLength: the thumb's size across the channel, in pixels.
+    void SetThumbLength(int length);
+    int GetThumbLength() const { return thumbLength_; }
+    // The thumb and the channel it runs in, client coordinates.
+    HostRect GetThumbRect() const;
+    HostRect GetChannelRect() const;
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
+    // Before the slider paints: true when the handler painted all of it (Qt then paints
+    // nothing).
+    virtual bool OnCustomDraw(HostCanvas& canvas);
+    // After the slider has painted (marks over it).
+    virtual void OnPostPaint(HostCanvas& canvas);
+    // Each scroll of the slider, after its parent's OnHScroll or OnVScroll.
+    virtual void OnReflectedScroll(HostScrollCode code, int pos);
+
+  private:
+    void Scrolled(HostScrollCode code, int pos);
+
+    uint32_t sliderStyle_;
+    int thumbLength_ = 0;  // 0: the look's own
 };
 
 class HostProgressCtrl : public HostWindow {
@@ -144,20 +262,37 @@ class HostProgressCtrl : public HostWindow {
 
 class HostSpinCtrl : public HostWindow {
   public:
+    // Buddy flags, with their conventional values.
+    static constexpr uint32_t kSetBuddyInt = 0x0002;  // the buddy shows the position
+    static constexpr uint32_t kAlignRight = 0x0004;   // the arrows stand at the buddy's right
+    static constexpr uint32_t kArrowKeys = 0x0020;    // Up and Down in the buddy step
+
     void SetRange(int min, int max);
+    void GetRange(int* min, int* max) const;
     void SetPos(int pos);
     int GetPos() const;
+    // With a buddy, the position its text gives (kept when valid); `error` true when there is
+    // no buddy or its text is no number within the range (the kept position is returned).
+    int GetPos(bool* error);
     // One press of an arrow: the parent hears the position change (and may refuse it), then,
-    // unless refused, the new position as a thumb-position scroll of this control.
+    // unless refused, the new position as a thumb-position scroll of this control. A buddy that
+    // shows the position is read first and shows the new one.
     void Step(int delta);
+    // The edit that goes with the arrows (null: none), kept by handle.
+    void SetBuddy(HostEdit* buddy, uint32_t flags);
+    HostEdit* GetBuddy() const;
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
 
   private:
+    void ShowInBuddy();
+
     int min_ = 0;
     int max_ = 100;
     int pos_ = 0;
+    HostWindowHandle buddy_;
+    uint32_t buddyFlags_ = 0;
 };
 
 class HostSizeGrip : public HostWindow {

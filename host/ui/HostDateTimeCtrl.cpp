@@ -1,7 +1,12 @@
 #include "host/ui/HostDateTimeCtrl.h"
 
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QLocale>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 
@@ -43,6 +48,26 @@ QString DefaultFormat(uint32_t style) {
     return QLocale().dateFormat((style & HostDateTimeCtrl::kLongDate) ? QLocale::LongFormat
                                                                       : QLocale::ShortFormat);
 }
+
+// Tells the picker's parent when the calendar pop-up shows and hides.
+class CalendarWatch final : public QObject {
+  public:
+    explicit CalendarWatch(HostWindowHandle picker) : picker_(picker) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            if (HostWindow* w = HostWindow::FromHandle(picker_)) {
+                HostNotification n;
+                n.code = event->type() == QEvent::Show ? HostDateTimeCtrl::kDropDown
+                                                       : HostDateTimeCtrl::kCloseUp;
+                w->NotifyParent(n);
+            }
+        }
+        return false;
+    }
+
+  private:
+    HostWindowHandle picker_;
+};
 
 }  // namespace
 
@@ -133,7 +158,61 @@ QWidget* HostDateTimeCtrl::OnCreateWidget(QWidget* parent) {
         n.time = FromQt(value);
         picker->NotifyParent(n);
     });
+    if (edit->calendarPopup()) {
+        QWidget* popup = edit->calendarWidget()->window();
+        auto* watch = new CalendarWatch(handle);
+        watch->setParent(edit);
+        popup->installEventFilter(watch);
+    }
     return edit;
+}
+
+void HostDateTimeCtrl::OnSetFocus() {
+    HostNotification n;
+    n.code = kSetFocus;
+    NotifyParent(n);
+}
+
+void HostDateTimeCtrl::OnKillFocus() {
+    HostNotification n;
+    n.code = kKillFocus;
+    NotifyParent(n);
+}
+
+bool HostDateTimeCtrl::IsDroppedDown() const {
+    auto* edit = static_cast<QDateTimeEdit*>(OuterWidget());
+    if (edit == nullptr || !edit->calendarPopup() || edit->calendarWidget() == nullptr) {
+        return false;
+    }
+    const QWidget* popup = edit->calendarWidget()->window();
+    return popup != edit->window() && popup->isVisible();
+}
+
+HostRect HostDateTimeCtrl::GetUpDownRect() const {
+    auto* edit = static_cast<QDateTimeEdit*>(OuterWidget());
+    if (edit == nullptr) {
+        return {};
+    }
+    const QStyle* style = edit->style();
+    if (edit->calendarPopup()) {
+        // The picker paints as an edit combo with its arrow.
+        QStyleOptionComboBox option;
+        option.initFrom(edit);
+        option.editable = true;
+        option.frame = true;
+        option.subControls = QStyle::SC_All;
+        return HostFromQRect(
+            style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, edit));
+    }
+    QStyleOptionSpinBox option;
+    option.initFrom(edit);
+    option.frame = true;
+    option.buttonSymbols = edit->buttonSymbols();
+    option.subControls = QStyle::SC_All;
+    const QRect up = style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, edit);
+    const QRect down =
+        style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, edit);
+    return HostFromQRect(up.united(down));
 }
 
 uint32_t HostDateTimeCtrl::WantedKeys() const {

@@ -3,8 +3,9 @@
 // dddd, M, MM, MMM, MMMM, y, yy, yyyy, h, hh (12-hour), H, HH, m, mm, s, ss, t, tt, and quoted
 // literals), edited field by field with the keys or the arrows (kUpDown) or a calendar pop-up.
 // A change the user makes reaches the parent as kDateTimeChange with the new value; one the
-// program makes tells nothing. The frame's default accelerators stay off while it has the
-// focus (it is a date-time control). UI thread only.
+// program makes tells nothing. The parent also hears the calendar open (kDropDown) and close
+// (kCloseUp), and the focus come (kSetFocus) and go (kKillFocus). The frame's default accelerators
+// stay off while it has the focus (it is a date-time control). UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,10 @@ struct HostDateTimeNotification : HostNotification {
 class HostDateTimeCtrl : public HostWindow {
   public:
     static constexpr int32_t kDateTimeChange = -759;
+    static constexpr int32_t kDropDown = -754;
+    static constexpr int32_t kCloseUp = -753;
+    static constexpr int32_t kSetFocus = -7;
+    static constexpr int32_t kKillFocus = -8;
     // Control styles, with their conventional values.
     static constexpr uint32_t kUpDown = 0x0001;      // arrows instead of the calendar pop-up
     static constexpr uint32_t kLongDate = 0x0004;    // the long date form
@@ -51,6 +56,12 @@ class HostDateTimeCtrl : public HostWindow {
     // The picture; empty: the style's own form again.
     bool SetFormat(std::u16string_view picture);
 
+    // The calendar is open.
+    bool IsDroppedDown() const;
+    // The arrow that opens the calendar, or the up and down arrows (kUpDown), client
+    // coordinates.
+    HostRect GetUpDownRect() const;
+
     // The Qt display format of a picture in the conventional letters (for tests and callers
     // that need to show the same text).
     static std::u16string QtFormatOf(std::u16string_view picture);
@@ -58,6 +69,8 @@ class HostDateTimeCtrl : public HostWindow {
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
     uint32_t WantedKeys() const override;
+    void OnSetFocus() override;
+    void OnKillFocus() override;
 
   private:
     uint32_t pickerStyle_;

@@ -73,7 +73,9 @@ struct HostDialog::Impl {
     struct Entry {
         HostDialogControl control;
         std::unique_ptr<HostWindow> window;
-        HostDialog* embedded = nullptr;  // a child dialog in this placeholder
+        // The child dialogs on this placeholder (pages: one shown at a time), by handle so
+        // that a destroyed page drops out.
+        std::vector<HostWindowHandle> pages;
     };
     std::vector<Entry> entries;                               // in tab order
     std::map<uint32_t, std::unique_ptr<HostWindow>> pending;  // bound before the build
@@ -302,7 +304,7 @@ bool HostDialog::CreateChild(HostWindow& parent, uint32_t placeholderId) {
     if (auto* host = dynamic_cast<HostDialog*>(&parent)) {
         for (Impl::Entry& e : host->impl_->entries) {
             if (e.control.id == placeholderId) {
-                e.embedded = this;
+                e.pages.push_back(Handle());
                 impl_->host = host;
             }
         }
@@ -462,8 +464,15 @@ bool HostDialog::HandleDialogKey(HostInput& input) {
             std::vector<HostWindow*> order;
             std::function<void(HostDialog&)> collect = [&](HostDialog& d) {
                 for (Impl::Entry& e : d.impl_->entries) {
-                    if (e.embedded != nullptr) {
-                        collect(*e.embedded);
+                    if (!e.pages.empty()) {
+                        // The shown page's controls, in the placeholder's place.
+                        for (HostWindowHandle h : e.pages) {
+                            auto* page = dynamic_cast<HostDialog*>(HostWindow::FromHandle(h));
+                            if (page != nullptr &&
+                                page->OuterWidget()->isVisibleTo(OuterWidget())) {
+                                collect(*page);
+                            }
+                        }
                         continue;
                     }
                     QWidget* w = e.window->ClientWidget();
@@ -496,7 +505,8 @@ bool HostDialog::HandleDialogKey(HostInput& input) {
             uint32_t id = GetDefaultId();
             if (auto* button = dynamic_cast<HostButton*>(focus)) {
                 if (button->GetKind() == HostButton::Kind::Push ||
-                    button->GetKind() == HostButton::Kind::DefaultPush) {
+                    button->GetKind() == HostButton::Kind::DefaultPush ||
+                    button->GetKind() == HostButton::Kind::OwnerDraw) {
                     id = button->GetControlId();
                 }
             }

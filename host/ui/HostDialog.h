@@ -38,7 +38,8 @@ class HostDialog : public HostWindow {
     bool CreateModeless(HostWindow* owner);
     // A child dialog in the rectangle of the placeholder control `placeholderId` of `parent`,
     // which it replaces (and whose id it takes); Tab reaches its controls in the place of the
-    // placeholder.
+    // placeholder. Several child dialogs may share a placeholder as pages, one shown at a time:
+    // Tab runs through the shown one.
     bool CreateChild(HostWindow& parent, uint32_t placeholderId);
 
     uint32_t TemplateId() const;

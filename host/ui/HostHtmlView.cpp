@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 
 #include "host/ui/HostQt.h"
@@ -101,8 +102,25 @@ bool HostHtmlView::LoadHtml(std::u16string_view html) {
     if (browser == nullptr || !hasDocument_) {
         return false;
     }
+    // The text's references resolve in the base folder, not in a page shown before.
+    QStringList paths;
+    QUrl base;
+    if (!baseFolder_.empty()) {
+        QString folder = HostToQString(baseFolder_);
+        paths.push_back(folder);
+        if (!folder.endsWith(u'/')) {
+            folder += u'/';
+        }
+        base = QUrl::fromLocalFile(folder);
+    }
+    browser->setSearchPaths(paths);
+    browser->document()->setBaseUrl(base);
     browser->setHtml(HostToQString(html));
     return true;
+}
+
+void HostHtmlView::SetBaseFolder(const XpStringT& folder) {
+    baseFolder_ = std::u16string(folder.GetView());
 }
 
 std::u16string HostHtmlView::GetDocumentText() const {

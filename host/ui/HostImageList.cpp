@@ -1,10 +1,15 @@
 #include "host/ui/HostImageList.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "host/qtdraw/HostCanvas.h"
+#include "host/ui/HostIcon.h"
+#include "host/ui/HostImageListPrivate.h"
 
 namespace {
 
@@ -38,10 +43,12 @@ std::unique_ptr<XpPixmapBgraHeap> Copy(const XpPixmapBgraHeap& cell) {
 }  // namespace
 
 HostImageList::HostImageList(int width, int height)
-    : width_(std::max(0, width)), height_(std::max(0, height)) {}
+    : width_(std::max(0, width)), height_(std::max(0, height)) {
+    overlays_.fill(-1);
+}
 
 HostImageList::HostImageList(const HostImageList& other)
-    : width_(other.width_), height_(other.height_) {
+    : width_(other.width_), height_(other.height_), overlays_(other.overlays_) {
     cells_.reserve(other.cells_.size());
     for (const auto& cell : other.cells_) {
         if (auto copy = Copy(*cell)) {
@@ -144,6 +151,10 @@ bool HostImageList::Replace(int index, const XpPixmapBase& source, int x, int y,
 void HostImageList::Remove(int index) {
     if (index >= 0 && index < Count()) {
         cells_.erase(cells_.begin() + index);
+        // Overlay numbers keep naming the same cells.
+        for (int& cell : overlays_) {
+            cell = cell == index ? -1 : cell > index ? cell - 1 : cell;
+        }
     }
 }
 
@@ -161,12 +172,72 @@ HostImageList HostImageList::MakeDisabled() const {
     return disabled;
 }
 
-void HostImageList::Draw(HostCanvas& canvas, int index, XpPoint to, uint8_t opacity) const {
-    if (const XpPixmapBase* image = Image(index)) {
-        canvas.DrawPixmap(to, *image, XpRect(0, 0, width_, height_), opacity);
+bool HostImageList::SetOverlayImage(int image, int overlay) {
+    if (overlay < 1 || overlay > kMaxOverlay || image < 0 || image >= Count()) {
+        return false;
+    }
+    overlays_[static_cast<size_t>(overlay)] = image;
+    return true;
+}
+
+int HostImageList::GetOverlayImage(int overlay) const {
+    return overlay >= 1 && overlay <= kMaxOverlay ? overlays_[static_cast<size_t>(overlay)] : -1;
+}
+
+void HostImageList::Draw(HostCanvas& canvas, int index, XpPoint to, uint8_t opacity,
+                         int overlay) const {
+    const XpPixmapBase* image = Image(index);
+    if (image == nullptr) {
+        return;
+    }
+    canvas.DrawPixmap(to, *image, XpRect(0, 0, width_, height_), opacity);
+    if (const XpPixmapBase* mark = Image(GetOverlayImage(overlay))) {
+        canvas.DrawPixmap(to, *mark, XpRect(0, 0, width_, height_), opacity);
     }
 }
 
 const XpPixmapBase* HostImageList::Image(int index) const {
     return index >= 0 && index < Count() ? cells_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int HostImageList::AddIcon(const HostIcon& icon) {
+    XpPixmapBgraHeap picture;
+    if (!icon.ToPixmap({width_, height_}, &picture)) {
+        return -1;
+    }
+    return Add(picture, 0, 0);
+}
+
+bool HostImageList::ReplaceIcon(int index, const HostIcon& icon) {
+    XpPixmapBgraHeap picture;
+    return index >= 0 && index < Count() && icon.ToPixmap({width_, height_}, &picture) &&
+           Replace(index, picture, 0, 0);
+}
+
+QPixmap HostImageListPixmap(const HostImageList& list, int index, int overlay) {
+    if (list.Image(index) == nullptr) {
+        return QPixmap();
+    }
+    const HostSize size = list.ImageSize();
+    QImage cell(size.cx, size.cy, QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    {
+        QPainter painter(&cell);
+        if (std::unique_ptr<HostCanvas> canvas = HostCanvas::OverPainter(painter)) {
+            list.Draw(*canvas, index, XpPoint(0, 0), 255, overlay);
+        }
+    }
+    return QPixmap::fromImage(cell);
+}
+
+QIcon HostImageListIcon(const HostImageList& list, int index, int selectedIndex, int overlay) {
+    if (list.Image(index) == nullptr) {
+        return QIcon();
+    }
+    QIcon icon;
+    icon.addPixmap(HostImageListPixmap(list, index, overlay), QIcon::Normal);
+    icon.addPixmap(HostImageListPixmap(
+                       list, list.Image(selectedIndex) != nullptr ? selectedIndex : index, overlay),
+                   QIcon::Selected);
+    return icon;
 }

@@ -3,10 +3,12 @@
 // source keeps its alpha, a BGR source is opaque, or (masked) transparent where it has the mask
 // colour; each may be added mirrored left to right (a right-to-left layout). Drawing goes
 // through the canvas at an opacity. MakeDisabled gives the list of the same cells at a quarter
-// of their alpha (alpha x 64 / 256), the look of disabled buttons. A value; the thread that
-// holds it uses it (drawing: the UI thread).
+// of their alpha (alpha x 64 / 256), the look of disabled buttons. Up to 15 cells can be named
+// overlays (1..15), drawn over another cell (a shortcut's arrow, a shared folder's hand). A value;
+// the thread that holds it uses it (drawing: the UI thread).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/XpRectTemplate.h"
 
 class HostCanvas;
+class HostIcon;
 
 enum class HostImageMirror { No, Yes };
 
@@ -44,14 +47,29 @@ class HostImageList {
     // Replaces a cell; false outside.
     bool Replace(int index, const XpPixmapBase& source, int x, int y,
                  HostImageMirror mirror = HostImageMirror::No);
+    // An icon drawn at the cell size as a new cell; its index, -1 for an empty icon.
+    int AddIcon(const HostIcon& icon);
+    // Replaces a cell with an icon; false outside or for an empty icon.
+    bool ReplaceIcon(int index, const HostIcon& icon);
     void Remove(int index);
-    void Clear() { cells_.clear(); }
+    void Clear() {
+        cells_.clear();
+        overlays_.fill(-1);
+    }
 
     // The same cells at a quarter of their alpha.
     HostImageList MakeDisabled() const;
 
-    // Draws cell `index` with its top-left corner at `to`; nothing outside.
-    void Draw(HostCanvas& canvas, int index, XpPoint to, uint8_t opacity = 255) const;
+    static constexpr int kMaxOverlay = 15;
+    // Makes cell `image` overlay number `overlay` (1..kMaxOverlay); false outside.
+    bool SetOverlayImage(int image, int overlay);
+    // The cell of an overlay number; -1 when none is set.
+    int GetOverlayImage(int overlay) const;
+
+    // Draws cell `index` with its top-left corner at `to`, then the cell of overlay number
+    // `overlay` (0: none) over it at the same place; nothing outside.
+    void Draw(HostCanvas& canvas, int index, XpPoint to, uint8_t opacity = 255,
+              int overlay = 0) const;
     // The cell's picture (straight-alpha BGRA); null outside.
     const XpPixmapBase* Image(int index) const;
 
@@ -62,4 +80,5 @@ class HostImageList {
     int width_;
     int height_;
     std::vector<std::unique_ptr<XpPixmapBgraHeap>> cells_;
+    std::array<int, kMaxOverlay + 1> overlays_;  // by overlay number; -1: none
 };

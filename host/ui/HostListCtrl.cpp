@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "host/ui/HostImageList.h"
+#include "host/ui/HostImageListPrivate.h"
 #include "host/ui/HostQt.h"
 #include "host/uicore/HostUiWait.h"
 #include "platform/XpDCheck.h"
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kImageRole = Qt::UserRole + 2;
 
 QColor ToQColor(XpColorRef c) {
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
@@ -96,7 +99,18 @@ class RightClickFilter final : public QObject {
 
 struct HostListCtrl::Impl {
     QPointer<QTreeWidget> tree;
-    int quiet = 0;  // the layer itself is changing the rows
+    int quiet = 0;                                   // the layer itself is changing the rows
+    std::shared_ptr<const HostImageList> images[2];  // normal, small
+
+    void UpdateIcon(QTreeWidgetItem* item) {
+        const HostImageList* small = images[kSmallImages].get();
+        const QVariant image = item->data(0, kImageRole);
+        ++quiet;
+        item->setIcon(0, small != nullptr && image.isValid()
+                             ? HostImageListIcon(*small, image.toInt(), -1)
+                             : QIcon());
+        --quiet;
+    }
 
     QTreeWidgetItem* Item(int index) const { return tree->topLevelItem(index); }
 };
@@ -279,6 +293,8 @@ int HostListCtrl::InsertItem(int index, std::u16string_view text, intptr_t data)
     auto* item = new QTreeWidgetItem;
     item->setText(0, HostToQString(text));
     item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+    item->setData(0, kImageRole, 0);  // the first cell until told otherwise
+    impl_->UpdateIcon(item);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
                    ((extendedStyle_ & kExCheckBoxes) ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
     if (extendedStyle_ & kExCheckBoxes) {
@@ -511,4 +527,79 @@ void HostListCtrl::Sync() {
             return;
         }
     }
+}
+
+void HostListCtrl::SetImageList(std::shared_ptr<const HostImageList> list, int which) {
+    if (which != kNormalImages && which != kSmallImages) {
+        return;
+    }
+    Impl& d = *impl_;
+    d.images[which] = std::move(list);
+    if (which != kSmallImages || !d.tree) {
+        return;
+    }
+    if (const HostImageList* small = d.images[kSmallImages].get()) {
+        const HostSize size = small->ImageSize();
+        d.tree->setIconSize(QSize(size.cx, size.cy));
+    }
+    for (int i = 0; i < GetItemCount(); ++i) {
+        d.UpdateIcon(d.Item(i));
+    }
+}
+
+const HostImageList* HostListCtrl::GetImageList(int which) const {
+    return which == kNormalImages || which == kSmallImages ? impl_->images[which].get() : nullptr;
+}
+
+bool HostListCtrl::SetItemImage(int item, int image) {
+    if (!Valid(item)) {
+        return false;
+    }
+    QTreeWidgetItem* i = impl_->Item(item);
+    ++impl_->quiet;
+    i->setData(0, kImageRole, image >= 0 ? QVariant(image) : QVariant());
+    --impl_->quiet;
+    impl_->UpdateIcon(i);
+    return true;
+}
+
+int HostListCtrl::GetItemImage(int item) const {
+    if (!Valid(item)) {
+        return -1;
+    }
+    const QVariant image = impl_->Item(item)->data(0, kImageRole);
+    return image.isValid() ? image.toInt() : -1;
+}
+
+bool HostListCtrl::SetColumnOrderArray(const std::vector<int>& order) {
+    QTreeWidget* tree = impl_->tree;
+    const int count = GetColumnCount();
+    if (tree == nullptr || static_cast<int>(order.size()) != count) {
+        return false;
+    }
+    std::vector<bool> named(static_cast<size_t>(count), false);
+    for (int column : order) {
+        if (column < 0 || column >= count || named[static_cast<size_t>(column)]) {
+            return false;
+        }
+        named[static_cast<size_t>(column)] = true;
+    }
+    QHeaderView* header = tree->header();
+    for (int place = 0; place < count; ++place) {
+        const int column = order[static_cast<size_t>(place)];
+        header->moveSection(header->visualIndex(column), place);
+    }
+    return true;
+}
+
+std::vector<int> HostListCtrl::GetColumnOrderArray() const {
+    std::vector<int> order;
+    QTreeWidget* tree = impl_->tree;
+    if (tree == nullptr) {
+        return order;
+    }
+    for (int place = 0; place < GetColumnCount(); ++place) {
+        order.push_back(tree->header()->logicalIndex(place));
+    }
+    return order;
 }

@@ -6,7 +6,8 @@
 // on items, and clicks on column titles. Before an item is painted the parent may choose its
 // text and background colours (kCustomDraw, a HostListCustomDraw record). Notifications that
 // a handler causes while one is being told follow it, in order, never twice for one change.
-// UI thread only.
+// Items show the small image list's cells in the first column; the columns can be shown in
+// another order than they were inserted in. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +39,13 @@ struct HostListCustomDraw : HostNotification {
     XpColorRef backColor = 0xFF000000;
 };
 
+class HostImageList;
+
 class HostListCtrl : public HostWindow {
   public:
+    // Which image list SetImageList sets.
+    static constexpr int kNormalImages = 0;  // (kept: the report view shows the small ones)
+    static constexpr int kSmallImages = 1;
     // Notification codes, with their conventional values.
     static constexpr int32_t kItemChanged = -101;
     static constexpr int32_t kColumnClick = -108;
@@ -102,6 +108,17 @@ class HostListCtrl : public HostWindow {
     // The item's row in client coordinates; empty when it is not laid out.
     HostRect GetItemRect(int item) const;
     int HitTest(HostPoint point) const;
+
+    // The cells items show (null: none), kept while set.
+    void SetImageList(std::shared_ptr<const HostImageList> list, int which);
+    const HostImageList* GetImageList(int which) const;
+    // -1: no picture.
+    bool SetItemImage(int item, int image);
+    int GetItemImage(int item) const;
+    // The column shown at each place from the left, by insertion index; false unless every
+    // column is named once.
+    bool SetColumnOrderArray(const std::vector<int>& order);
+    std::vector<int> GetColumnOrderArray() const;
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;

@@ -3,12 +3,18 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
+#include "host/ui/HostImageList.h"
+#include "host/ui/HostImageListPrivate.h"
 #include "host/ui/HostQt.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostUiWait.h"
@@ -18,6 +24,67 @@ namespace {
 
 constexpr int kHandleRole = Qt::UserRole + 1;
 constexpr int kDataRole = Qt::UserRole + 2;
+constexpr int kImageRole = Qt::UserRole + 3;
+constexpr int kSelectedImageRole = Qt::UserRole + 4;
+constexpr int kStateRole = Qt::UserRole + 5;  // the states other than the selection
+
+XpColorRef ColorRefOf(const QColor& c) {
+    return static_cast<XpColorRef>(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+QColor ColorOf(XpColorRef c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// The delegate, showing the options it paints with (for hit tests).
+class TreeDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void Init(QStyleOptionViewItem* option, const QModelIndex& index) const {
+        initStyleOption(option, index);
+    }
+};
+
+// Qt's tree with the tree styles' painting: no expand glyphs without kHasButtons, and each
+// row's colours asked of the window first.
+class TreeView final : public QTreeWidget {
+  public:
+    using RowHook = std::function<void(QPainter&, QStyleOptionViewItem&, const QModelIndex&)>;
+    TreeView(QWidget* parent, bool buttons) : QTreeWidget(parent), buttons_(buttons) {
+        delegate_ = new TreeDelegate(this);
+        setItemDelegate(delegate_);
+    }
+    void SetRowHook(RowHook hook) { hook_ = std::move(hook); }
+    // The option the cell of `index` paints with, its rectangle in viewport coordinates.
+    QStyleOptionViewItem CellOption(const QModelIndex& index) const {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        delegate_->Init(&option, index);
+        return option;
+    }
+
+  protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
+        QStyleOptionViewItem row = option;
+        if (hook_) {
+            hook_(*painter, row, index);
+        }
+        QTreeWidget::drawRow(painter, row, index);
+    }
+    void drawBranches(QPainter* painter, const QRect& rect,
+                      const QModelIndex& index) const override {
+        if (buttons_) {
+            QTreeWidget::drawBranches(painter, rect, index);
+        }
+    }
+
+  private:
+    bool buttons_;
+    TreeDelegate* delegate_;
+    RowHook hook_;
+};
 
 // Notes what the user does to the tree, so that a selection change can say how it came, and
 // tells the parent of right clicks.
@@ -57,7 +124,8 @@ class InputFilter final : public QObject {
 }  // namespace
 
 struct HostTreeCtrl::Impl {
-    QPointer<QTreeWidget> tree;
+    QPointer<TreeView> tree;
+    std::shared_ptr<const HostImageList> images;
     std::unordered_map<HostTreeItem, QTreeWidgetItem*> items;
     HostTreeItem next = 1;
     int quiet = 0;              // the layer itself changes selection or expansion
@@ -83,16 +151,129 @@ struct HostTreeCtrl::Impl {
         f();
         --quiet;
     }
+
+    // The item's picture: its cell (the selected one while selected) with its overlay.
+    void UpdateIcon(QTreeWidgetItem* item) const {
+        const int image = item->data(0, kImageRole).toInt();
+        const int selectedImage = item->data(0, kSelectedImageRole).toInt();
+        const int overlay =
+            static_cast<int>((item->data(0, kStateRole).toUInt() & kOverlayMask) >> 8);
+        item->setIcon(0, images != nullptr
+                             ? HostImageListIcon(*images, image, selectedImage, overlay)
+                             : QIcon());
+    }
+
+    // The items under `item` and then the item (none for the invisible root), deepest first.
+    static void CollectDeepestFirst(QTreeWidgetItem* item, bool withItem,
+                                    std::vector<std::pair<HostTreeItem, intptr_t>>& out) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            CollectDeepestFirst(item->child(i), true, out);
+        }
+        if (withItem) {
+            out.emplace_back(HandleOf(item), item->data(0, kDataRole).toLongLong());
+        }
+    }
+
+    // Tells the parent of each item about to go; false when the tree went meanwhile.
+    static bool NotifyDeletes(HostTreeCtrl& t,
+                              const std::vector<std::pair<HostTreeItem, intptr_t>>& going) {
+        const HostWindowHandle handle = t.Handle();
+        for (const auto& [item, data] : going) {
+            HostTreeNotification n;
+            n.code = kDeleteItem;
+            n.itemOld = item;
+            n.dataOld = data;
+            t.NotifyParent(n);
+            if (HostWindow::FromHandle(handle) != &t) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A single-expand tree opens the new selection and closes the old one unless it holds it.
+    static void SingleExpand(HostTreeCtrl& t, HostTreeItem old, HostTreeItem now) {
+        if (!(t.treeStyle_ & kSingleExpand)) {
+            return;
+        }
+        const HostWindowHandle handle = t.Handle();
+        if (now != 0) {
+            t.Expand(now, kExpand);
+        }
+        if (HostWindow::FromHandle(handle) != &t || old == 0) {
+            return;
+        }
+        for (HostTreeItem up = now; up != 0; up = t.GetParentItem(up)) {
+            if (up == old) {
+                return;
+            }
+        }
+        t.Expand(old, kCollapse);
+    }
+
+    // The row's colours as the parent wants them.
+    static void CustomDraw(HostTreeCtrl& t, QPainter& painter, QStyleOptionViewItem& row,
+                           const QModelIndex& index) {
+        QTreeWidgetItem* item = t.impl_->tree->itemFromIndex(index);
+        if (item == nullptr) {
+            return;
+        }
+        const uint32_t state = t.GetItemState(HandleOf(item), ~0u);
+        const bool focus = t.impl_->tree->hasFocus();
+        const bool showSelection =
+            (state & kSelectedState) && (focus || (t.treeStyle_ & kShowSelAlways));
+        const bool marked = showSelection || (state & kDropHilited);
+        const QPalette& palette = row.palette;
+        HostTreeCustomDraw n;
+        n.code = kCustomDraw;
+        n.item = HandleOf(item);
+        n.data = item->data(0, kDataRole).toLongLong();
+        n.state = state;
+        n.textColor =
+            ColorRefOf(palette.color(marked ? QPalette::HighlightedText : QPalette::Text));
+        n.backColor = ColorRefOf(palette.color(marked ? QPalette::Highlight : QPalette::Base));
+        const QRect viewRow(0, row.rect.top(), t.impl_->tree->viewport()->width(),
+                            row.rect.height());
+        n.rect = HostFromQRect(viewRow.translated(t.impl_->tree->viewport()->pos()));
+        const XpColorRef text = n.textColor;
+        const XpColorRef back = n.backColor;
+        t.NotifyParent(n);
+        const bool ownBack = n.backColor != back || (marked && !showSelection) ||
+                             ((state & kSelectedState) && !showSelection);
+        if (!ownBack && n.textColor == text) {
+            return;
+        }
+        // The selection's own painting takes the same colours, so that either way the row shows
+        // what the parent asked.
+        const QColor textColor = ColorOf(n.textColor);
+        const QColor backColor = ColorOf(n.backColor);
+        row.palette.setColor(QPalette::Text, textColor);
+        row.palette.setColor(QPalette::HighlightedText, textColor);
+        row.palette.setColor(QPalette::Highlight, backColor);
+        if (ownBack) {
+            painter.fillRect(viewRow, backColor);
+        }
+    }
 };
 
-HostTreeCtrl::HostTreeCtrl() : impl_(std::make_unique<Impl>()) {}
+HostTreeCtrl::HostTreeCtrl(uint32_t treeStyle)
+    : treeStyle_(treeStyle), impl_(std::make_unique<Impl>()) {}
 
 HostTreeCtrl::~HostTreeCtrl() {
     Destroy();
 }
 
 QWidget* HostTreeCtrl::OnCreateWidget(QWidget* parent) {
-    auto* tree = new QTreeWidget(parent);
+    auto* tree = new TreeView(parent, (treeStyle_ & kHasButtons) != 0);
+    tree->setRootIsDecorated((treeStyle_ & kLinesAtRoot) != 0);
+    if (treeStyle_ & kTrackSelect) {
+        tree->setMouseTracking(true);
+        tree->viewport()->setAttribute(Qt::WA_Hover);
+    }
+    if (impl_->images != nullptr) {
+        const HostSize size = impl_->images->ImageSize();
+        tree->setIconSize(QSize(size.cx, size.cy));
+    }
     tree->setColumnCount(1);
     tree->setHeaderHidden(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -104,6 +285,12 @@ QWidget* HostTreeCtrl::OnCreateWidget(QWidget* parent) {
     impl_->selected = 0;
     const HostWindowHandle handle = Handle();
     auto self = [handle]() { return dynamic_cast<HostTreeCtrl*>(HostWindow::FromHandle(handle)); };
+    tree->SetRowHook(
+        [self](QPainter& painter, QStyleOptionViewItem& row, const QModelIndex& index) {
+            if (HostTreeCtrl* t = self()) {
+                Impl::CustomDraw(*t, painter, row, index);
+            }
+        });
 
     QObject::connect(
         tree, &QTreeWidget::currentItemChanged, tree,
@@ -148,6 +335,9 @@ QWidget* HostTreeCtrl::OnCreateWidget(QWidget* parent) {
             t->impl_->selected = n.itemNew;
             n.code = kSelChanged;
             t->NotifyParent(n);
+            if (HostWindow::FromHandle(handle) == t) {
+                Impl::SingleExpand(*t, n.itemOld, n.itemNew);
+            }
         });
     auto expansion = [self, handle](bool expanded) {
         return [self, handle, expanded](QTreeWidgetItem* item) {
@@ -247,7 +437,11 @@ HostTreeItem HostTreeCtrl::InsertItem(std::u16string_view text, HostTreeItem par
     item->setText(0, HostToQString(text));
     item->setData(0, kHandleRole, QVariant::fromValue<qulonglong>(handle));
     item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+    item->setData(0, kImageRole, 0);
+    item->setData(0, kSelectedImageRole, 0);
+    item->setData(0, kStateRole, 0u);
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    d.UpdateIcon(item);
     d.Quietly([&] { under->insertChild(index, item); });
     d.items[handle] = item;
     return handle;
@@ -257,6 +451,11 @@ bool HostTreeCtrl::DeleteItem(HostTreeItem item) {
     Impl& d = *impl_;
     QTreeWidgetItem* i = d.Find(item);
     if (i == nullptr) {
+        return false;
+    }
+    std::vector<std::pair<HostTreeItem, intptr_t>> going;
+    Impl::CollectDeepestFirst(i, true, going);
+    if (!Impl::NotifyDeletes(*this, going) || (i = d.Find(item)) == nullptr) {
         return false;
     }
     d.Forget(i);
@@ -270,6 +469,11 @@ bool HostTreeCtrl::DeleteItem(HostTreeItem item) {
 void HostTreeCtrl::DeleteAllItems() {
     Impl& d = *impl_;
     if (!d.tree) {
+        return;
+    }
+    std::vector<std::pair<HostTreeItem, intptr_t>> going;
+    Impl::CollectDeepestFirst(d.tree->invisibleRootItem(), false, going);
+    if (!Impl::NotifyDeletes(*this, going) || !d.tree) {
         return;
     }
     d.Quietly([&] { d.tree->clear(); });
@@ -390,6 +594,9 @@ bool HostTreeCtrl::SelectItem(HostTreeItem item) {
     impl_->selected = item;
     n.code = kSelChanged;
     NotifyParent(n);
+    if (HostWindow::FromHandle(handle) == this) {
+        Impl::SingleExpand(*this, n.itemOld, item);
+    }
     return true;
 }
 
@@ -444,11 +651,168 @@ HostRect HostTreeCtrl::GetItemRect(HostTreeItem item) const {
 }
 
 HostTreeItem HostTreeCtrl::HitTest(HostPoint point) const {
-    if (!impl_->tree) {
+    return HitTest(point, nullptr);
+}
+
+HostTreeItem HostTreeCtrl::HitTest(HostPoint point, uint32_t* flags) const {
+    uint32_t hit = kHitNowhere;
+    HostTreeItem found = 0;
+    if (TreeView* tree = impl_->tree) {
+        const QPoint at = QPoint(point.x, point.y) - tree->viewport()->pos();
+        if (QTreeWidgetItem* item = tree->itemAt(at)) {
+            found = Impl::HandleOf(item);
+            const QStyleOptionViewItem cell = tree->CellOption(tree->indexFromItem(item));
+            const QStyle* style = tree->style();
+            if (at.x() < cell.rect.left()) {
+                // The last step of the indent holds the expand glyph, where one shows.
+                const bool glyph = (treeStyle_ & kHasButtons) &&
+                                   (item->parent() != nullptr || tree->rootIsDecorated()) &&
+                                   (item->childCount() > 0 ||
+                                    item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator);
+                hit = glyph && at.x() >= cell.rect.left() - tree->indentation() ? kHitOnButton
+                                                                                : kHitOnIndent;
+            } else {
+                const QRect icon =
+                    style->subElementRect(QStyle::SE_ItemViewItemDecoration, &cell, tree);
+                const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, tree);
+                const int margin =
+                    style->pixelMetric(QStyle::PM_FocusFrameHMargin, &cell, tree) + 1;
+                const int labelRight =
+                    text.left() + cell.fontMetrics.horizontalAdvance(cell.text) + 2 * margin;
+                if (!cell.icon.isNull() && at.x() >= icon.left() && at.x() <= icon.right()) {
+                    hit = kHitOnIcon;
+                } else if (at.x() >= text.left() && at.x() < labelRight) {
+                    hit = kHitOnLabel;
+                } else {
+                    hit = kHitOnRight;
+                }
+            }
+        }
+    }
+    if (flags != nullptr) {
+        *flags = hit;
+    }
+    return found;
+}
+
+void HostTreeCtrl::SetImageList(std::shared_ptr<const HostImageList> list) {
+    Impl& d = *impl_;
+    d.images = std::move(list);
+    if (!d.tree) {
+        return;
+    }
+    if (d.images != nullptr) {
+        const HostSize size = d.images->ImageSize();
+        d.tree->setIconSize(QSize(size.cx, size.cy));
+    }
+    for (const auto& [handle, item] : d.items) {
+        d.UpdateIcon(item);
+    }
+}
+
+const HostImageList* HostTreeCtrl::GetImageList() const {
+    return impl_->images.get();
+}
+
+bool HostTreeCtrl::SetItemImage(HostTreeItem item, int image, int selectedImage) {
+    QTreeWidgetItem* i = impl_->Find(item);
+    if (i == nullptr) {
+        return false;
+    }
+    i->setData(0, kImageRole, image);
+    i->setData(0, kSelectedImageRole, selectedImage);
+    impl_->UpdateIcon(i);
+    return true;
+}
+
+bool HostTreeCtrl::GetItemImage(HostTreeItem item, int* image, int* selectedImage) const {
+    QTreeWidgetItem* i = impl_->Find(item);
+    if (i == nullptr) {
+        return false;
+    }
+    if (image != nullptr) {
+        *image = i->data(0, kImageRole).toInt();
+    }
+    if (selectedImage != nullptr) {
+        *selectedImage = i->data(0, kSelectedImageRole).toInt();
+    }
+    return true;
+}
+
+bool HostTreeCtrl::SetItemState(HostTreeItem item, uint32_t state, uint32_t mask) {
+    QTreeWidgetItem* i = impl_->Find(item);
+    if (i == nullptr) {
+        return false;
+    }
+    if (mask & kSelectedState) {
+        impl_->Quietly([&] { i->setSelected((state & kSelectedState) != 0); });
+    }
+    const uint32_t kept = kDropHilited | kOverlayMask;
+    const uint32_t old = i->data(0, kStateRole).toUInt();
+    const uint32_t now = (old & ~(mask & kept)) | (state & mask & kept);
+    if (now != old) {
+        i->setData(0, kStateRole, now);
+        if ((now ^ old) & kOverlayMask) {
+            impl_->UpdateIcon(i);
+        }
+        impl_->tree->viewport()->update();
+    }
+    return true;
+}
+
+uint32_t HostTreeCtrl::GetItemState(HostTreeItem item, uint32_t mask) const {
+    QTreeWidgetItem* i = impl_->Find(item);
+    if (i == nullptr) {
         return 0;
     }
-    return Impl::HandleOf(
-        impl_->tree->itemAt(QPoint(point.x, point.y) - impl_->tree->viewport()->pos()));
+    const uint32_t state = i->data(0, kStateRole).toUInt() | (i->isSelected() ? kSelectedState : 0);
+    return state & mask;
+}
+
+bool HostTreeCtrl::SortChildren(HostTreeItem item,
+                                const std::function<int(intptr_t, intptr_t)>& compare) {
+    Impl& d = *impl_;
+    if (!d.tree) {
+        return false;
+    }
+    QTreeWidgetItem* under = item == kRoot ? d.tree->invisibleRootItem() : d.Find(item);
+    if (under == nullptr) {
+        return false;
+    }
+    QTreeWidgetItem* current = d.tree->currentItem();
+    // Taken out of the view, the items forget whether they were open.
+    std::vector<QTreeWidgetItem*> open;
+    for (const auto& [handle, i] : d.items) {
+        if (i->isExpanded()) {
+            open.push_back(i);
+        }
+    }
+    d.Quietly([&] {
+        QList<QTreeWidgetItem*> children = under->takeChildren();
+        std::stable_sort(children.begin(), children.end(),
+                         [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                             return compare(a->data(0, kDataRole).toLongLong(),
+                                            b->data(0, kDataRole).toLongLong()) < 0;
+                         });
+        under->addChildren(children);
+        for (QTreeWidgetItem* i : open) {
+            i->setExpanded(true);
+        }
+        if (current != nullptr && d.tree->currentItem() != current) {
+            d.tree->setCurrentItem(current);
+        }
+    });
+    return true;
+}
+
+void HostTreeCtrl::OnDestroy() {
+    Impl& d = *impl_;
+    if (d.tree) {
+        std::vector<std::pair<HostTreeItem, intptr_t>> going;
+        Impl::CollectDeepestFirst(d.tree->invisibleRootItem(), false, going);
+        Impl::NotifyDeletes(*this, going);
+    }
+    HostWindow::OnDestroy();
 }
 
 int HostTreeCtrl::GetIndent() const {

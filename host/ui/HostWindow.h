@@ -77,6 +77,9 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     void SetFocus();
     // The window that owns the keyboard focus; none when no window of the program has it.
     static HostWindowHandle GetFocus();
+    // Inside OnSetFocus: the window that lost the focus to this one (none when it came from
+    // outside the program).
+    static HostWindowHandle GetPreviousFocus();
     static void ClearFocus();
 
     void SetCapture();
@@ -88,6 +91,8 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     void Invalidate(const HostRect* rect = nullptr, bool erase = false);
     // Paints what is invalid now.
     void UpdateNow();
+    // False: the window paints nothing until it is true again, then it paints all of itself once.
+    void SetRedraw(bool redraw);
     // Posts one invalidation of the whole client area to the window, at most one waiting at a
     // time. Safe from any thread; false when the window does not exist.
     static bool InvalidateFromAnyThread(HostWindowHandle window, bool erase = false);
@@ -128,6 +133,21 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     // Asks OnGetMinMaxInfo again and applies its limits.
     void UpdateMinMax();
 
+    // Frames of top-level windows (HostWindowFrame.cpp). ModifyStyle changes the frame bits
+    // (kCaption to kMaximizeBox, kClientEdge, kPopup, kTopMost) and recomputes the frame,
+    // keeping the handle, the children, the visibility and the client size; false for a child.
+    bool ModifyStyle(uint32_t remove, uint32_t add);
+    // The window manager moves or resizes the window (by HostSizingEdge sides) from the left
+    // button's press that is going on; false when it refuses or no press is going on.
+    bool BeginSystemMove();
+    bool BeginSystemResize(uint32_t edges);
+    // The outer rectangle of a top-level window of `style` whose client area is `client`: with
+    // the margins the window manager last reported for that kind of frame, else estimated from
+    // the metrics.
+    static HostRect AdjustWindowRect(const HostRect& client, uint32_t style);
+    // The program's active top-level window; null when another program's is active.
+    static HostWindow* GetActiveWindow();
+
     // The widget that takes children and paints (the client area); null before Create.
     QWidget* ClientWidget() const;
     // The outer widget (the window itself); null before Create.
@@ -163,6 +183,10 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     virtual void OnSize(HostSizeKind kind, int cx, int cy);
     virtual void OnMove(int x, int y);
     virtual void OnGetMinMaxInfo(HostMinMaxInfo& info);
+    // A resize by the user (the window manager's), before OnSize: `edges` are the sides that
+    // moved (HostSizingEdge), `rect` the new outer rectangle; a changed rectangle is applied at
+    // once.
+    virtual void OnSizing(uint32_t edges, HostRect& rect);
     virtual void OnWindowPosChanging(HostWindowPos& pos);
     virtual void OnMouseDown(HostMouseButton button, const HostMouse& mouse);
     virtual void OnMouseUp(HostMouseButton button, const HostMouse& mouse);
@@ -205,6 +229,10 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     virtual bool OnSysCommand(HostSysCommand command, intptr_t lParam);
     virtual void OnDisplayChange();
     virtual void OnSettingChange();
+    // The system's power and session events, for windows signed up with HostSystemEvents:
+    // HostPowerEvent and HostSessionEvent values.
+    virtual void OnPowerBroadcast(uint32_t event);
+    virtual void OnSessionChange(uint32_t event);
 
     // Menus this window owns (HostMenuView): before a popup is shown, with its position in the
     // menu it opens from (0 for the tracked menu itself), before the update handlers run; the

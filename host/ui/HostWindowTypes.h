@@ -43,6 +43,14 @@ struct HostStyle {
         kCaption | kSysMenu | kResizable | kMinimizeBox | kMaximizeBox;
 };
 
+// The sides of a window a resize moves (a system resize's edges, OnSizing's sides).
+struct HostSizingEdge {
+    static constexpr uint32_t kLeft = 0x1;
+    static constexpr uint32_t kTop = 0x2;
+    static constexpr uint32_t kRight = 0x4;
+    static constexpr uint32_t kBottom = 0x8;
+};
+
 struct HostCreateParams {
     HostWindow* parent = nullptr;  // the parent of a child window, the owner of a top-level one
     HostRect rect;                 // parent client coordinates, or the screen for a top level
@@ -172,15 +180,21 @@ struct HostWantedKeys {
 // Notification codes of controls, carried by OnCommand.
 using HostNotifyCode = uint32_t;
 struct HostNotify {
-    static constexpr HostNotifyCode kClicked = 0;         // buttons
-    static constexpr HostNotifyCode kSetFocus = 0x0100;   // edits
-    static constexpr HostNotifyCode kKillFocus = 0x0200;  // edits
-    static constexpr HostNotifyCode kChange = 0x0300;     // edits
-    static constexpr HostNotifyCode kSelChange = 1;       // combo boxes
-    static constexpr HostNotifyCode kEditChange = 5;      // combo boxes with an edit
-    static constexpr HostNotifyCode kDropDown = 7;        // combo boxes
-    static constexpr HostNotifyCode kAccelerator = 1;     // a command from an accelerator
-    static constexpr HostNotifyCode kMenu = 0;            // a command from a menu
+    static constexpr HostNotifyCode kClicked = 0;          // buttons
+    static constexpr HostNotifyCode kDoubleClicked = 5;    // owner-drawn buttons
+    static constexpr HostNotifyCode kSetFocus = 0x0100;    // edits
+    static constexpr HostNotifyCode kKillFocus = 0x0200;   // edits
+    static constexpr HostNotifyCode kChange = 0x0300;      // edits
+    static constexpr HostNotifyCode kSelChange = 1;        // combo and list boxes
+    static constexpr HostNotifyCode kListDoubleClick = 2;  // list boxes
+    static constexpr HostNotifyCode kComboSetFocus = 3;    // combo boxes
+    static constexpr HostNotifyCode kComboKillFocus = 4;   // combo boxes
+    static constexpr HostNotifyCode kEditChange = 5;       // combo boxes with an edit
+    static constexpr HostNotifyCode kDropDown = 7;         // combo boxes: the list opens
+    static constexpr HostNotifyCode kCloseUp = 8;          // and closes
+    static constexpr HostNotifyCode kSelEndOk = 9;         // an item chosen from the list
+    static constexpr HostNotifyCode kAccelerator = 1;      // a command from an accelerator
+    static constexpr HostNotifyCode kMenu = 0;             // a command from a menu
 };
 
 // The item a shown menu has under the pointer or the keyboard, or the end of the menu.
@@ -198,7 +212,8 @@ struct HostOwnerDraw {
     static constexpr uint32_t kChecked = 0x0008;
     static constexpr uint32_t kFocus = 0x0010;
     static constexpr uint32_t kHot = 0x0040;
-    static constexpr uint32_t kNoAccel = 0x0100;  // hide the "&" prefixes
+    static constexpr uint32_t kNoAccel = 0x0100;      // hide the "&" prefixes
+    static constexpr uint32_t kNoFocusRect = 0x0200;  // no focus rectangle (mouse use)
 };
 
 // A notification record of a control, handed to the parent's OnNotify.

@@ -18,7 +18,7 @@ const std::set<std::string, std::less<>> kControlKinds = {
     "static", "icon",           "bitmap",     "button",     "check",  "radio", "group",
     "edit",   "edit-multiline", "combo-list", "combo-edit", "report", "tree",  "header",
     "tab",    "slider",         "progress",   "date",       "time",   "spin",  "grip",
-    "html",   "placeholder"};
+    "html",   "list",           "placeholder"};
 
 const std::set<std::string, std::less<>> kDialogStyles = {
     "caption", "sysmenu", "resizable", "modalframe", "child", "popup", "tool", "visible"};

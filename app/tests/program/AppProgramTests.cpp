@@ -45,6 +45,7 @@
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
 #include "testing/OrvTempFolder.h"
+#include "ui/DlgMessage.h"
 
 namespace {
 
@@ -401,6 +402,34 @@ TEST_F(AppProgramTest, AFirstInstanceMovesTheFileOfWAndEndsWithoutAWindow) {
     const std::set<std::string> added = ImportDataFilesAddedTo(before);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(StatInode(*added.begin()), inode);
+}
+
+// A content database that cannot be used (here a text file in its place) is named in the box,
+// ends the start without a frame and makes the exit status non-zero; the file stays.
+TEST_F(AppProgramTest, ADatabaseThatCannotBeOpenedEndsTheProgramWithANonZeroStatus) {
+    OrvTempFolder folder("spinedb");
+    const std::string data = folder.Path("data");
+    const std::string file = data + "/Kivo Corporation/Orvanta/hxdb.sd3";
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file) << "Holiday pictures\nto sort\n";
+    const std::string before = Tool("md5sum < " + OrvShellQuote(file));
+    const std::string previous = std::getenv("XDG_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    int boxes = 0;
+    std::u16string text;
+    driver.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& box) {
+        ++boxes;
+        text = box.GetItemText(DlgMessage::kIdMessage);
+        box.EndDialog(HostDialogId::kOk);
+    });
+    TrevaneWinApp app;
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_EQ(app.ExitInstance(), kTrevaneExitDatabaseUnusable);
+    ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(XpToUtf8(XpStringT(text.c_str())).find("hxdb.sd3"), std::string::npos);
+    EXPECT_EQ(HostApplication::Instance()->MainWindow(), nullptr);
+    EXPECT_EQ(Tool("md5sum < " + OrvShellQuote(file)), before);
 }
 
 TEST_F(AppProgramTest, WithoutAnyDisplayTheProgramSaysSoAndExits2) {

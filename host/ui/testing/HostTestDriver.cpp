@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -200,9 +201,10 @@ void HostTestDriver::WheelDelta(HostWindow& window, HostPoint point, int angleDe
 void HostTestDriver::Key(HostWindow& window, HostKey key, HostModifiers modifiers) {
     QWidget* focus = QApplication::focusWidget();
     QWidget* top = window.OuterWidget() != nullptr ? window.OuterWidget()->window() : nullptr;
-    QWidget* target = focus != nullptr && top != nullptr && focus->window() == top
-                          ? focus
-                          : window.ClientWidget();
+    // The focus of the window, or of a pop-up open over it (a combo's list).
+    const bool focusHere = focus != nullptr && top != nullptr &&
+                           (focus->window() == top || focus->window()->windowType() == Qt::Popup);
+    QWidget* target = focusHere ? focus : window.ClientWidget();
     const int qtKey = HostKeyToQt(key);
     const QString text = KeyText(key, modifiers);
     const Qt::KeyboardModifiers mods = QtModifiers(modifiers.Bits());
@@ -215,6 +217,29 @@ void HostTestDriver::Key(HostWindow& window, HostKey key, HostModifiers modifier
         release.setTimestamp(Now(0));
         QCoreApplication::instance()->notify(guard, &release);
     }
+}
+
+void HostTestDriver::MenuKey(HostKey key, HostModifiers modifiers) {
+    QPointer<QWidget> popup(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    if (!popup) {
+        return;
+    }
+    const int qtKey = HostKeyToQt(key);
+    const QString text = KeyText(key, modifiers);
+    const Qt::KeyboardModifiers mods = QtModifiers(modifiers.Bits());
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+    press.setTimestamp(Now(0));
+    QCoreApplication::instance()->notify(popup, &press);
+    if (popup) {
+        QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+        release.setTimestamp(Now(0));
+        QCoreApplication::instance()->notify(popup, &release);
+    }
+}
+
+bool HostTestDriver::IsMenuOpen() const {
+    const QWidget* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return popup != nullptr && popup->isVisible();
 }
 
 void HostTestDriver::Pump() {
@@ -363,9 +388,10 @@ namespace {
 void SendKey(HostWindow& window, QEvent::Type type, HostKey key, HostModifiers modifiers) {
     QWidget* focus = QApplication::focusWidget();
     QWidget* top = window.OuterWidget() != nullptr ? window.OuterWidget()->window() : nullptr;
-    QWidget* target = focus != nullptr && top != nullptr && focus->window() == top
-                          ? focus
-                          : window.ClientWidget();
+    // The focus of the window, or of a pop-up open over it (a combo's list).
+    const bool focusHere = focus != nullptr && top != nullptr &&
+                           (focus->window() == top || focus->window()->windowType() == Qt::Popup);
+    QWidget* target = focusHere ? focus : window.ClientWidget();
     QKeyEvent event(type, HostKeyToQt(key), QtModifiers(modifiers.Bits()), KeyText(key, modifiers));
     event.setTimestamp(Now(0));
     QCoreApplication::instance()->notify(target, &event);

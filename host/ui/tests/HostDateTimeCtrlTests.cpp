@@ -1,6 +1,6 @@
 // The date-time picker on the offscreen platform: pictures in the conventional letters become
 // Qt's display formats, values round-trip and invalid ones are refused, and only the user's
-// changes reach the parent.
+// changes reach the parent, with the calendar's opening and closing and the focus coming and going.
 #include "host/ui/HostDateTimeCtrl.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,14 @@ namespace {
 class Panel final : public uitest::RecordingWindow {
   public:
     std::vector<HostSystemTime> changes;
+    std::vector<int32_t> notices;  // the others
 
   protected:
     bool OnNotify(HostNotification& n, intptr_t& result) override {
         if (n.code == HostDateTimeCtrl::kDateTimeChange) {
             changes.push_back(static_cast<HostDateTimeNotification&>(n).time);
+        } else {
+            notices.push_back(n.code);
         }
         result = 0;
         return true;
@@ -114,6 +117,38 @@ TEST_F(HostDateTimeCtrlTest, TheUsersChangeReachesTheParentWithTheNewValue) {
     EXPECT_EQ(panel.changes[0].month, now.month);
     EXPECT_EQ(panel.changes[0].day, now.day);
     EXPECT_NE(now.year * 10000 + now.month * 100 + now.day, 20190714);
+}
+
+TEST_F(HostDateTimeCtrlTest, TheCalendarsOpeningClosingAndTheFocusAreHeard) {
+    HostDateTimeCtrl calendar;
+    HostCreateParams p;
+    p.parent = &panel;
+    p.rect = {10, 50, 250, 74};
+    p.style = HostStyle::kChild | HostStyle::kVisible | HostStyle::kTabStop;
+    ASSERT_TRUE(calendar.Create(p));
+    picker.SetFocus();
+    driver.Pump();
+    panel.notices.clear();
+    const HostRect arrow = calendar.GetUpDownRect();
+    ASSERT_FALSE(arrow.IsEmpty());
+    EXPECT_GT(arrow.left, 240 / 2) << "the arrow stands at the right end";
+    const HostPoint middle{(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2};
+    calendar.SetFocus();
+    driver.Press(calendar, HostMouseButton::Left, middle, HostModifiers::kLeftButton);
+    driver.Release(calendar, HostMouseButton::Left, middle);
+    driver.Pump();
+    EXPECT_TRUE(calendar.IsDroppedDown());
+    driver.Key(panel, HostKey::Escape);
+    driver.Pump();
+    EXPECT_FALSE(calendar.IsDroppedDown());
+    picker.SetFocus();
+    driver.Pump();
+    EXPECT_EQ(panel.notices,
+              (std::vector<int32_t>{HostDateTimeCtrl::kKillFocus, HostDateTimeCtrl::kSetFocus,
+                                    HostDateTimeCtrl::kDropDown, HostDateTimeCtrl::kCloseUp,
+                                    HostDateTimeCtrl::kKillFocus, HostDateTimeCtrl::kSetFocus}));
+    const HostRect arrows = picker.GetUpDownRect();
+    EXPECT_GT(arrows.Height(), 0);
 }
 
 }  // namespace

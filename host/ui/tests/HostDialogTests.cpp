@@ -282,4 +282,37 @@ TEST_F(HostDialogTest, ControlsTellTheirParentWhatTheUserDid) {
               (std::vector<std::pair<HostScrollCode, int>>{{HostScrollCode::ThumbPosition, 4}}));
 }
 
+TEST_F(HostDialogTest, PagesOnOnePlaceholderTabThroughTheShownOne) {
+    HostDialogTemplate first;
+    first.id = 9102;
+    first.size = {130, 130};
+    first.font = "gui";
+    first.controls = {{300, "edit", {5, 5, 120, 27}, {}, true, false}};
+    HostDialogTemplate second = first;
+    second.id = 9103;
+    second.controls = {{400, "check", {5, 5, 120, 25}, u"Second", true, false}};
+    ListeningDialog outer(Form());
+    ASSERT_TRUE(outer.CreateModeless(nullptr));
+    HostDialog one(first);
+    HostDialog two(second);
+    ASSERT_TRUE(one.CreateChild(outer, 108));
+    ASSERT_TRUE(two.CreateChild(outer, 108));
+    two.Show(HostShow::Hide);
+    driver.Show(outer);
+    struct Case {
+        HostDialog* shown;
+        HostDialog* hidden;
+        uint32_t inside;  // the control Tab reaches after the slider
+    } const cases[] = {{&one, &two, 300}, {&two, &one, 400}};
+    for (const Case& c : cases) {
+        c.hidden->Show(HostShow::Hide);
+        c.shown->Show(HostShow::Show);
+        outer.GetDlgItem(104)->SetFocus();
+        driver.Key(outer, HostKey::Tab);
+        EXPECT_EQ(HostWindow::GetFocus(), c.shown->GetDlgItem(c.inside)->Handle()) << c.inside;
+        driver.Key(outer, HostKey::Tab);
+        EXPECT_EQ(HostWindow::GetFocus(), outer.GetDlgItem(1)->Handle()) << c.inside;
+    }
+}
+
 }  // namespace

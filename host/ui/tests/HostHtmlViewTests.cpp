@@ -1,11 +1,13 @@
 // The HTML view on the offscreen platform: no text can be loaded before a document, a second
 // text replaces the first completely, a local file is shown, and a right click shows no menu
-// of the page but reaches the parent once, on release, as its context menu from the view.
+// of the page but reaches the parent once, on release, as its context menu from the view; a
+// text's picture is found in the base folder.
 #include "host/ui/HostHtmlView.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
@@ -14,6 +16,8 @@
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/ui/tests/HostUiTestWindows.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -78,6 +82,34 @@ TEST_F(HostHtmlViewTest, ARightClickBecomesTheParentsContextMenuOnRelease) {
     driver.Release(view, HostMouseButton::Right, {50, 50});
     ASSERT_EQ(dialog.menus.size(), 1u);
     EXPECT_EQ(dialog.menus[0], &view);
+}
+
+TEST_F(HostHtmlViewTest, ATextsRelativePictureIsFoundInTheBaseFolder) {
+    OrvTempFolder dir("htmlbase");
+    ASSERT_EQ(OrvRunTool("convert -size 40x30 xc:'#ff0000' " +
+                         OrvShellQuote(dir.Path("badge.png")) + " && echo ok"),
+              "ok");
+    ASSERT_TRUE(view.Navigate(u"about:blank"));
+    const std::u16string page = u"<html><body><img src=\"badge.png\"></body></html>";
+    auto redShown = [&] {
+        ASSERT_TRUE(view.LoadHtml(page));
+        driver.Pump();
+    };
+    redShown();
+    auto reds = [&] {
+        const QImage grab = driver.Grab(view);
+        int n = 0;
+        for (int y = 0; y < grab.height(); ++y) {
+            for (int x = 0; x < grab.width(); ++x) {
+                n += grab.pixelColor(x, y) == QColor(255, 0, 0) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_EQ(reds(), 0) << "no base folder: no picture";
+    view.SetBaseFolder(dir.Wide());
+    redShown();
+    EXPECT_EQ(reds(), 40 * 30);
 }
 
 }  // namespace

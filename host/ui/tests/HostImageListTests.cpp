@@ -1,5 +1,6 @@
 // Image lists: cells cut from strips (mirrored too), opaque BGR and masked sources, the disabled
-// set at alpha x 64 / 256, and a cell drawn through the canvas.
+// set at alpha x 64 / 256, a cell drawn through the canvas, and a cell drawn with an overlay as
+// ImageMagick composites the same pictures.
 #include "host/ui/HostImageList.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include <QImage>
+
 #include "host/qtdraw/HostCanvas.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -129,6 +134,57 @@ TEST_F(HostImageListDrawTest, ACellIsDrawnAtItsPlaceAndItsTransparentPixelsLeave
     EXPECT_EQ(bgr(4, 4), (std::vector<int>{0, 0, 255}));
     EXPECT_EQ(bgr(4, 5), (std::vector<int>{255, 255, 255}));  // the transparent pixel
     EXPECT_EQ(bgr(2, 4), (std::vector<int>{255, 255, 255}));
+}
+
+// A PNG read into a 32-bit pixmap (straight alpha).
+bool ReadPng(const std::string& path, XpPixmapBgra32& out) {
+    const QImage image =
+        QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull() || out.Create(image.width(), image.height()) != kXpOk) {
+        return false;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        std::copy_n(image.constScanLine(y), image.width() * 4, out.GetPlane(0)->Row(y));
+    }
+    return true;
+}
+
+TEST_F(HostImageListDrawTest, ACellWithItsOverlayIsWhatImageMagickCompositesOfTheTwo) {
+    OrvTempFolder dir("imagelist");
+    // An opaque cell and an overlay whose alpha is all or nothing (a corner arrow).
+    ASSERT_EQ(
+        OrvRunTool(
+            "cd " + OrvShellQuote(dir.Path()) +
+            " && convert -size 16x16 gradient:navy-orange PNG32:cell.png"
+            " && convert -size 16x16 xc:none -fill lime +antialias -draw 'polygon 0,15 0,8 7,15'"
+            " PNG32:overlay.png"
+            " && composite overlay.png cell.png PNG24:expected.png && echo ok"),
+        "ok");
+    XpPixmapBgra32 cell;
+    XpPixmapBgra32 mark;
+    ASSERT_TRUE(ReadPng(dir.Path("cell.png"), cell));
+    ASSERT_TRUE(ReadPng(dir.Path("overlay.png"), mark));
+    HostImageList list(16, 16);
+    ASSERT_EQ(list.Add(cell, 0, 0), 0);
+    ASSERT_EQ(list.Add(mark, 0, 0), 1);
+    EXPECT_FALSE(list.SetOverlayImage(1, 0));
+    EXPECT_FALSE(list.SetOverlayImage(1, 16));
+    ASSERT_TRUE(list.SetOverlayImage(1, 2));
+    EXPECT_EQ(list.GetOverlayImage(2), 1);
+    EXPECT_EQ(list.GetOverlayImage(1), -1);
+
+    XpPixmapBgr24 target;
+    ASSERT_EQ(target.Create(16, 16), kXpOk);
+    std::unique_ptr<HostCanvas> canvas = HostCanvas::ForPixmap(target);
+    ASSERT_NE(canvas, nullptr);
+    list.Draw(*canvas, 0, XpPoint(0, 0), 255, 2);
+    canvas.reset();
+    const QImage drawn(target.GetPlane(0)->Row(0), 16, 16, target.GetPlane(0)->rowBytes,
+                       QImage::Format_BGR888);
+    ASSERT_TRUE(drawn.save(QString::fromStdString(dir.Path("drawn.png"))));
+    EXPECT_EQ(OrvRunTool("compare -metric AE " + OrvShellQuote(dir.Path("drawn.png")) + " " +
+                         OrvShellQuote(dir.Path("expected.png")) + " null: 2>&1"),
+              "0");
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The report list on the offscreen platform: state changes reach the parent once each and in
 // order, also when the parent's handler changes a state back (the column chooser keeps its
 // first row checked); a click selects and is told; text and data changes are told as such;
-// the parent's text colour paints its row and no other.
+// the parent's text colour paints its row and no other; items show their small pictures; columns
+// are shown in the order asked.
 #include "host/ui/HostListCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <memory>
 #include <vector>
+
+#include "host/ui/HostImageList.h"
 
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
@@ -172,6 +176,56 @@ TEST_F(HostListCtrlTest, TheParentsTextColourPaintsItsRowOnly) {
     EXPECT_GT(redIn(list.GetItemRect(0)), 0);
     EXPECT_EQ(redIn(list.GetItemRect(1)), 0);
     EXPECT_EQ(redIn(list.GetItemRect(3)), 0);
+}
+
+TEST_F(HostListCtrlTest, ItemsShowTheirSmallPicturesInTheFirstColumn) {
+    XpPixmapBgra32 cell;
+    ASSERT_EQ(cell.Create(16, 16), kXpOk);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* px = cell.GetPlane(0)->Row(y) + x * 4;
+            px[0] = 255;  // blue
+            px[1] = px[2] = 0;
+            px[3] = 255;
+        }
+    }
+    auto cells = std::make_shared<HostImageList>(16, 16);
+    ASSERT_EQ(cells->Add(cell, 0, 0), 0);
+    list.SetImageList(cells, HostListCtrl::kSmallImages);
+    EXPECT_EQ(list.GetImageList(HostListCtrl::kSmallImages), cells.get());
+    EXPECT_EQ(list.GetImageList(HostListCtrl::kNormalImages), nullptr);
+    ASSERT_TRUE(list.SetItemImage(1, -1));
+    EXPECT_EQ(list.GetItemImage(0), 0);
+    EXPECT_EQ(list.GetItemImage(1), -1);
+    EXPECT_FALSE(list.SetItemImage(9, 0));
+    driver.Pump();
+    const QImage image = driver.Grab(list);
+    auto blueIn = [&](const HostRect& r) {
+        int blue = 0;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                const QRgb c = image.pixel(x, y);
+                blue += qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60 ? 1 : 0;
+            }
+        }
+        return blue;
+    };
+    EXPECT_GE(blueIn(list.GetItemRect(0)), 16 * 10);
+    EXPECT_EQ(blueIn(list.GetItemRect(1)), 0);
+}
+
+TEST_F(HostListCtrlTest, ColumnsAreShownInTheOrderAsked) {
+    list.InsertColumn(1, u"Size", 60);
+    list.InsertColumn(2, u"Date", 80);
+    EXPECT_EQ(list.GetColumnOrderArray(), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(list.SetColumnOrderArray({2, 0, 1}));
+    EXPECT_EQ(list.GetColumnOrderArray(), (std::vector<int>{2, 0, 1}));
+    EXPECT_FALSE(list.SetColumnOrderArray({2, 2, 1}));
+    EXPECT_FALSE(list.SetColumnOrderArray({0, 1}));
+    EXPECT_EQ(list.GetColumnOrderArray(), (std::vector<int>{2, 0, 1}));
+    // The first item's texts keep their columns.
+    ASSERT_TRUE(list.SetItemText(0, 2, u"2024"));
+    EXPECT_EQ(list.GetItemText(0, 2), u"2024");
 }
 
 }  // namespace

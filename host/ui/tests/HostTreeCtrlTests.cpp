@@ -1,15 +1,27 @@
 // The tree on the offscreen platform: children added by the parent while an item opens, an
-// opening or a selection the parent refuses, how a selection came (mouse or program), and
-// handles that die with their items.
+// opening or a selection the parent refuses, how a selection came (mouse or program), handles
+// that die with their items and the parent told of each with its data, children sorted as
+// `LC_ALL=C sort` orders their names, the parts of a row found by hit tests where the grab shows
+// the icon and the label, selected pictures and overlays, and rows painted in the colours the
+// parent asks for.
 #include "host/ui/HostTreeCtrl.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "host/ui/HostImageList.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/ui/tests/HostUiTestWindows.h"
+#include "platform/XpStringT.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 
 namespace {
 
@@ -31,12 +43,26 @@ class Browser final : public uitest::RecordingWindow {
     HostTreeCtrl* tree = nullptr;
     HostTreeItem refuseOpen = 0;
     HostTreeItem refuseSelect = 0;
+    std::vector<std::pair<HostTreeItem, intptr_t>> deleted;
+    intptr_t paintBlue = -1;  // the data of the item whose row is asked in blue
 
   protected:
     bool OnNotify(HostNotification& n, intptr_t& result) override {
-        auto& t = static_cast<HostTreeNotification&>(n);
-        heard.push_back({n.code, t.action, t.itemNew});
         result = 0;
+        if (n.code == HostTreeCtrl::kCustomDraw) {
+            auto& d = static_cast<HostTreeCustomDraw&>(n);
+            if (d.data == paintBlue) {
+                d.backColor = 0xFF0000;
+                d.textColor = 0xFFFFFF;
+            }
+            return true;
+        }
+        auto& t = static_cast<HostTreeNotification&>(n);
+        if (n.code == HostTreeCtrl::kDeleteItem) {
+            deleted.emplace_back(t.itemOld, t.dataOld);
+            return true;
+        }
+        heard.push_back({n.code, t.action, t.itemNew});
         if (n.code == HostTreeCtrl::kItemExpanding && t.action == HostTreeCtrl::kExpand) {
             if (t.itemNew == refuseOpen) {
                 result = 1;
@@ -142,6 +168,164 @@ TEST_F(HostTreeCtrlTest, HandlesDieWithTheirItems) {
     EXPECT_EQ(tree.GetItemData(music), 12);
     // A new item never takes a dead handle.
     EXPECT_NE(tree.InsertItem(u"new"), pictures);
+}
+
+TEST_F(HostTreeCtrlTest, EveryDeletedItemIsToldWithItsDataChildrenFirst) {
+    const HostTreeItem year = tree.InsertItem(u"2024", pictures, HostTreeCtrl::kLast, 21);
+    const HostTreeItem month = tree.InsertItem(u"March", year, HostTreeCtrl::kLast, 31);
+    using Gone = std::vector<std::pair<HostTreeItem, intptr_t>>;
+    ASSERT_TRUE(tree.DeleteItem(year));
+    EXPECT_EQ(browser.deleted, (Gone{{month, 31}, {year, 21}}));
+    browser.deleted.clear();
+    const HostTreeItem day = tree.InsertItem(u"1st", music, HostTreeCtrl::kLast, 41);
+    tree.DeleteAllItems();
+    EXPECT_EQ(browser.deleted, (Gone{{pictures, 11}, {videos, 13}, {day, 41}, {music, 12}}));
+    EXPECT_EQ(tree.GetCount(), 0);
+    browser.deleted.clear();
+    const HostTreeItem last =
+        tree.InsertItem(u"last", HostTreeCtrl::kRoot, HostTreeCtrl::kLast, 51);
+    tree.Destroy();
+    EXPECT_EQ(browser.deleted, (Gone{{last, 51}}));
+}
+
+TEST_F(HostTreeCtrlTest, ChildrenSortedByNameAreInTheOrderOfTheCLocalesSort) {
+    const std::vector<std::u16string> names = {u"beach",  u"Zoo",     u"apple",  u"Beach",
+                                               u"_draft", u"10 days", u"9 days", u"\u00e9t\u00e9",
+                                               u"eta",    u"Apple"};
+    tree.DeleteAllItems();
+    OrvTempFolder dir("treesort");
+    std::string lines;
+    for (size_t i = 0; i < names.size(); ++i) {
+        tree.InsertItem(names[i], HostTreeCtrl::kRoot, HostTreeCtrl::kLast,
+                        static_cast<intptr_t>(i));
+        lines += XpToUtf8(XpStringT(std::u16string_view(names[i]))) + "\n";
+    }
+    dir.WriteFile("names.txt", lines);
+    ASSERT_TRUE(tree.SortChildren(HostTreeCtrl::kRoot, [&](intptr_t a, intptr_t b) {
+        return names[static_cast<size_t>(a)].compare(names[static_cast<size_t>(b)]);
+    }));
+    std::string sorted;
+    for (HostTreeItem i = tree.GetRootItem(); i != 0; i = tree.GetNextSiblingItem(i)) {
+        sorted += XpToUtf8(XpStringT(std::u16string_view(tree.GetItemText(i)))) + "\n";
+    }
+    sorted.pop_back();
+    EXPECT_EQ(sorted, OrvRunTool("LC_ALL=C sort " + OrvShellQuote(dir.Path("names.txt"))));
+    EXPECT_EQ(tree.GetCount(), static_cast<int>(names.size()));
+}
+
+// One solid cell per colour.
+std::shared_ptr<HostImageList> SolidCells(const std::vector<XpColorRef>& colours) {
+    auto list = std::make_shared<HostImageList>(16, 16);
+    for (XpColorRef c : colours) {
+        XpPixmapBgra32 cell;
+        EXPECT_EQ(cell.Create(16, 16), kXpOk);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                uint8_t* px = cell.GetPlane(0)->Row(y) + x * 4;
+                px[0] = static_cast<uint8_t>(c >> 16);
+                px[1] = static_cast<uint8_t>(c >> 8);
+                px[2] = static_cast<uint8_t>(c);
+                px[3] = 255;
+            }
+        }
+        list->Add(cell, 0, 0);
+    }
+    return list;
+}
+
+// The first point of the row's band whose pixel the test accepts; (-1, -1) when none.
+template <class F>
+HostPoint FindInRow(const QImage& grab, const HostRect& row, F accept) {
+    for (int x = 0; x < grab.width(); ++x) {
+        for (int y = row.top; y < row.bottom; ++y) {
+            if (accept(grab.pixelColor(x, y))) {
+                return {x, y};
+            }
+        }
+    }
+    return {-1, -1};
+}
+
+TEST_F(HostTreeCtrlTest, HitTestsNameThePartsOfARowWhereTheGrabShowsThem) {
+    tree.SetImageList(SolidCells({0x0000FF, 0x00FF00}));  // red, green
+    tree.SetItemImage(videos, 0, 1);
+    driver.Pump();
+    const HostRect row = tree.GetItemRect(videos);
+    const QImage grab = driver.Grab(tree);
+    const HostPoint icon = FindInRow(grab, row, [](const QColor& c) { return c == Qt::red; });
+    ASSERT_GE(icon.x, 0);
+    const HostPoint label =
+        FindInRow(grab, row, [&](const QColor& c) { return c.lightness() < 100 && c != Qt::red; });
+    ASSERT_GT(label.x, icon.x);
+    struct Case {
+        HostPoint point;
+        HostTreeItem item;
+        uint32_t flags;
+    } const cases[] = {
+        {icon, videos, HostTreeCtrl::kHitOnIcon},
+        {label, videos, HostTreeCtrl::kHitOnLabel},
+        {{row.right - 3, label.y}, videos, HostTreeCtrl::kHitOnRight},
+        {{icon.x, tree.GetClientRect().bottom - 3}, 0, HostTreeCtrl::kHitNowhere},
+    };
+    for (const Case& c : cases) {
+        uint32_t flags = 0;
+        EXPECT_EQ(tree.HitTest(c.point, &flags), c.item) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(flags, c.flags) << c.point.x << "," << c.point.y;
+    }
+    // A child's indent, with the glyph of its parent's open children in the last step before it.
+    const HostTreeItem child = tree.InsertItem(u"Summer", videos);
+    tree.SetHasChildren(child, true);
+    ASSERT_TRUE(tree.Expand(videos, HostTreeCtrl::kExpand));
+    driver.Pump();
+    const HostRect childRow = tree.GetItemRect(child);
+    uint32_t flags = 0;
+    EXPECT_EQ(
+        tree.HitTest({childRow.left - tree.GetIndent() / 2, (childRow.top + childRow.bottom) / 2},
+                     &flags),
+        child);
+    EXPECT_EQ(flags, HostTreeCtrl::kHitOnButton);
+    EXPECT_EQ(
+        tree.HitTest({childRow.left - tree.GetIndent() - 2, (childRow.top + childRow.bottom) / 2},
+                     &flags),
+        child);
+    EXPECT_EQ(flags, HostTreeCtrl::kHitOnIndent);
+}
+
+TEST_F(HostTreeCtrlTest, ItemsShowTheirSelectedPictureTheirOverlayAndTheParentsColours) {
+    auto cells = SolidCells({0x0000FF, 0x00FF00, 0x000000});  // red, green, and a black mark
+    ASSERT_TRUE(cells->SetOverlayImage(2, 1));
+    tree.SetImageList(cells);
+    int image = -1;
+    int selected = -1;
+    ASSERT_TRUE(tree.GetItemImage(music, &image, &selected));
+    EXPECT_EQ(image, 0) << "an item shows the first cell until told otherwise";
+    ASSERT_TRUE(tree.SetItemImage(music, 0, 1));
+    ASSERT_TRUE(tree.GetItemImage(music, &image, &selected));
+    EXPECT_EQ(std::make_pair(image, selected), std::make_pair(0, 1));
+    tree.SetFocus();
+    ASSERT_TRUE(tree.SelectItem(music));
+    driver.Pump();
+    const HostRect row = tree.GetItemRect(music);
+    auto has = [&](const QColor& colour) {
+        return FindInRow(driver.Grab(tree), row, [&](const QColor& c) { return c == colour; }).x >=
+               0;
+    };
+    EXPECT_TRUE(has(Qt::green));
+    EXPECT_FALSE(has(Qt::red));
+    EXPECT_EQ(tree.GetItemState(music, HostTreeCtrl::kSelectedState), HostTreeCtrl::kSelectedState);
+
+    ASSERT_TRUE(tree.SetItemState(music, 1 << 8, HostTreeCtrl::kOverlayMask));
+    EXPECT_EQ(tree.GetItemState(music, HostTreeCtrl::kOverlayMask), 1u << 8);
+    driver.Pump();
+    EXPECT_FALSE(has(Qt::green)) << "the opaque overlay covers the cell";
+
+    browser.paintBlue = 12;  // music's data
+    tree.Invalidate();
+    driver.Pump();
+    EXPECT_TRUE(has(Qt::blue));
+    const HostRect other = tree.GetItemRect(pictures);
+    EXPECT_LT(FindInRow(driver.Grab(tree), other, [](const QColor& c) { return c == Qt::blue; }).x,
+              0);
 }
 
 }  // namespace
