@@ -44,26 +44,13 @@ class CancelListener final : public XfView {
     std::shared_ptr<CancelFlag> flag_;
 };
 
-void PostProgress(int32_t percent) {
-    XpSharedPtr<XfNotificationProgress> n(
-        XpMakeShared<XfNotificationProgress>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                                             FfDCFExporter::kIdProgress, XpSharedPtr<XfObject>()));
-    n->SetPercent(percent);
-    XfPostNotification(XpSharedPtr<XfNotification>(n));
-}
-
-void PostEnd() {
-    XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), FfDCFExporter::kIdEnd,
-        XpSharedPtr<XfObject>(), false, true)));
-}
-
 // Reports the copy's percent over all its bytes (only when the whole percent changes) and
 // answers the cancel flag.
 class CopyProgress final : public IXpFileOpProgressObserver {
   public:
-    CopyProgress(const CancelFlag& cancel, int64_t totalBytes)
-        : cancel_(cancel), totalBytes_(totalBytes > 0 ? totalBytes : 1) {}
+    using Post = void (*)(int32_t percent);
+    CopyProgress(const CancelFlag& cancel, int64_t totalBytes, Post post)
+        : cancel_(cancel), totalBytes_(totalBytes > 0 ? totalBytes : 1), post_(post) {}
 
     void BeginFile(int64_t size) { fileBytes_ = size > 0 ? size : 0; }
     void EndFile() { doneBytes_ += fileBytes_; }
@@ -74,7 +61,7 @@ class CopyProgress final : public IXpFileOpProgressObserver {
         const auto whole = static_cast<int32_t>(bytes * 100.0 / static_cast<double>(totalBytes_));
         if (whole != lastPercent_) {
             lastPercent_ = whole;
-            PostProgress(whole);
+            post_(whole);
         }
         return cancel_.load();
     }
@@ -85,6 +72,7 @@ class CopyProgress final : public IXpFileOpProgressObserver {
     int64_t doneBytes_ = 0;
     int64_t fileBytes_ = 0;
     int32_t lastPercent_ = -1;
+    Post post_;
 };
 
 constexpr XfProgressStep kCopyStep{FfDCFExporter::kIdProgress, FfDCFExporter::kIdEnd, 1.0};
@@ -184,6 +172,19 @@ XpResult FfDCFExporter::MakeDestinationPath(const XpStringT& source,
     return kXpOk;
 }
 
+void FfDCFExporter::PostProgress(int32_t percent) {
+    XpSharedPtr<XfNotificationProgress> n(XpMakeShared<XfNotificationProgress>(
+        XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kIdProgress, XpSharedPtr<XfObject>()));
+    n->SetPercent(percent);
+    XfPostNotification(XpSharedPtr<XfNotification>(n));
+}
+
+void FfDCFExporter::PostEnd() {
+    XfPostNotification(XpSharedPtr<XfNotification>(
+        XpMakeShared<XfNotificationInternal>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
+                                             kIdEnd, XpSharedPtr<XfObject>(), false, true)));
+}
+
 void FfDCFExporter::ReportError(XpResult result) {
     if (XfGetApplication() == nullptr) {
         return;  // no bus, nobody to answer
@@ -210,7 +211,7 @@ XpResult FfDCFExporter::CopyPairs(const std::vector<XpStringT>& sources,
     dialog.SetTitleKey(kProgressTitleKey);
     dialog.SetSteps(&kCopyStep, 1);
     XpThread* job = XpThread::Create([&sources, &destinations, cancel, totalBytes]() -> uint32_t {
-        CopyProgress progress(*cancel, totalBytes);
+        CopyProgress progress(*cancel, totalBytes, &FfDCFExporter::PostProgress);
         XpResult result = kXpOk;
         for (size_t i = 0; i < sources.size() && result == kXpOk; ++i) {
             if (cancel->load()) {

@@ -77,6 +77,10 @@ class FfDCFExporter {
   protected:
     // Posts an error notification with the code's text and waits for the answer.
     static void ReportError(XpResult result);
+    // The progress report (kIdProgress) with the percent, and the end (kIdEnd, broadcast); no
+    // document, sender or payload.
+    static void PostProgress(int32_t percent);
+    static void PostEnd();
 
     std::vector<XpSharedPtr<BbContents>> contents_;
     XpStringT destination_;
