@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/XpFileType.h"
+#include "platform/XpFileTypeCodes.h"
 #include "platform/XpResult.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
@@ -21,7 +22,7 @@ class XpDCFRootDir;
 class FfDCFExporter {
   public:
     // The type code of an exportable picture: a JPEG (one with the maker-note flag has another).
-    static constexpr XpFileType kFileTypeExportable = 0x10000101;
+    static constexpr XpFileType kFileTypeExportable = kXpFileTypeJpegPicture;
     static constexpr const char16_t* kFolderSuffix = u"MVDCF";
     // The prefix of a source whose title is no DCF file name.
     static constexpr const char16_t* kDefaultPrefix = u"DSC0";

@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "framework/SfDCFImportHistory.h"
 #include "framework/XfStringsManager.h"
 #include "output/gui/tests/FfDCFExporterTestSupport.h"
 #include "platform/XpFileOperations.h"
+#include "platform/XpFileSystemCalls.h"
 #include "testing/OrvTempFolder.h"
 #include "ui/DlgProgress.h"
 #include "ui/tests/UiTestSupport.h"
@@ -66,14 +68,14 @@ TEST_F(FfDCFExporterTest, OnlyJpegPicturesOfOneFileWithExifAreCountedWithTheirCl
     MakeJpeg(dir + "/b.jpg", 80, 60, true);
     MakeJpeg(dir + "/plain.jpg", 64, 48, false);
     XpSharedPtr<BbContents> withSide = Content(dir + "/a.jpg", true);
-    withSide->AddFile(XpFromUtf8(dir + "/a.thm"), 0x10000100);
+    withSide->AddFile(XpFromUtf8(dir + "/a.thm"), kXpFileTypeJpeg);
     const std::vector<XpSharedPtr<BbContents>> contents = {
-        Content(dir + "/a.jpg", true),              // known from the record
-        Content(dir + "/b.jpg", false),             // no maker recorded: read from the file
-        Content(dir + "/plain.jpg", false),         // no EXIF
-        Content(dir + "/plain.jpg", true),          // the record alone is enough
-        withSide,                                   // a side file
-        Content(dir + "/a.jpg", true, 0x10000102),  // another picture kind
+        Content(dir + "/a.jpg", true),       // known from the record
+        Content(dir + "/b.jpg", false),      // no maker recorded: read from the file
+        Content(dir + "/plain.jpg", false),  // no EXIF
+        Content(dir + "/plain.jpg", true),   // the record alone is enough
+        withSide,                            // a side file
+        Content(dir + "/a.jpg", true, kXpFileTypeJpegBurst),  // another picture kind
         XpSharedPtr<BbContents>(),
     };
     FfDCFExporter exporter;
@@ -184,24 +186,41 @@ TEST_F(FfDCFExporterTest, AFullFolderIsNotReusedAndTheNextNumberIsMade) {
     }
 }
 
+// The first copy put in place asks for the cancel as the progress dialog would, and goes on
+// only once every observer has heard it: the request is waitable, and a request that nobody
+// answers is answered at the end of its delivery.
+int renames = 0;
+int RenameAfterCancel(const char* from, const char* to) {
+    if (++renames == 1) {
+        XpSharedPtr<XfNotification> cancel(XpMakeShared<XfNotificationInternal>(
+            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), FfDCFExporter::kIdCancelRequest,
+            XpSharedPtr<XfObject>(), true, true));
+        XfPostNotification(cancel);
+        EXPECT_EQ(cancel->WaitForAnswer(20), kXpOk);
+    }
+    return ::rename(from, to);
+}
+
 TEST_F(FfDCFExporterTest, ACancelledCopyLeavesNoEmptyFileAndNoHistory) {
     XpFakeMachine machine;
     dcftest::Card card(machine);
     const std::string dir = folder_.Path();
-    // Large enough that the copy is still running when the cancel arrives.
-    const std::vector<XpSharedPtr<BbContents>> contents = dcftest::RecordedFiles(dir, "8M");
+    const std::vector<XpSharedPtr<BbContents>> contents = dcftest::RecordedFiles(dir, "1M");
     FfDCFExporter exporter;
     exporter.SetContents(contents);
     exporter.SetDestination(XpFromUtf8(card.Point()));
-    auto recorder = XfMakeSharedView<dcftest::Recorder>(1);
-    EXPECT_EQ(Export(exporter), kXpErrCancelled);
-
-    const std::string dcf = card.Path("DCIM/101MVDCF");
-    ASSERT_TRUE(std::filesystem::is_directory(dcf));
-    for (const std::string& name : Names(dcf)) {
-        EXPECT_GT(std::filesystem::file_size(dcf + "/" + name), 0u) << name;
+    auto recorder = XfMakeSharedView<dcftest::Recorder>();
+    XpFileSystemCalls calls = XpGetFileSystemCalls();
+    calls.rename = &RenameAfterCancel;
+    renames = 0;
+    {
+        const XpFileSystemCallsOverrideForTesting slowRename(calls);
+        EXPECT_EQ(Export(exporter), kXpErrCancelled);
     }
-    EXPECT_LT(Names(dcf).size(), 3u);
+    // The first copy is whole; the placeholders of the others are gone.
+    const std::string dcf = card.Path("DCIM/101MVDCF");
+    EXPECT_EQ(Names(dcf), std::vector<std::string>{"IMG_0001.JPG"});
+    EXPECT_EQ(dcftest::Sha256(dcf + "/IMG_0001.JPG"), dcftest::Sha256(dir + "/IMG_0001.JPG"));
     EXPECT_TRUE(recorder->Errors().empty());
     SfDCFImportHistory history(XpFromUtf8(card.SerialId()));
     EXPECT_FALSE(std::filesystem::exists(XpToUtf8(history.GetFilePath())));
