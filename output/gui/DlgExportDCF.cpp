@@ -45,8 +45,10 @@ bool DlgExportDCF::OnInitDialog() {
         exporter_->SetDestination(GetSelectedVolumePath());
     }
     UpdateInfo();
+    // Registered until the destructor, which stops the watch-dog first.
+    watching_ = true;
     (void)RegisterCallback(this);
-    watching_ = Start() == kXpOk;
+    (void)Start();
     return true;
 }
 

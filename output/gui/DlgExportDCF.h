@@ -91,5 +91,5 @@ class DlgExportDCF : public HostDialog,
     bool resize_ = false;
     bool crop_ = false;
     int32_t sizeKind_ = FfDCFExporterWithResizeConfig::kSizeKindVga;
-    bool watching_ = false;
+    bool watching_ = false;  // the callback is registered (OnInitDialog ran)
 };
