@@ -424,8 +424,9 @@ void HostEdit::SetMargins(int left, int right) {
     if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
         const QMargins m = line->textMargins();
         line->setTextMargins(left, m.top(), right, m.bottom());
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
-        plain->document()->setDocumentMargin(std::max(left, right));
+    } else if (auto* plain = dynamic_cast<HostPlainEdit*>(OuterWidget())) {
+        const QMargins m = plain->TextMargins();
+        plain->SetTextMargins(QMargins(left, m.top(), right, m.bottom()));
     }
 }
 
@@ -434,9 +435,13 @@ void HostEdit::SetTextRect(const HostRect& rect) {
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
         line->setTextMargins(rect.left, rect.top, std::max(0, w->width() - rect.right),
                              std::max(0, w->height() - rect.bottom));
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-        // The document keeps one margin on every side: the larger of the top-left ones.
-        plain->document()->setDocumentMargin(std::max(rect.left, rect.top));
+    } else if (auto* plain = dynamic_cast<HostPlainEdit*>(w)) {
+        // Each side's margin inside the frame.
+        const int frame = plain->frameWidth();
+        plain->SetTextMargins(QMargins(std::max(0, rect.left - frame),
+                                       std::max(0, rect.top - frame),
+                                       std::max(0, w->width() - rect.right - frame),
+                                       std::max(0, w->height() - rect.bottom - frame)));
     }
 }
 

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -201,6 +203,45 @@ TEST_F(HostEditTest, MarginsTextRectangleAndInputMethodReachTheLineEdit) {
     EXPECT_FALSE(line->testAttribute(Qt::WA_InputMethodEnabled));
     edit.SetInputMethodEnabled(true);
     EXPECT_TRUE(line->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+TEST_F(HostEditTest, AMultiLineEditsTextStaysInsideItsTextRectangleOnEverySide) {
+    HostEdit notes(HostEdit::Kind::MultiLine);
+    HostCreateParams p;
+    p.parent = &parent;
+    p.rect = {10, 50, 210, 150};
+    p.style = HostStyle::kChild | HostStyle::kVisible;
+    ASSERT_TRUE(notes.Create(p));
+    notes.SetText(u"Words wrap at the side of it");  // two lines at most, no scroll bar
+    const HostRect cases[] = {
+        {30, 6, 190, 94},
+        {6, 30, 190, 94},
+        {8, 8, 120, 70},
+    };
+    for (const HostRect& r : cases) {
+        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                     std::to_string(r.right) + "," + std::to_string(r.bottom));
+        notes.SetTextRect(r);
+        driver.Pump();
+        const QImage grab = driver.Grab(notes);
+        // The dark pixels inside the frame: the text's ink.
+        HostRect ink{grab.width(), grab.height(), -1, -1};
+        for (int y = 3; y < grab.height() - 3; ++y) {
+            for (int x = 3; x < grab.width() - 3; ++x) {
+                if (grab.pixelColor(x, y).lightness() < 110) {
+                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                           std::max(ink.bottom, y)};
+                }
+            }
+        }
+        ASSERT_GE(ink.right, 0) << "no text seen";
+        EXPECT_GE(ink.left, r.left);
+        EXPECT_LE(ink.left, r.left + 4) << "the text starts at the left side";
+        EXPECT_GE(ink.top, r.top);
+        EXPECT_LE(ink.top, r.top + 8) << "the text starts at the top";
+        EXPECT_LT(ink.right, r.right);
+        EXPECT_LT(ink.bottom, r.bottom);
+    }
 }
 
 TEST_F(HostEditTest, SpinArrowsStepTheirBuddyWithinTheRangeAndReadWhatWasTyped) {
