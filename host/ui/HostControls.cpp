@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -1079,7 +1080,10 @@ int HostSpinCtrl::GetPos(bool* error) {
     if (HostEdit* buddy = GetBuddy()) {
         const QString text = HostToQString(buddy->GetText()).trimmed();
         bool number = false;
-        const int value = text.toInt(&number);
+        int value = text.toInt(&number);
+        if (!number) {
+            value = QLocale().toInt(text, &number);  // with the locale's thousands separators
+        }
         if (number && value >= min_ && value <= max_) {
             pos_ = value;
             bad = false;
@@ -1124,7 +1128,11 @@ HostEdit* HostSpinCtrl::GetBuddy() const {
 void HostSpinCtrl::ShowInBuddy() {
     HostEdit* buddy = GetBuddy();
     if (buddy != nullptr && (buddyFlags_ & kSetBuddyInt)) {
-        buddy->SetText(HostFromQString(QString::number(pos_)));
+        // The locale's thousands separators, unless kNoThousands.
+        QLocale locale;
+        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+        buddy->SetText(HostFromQString((buddyFlags_ & kNoThousands) ? QString::number(pos_)
+                                                                    : locale.toString(pos_)));
     }
 }
 

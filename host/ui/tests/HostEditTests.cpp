@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 
 #include <algorithm>
 #include <filesystem>
@@ -242,6 +243,42 @@ TEST_F(HostEditTest, AMultiLineEditsTextStaysInsideItsTextRectangleOnEverySide) 
         EXPECT_LT(ink.right, r.right);
         EXPECT_LT(ink.bottom, r.bottom);
     }
+}
+
+TEST_F(HostEditTest, ASpinsBuddyShowsThousandsSeparatorsUnlessTheStyleSaysNone) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        uint32_t flags;
+        const char16_t* shown;
+        const char16_t* stepped;
+    } const cases[] = {
+        {HostSpinCtrl::kSetBuddyInt, u"1,234,567", u"1,234,568"},
+        {HostSpinCtrl::kSetBuddyInt | HostSpinCtrl::kNoThousands, u"1234567", u"1234568"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        HostSpinCtrl spin;
+        HostCreateParams p;
+        p.parent = &parent;
+        p.rect = {0, 0, 16, 24};
+        p.style = HostStyle::kChild | HostStyle::kVisible;
+        ASSERT_TRUE(spin.Create(p));
+        spin.SetRange(0, 2000000);
+        spin.SetPos(1234567);
+        spin.SetBuddy(&edit, c.flags);
+        EXPECT_EQ(edit.GetText(), c.shown);
+        spin.Step(1);
+        EXPECT_EQ(edit.GetText(), c.stepped);
+        for (const char16_t* typed : {u"2,000", u"2000"}) {
+            edit.SetText(typed);
+            bool error = true;
+            EXPECT_EQ(spin.GetPos(&error), 2000) << "read back with or without separators";
+            EXPECT_FALSE(error);
+        }
+        spin.SetBuddy(nullptr, 0);
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(HostEditTest, SpinArrowsStepTheirBuddyWithinTheRangeAndReadWhatWasTyped) {
