@@ -5,7 +5,8 @@
 // folder name completed with Tab; a paste a numbers-only edit refuses; the tree's icon and label
 // found in the grab and named by its hit test; a date picker's calendar opened and closed; spin
 // arrows clicked; an owner-drawn list box's rows as high as it measured them and its double
-// click. Every wait polls against a deadline while the program pumps.
+// click; a tree's dotted lines and the row under the pointer marked and unmarked. Every wait
+// polls against a deadline while the program pumps.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -401,6 +402,51 @@ TEST_F(HostControlsX11Test, AnOwnerDrawnListBoxsRowsAreAsHighAsMeasuredAndTellAD
     Xdotool("click --repeat 2 --delay 80 1");
     EXPECT_TRUE(Until([&] { return Heard("command 78 2"); }));
     EXPECT_EQ(box.GetCurSel(), 1);
+}
+
+TEST_F(HostControlsX11Test, TreeLinesShowAndTheItemUnderThePointerIsMarked) {
+    HostTreeCtrl tree(HostTreeCtrl::kHasLines | HostTreeCtrl::kLinesAtRoot |
+                      HostTreeCtrl::kTrackSelect);
+    Place(tree, {440, 280, 680, 500}, 79);
+    tree.InsertItem(u"Pictures");
+    const HostTreeItem videos = tree.InsertItem(u"Videos");
+    const HostTreeItem summer = tree.InsertItem(u"Summer", videos);
+    tree.InsertItem(u"Winter", videos);
+    const HostTreeItem music = tree.InsertItem(u"Music");
+    tree.Expand(videos, HostTreeCtrl::kExpand);
+    driver.Pump();
+    // The screen's pixels of a client rectangle of the tree, as ImageMagick lists them.
+    auto grab = [&](const HostRect& r) {
+        const HostPoint s = tree.ClientToScreen({r.left, r.top});
+        return Shell("import -window root -crop " + std::to_string(r.Width()) + "x" +
+                     std::to_string(r.Height()) + "+" + std::to_string(s.x) + "+" +
+                     std::to_string(s.y) + " -depth 8 txt:-");
+    };
+    const HostRect row = tree.GetItemRect(summer);
+    const int line = row.left - tree.GetIndent() + tree.GetIndent() / 2;  // the children's line
+    const std::string back = PixelAt(tree, {row.right - 3, (row.top + row.bottom) / 2});
+    // Down the children's line beside the first child: a dotted line, every other pixel.
+    int dots = 0;
+    ASSERT_TRUE(Until([&] {
+        std::istringstream lines(grab({line, row.top, line + 1, row.bottom}));
+        dots = 0;
+        for (std::string l; std::getline(lines, l);) {
+            const size_t hash = l.find('#');
+            if (l[0] != '#' && hash != std::string::npos && l.substr(hash, 7) != back) {
+                ++dots;
+            }
+        }
+        return dots >= row.Height() / 2 - 1;
+    })) << dots
+        << " of " << row.Height() << " pixels marked";
+    // The row under the pointer changes its look and takes the old one back when it is left.
+    const HostRect musicRow = tree.GetItemRect(music);
+    const HostRect band{musicRow.left, musicRow.top, musicRow.right, musicRow.bottom};
+    const std::string plain = grab(band);
+    PointAt(tree, {musicRow.left + 12, (musicRow.top + musicRow.bottom) / 2});
+    EXPECT_TRUE(Until([&] { return grab(band) != plain; })) << "marked under the pointer";
+    PointAt(tree, {row.left + 12, (row.top + row.bottom) / 2});
+    EXPECT_TRUE(Until([&] { return grab(band) == plain; })) << "unmarked when left";
 }
 
 }  // namespace
