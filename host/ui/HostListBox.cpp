@@ -68,6 +68,8 @@ QWidget* HostListBox::OnCreateWidget(QWidget* parent) {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setFocusPolicy(Qt::StrongFocus);
     list->setUniformItemSizes(false);
+    // Rows are as wide as the box: no horizontal scroll bar takes the height of the rows.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Impl& d = *impl_;
     d.list = list;
     d.quiet = 0;
