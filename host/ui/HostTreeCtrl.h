@@ -8,7 +8,9 @@
 // clicks; before each item paints, its colours (kCustomDraw, HostTreeCustomDraw: the handler may
 // change them); and every item deleted, by DeleteItem, DeleteAllItems or the tree's end, with its
 // data (kDeleteItem, children before their parent). Items show the image list's cells (another
-// one while selected, an overlay by the state's overlay number). UI thread only.
+// one while selected, an overlay by the state's overlay number). With kHasLines dotted lines join
+// parents to their children; with kTrackSelect the item under the pointer is underlined in the
+// link colour. UI thread only.
 #pragma once
 
 #include <cstdint>

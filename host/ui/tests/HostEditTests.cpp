@@ -219,13 +219,10 @@ TEST_F(HostEditTest, AMultiLineEditsTextStaysInsideItsTextRectangleOnEverySide) 
         {6, 30, 190, 94},
         {8, 8, 120, 70},
     };
-    for (const HostRect& r : cases) {
-        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-                     std::to_string(r.right) + "," + std::to_string(r.bottom));
-        notes.SetTextRect(r);
+    // The dark pixels inside the frame: the text's ink.
+    auto inkOf = [&] {
         driver.Pump();
         const QImage grab = driver.Grab(notes);
-        // The dark pixels inside the frame: the text's ink.
         HostRect ink{grab.width(), grab.height(), -1, -1};
         for (int y = 3; y < grab.height() - 3; ++y) {
             for (int x = 3; x < grab.width() - 3; ++x) {
@@ -235,6 +232,9 @@ TEST_F(HostEditTest, AMultiLineEditsTextStaysInsideItsTextRectangleOnEverySide) 
                 }
             }
         }
+        return ink;
+    };
+    auto inside = [](const HostRect& ink, const HostRect& r) {
         ASSERT_GE(ink.right, 0) << "no text seen";
         EXPECT_GE(ink.left, r.left);
         EXPECT_LE(ink.left, r.left + 4) << "the text starts at the left side";
@@ -242,7 +242,21 @@ TEST_F(HostEditTest, AMultiLineEditsTextStaysInsideItsTextRectangleOnEverySide) 
         EXPECT_LE(ink.top, r.top + 8) << "the text starts at the top";
         EXPECT_LT(ink.right, r.right);
         EXPECT_LT(ink.bottom, r.bottom);
+    };
+    for (const HostRect& r : cases) {
+        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                     std::to_string(r.right) + "," + std::to_string(r.bottom));
+        notes.SetTextRect(r);
+        inside(inkOf(), r);
     }
+    // The margins move the left and right sides only (inside the frame, a pixel or two wide).
+    notes.SetMargins(50, 60);
+    const HostRect ink = inkOf();
+    EXPECT_GE(ink.left, 50);
+    EXPECT_LE(ink.left, 50 + 2 + 4);
+    EXPECT_LT(ink.right, notes.GetClientRect().right - 60);
+    EXPECT_GE(ink.top, 8) << "the top kept";
+    EXPECT_LE(ink.top, 8 + 8);
 }
 
 TEST_F(HostEditTest, ASpinsBuddyShowsThousandsSeparatorsUnlessTheStyleSaysNone) {
