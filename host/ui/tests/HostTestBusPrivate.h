@@ -6,11 +6,14 @@
 #include <signal.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QThread>
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testing/OrvShell.h"
 
@@ -59,6 +62,23 @@ class TestBus {
             served = served && bus.registerVirtualObject(QString::fromLatin1(path), &object);
         }
         return served;
+    }
+
+    // The stubs' connection (after Serve), the owner of the names they serve: what it sends
+    // comes from them.
+    QDBusConnection Stubs() const { return QDBusConnection(kStubs); }
+
+    // The unique names of the bus's clients other than the stubs'.
+    std::vector<std::string> OtherClients() const {
+        std::vector<std::string> clients;
+        const QDBusConnection bus = Stubs();
+        const QDBusReply<QStringList> names = bus.interface()->registeredServiceNames();
+        for (const QString& name : names.value()) {
+            if (name.startsWith(QLatin1Char(':')) && name != bus.baseService()) {
+                clients.push_back(name.toStdString());
+            }
+        }
+        return clients;
     }
 
   private:
