@@ -29,6 +29,12 @@ class TestBus {
     }
     ~TestBus() {
         if (serving_) {
+            // The objects leave the connection first: it is closed later on Qt's bus thread,
+            // which would otherwise still reach for them when they may be gone.
+            QDBusConnection bus = Stubs();
+            for (const QString& path : paths_) {
+                bus.unregisterObject(path);
+            }
             QDBusConnection::disconnectFromBus(kStubs);
             thread_.quit();
             thread_.wait();
@@ -59,7 +65,8 @@ class TestBus {
             served = served && bus.registerService(QString::fromLatin1(service));
         }
         for (const char* path : paths) {
-            served = served && bus.registerVirtualObject(QString::fromLatin1(path), &object);
+            paths_.push_back(QString::fromLatin1(path));
+            served = served && bus.registerVirtualObject(paths_.back(), &object);
         }
         return served;
     }
@@ -86,6 +93,7 @@ class TestBus {
     std::string address_;
     pid_t daemon_ = -1;
     bool serving_ = false;
+    std::vector<QString> paths_;
     QThread thread_;
 };
 
