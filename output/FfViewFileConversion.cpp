@@ -372,6 +372,11 @@ int32_t FfViewFileConversion::PrepareBatch(ConvertParameters& record) {
     if (record.estimateOnly) {
         return 0;
     }
+    if (IsMailMode() && temporaryFolder_.IsEmpty()) {
+        // The user's cache folder could not give a private folder for the copies.
+        (void)Message(XfGetString(u"Errors/MakeFolder/CantAccess"), 0);
+        return kXpErrDirCreateFailed;
+    }
     if (record.preFileNameType == kConvertFileNameFixed) {
         const XpStringT trimmed = XpStringTrimLeadingSpace(record.preFileName);
         if (!trimmed.IsEmpty()) {
@@ -584,6 +589,11 @@ uint32_t FfViewFileConversion::RunJob() {
                                                            false, type);
         info->SetOverwriteConfirmed(true);  // PrepareBatch asked about every existing file
         info->SetSoftware(software);
+        if (i >= record.targetPaths.size()) {
+            record.errorCode = kBbInvalidArgument;  // a record that PrepareBatch did not fill
+            cancel_ = true;
+            break;
+        }
         const int32_t result =
             core == nullptr ? kBbNoAccessor
                             : core->ConvertPhotoContents(picture, record.targetPaths[i], content,
