@@ -15,6 +15,7 @@
 #include "host/uicore/HostDisplay.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpThread.h"
 
 namespace {
@@ -77,13 +78,9 @@ uint32_t BaseViewInputFlags(uint32_t mouseKeys) {
     return flags;
 }
 
-void BaseView::ThreadJoin::operator()(XpThread* thread) const {
-    (void)XpThread::Join(thread);
-}
-
 BaseView::BaseView(XpSharedPtr<BbUIView> view) : VScrollWnd(false), view_(std::move(view)) {
     BindController(*view_);
-    tickThread_.reset(XpThread::Create([this] { return TickLoop(); }));
+    tickThread_ = XpThreadHandle::Start([this] { return TickLoop(); });
 }
 
 BaseView::~BaseView() {
@@ -96,10 +93,12 @@ BaseView::~BaseView() {
 }
 
 int BaseView::TickThreadId() const {
+    XP_DCHECK(HostUiWait::IsUiThread());
     return tickThread_ ? static_cast<int>(tickThread_->GetThreadId()) : 0;
 }
 
 bool BaseView::Create(const HostRect& rect, HostWindow* parent, uint32_t id) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     HostCreateParams p;
     p.parent = parent;
     p.rect = rect;
@@ -143,9 +142,9 @@ void BaseView::StopTickThread() {
     HostMessageQueue::Instance().Clock().WakeSleepers();
     if (HostUiWait::IsUiThread()) {
         HostUiWait::JoinServingSends([this] { return tickFinished_.load(); },
-                                     [this] { tickThread_.reset(); });
+                                     [this] { (void)tickThread_.Join(); });
     } else {
-        tickThread_.reset();
+        (void)tickThread_.Join();
     }
 }
 
@@ -190,6 +189,7 @@ void BaseView::RequestRedraw() {
 }
 
 void BaseView::OnTick() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     pendingTicks_.fetch_sub(1);
     if (!view_->HasReadyStyle()) {
         return;
@@ -211,6 +211,7 @@ void BaseView::OnPaint(HostCanvas& canvas) {
 }
 
 void BaseView::UpdateLayout() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (layoutDepth_.fetch_add(1) == 0 && view_->HasReadyStyle()) {
         const HostRect r = GetViewRect();
         const HostRect r2 = GetViewRectWithoutScrollBars();
@@ -228,6 +229,7 @@ void BaseView::UpdateLayout() {
 }
 
 void BaseView::Activate() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     SetFocus();
     if (const XpSharedPtr<BbBrowser> browser = view_->GetBrowser()) {
         browser->SetActiveViewByPointer(view_.get());

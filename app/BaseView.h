@@ -11,17 +11,16 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
-#include "app/UIAdapterForWin.h"
 #include "app/VScrollWnd.h"
 #include "platform/XpPointTemplate.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpThreadHandle.h"
 #include "ui/SfDropTargetHelper.h"
+#include "ui/UIAdapterForWin.h"
 
 class BbUIExtraInfo;
 class BbUIView;
-class XpThread;
 
 class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
   public:
@@ -52,7 +51,7 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
 
     BbUIView& View() const { return *view_; }
     int PendingTicks() const { return pendingTicks_.load(); }
-    bool IsTickThreadRunning() const { return tickThread_ != nullptr; }
+    bool IsTickThreadRunning() const { return static_cast<bool>(tickThread_); }
     // The system's id of the tick thread; 0 once it is joined.
     int TickThreadId() const;
 
@@ -82,10 +81,6 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     BbUIExtraInfo* extraArrangeInfo_ = nullptr;
 
   private:
-    struct ThreadJoin {
-        void operator()(XpThread* thread) const;
-    };
-
     uint32_t TickLoop();
     XpPoint ViewPoint(HostPoint client) const;
     void OnLButtonDblClk(uint32_t flags, HostPoint point);
@@ -94,7 +89,7 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     bool bound_ = true;  // the view's plug reaches this window
     HostRect lastViewRect_;
     std::atomic<int> layoutDepth_{0};
-    std::unique_ptr<XpThread, ThreadJoin> tickThread_;
+    XpThreadHandle tickThread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> tickFinished_{false};
     std::atomic<int> pendingTicks_{0};

@@ -9,6 +9,7 @@
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectGroup.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIView.h"
 #include "browser/view/BbUIViewContents.h"
 #include "framework/FfApplication.h"
@@ -22,10 +23,12 @@
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostMetrics.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostDisplay.h"
 #include "host/uicore/HostMenu.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "platform/XpSingleLock.h"
 #include "ui/MouseCursorManager.h"
 
 namespace {
@@ -281,7 +284,8 @@ bool BrowserView::PostCalendarPage(bool next) {
         return false;
     }
     if (browser->GetViewType() == kCalendarViewType) {
-        browser->PostBrowserNotification(next ? kCommandCalendarNext : kCommandCalendarPrevious);
+        browser->PostBrowserNotification(next ? BbUICalendarCommand::kNext
+                                              : BbUICalendarCommand::kPrevious);
     }
     return true;
 }
@@ -344,7 +348,7 @@ void BrowserView::OnRButtonDown(const HostMouse& mouse) {
     } else if (IsCalendarView()) {
         menu = hit.action == BbUIInputResult::kObjectMenu ? kMenuCalendarContents : 0;
     } else {
-        menu = hit.action == BbUIInputResult::kObjectMenu ? kMenuContents : kMenuBackground;
+        menu = hit.action == BbUIInputResult::kObjectMenu ? kMenuContents : kMenuContentsBackground;
     }
     if (menu != 0) {
         TrackContextMenu(menu, ClientToScreen(mouse.point));
@@ -363,13 +367,13 @@ void BrowserView::OnContextMenu(HostWindow*, HostPoint screen) {
         const HostPoint centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2 + headerHeight_};
         TrackContextMenu(calendar ? kMenuCalendarContents : kMenuContents, ClientToScreen(centre));
     } else {
-        TrackContextMenu(calendar ? kMenuCalendarBackground : kMenuBackground,
+        TrackContextMenu(calendar ? kMenuCalendar : kMenuContentsBackground,
                          ClientToScreen(HostPoint{-1, -1}));
     }
 }
 
 XpSharedPtr<BbUIObject> BrowserView::KeyboardMenuObject() const {
-    View().Lock();
+    XpSingleLock lock(&View().GetLock());
     XpSharedPtr<BbUIObject> found;
     if (BbUIStyle* style = View().GetStyle()) {
         found = style->GetFocusObject();
@@ -387,7 +391,6 @@ XpSharedPtr<BbUIObject> BrowserView::KeyboardMenuObject() const {
             }
         }
     }
-    View().Unlock();
     return found;
 }
 
@@ -402,16 +405,16 @@ void BrowserView::TrackContextMenu(uint32_t menuId, HostPoint screen) {
     FfApplication* ff = FfGetApplication();
     const FfConfiguration* config = Configuration();
     if (config != nullptr && !config->IsShowBrowserController()) {
-        (void)SfRemovePopupContainingId(popup, 34010);
-        (void)SfRemovePopupContainingId(popup, 34000);
+        (void)SfRemovePopupContainingId(popup, kCmdGroupByDay);
+        (void)SfRemovePopupContainingId(popup, kCmdFolderGroupByName);
     }
     if (ff == nullptr || ff->GetExporterModuleManager() == nullptr ||
         !ff->GetExporterModuleManager()->HasModules()) {
-        (void)SfRemoveMenuItemById(popup, 34053);
+        (void)SfRemoveMenuItemById(popup, kCmdExportWithExporter);
     }
     if (ff == nullptr || ff->GetImporterModuleManager() == nullptr ||
         !ff->GetImporterModuleManager()->IsHddAccessorInstalled()) {
-        (void)SfRemoveMenuItemById(popup, 34054);
+        (void)SfRemoveMenuItemById(popup, kCmdExportToDevice);
     }
     HostWindow* owner = app->MainWindow() != nullptr ? app->MainWindow() : GetTopLevel();
     (void)popup.Track(HostTrack::kLeftAlign, screen, nullptr, owner->Handle());
@@ -450,10 +453,10 @@ intptr_t BrowserView::OnMessage(HostMessage& m) {
 }
 
 const HostCommandMap<BrowserView> BrowserView::kCommands = {
-    {kCommandSelectGroup, kCommandSelectGroup, &BrowserView::OnSelectGroup, nullptr,
+    {kCmdSelectThisGroup, kCmdSelectThisGroup, &BrowserView::OnSelectGroup, nullptr,
      &BrowserView::OnUpdateSelectGroup},
-    {kCommandInvertGroupSelection, kCommandInvertGroupSelection,
-     &BrowserView::OnInvertGroupSelection, nullptr, &BrowserView::OnUpdateInvertGroupSelection},
+    {kCmdInvertThisGroup, kCmdInvertThisGroup, &BrowserView::OnInvertGroupSelection, nullptr,
+     &BrowserView::OnUpdateInvertGroupSelection},
 };
 
 const HostCommandMapBase* BrowserView::Commands() const {

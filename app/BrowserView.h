@@ -41,18 +41,6 @@ class BrowserView : public BaseView, public IZoomObserver {
     // The folder pane's share of the largest monitor's width.
     static constexpr int kFolderPaneWidth = 200;
 
-    static constexpr uint32_t kMenuContents = 170;
-    static constexpr uint32_t kMenuBackground = 171;
-    static constexpr uint32_t kMenuCalendarBackground = 235;
-    static constexpr uint32_t kMenuCalendarContents = 236;
-    static constexpr uint32_t kMenuGroup = 278;
-
-    static constexpr uint32_t kCommandCalendarPrevious = 31006;
-    static constexpr uint32_t kCommandCalendarNext = 31007;
-    static constexpr uint32_t kCommandSelectGroup = 32990;
-    static constexpr uint32_t kCommandInvertGroupSelection = 32997;
-    static constexpr uint32_t kCommandCopy = 57634;
-
     // The property id of the detail list's thumbnail column, whose width follows the zoom.
     static constexpr int32_t kThumbnailColumn = 0x30001;
     static constexpr int kThumbnailColumnUnit = 60;

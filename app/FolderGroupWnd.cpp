@@ -8,6 +8,7 @@
 #include "host/qtdraw/HostFont.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostApplication.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostMenu.h"
 #include "host/uicore/HostResourceLibrary.h"
 
@@ -51,13 +52,13 @@ void FolderGroupWnd::Layout() {}
 uint32_t FolderGroupWnd::ChoiceOfFolderGroupKey(int32_t key) {
     switch (key) {
         case 0x10001:
-            return 34000;
+            return kCmdFolderGroupByName;
         case 0x4000B:
-            return 34001;
+            return kCmdFolderGroupByDate;
         case 0x40009:
-            return 34002;
+            return kCmdFolderGroupByPlace;
         case 0x41001:
-            return 34005;
+            return kCmdFolderTree;
         default:
             return 0;
     }
@@ -69,7 +70,7 @@ int FolderGroupWnd::OnCreate() {
     }
     HostApplication* app = HostApplication::Instance();
     auto menu = std::make_unique<HostMenu>();
-    if (app != nullptr && app->Resources().LoadMenu(kMenuId, *menu)) {
+    if (app != nullptr && app->Resources().LoadMenu(kMenuCalendarOrder, *menu)) {
         const HostMenu* first = menu->SubMenuAt(0);
         if (first != nullptr && first->Count() > 0 && !first->At(0).text.empty()) {
             calendarCaption_ = u" " + first->At(0).text;

@@ -19,10 +19,7 @@ class FolderGroupWnd : public HostWindow {
   public:
     static constexpr uint32_t kMsgRefresh = HostMsg::App(107);
     static constexpr uint32_t kButtonId = 100;
-    static constexpr uint32_t kMenuId = 281;
     static constexpr uint32_t kLabelStringId = 10020;
-    // The command whose sub-menu of the main menu is the button's menu 0.
-    static constexpr uint32_t kCommandGroupMenu = 34000;
     static constexpr int kMenuMinimumWidth = 100;
     static constexpr int kLabelPadding = 8;
     static constexpr int kLabelLeft = 4;

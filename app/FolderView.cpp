@@ -11,6 +11,7 @@
 #include "framework/SfImporterModuleManager.h"
 #include "framework/SfMenuUtilities.h"
 #include "host/ui/HostApplication.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostMenu.h"
 #include "host/uicore/HostResourceLibrary.h"
 
@@ -86,7 +87,7 @@ void FolderView::OnRButtonDown(const HostMouse& mouse) {
     }
     HostMenu& popup = *menu.SubMenuAt(0);
     FfApplication* app = FfGetApplication();
-    if (HostMenu* programs = SfGetMenuContainingId(popup, kCommandExternalPrograms, true);
+    if (HostMenu* programs = SfGetMenuContainingId(popup, kCmdExportPaneToCameraMedia, true);
         programs != nullptr && app != nullptr && app->GetConfiguration() != nullptr) {
         for (const SfExtProgramEntry& entry :
              app->GetConfiguration()->GetExtProgramList().GetSixthList()) {
@@ -98,11 +99,11 @@ void FolderView::OnRButtonDown(const HostMouse& mouse) {
     }
     if (app == nullptr || app->GetExporterModuleManager() == nullptr ||
         !app->GetExporterModuleManager()->HasModules()) {
-        (void)SfRemoveMenuItemById(popup, 34053);
+        (void)SfRemoveMenuItemById(popup, kCmdExportWithExporter);
     }
     if (app == nullptr || app->GetImporterModuleManager() == nullptr ||
         !app->GetImporterModuleManager()->IsHddAccessorInstalled()) {
-        (void)SfRemoveMenuItemById(popup, 33144);
+        (void)SfRemoveMenuItemById(popup, kCmdExportPaneToDevice);
     }
     HostWindow* owner = host->MainWindow() != nullptr ? host->MainWindow() : GetTopLevel();
     (void)popup.Track(HostTrack::kLeftAlign, ClientToScreen(mouse.point), nullptr, owner->Handle());

@@ -18,9 +18,6 @@ struct FfSortPair;
 class FolderView : public BaseView {
   public:
     static constexpr int kBackBufferWidth = 600;
-    static constexpr uint32_t kMenuRegisteredFolder = 279;
-    // The command whose sub-menu of menu 279 takes the external programs.
-    static constexpr uint32_t kCommandExternalPrograms = 33143;
 
     explicit FolderView(XpSharedPtr<BbUIView> view);
     ~FolderView() override;

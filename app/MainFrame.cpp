@@ -25,10 +25,14 @@
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostIcon.h"
+#include "host/ui/HostInstanceWindow.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostReBarCtrl.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/HostShell.h"
 #include "host/uicore/HostMessageTarget.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpFilePathConverter.h"
@@ -383,6 +387,7 @@ int32_t MainFrame::ShowInformation(int32_t id, const XpStringT& message, int32_t
 // ---- the prompts ----
 
 intptr_t MainFrame::OnShowNotificationMessage(XpSharedPtr<XfNotification>& notification) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     const XpSharedPtr<XfNotification> share = notification;
     auto prompt = XpDynamicPointerCast<XfNotificationWithPrompt>(share);
     if (!prompt) {
@@ -399,6 +404,7 @@ intptr_t MainFrame::OnShowNotificationMessage(XpSharedPtr<XfNotification>& notif
 }
 
 intptr_t MainFrame::OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (!notification) {
         return 0;
     }
@@ -424,6 +430,7 @@ bool MainFrame::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
 // ---- the window ----
 
 HostShow MainFrame::PreCreateWindow(HostCreateParams& params) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     params.style &= ~HostStyle::kClientEdge;
     const XfRegistryKeyPtr key(XfOpenRegistryKeyForRead(kPlacementKey));
     int32_t showCmd = -1;
@@ -624,6 +631,7 @@ bool MainFrame::OnSetCursor(const HostHitArea& area) {
 }
 
 int MainFrame::GetWheelScrollLines() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (wheelLines == 0) {
         wheelLines = static_cast<int>(HostMetrics::WheelScrollLines());
     }
@@ -631,6 +639,7 @@ int MainFrame::GetWheelScrollLines() {
 }
 
 void MainFrame::WinHelp() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     const HostWaitCursor wait;
     const XpStringT path = SfGetHelpFilePath();
     if (!path.IsEmpty()) {
@@ -677,11 +686,11 @@ void MainFrame::OnRunAnnouncer() {
 }
 
 void MainFrame::OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) {
-    if (id == kCommandOpenNewsPage) {
+    if (id == kCmdNewsPage) {
         OnOpenNewsPage();
         return;
     }
-    if (id == kCommandRunAnnouncer) {
+    if (id == kCmdAnnouncements) {
         OnRunAnnouncer();
         return;
     }
@@ -702,7 +711,7 @@ intptr_t MainFrame::OnMessage(HostMessage& message) {
         case kMsgControllerChanged:
             // The zoom slider follows the controller once the tool bars exist.
             return 0;
-        case kMsgImportRequest:
+        case HostInstanceWindow::kMsgInstanceNotify:  // a second start handed import data over
             if (IsEnabled()) {
                 importPending = false;
                 PickUpImportData();

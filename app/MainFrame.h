@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-#include "app/UIAdapterForWin.h"
 #include "app/ZoomController.h"
 #include "contentdb/HxDBContentData.h"
 #include "contentdb/HxDataBaseManager.h"
@@ -25,6 +24,7 @@
 #include "platform/XpStringT.h"
 #include "ui/MouseCursorManager.h"
 #include "ui/SfDropTargetHelper.h"
+#include "ui/UIAdapterForWin.h"
 
 class MainView;
 class XfNotification;
@@ -35,13 +35,10 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     static constexpr uint32_t kMsgShowNotification = HostMsg::App(5000);
     static constexpr uint32_t kMsgConfirmAnalysis = HostMsg::App(5001);
     static constexpr uint32_t kMsgControllerChanged = HostMsg::App(107);
-    static constexpr uint32_t kMsgImportRequest = HostMsg::App(400);
     static constexpr uint32_t kTimerStartupCheck = 3324;
     static constexpr uint32_t kStartupCheckPeriodMs = 5000;
     static constexpr uint32_t kResourceId = 128;
     static constexpr uint32_t kViewId = 0xE900;  // the first pane of a frame
-    static constexpr uint32_t kCommandOpenNewsPage = 36000;
-    static constexpr uint32_t kCommandRunAnnouncer = 36001;
     static constexpr int32_t kIdDataBaseQuestion = 40015;
     static constexpr int kMinTrackWidth = 880;
     static constexpr int kMinTrackHeight = 560;

@@ -13,10 +13,12 @@
 #include "browser/core/BbCore.h"
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/BbUrl.h"
+#include "browser/core/browsers/BbBrowser.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIView.h"
 #include "browser/view/BbUIViewContents.h"
 #include "browser/view/BbUIViewFolder.h"
 #include "framework/FfApplication.h"
@@ -30,9 +32,13 @@
 #include "host/qtdraw/HostCanvas.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostDeferredPositions.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/HostTabCtrl.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpFileAvailableChecker.h"
+#include "platform/XpSingleLock.h"
 #include "ui/MouseCursorManager.h"
 
 namespace {
@@ -108,7 +114,7 @@ XpSharedPtr<BbUIObject> FindObject(const XpSharedPtr<BbUIObjectComposite>& root,
 }
 
 XpSharedPtr<BbUIObject> FindObjectInView(BbUIView& view, const void* address) {
-    view.Lock();
+    XpSingleLock lock(&view.GetLock());
     XpSharedPtr<BbUIObject> found;
     if (BbUIStyle* style = view.GetStyle()) {
         for (int layer = 0; layer <= 4 && !found; ++layer) {
@@ -133,7 +139,6 @@ XpSharedPtr<BbUIObject> FindObjectInView(BbUIView& view, const void* address) {
             found = FindObject(root, address);
         }
     }
-    view.Unlock();
     return found;
 }
 
@@ -177,6 +182,7 @@ MainView::~MainView() {
 }
 
 bool MainView::Create(HostWindow* frame, const HostRect& rect, uint32_t id) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     HostCreateParams params;
     params.parent = frame;
     params.rect = rect;
@@ -186,6 +192,7 @@ bool MainView::Create(HostWindow* frame, const HostRect& rect, uint32_t id) {
 }
 
 void MainView::SetAvailabilityForTesting(std::unique_ptr<XpFileAvailableChecker> checker) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     availability = checker ? std::move(checker) : std::make_unique<XpFileAvailableChecker>(false);
 }
 
@@ -314,6 +321,7 @@ XpStringT MainView::CurrentViewState() const {
 // ---- start-up location and tabs ----
 
 void MainView::RestoreLocation() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     MainFrame* frame = FrameOf(this);
     if (frame != nullptr && contentsPane) {
         frame->GetZoomController().AddObserver(contentsPane.get());
@@ -407,29 +415,29 @@ bool MainView::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
         return false;
     }
     switch (notification->GetId()) {
-        case 30005:
+        case kBbBrowserEnumBegun:
             (void)PostToWindow(kMsgBusyStateChanged, 1, 0);
             break;
-        case 30006:
+        case kBbBrowserEnumEnded:
             (void)PostToWindow(kMsgBusyStateChanged, 0, 0);
             break;
-        case 30008:
+        case kBbUIViewStyleSwitched:
             (void)PostToWindow(kMsgControllerChanged, 1, 0);
             break;
-        case 30010:
+        case kBbUIViewArrangementChanged:
             (void)PostToWindow(kMsgControllerChanged, 0, 0);
             break;
-        case 30012:
+        case kBbBrowserRefreshRequested:
             (void)PostToWindow(HostMsg::kCommand, kCmdRefresh, 0);
             break;
-        case 30020:
+        case kBbUIRankingReleased:
             if (const auto ranking =
                     XpDynamicPointerCast<XfData<BbRanking>>(notification->GetData())) {
                 (void)PostToWindow(HostMsg::kCommand,
-                                   kCmdSetRankingFirst + static_cast<uint32_t>(ranking->value), 0);
+                                   kCmdRatingNone + static_cast<uint32_t>(ranking->value), 0);
             }
             break;
-        case 31001: {
+        case kBbUICommandContentsClicked: {
             // The sender holds the activated object's address only; the message carries the
             // object itself, found in the contents view's tree while the view is locked, so
             // that a rebuild before the message is handled cannot free it under the handler.
@@ -487,6 +495,7 @@ int MainView::ClampSplitter(int left, const HostRect& client) {
 }
 
 void MainView::SetSplitterPos(int left) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     splitter.left = ClampSplitter(left, GetClientRect());
     LayoutChildren();
     Invalidate();
@@ -684,6 +693,7 @@ void MainView::OnOpenObject(const XpSharedPtr<BbUIObject>& object) {
 }
 
 void MainView::OpenViewer(const BbContents* start, bool fullScreen) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (!browser) {
         return;
     }

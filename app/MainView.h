@@ -16,12 +16,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/UIAdapterForWin.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostWindow.h"
 #include "imaging/XpColor.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
+#include "ui/UIAdapterForWin.h"
 
 class BbBrowserForMainView;
 class BbContents;
@@ -67,9 +67,6 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
     static constexpr uint32_t kMsgBusyStateChanged = HostMsg::App(208);
     static constexpr uint32_t kMsgFolderLayout = HostMsg::App(201);
 
-    static constexpr uint32_t kCmdRefresh = 33123;
-    static constexpr uint32_t kCmdSetRankingFirst = 34250;
-    static constexpr uint32_t kCmdPrint = 57607;
     static constexpr int32_t kIdDataBaseQuestion = 40015;
 
     MainView();

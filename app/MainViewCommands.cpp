@@ -24,7 +24,10 @@
 #include "framework/FfConfiguration.h"
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpFileTypeCodes.h"
 #include "ui/DlgProgress.h"
 
@@ -34,10 +37,8 @@ constexpr const char16_t* kTagLocation = u"hxdb:///Tag/";
 constexpr int32_t kStyleTypeFolders = 3;
 constexpr int32_t kFolderTreeKey = 0x41001;
 constexpr int32_t kFolderTreeBits = 0x41000;
-constexpr int32_t kIdViewChanged = 30007;
-constexpr uint32_t kMsgControllerChanged = HostMsg::App(107);
-constexpr XpFileType kFileTypePhotos = 0x10000000;
-constexpr XpFileType kFileTypeMovies = 0x20000000;
+constexpr XpFileType kFileTypePhotos = kXpFileTypeFamilyStill;
+constexpr XpFileType kFileTypeMovies = kXpFileTypeFamilyMovie;
 
 FfConfiguration* Configuration() {
     FfApplication* application = FfGetApplication();
@@ -49,33 +50,35 @@ BbFilterManagerForContents* ContentsFilter() {
     return application != nullptr ? application->GetContentsFilterManager() : nullptr;
 }
 
-// The sort keys of 32946-32951 and the group keys of 34010-34020.
+// The sort keys of kCmdSortByDateTaken to kCmdSortByKind and the group keys of kCmdGroupByDay
+// to kCmdGroupByNone.
 constexpr std::array<int32_t, 6> kSortKeys = {0x10001, 0x9003, 0x10002, 0x10003, 0x010F, 0x0110};
 constexpr std::array<int32_t, 11> kGroupKeys = {
     0x40001, 0x40003, 0x40002, 0x40004, 0x40005, 0x40006, 0x30002, 0x10008, 0x40007, 0x10002, 0};
-// 34000-34005; 34003 and 34004 are the order items, whose key is never matched.
+// kCmdFolderGroupByName to kCmdFolderTree; the two order items between them have a key that is
+// never matched.
 constexpr std::array<int32_t, 6> kFolderGroupKeys = {0x10001, 0x4000B, 0x40009, -1, -1, 0x41001};
 
-// The meta-browse mode of 34200-34212.
+// The meta-browse mode of kCmdWholeMovies to kCmdWholeMoviesSpare3.
 int32_t MetaBrowseModeOf(uint32_t id) {
     switch (id) {
-        case 34201:
+        case kCmdMoviesByScene:
             return 0x10000;
-        case 34202:
+        case kCmdMoviesEvery5Seconds:
             return 0x20005;
-        case 34203:
+        case kCmdMoviesEvery10Seconds:
             return 0x2000A;
-        case 34204:
+        case kCmdMoviesEvery30Seconds:
             return 0x2001E;
-        case 34205:
+        case kCmdMoviesEveryMinute:
             return 0x2003C;
-        case 34206:
+        case kCmdMoviesEvery5Minutes:
             return 0x2012C;
-        case 34207:
+        case kCmdMoviesIn5Parts:
             return 0x40005;
-        case 34208:
+        case kCmdMoviesIn10Parts:
             return 0x4000A;
-        case 34209:
+        case kCmdMoviesIn20Parts:
             return 0x40014;
         default:
             return 0;
@@ -83,7 +86,7 @@ int32_t MetaBrowseModeOf(uint32_t id) {
 }
 
 bool HasMetaBrowseMode(uint32_t id) {
-    return id >= 34201 && id <= 34209;
+    return id >= kCmdMoviesByScene && id <= kCmdMoviesIn20Parts;
 }
 
 constexpr XfProgressStep kDatabaseStep{40009, 40010, 1.0};
@@ -93,61 +96,78 @@ constexpr XfProgressStep kDatabaseStep{40009, 40010, 1.0};
 const HostCommandMapBase* MainView::Commands() const {
     using Map = HostCommandMap<MainView>;
     static const Map kCommands = {
-        {32964, 32964, &MainView::OnOpenViewer, nullptr, &MainView::OnUpdateOpenViewer},
-        {33125, 33125, &MainView::OnOpenViewerFullScreen, nullptr, &MainView::OnUpdateOpenViewer},
-        {33091, 33091, &MainView::OnZoomOut, nullptr, &MainView::OnUpdateZoom},
-        {33092, 33092, &MainView::OnZoomIn, nullptr, &MainView::OnUpdateZoom},
-        {32972, 32972, &MainView::OnHistoryBack, nullptr, &MainView::OnUpdateHistoryBack},
-        {32973, 32973, &MainView::OnHistoryForward, nullptr, &MainView::OnUpdateHistoryForward},
-        {33083, 33083, &MainView::OnShowInCalendar, nullptr, &MainView::OnUpdateShowInCalendar},
-        {33084, 33084, &MainView::OnShowInFolder, nullptr, &MainView::OnUpdateShowInFolder},
-        {33085, 33085, &MainView::OnShowYears, nullptr, &MainView::OnUpdateShowYears},
-        {33086, 33086, &MainView::OnShowMonths, nullptr, &MainView::OnUpdateShowMonths},
-        {33080, 33080, &MainView::OnShowTiles, nullptr, &MainView::OnUpdateShowTiles},
-        {33081, 33081, &MainView::OnShowDetails, nullptr, &MainView::OnUpdateShowDetails},
-        {57636, 57636, &MainView::OnFind},
-        {32962, 32962, nullptr, nullptr, &MainView::OnUpdateSelectionNeeded},
-        {32987, 32987, &MainView::OnSelectAll},
-        {32986, 32986, &MainView::OnSelectNone},
-        {32998, 32998, &MainView::OnInvertSelection},
-        {32999, 32999, &MainView::OnSelectGroups, nullptr, &MainView::OnUpdateGroupSelection},
-        {33000, 33000, &MainView::OnInvertGroups, nullptr, &MainView::OnUpdateGroupSelection},
-        {32946, 32951, nullptr, &MainView::OnSetSortKey, &MainView::OnUpdateSetSortKey},
-        {33101, 33101, &MainView::OnSortOrderAscending, nullptr,
+        {kCmdOpen, kCmdOpen, &MainView::OnOpenViewer, nullptr, &MainView::OnUpdateOpenViewer},
+        {kCmdFullScreen, kCmdFullScreen, &MainView::OnOpenViewerFullScreen, nullptr,
+         &MainView::OnUpdateOpenViewer},
+        {kCmdZoomOut, kCmdZoomOut, &MainView::OnZoomOut, nullptr, &MainView::OnUpdateZoom},
+        {kCmdZoomIn, kCmdZoomIn, &MainView::OnZoomIn, nullptr, &MainView::OnUpdateZoom},
+        {kCmdBack, kCmdBack, &MainView::OnHistoryBack, nullptr, &MainView::OnUpdateHistoryBack},
+        {kCmdForward, kCmdForward, &MainView::OnHistoryForward, nullptr,
+         &MainView::OnUpdateHistoryForward},
+        {kCmdShowInCalendar, kCmdShowInCalendar, &MainView::OnShowInCalendar, nullptr,
+         &MainView::OnUpdateShowInCalendar},
+        {kCmdShowInFolder, kCmdShowInFolder, &MainView::OnShowInFolder, nullptr,
+         &MainView::OnUpdateShowInFolder},
+        {kCmdCalendarByYears, kCmdCalendarByYears, &MainView::OnShowYears, nullptr,
+         &MainView::OnUpdateShowYears},
+        {kCmdCalendarByMonths, kCmdCalendarByMonths, &MainView::OnShowMonths, nullptr,
+         &MainView::OnUpdateShowMonths},
+        {kCmdThumbnails, kCmdThumbnails, &MainView::OnShowTiles, nullptr,
+         &MainView::OnUpdateShowTiles},
+        {kCmdDetails, kCmdDetails, &MainView::OnShowDetails, nullptr,
+         &MainView::OnUpdateShowDetails},
+        {kCmdFind, kCmdFind, &MainView::OnFind},
+        {kCmdInformation, kCmdInformation, nullptr, nullptr, &MainView::OnUpdateSelectionNeeded},
+        {kCmdSelectAll, kCmdSelectAll, &MainView::OnSelectAll},
+        {kCmdSelectNone, kCmdSelectNone, &MainView::OnSelectNone},
+        {kCmdInvertSelection, kCmdInvertSelection, &MainView::OnInvertSelection},
+        {kCmdSelectGroups, kCmdSelectGroups, &MainView::OnSelectGroups, nullptr,
+         &MainView::OnUpdateGroupSelection},
+        {kCmdInvertInGroups, kCmdInvertInGroups, &MainView::OnInvertGroups, nullptr,
+         &MainView::OnUpdateGroupSelection},
+        {kCmdSortByDateTaken, kCmdSortByKind, nullptr, &MainView::OnSetSortKey,
+         &MainView::OnUpdateSetSortKey},
+        {kCmdSortAscending, kCmdSortAscending, &MainView::OnSortOrderAscending, nullptr,
          &MainView::OnUpdateSortOrderAscending},
-        {33102, 33102, &MainView::OnSortOrderDescending, nullptr,
+        {kCmdSortDescending, kCmdSortDescending, &MainView::OnSortOrderDescending, nullptr,
          &MainView::OnUpdateSortOrderDescending},
-        {34010, 34020, nullptr, &MainView::OnSetGroupKey, &MainView::OnUpdateSetGroupKey},
-        {34021, 34021, &MainView::OnGroupOrderAscending, nullptr,
+        {kCmdGroupByDay, kCmdGroupByNone, nullptr, &MainView::OnSetGroupKey,
+         &MainView::OnUpdateSetGroupKey},
+        {kCmdGroupAscending, kCmdGroupAscending, &MainView::OnGroupOrderAscending, nullptr,
          &MainView::OnUpdateGroupOrderAscending},
-        {34022, 34022, &MainView::OnGroupOrderDescending, nullptr,
+        {kCmdGroupDescending, kCmdGroupDescending, &MainView::OnGroupOrderDescending, nullptr,
          &MainView::OnUpdateGroupOrderDescending},
-        {34000, 34002, nullptr, &MainView::OnSetFolderGroupKey,
+        {kCmdFolderGroupByName, kCmdFolderGroupByPlace, nullptr, &MainView::OnSetFolderGroupKey,
          &MainView::OnUpdateSetFolderGroupKey},
-        {34003, 34003, &MainView::OnFolderGroupSortAscending, nullptr,
-         &MainView::OnUpdateFolderGroupSortAscending},
-        {34004, 34004, &MainView::OnFolderGroupSortDescending, nullptr,
+        {kCmdFolderGroupAscending, kCmdFolderGroupAscending, &MainView::OnFolderGroupSortAscending,
+         nullptr, &MainView::OnUpdateFolderGroupSortAscending},
+        {kCmdFolderGroupDescending, kCmdFolderGroupDescending,
+         &MainView::OnFolderGroupSortDescending, nullptr,
          &MainView::OnUpdateFolderGroupSortDescending},
-        {34005, 34005, &MainView::OnFolderTree, nullptr, &MainView::OnUpdateFolderTree},
-        {34041, 34041, &MainView::OnYearOrderAscending, nullptr,
+        {kCmdFolderTree, kCmdFolderTree, &MainView::OnFolderTree, nullptr,
+         &MainView::OnUpdateFolderTree},
+        {kCmdYearsOldestFirst, kCmdYearsOldestFirst, &MainView::OnYearOrderAscending, nullptr,
          &MainView::OnUpdateYearOrderAscending},
-        {34042, 34042, &MainView::OnYearOrderDescending, nullptr,
+        {kCmdYearsNewestFirst, kCmdYearsNewestFirst, &MainView::OnYearOrderDescending, nullptr,
          &MainView::OnUpdateYearOrderDescending},
-        {34044, 34044, &MainView::OnMonthOrderAscending, nullptr,
+        {kCmdMonthsJanuaryFirst, kCmdMonthsJanuaryFirst, &MainView::OnMonthOrderAscending, nullptr,
          &MainView::OnUpdateMonthOrderAscending},
-        {34045, 34045, &MainView::OnMonthOrderDescending, nullptr,
-         &MainView::OnUpdateMonthOrderDescending},
-        {34200, 34212, nullptr, &MainView::OnSetMetaBrowseMode,
+        {kCmdMonthsDecemberFirst, kCmdMonthsDecemberFirst, &MainView::OnMonthOrderDescending,
+         nullptr, &MainView::OnUpdateMonthOrderDescending},
+        {kCmdWholeMovies, kCmdWholeMoviesSpare3, nullptr, &MainView::OnSetMetaBrowseMode,
          &MainView::OnUpdateSetMetaBrowseMode},
-        {34050, 34050, &MainView::OnToggleMoviesOnly, nullptr, &MainView::OnUpdateToggleMoviesOnly},
-        {34051, 34051, &MainView::OnTogglePhotosOnly, nullptr, &MainView::OnUpdateTogglePhotosOnly},
-        {33123, 33123, &MainView::OnRefresh, nullptr, &MainView::OnUpdateAlwaysEnabled},
-        {33129, 33129, &MainView::OnCheckDatabase},
+        {kCmdMoviesOnly, kCmdMoviesOnly, &MainView::OnToggleMoviesOnly, nullptr,
+         &MainView::OnUpdateToggleMoviesOnly},
+        {kCmdPhotosOnly, kCmdPhotosOnly, &MainView::OnTogglePhotosOnly, nullptr,
+         &MainView::OnUpdateTogglePhotosOnly},
+        {kCmdRefresh, kCmdRefresh, &MainView::OnRefresh, nullptr, &MainView::OnUpdateAlwaysEnabled},
+        {kCmdCheckLibrary, kCmdCheckLibrary, &MainView::OnCheckDatabase},
     };
     return &kCommands;
 }
 
 bool MainView::RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (contentsPane && contentsPane->IsCreated() && contentsPane->RouteCommand(id, kind, ui)) {
         return true;
     }
@@ -360,7 +380,8 @@ void MainView::PostToControlStrip() {
 
 void MainView::PostToFolderGroup() {
     if (folderGroup && folderGroup->IsCreated()) {
-        (void)HostMessageQueue::Instance().Post(folderGroup->Handle(), kMsgControllerChanged, 0, 0);
+        (void)HostMessageQueue::Instance().Post(folderGroup->Handle(), FolderGroupWnd::kMsgRefresh,
+                                                0, 0);
     }
 }
 
@@ -370,7 +391,7 @@ void MainView::OnSetSortKey(uint32_t id) {
         return;
     }
     FfSortPair sort = configuration->GetViewSort();
-    const int32_t key = kSortKeys[id - 32946];
+    const int32_t key = kSortKeys[id - kCmdSortByDateTaken];
     if (sort.key != key) {
         sort.key = key;
         contentsPane->ApplySort(sort, nullptr);
@@ -381,7 +402,7 @@ void MainView::OnUpdateSetSortKey(HostCommandUi& ui) {
     FfConfiguration* configuration = Configuration();
     ui.Enable(browser && browser->IsThumbnailView());
     ui.SetRadio(configuration != nullptr &&
-                configuration->GetViewSort().key == kSortKeys[ui.Id() - 32946]);
+                configuration->GetViewSort().key == kSortKeys[ui.Id() - kCmdSortByDateTaken]);
 }
 
 void MainView::OnSortOrderAscending() {
@@ -426,7 +447,7 @@ void MainView::OnSetGroupKey(uint32_t id) {
         return;
     }
     FfSortPair group = configuration->GetViewGroupSort();
-    const int32_t key = kGroupKeys[id - 34010];
+    const int32_t key = kGroupKeys[id - kCmdGroupByDay];
     if (group.key == key) {
         return;
     }
@@ -439,7 +460,7 @@ void MainView::OnUpdateSetGroupKey(HostCommandUi& ui) {
     FfConfiguration* configuration = Configuration();
     ui.Enable(browser && browser->IsThumbnailView());
     ui.SetRadio(configuration != nullptr &&
-                configuration->GetViewGroupSort().key == kGroupKeys[ui.Id() - 34010]);
+                configuration->GetViewGroupSort().key == kGroupKeys[ui.Id() - kCmdGroupByDay]);
 }
 
 void MainView::OnGroupOrderAscending() {
@@ -486,13 +507,13 @@ void MainView::OnSetFolderGroupKey(uint32_t id) {
         return;
     }
     FfSortPair pair = configuration->GetFolderGroupSort();
-    const int32_t key = kFolderGroupKeys[id - 34000];
+    const int32_t key = kFolderGroupKeys[id - kCmdFolderGroupByName];
     if ((pair.key & kFolderTreeBits) == kFolderTreeBits) {
         // Leaving the tree: the folder pane goes back to its grouped arrangement.
         folderPane->View().SetArrangeType(6, false);
         XfPostNotification(XpMakeShared<XfNotificationInternal>(
             XpSharedPtr<XfDocument>(browser), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
-            kIdViewChanged, XpSharedPtr<XfObject>(), false, false));
+            kBbUIViewContentsChanged, XpSharedPtr<XfObject>(), false, false));
     }
     if (pair.key != key) {
         pair.key = key;
@@ -504,8 +525,8 @@ void MainView::OnSetFolderGroupKey(uint32_t id) {
 void MainView::OnUpdateSetFolderGroupKey(HostCommandUi& ui) {
     FfConfiguration* configuration = Configuration();
     ui.Enable(folderPane && folderPane->View().GetStyleType() == kStyleTypeFolders);
-    ui.SetRadio(configuration != nullptr &&
-                configuration->GetFolderGroupSort().key == kFolderGroupKeys[ui.Id() - 34000]);
+    ui.SetRadio(configuration != nullptr && configuration->GetFolderGroupSort().key ==
+                                                kFolderGroupKeys[ui.Id() - kCmdFolderGroupByName]);
 }
 
 void MainView::OnFolderGroupSortAscending() {
@@ -560,7 +581,7 @@ void MainView::OnFolderTree() {
     }
     XfPostNotification(XpMakeShared<XfNotificationInternal>(
         XpSharedPtr<XfDocument>(browser), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
-        kIdViewChanged, XpSharedPtr<XfObject>(), false, false));
+        kBbUIViewContentsChanged, XpSharedPtr<XfObject>(), false, false));
     FfSortPair pair = configuration->GetFolderGroupSort();
     pair.key = kFolderTreeKey;
     configuration->SetFolderGroupSort(pair);

@@ -1,14 +1,23 @@
 #include "contentdb/HxContentNotifications.h"
 
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
+#include "platform/XpDCheck.h"
 
 namespace {
 
-std::atomic<IImportProgessNotification*> g_importSink{nullptr};
+// The folder-import window's sink. The lock is held across each call into the sink, so the UI
+// thread's unregistration waits for a running report and the window is never called after it.
+std::mutex g_importLock;
+IImportProgessNotification* g_importSink = nullptr;  // guarded by g_importLock
+// The thread inside a call into the sink, for the check that the sink does not register or
+// unregister from its own call (that would wait for its own lock).
+std::atomic<std::thread::id> g_importCaller{};
 
 void PostInternal(XpSharedPtr<XfDocument> document, int32_t id, XpSharedPtr<XfObject> payload) {
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
@@ -171,13 +180,33 @@ void HxContentPostNotificationId(int32_t id) {
     PostInternal(XpSharedPtr<XfDocument>(), id, XpSharedPtr<XfObject>());
 }
 
-void SetImportProgressNotification(IImportProgessNotification* sink) {
-    g_importSink.store(sink, std::memory_order_release);
+bool RegisterImportProgressSink(IImportProgessNotification* sink) {
+    XP_DCHECK(g_importCaller.load() != std::this_thread::get_id());
+    std::lock_guard<std::mutex> hold(g_importLock);
+    if (g_importSink != nullptr || sink == nullptr) {
+        return false;
+    }
+    g_importSink = sink;
+    return true;
 }
 
-void NotifyImportProgress(int32_t kind, const XpStringT& path) {
-    IImportProgessNotification* sink = g_importSink.load(std::memory_order_acquire);
-    if (sink != nullptr) {
-        sink->OnImportProgress(kind, path);
+bool UnregisterImportProgressSink(IImportProgessNotification* sink) {
+    XP_DCHECK(g_importCaller.load() != std::this_thread::get_id());
+    std::lock_guard<std::mutex> hold(g_importLock);
+    if (sink == nullptr || g_importSink != sink) {
+        return false;
     }
+    g_importSink = nullptr;
+    return true;
+}
+
+int32_t NotifyImportProgress(int32_t kind, const XpStringT& path) {
+    std::lock_guard<std::mutex> hold(g_importLock);
+    if (g_importSink == nullptr) {
+        return 0;
+    }
+    g_importCaller.store(std::this_thread::get_id());
+    const int32_t answer = g_importSink->OnImportProgress(kind, path);
+    g_importCaller.store(std::thread::id());
+    return answer;
 }

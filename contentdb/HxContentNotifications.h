@@ -2,8 +2,9 @@
 // their progress notifications carry, the completion notifications of the commands, the
 // progress of the tasks (progress dialogs or the folder-import window's sink, by command kind),
 // the per-content events of folder refreshes, the content-analysis question and plain internal
-// events. Every function posts on the application's bus and returns at once; none keeps state.
-// Safe from any thread.
+// events. Every function posts on the application's bus and returns at once; none keeps state but
+// the hook of the folder-import window's sink, which calls the one registered sink. Safe from any
+// thread, except the sink's registration (UI thread).
 #pragma once
 
 #include <cstdint>
@@ -108,13 +109,22 @@ constexpr int32_t kHxImportProgressStart = 1;
 constexpr int32_t kHxImportProgressFile = 2;  // one file, with its path
 constexpr int32_t kHxImportProgressEnd = 3;
 
-// The folder-import window's progress sink (kinds kHxImportProgress*).
+// The folder-import window's progress sink (kinds kHxImportProgress*). Its OnImportProgress
+// runs on the thread of the content task, with the hook's lock held: it must neither register
+// nor unregister a sink (debug builds assert it) nor wait for the UI thread, and protects its own
+// state.
 class IImportProgessNotification {
   public:
     virtual ~IImportProgessNotification() = default;
-    virtual void OnImportProgress(int32_t kind, const XpStringT& path) = 0;
+    virtual int32_t OnImportProgress(int32_t kind, const XpStringT& path) = 0;
 };
-// Registers the sink (null removes it); the window does so while it is open.
-void SetImportProgressNotification(IImportProgessNotification* sink);
-// Calls the registered sink, if any, on the calling thread.
-void NotifyImportProgress(int32_t kind, const XpStringT& path);
+// The one sink of the process. Registering stores the sink when none is registered (true);
+// otherwise the registered one stays (false), and a null sink is never stored. Unregistering
+// clears the registered sink when it is the given one (true), else changes nothing (false); it
+// returns only when no call into that sink runs, so the window may be deleted right after. UI
+// thread.
+bool RegisterImportProgressSink(IImportProgessNotification* sink);
+bool UnregisterImportProgressSink(IImportProgessNotification* sink);
+// The registered sink's answer to the report, on the calling thread; 0 without a sink. Safe from
+// any thread.
+int32_t NotifyImportProgress(int32_t kind, const XpStringT& path);

@@ -49,8 +49,19 @@ bool HxImportDataList::Collect(bool later, int32_t* keywordId) {
             }
         }
         handedOn = true;
-        if (document.GetElement(u"GPSUpdate") != nullptr ||
-            document.GetElement(u"Update") != nullptr) {
+        const bool isUpdate = document.GetElement(u"GPSUpdate") != nullptr ||
+                              document.GetElement(u"Update") != nullptr;
+        if (!isUpdate) {
+            if (const XpIniElement* objects = document.GetElement(u"ImportedDCFObjects")) {
+                for (int32_t i = 0; i < objects->GetCount(); ++i) {
+                    XpStringT main;
+                    if (document.GetFile(objects->GetAt(i), 0, &main) == kXpOk) {
+                        namedFiles_.push_back(main);
+                    }
+                }
+            }
+        }
+        if (isUpdate) {
             XpSharedPtr<HxContentCmd> update = XpMakeShared<HxContentCmdUpdateFromXML>(path);
             update->kind = source == XpStringT(u"ContentAnalyzer")
                                ? HxContentCmdKind::kUpdateFromAnalyzer

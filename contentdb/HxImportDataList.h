@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "contentdb/HxDBContentData.h"
 #include "platform/XpStringT.h"
@@ -20,6 +21,9 @@ class HxImportDataList {
     void SetSourceApp(const XpStringT& source) { sourceFilter_ = source; }
     // The contents offered for the analysis by the documents imported at once.
     const std::list<HxDBContentData>& GetContents() const { return contents_; }
+    // The first file of each object of the import documents taken by Collect, in document
+    // order; update documents name none.
+    const std::vector<XpStringT>& GetNamedFiles() const { return namedFiles_; }
 
     // Hands every taken document to a command: `later` posts imports to the thread, otherwise
     // they run now and the KeywordID of the last successful one goes to `keywordId` (may be
@@ -33,4 +37,5 @@ class HxImportDataList {
   private:
     XpStringT sourceFilter_;
     std::list<HxDBContentData> contents_;
+    std::vector<XpStringT> namedFiles_;
 };

@@ -200,11 +200,13 @@ uint32_t XfNotificationManager::RunLoop(Queue& queue, int slot, bool waitable) {
         if (notification) {
             Deliver(notification, slot, waitable);
         }
+        // Released before it counts as delivered, so that a wait for the delivery also sees
+        // whatever the notification held (a view, a document) let go.
+        notification.Reset();
         {
             XpSingleLock lock(&queue.lock);
             ++queue.delivered;
         }
-        notification.Reset();
         XpYieldThread();
     }
     XpSingleLock lock(&queue.lock);

@@ -49,9 +49,9 @@ class XfNotificationManager {
     void Post(XpSharedPtr<XfNotification> notification);
 
     // Returns once every notification posted before the call has been delivered to every
-    // observer it goes to (or the bus has stopped). Meanwhile the calling thread serves its
-    // prompt messages, so a question that a dispatcher sends to the UI thread is shown during
-    // the wait. Not from a dispatcher thread (it would wait for itself).
+    // observer it goes to and released by its dispatcher (or the bus has stopped). Meanwhile the
+    // calling thread serves its prompt messages, so a question that a dispatcher sends to the UI
+    // thread is shown during the wait. Not from a dispatcher thread (it would wait for itself).
     void WaitForDelivery();
 
     // Deletes the view now, or after the deliveries running on either dispatcher have ended.

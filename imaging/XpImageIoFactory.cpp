@@ -8,14 +8,15 @@
 #include "imaging/XpImageIoMovie.h"
 #include "imaging/XpImageIoTiff.h"
 #include "imaging/XpTiffTagManager.h"
+#include "platform/XpFileTypeCodes.h"
 
 XpSharedPtr<XpImageIo> XpImageIoCreateForType(XpFileType type) {
     // The JPEG kinds 0x10000100-0x10000105.
-    if (((type >> 8) & 0xFF) == 1) {
+    if (XpFileTypeGroup(type) == kXpFileTypeGroupJpeg) {
         return XpSharedPtr<XpImageIo>(new (std::nothrow) XpImageIoJpeg());
     }
     // Every movie kind, the GIF animation included.
-    if ((type & 0x20000000u) != 0) {
+    if ((type & kXpFileTypeFamilyMovie) != 0) {
         return XpSharedPtr<XpImageIo>(new (std::nothrow)
                                           XpImageIoMovie(XpMovieHelperPriority::kNormal));
     }

@@ -26,12 +26,13 @@
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "platform/XpFileTypeCodes.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
 
 // The file type of the JPEG pictures the fixtures hold (268435713).
-inline constexpr int32_t kOrvJpegPicture = 0x10000101;
+inline constexpr int32_t kOrvJpegPicture = static_cast<int32_t>(kXpFileTypeJpegPicture);
 
 class OrvContentDbFixture {
   public:

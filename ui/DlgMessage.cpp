@@ -12,6 +12,8 @@
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostMessageBox.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ HostRect Offset(HostRect r, int32_t dx, int32_t dy) {
 DlgMessage::DlgMessage(HostWindow* parent) : HostDialog(kTemplateId), parent_(parent) {}
 
 void DlgMessage::SetNotification(XpSharedPtr<XfNotificationWithPrompt> notification) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     notification_ = std::move(notification);
 }
 
@@ -79,6 +82,7 @@ int32_t DlgMessage::Buttons() const {
 }
 
 int32_t DlgMessage::DoModal() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (!notification_) {
         return kXfButtonCancel;
     }

@@ -25,6 +25,8 @@
 #include "host/ui/HostIcon.h"
 #include "host/uicore/HostClock.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
 #include "ui/DlgMessage.h"
 #include "ui/SfProgressCtrl.h"
 
@@ -92,33 +94,43 @@ int DlgProgress::EstimateLookupsForTesting() {
 }
 
 void DlgProgress::SetTitleKey(const XpStringT& prefix) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     titlePrefix_ = prefix;
 }
 void DlgProgress::SetDocument(XpSharedPtr<XfDocument> document) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     view_->SetDocument(std::move(document));
 }
 void DlgProgress::SetSteps(const XfProgressStep* steps, int32_t count) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     view_->SetSteps(steps, count);
 }
 void DlgProgress::SetCycleCount(int32_t count) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     view_->SetCycleCount(count);
 }
 void DlgProgress::SetWaitForCloseAtEnd(bool wait) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     waitForClose_ = wait;
 }
 void DlgProgress::SetShowDetails(bool show) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     showDetails_ = show;
 }
 void DlgProgress::SetCancelConfirmKey(const XpStringT& text) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     cancelQuestion_ = text;
 }
 void DlgProgress::SetNoCancel(bool noCancel) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     noCancel_ = noCancel;
 }
 void DlgProgress::UseStopButton() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     useStop_ = true;
 }
 void DlgProgress::SetJobId(int32_t jobId) {
+    XP_DCHECK(HostUiWait::IsUiThread());
     view_->SetJobId(jobId);
 }
 
@@ -129,10 +141,12 @@ void DlgProgress::StartEstimateClock() {
 }
 
 void DlgProgress::RestartEstimate() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     StartEstimateClock();
 }
 
 void DlgProgress::StopEstimate() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     if (estimateTimer_ == 0) {
         return;
     }
@@ -151,6 +165,7 @@ void DlgProgress::Unbind() {
 }
 
 int32_t DlgProgress::DoModal() {
+    XP_DCHECK(HostUiWait::IsUiThread());
     const HostWindowHandle focus = HostWindow::GetFocus();
     if (preWait_) {
         StartEstimateClock();

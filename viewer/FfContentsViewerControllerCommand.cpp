@@ -12,6 +12,7 @@
 #include "platform/XpMultiLock.h"
 #include "platform/XpSemaphore.h"
 #include "platform/XpSingleLock.h"
+#include "platform/XpThreadHandle.h"
 #include "viewer/FfApplyFilterText.h"
 #include "viewer/FfContentsViewerControllerEvent.h"
 #include "viewer/FfContentsViewerControllerNotifier.h"
@@ -65,10 +66,8 @@ FfContentsViewerControllerDecodeCommand::FfContentsViewerControllerDecodeCommand
 
 FfContentsViewerControllerDecodeCommand::~FfContentsViewerControllerDecodeCommand() = default;
 
-XpSharedPtr<XpPixmapBase> FfContentsViewerControllerDecodeCommand::ReadReduced(int32_t index,
-                                                                               int scale,
-                                                                               bool* cancelled) {
-    *cancelled = false;
+XpSharedPtr<XpPixmapBase> FfContentsViewerControllerDecodeCommand::Read(
+    int scale, FfContentsViewerControllerImageIoCallback* callback) {
     const XpStringT path = content_->GetFilePath();
     if (!XpFileExists(path)) {
         return nullptr;
@@ -77,22 +76,78 @@ XpSharedPtr<XpPixmapBase> FfContentsViewerControllerDecodeCommand::ReadReduced(i
     if (!reader) {
         reader = XpSharedPtr<XpImageIo>(XpMakeShared<XpImageIoJpeg>());
     }
+    std::unique_ptr<XpPixmapBase> pixmap =
+        reader->ReadReducedPixmapFromPath(path, scale, callback, true, true);
+    if (callback->IsCancelled()) {
+        return nullptr;
+    }
+    return XpSharedPtr<XpPixmapBase>(pixmap.release());
+}
+
+XpSharedPtr<XpPixmapBase> FfContentsViewerControllerDecodeCommand::ReadReduced(int32_t index,
+                                                                               int scale,
+                                                                               bool* cancelled) {
     FfContentsViewerControllerImageIoCallback callback(index, hook_);
     {
         XpSingleLock lock(queueLock_);
         *callbackSlot_ = &callback;
     }
-    std::unique_ptr<XpPixmapBase> pixmap =
-        reader->ReadReducedPixmapFromPath(path, scale, &callback, true, true);
+    XpSharedPtr<XpPixmapBase> pixmap = Read(scale, &callback);
     {
         XpSingleLock lock(queueLock_);
         *callbackSlot_ = nullptr;
     }
-    if (callback.IsCancelled()) {
-        *cancelled = true;
-        return nullptr;
+    *cancelled = callback.IsCancelled();
+    return pixmap;
+}
+
+bool FfContentsViewerControllerDecodeCommand::RunBesideQuickRead(int32_t index) {
+    // The full read's callback is the one the thread cancels; the quick read follows it.
+    FfContentsViewerControllerImageIoCallback full(index, hook_);
+    FfContentsViewerControllerImageIoCallback quick(index, hook_, &full);
+    {
+        XpSingleLock lock(queueLock_);
+        *callbackSlot_ = &full;
     }
-    return XpSharedPtr<XpPixmapBase>(pixmap.release());
+    XpSharedPtr<XpPixmapBase> small;
+    const auto readQuick = [&]() -> uint32_t {
+        small = Read(8, &quick);
+        if (small) {
+            content_->SetLargeImage(small);
+            if (IsCurrent(index)) {
+                keeper_->SetBase(small);
+                notifier_->Notify(kFfNotifyQuickImage, ResultPayload(kDecodeCompleteShown));
+            }
+        }
+        return 0;
+    };
+    XpThreadHandle helper = XpThreadHandle::Start(readQuick);
+    if (!helper) {
+        (void)readQuick();  // no thread: one read after the other
+    }
+    const XpSharedPtr<XpPixmapBase> picture = Read(1, &full);
+    if (helper) {
+        (void)helper.Join();  // the quick picture is announced before the full one
+    }
+    {
+        XpSingleLock lock(queueLock_);
+        *callbackSlot_ = nullptr;
+    }
+    if (full.IsCancelled()) {
+        return true;
+    }
+    if (!small || !picture) {
+        if (IsCurrent(index)) {
+            notifier_->NotifyResult(small && !XpFileExists(content_->GetFilePath())
+                                        ? kDecodeCompletePhotoNotAvailable
+                                        : kDecodeCompletePhotoBroken);
+        }
+        return true;
+    }
+    if (keeper_->StoreDecoded(index, picture)) {
+        notifier_->Notify(notificationId_, ResultPayload(kDecodeCompleteShown));
+    }
+    return true;
 }
 
 bool FfContentsViewerControllerDecodeCommand::Run() {
@@ -108,18 +163,7 @@ bool FfContentsViewerControllerDecodeCommand::Run() {
                 notifier_->Notify(kFfNotifyQuickImage, ResultPayload(kDecodeCompleteShown));
             }
         } else {
-            XpSharedPtr<XpPixmapBase> small = ReadReduced(i, 8, &cancelled);
-            if (!small) {
-                if (!cancelled && IsCurrent(i)) {
-                    notifier_->NotifyResult(kDecodeCompletePhotoBroken);
-                }
-                return true;
-            }
-            content_->SetLargeImage(small);
-            if (IsCurrent(i)) {
-                keeper_->SetBase(small);
-                notifier_->Notify(kFfNotifyQuickImage, ResultPayload(kDecodeCompleteShown));
-            }
+            return RunBesideQuickRead(i);
         }
     }
     if (!XpFileExists(content_->GetFilePath())) {

@@ -36,23 +36,30 @@ constexpr int32_t kFfViewerCommandTrimming = 4;
 using FfContentsViewerProgressHook = std::function<void(int32_t index, int percent)>;
 
 // The progress callback of one read: cancelled reads stop at the reader's next progress call.
+// A read beside another (the quick picture beside the full one) follows that read's callback:
+// it is cancelled with it.
 class FfContentsViewerControllerImageIoCallback : public XpImageIoProgressCallback {
   public:
-    FfContentsViewerControllerImageIoCallback(int32_t index,
-                                              const FfContentsViewerProgressHook* hook)
-        : index_(index), hook_(hook) {}
+    FfContentsViewerControllerImageIoCallback(
+        int32_t index, const FfContentsViewerProgressHook* hook,
+        const FfContentsViewerControllerImageIoCallback* follows = nullptr)
+        : index_(index), hook_(hook), follows_(follows) {}
 
     // kXpErrImageCancelled (0x8607) while cancelled, else 0.
     int OnProgress(int percent) override;
 
     void Cancel() { cancelled_.store(true, std::memory_order_release); }
-    bool IsCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+    bool IsCancelled() const {
+        return cancelled_.load(std::memory_order_acquire) ||
+               (follows_ != nullptr && follows_->IsCancelled());
+    }
     int32_t GetIndex() const { return index_; }
 
   private:
     std::atomic<bool> cancelled_{false};
     int32_t index_;
     const FfContentsViewerProgressHook* hook_;
+    const FfContentsViewerControllerImageIoCallback* follows_;
 };
 
 class FfContentsViewerControllerCommand {
@@ -101,7 +108,9 @@ class FfContentsViewerControllerDecodeCommand : public FfContentsViewerControlle
 
     // The quick picture first for the JPEG family (the cached large image, else a 1/8 read,
     // 20036), then the full picture into the keeper's decode list (the notification id); the
-    // failures of the index on screen as 20035 with 1 (file missing) or 2 (not decodable).
+    // failures of the index on screen as 20035 with 1 (file missing) or 2 (not decodable). The
+    // 1/8 read runs on a helper thread beside the full read: each decodes all of the file's
+    // entropy-coded data, so one after the other they would cost the sum of both.
     bool Run() override;
 
     int32_t GetDecodeIndex() const { return decodeIndex_; }
@@ -110,6 +119,11 @@ class FfContentsViewerControllerDecodeCommand : public FfContentsViewerControlle
     // The content's main file read at 1/scale, with a registered callback; null when the file
     // is missing, the read fails, or it was cancelled (then *cancelled is true).
     XpSharedPtr<XpPixmapBase> ReadReduced(int32_t index, int scale, bool* cancelled);
+    // The main file read at 1/scale through the callback; null when the file is missing, the
+    // read fails or it was cancelled.
+    XpSharedPtr<XpPixmapBase> Read(int scale, FfContentsViewerControllerImageIoCallback* callback);
+    // Run for the JPEG family without a cached large image: the 1/8 and the full read at once.
+    bool RunBesideQuickRead(int32_t index);
 
     int32_t decodeIndex_;
     int32_t notificationId_;

@@ -125,6 +125,12 @@ FfApplication::~FfApplication() {
     // calls into an object whose destruction has begun; the base's own removal then finds
     // nothing to remove. The bus itself still goes last, with the base.
     GetNotificationManager()->RemoveObserver(this);
+    // A notification still queued or in delivery may hold the last reference to a view, whose
+    // destruction reaches the application (a folder pane saves its folded folders): the bus
+    // delivers and releases all of it, and the views it deferred, while this part still exists.
+    Trace("drain bus");
+    GetNotificationManager()->WaitForDelivery();
+    GetNotificationManager()->ReleaseDeferredViews();
 }
 
 XpResult FfApplication::Initialize(const XpStringT&) {

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/BaseView.h"
 #include "app/tests/AppTopFrame.h"
 #include "browser/core/BbBrowserManager.h"
+#include "browser/core/BbCore.h"
 #include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIView.h"
 #include "browser/view/tests/BbViewTestSupport.h"
@@ -32,18 +32,6 @@ class DbView final : public BaseView {
     using BaseView::BaseView;
     ~DbView() override { Destroy(); }
 };
-
-// The distinct colours of the pixmap's top-left block (BGR rows).
-int CountColours(const XpPixmapBase& pixmap, int width, int height) {
-    std::set<uint32_t> colours;
-    for (int y = 0; y < height && y < pixmap.GetHeight(); ++y) {
-        const uint8_t* p = pixmap.GetPlane(0)->Row(y);
-        for (int x = 0; x < width && x < pixmap.GetWidth(); ++x) {
-            colours.insert(uint32_t{p[3 * x]} << 16 | uint32_t{p[3 * x + 1]} << 8 | p[3 * x + 2]);
-        }
-    }
-    return static_cast<int>(colours.size());
-}
 
 class BaseViewDbTest : public HostUiTest {};
 
@@ -80,19 +68,22 @@ TEST_F(BaseViewDbTest, TheSettledWindowShowsTheBackBuffer) {
         ASSERT_TRUE(view->HasReadyStyle());
         window.UpdateLayout();
         HostManualClock& clock = HostUiTestEnvironment::Clock();
-        // The thumbnails arrive from the loader threads on their own time: a slow machine can
-        // settle the view over empty cells first, so ticking goes on until the cells are drawn.
+        // The layout asked for the thumbnails; the browser commands' worker reads them on its own
+        // time. Once it has drained every picture is there, and the view, asked to draw again,
+        // ticks until its frames stop (at most 30 s of virtual time).
+        ASSERT_TRUE(BbGetCore()->GetCommandScheduler().WaitUntilDrained(std::chrono::seconds(60)))
+            << "the thumbnail reads did not end";
+        for (const XpSharedPtr<BbContents>& one : *contents) {
+            ASSERT_EQ(one->GetThumbnailState(), 1) << XpToUtf8(one->GetFilePathAt(0));
+        }
+        view->Invalidate(true);
         const HostRect c = window.GetClientRect();
         bool settled = false;
-        bool drawn = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(settled && drawn) && std::chrono::steady_clock::now() < deadline) {
+        for (int tick = 0; tick < 1000 && !settled; ++tick) {
             ASSERT_TRUE(clock.WaitForSleepers(1, 5000));
             driver.AdvanceTime(BaseView::kTickMs);
             driver.Pump();
             settled = view->IsSettled() && !view->IsRedrawPending();
-            drawn =
-                settled && CountColours(*view->GetScreen().GetPixmap(), c.Width(), c.Height()) > 10;
         }
         ASSERT_TRUE(settled) << "the view never settled";
 

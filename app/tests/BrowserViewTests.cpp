@@ -30,6 +30,7 @@
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectGroup.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIViewContents.h"
 #include "browser/view/BbUIViewFolder.h"
 #include "framework/FfApplication.h"
@@ -41,6 +42,7 @@
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostMetrics.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostClock.h"
@@ -105,10 +107,10 @@ class BusCounter final : public IXfNotificationObserver {
     ~BusCounter() override { XfGetNotificationManager()->RemoveObserver(this); }
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
         switch (notification->GetId()) {
-            case BrowserView::kCommandCalendarPrevious:
+            case BbUICalendarCommand::kPrevious:
                 previous.fetch_add(1);
                 break;
-            case BrowserView::kCommandCalendarNext:
+            case BbUICalendarCommand::kNext:
                 next.fetch_add(1);
                 break;
             default:
@@ -454,9 +456,9 @@ TEST_F(BrowserViewTest, AKeyboardMenuWithoutAnObjectOpensTheBackgroundMenuAtTheC
         bool showStrip;
         uint32_t menu;
     } const cases[] = {
-        {"grid", false, true, BrowserView::kMenuBackground},
-        {"grid, strip hidden", false, false, BrowserView::kMenuBackground},
-        {"calendar", true, true, BrowserView::kMenuCalendarBackground},
+        {"grid", false, true, kMenuContentsBackground},
+        {"grid, strip hidden", false, false, kMenuContentsBackground},
+        {"calendar", true, true, kMenuCalendar},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -488,8 +490,7 @@ TEST_F(BrowserViewTest, AKeyboardMenuOpensTheContentsMenuAtTheFirstObjectInView)
     apptest::PopupRecorder menus;
     KeyboardMenu();
     ASSERT_EQ(menus.menus.size(), 1u);
-    EXPECT_EQ(Ids(menus.menus[0]),
-              Without(ResourceIds(BrowserView::kMenuContents), {34053, 34054}));
+    EXPECT_EQ(Ids(menus.menus[0]), Without(ResourceIds(kMenuContents), {34053, 34054}));
     const XpSharedPtr<BbUIObjectComposite> shown = view_->GetStyle()->GetLayer1();
     const XpRect& r = shown->GetChild(0)->GetRect();
     EXPECT_EQ(menus.points[0],
@@ -525,9 +526,9 @@ TEST_F(BrowserViewTest, TheRightButtonOpensTheMenuOfWhatItHit) {
         bool onObject;
         uint32_t menu;  // 0: none
     } const cases[] = {
-        {"grid, object", false, true, BrowserView::kMenuContents},
-        {"grid, background", false, false, BrowserView::kMenuBackground},
-        {"calendar, object", true, true, BrowserView::kMenuCalendarContents},
+        {"grid, object", false, true, kMenuContents},
+        {"grid, background", false, false, kMenuContentsBackground},
+        {"calendar, object", true, true, kMenuCalendarContents},
         {"calendar, background", true, false, 0},
     };
     for (const Case& c : cases) {
@@ -620,23 +621,21 @@ TEST_F(BrowserViewTest, TheGroupCommandsSelectAndInvertTheRightClickedGroup) {
         HostCommandUi item(id);
         return item.Update(*pane_) && item.IsEnabled();
     };
-    EXPECT_FALSE(enabled(BrowserView::kCommandSelectGroup)) << "no group before a right click";
+    EXPECT_FALSE(enabled(kCmdSelectThisGroup)) << "no group before a right click";
     apptest::PopupRecorder menus;
     driver_.Press(*pane_, HostMouseButton::Right, at, HostModifiers::kRightButton);
     driver_.Release(*pane_, HostMouseButton::Right, at);
     ASSERT_EQ(menus.menus.size(), 1u);
-    EXPECT_EQ(Ids(menus.menus[0]), ResourceIds(BrowserView::kMenuGroup));
+    EXPECT_EQ(Ids(menus.menus[0]), ResourceIds(kMenuGroup));
     EXPECT_EQ(menus.points[0], pane_->ClientToScreen(at));
 
-    EXPECT_TRUE(enabled(BrowserView::kCommandSelectGroup));
-    EXPECT_TRUE(enabled(BrowserView::kCommandInvertGroupSelection));
+    EXPECT_TRUE(enabled(kCmdSelectThisGroup));
+    EXPECT_TRUE(enabled(kCmdInvertThisGroup));
     view_->SetSelectedAt(kPictures - 1, true, false);
-    ASSERT_TRUE(
-        pane_->RouteCommand(BrowserView::kCommandSelectGroup, HostCommandKind::Execute, nullptr));
+    ASSERT_TRUE(pane_->RouteCommand(kCmdSelectThisGroup, HostCommandKind::Execute, nullptr));
     // Without Shift or Ctrl the selection is cleared first.
     EXPECT_EQ(view_->GetSelectionCount(), kPictures / 2);
-    ASSERT_TRUE(pane_->RouteCommand(BrowserView::kCommandInvertGroupSelection,
-                                    HostCommandKind::Execute, nullptr));
+    ASSERT_TRUE(pane_->RouteCommand(kCmdInvertThisGroup, HostCommandKind::Execute, nullptr));
     EXPECT_EQ(view_->GetSelectionCount(), 0);
 
     // With Shift at the click the selection is kept.
@@ -644,18 +643,17 @@ TEST_F(BrowserViewTest, TheGroupCommandsSelectAndInvertTheRightClickedGroup) {
     driver_.Press(*pane_, HostMouseButton::Right, at,
                   HostModifiers::kRightButton | HostModifiers::kShift);
     driver_.Release(*pane_, HostMouseButton::Right, at, HostModifiers::kShift);
-    (void)pane_->RouteCommand(BrowserView::kCommandSelectGroup, HostCommandKind::Execute, nullptr);
+    (void)pane_->RouteCommand(kCmdSelectThisGroup, HostCommandKind::Execute, nullptr);
     EXPECT_EQ(view_->GetSelectionCount(), kPictures / 2 + 1);
 
     // Once the groups are made again the old one is gone: disabled, and nothing happens.
     view_->SetContents(contents_);
     pane_->ApplySort(sort, &group);
     Settle();
-    EXPECT_FALSE(enabled(BrowserView::kCommandSelectGroup));
-    EXPECT_FALSE(enabled(BrowserView::kCommandInvertGroupSelection));
+    EXPECT_FALSE(enabled(kCmdSelectThisGroup));
+    EXPECT_FALSE(enabled(kCmdInvertThisGroup));
     const int32_t before = view_->GetSelectionCount();
-    (void)pane_->RouteCommand(BrowserView::kCommandInvertGroupSelection, HostCommandKind::Execute,
-                              nullptr);
+    (void)pane_->RouteCommand(kCmdInvertThisGroup, HostCommandKind::Execute, nullptr);
     EXPECT_EQ(view_->GetSelectionCount(), before);
 }
 

@@ -42,6 +42,7 @@
 #include "framework/XfStringsManager.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostInstanceWindow.h"
 #include "host/ui/HostReBarCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
@@ -600,8 +601,8 @@ TEST_F(MainFrameTest, ImportRequestsDuringAModalDialogArePickedUpOnceWhenItClose
         OrvRunForOutput("mv " + OrvShellQuote(imported + "/import.xml") + " " +
                         OrvShellQuote(XpToUtf8(SfGetImportDataFolder())));
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(HostMessageQueue::Instance().Post(frame.Handle(),
-                                                          MainFrame::kMsgImportRequest, 0, 0));
+            ASSERT_TRUE(HostMessageQueue::Instance().Post(
+                frame.Handle(), HostInstanceWindow::kMsgInstanceNotify, 0, 0));
         }
         driver_.Pump();
         EXPECT_TRUE(frame.IsImportPending());
@@ -612,8 +613,10 @@ TEST_F(MainFrameTest, ImportRequestsDuringAModalDialogArePickedUpOnceWhenItClose
     (void)dialog.DoModal();
     ASSERT_TRUE(asked);
     EXPECT_FALSE(frame.IsImportPending());
-    EXPECT_TRUE(driver_.PumpUntil([&] { return rows() == "1\n"; }, 60000)) << rows();
-    EXPECT_TRUE(apptest::ImportDataFiles().empty());
+    // The picture's row comes before the pick-up removes the document: both are waited for.
+    EXPECT_TRUE(driver_.PumpUntil(
+        [&] { return rows() == "1\n" && apptest::ImportDataFiles().empty(); }, 60000))
+        << rows() << apptest::ImportDataFiles().size() << " document(s) left";
     frame.Destroy();
     EXPECT_EQ(rows(), "1\n");
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/BrowserView.h"
@@ -33,9 +34,11 @@
 #include "framework/FfConfiguration.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/HostTabCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpFileAvailableChecker.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
@@ -167,6 +170,25 @@ class MainViewTest : public HostUiTest {
     FfTestApplication app_;
     HostTestDriver driver_;
 };
+
+// The view's members belong to the UI thread: a call from another thread stops a debug build.
+TEST_F(MainViewTest, AMemberCalledFromAnotherThreadStopsADebugBuild) {
+    if (!XP_DCHECK_IS_ON) {
+        GTEST_SKIP() << "debug checks are off in this build";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MainView view;
+    EXPECT_DEATH(std::thread([&] { view.SetSplitterPos(250); }).join(),
+                 "XP_DCHECK failed: .*IsUiThread");
+    EXPECT_DEATH(std::thread([&] { view.RestoreLocation(); }).join(),
+                 "XP_DCHECK failed: .*IsUiThread");
+    EXPECT_DEATH(std::thread([&] {
+                     (void)view.RouteCommand(kCmdRefresh, HostCommandKind::Probe, nullptr);
+                 }).join(),
+                 "XP_DCHECK failed: .*IsUiThread");
+    // On the UI thread the same call goes through.
+    EXPECT_TRUE(view.RouteCommand(kCmdRefresh, HostCommandKind::Probe, nullptr));
+}
 
 TEST_F(MainViewTest, AFirstStartShowsTheCalendarTabAndTheSplitterAtTwoHundred) {
     auto frame = Start(HostDialogId::kCancel);
@@ -502,8 +524,9 @@ TEST_F(MainViewPicturesTest, TheUpdateRulesFollowTheViewState) {
     for (const State& state : states) {
         SCOPED_TRACE(state.what);
         ASSERT_TRUE(Browser().RestoreViewState(XpFromUtf8(state.viewState)));
-        (void)Until([&] { return Browser().GetArrangeType() == state.viewState[2] - '0'; }, 5);
-        ASSERT_EQ(Browser().GetArrangeType(), state.viewState[2] - '0');
+        // The view switches on its ticks, the browser's thread hands the style over.
+        ASSERT_TRUE(Until([&] { return Browser().GetArrangeType() == state.viewState[2] - '0'; }))
+            << "arrangement " << Browser().GetArrangeType();
         if (!state.selected.empty()) {
             Select({});
             BbUIView& contents = view_->GetContentsPane()->View();

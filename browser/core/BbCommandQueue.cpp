@@ -142,6 +142,15 @@ void BbCommandQueue::DeleteReadCommandsFor(const XpSharedPtr<BbContentsVector>& 
     }
 }
 
+size_t BbCommandQueue::GetCount() {
+    XpSingleLock lock(&lock_);
+    size_t count = 0;
+    for (const Queue& queue : queues_) {
+        count += queue.size();
+    }
+    return count;
+}
+
 size_t BbCommandQueue::GetCountForTesting(int queue) {
     XpSingleLock lock(&lock_);
     return queues_[queue].size();

@@ -52,6 +52,8 @@ class BbCommandQueue {
     // Deletes the read commands of that type.
     void DeleteReadCommandsIf(int32_t type);
 
+    // The number of commands in all five queues.
+    size_t GetCount();
     // The number of commands in that queue (0 to 4).
     size_t GetCountForTesting(int queue);
     // The type codes of that queue, front first.

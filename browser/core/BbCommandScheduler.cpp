@@ -1,10 +1,12 @@
 #include "browser/core/BbCommandScheduler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 
 #include "framework/XfApplication.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpLog.h"
 #include "platform/XpSingleLock.h"
 #include "platform/XpThread.h"
@@ -17,7 +19,9 @@
 //   ended    the stop flag was seen after a wake-up; queued commands are left for the queue's
 //            destructor.
 // The run event is tested again under the execution lock, so a pause that came between the
-// wait and the lock holds the command rather than letting it run.
+// wait and the lock holds the command rather than letting it run. The worker marks itself
+// holding before it pops and unmarks itself after the command is deleted, so a command is always
+// either queued or held: the scheduler has drained when the queue is empty and nothing is held.
 
 BbCommandScheduler::BbCommandScheduler() {
     thread_ = XpThreadHandle::Start([this] { return WorkerLoop(); });
@@ -101,10 +105,45 @@ void BbCommandScheduler::RunHeld(std::unique_ptr<BbCommand> command) {
 uint32_t BbCommandScheduler::WorkerLoop() {
     (void)queue_.GetSemaphore().Lock();
     while (!stop_) {
+        SetHolding(true);
         if (std::unique_ptr<BbCommand> command = queue_.Pop()) {
             RunHeld(std::move(command));
         }
+        SetHolding(false);
         (void)queue_.GetSemaphore().Lock();
     }
     return 0;
+}
+
+void BbCommandScheduler::SetHolding(bool holding) {
+    {
+        std::lock_guard<std::mutex> lock(holdMutex_);
+        holding_ = holding;
+    }
+    if (!holding) {
+        holdEnded_.notify_all();
+    }
+}
+
+size_t BbCommandScheduler::GetOutstandingCount() {
+    std::lock_guard<std::mutex> lock(holdMutex_);
+    return queue_.GetCount() + (holding_ ? 1 : 0);
+}
+
+bool BbCommandScheduler::WaitUntilDrained(std::chrono::milliseconds limit) {
+    XP_DCHECK(!thread_.IsCurrentThread());
+    // Commands deleted from the queue without running end no hold: the queue is looked at
+    // again at least every 10 ms.
+    constexpr std::chrono::milliseconds kLookAgain{10};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::mutex> lock(holdMutex_);
+    while (holding_ || queue_.GetCount() != 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        (void)holdEnded_.wait_for(
+            lock, std::min<std::chrono::steady_clock::duration>(kLookAgain, deadline - now));
+    }
+    return true;
 }

@@ -1,12 +1,16 @@
 // The one worker thread of the browser commands: it takes the next command of the queue, waits
 // while the scheduler is paused, executes it and deletes it, one at a time, one priority step
-// below normal. Submit, Pause and Resume are safe from any thread, also from within a running
-// command; Stop and the destructor belong to the owner (the browser core).
+// below normal. Submit, Pause, Resume and GetOutstandingCount are safe from any thread, also from
+// within a running command; WaitUntilDrained from any thread but the worker; Stop and the
+// destructor belong to the owner (the browser core).
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbCommandQueue.h"
@@ -43,14 +47,26 @@ class BbCommandScheduler : public XfPriorityThreadGroup {
 
     BbCommandQueue& GetQueue() { return queue_; }
 
+    // The commands not finished yet: those queued and the one the worker holds (waiting for a
+    // resume, or executing).
+    size_t GetOutstandingCount();
+    // Waits until no command is outstanding, at most `limit`: true when the scheduler drained.
+    // The thumbnail and image reads of the views are such commands, so tests wait on this for
+    // the pictures their views asked for.
+    [[nodiscard]] bool WaitUntilDrained(std::chrono::milliseconds limit);
+
   private:
     uint32_t WorkerLoop();
     void RunHeld(std::unique_ptr<BbCommand> command);
+    void SetHolding(bool holding);
 
     BbCommandQueue queue_;
     std::atomic<bool> stop_{false};
     XpManualEvent runEvent_{true};  // signalled while running, reset while paused
-    XpCriticalSection execLock_;    // held by the worker while a command executes
+    std::mutex holdMutex_;          // guards holding_
+    std::condition_variable holdEnded_;
+    bool holding_ = false;        // the worker has woken for a command and not finished it
+    XpCriticalSection execLock_;  // held by the worker while a command executes
     XpThreadHandle thread_;
     XfPriorityThreadGroupManager* manager_ = nullptr;  // not owned
 };

@@ -189,6 +189,7 @@ struct RowSideFiles {
 }  // namespace
 
 void BbContents::AssignRowValues(const HxDBContentData& row) {
+    GetLock().AssertHeld();
     ContentData& data = data_;
     contentId_ = row.ContentID;
     data.fileTypes[0] = static_cast<XpFileType>(row.ContentType);

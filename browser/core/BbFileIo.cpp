@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr uint16_t kColorSpaceTag = 0xA001;
-constexpr uint16_t kColorSpaceUncalibrated = 0xFFFF;
-
 bool IsJpegGroup(XpFileType type) {
     return (type & 0xFF00) == 0x0100;
 }
@@ -140,14 +137,9 @@ bool BbFileIo::WriteImage(const XpSharedPtr<BbContents>& contents, XpPointTempla
 }
 
 int32_t BbFileIo::GetColorSpace(const XpStringT& path) {
+    // The readers' own test, so that a page is printed in the colour space its pixels decode in.
     const XpSharedPtr<XpTiffTagManager> tags = ReadTiffTagsFromPath(path);
-    const XpTiffTagDataBase* tag = tags ? tags->FindTag(kColorSpaceTag, true) : nullptr;
-    if (tag != nullptr && tag->GetType() == XpTiffTagTypeShort::kCode && tag->GetCount() > 0 &&
-        static_cast<const XpTiffTagData<XpTiffTagTypeShort>*>(tag)->GetValues()[0] ==
-            kColorSpaceUncalibrated) {
-        return 2;
-    }
-    return 1;
+    return tags && tags->GetIccDescription() ? 2 : 1;
 }
 
 XpSharedPtr<XpTiffTagManager> BbFileIo::ReadTiffTagsFromPath(const XpStringT& path) {

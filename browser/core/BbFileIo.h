@@ -58,7 +58,9 @@ class BbFileIo {
     bool ReadImageSize(const XpSharedPtr<BbContents>& contents, XpPointTemplate<int32_t>* size);
     // The size of the preview the main file shows; writes nothing.
     bool WriteImage(const XpSharedPtr<BbContents>& contents, XpPointTemplate<int32_t>* size);
-    // 2 when the EXIF ColorSpace is 0xFFFF (uncalibrated), else 1.
+    // 2 when the picture's pixels are Adobe RGB as its reader decides it (the EXIF ColorSpace
+    // is uncalibrated, and the maker's Adobe RGB profile or, without a profile, the
+    // interoperability index "R03" says so: XpTiffTagManager::GetIccDescription), else 1.
     int32_t GetColorSpace(const XpStringT& path);
     XpSharedPtr<XpTiffTagManager> ReadTiffTagsFromPath(const XpStringT& path);
     // Only for the picture kinds that carry tags; empty otherwise.

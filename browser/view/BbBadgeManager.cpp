@@ -5,6 +5,7 @@
 #include "browser/core/BbContents.h"
 #include "framework/FfApplication.h"
 #include "imaging/XpPixmapDib.h"
+#include "platform/XpFileTypeCodes.h"
 
 namespace {
 
@@ -48,12 +49,11 @@ const char16_t* const kNames[BbBadgeManager::kBadgeCount] = {
 };
 
 // File types of the type badges.
-constexpr XpFileType kHighResolutionType = 0x10000103;
-constexpr XpFileType kVoiceMemoType = 0x10000104;
-constexpr XpFileType kMovieBit = 0x20000000;
-constexpr XpFileType kHdvType = 0x20021102;
-constexpr XpFileType kAvcHdType = 0x20021104;
-constexpr XpFileType kRawKind = 0x0400;
+constexpr XpFileType kHighResolutionType = kXpFileTypeJpegTwinRec;
+constexpr XpFileType kVoiceMemoType = kXpFileTypeJpegVoice;
+constexpr XpFileType kMovieBit = kXpFileTypeFamilyMovie;
+constexpr XpFileType kHdvType = kXpFileTypeMpeg2TsTshv;
+constexpr XpFileType kAvcHdType = kXpFileTypeMpeg2TsHdmv;
 constexpr int32_t kHighDefinitionHeight = 700;
 
 }  // namespace
@@ -119,7 +119,7 @@ XpSharedPtr<XpPixmapBase> BbBadgeManager::GetTypeBadge(BbContents& contents) {
         return badges_[kMovie];
     }
     for (int32_t i = 0; i < contents.GetFileCount(); ++i) {
-        if ((contents.GetFileTypeAt(i) & 0xFF00) == kRawKind) {
+        if (XpFileTypeGroup(contents.GetFileTypeAt(i)) == kXpFileTypeGroupRaw) {
             return badges_[kRaw];
         }
     }

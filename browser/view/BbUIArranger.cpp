@@ -9,7 +9,14 @@
 
 BbUIArranger::~BbUIArranger() = default;
 
+void BbUIArranger::AssertStyleLocked() const {
+    if (style_ != nullptr) {
+        style_->GetLock().AssertHeld();
+    }
+}
+
 bool BbUIArranger::SetViewRect(const XpRect& rect) {
+    AssertStyleLocked();
     const XpRect old = viewRect_;
     viewRect_ = rect;
     if (rect.left == old.left && rect.top == old.top) {
@@ -27,10 +34,12 @@ bool BbUIArranger::SetViewRect(const XpRect& rect) {
 }
 
 bool BbUIArranger::Tick(int32_t) {
+    AssertStyleLocked();
     return false;
 }
 
 XpPoint BbUIArranger::GetScrollDelta(XpPoint& out, BbUIObject* object) {
+    AssertStyleLocked();
     out = XpPoint(0, 0);
     if (object == nullptr) {
         return out;

@@ -76,6 +76,8 @@ class BbUIArranger {
     void SetItemSize(const XpPoint& size) { itemSize_ = size; }
 
   protected:
+    // The entries' rule: the style's lock is held (a debug check; nothing without a style).
+    void AssertStyleLocked() const;
     // The flag word an arrangement gives each group header it lays out.
     static constexpr uint32_t kGroupHeaderFlags = 0x400;
 

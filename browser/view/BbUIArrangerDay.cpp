@@ -11,10 +11,11 @@
 #include "browser/view/BbUIStyleCalendar.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "platform/XpFileTypeCodes.h"
 
 namespace {
 
-constexpr XpFileType kAlwaysFourByThree = 0x20000000;
+constexpr XpFileType kAlwaysFourByThree = kXpFileTypeFamilyMovie;
 
 struct DaySettings {
     bool hide = false;

@@ -13,11 +13,12 @@
 #include "browser/view/BbUIStyleThumbnail.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "platform/XpFileTypeCodes.h"
 
 namespace {
 
 constexpr uint32_t kKeptFlagsMask = 0xFDFFFFFE;  // all but selected and scene-selected
-constexpr XpFileType kAlwaysFourByThree = 0x20000000;
+constexpr XpFileType kAlwaysFourByThree = kXpFileTypeFamilyMovie;
 
 // The settings of a grid pass, from the program's configuration (defaults without one).
 struct GridSettings {

@@ -46,12 +46,16 @@ BbUIDrawVisitorTile::BbUIDrawVisitorTile(bool sceneBrowsing) : sceneBrowsing_(sc
             property = configuration->GetThumbnailInfoForFolderView();
         }
     }
-    SetInfoPropertyForTesting(property);
+    UseInfoProperty(property);
 }
 
 BbUIDrawVisitorTile::~BbUIDrawVisitorTile() = default;
 
 void BbUIDrawVisitorTile::SetInfoPropertyForTesting(int32_t property) {
+    UseInfoProperty(property);
+}
+
+void BbUIDrawVisitorTile::UseInfoProperty(int32_t property) {
     infoProperty_ = property;
     infoConverter_ = property != 0 ? BbContentsToString::CreateConverter(property, false)
                                    : std::unique_ptr<BbContentsToString::IConverter>();

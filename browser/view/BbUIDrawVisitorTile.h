@@ -44,6 +44,8 @@ class BbUIDrawVisitorTile : public BbUIDrawVisitor {
     static XpStringT FormatSceneTime(double seconds);
 
   private:
+    // The info property and its converter (none for 0).
+    void UseInfoProperty(int32_t property);
     void DrawInfoLine(BbUIObjectContents& object);
     void DrawFilmStrip(BbUIObjectContentsWithMetas& movie);
     void DrawMovieCell(BbUIObjectContentsWithMetas& movie);

@@ -7,9 +7,10 @@
 //
 // Threads: the view's thread and the browser's notification handling both call a style. Every
 // operation that touches the layers, flags, focus or read requests takes the style's recursive
-// lock; GetArrangeType, GetViewRect, GetZoom, SetZoom and the weak-link getters do not (the
-// layer getters take it for the copy of the pointer, which another thread may be replacing). The
-// ready and view-rect-locked flags are atomic, since other threads read them.
+// lock, which comes after the view's lock (BbUIView) in the lock order: code that holds a style's
+// lock never takes its view's; GetArrangeType, GetViewRect, GetZoom, SetZoom and the weak-link
+// getters do not (the layer getters take it for the copy of the pointer, which another thread may
+// be replacing). The ready and view-rect-locked flags are atomic, since other threads read them.
 #pragma once
 
 #include <atomic>

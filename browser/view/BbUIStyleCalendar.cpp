@@ -760,6 +760,7 @@ bool BbUIStyleCalendar::GetConsecutiveDays(const XpDateTime& date, XpDateTime& f
 }
 
 void BbUIStyleCalendar::Navigate(const XpDateTime& from, const XpDateTime& to) {
+    GetLock().AssertHeld();
     if (!widgets_) {
         return;
     }
@@ -835,6 +836,7 @@ void BbUIStyleCalendar::Navigate(const XpDateTime& from, const XpDateTime& to) {
 }
 
 void BbUIStyleCalendar::UpdateNavigationButtons() {
+    GetLock().AssertHeld();
     BbUIObject* strip = WidgetAt(Widget::kStrip);
     BbUIObject* previous = WidgetAt(Widget::kPrevious);
     BbUIObject* next = WidgetAt(Widget::kNext);
@@ -872,6 +874,7 @@ void BbUIStyleCalendar::UpdateNavigationButtons() {
 }
 
 void BbUIStyleCalendar::SetCurrentDate(const XpDateTime& date, bool notify) {
+    GetLock().AssertHeld();
     if (date != currentDate_ || date.IsValid() != currentDate_.IsValid()) {
         if (IsReady()) {
             Navigate(currentDate_, date);
@@ -886,6 +889,7 @@ void BbUIStyleCalendar::SetCurrentDate(const XpDateTime& date, bool notify) {
 
 void BbUIStyleCalendar::SetCurrentDateParts(int32_t year, int32_t month, int32_t day, int32_t hour,
                                             int32_t minute, int32_t second, bool notify) {
+    GetLock().AssertHeld();
     // The month first, so that the day is clamped by a real month's length, and the year to
     // the years the tree can have, so that no text from "viewdata" reaches a date it lacks.
     const int32_t y = std::clamp(year, kFirstYear, kLastYear);
@@ -908,6 +912,7 @@ void BbUIStyleCalendar::SetCurrentDateParts(int32_t year, int32_t month, int32_t
 
 void BbUIStyleCalendar::ShowDate(int32_t type, int32_t year, int32_t month, int32_t day,
                                  int32_t hour, int32_t minute, int32_t second, bool byCommand) {
+    GetLock().AssertHeld();
     SetCurrentDateParts(year, month, day, hour, minute, second, false);
     dayScroll_ = 0;
     SetViewRectLocked(true);

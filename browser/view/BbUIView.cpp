@@ -329,6 +329,7 @@ bool BbUIView::HasVisibleContents(int32_t scoped) {
 }
 
 void BbUIView::RefreshSelection() {
+    lock_.AssertHeld();
     if (!selectionDirty_) {
         return;
     }
@@ -508,6 +509,7 @@ bool BbUIView::SelectByLocation(const XpStringT& location, bool exclusive) {
 }
 
 void BbUIView::SaveSelection() {
+    lock_.AssertHeld();
     if (TestViewKind(BbUIViewKind::kReportsSelectionSet) != 0) {
         (void)GetSelection(savedSelection_);
     }
@@ -884,6 +886,7 @@ void BbUIView::PostCommand(BbUIObject* object) {
 }
 
 void BbUIView::ClearInputState() {
+    lock_.AssertHeld();
     deferred_.Reset();
     candidate_.Reset();
 }

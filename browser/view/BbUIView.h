@@ -8,7 +8,8 @@
 // Threads: the UI thread (input, ticks, layout, paint), the bus dispatchers (OnNotify) and the
 // core's contents-notification sender (contents updates through the browser) all reach a view.
 // The view lock (recursive) serialises them: every operation that reads or changes the current
-// style, the selection cache or the input state takes it. The flags read without the lock
+// style, the selection cache or the input state takes it. Lock order: the view lock before the
+// style's lock (BbUIStyle), never the other way round. The flags read without the lock
 // (HasReadyStyle, NeedsLayout, IsRedrawPending, IsActive, the frozen and settled states, the zoom)
 // are atomic. Invalidate, SetAllSelected, NotifySelectionChanged and ScrollToObject are called
 // inside locked operations; AddStyle and SetViewKind during construction.
@@ -237,6 +238,9 @@ class BbUIView : public XfView {
     bool IsFrozen() const { return frozen_.load(); }
     void Lock();
     void Unlock();
+    // The view lock itself, for a scope (XpSingleLock) and for AssertHeld where a caller must
+    // hold it. Taken before the current style's lock, never while holding it.
+    XpCriticalSection& GetLock() const { return lock_; }
 
     // ---- keyboard search helpers ----
     BbUIObject* FindNearestObject(const XpRect& searchRect, const XpPoint& point, uint32_t options,

@@ -19,18 +19,6 @@ namespace {
 
 constexpr int32_t kBadgeKinds = BbHitTestKind::kRanking | BbHitTestKind::kComment;
 
-// The view lock for one scope.
-class ViewLock {
-  public:
-    explicit ViewLock(BbUIView& view) : view_(view) { view_.Lock(); }
-    ~ViewLock() { view_.Unlock(); }
-    ViewLock(const ViewLock&) = delete;
-    ViewLock& operator=(const ViewLock&) = delete;
-
-  private:
-    BbUIView& view_;
-};
-
 }  // namespace
 
 int32_t BbRankingStarCount(const BbRankingData& ranking, int32_t x) {
@@ -109,7 +97,7 @@ int32_t BbUIViewContents::OnNotify(XpSharedPtr<XfNotification> notification) {
     } else if (id == kBbUICommandFolder || id == kBbUICommandYear || id == kBbUICommandMonth) {
         XpStringT location;
         {
-            ViewLock lock(*this);
+            XpSingleLock lock(&GetLock());
             if (CurrentStyle() == nullptr || TestViewKind(BbUIViewKind::kRecordsHistory) == 0) {
                 return result;
             }
@@ -148,7 +136,7 @@ int32_t BbUIViewContents::OnNotify(XpSharedPtr<XfNotification> notification) {
 }
 
 BbUIInputResult BbUIViewContents::OnLButtonDown(uint32_t& flags, const XpPoint& point) {
-    ViewLock lock(*this);
+    XpSingleLock lock(&GetLock());
     ForgetPress();
     BbUIStyle* style = ReadyStyle();
     int32_t kind = 0;
@@ -198,7 +186,7 @@ BbUIInputResult BbUIViewContents::OnLButtonDown(uint32_t& flags, const XpPoint& 
 }
 
 BbUIInputResult BbUIViewContents::OnLButtonDblClk(uint32_t& flags, const XpPoint& point) {
-    ViewLock lock(*this);
+    XpSingleLock lock(&GetLock());
     int32_t kind = 0;
     const auto comment = XpDynamicPointerCast<BbCommentData>(
         ReadyStyle() != nullptr && !ModifierHeld(flags) ? HitTestBadges(point, kind)
@@ -217,7 +205,7 @@ BbUIInputResult BbUIViewContents::OnLButtonDblClk(uint32_t& flags, const XpPoint
 }
 
 BbUIInputResult BbUIViewContents::OnLButtonUp(uint32_t& flags, const XpPoint& point) {
-    ViewLock lock(*this);
+    XpSingleLock lock(&GetLock());
     if (const XpSharedPtr<BbRankingData> ranking = pressedRanking_.Lock()) {
         if (const XpSharedPtr<BbContents> contents = ranking->contents.Lock()) {
             const int32_t n = BbRankingStarCount(*ranking, ToStyleCoordinates(point).x);
@@ -235,7 +223,7 @@ BbUIInputResult BbUIViewContents::OnLButtonUp(uint32_t& flags, const XpPoint& po
 }
 
 BbUIInputResult BbUIViewContents::OnMouseMove(uint32_t& flags, const XpPoint& point) {
-    ViewLock lock(*this);
+    XpSingleLock lock(&GetLock());
     BbHitTestStocker* stocker = Stocker();
     if (ReadyStyle() != nullptr && !HasDragCandidate() && !IsRubberBandActive() &&
         stocker != nullptr) {
@@ -275,13 +263,13 @@ BbUIInputResult BbUIViewContents::OnMouseMove(uint32_t& flags, const XpPoint& po
 }
 
 BbUIInputResult BbUIViewContents::OnRButtonDown(uint32_t& flags, const XpPoint& point) {
-    ViewLock lock(*this);
+    XpSingleLock lock(&GetLock());
     pressedRanking_ = XpWeakPtr<BbRankingData>();
     return BbUIView::OnRButtonDown(flags, point);
 }
 
 bool BbUIViewContents::OnKeyDown(const uint32_t& flags, int32_t key) {
-    ViewLock lock(*this);
+    XpSingleLock lock(&GetLock());
     if (key == BbUIKey::kEscape) {
         pressedRanking_ = XpWeakPtr<BbRankingData>();
         BbHitTestStocker* stocker = Stocker();

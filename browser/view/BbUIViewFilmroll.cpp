@@ -10,6 +10,7 @@
 #include "browser/view/BbUIStyleFilmroll.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "platform/XpSingleLock.h"
 
 namespace {
 
@@ -18,18 +19,6 @@ constexpr uint32_t kWidgetHitOptions = BbUIHitCondition::kMouseTarget | BbUIHitK
 // off the middle.
 constexpr int32_t kDragMargin = 112;
 constexpr int32_t kPlaybackSlack = 113;
-
-// The view lock for a scope.
-class ViewLock {
-  public:
-    explicit ViewLock(BbUIView& view) : view_(view) { view_.Lock(); }
-    ~ViewLock() { view_.Unlock(); }
-    ViewLock(const ViewLock&) = delete;
-    ViewLock& operator=(const ViewLock&) = delete;
-
-  private:
-    BbUIView& view_;
-};
 
 }  // namespace
 
@@ -60,12 +49,12 @@ int32_t BbUIViewFilmroll::OnNotify(XpSharedPtr<XfNotification> notification) {
 
 void BbUIViewFilmroll::OnTick(const XpRect& visible) {
     BbUIView::OnTick(visible);
-    ViewLock lock(*this);
+    XpSingleLock lock(&GetLock());
     FollowTimeCursor();
 }
 
 void BbUIViewFilmroll::RequestTimeCursorUpdate() {
-    ViewLock lock(*this);
+    XpSingleLock lock(&GetLock());
     updateRequested_ = true;
 }
 
@@ -90,7 +79,7 @@ BbUIObject* BbUIViewFilmroll::MarkWidgetAt(BbUIStyleFilmroll& style, const XpPoi
 
 BbUIInputResult BbUIViewFilmroll::OnLButtonDown(uint32_t& flags, const XpPoint& point) {
     {
-        ViewLock lock(*this);
+        XpSingleLock lock(&GetLock());
         BbUIStyleFilmroll* style = GetFilmrollStyle();
         if (style != nullptr && style->IsReady()) {
             const auto* widget = dynamic_cast<const BbUIObjectWidget*>(MarkWidgetAt(*style, point));
@@ -106,7 +95,7 @@ BbUIInputResult BbUIViewFilmroll::OnLButtonDown(uint32_t& flags, const XpPoint& 
 }
 
 BbUIInputResult BbUIViewFilmroll::OnLButtonDblClk(uint32_t& flags, const XpPoint& point) {
-    ViewLock lock(*this);
+    XpSingleLock lock(&GetLock());
     const BbUIInputResult result = BbUIView::OnLButtonDblClk(flags, point);
     // The base takes a double click on a scene (its command seeks to the scene's start); only
     // one beside the scenes seeks to the time under the pointer.
@@ -120,7 +109,7 @@ BbUIInputResult BbUIViewFilmroll::OnLButtonDblClk(uint32_t& flags, const XpPoint
 
 BbUIInputResult BbUIViewFilmroll::OnLButtonUp(uint32_t& flags, const XpPoint& point) {
     {
-        ViewLock lock(*this);
+        XpSingleLock lock(&GetLock());
         BbUIStyleFilmroll* style = GetFilmrollStyle();
         if (style != nullptr && style->IsReady() && style->IsDraggingTimeCursor()) {
             style->EndTimeCursorDrag(point);
@@ -138,7 +127,7 @@ BbUIInputResult BbUIViewFilmroll::OnLButtonUp(uint32_t& flags, const XpPoint& po
 
 BbUIInputResult BbUIViewFilmroll::OnMouseMove(uint32_t& flags, const XpPoint& point) {
     {
-        ViewLock lock(*this);
+        XpSingleLock lock(&GetLock());
         BbUIStyleFilmroll* style = GetFilmrollStyle();
         if (style != nullptr && style->IsReady()) {
             if (style->IsDraggingTimeCursor()) {
@@ -154,6 +143,7 @@ BbUIInputResult BbUIViewFilmroll::OnMouseMove(uint32_t& flags, const XpPoint& po
 }
 
 void BbUIViewFilmroll::FollowTimeCursor() {
+    GetLock().AssertHeld();
     BbUIStyleFilmroll* style = GetFilmrollStyle();
     if (style == nullptr || (!updateRequested_ && !style->IsDraggingTimeCursor())) {
         return;

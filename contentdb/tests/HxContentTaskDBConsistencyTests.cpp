@@ -318,18 +318,19 @@ TEST_F(ConsistencyTest, StopWhileAddingEndsTheRunWithTheEndNotification) {
     task.SetSteps(kHxStepAddFolders);
     struct Sink : IImportProgessNotification {
         explicit Sink(HxContentTask* task) : task(task) {}
-        void OnImportProgress(int32_t kind, const XpStringT&) override {
+        int32_t OnImportProgress(int32_t kind, const XpStringT&) override {
             kinds.push_back(kind);
             if (kind == 2) {
                 task->Cancel();
             }
+            return 0;
         }
         HxContentTask* task;
         std::vector<int32_t> kinds;
     } sink(&task);
-    SetImportProgressNotification(&sink);
+    ASSERT_TRUE(RegisterImportProgressSink(&sink));
     const bool changed = task.Run();
-    SetImportProgressNotification(nullptr);
+    EXPECT_TRUE(UnregisterImportProgressSink(&sink));
 
     EXPECT_TRUE(changed);
     EXPECT_EQ(sink.kinds, (std::vector<int32_t>{1, 2, 3}));

@@ -19,22 +19,6 @@
 
 namespace {
 
-const char kStrings[] = R"(<?xml version="1.0" encoding="utf-8"?>
-<plist version="1.0"><dict>
-  <key>Errors</key><dict><key>DocumentRead</key><dict>
-    <key>BrokenFile</key><string>Cannot read %s.</string>
-    <key>NotFound</key><string>The file is gone.</string>
-  </dict></dict>
-  <key>Messages</key><dict>
-    <key>Save</key><dict>
-      <key>0</key><string>Overwrite the picture?</string>
-      <key>CantSaveOnReadOnlyFile</key><string>%s is read-only.</string>
-    </dict>
-    <key>NotDisplayedAgain</key><string>Do not ask again</string>
-  </dict>
-</dict></plist>
-)";
-
 // A window that records what it is handed and answers questions with `answer`.
 struct Window {
     static bool Notify(XpSharedPtr<XfNotification> notification, void* self) {
@@ -61,7 +45,7 @@ std::string Utf8(const XpStringT& text) {
 class FfContentsViewerControllerNotifierTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(app_.WriteProgramFile("Strings.xml", kStrings));
+        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
         ASSERT_NE(app_.Create(), nullptr);
         FfGetApplication()->SetCallbacks(&Window::Notify, nullptr, &mainWindow_);
         notifier_.SetCallbacks(&Window::Notify, nullptr, &viewerWindow_);
@@ -136,22 +120,33 @@ TEST_F(FfContentsViewerControllerNotifierTest, TheMessagesArePromptsWithTheTable
     EXPECT_EQ(notifier_.ShowBrokenFile(u"/cards/IMG_0001.JPG"), kXfButtonOk);
     EXPECT_EQ(notifier_.ShowNotFound(), kXfButtonOk);
     EXPECT_EQ(notifier_.ShowReadOnly(u"IMG_0002.JPG"), kXfButtonOk);
+    EXPECT_EQ(notifier_.ShowPoorMemory(), kXfButtonOk);
 
     const auto prompts = Prompts();
-    ASSERT_EQ(prompts.size(), 4u);
+    ASSERT_EQ(prompts.size(), 5u);
     EXPECT_EQ(prompts[0]->GetKind(), kXfKindInformation);
     EXPECT_EQ(prompts[0]->GetStyle() & kXfButtonMask, kXfButtonYes | kXfButtonNo);
-    EXPECT_EQ(Utf8(prompts[0]->GetMessage()), "Overwrite the picture?");
-    EXPECT_EQ(Utf8(prompts[0]->GetCheckText()), "Do not ask again");
+    EXPECT_EQ(Utf8(prompts[0]->GetMessage()),
+              "The edited picture will replace the original file. Do you want to save it over the "
+              "original?");
+    EXPECT_EQ(Utf8(prompts[0]->GetCheckText()), "Do not show this message again");
     EXPECT_EQ(Utf8(prompts[0]->GetCheckFlagName()), "ContentsView_Save_Overwrite");
-    EXPECT_EQ(Utf8(prompts[1]->GetMessage()), "Cannot read /cards/IMG_0001.JPG.");
+    EXPECT_EQ(Utf8(prompts[1]->GetMessage()),
+              "/cards/IMG_0001.JPG could not be played or shown. The file may be damaged.");
     EXPECT_EQ(prompts[1]->GetStyle() & kXfButtonMask, kXfButtonOk);
-    EXPECT_EQ(Utf8(prompts[2]->GetMessage()), "The file is gone.");
+    EXPECT_EQ(Utf8(prompts[2]->GetMessage()),
+              "The file cannot be found. It may have been moved or deleted, or its disk is not "
+              "connected.");
     EXPECT_EQ(prompts[3]->GetKind(), kXfKindWarning);
-    EXPECT_EQ(Utf8(prompts[3]->GetMessage()), "IMG_0002.JPG is read-only.");
+    EXPECT_EQ(Utf8(prompts[3]->GetMessage()),
+              "IMG_0002.JPG is read-only, so the edited picture cannot be saved over it. Save it "
+              "as a new file instead.");
     auto sender = XpSharedPtr<XfPointer>(prompts[3]->GetSender());
     ASSERT_TRUE(sender);
     EXPECT_EQ(sender->GetPointer(), &notifier_);
+    EXPECT_EQ(Utf8(prompts[4]->GetMessage()),
+              "There is not enough memory to complete the operation. Close other programs and try "
+              "again.");
 }
 
 }  // namespace

@@ -178,17 +178,54 @@ TEST(FfApplication, TeardownFollowsTheFixedOrderWithTheBusLastAndLeavesNoThread)
     fixture.Destroy();
     FfApplication::SetLifecycleTraceForTesting(nullptr);
 
-    EXPECT_EQ(steps,
-              (std::vector<std::string>{
-                  "unregister contents filter", "core", "disk cache", "exporter modules",
-                  "importer modules", "film-roll filter", "contents filter", "printers",
-                  "image filters", "hit-test stocker", "text manager", "badges", "edged number",
-                  "calendar events", "configuration", "database", "browser manager", "bus"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "unregister contents filter", "core", "disk cache", "exporter modules",
+                         "importer modules", "film-roll filter", "contents filter", "printers",
+                         "image filters", "hit-test stocker", "text manager", "badges",
+                         "edged number", "calendar events", "configuration", "database",
+                         "browser manager", "bus", "drain bus"}));
     EXPECT_TRUE(busRanAtEveryStep);
     EXPECT_EQ(FfGetApplication(), nullptr);
     EXPECT_EQ(BbGetCore(), nullptr);
     // Every thread is joined by then; the kernel may still be removing the last one.
     EXPECT_EQ(OrvWaitForThreadCount(threadsBefore), threadsBefore);
+}
+
+// A document whose destruction looks at the application, as a released folder pane does when it
+// saves its folded folders.
+class ApplicationProbeDocument : public XfDocument {
+  public:
+    explicit ApplicationProbeDocument(int* sawApplication) : sawApplication_(sawApplication) {}
+    ~ApplicationProbeDocument() override {
+        *sawApplication_ = dynamic_cast<FfApplication*>(XfGetApplication()) != nullptr ? 1 : 0;
+    }
+
+  private:
+    int* sawApplication_;
+};
+
+// A notification still on the bus when the application goes holds the last reference to its
+// document; the document is released while the application is still whole, every time.
+TEST(FfApplication, WhatTheBusStillHoldsIsReleasedWhileTheApplicationIsWhole) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        FfTestApplication fixture;
+        ASSERT_NE(fixture.Create(), nullptr);
+        int sawApplication = -1;  // -1: not released yet
+        FfApplication::SetLifecycleTraceForTesting([&](std::string_view step) {
+            if (step == "bus") {
+                XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
+                    XpSharedPtr<XfDocument>(
+                        XpMakeShared<ApplicationProbeDocument>(&sawApplication)),
+                    XpSharedPtr<XfObject>(), 0, XpSharedPtr<XfObject>());
+                error->SetMessage(u"last");
+                XfPostNotification(XpSharedPtr<XfNotification>(error));
+            }
+        });
+        fixture.Destroy();
+        FfApplication::SetLifecycleTraceForTesting(nullptr);
+        EXPECT_EQ(sawApplication, 1);
+    }
 }
 
 TEST(FfApplication, WithoutAnApplicationKeyTheProgramKeyIsNamedAfterTheProgramFile) {

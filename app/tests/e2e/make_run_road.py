@@ -331,8 +331,7 @@ class Road:
         # pixels high, a grouped list puts a header row above them and Archive/ is a folder of
         # its own, so the rows below the All-contents row are tried in turn.
         self.click(30, PANE[1] + 10)
-        time.sleep(0.3)
-        tab_bottom = self.tab_display_top()
+        tab_bottom = self.settled_tab_display_top()
         differences = {}
         rows = (28, 56, 84)
         for row_top in rows:
@@ -369,7 +368,7 @@ class Road:
 
     def tab_display_top(self):
         """The top of the folder pane: the first row below the tab row whose left column
-        changes from the tab control's face, found in a screenshot."""
+        changes from the tab control's face, found in a screenshot; None when there is none."""
         screen = self.shot("tabs")
         x, y, _, height = self.origin
         column = x + 60
@@ -379,7 +378,24 @@ class Road:
             if vy > PANE[1] + 18 and here != previous and here == screen.at(column, y + vy + 3):
                 return vy
             previous = here
-        return PANE[1] + 28
+        return None
+
+    def settled_tab_display_top(self):
+        """The top of the folder pane once two screenshots in a row find the same one (the
+        pane is drawn after the tab switch); the usual one when none is found."""
+        last = [None]
+
+        def settled():
+            top = self.tab_display_top()
+            if top is not None and top == last[0]:
+                return top
+            last[0] = top
+            return None
+
+        try:
+            return poll("the folder pane under the tabs", settled, 10, 0.1)
+        except RoadError:
+            return PANE[1] + 28
 
     # ---- 5 ----
 
@@ -457,9 +473,16 @@ class Road:
         if status != 0:
             raise RoadError("make run exited %d:\n%s" % (status, "\n".join(self.first_output)))
         pgid = self.first.pid
-        time.sleep(0.2)
-        left = run(["pgrep", "-g", str(pgid)], self.env, check=False).stdout.decode().split()
-        if left:
+        left = []
+
+        def group_gone():
+            left[:] = run(["pgrep", "-g", str(pgid)], self.env,
+                          check=False).stdout.decode().split()
+            return not left
+
+        try:
+            poll("the program's process group to end", group_gone, 10, 0.1)
+        except RoadError:
             raise RoadError("processes of the group are left: %s" % left)
         integrity = run(["sqlite3", self.database, "PRAGMA integrity_check;"],
                         self.env).stdout.decode().strip()

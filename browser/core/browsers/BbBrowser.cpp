@@ -8,6 +8,7 @@
 #include "browser/core/BbUrl.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/XfNotification.h"
@@ -23,15 +24,15 @@ BbBrowserManager* Manager() {
 // The ids a browser passes to its window when they concern it.
 bool IsWindowId(int32_t id) {
     switch (id) {
-        case 30005:
-        case 30006:
-        case 30008:
-        case 30010:
-        case 30012:
-        case 30015:
-        case 30016:
-        case 30019:
-        case 31001:
+        case kBbBrowserEnumBegun:
+        case kBbBrowserEnumEnded:
+        case kBbUIViewStyleSwitched:
+        case kBbUIViewArrangementChanged:
+        case kBbBrowserRefreshRequested:
+        case kBbUICalendarDateChanged:
+        case kBbUIViewSelectionChanged:
+        case kBbUIViewZoomChanged:
+        case kBbUICommandContentsClicked:
             return true;
         default:
             return false;
@@ -326,11 +327,9 @@ int32_t BbBrowser::GetArrangeType() const {
     if (!view) {
         return 0;
     }
-    view->Lock();
+    XpSingleLock viewLock(&view->GetLock());
     BbUIStyle* style = view->GetStyle();
-    const int32_t type = style != nullptr ? style->GetArrangeType() : 0;
-    view->Unlock();
-    return type;
+    return style != nullptr ? style->GetArrangeType() : 0;
 }
 
 bool BbBrowser::HasSelection() const {
@@ -414,14 +413,13 @@ void BbBrowser::UpdateContentsInView(const XpSharedPtr<BbContents>& contents) {
     if (!view) {
         return;
     }
-    view->Lock();
+    XpSingleLock viewLock(&view->GetLock());
     if (BbUIStyle* style = view->GetStyle()) {
         // The style's refresh of one contents: its reads are asked again; true when in view.
         if (style->RequestThumbnail(contents, 0)) {
             view->SetNeedsLayout(true);
         }
     }
-    view->Unlock();
 }
 
 void BbBrowser::ShowContents(const XpSharedPtr<BbContents>& contents, int32_t index) {
@@ -441,7 +439,7 @@ void BbBrowser::PostBrowserNotification(int32_t id) {
 }
 
 void BbBrowser::PostLocationChanged() {
-    PostBrowserNotification(kBbBrowserLocationChanged);
+    PostBrowserNotification(kBbUIViewContentsChanged);
 }
 
 XpSharedPtr<BbBrowser> BbBrowserManager::CreateBrowser() {

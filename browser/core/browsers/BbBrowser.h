@@ -30,10 +30,13 @@ class BbContents;
 class BbContentsVector;
 class BbUIView;
 
-// The notifications a browser posts about itself.
+// The notifications a browser posts about itself; a changed location or shown contents is the
+// views' kBbUIViewContentsChanged (browser/view/BbUIView.h).
 inline constexpr int32_t kBbBrowserEnumBegun = 30005;
 inline constexpr int32_t kBbBrowserEnumEnded = 30006;
-inline constexpr int32_t kBbBrowserLocationChanged = 30007;
+// The refresh request a browser passes to its window, which refreshes its contents (nothing of
+// the program posts it yet).
+inline constexpr int32_t kBbBrowserRefreshRequested = 30012;
 // The answer of Navigate on a browser that does not navigate.
 inline constexpr XpResult kBbBrowserNotSupported = 0x8001;
 

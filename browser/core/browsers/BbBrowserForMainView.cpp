@@ -9,6 +9,7 @@
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
 #include "browser/core/browsers/BbFilterManagerForContents.h"
@@ -16,6 +17,7 @@
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIView.h"
+#include "browser/view/BbUIViewContents.h"
 #include "contentdb/HxDBKeywordData.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/FfApplication.h"
@@ -34,8 +36,6 @@ constexpr const char16_t* kAllContents = u"hxdb:///AllContents/";
 
 // The notifications this browser posts or passes on.
 constexpr int32_t kIdCantAccess = 30004;
-constexpr int32_t kIdShowLocation = 30013;
-constexpr int32_t kIdRankingReleased = 30020;
 constexpr int32_t kIdProgress = 40021;
 constexpr int32_t kIdCancelled = 40023;
 constexpr int32_t kIdFinished = 40024;
@@ -262,31 +262,32 @@ void BbBrowserForMainView::FallBackToDefaultLocation() {
         return;
     }
     XpStringT found;
-    folders->Lock();
-    if (BbUIStyle* style = folders->GetStyle()) {
-        // The focus walks to the nearest folder that is still available, first forward, then
-        // backward.
-        for (int32_t step : {1, -1}) {
-            const BbUIObjectButton* button = AsButton(style->SelectNeighbour(step));
-            while (button != nullptr && !core->IsLocationAvailable(button->GetLocation())) {
-                button = AsButton(style->SelectNeighbour(step));
+    {
+        XpSingleLock foldersLock(&folders->GetLock());
+        if (BbUIStyle* style = folders->GetStyle()) {
+            // The focus walks to the nearest folder that is still available, first forward, then
+            // backward.
+            for (int32_t step : {1, -1}) {
+                const BbUIObjectButton* button = AsButton(style->SelectNeighbour(step));
+                while (button != nullptr && !core->IsLocationAvailable(button->GetLocation())) {
+                    button = AsButton(style->SelectNeighbour(step));
+                }
+                if (button != nullptr) {
+                    found = button->GetLocation();
+                    break;
+                }
             }
-            if (button != nullptr) {
-                found = button->GetLocation();
-                break;
-            }
-        }
-        if (found.IsEmpty()) {
-            const BbUIObjectButton* button = AsButton(style->SelectByIndex(1));
-            if (button == nullptr) {
-                button = AsButton(style->SelectByIndex(0));
-            }
-            if (button != nullptr) {
-                found = button->GetLocation();
+            if (found.IsEmpty()) {
+                const BbUIObjectButton* button = AsButton(style->SelectByIndex(1));
+                if (button == nullptr) {
+                    button = AsButton(style->SelectByIndex(0));
+                }
+                if (button != nullptr) {
+                    found = button->GetLocation();
+                }
             }
         }
     }
-    folders->Unlock();
     if (!found.IsEmpty()) {
         (void)Navigate(found, true);
     }
@@ -401,7 +402,7 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
     if (toContents && view) {
         if (EqualsNoCase(nodeLocation, kCalendar)) {
             // The calendar style keeps its contents even while the thumbnail list is shown.
-            view->Lock();
+            XpSingleLock viewLock(&view->GetLock());
             const int32_t type = view->GetStyleType();
             (void)view->SwitchStyle(BbUIStyleType::kCalendar, false, true);
             view->SetContents(list);
@@ -412,7 +413,7 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
             if (view->GetStyleType() != BbUIStyleType::kThumbnail) {
                 (void)view->SwitchStyle(BbUIStyleType::kThumbnail, false, true);
             }
-            view->Lock();
+            XpSingleLock viewLock(&view->GetLock());
             view->SetContents(list);
             if (configuration != nullptr) {
                 const BbSortSpec sort = ToSortSpec(configuration->GetViewSort());
@@ -420,7 +421,6 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
                 view->SetSortSpec(&sort, &group);
             }
         }
-        view->Unlock();
         const XpStringT viewdata = BbUrlGetQueryValue(request, u"viewdata");
         if (!viewdata.IsEmpty()) {
             (void)RestoreViewState(viewdata);
@@ -438,13 +438,12 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
     }
     if (toFolders && folders) {
         if (EqualsNoCase(nodeLocation, kTag)) {
-            folders->Lock();
+            XpSingleLock foldersLock(&folders->GetLock());
             folders->SetContents(list);
             if (configuration != nullptr) {
                 const BbSortSpec group = ToSortSpec(configuration->GetFolderGroupSort());
                 folders->SetSortSpec(&group, &group);
             }
-            folders->Unlock();
         } else if (EqualsNoCase(nodeLocation, kCalendar)) {
             folders->SetContents(list);
         }
@@ -457,22 +456,24 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
         folders->GetStyleType() == BbUIStyleType::kRegisteredFolder && BeginsWith(location, kTag)) {
         const XpStringT base = BbUrlRemoveQuery(location);
         XpStringT found;
-        folders->Lock();
-        const auto first = std::find(folderLocations_.begin(), folderLocations_.end(), base);
-        for (auto it = first; it != folderLocations_.end() && found.IsEmpty(); ++it) {
-            if (folders->SelectByLocation(*it, true)) {
-                found = *it;
-            }
-        }
-        if (found.IsEmpty()) {
-            const auto last = std::find(folderLocations_.rbegin(), folderLocations_.rend(), base);
-            for (auto it = last; it != folderLocations_.rend() && found.IsEmpty(); ++it) {
+        {
+            XpSingleLock foldersLock(&folders->GetLock());
+            const auto first = std::find(folderLocations_.begin(), folderLocations_.end(), base);
+            for (auto it = first; it != folderLocations_.end() && found.IsEmpty(); ++it) {
                 if (folders->SelectByLocation(*it, true)) {
                     found = *it;
                 }
             }
+            if (found.IsEmpty()) {
+                const auto last =
+                    std::find(folderLocations_.rbegin(), folderLocations_.rend(), base);
+                for (auto it = last; it != folderLocations_.rend() && found.IsEmpty(); ++it) {
+                    if (folders->SelectByLocation(*it, true)) {
+                        found = *it;
+                    }
+                }
+            }
         }
-        folders->Unlock();
         if (found.IsEmpty()) {
             FallBackToDefaultLocation();
         } else {
@@ -482,7 +483,7 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
 
     // The folder order is remembered for the next time the folder shown disappears.
     if (toFolders && folders && folders->GetStyleType() == BbUIStyleType::kRegisteredFolder) {
-        folders->Lock();
+        XpSingleLock foldersLock(&folders->GetLock());
         BbUIStyle* style = folders->GetStyle();
         const XpSharedPtr<BbUIObjectComposite> layer =
             style != nullptr ? style->GetLayer4() : XpSharedPtr<BbUIObjectComposite>();
@@ -493,7 +494,6 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
                 folderLocations_.push_back(button != nullptr ? button->GetLocation() : XpStringT());
             }
         }
-        folders->Unlock();
     }
 }
 
@@ -654,9 +654,8 @@ void BbBrowserForMainView::OnContentsAdded(const BbContentsNotification* notific
     if (EqualsNoCase(nodeLocation, kTag)) {
         const XpSharedPtr<BbUIView> folders = GetSecondView();
         if (StyleTypeOf(folders) == BbUIStyleType::kRegisteredFolder) {
-            folders->Lock();
+            XpSingleLock foldersLock(&folders->GetLock());
             folders->AddContentsList(EntriesBelow(list, XpStringT(kTag)), 1);
-            folders->Unlock();
         } else {
             keywordPaneLoaded_ = false;
         }
@@ -710,25 +709,26 @@ void BbBrowserForMainView::OnContentsUpdated(const BbContentsNotification* notif
     const XpSharedPtr<BbContentsVector> list = notification->GetContentsList();
     const XpSharedPtr<BbUIView> view = GetView();
     if (view) {
-        view->Lock();
-        BbUIStyle* style = view->GetStyle();
-        const auto refresh = [&](const XpSharedPtr<BbContents>& changed) {
-            if (style != nullptr && changed && style->RequestThumbnail(changed, 1)) {
-                view->SetNeedsLayout(true);
-            }
-        };
-        if (!list) {
-            if (contents) {
-                view->UpdateContents(contents);
-                refresh(contents);
-            }
-        } else {
-            view->UpdateContentsList(*list);
-            for (const XpSharedPtr<BbContents>& changed : *list) {
-                refresh(changed);
+        {
+            XpSingleLock viewLock(&view->GetLock());
+            BbUIStyle* style = view->GetStyle();
+            const auto refresh = [&](const XpSharedPtr<BbContents>& changed) {
+                if (style != nullptr && changed && style->RequestThumbnail(changed, 1)) {
+                    view->SetNeedsLayout(true);
+                }
+            };
+            if (!list) {
+                if (contents) {
+                    view->UpdateContents(contents);
+                    refresh(contents);
+                }
+            } else {
+                view->UpdateContentsList(*list);
+                for (const XpSharedPtr<BbContents>& changed : *list) {
+                    refresh(changed);
+                }
             }
         }
-        view->Unlock();
         PostLocationChanged();
     }
     const int32_t reason = notification->GetParam();
@@ -770,12 +770,12 @@ int32_t BbBrowserForMainView::OnNotify(XpSharedPtr<XfNotification> notification)
 int32_t BbBrowserForMainView::OnNotification(const XpSharedPtr<XfNotification>& notification) {
     if (notification && notification->GetDocument().get() == static_cast<const XfDocument*>(this)) {
         const int32_t id = notification->GetId();
-        if (id == kIdShowLocation) {
+        if (id == kBbIdShowImportedFolder) {
             const auto data = XpDynamicPointerCast<XfData<XpStringT>>(notification->GetData());
             if (data) {
                 ShowLocation(data->value);
             }
-        } else if (id == kIdRankingReleased) {
+        } else if (id == kBbUIRankingReleased) {
             (void)SendToUI(notification);
             notification->SetHandled(true);
         }

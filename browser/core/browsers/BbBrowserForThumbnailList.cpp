@@ -2,6 +2,7 @@
 
 #include "browser/core/BbBrowserManager.h"
 #include "browser/view/BbUIView.h"
+#include "platform/XpSingleLock.h"
 
 BbBrowserForThumbnailList::BbBrowserForThumbnailList() = default;
 
@@ -12,9 +13,8 @@ void BbBrowserForThumbnailList::OnEnumNotification(const BbContentsNotification*
         return;
     }
     if (const XpSharedPtr<BbUIView> view = GetView()) {
-        view->Lock();
+        XpSingleLock viewLock(&view->GetLock());
         view->SetNeedsLayout(true);
-        view->Unlock();
     }
 }
 

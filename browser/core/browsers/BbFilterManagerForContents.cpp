@@ -6,6 +6,7 @@
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
 #include "framework/XfNotification.h"
@@ -319,6 +320,7 @@ void BbFilterManagerForContents::Invalidate(bool notify) {
 }
 
 void BbFilterManagerForContents::PostChanged() {
+    lock_.AssertHeld();
     // Addressed to the first browser (to nobody in particular when there is none).
     XpSharedPtr<XfDocument> document;
     if (FfApplication* application = FfGetApplication()) {
@@ -327,11 +329,12 @@ void BbFilterManagerForContents::PostChanged() {
         }
     }
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
-        document, XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), kBbFilterChanged,
+        document, XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)), kBbUIViewContentsChanged,
         XpSharedPtr<XfObject>(), false, true)));
 }
 
 void BbFilterManagerForContents::ClearFilter(BbUIObject* object) {
+    lock_.AssertHeld();
     ForEachJudged(object, [](BbUIObject& judged) {
         SetFilteredOut(judged, false);
         SetScenesFilteredOut(judged, true);
@@ -339,6 +342,7 @@ void BbFilterManagerForContents::ClearFilter(BbUIObject* object) {
 }
 
 void BbFilterManagerForContents::ApplyExpression(BbUIObject* object) {
+    lock_.AssertHeld();
     XpSingleLock lock(&lock_);
     if (rootExpression_ == nullptr) {
         ClearFilter(object);
@@ -367,6 +371,7 @@ void BbFilterManagerForContents::ApplyExpression(BbUIObject* object) {
 }
 
 void BbFilterManagerForContents::BuildExpression() {
+    lock_.AssertHeld();
     XpSingleLock lock(&lock_);
     const Criteria& c = committed_;
     rootExpression_.reset();

@@ -26,8 +26,6 @@
 
 class BbUIObject;
 
-// The notification that tells a browser's views that its filter changed.
-inline constexpr int32_t kBbFilterChanged = 30007;
 // The notification of a changed visible-ranking setting, which makes the contents filter dirty.
 inline constexpr int32_t kBbVisibleRankingChanged = 40002;
 
@@ -61,6 +59,9 @@ class BbFilterManager : public IXfNotificationObserver {
     // Rebuilds the expressions from the committed criteria (called under the lock); nothing here.
     virtual void BuildExpression();
 
+    // The manager's lock, which Apply holds around the pass: ClearFilter, ApplyExpression and
+    // BuildExpression run under it.
+    XpCriticalSection& GetLock() const { return lock_; }
     bool IsDirty() const;
     void SetDirty(bool dirty);
 

@@ -3,6 +3,7 @@
 #include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIView.h"
 #include "framework/XfNotification.h"
 #include "framework/XfObject.h"
 #include "framework/XfRegistryKeys.h"
@@ -81,16 +82,18 @@ void BbFilterManagerForFilmroll::Commit(bool notify) {
     if (target) {
         XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
             XpSharedPtr<XfDocument>(target), XpSharedPtr<XfObject>(XpMakeShared<XfPointer>(this)),
-            kBbFilterChanged, XpSharedPtr<XfObject>(), false, true)));
+            kBbUIViewContentsChanged, XpSharedPtr<XfObject>(), false, true)));
     }
 }
 
 void BbFilterManagerForFilmroll::ClearFilter(BbUIObject* object) {
+    lock_.AssertHeld();
     ForEachJudged(object,
                   [](BbUIObject& judged) { judged.ModifyFlags(0, BbUIFlag::kFilteredOut, 0); });
 }
 
 void BbFilterManagerForFilmroll::ApplyExpression(BbUIObject* object) {
+    lock_.AssertHeld();
     XpSingleLock lock(&lock_);
     if (sceneExpression_ == nullptr) {
         ClearFilter(object);
@@ -110,6 +113,7 @@ void BbFilterManagerForFilmroll::ApplyExpression(BbUIObject* object) {
 }
 
 void BbFilterManagerForFilmroll::BuildExpression() {
+    lock_.AssertHeld();
     XpSingleLock lock(&lock_);
     if (rootExpression_ == nullptr) {
         rootExpression_ = std::make_unique<BbUIFilterExpressionValue<bool, BbContents*>>(true);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -284,4 +285,37 @@ TEST(BbCommandSchedulerTest, EightSubmittersWithPausesRunEveryCommandOnce) {
     for (int32_t i = 0; i < kThreads * kEach; ++i) {
         ASSERT_EQ(ran[i], i);
     }
+}
+
+// The outstanding count covers the queued commands and the one the worker holds, paused or
+// executing; a wait for the drained scheduler returns once the last one is deleted, also when
+// the rest were deleted from the queue without running.
+TEST(BbCommandSchedulerTest, ItDrainsWhenTheLastHeldOrQueuedCommandIsDone) {
+    Log log;
+    BbCommandScheduler scheduler;
+    EXPECT_EQ(scheduler.GetOutstandingCount(), 0u);
+    EXPECT_TRUE(scheduler.WaitUntilDrained(std::chrono::milliseconds(0)));
+
+    BusyWorker busy;
+    busy.Start(scheduler, &log);
+    ASSERT_EQ(scheduler.Submit(Make(0x304, 1, &log), false), 0);
+    ASSERT_EQ(scheduler.Submit(Make(0x305, 2, &log), false), 0);
+    EXPECT_EQ(scheduler.GetOutstandingCount(), 3u);
+    EXPECT_FALSE(scheduler.WaitUntilDrained(std::chrono::milliseconds(20)));
+
+    scheduler.GetQueue().DeleteReadCommandsIf(0x305);
+    EXPECT_EQ(scheduler.GetOutstandingCount(), 2u);
+    busy.hold.Open();
+    ASSERT_TRUE(scheduler.WaitUntilDrained(std::chrono::seconds(20)));
+    EXPECT_EQ(scheduler.GetOutstandingCount(), 0u);
+    EXPECT_EQ(log.Get(), (std::vector<int32_t>{-1, 1}));
+
+    // A command held by a pause is outstanding until the resume lets it run.
+    scheduler.Pause(true);
+    ASSERT_EQ(scheduler.Submit(Make(0x304, 3, &log), false), 0);
+    EXPECT_FALSE(scheduler.WaitUntilDrained(std::chrono::milliseconds(20)));
+    EXPECT_EQ(scheduler.GetOutstandingCount(), 1u);
+    scheduler.Resume();
+    ASSERT_TRUE(scheduler.WaitUntilDrained(std::chrono::seconds(20)));
+    EXPECT_EQ(log.Get(), (std::vector<int32_t>{-1, 1, 3}));
 }

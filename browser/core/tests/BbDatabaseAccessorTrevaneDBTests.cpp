@@ -22,6 +22,7 @@
 #include "framework/FfConfiguration.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "platform/XpFileTypeCodes.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvFixtureCache.h"
@@ -30,7 +31,7 @@ namespace {
 
 using contentdb_test::Sqlite3;
 
-constexpr int kJpeg = 0x10000101;  // 268435713
+constexpr int kJpeg = static_cast<int>(kXpFileTypeJpegPicture);  // 268435713
 
 // The real application over a content database written by the sqlite3 shell (the shared
 // fixture of testing/): contents 1 to 4

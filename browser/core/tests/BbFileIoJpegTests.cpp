@@ -115,8 +115,15 @@ TEST_F(BbFileIoJpegTest, TagsAndColourSpaceAgreeWithExiftool) {
     ASSERT_NE(tags->GetIfd(0), nullptr);
     EXPECT_EQ(XpToUtf8(tags->GetIfd(0)->GetAsciiText(0x010F, false)),
               RunTool("exiftool -s3 -Make '" + path + "'"));
+    // Uncalibrated alone is sRGB; with the DCF Adobe RGB index "R03" it is Adobe RGB.
     EXPECT_EQ(RunTool("exiftool -s3 -n -ColorSpace '" + path + "'"), "65535");
-    EXPECT_EQ(io.GetColorSpace(XpFromUtf8(path)), 2);
+    EXPECT_EQ(io.GetColorSpace(XpFromUtf8(path)), 1);
+    const std::string adobe =
+        Make("adobe.jpg", std::string(kPicture) +
+                              " && exiftool -q -overwrite_original -ColorSpace#=65535 "
+                              "-InteropIndex=R03 %OUT%");
+    EXPECT_EQ(RunTool("exiftool -s3 -n -InteropIndex '" + adobe + "'"), "R03");
+    EXPECT_EQ(io.GetColorSpace(XpFromUtf8(adobe)), 2);
     EXPECT_EQ(io.GetColorSpace(XpFromUtf8(MakePicture("plain.jpg"))), 1);
 }
 

@@ -322,7 +322,9 @@ TEST_F(BbFileIoTest, EmbeddedThumbnailsTryTheDiskCacheFirst) {
     EXPECT_EQ(size, (XpPointTemplate<int32_t>{1600, 1200}));
 }
 
-TEST_F(BbFileIoTest, ColourSpaceIsUncalibratedOnlyFor0xFFFF) {
+// Uncalibrated alone does not make Adobe RGB (cameras write it for sRGB pictures too); the
+// pictures that do are read in BbFileIoJpegTests.
+TEST_F(BbFileIoTest, ColourSpaceIsAdobeRgbOnlyByTheReadersTest) {
     auto tagsWithColorSpace = [](int value) {
         XpSharedPtr<XpTiffTagManager> tags = XpMakeShared<XpTiffTagManager>();
         EXPECT_TRUE(tags->CreateEmpty());
@@ -335,7 +337,7 @@ TEST_F(BbFileIoTest, ColourSpaceIsUncalibratedOnlyFor0xFFFF) {
     jpeg->tags = tagsWithColorSpace(1);
     EXPECT_EQ(io->GetColorSpace(WidePath("a.jpg")), 1);
     jpeg->tags = tagsWithColorSpace(0xFFFF);
-    EXPECT_EQ(io->GetColorSpace(WidePath("a.jpg")), 2);
+    EXPECT_EQ(io->GetColorSpace(WidePath("a.jpg")), 1);
     tiff->tags = tagsWithColorSpace(-1);
     EXPECT_EQ(io->GetColorSpace(WidePath("a.tif")), 1);
     tiff->tags.Reset();

@@ -12,6 +12,7 @@
 #include "browser/core/browsers/BbBrowserForThumbnailList.h"
 #include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/core/browsers/BbFilterManagerForFilmroll.h"
+#include "browser/view/BbUIView.h"
 #include "browser/view/tests/BbSuiteApplicationTest.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"
@@ -310,13 +311,13 @@ TEST_F(BrowserTest, TheFilterAndStylePostsAreAddressedToTheirBrowsers) {
     EXPECT_TRUE(contentsFilter.Apply(nullptr));
     contentsFilter.SetPendingSearchText(u"Beach");
     contentsFilter.Commit(true);
-    EXPECT_EQ(documentOf(kBbFilterChanged), Document());
+    EXPECT_EQ(documentOf(kBbUIViewContentsChanged), Document());
     BbFilterManagerForFilmroll rollFilter;
     EXPECT_TRUE(rollFilter.Apply(nullptr));
     rollFilter.SetTargetContents(roll);
     rollFilter.SetPendingMode(0x2000A);
     rollFilter.Commit(true);
-    EXPECT_EQ(documentOf(kBbFilterChanged), static_cast<const XfDocument*>(roll.get()));
+    EXPECT_EQ(documentOf(kBbUIViewContentsChanged), static_cast<const XfDocument*>(roll.get()));
     EXPECT_TRUE(view->GetStyle()->RestoreViewState(u"1/2"));
     EXPECT_EQ(documentOf(kBbUIRequestArrangeType), static_cast<const XfDocument*>(roll.get()));
     manager_->RemoveBrowser(roll.get());

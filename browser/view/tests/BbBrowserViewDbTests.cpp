@@ -5,10 +5,13 @@
 // to show an imported folder, addressed to the first browser.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 #include <vector>
 
 #include "browser/core/BbBrowserManager.h"
+#include "browser/core/BbCore.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
 #include "browser/core/BbProperty.h"
 #include "browser/core/browsers/BbBrowser.h"
@@ -17,6 +20,7 @@
 #include "browser/view/tests/BbViewTestSupport.h"
 #include "contentdb/HxContentNotifications.h"
 #include "host/qtdraw/HostDrawTesting.h"
+#include "platform/XpSingleLock.h"
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
@@ -75,24 +79,21 @@ class BrowserViewDbTest : public ::testing::Test {
     int TickUntilIdle(const PlugRecorder& plug, const XpRect& visible) {
         return bbviewtest::TickUntilIdle(*view_, plug, visible);
     }
-    // Waits until the worker has read the thumbnail of every object in or near the view, then
-    // draws the settled frame again with them.
+    // Waits until the browser commands have drained (the worker has read the thumbnail of
+    // every object in or near the view), then draws the settled frame again with them.
     void SettleWithThumbnails(PlugRecorder& plug, const XpRect& visible) {
         (void)TickUntilIdle(plug, visible);
-        ASSERT_TRUE(OrvWaitUntil(
-            [&] {
-                view_->Lock();
-                bool all = true;
-                for (const XpSharedPtr<BbUIObject>& o :
-                     view_->GetStyle()->GetLayer3()->GetChildVector()) {
-                    const auto* object = dynamic_cast<const BbUIObjectContents*>(o.get());
-                    all = all && object != nullptr &&
-                          object->GetContentsPointer()->GetThumbnailState() == 1;
-                }
-                view_->Unlock();
-                return all;
-            },
-            "every thumbnail in view", std::chrono::milliseconds(60000)));
+        ASSERT_TRUE(BbGetCore()->GetCommandScheduler().WaitUntilDrained(std::chrono::seconds(60)))
+            << "the thumbnail reads did not end";
+        {
+            XpSingleLock lock(&view_->GetLock());
+            for (const XpSharedPtr<BbUIObject>& o :
+                 view_->GetStyle()->GetLayer3()->GetChildVector()) {
+                const auto* object = dynamic_cast<const BbUIObjectContents*>(o.get());
+                ASSERT_NE(object, nullptr);
+                ASSERT_EQ(object->GetContentsPointer()->GetThumbnailState(), 1);
+            }
+        }
         view_->SetNeedsLayout(true);
         EXPECT_EQ(TickUntilIdle(plug, visible), 1);
     }

@@ -14,6 +14,7 @@
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIView.h"
 #include "browser/view/tests/BbFilterTestSupport.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
@@ -311,7 +312,7 @@ TEST(FilterManagerForContents, CommitAndInvalidatePostOnlyWhatChanged) {
     bbtest::NotificationRecorder recorder;
     BbFilterManagerForContents filter;
     using Posts = std::vector<std::pair<int32_t, void*>>;
-    const Posts changed = {{kBbFilterChanged, &filter}};
+    const Posts changed = {{kBbUIViewContentsChanged, &filter}};
     EXPECT_TRUE(filter.Apply(nullptr));  // builds: no longer dirty
 
     filter.SetPendingSearchText(u"Beach");

@@ -11,6 +11,8 @@
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/tests/BbFilterTestSupport.h"
+#include "platform/XpDCheck.h"
+#include "platform/XpSingleLock.h"
 #include "testing/FfTestApplication.h"
 
 namespace {
@@ -102,12 +104,28 @@ TEST(FilterManagerForFilmroll, EachModeShowsItsFrames) {
         // The widget is no scene: only clearing the filter (mode 0) touches it.
         EXPECT_EQ(Hidden(*roll.widget), r.mode != 0);
     }
-    // ClearFilter shows every child.
-    filter.ClearFilter(roll.root.get());
+    // ClearFilter, under the manager's lock, shows every child.
+    {
+        XpSingleLock lock(&filter.GetLock());
+        filter.ClearFilter(roll.root.get());
+    }
     EXPECT_EQ(roll.Shown(),
               "111111111111"
               "11111111");
     EXPECT_FALSE(Hidden(*roll.widget));
+}
+
+// The filter's steps run under the manager's lock: one called without it stops a debug build.
+TEST(FilterManagerForFilmroll, AStepWithoutTheLockStopsADebugBuild) {
+    if (!XP_DCHECK_IS_ON) {
+        GTEST_SKIP() << "debug checks are off in this build";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    FilmRoll roll;
+    BbFilterManagerForFilmroll filter;
+    EXPECT_DEATH(filter.ClearFilter(roll.root.get()), "XP_DCHECK failed: .*IsHeldByCurrentThread");
+    EXPECT_DEATH(filter.BuildExpression(), "XP_DCHECK failed: .*IsHeldByCurrentThread");
+    EXPECT_TRUE(filter.Apply(roll.root.get())) << "the pass takes the lock itself";
 }
 
 TEST(FilterManagerForFilmroll, CommitWithoutAChangeOrWithoutTheBrowserPostsNothing) {

@@ -13,6 +13,7 @@
 #include "browser/view/tests/BbCalendarTestSupport.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "platform/XpSingleLock.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
 
@@ -225,7 +226,10 @@ TEST_F(CalendarArrangerTest, AnEmptyDayViewIsOneAreaLeadingToTheMonthView) {
 TEST_F(CalendarArrangerTest, YearViewSnapsToTheNearestPageAndFollowsWithTheYear) {
     BbUIStyleCalendar style(&FixedNow);
     BuildAs(style, DatedPictures({{2007, 1, 1}, {2009, 12, 31}}), BbUIArrangeType::kCalendarYear);
-    style.SetCurrentDateParts(2007, 3, 4, 0, 0, 0, false);
+    {
+        XpSingleLock lock(&style.GetLock());
+        style.SetCurrentDateParts(2007, 3, 4, 0, 0, 0, false);
+    }
     (void)ArrangeIn(style, 1164, 768);
     EXPECT_EQ(style.GetViewRect().top, 0);
     EXPECT_FALSE(style.SetViewRect(XpRect(0, 383, 1120, 383 + 768)));

@@ -152,7 +152,10 @@ TEST_F(CalendarDrawTest, DayViewDrawsHourRowsTabsAndTheFilmBandOfAMovie) {
     movie->SetOriginalDateTime(XpDateTime(2008, 5, 14, 11, 0, 0));
     list->push_back(movie);
     BuildAs(style_, list, BbUIArrangeType::kCalendarDay);
-    style_.SetCurrentDateParts(2008, 5, 14, 9, 0, 0, false);
+    {
+        XpSingleLock lock(&style_.GetLock());
+        style_.SetCurrentDateParts(2008, 5, 14, 9, 0, 0, false);
+    }
     ArrangeAndDraw(1044, 1400);
     WritePng("day.png");
     const BbUIObjectDay& day = *style_.FindDay(2008, 5, 14);

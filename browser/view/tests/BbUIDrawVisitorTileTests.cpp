@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/core/BbCore.h"
 #include "browser/core/BbProperty.h"
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbHitTestStocker.h"
@@ -32,7 +34,6 @@
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
-#include "testing/OrvWaitUntil.h"
 
 namespace {
 
@@ -148,22 +149,19 @@ class ViewRenderTest : public ::testing::Test {
         ASSERT_EQ(screen_.Create(1720, 1080), kXpOk);
     }
 
-    // Arranges, waits until the worker has read the thumbnail of every object in or near the view,
-    // lets the animation settle and draws.
+    // Arranges, waits until the browser commands have drained (the worker has read the
+    // thumbnail of every object in or near the view), lets the animation settle and draws.
     void ArrangeAndDraw(BbUIExtraInfo* extra = nullptr) {
         (void)bbstyletest::ArrangeIn(style_, 1720, 1080, extra);
-        ASSERT_TRUE(OrvWaitUntil(
-            [&] {
-                for (const XpSharedPtr<BbUIObject>& o : style_.GetLayer3()->GetChildVector()) {
-                    const auto* object = dynamic_cast<const BbUIObjectContents*>(o.get());
-                    if (object == nullptr ||
-                        object->GetContentsPointer()->GetThumbnailState() != 1) {
-                        return false;
-                    }
-                }
-                return true;
-            },
-            "every thumbnail read", std::chrono::milliseconds(60000)));
+        ASSERT_NE(BbGetCore(), nullptr);
+        ASSERT_TRUE(BbGetCore()->GetCommandScheduler().WaitUntilDrained(std::chrono::seconds(60)))
+            << "the thumbnail reads did not end";
+        for (const XpSharedPtr<BbUIObject>& o : style_.GetLayer3()->GetChildVector()) {
+            const auto* object = dynamic_cast<const BbUIObjectContents*>(o.get());
+            ASSERT_NE(object, nullptr);
+            ASSERT_EQ(object->GetContentsPointer()->GetThumbnailState(), 1)
+                << XpToUtf8(object->GetContentsPointer()->GetFilePathAt(0));
+        }
         for (int frame = 0; frame < 100 && style_.StepAnimation(); ++frame) {
         }
         ASSERT_FALSE(style_.StepAnimation()) << "the animation did not settle";

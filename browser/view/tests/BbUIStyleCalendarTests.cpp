@@ -15,6 +15,7 @@
 #include "framework/IXfNotificationObserver.h"
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
+#include "platform/XpSingleLock.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvWaitUntil.h"
@@ -154,7 +155,10 @@ TEST_F(CalendarStyleTest, RangeCoversTheContentsYearsAndTheCurrentDateIsClampedT
         SCOPED_TRACE(r.begin);
         BbUIStyleCalendar style(&FixedNow);
         if (r.current.IsValid()) {
-            style.SetCurrentDate(r.current, false);
+            {
+                XpSingleLock lock(&style.GetLock());
+                style.SetCurrentDate(r.current, false);
+            }
         }
         style.BuildTree(DatedPictures(r.dates));
         EXPECT_EQ(style.GetYears()->GetChildCount(), static_cast<uint32_t>(r.years));
@@ -199,20 +203,29 @@ TEST_F(CalendarStyleTest, ViewStatesSaveTheDateAndRestoreItClampedIntoTheTree) {
 TEST_F(CalendarStyleTest, PreviousAndNextMoveByTheViewAndStopAtTheRange) {
     BuildAs(style_, DatedPictures({{2007, 3, 1}, {2008, 1, 20}, {2008, 1, 25}}),
             BbUIArrangeType::kCalendarMonth);
-    style_.SetCurrentDateParts(2008, 1, 20, 9, 0, 0, false);
+    {
+        XpSingleLock lock(&style_.GetLock());
+        style_.SetCurrentDateParts(2008, 1, 20, 9, 0, 0, false);
+    }
     EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kPrevious, nullptr, nullptr));
     EXPECT_EQ(DateText(style_.GetCurrentDate()), "2007-12-01 09:00:00");
     EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kNext, nullptr, nullptr));
     EXPECT_EQ(DateText(style_.GetCurrentDate()), "2008-01-01 09:00:00");
 
     (void)style_.SetArrangeType(BbUIArrangeType::kCalendarYear);
-    style_.SetCurrentDateParts(2007, 6, 1, 0, 0, 0, false);
+    {
+        XpSingleLock lock(&style_.GetLock());
+        style_.SetCurrentDateParts(2007, 6, 1, 0, 0, 0, false);
+    }
     EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kPrevious, nullptr, nullptr));
     EXPECT_EQ(DateText(style_.GetCurrentDate()), "2007-06-01 00:00:00");
     EXPECT_FALSE(style_.OnNotification(BbUICalendarCommand::kZoomOut, nullptr, nullptr));
 
     (void)style_.SetArrangeType(BbUIArrangeType::kCalendarDay);
-    style_.SetCurrentDateParts(2008, 1, 20, 9, 0, 0, false);
+    {
+        XpSingleLock lock(&style_.GetLock());
+        style_.SetCurrentDateParts(2008, 1, 20, 9, 0, 0, false);
+    }
     EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kNext, nullptr, nullptr));
     EXPECT_EQ(DateText(style_.GetCurrentDate()), "2008-01-25 09:00:00");
     EXPECT_TRUE(style_.OnNotification(BbUICalendarCommand::kPrevious, nullptr, nullptr));
@@ -228,7 +241,10 @@ TEST_F(CalendarStyleTest, PreviousAndNextMoveByTheViewAndStopAtTheRange) {
 TEST_F(CalendarStyleTest, DayViewScopeIsTheRunOfAdjacentDaysWithContents) {
     BuildAs(style_, DatedPictures({{2008, 5, 10}, {2008, 5, 11}, {2008, 5, 12, 23}, {2008, 5, 14}}),
             BbUIArrangeType::kCalendarDay);
-    style_.SetCurrentDateParts(2008, 5, 11, 8, 0, 0, false);
+    {
+        XpSingleLock lock(&style_.GetLock());
+        style_.SetCurrentDateParts(2008, 5, 11, 8, 0, 0, false);
+    }
     XpDateTime first;
     XpDateTime last;
     ASSERT_TRUE(style_.GetConsecutiveDays(style_.GetCurrentDate(), first, last));
@@ -243,7 +259,10 @@ TEST_F(CalendarStyleTest, DayViewScopeIsTheRunOfAdjacentDaysWithContents) {
     EXPECT_EQ(selected.size(), 3u);
     EXPECT_EQ(selected.back()->GetOriginalDateTime().GetDay(), 12);
     // A day without a neighbour is its own scope.
-    style_.SetCurrentDateParts(2008, 5, 14, 8, 0, 0, false);
+    {
+        XpSingleLock lock(&style_.GetLock());
+        style_.SetCurrentDateParts(2008, 5, 14, 8, 0, 0, false);
+    }
     scoped.clear();
     (void)style_.GetContentsList(scoped, 1, false, nullptr);
     EXPECT_EQ(scoped.size(), 1u);
@@ -275,9 +294,15 @@ TEST_F(CalendarStyleTest, AddedContentsWidenTheRangeByWholeYears) {
     EXPECT_EQ(style_.FindYear(2005)->GetMonthObject(6)->GetDayObject(10)->GetContentsCount(), 1);
     EXPECT_EQ(style_.GetLayer1()->GetChildCount(), 3u);
     // A date of the new first year before the added contents is still inside the tree.
-    style_.SetCurrentDateParts(2005, 2, 1, 8, 0, 0, false);
+    {
+        XpSingleLock lock(&style_.GetLock());
+        style_.SetCurrentDateParts(2005, 2, 1, 8, 0, 0, false);
+    }
     EXPECT_EQ(DateText(style_.GetCurrentDate()), "2005-02-01 08:00:00");
-    style_.SetCurrentDateParts(2004, 2, 1, 8, 0, 0, false);
+    {
+        XpSingleLock lock(&style_.GetLock());
+        style_.SetCurrentDateParts(2004, 2, 1, 8, 0, 0, false);
+    }
     EXPECT_EQ(DateText(style_.GetCurrentDate()), "2005-01-01 08:00:00");
 }
 

@@ -7,15 +7,27 @@
 // declared depth in bitmaps/ (by number, "<id>.bmp", or by its name). Any problem is printed as
 // "file: what" and the exit code is 1, which fails the build.
 //
+// With --ids it writes instead the header of the folder's names (names.xml): a constant per
+// command (kCmd<name>) and per menu, tool bar and accelerator table (kMenu<name>, kToolBar<name>,
+// kAccelerators<name>). Every command that menus.xml, toolbars.xml and accelerators.xml use and
+// every one of those resources must have its one name there, and no name or number may be given
+// twice. The header is rewritten only when its text changes, so that its users are not compiled
+// again for nothing.
+//
 //   HostResourceCompiler <source folder> <output folder>
+//   HostResourceCompiler --ids <source folder> <header>
 #include <QImage>
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -225,11 +237,144 @@ bool WriteImagesXml(const std::string& source, const fs::path& output) {
     return doc.save_file((output / "images.xml").c_str(), "  ");
 }
 
+// ---- the names header ----
+
+// The names of one kind of number: number -> name, and the names in use.
+struct NameTable {
+    const char* element;  // in names.xml
+    const char* prefix;   // of the constants
+    std::map<uint32_t, std::string> names;
+    std::set<std::string> used;
+};
+
+bool IsName(const std::string& name) {
+    if (name.empty() || name[0] < 'A' || name[0] > 'Z') {
+        return false;
+    }
+    for (const char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadNumber(const pugi::xml_node& n, const char* attribute, uint32_t& out) {
+    const std::string text = n.attribute(attribute).value();
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.size() > 5) {
+        return false;
+    }
+    out = static_cast<uint32_t>(std::stoul(text));
+    return out >= 1 && out <= 0xFFFF;
+}
+
+void ReadNames(const fs::path& file, std::vector<NameTable*>& tables) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_file(file.c_str());
+    if (!parsed) {
+        Problem(file.string() + ": " + parsed.description());
+        return;
+    }
+    for (pugi::xml_node n : doc.child("names").children()) {
+        if (n.type() != pugi::node_element) {
+            continue;
+        }
+        NameTable* table = nullptr;
+        for (NameTable* t : tables) {
+            if (std::string(n.name()) == t->element) {
+                table = t;
+            }
+        }
+        const std::string where = file.string() + ":" + std::to_string(n.offset_debug()) + ": ";
+        uint32_t id = 0;
+        const std::string name = n.attribute("name").value();
+        if (table == nullptr) {
+            Problem(where + "unknown element <" + n.name() + ">");
+        } else if (!ReadNumber(n, "id", id)) {
+            Problem(where + "<" + n.name() + "> needs an id from 1 to 65535");
+        } else if (!IsName(name)) {
+            Problem(where + "\"" + name +
+                    "\" is no name (a capital letter, then letters and digits)");
+        } else if (table->names.count(id) != 0) {
+            Problem(where + table->element + " " + std::to_string(id) + " is named twice");
+        } else if (!table->used.insert(name).second) {
+            Problem(where + table->prefix + name + " names two numbers");
+        } else {
+            table->names[id] = name;
+        }
+    }
+}
+
+// Every number of `element`'s attribute in `file` (at any depth) must be named in `table`.
+void CheckNamed(const fs::path& file, const char* element, const char* attribute,
+                const NameTable& table) {
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str())) {
+        return;  // the resource library reports a malformed file
+    }
+    for (const pugi::xpath_node& x : doc.select_nodes((std::string("//") + element).c_str())) {
+        uint32_t id = 0;
+        if (ReadNumber(x.node(), attribute, id) && table.names.count(id) == 0) {
+            Problem(file.string() + ": " + element + " " + std::to_string(id) +
+                    " has no name in names.xml");
+        }
+    }
+}
+
+int WriteIdsHeader(const fs::path& source, const fs::path& header) {
+    NameTable commands{"command", "kCmd", {}, {}};
+    NameTable menus{"menu", "kMenu", {}, {}};
+    NameTable toolbars{"toolbar", "kToolBar", {}, {}};
+    NameTable accelerators{"accelerators", "kAccelerators", {}, {}};
+    std::vector<NameTable*> tables = {&commands, &menus, &toolbars, &accelerators};
+    ReadNames(source / "names.xml", tables);
+    CheckNamed(source / "menus.xml", "item", "id", commands);
+    CheckNamed(source / "menus.xml", "menu", "id", menus);
+    CheckNamed(source / "toolbars.xml", "button", "id", commands);
+    CheckNamed(source / "toolbars.xml", "toolbar", "id", toolbars);
+    CheckNamed(source / "accelerators.xml", "key", "command", commands);
+    CheckNamed(source / "accelerators.xml", "accelerators", "id", accelerators);
+    for (const std::string& p : g_problems) {
+        std::fprintf(stderr, "%s\n", p.c_str());
+    }
+    if (!g_problems.empty()) {
+        return 1;
+    }
+    std::ostringstream text;
+    text << "// The command and resource numbers of resources/ui by their names in names.xml,\n"
+            "// written by the build's resource compiler: do not edit. Constants only.\n"
+            "#pragma once\n\n#include <cstdint>\n";
+    for (const NameTable* t : tables) {
+        text << "\n";
+        for (const auto& [id, name] : t->names) {
+            text << "inline constexpr uint32_t " << t->prefix << name << " = " << id << ";\n";
+        }
+    }
+    std::ifstream old(header, std::ios::binary);
+    std::ostringstream oldText;
+    oldText << old.rdbuf();
+    if (old && oldText.str() == text.str()) {
+        return 0;
+    }
+    const std::string bytes = text.str();
+    if (!WriteFile(header, std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
+        std::fprintf(stderr, "%s: cannot be written\n", header.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--ids") {
+        return WriteIdsHeader(argv[2], argv[3]);
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: HostResourceCompiler <source folder> <output folder>\n");
+        std::fprintf(stderr,
+                     "usage: HostResourceCompiler <source folder> <output folder>\n"
+                     "       HostResourceCompiler --ids <source folder> <header>\n");
         return 2;
     }
     const std::string source = argv[1];

@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -23,6 +25,17 @@
 namespace {
 
 const std::string kCompiler = ORV_RESOURCE_COMPILER;
+
+// The compiler run with the arguments: its exit status, and what it printed in `printed`.
+int RunCompiler(const std::vector<std::string>& arguments, std::string* printed) {
+    std::string command = OrvShellQuote(kCompiler);
+    for (const std::string& a : arguments) {
+        command += " " + OrvShellQuote(a);
+    }
+    int status = 0;
+    *printed = OrvRunForOutput(command + " 2>&1", &status);
+    return status;
+}
 
 // Bits per pixel as identify reports it: %z is the depth of one channel.
 int IdentifiedBits(const std::string& file, int* width, int* height) {
@@ -56,13 +69,7 @@ class ResourceFolder {
         std::ofstream(source_ + "/images.xml") << "<images>" << body << "</images>\n";
     }
     // The compiler's exit status and what it printed.
-    int Compile(std::string* printed) {
-        int status = 0;
-        *printed = OrvRunForOutput(OrvShellQuote(kCompiler) + " " + OrvShellQuote(source_) + " " +
-                                       OrvShellQuote(output_) + " 2>&1",
-                                   &status);
-        return status;
-    }
+    int Compile(std::string* printed) { return RunCompiler({source_, output_}, printed); }
     const std::string& Output() const { return output_; }
 
   private:
@@ -186,3 +193,100 @@ TEST(HostResourceCompilerTest, TheProgramFolderHoldsTheCompiledWindowResources) 
 }
 
 }  // namespace
+
+// The names header of a folder: each command of its menus, tool bars and accelerator tables and
+// each of those resources by its one name. g++ compiles the header with assertions of the
+// numbers, and running it again over the same names leaves the file untouched.
+namespace {
+
+class NamesFolder {
+  public:
+    NamesFolder() : source_(folder_.Path() + "/ui"), header_(folder_.Path() + "/ids/Ids.h") {
+        ::mkdir(source_.c_str(), 0700);
+        Write("menus.xml",
+              "<menus><menu id=\"128\"><popup text=\"File\"><item id=\"32956\" text=\"Import\"/>"
+              "<item id=\"57665\" text=\"Exit\"/></popup></menu></menus>");
+        Write("toolbars.xml",
+              "<toolbars><toolbar id=\"128\" button=\"37,38\"><button id=\"32956\"/>"
+              "</toolbar></toolbars>");
+        Write("accelerators.xml",
+              "<accelerator-tables><accelerators id=\"128\"><key keys=\"F1\" command=\"57670\"/>"
+              "</accelerators></accelerator-tables>");
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(source_ + "/" + name) << text << "\n";
+    }
+    void Names(const std::string& body) { Write("names.xml", "<names>" + body + "</names>"); }
+    int Compile(std::string* printed) { return RunCompiler({"--ids", source_, header_}, printed); }
+    const std::string& Header() const { return header_; }
+
+  private:
+    OrvTempFolder folder_;
+    std::string source_;
+    std::string header_;
+};
+
+const char* const kAllNames =
+    "<command id=\"32956\" name=\"Import\"/><command id=\"57665\" name=\"Exit\"/>"
+    "<command id=\"57670\" name=\"Help\"/><menu id=\"128\" name=\"Main\"/>"
+    "<toolbar id=\"128\" name=\"Main\"/><accelerators id=\"128\" name=\"Main\"/>";
+
+}  // namespace
+
+TEST(HostResourceCompilerTest, TheNamesHeaderGivesEachCommandAndResourceItsName) {
+    NamesFolder f;
+    f.Names(kAllNames);
+    std::string printed;
+    ASSERT_EQ(f.Compile(&printed), 0) << printed;
+    const std::string probe = f.Header() + ".cpp";
+    std::ofstream(probe) << "#include \"Ids.h\"\n"
+                            "static_assert(kCmdImport == 32956 && kCmdExit == 57665);\n"
+                            "static_assert(kCmdHelp == 57670 && kMenuMain == 128);\n"
+                            "static_assert(kToolBarMain == 128 && kAcceleratorsMain == 128);\n"
+                            "int main() { return 0; }\n";
+    int status = 0;
+    const std::string out =
+        OrvRunForOutput("c++ -std=c++20 -fsyntax-only " + OrvShellQuote(probe) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+
+    // An hour back: a rewrite would set the time to now.
+    namespace fs = std::filesystem;
+    const fs::file_time_type old = fs::last_write_time(f.Header()) - std::chrono::hours(1);
+    fs::last_write_time(f.Header(), old);
+    ASSERT_EQ(f.Compile(&printed), 0) << printed;
+    EXPECT_EQ(fs::last_write_time(f.Header()), old) << "the same names leave the header as it is";
+}
+
+TEST(HostResourceCompilerTest, ACommandOrResourceWithoutItsOneNameFailsTheRun) {
+    struct Case {
+        const char* names;
+        const char* says;
+    } const cases[] = {
+        {"<command id=\"32956\" name=\"Import\"/><command id=\"57670\" name=\"Help\"/>"
+         "<menu id=\"128\" name=\"Main\"/><toolbar id=\"128\" name=\"Main\"/>"
+         "<accelerators id=\"128\" name=\"Main\"/>",
+         "item 57665 has no name"},
+        {"<command id=\"32956\" name=\"Import\"/><command id=\"57665\" name=\"Exit\"/>"
+         "<menu id=\"128\" name=\"Main\"/><toolbar id=\"128\" name=\"Main\"/>"
+         "<accelerators id=\"128\" name=\"Main\"/>",
+         "key 57670 has no name"},
+        {"<command id=\"32956\" name=\"Import\"/><command id=\"57665\" name=\"Exit\"/>"
+         "<command id=\"57670\" name=\"Help\"/><toolbar id=\"128\" name=\"Main\"/>"
+         "<accelerators id=\"128\" name=\"Main\"/>",
+         "menu 128 has no name"},
+        {"<command id=\"32956\" name=\"Import\"/><command id=\"57665\" name=\"Import\"/>",
+         "kCmdImport names two numbers"},
+        {"<command id=\"32956\" name=\"Import\"/><command id=\"32956\" name=\"Bring\"/>",
+         "command 32956 is named twice"},
+        {"<command id=\"32956\" name=\"import\"/>", "\"import\" is no name"},
+    };
+    for (const Case& c : cases) {
+        NamesFolder f;
+        f.Names(c.names);
+        std::string printed;
+        EXPECT_EQ(f.Compile(&printed), 1) << c.names;
+        EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
+        struct stat st;
+        EXPECT_NE(::stat(f.Header().c_str(), &st), 0) << "no header is written";
+    }
+}

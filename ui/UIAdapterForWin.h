@@ -21,7 +21,9 @@
 #include <cstdint>
 
 #include "framework/XfUIPlug.h"
+#include "host/uicore/HostUiWait.h"
 #include "host/uicore/HostWindowHandle.h"
+#include "platform/XpDCheck.h"
 #include "platform/XpSharedPtr.h"
 
 class XfNotification;
@@ -59,10 +61,14 @@ class UIAdapterForWin {
     // Binds the window to the controller's plug; from then on the plug's SendToUI reaches slot 0
     // and its RequestUpdate slot 1.
     void BindController(XfUIPlug& plug) {
+        XP_DCHECK(HostUiWait::IsUiThread());
         plug.SetCallbacks(&NotifyCallback, &UpdateCallback, static_cast<Window*>(this));
     }
     // Before the window goes away (a framework view is released with XfReleaseView instead).
-    static void UnbindController(XfUIPlug& plug) { plug.SetCallbacks(nullptr, nullptr, nullptr); }
+    static void UnbindController(XfUIPlug& plug) {
+        XP_DCHECK(HostUiWait::IsUiThread());
+        plug.SetCallbacks(nullptr, nullptr, nullptr);
+    }
 
   protected:
     bool PostToWindow(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) const {

@@ -1,0 +1,203 @@
+// The model side of the contents viewer window: the list of contents the viewer walks through,
+// the index of the one shown and the state word that tells the window what is on screen. It
+// decides for each kind of content how it is shown (a photo is decoded on the command thread, a
+// movie is opened and played by the window, a burst photo and a photo with a movie or sound part
+// show a still part and a second part), follows the browser core's contents notifications and
+// reports every change through its notifier.
+//
+// Threads: every operation of the interface runs on the UI thread, except OnContentsNotification
+// (the browser core's sender thread) and what the command thread calls back (the rotation
+// target). The sender thread never waits on the viewer: it hands insertions to the UI thread
+// through the runner the window gives (SetUiRunner), and without one an insertion is dropped.
+// The entries, the current index and the trimmed-clip pick-up are guarded by the controller's
+// lock. Lock order: the controller's, the command queue's, the keeper's, the decode list's; the
+// controller's lock is never held across a wait.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "browser/core/BbContents.h"
+#include "browser/core/BbContentsNotification.h"
+#include "browser/core/BbFileIo.h"
+#include "imaging/XpPixmap.h"
+#include "platform/XpCriticalSection.h"
+#include "platform/XpFileAvailableChecker.h"
+#include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
+#include "platform/XpThreadChecker.h"
+#include "viewer/DecodeCompleteResult.h"
+#include "viewer/FfContentsViewerControllerEvent.h"
+#include "viewer/FfContentsViewerControllerNotifier.h"
+#include "viewer/FfContentsViewerControllerThread.h"
+#include "viewer/FfContentsViewerPixmapKeeper.h"
+#include "viewer/IFfContentsViewerRotationTarget.h"
+
+class BbBrowserForContentsViewer;
+
+// The state word: 1 while the content is not classified, else its class, the displayed part and
+// the activity.
+constexpr int32_t kFfStateUnclassified = 1;
+constexpr int32_t kFfStatePartMask = 0x30;
+constexpr int32_t kFfStateStillPart = 0x10;  // also the class of a plain photo
+constexpr int32_t kFfStateMoviePart = 0x20;  // also the class of a movie; a burst's sequence
+constexpr int32_t kFfStateMediaPart = 0x40;  // class: photo with a movie or sound part
+constexpr int32_t kFfStateBurst = 0x80;      // class: burst photo
+constexpr int32_t kFfStateActivityMask = 0xF00;
+constexpr int32_t kFfStateShowing = 0x100;  // the still, or a movie opened and not playing
+constexpr int32_t kFfStatePlaying = 0x200;  // a movie plays
+constexpr int32_t kFfStateEditing = 0x400;  // an edit is queued and not yet saved or dropped
+
+// The movie graph's event of a movie that could not be played (OnMovieEvent).
+constexpr int32_t kFfMovieEventCannotPlay = 0xC601;
+
+class FfContentsViewerController : public BbContentsObserver,
+                                   public IFfContentsViewerRotationTarget {
+  public:
+    // One content of the list; `added` for those this viewer inserted later (saved-as copies and
+    // trimmed movie clips).
+    struct Entry {
+        XpSharedPtr<BbContents> content;
+        bool added = false;
+    };
+    // Runs the call on the UI thread later (the window posts it to itself); it may drop it when
+    // the window is gone.
+    using UiRunner = std::function<void(std::function<void()> call)>;
+
+    // Every availability test waits at most this many seconds.
+    static constexpr int kAvailabilitySeconds = 1;
+
+    FfContentsViewerController();
+    // The window calls Close first; a controller still registered with the core is closed.
+    ~FfContentsViewerController() override;
+    FfContentsViewerController(const FfContentsViewerController&) = delete;
+    FfContentsViewerController& operator=(const FfContentsViewerController&) = delete;
+
+    // Fills the entries, registers with the application's browser core, starts the command
+    // thread; state word 1. 0xC002 for an empty or missing list, nothing started.
+    int32_t Start(const XpSharedPtr<BbContentsVector>& contents);
+    void SetFilmStripBrowser(BbBrowserForContentsViewer* browser);
+    // Before Start: where insertions reported on the sender thread are handed to.
+    void SetUiRunner(UiRunner runner);
+    // Cancels the read, clears the queue, stops and joins the thread, leaves the browser core;
+    // the trimmed-clip pick-up ends.
+    void Close();
+
+    FfContentsViewerControllerNotifier* GetNotifier() { return notifier_.get(); }
+    int32_t GetCurrentIndex();
+    int32_t GetCount();
+    int32_t GetState();
+    // std::out_of_range outside the list.
+    XpSharedPtr<BbContents> GetCurrentContents() override;
+    XpSharedPtr<BbContents> GetContentsAt(int32_t index);
+    // 0 when nothing is shown.
+    XpFileType GetCurrentFileType();
+    static bool IsJpegFileType(XpFileType type);
+    static bool IsEditableFileType(XpFileType type);
+    // The content kinds by file type.
+    static bool IsPhoto(XpFileType type);
+    static bool IsMovie(XpFileType type);
+    static bool IsBurst(XpFileType type);
+    static bool HasMediaPart(XpFileType type);
+    static bool IsJpegFamily(XpFileType type);
+    // A photo with a media part plays file entry 1 (empty with one file), any other content its
+    // main file.
+    static XpStringT GetPlayPath(const XpSharedPtr<BbContents>& content);
+
+    XpSharedPtr<XpPixmapBase> GetPixmap(bool second);
+    XpSharedPtr<XpPixmapBase> GetCurrentPixmap();
+    FfRect GetImageRect();
+    FfRect GetDisplayRect();
+    void GetTrimmingChoice(int32_t* presetIndex, bool* horizontal);
+    FfContentsViewDecodeEvent* GetDrainedEvent();
+    // Switching on also sets the slide-show movie playback.
+    void SetSlideShow(bool slideShow);
+    bool IsSlideShow();
+    bool IsSlideShowMoviePlayback();
+
+    // Shows the entry; 0xC309 for a content that is neither photo nor movie, 0xC002 for an index
+    // outside the list.
+    int32_t ShowContent(int32_t index, bool forward, bool showPreview, bool noAutoPlay);
+    int32_t ShowNext();
+    int32_t ShowPrevious();
+    // The first entry of exactly that location; 0xC002 when none has it.
+    int32_t ShowByLocation(const XpStringT& location);
+    int32_t ReloadCurrent();
+    int32_t RestartCurrent();
+    int32_t StopMovieOrRestart();
+    int32_t ShowStillPart(bool closeMovie);
+    // The movie graph's end and error events.
+    int32_t OnMovieEvent(int32_t code);
+    // The slide-show timer and the end of a movie.
+    int32_t Advance();
+    int32_t SwitchBurstDisplay(bool stillFrame);
+    int32_t CheckExternalEdit();
+    // After the video-trimming program: collects its import documents; the clips they name are
+    // inserted after the current entry as they are registered. 0, or 0xC000 when nothing was
+    // collected.
+    int32_t ImportTrimmedVideos();
+
+    // The browser core's sender thread.
+    void OnContentsNotification(const BbContentsNotification* notification) override;
+
+    // The rotation target of the rotate command.
+    void SetRotationConfirmed(bool confirmed) override;
+    bool IsRotationConfirmed() override;
+    FfContentsViewerControllerEvent& GetRotationEvent() override { return rotationEvent_; }
+
+    FfContentsViewerControllerThread& GetThreadForTesting() { return thread_; }
+    FfContentsViewerPixmapKeeper& GetKeeperForTesting() { return keeper_; }
+    XpFileAvailableChecker& GetCheckerForTesting() { return checker_; }
+
+  private:
+    int32_t StepIndex(bool forward, int32_t index);
+    int32_t FindNextStillIndex(bool forward);
+    void ClassifyContent();
+    void ShowPreview(const XpSharedPtr<BbContents>& content);
+    int32_t ShowSpecialContent(bool burst, bool forward, bool showPreview, bool noAutoPlay);
+    void Decode(bool forward, int32_t notificationId, bool showPreview);
+    void PlayMovie(bool available, bool noAutoPlay);
+    void StopMovie();
+    // Plays the current content's play path after its availability test.
+    void PlayCurrent(bool noAutoPlay);
+    // 20043 when a movie is open; movie open false.
+    void CloseOpenMovie();
+    bool IsAvailable(const XpStringT& path);
+    // The entry's content; empty outside the list.
+    XpSharedPtr<BbContents> ContentAt(int32_t index);
+    void SetPart(int32_t part);
+    void SetActivity(int32_t activity);
+
+    // Code 1 of a contents-added notification, on the sender thread: the clips of the pick-up.
+    void OnContentsAdded(const BbContentsNotification* notification);
+    // On the UI thread: inserts the clips in the list's order after the trimmed movie.
+    void InsertClips(const std::vector<XpSharedPtr<BbContents>>& clips);
+
+    std::unique_ptr<FfContentsViewerControllerNotifier> notifier_;
+    FfContentsViewerPixmapKeeper keeper_;
+    FfContentsViewerControllerThread thread_;
+    BbFileIo fileIo_;
+    XpCriticalSection lock_;  // guards the members below up to the film-strip browser
+    std::vector<Entry> entries_;
+    int32_t currentIndex_ = -1;
+    int32_t trimmedMovieIndex_ = -1;
+    std::vector<XpStringT> awaitedClips_;  // main files of the pick-up still to arrive
+    int32_t pendingInsertions_ = 0;        // handed to the UI thread and not yet run
+    int32_t state_ = 0;
+    BbBrowserForContentsViewer* filmStrip_ = nullptr;
+    UiRunner uiRunner_;
+    bool started_ = false;
+    bool closed_ = false;
+    FfContentsViewerControllerEvent rotationEvent_{false};
+    std::atomic<bool> rotationConfirmed_{false};
+    bool slideShow_ = false;
+    bool slideShowMoviePlayback_ = false;
+    bool movieOpen_ = false;
+    XpFileAvailableChecker checker_{true};
+    XpThreadChecker uiThread_;  // the interface's operations but the getters and the core's
+    // Calls handed to the UI thread hold it weakly and do nothing once the controller is gone.
+    std::shared_ptr<FfContentsViewerController*> alive_;
+};
