@@ -291,14 +291,17 @@ void FfViewFileConversion::RemoveTemporaryFolder() {
 // The content list and the presets.
 
 void FfViewFileConversion::SetContents(const std::vector<XpSharedPtr<BbContents>>& contents) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     contents_ = contents;
 }
 
 int32_t FfViewFileConversion::GetContentCount() const {
+    XP_DCHECK_ON_THREAD(uiThread_);
     return static_cast<int32_t>(contents_.size());
 }
 
 XpSharedPtr<BbContents> FfViewFileConversion::GetContent(int32_t index) const {
+    XP_DCHECK_ON_THREAD(uiThread_);
     if (index < 0 || index >= GetContentCount()) {
         return {};
     }
@@ -306,6 +309,7 @@ XpSharedPtr<BbContents> FfViewFileConversion::GetContent(int32_t index) const {
 }
 
 const ConvertParameters& FfViewFileConversion::GetPreset(int32_t index) const {
+    XP_DCHECK_ON_THREAD(uiThread_);
     return presets_[static_cast<size_t>(std::clamp(index, 0, kConvertPresetCount - 1))];
 }
 
@@ -314,12 +318,14 @@ const ConvertParameters& FfViewFileConversion::GetCurrentPreset() const {
 }
 
 void FfViewFileConversion::SetCurrentPreset(int32_t index) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     if (index >= 0 && index < kConvertPresetCount) {
         currentPreset_ = index;
     }
 }
 
 int32_t FfViewFileConversion::FindPreset(const ConvertParameters& record) const {
+    XP_DCHECK_ON_THREAD(uiThread_);
     for (int32_t i = 0; i < kConvertPresetCount; ++i) {
         if (FfConvertParametersMatch(presets_[static_cast<size_t>(i)], record)) {
             return i;
@@ -329,6 +335,7 @@ int32_t FfViewFileConversion::FindPreset(const ConvertParameters& record) const 
 }
 
 void FfViewFileConversion::SetUserPreset(const ConvertParameters& record) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     presets_[kConvertPresetUserDefined] = record;
     currentPreset_ = kConvertPresetUserDefined;
 }
@@ -363,6 +370,7 @@ int32_t FfViewFileConversion::Message(const XpStringT& text, int32_t buttons) {
 }
 
 int32_t FfViewFileConversion::PrepareBatch(ConvertParameters& record) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     const XpStringT invalidList = InvalidCharacterList();
     record.contents = contents_;
     if (IsMailMode()) {
@@ -464,6 +472,7 @@ int32_t FfViewFileConversion::PrepareBatch(ConvertParameters& record) {
 }
 
 void FfViewFileConversion::Enqueue(const ConvertParameters& record) {
+    XP_DCHECK_ON_THREAD(uiThread_);
     {
         XpSingleLock lock(&queueLock_);
         queue_.push_back(record);

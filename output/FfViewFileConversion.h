@@ -28,6 +28,7 @@
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 #include "platform/XpThread.h"
+#include "platform/XpThreadChecker.h"
 
 // The controller's notifications.
 constexpr int32_t kFfNotifyConversionMessage = 40003;    // a prompt of PrepareBatch
@@ -116,6 +117,7 @@ class FfViewFileConversion : public XfView {
     XpStringT Prefix() const;
     void RemoveTemporaryFolder();
 
+    XpThreadChecker uiThread_;  // the presets, the content list and the batch calls
     const Mode mode_;
     // Tells this controller's job reports from another controller's.
     const XpSharedPtr<XfObject> identity_;
