@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -216,6 +217,29 @@ void HostTestDriver::Key(HostWindow& window, HostKey key, HostModifiers modifier
         release.setTimestamp(Now(0));
         QCoreApplication::instance()->notify(guard, &release);
     }
+}
+
+void HostTestDriver::MenuKey(HostKey key, HostModifiers modifiers) {
+    QPointer<QWidget> popup(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    if (!popup) {
+        return;
+    }
+    const int qtKey = HostKeyToQt(key);
+    const QString text = KeyText(key, modifiers);
+    const Qt::KeyboardModifiers mods = QtModifiers(modifiers.Bits());
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+    press.setTimestamp(Now(0));
+    QCoreApplication::instance()->notify(popup, &press);
+    if (popup) {
+        QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+        release.setTimestamp(Now(0));
+        QCoreApplication::instance()->notify(popup, &release);
+    }
+}
+
+bool HostTestDriver::IsMenuOpen() const {
+    const QWidget* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return popup != nullptr && popup->isVisible();
 }
 
 void HostTestDriver::Pump() {

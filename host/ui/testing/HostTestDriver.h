@@ -77,6 +77,11 @@ class HostTestDriver {
     void KeyPress(HostWindow& window, HostKey key, HostModifiers modifiers = {});
     void KeyRelease(HostWindow& window, HostKey key, HostModifiers modifiers = {});
 
+    // Press and release of a key in the innermost open popup menu (nothing when none is open).
+    void MenuKey(HostKey key, HostModifiers modifiers = {});
+    // True while a popup menu shows.
+    bool IsMenuOpen() const;
+
     // Qt's events and the queue's batches until both are idle.
     void Pump();
     // Pumps until `done` holds, waiting for other threads in between; false after maxRealMs.
