@@ -1,9 +1,10 @@
-// The content view window's input: dragging a zoomed picture by the cursor's movement divided
-// by the zoom and never past the picture, a fitted picture that does not drag, the wheel (Ctrl:
-// nothing, Shift: as plain, a slide show: previous and next), the close request of a double
-// click and Esc, and the slide-show menu's commands passed to the viewer.
+// The content view window's input: dragging a zoomed picture (with the four-way cursor) by the
+// cursor's movement divided by the zoom and never past the picture, a fitted picture that does
+// not drag, the wheel (Ctrl: nothing, Shift: as plain, a slide show: previous and next), the close
+// request of a double click and Esc, and the slide-show menu's commands passed to the viewer.
 #include <gtest/gtest.h>
 
+#include "host/ui/HostCursor.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostKeys.h"
 #include "host/uicore/HostMessageQueue.h"
@@ -25,6 +26,7 @@ TEST_F(ContentViewTest, ADragAtZoomTwoMovesByTheCursorOverTheZoomAndStopsAtThePi
     EXPECT_EQ(after.left - before.left, 50);
     EXPECT_EQ(after.top - before.top, 50);
     EXPECT_EQ(after.GetWidth(), before.GetWidth());
+    EXPECT_EQ(HostCursor::Current().Shape(), HostCursorShape::SizeAll);
     // Far beyond the picture's bottom-right corner: the view stops at its edges.
     for (int i = 0; i < 20; ++i) {
         driver_.Move(window_, {-400 - 500 * i, -400 - 500 * i}, HostModifiers::kLeftButton);
