@@ -1,5 +1,5 @@
 // The window layer against a real X server and window manager: this program runs under
-// xvfb-run, starts openbox and waits until it has taken the screen, then drives the demo
+// Xvfb, starts openbox and waits until it has taken the screen, then drives the demo
 // program with xdotool and checks what the X server shows with xprop, xrandr and ImageMagick
 // (window titles, window states, icons, pixels), not what the program says of itself. Every
 // wait polls an outside tool against a deadline.
