@@ -49,6 +49,8 @@ class Demo {
         if (line != std::string::npos) {
             window_.resize(line);
         }
+        // Without it every wait for a title below would run to its deadline.
+        EXPECT_FALSE(window_.empty()) << "the demo's window did not appear";
     }
     ~Demo() { process_.Kill(); }
 
