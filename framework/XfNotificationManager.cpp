@@ -120,18 +120,32 @@ void XfNotificationManager::Post(XpSharedPtr<XfNotification> notification) {
 }
 
 void XfNotificationManager::WaitForDelivery() {
+    // What an observer posts while it handles a notification (an error a worker reports as a
+    // job's end is delivered) belongs to what was posted before: the wait goes on until a round
+    // posted nothing new, for a bounded number of rounds, so a bus that never goes quiet does
+    // not hold its caller.
+    constexpr int kMaxRounds = 16;
     uint64_t ordinary = 0;
     uint64_t waitable = 0;
-    {
-        XpSingleLock lock(&ordinary_.lock);
-        ordinary = ordinary_.posted;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        uint64_t ordinaryNow = 0;
+        uint64_t waitableNow = 0;
+        {
+            XpSingleLock lock(&ordinary_.lock);
+            ordinaryNow = ordinary_.posted;
+        }
+        {
+            XpSingleLock lock(&waitable_.lock);
+            waitableNow = waitable_.posted;
+        }
+        if (round > 0 && ordinaryNow == ordinary && waitableNow == waitable) {
+            return;
+        }
+        ordinary = ordinaryNow;
+        waitable = waitableNow;
+        XfWaitServingPrompts(
+            [&] { return IsDelivered(ordinary_, ordinary) && IsDelivered(waitable_, waitable); });
     }
-    {
-        XpSingleLock lock(&waitable_.lock);
-        waitable = waitable_.posted;
-    }
-    XfWaitServingPrompts(
-        [&] { return IsDelivered(ordinary_, ordinary) && IsDelivered(waitable_, waitable); });
 }
 
 bool XfNotificationManager::IsDelivered(Queue& queue, uint64_t count) {

@@ -48,8 +48,9 @@ class XfNotificationManager {
     // the bus stopped, or when its dispatcher could not be started, gets its default answer.
     void Post(XpSharedPtr<XfNotification> notification);
 
-    // Returns once every notification posted before the call has been delivered to every
-    // observer it goes to and released by its dispatcher (or the bus has stopped). Meanwhile the
+    // Returns once every notification posted before the call, and what observers posted while
+    // those were delivered, has been delivered to every observer it goes to and released by its
+    // dispatcher (or the bus has stopped). Meanwhile the
     // calling thread serves its prompt messages, so a question that a dispatcher sends to the UI
     // thread is shown during the wait. Not from a dispatcher thread (it would wait for itself).
     void WaitForDelivery();

@@ -145,6 +145,8 @@ class MainFrameTest : public HostUiTest {
                           [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
         driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
         ASSERT_TRUE(first.PrepareContentDatabase());
+        // A registration that ended before its dialog could show shows none.
+        (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
         EXPECT_FALSE(first.IsStartupCheckPending());
     }
 

@@ -161,6 +161,8 @@ class MainViewTest : public HostUiTest {
             driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
         }
         EXPECT_TRUE(frame->PrepareContentDatabase());
+        // A registration that ended before its dialog could show shows none.
+        (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
         EXPECT_TRUE(frame->CreateAndShow());
         frame->UnmarkInstance();  // no second start of another test finds this frame
         driver_.Pump();

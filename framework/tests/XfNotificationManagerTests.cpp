@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -197,6 +198,36 @@ TEST(XfNotificationManagerTest, WaitForDeliveryReturnsOnceWhatWasPostedBeforeIsD
     for (const int32_t id : {1, 2, 3, 4}) {
         EXPECT_EQ(journal.ObserversOf(id), std::vector<std::string>{"O"}) << id;
     }
+    bus.RemoveObserver(&observer);
+}
+
+// A notification that an observer posts from another thread while it handles one posted
+// before the wait is delivered before WaitForDelivery returns (an error reported as a job's
+// end is delivered is shown before the main window).
+TEST(XfNotificationManagerTest, WaitForDeliveryAlsoWaitsForWhatItsDeliveriesPosted) {
+    Journal journal;
+    Signal release;
+    Recorder observer("O", &journal);
+    XfNotificationManager bus;
+    observer.action = [&](const XpSharedPtr<XfNotification>& n) {
+        if (n->GetId() == 1) {
+            std::thread([&] { bus.Post(Internal(2, false, true)); }).join();
+        } else if (n->GetId() == 2) {
+            // Held until the waiter serves its prompts: a wait that ended at the first
+            // notification would not see the second one.
+            EXPECT_TRUE(release.Wait());
+        }
+    };
+    bus.AddObserver(&observer);
+    XfPumpHook previous = XfSetPumpHook([&] {
+        release.Raise();
+        return false;
+    });
+    bus.Post(Internal(1, false, true));
+    bus.WaitForDelivery();
+    XfSetPumpHook(previous);
+    EXPECT_EQ(journal.ObserversOf(2), std::vector<std::string>{"O"});
+    release.Raise();
     bus.RemoveObserver(&observer);
 }
 

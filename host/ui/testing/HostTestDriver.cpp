@@ -22,6 +22,7 @@
 #include "host/ui/HostWindowPrivate.h"
 #include "host/uicore/HostClock.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "host/uicore/HostResourceLibrary.h"
 
 namespace {
 
@@ -141,7 +142,14 @@ HostTestDriver::~HostTestDriver() {
     EXPECT_FALSE(HostMenuView::HasScriptForTesting()) << "a scripted popup menu never opened";
     HostMenuView::ClearScriptsForTesting();
     HostDialog::SetModalObserverForTesting({});
-    EXPECT_EQ(PendingModalAnswers(), 0u) << "a modal dialog the test expected never ran";
+    std::string pending;
+    for (const auto& [id, queue] : answers_) {
+        if (!queue.empty()) {
+            pending += " " + std::to_string(id) + " (" + std::to_string(queue.size()) + ")";
+        }
+    }
+    EXPECT_EQ(PendingModalAnswers(), 0u)
+        << "a modal dialog the test expected never ran:" << pending;
 }
 
 void HostTestDriver::Show(HostWindow& window) {
@@ -314,10 +322,31 @@ size_t HostTestDriver::DropModalAnswers(uint32_t templateId) {
     return n;
 }
 
+namespace {
+
+// The caption and the texts of a dialog's items, so that a failure says which message it was.
+std::string DescribeDialog(const HostDialog& dialog) {
+    QString text = QStringLiteral("\"") + QString::fromStdU16String(dialog.GetText()) + '"';
+    if (const HostDialogTemplate* t = dialog.Template()) {
+        for (const HostDialogControl& control : t->controls) {
+            const std::u16string item = dialog.GetItemText(control.id);
+            if (!item.empty()) {
+                text += QStringLiteral(" [%1] \"%2\"")
+                            .arg(control.id)
+                            .arg(QString::fromStdU16String(item));
+            }
+        }
+    }
+    return text.toStdString();
+}
+
+}  // namespace
+
 void HostTestDriver::OnModal(HostDialog& dialog) {
     auto it = answers_.find(dialog.TemplateId());
     if (it == answers_.end() || it->second.empty()) {
-        ADD_FAILURE() << "modal dialog " << dialog.TemplateId() << " ran unexpected";
+        ADD_FAILURE() << "modal dialog " << dialog.TemplateId()
+                      << " ran unexpected: " << DescribeDialog(dialog);
         dialog.EndDialog(-1);
         return;
     }

@@ -6,6 +6,7 @@
 // limit) and through the framework's importer launch with a shell-script importer.
 #include "host/ui/HostModal.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -166,6 +167,21 @@ TEST_F(HostModalTest, AnExplicitlyDisabledOwnerStaysDisabledAfterADialog) {
     EXPECT_FALSE(frame.IsEnabled());
     frame.Enable(true);
     EXPECT_EQ(frame.enables, (std::vector<bool>{false, true}));
+}
+
+// A dialog nobody answers fails the test with its caption and texts, so the failure says
+// which message it was; the dialog ends.
+TEST_F(HostModalTest, AnUnexpectedDialogFailsWithItsTexts) {
+    HostDialogTemplate t = OkCancel(9002);
+    t.controls.push_back(
+        {4078, "static", {20, 10, 180, 30}, u"The library is in use.", true, false});
+    HostDialog dialog(t);
+    intptr_t result = 0;
+    EXPECT_NONFATAL_FAILURE(
+        result = dialog.DoModal(),
+        "modal dialog 9002 ran unexpected: \"test dialog\" [1] \"OK\" [2] \"Cancel\" [4078] "
+        "\"The library is in use.\"");
+    EXPECT_EQ(result, -1);
 }
 
 TEST_F(HostModalTest, APromptSentFromAnotherThreadShowsDialog172AndAnswersTheSender) {
