@@ -613,10 +613,21 @@ void FfContentsViewerController::OnContentsNotification(
     if (notification == nullptr) {
         return;
     }
-    // Locations changed (6), rotations (7), updates (9) and the saves' codes of kind 5 belong to
-    // the editing operations.
-    if (notification->GetKind() == kBbNotifyAdded && notification->GetCode() == kBbCodeDone) {
-        OnContentsAdded(notification);
+    // Locations changed (6) and the saves' codes of kind 5 belong to the saving operations.
+    switch (notification->GetKind()) {
+        case kBbNotifyAdded:
+            if (notification->GetCode() == kBbCodeDone) {
+                OnContentsAdded(notification);
+            }
+            break;
+        case kBbNotifyRotated:
+            OnImagesRotated(notification);
+            break;
+        case kBbNotifyUpdated:
+            OnContentsUpdated(notification);
+            break;
+        default:
+            break;
     }
 }
 

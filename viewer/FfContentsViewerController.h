@@ -24,8 +24,10 @@
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbFileIo.h"
 #include "imaging/XpPixmap.h"
+#include "imaging/XpToneCurve.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpFileAvailableChecker.h"
+#include "platform/XpPointTemplate.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 #include "platform/XpThreadChecker.h"
@@ -140,6 +142,45 @@ class FfContentsViewerController : public BbContentsObserver,
     // collected.
     int32_t ImportTrimmedVideos();
 
+    // Editing, on the UI thread. An edit text queued for the photo on screen: the stale decodes
+    // and the decode list dropped, activity editing; false (nothing queued) for another kind.
+    bool QueueEditText(const XpStringT& text);
+    // The text edits: 0, or 0xC002 when nothing was queued (also for null curves).
+    int32_t AutoCorrect();
+    // The curves in the order R, G, B, RGB (count of them).
+    int32_t SetToneCurve(const XpToneCurve* curves, int32_t count);
+    // Three curves R, G, B through the five points of the four slider values; false for null.
+    static bool BuildBrightnessContrastCurves(XpToneCurve* curves, int32_t a, int32_t b, int32_t c,
+                                              int32_t d);
+    int32_t SetBrightnessContrast(int32_t a, int32_t b, int32_t c, int32_t d);
+    // The edit texts the operations queue, written in the C locale.
+    static XpStringT MakeToneCurveText(const XpToneCurve* curves, int32_t count);
+    static XpStringT MakeSharpnessText(int32_t amount);
+    static XpStringT MakeHlsText(int32_t hue, int32_t saturation, int32_t lightness);
+    // The point relative to the image rectangle's size.
+    static XpStringT MakeRedEyeText(const XpPointTemplate<int32_t>& point, const FfRect& image);
+    int32_t SetSharpness(int32_t amount);
+    // The quick preview of the reduced copy first (20037 with 0), then the full-size edit.
+    int32_t SetHls(int32_t hue, int32_t saturation);
+    // The point in image pixels; its 110 x 110 patch becomes a red-eye step, and the call
+    // returns once the correction is on screen.
+    int32_t ReduceRedEye(const XpPointTemplate<int32_t>& point);
+    // The preview becomes the committed edit (20035 with 0); only while editing.
+    void CommitEdit();
+    // The preview is dropped (20035 with 0); editing ends when nothing was committed.
+    void RevertEdit();
+    // One red-eye step back or forth: 0, or 0xC401 without a step.
+    int32_t Undo();
+    int32_t Redo();
+    bool CanUndo();
+    bool CanRedo();
+    // Queues the turn of the content on screen (kind 1 counter-clockwise, 3 clockwise); 0.
+    int32_t Rotate(bool counterClockwise);
+    // The trimming frame queued: 0, or 0xC002 for another kind than a photo.
+    int32_t Trim(const FfRect& rect, int32_t presetIndex, bool horizontal);
+    // Committed edits dropped and the content shown again; the display rectangle reset. 0.
+    int32_t DiscardEdits();
+
     // The browser core's sender thread.
     void OnContentsNotification(const BbContentsNotification* notification) override;
 
@@ -170,6 +211,13 @@ class FfContentsViewerController : public BbContentsObserver,
     XpSharedPtr<BbContents> ContentAt(int32_t index);
     void SetPart(int32_t part);
     void SetActivity(int32_t activity);
+
+    // Kind 7: the end of a file's rotation wakes the rotate command (20044).
+    void OnImagesRotated(const BbContentsNotification* notification);
+    // Kind 9 of the rotate command: the content's thumbnail state confirms the rotation.
+    void OnContentsUpdated(const BbContentsNotification* notification);
+    // Queueing common to every edit: false for a content that is not a photo.
+    bool BeginEdit(bool textEdit);
 
     // Code 1 of a contents-added notification, on the sender thread: the clips of the pick-up.
     void OnContentsAdded(const BbContentsNotification* notification);
