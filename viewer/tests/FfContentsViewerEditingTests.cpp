@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/core/BbCommand.h"
 #include "browser/core/BbCore.h"
 #include "imaging/XpPixmapTransform.h"
 #include "testing/OrvTempFolder.h"
@@ -246,6 +247,56 @@ TEST_F(FfContentsViewerEditingTest, EditsOfAMovieAreNotQueued) {
     EXPECT_EQ(controller_->Trim(FfRect(0, 0, 10, 10), 0, true), kNotQueued);
     EXPECT_EQ(controller_->GetState() & kFfStateEditing, 0);
     EXPECT_EQ(controller_->DiscardEdits(), 0);
+}
+
+TEST_F(FfContentsViewerEditingTest, TheCoresNotificationsConfirmOrRefuseARotation) {
+    // What the core posts for a rotation of the content: its update (kind 9 of the rotate
+    // command) confirms it unless the file was not found; the end (kind 7) wakes the command.
+    const struct {
+        bool updated;
+        int32_t thumbnailState;
+        int32_t endCode;
+        const char* told;
+        int32_t width;
+    } cases[] = {
+        {true, 0, kBbCodeEnd, "20044:0 20052:0", 48},
+        {false, 0, kBbCodeFailed, "20044:5", 64},
+        {true, -2, kBbCodeEnd, "20035:1 20044:5", 64},
+    };
+    for (const auto& c : cases) {
+        NewController();
+        ShowPicture(viewer_test::DatedJpeg(64, 48, "2024:05:01 10:00:00", 0));
+        const XpSharedPtr<BbContents> content = controller_->GetCurrentContents();
+        content->SetThumbnailState(c.thumbnailState);
+        ASSERT_EQ(controller_->Rotate(true), 0);
+        BbContentsNotificationSender& sender =
+            FfGetApplication()->GetCore()->GetNotificationSender();
+        // The core reports the rotation until the waiting command took its end, long before the
+        // command's time-out; what the window hears once is each thing told, in order.
+        ASSERT_TRUE(OrvWaitUntil(
+            [&] {
+                sender.Post(std::make_unique<BbContentsNotification>(
+                    kBbNotifyRotated, kBbCodeBegin, XpSharedPtr<BbContents>(), 1, XpStringT()));
+                if (c.updated) {
+                    sender.Post(std::make_unique<BbContentsNotification>(
+                        kBbNotifyUpdated, kBbCodeDone, content, kBbCmdRotateImages, XpStringT()));
+                }
+                sender.Post(std::make_unique<BbContentsNotification>(
+                    kBbNotifyRotated, c.endCode, XpSharedPtr<BbContents>(), 1, XpStringT()));
+                return !controller_->GetDrainedEvent()->GetEvent().IsNotSignaled();
+            },
+            "the rotation's end"));
+        std::string told;
+        for (const viewer_test::Heard& heard : Drained()) {
+            const std::string one = viewer_test::Describe({heard});
+            if (told.find(one) == std::string::npos) {
+                told += (told.empty() ? "" : " ") + one;
+            }
+        }
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(controller_->GetCurrentPixmap()->GetWidth(), c.width);
+        EXPECT_EQ(controller_->GetImageRect().GetWidth(), c.width);
+    }
 }
 
 }  // namespace viewer_editing_test
