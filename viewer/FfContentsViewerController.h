@@ -22,6 +22,7 @@
 
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsNotification.h"
+#include "browser/core/BbCreateContentsInfo.h"
 #include "browser/core/BbFileIo.h"
 #include "imaging/XpPixmap.h"
 #include "imaging/XpToneCurve.h"
@@ -180,6 +181,22 @@ class FfContentsViewerController : public BbContentsObserver,
     int32_t Trim(const FfRect& rect, int32_t presetIndex, bool horizontal);
     // Committed edits dropped and the content shown again; the display rectangle reset. 0.
     int32_t DiscardEdits();
+    // Saves the edited picture over its file through the browser core, after the read-only
+    // warning and the overwrite question: 0xC604 while the core writes (20045 or 20046 report
+    // the end), 0xC603 when refused or declined, 0xC000 with nothing to save.
+    int32_t SaveEdited();
+    // As a new JPEG in the content's folder under the name the save-as question gives: 0xC604
+    // while the core writes (20047 or 20048), 0xC603 when declined, 0xC000 with nothing to save.
+    int32_t SaveEditedAs();
+    // Before the viewer leaves an edited content: the answer of 20049 (1 save as, 4 save, 8
+    // discard: 0xC605, 2 or none: 0xC603); 0 when not editing.
+    int32_t AskSaveOnLeave();
+    // Ends the edit: saved, the committed edits are adopted (20035 with 0 unless quiet);
+    // otherwise as DiscardEdits.
+    void FinishEdit(bool saved, bool quiet);
+    // The file type a JPEG written from the content's edit records: its own JPEG kind, else the
+    // plain JPEG picture.
+    static XpFileType GetSavedFileType(XpFileType type);
 
     // The browser core's sender thread.
     void OnContentsNotification(const BbContentsNotification* notification) override;
@@ -216,6 +233,16 @@ class FfContentsViewerController : public BbContentsObserver,
     void OnImagesRotated(const BbContentsNotification* notification);
     // Kind 9 of the rotate command: the content's thumbnail state confirms the rotation.
     void OnContentsUpdated(const BbContentsNotification* notification);
+    // Kind 6: the end of a save over the file.
+    void OnLocationContentsChanged(const BbContentsNotification* notification);
+    // Codes 4 and 5 of kind 5: the end of a save as a new file.
+    void OnContentsSaved(const BbContentsNotification* notification);
+    // On the UI thread: the saved copy inserted after the current entry (20047).
+    void InsertSavedCopy(const XpSharedPtr<BbContents>& copy);
+    // The creation parameters of a JPEG written from the edit, with the tags (Orientation 1).
+    XpSharedPtr<BbCreateContentsInfo> MakeJpegInfo(const XpSharedPtr<BbContents>& content,
+                                                   XpSharedPtr<XpTiffTagManager> tags,
+                                                   int32_t quality);
     // Queueing common to every edit: false for a content that is not a photo.
     bool BeginEdit(bool textEdit);
 
