@@ -8,7 +8,9 @@
 #include "framework/SfSaveAsOperationInfo.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpTiffTagData.h"
+#include "imaging/XpTiffTagIFD.h"
 #include "imaging/XpTiffTagManager.h"
+#include "imaging/XpTiffTagText.h"
 #include "platform/XpPath.h"
 #include "platform/XpSingleLock.h"
 #include "viewer/FfContentsViewerController.h"
@@ -29,6 +31,29 @@ constexpr int32_t kFfAnswerSaveAs = 1;
 constexpr int32_t kFfAnswerCancel = 2;
 constexpr int32_t kFfAnswerSave = 4;
 constexpr int32_t kFfAnswerDiscard = 8;
+
+constexpr uint16_t kFfDateTimeOriginalTag = 36867;
+
+// A little-endian tag tree whose IFD0 holds only the EXIF IFD with only the shooting date;
+// empty when memory runs out.
+XpSharedPtr<XpTiffTagManager> MakeDateOnlyTags(const XpDateTime& shot) {
+    auto tags = XpSharedPtr<XpTiffTagManager>(XpMakeShared<XpTiffTagManager>());
+    if (!tags->CreateEmpty()) {
+        return XpSharedPtr<XpTiffTagManager>();
+    }
+    tags->SetByteOrder(0);
+    auto exif = std::make_unique<XpTiffTagIFD>();
+    const XpStringA date = XpTiffFormatDateTime(shot);
+    if (!XpSucceeded(exif->SetAscii(kFfDateTimeOriginalTag, date.GetCStr(), -1))) {
+        return XpSharedPtr<XpTiffTagManager>();
+    }
+    auto pointer = std::make_unique<XpTiffTagDataIFD>(kXpTiffTagExifIfd);
+    pointer->AddIfd(std::move(exif));
+    auto ifd0 = std::make_unique<XpTiffTagIFD>();
+    (void)ifd0->SetTag(std::move(pointer));
+    tags->GetRoot()->AddIfd(std::move(ifd0));
+    return tags;
+}
 
 BbCore* Core() {
     FfApplication* application = FfGetApplication();
@@ -98,10 +123,13 @@ int32_t FfContentsViewerController::SaveEditedAs() {
         return kFfSaveDeclined;
     }
     const XpStringT path = XpPathCombine(folder, saveAs->GetChosenName());
-    // A file without tags gets none here: the tree with only the shooting date is left to the
-    // writer's defaults.
+    // A file without tags gets an EXIF block of its shooting date alone.
+    XpSharedPtr<XpTiffTagManager> tags = fileIo_.ReadTiffTags(content, 0);
+    if (!tags || !tags->HasTags()) {
+        tags = MakeDateOnlyTags(content->GetOriginalDateTime());
+    }
     const XpSharedPtr<BbCreateContentsInfo> info =
-        MakeJpegInfo(content, fileIo_.ReadTiffTags(content, 0), saveAs->GetQuality());
+        MakeJpegInfo(content, std::move(tags), saveAs->GetQuality());
     thread_.WaitIdle();
     core->CreatePhotoContents(keeper_.GetWorkingPixmap(), path, content, info,
                               keeper_.GetDisplayRect());

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/SfSaveAsOperationInfo.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "testing/OrvContentDbFixture.h"
@@ -34,24 +35,69 @@ class FfContentsViewerSavingTest : public ::testing::Test {
         folder_ = db_.App().Root() + "/Pictures";
         path_ = folder_ + "/IMG_0001.JPG";
         // A camera's picture: shot turned a quarter clockwise (Orientation 6), with its model.
-        ASSERT_EQ(OrvRunForOutput(
-                      "mkdir -p " + OrvShellQuote(folder_) + " && cp " +
-                      OrvShellQuote(viewer_test::DatedJpeg(640, 480, "2024:05:01 10:00:00", 6)) +
-                      " " + OrvShellQuote(path_) + " && chmod 0644 " + OrvShellQuote(path_) +
-                      " && exiftool -q -overwrite_original -Model=KivoCam " + OrvShellQuote(path_) +
-                      " && echo ok"),
-                  "ok\n");
-        db_.InsertPictures({OrvContentDbFixture::PictureRow(1, path_, 640, 480)});
+        OpenOn("cp " + OrvShellQuote(viewer_test::DatedJpeg(640, 480, "2024:05:01 10:00:00", 6)) +
+                   " %P && chmod 0644 %P && exiftool -q -overwrite_original -Model=KivoCam %P",
+               kXpFileTypeJpegPicture);
+    }
+    // Replaces the picture by the one the command writes to %P, of the type, and shows it.
+    void OpenOn(const std::string& command, XpFileType type) {
+        if (controller_) {
+            controller_->Close();
+            controller_->GetNotifier()->SetCallbacks(nullptr, nullptr, nullptr);
+            controller_.reset();
+        }
+        std::string line = "mkdir -p " + OrvShellQuote(folder_) + " && rm -f " + Quoted() + " && " +
+                           command + " && echo ok";
+        for (size_t at = line.find("%P"); at != std::string::npos; at = line.find("%P")) {
+            line.replace(at, 2, Quoted());
+        }
+        ASSERT_EQ(OrvRunForOutput(line), "ok\n");
+        if (!opened_) {
+            db_.InsertPictures({OrvContentDbFixture::PictureRow(1, path_, 640, 480)});
+            // The folder is a registered one, where new files are recorded.
+            (void)db_.Shell(
+                "INSERT INTO KeywordList (KeywordID, DisplayName) VALUES (5, 'Pictures');"
+                "INSERT INTO RegisteredFolders (FolderPath, KeywordID) VALUES ('" +
+                folder_ + "', 5);");
+        }
+        (void)db_.Shell("UPDATE Content SET ContentType = " + std::to_string(type) +
+                        ", FullPath = '" + path_ + "' WHERE ContentID = 1;");
         XpSharedPtr<BbContentsVector> contents;
-        ASSERT_TRUE(db_.OpenAllContents(1, &contents));
+        if (!opened_) {
+            ASSERT_TRUE(db_.OpenAllContents(1, &contents));
+            opened_ = true;
+        } else {
+            contents = XpMakeShared<BbContentsVector>(*all_);
+            contents->front()->SetFileTypeAt(type, 0);
+            contents->front()->SetFilePathAt(XpFromUtf8(path_), 0);
+        }
+        all_ = contents;
         controller_ = std::make_unique<FfContentsViewerController>();
         controller_->GetNotifier()->SetCallbacks(&FfContentsViewerSavingTest::ViewerWindow, nullptr,
                                                  this);
-        controller_->SetUiRunner([](std::function<void()>) {});
+        controller_->SetUiRunner([this](std::function<void()> call) {
+            std::lock_guard<std::mutex> lock(lock_);
+            uiCalls_.push_back(std::move(call));
+        });
         ASSERT_EQ(controller_->Start(contents), 0);
         ASSERT_EQ(controller_->ShowContent(0, true, false, false), 0);
         controller_->GetThreadForTesting().WaitIdle();
         (void)Told();
+    }
+    bool HasUiCalls() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return !uiCalls_.empty();
+    }
+    size_t RunUiCalls() {
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            calls.swap(uiCalls_);
+        }
+        for (auto& call : calls) {
+            call();
+        }
+        return calls.size();
     }
     void TearDown() override {
         if (controller_) {
@@ -81,17 +127,32 @@ class FfContentsViewerSavingTest : public ::testing::Test {
     int32_t promptAnswer_ = kXfButtonYes;   // of the bus's prompts
     int32_t saveAnswer_ = kXfButtonCancel;  // of the viewer window's save questions
     std::vector<std::string> prompts_;
+    std::string chosenName_;  // typed into the save-as question
+    bool opened_ = false;
+    XpSharedPtr<BbContentsVector> all_;
+    std::vector<std::function<void()>> uiCalls_;
 
   private:
     static bool ViewerWindow(XpSharedPtr<XfNotification> notification, void* self) {
         auto* test = static_cast<FfContentsViewerSavingTest*>(self);
         const int32_t id = notification->GetId();
+        if (id == kFfNotifyAskSaveAs) {
+            auto info = XpSharedPtr<SfSaveAsOperationInfo>(notification->GetData());
+            // As the save-as dialog: the name typed, the quality it sets.
+            if (!info || info->Validate(XpFromUtf8(test->chosenName_)) != 0) {
+                notification->SetAnswer(kXfButtonCancel);
+                return true;
+            }
+            info->SetQuality(96);
+        }
         if (id == kFfNotifyAskSave || id == kFfNotifyAskSaveAs) {
             notification->SetAnswer(test->saveAnswer_);
         }
         std::string payload;
         if (auto result = XpSharedPtr<XfData<DecodeCompleteResult>>(notification->GetData())) {
             payload = std::to_string(static_cast<int>(result->value));
+        } else if (auto index = XpSharedPtr<XfData<unsigned long>>(notification->GetData())) {
+            payload = "#" + std::to_string(index->value);
         }
         std::lock_guard<std::mutex> lock(test->lock_);
         test->told_.push_back(viewer_test::Heard{id, payload});
@@ -148,6 +209,38 @@ TEST_F(FfContentsViewerSavingTest, AReadOnlyFileOrADeclinedQuestionWritesNothing
     EXPECT_FALSE(controller_->GetKeeperForTesting().HasEdited());
     EXPECT_EQ(controller_->AskSaveOnLeave(), 0);  // not editing: no question
     EXPECT_EQ(Run("md5sum < " + Quoted()), before);
+}
+
+TEST_F(FfContentsViewerSavingTest, SavingAsWritesANewJpegBesideTheFileAndInsertsIt) {
+    // From a TIFF and from a JPEG without EXIF; the new file is a JPEG whose EXIF holds the
+    // shooting date.
+    const struct {
+        const char* command;
+        XpFileType type;
+        const char* name;
+    } cases[] = {
+        {"convert -size 300x200 xc:red tiff:%P", kXpFileTypeTiff, "fromtiff.jpg"},
+        {"convert -size 300x200 xc:blue -type TrueColor jpg:%P", kXpFileTypeJpegPicture,
+         "fromjpeg.jpg"},
+    };
+    for (const auto& c : cases) {
+        OpenOn(c.command, c.type);
+        const std::string copy = folder_ + "/" + c.name;
+        EditAndCommit();
+        chosenName_ = c.name;
+        saveAnswer_ = kXfButtonOk;
+        ASSERT_EQ(controller_->SaveEditedAs(), kStarted) << c.command;
+        ASSERT_TRUE(OrvWaitUntil([&] { return HasUiCalls(); }, "the copy's registration"))
+            << Told();
+        EXPECT_EQ(RunUiCalls(), 1u);
+        // The question, then the copy after the current entry.
+        EXPECT_EQ(Told(), "20050 20047:#1");
+        ASSERT_EQ(controller_->GetCount(), 2);
+        EXPECT_EQ(XpToUtf8(controller_->GetContentsAt(1)->GetFilePath()), copy);
+        EXPECT_EQ(Run("file -b " + OrvShellQuote(copy) + " | cut -c1-15"), "JPEG image data\n");
+        EXPECT_NE(Run("exiftool -s -EXIF:DateTimeOriginal " + OrvShellQuote(copy)), "");
+        EXPECT_EQ(db_.Shell("SELECT COUNT(*) FROM Content WHERE FullPath = '" + copy + "';"), "1");
+    }
 }
 
 }  // namespace viewer_saving_test
