@@ -189,6 +189,20 @@ TEST_F(FfContentsViewerSavingTest, SavingOverTheFileKeepsTheTagsAndWritesThePixe
     EXPECT_EQ(Run("ls -A " + OrvShellQuote(folder_)), "IMG_0001.JPG\n");
 }
 
+TEST_F(FfContentsViewerSavingTest, ATrimmedPictureIsSavedAtTheCropsSize) {
+    ASSERT_EQ(controller_->Trim(FfRect(100, 100, 340, 420), 0, false), 0);
+    controller_->CommitEdit();
+    (void)Told();
+    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
+                             "the save's end"));
+    EXPECT_EQ(Run("identify -format '%w %h %Q' " + Quoted()), "240 320 96");
+    EXPECT_EQ(db_.Shell("SELECT Width, Height FROM Content WHERE ContentID = 1;"), "240|320");
+    // The saved crop is the picture now, its rectangles the crop's size.
+    EXPECT_EQ(controller_->GetImageRect().GetWidth(), 240);
+    EXPECT_EQ(controller_->GetDisplayRect().GetHeight(), 320);
+}
+
 TEST_F(FfContentsViewerSavingTest, AReadOnlyFileOrADeclinedQuestionWritesNothing) {
     EditAndCommit();
     const std::string before = Run("md5sum < " + Quoted());
