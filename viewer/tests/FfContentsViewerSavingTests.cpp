@@ -203,6 +203,23 @@ TEST_F(FfContentsViewerSavingTest, ATrimmedPictureIsSavedAtTheCropsSize) {
     EXPECT_EQ(controller_->GetDisplayRect().GetHeight(), 320);
 }
 
+TEST_F(FfContentsViewerSavingTest, AnAdobeRgbPictureKeepsItsProfileWhenSaved) {
+    ASSERT_TRUE(db_.App().CopyProgramFile("Kivo_AdobeRGB_1998.icc"));
+    const std::string profile = db_.App().ProgramFolder() + "/Kivo_AdobeRGB_1998.icc";
+    OpenOn("cp " + OrvShellQuote(viewer_test::DatedJpeg(640, 480, "2024:05:01 10:00:00", 0)) +
+               " %P && chmod 0644 %P && exiftool -q -overwrite_original -ColorSpace#=65535 "
+               "'-icc_profile<=" +
+               profile + "' %P",
+           kXpFileTypeJpegPicture);
+    const std::string description = Run("exiftool -s3 -ProfileDescription " + Quoted());
+    ASSERT_NE(description, "");
+    EditAndCommit();
+    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
+                             "the save's end"));
+    EXPECT_EQ(Run("exiftool -s3 -ProfileDescription " + Quoted()), description);
+}
+
 TEST_F(FfContentsViewerSavingTest, AReadOnlyFileOrADeclinedQuestionWritesNothing) {
     EditAndCommit();
     const std::string before = Run("md5sum < " + Quoted());
