@@ -220,6 +220,37 @@ TEST_F(FfContentsViewerSavingTest, AnAdobeRgbPictureKeepsItsProfileWhenSaved) {
     EXPECT_EQ(Run("exiftool -s3 -ProfileDescription " + Quoted()), description);
 }
 
+TEST_F(FfContentsViewerSavingTest, TheCoreTurnsTheFileAndTheViewerItsPictures) {
+    // Kind 1 writes Orientation 8 (a quarter counter-clockwise), kind 3 Orientation 6.
+    const struct {
+        bool counterClockwise;
+        const char* orientation;
+    } cases[] = {{true, "8\n"}, {false, "6\n"}};
+    for (const auto& c : cases) {
+        OpenOn("cp " + OrvShellQuote(viewer_test::DatedJpeg(640, 480, "2024:05:01 10:00:00", 1)) +
+                   " %P && chmod 0644 %P",
+               kXpFileTypeJpegPicture);
+        ASSERT_EQ(controller_->Rotate(c.counterClockwise), 0);
+        // Confirmed by the core's end of the rotation, long before the command's time-out.
+        ASSERT_TRUE(OrvWaitUntil(
+            [&] { return !controller_->GetDrainedEvent()->GetEvent().IsNotSignaled(); },
+            "the rotation"));
+        const std::string told = Told();
+        EXPECT_NE(told.find("20044:0"), std::string::npos) << told;
+        EXPECT_NE(told.find("20052:0"), std::string::npos) << told;
+        EXPECT_EQ(Run("exiftool -s3 -n -Orientation " + Quoted()), c.orientation);
+        EXPECT_EQ(controller_->GetImageRect().GetWidth(), 480);
+    }
+    // With committed edits the file is untouched; the edited picture turns.
+    EditAndCommit();
+    const std::string before = Run("md5sum < " + Quoted());
+    ASSERT_EQ(controller_->Rotate(true), 0);
+    controller_->GetThreadForTesting().WaitIdle();
+    EXPECT_EQ(Told(), "20052:0");
+    EXPECT_EQ(Run("md5sum < " + Quoted()), before);
+    EXPECT_EQ(controller_->GetImageRect().GetWidth(), 640);
+}
+
 TEST_F(FfContentsViewerSavingTest, AReadOnlyFileOrADeclinedQuestionWritesNothing) {
     EditAndCommit();
     const std::string before = Run("md5sum < " + Quoted());
