@@ -12,12 +12,12 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/UIAdapterForWin.h"
 #include "app/VScrollWnd.h"
 #include "platform/XpPointTemplate.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpThreadHandle.h"
 #include "ui/SfDropTargetHelper.h"
+#include "ui/UIAdapterForWin.h"
 
 class BbUIExtraInfo;
 class BbUIView;

@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-#include "app/UIAdapterForWin.h"
 #include "app/ZoomController.h"
 #include "contentdb/HxDBContentData.h"
 #include "contentdb/HxDataBaseManager.h"
@@ -25,6 +24,7 @@
 #include "platform/XpStringT.h"
 #include "ui/MouseCursorManager.h"
 #include "ui/SfDropTargetHelper.h"
+#include "ui/UIAdapterForWin.h"
 
 class MainView;
 class XfNotification;

@@ -16,12 +16,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/UIAdapterForWin.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostWindow.h"
 #include "imaging/XpColor.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
+#include "ui/UIAdapterForWin.h"
 
 class BbBrowserForMainView;
 class BbContents;

@@ -21,9 +21,6 @@ void OrvFuzzSetUp() {
 }
 
 int OrvFuzzOne(const uint8_t* data, size_t size) {
-    if (OrvFuzzHasLargeJpegFrame(data, size)) {
-        return -1;
-    }
     const XpStringT path = XpFromUtf8(OrvFuzzWriteWorkFile("clip.moff", data, size));
     {
         SfMoffFile file;

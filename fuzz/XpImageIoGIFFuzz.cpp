@@ -1,5 +1,6 @@
 // The GIF reader: the screen size, the type probe (picture or animation), the first and the
-// second frame drawn onto the screen, and the fitted read.
+// second frame drawn onto the screen, a reduced read at a scale chosen by the input's last
+// byte, and the fitted read. Screens of any size reach the reader.
 #include "fuzz/support/OrvFuzz.h"
 #include "fuzz/support/OrvFuzzRecipes.h"
 #include "imaging/XpImageIoGIF.h"
@@ -12,13 +13,11 @@ int OrvFuzzOne(const uint8_t* data, size_t size) {
     if (reader.GetImageSize(*stream, 0, &screen) != kXpOk) {
         return 0;
     }
-    // Every frame is drawn onto the whole screen: large screens only make the inputs slow.
-    if (int64_t{screen.x} * screen.y > kOrvFuzzMaxPixels / 16) {
-        return -1;
-    }
     XpFileType type = kXpFileTypeUnknown;
     (void)reader.Decode(*stream, 0, true, &type, 0);
     (void)reader.Decode(*stream, 0, false, &type, 1);
+    const int scales[] = {1, 2, 4, 8};
+    (void)reader.ReadReducedPixmap(*stream, 0, scales[data[size - 1] & 3], nullptr, false, false);
     (void)reader.ReadFittedPixmap(*stream, 0, 32, 24, nullptr, false, false);
     return 0;
 }

@@ -28,9 +28,6 @@ void ReadWith(XpImageIoRawPreview& reader, const uint8_t* data, size_t size) {
 }  // namespace
 
 int OrvFuzzOne(const uint8_t* data, size_t size) {
-    if (OrvFuzzHasLargeJpegFrame(data, size)) {
-        return -1;
-    }
     XpImageIoKXR kxr;
     ReadWith(kxr, data, size);
     XpImageIoMRW mrw;

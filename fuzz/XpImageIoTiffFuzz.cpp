@@ -24,12 +24,13 @@ int OrvFuzzOne(const uint8_t* data, size_t size) {
     if (reader.GetStoredImageSize(*stream, 0, &stored) != kXpOk) {
         return 0;
     }
-    // libtiff reads the whole picture before every scale-th row is kept.
-    if (int64_t{stored.x} * stored.y > kOrvFuzzMaxPixels) {
-        return -1;
-    }
+    // Every size reaches the reader, whose pixel budget is the guard; a picture of more than
+    // four megapixels is read at 1/32, since a read costs what its output costs and the
+    // fuzzer's build turns and reduces each output pixel slowly.
     const int scales[] = {1, 2, 4, 8, 16, 32, 3, 1};
-    (void)reader.ReadReducedPixmap(*stream, 0, scales[data[size - 1] & 7], nullptr, true, true);
+    const int64_t pixels = int64_t{stored.x} * stored.y;
+    const int scale = pixels <= (int64_t{1} << 22) ? scales[data[size - 1] & 7] : 32;
+    (void)reader.ReadReducedPixmap(*stream, 0, scale, nullptr, true, true);
     return 0;
 }
 

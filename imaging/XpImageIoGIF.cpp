@@ -76,15 +76,27 @@ void FillBackground(const GifFileType& gif, XpPixmapBase& pixmap) {
     }
 }
 
-// One line of indexes at (left, y); only the part inside the pixmap is drawn, and indexes
+// The most pixels that LZW data can give for each of its bytes: eight codes of the smallest
+// size, each a string of at most the code table's size. A picture larger than its data can
+// fill is refused before its pixmap is made, so that what a read costs follows the file.
+constexpr int64_t kMaxPixelsPerDataByte = 8 * 4096;
+
+// One line of indexes at (left, y) of the screen, drawn into the pixmap row `y` that shows it:
+// with a scale above 1 the pixmap holds every scale-th column from its own left, and only
+// those columns of the line are drawn. Only the part inside the pixmap is drawn, and indexes
 // that are transparent or beyond the colour map leave the pixel as it is.
-void DrawLine(const GifPixelType* line, int width, int left, int y, const ColorMapObject& map,
-              int transparent, XpPlaneBase& plane, int pixmapWidth) {
+void DrawLine(const GifPixelType* line, int width, int64_t left, int y, const ColorMapObject& map,
+              int transparent, XpPlaneBase& plane, int pixmapWidth, int scale) {
     uint8_t* row = plane.Row(y);
-    for (int i = 0; i < width; ++i) {
-        const int x = left + i;
+    // The first index of the line that falls on a column of the pixmap.
+    int64_t first = left >= 0 ? (scale - left % scale) % scale : -left;
+    for (int64_t i = first; i < width; i += scale) {
+        const int64_t x = (left + i) / scale;
         const int index = line[i];
-        if (x < 0 || x >= pixmapWidth || index == transparent || index >= map.ColorCount) {
+        if (x >= pixmapWidth) {
+            break;
+        }
+        if (index == transparent || index >= map.ColorCount) {
             continue;
         }
         const GifColorType& c = map.Colors[index];
@@ -96,27 +108,29 @@ void DrawLine(const GifPixelType* line, int width, int left, int y, const ColorM
 }
 
 // The part of the logical screen that the frames drawn so far cover: the pixmap is that
-// rectangle, so a screen far larger than its frames costs nothing.
+// rectangle, so a screen far larger than its frames costs nothing. With it, the bytes of LZW
+// data those frames hold.
 struct Cover {
     int64_t left = 0, top = 0, right = 0, bottom = 0;
+    int64_t dataBytes = 0;
     bool IsEmpty() const { return right <= left || bottom <= top; }
     int64_t Width() const { return right - left; }
     int64_t Height() const { return bottom - top; }
-    // Adds the current image's rectangle, clipped to the screen when the file has one.
+    // Adds the current image's rectangle, clipped to the screen.
     void Add(const GifFileType& gif) {
         const GifImageDesc& d = gif.Image;
-        int64_t l = d.Left, t = d.Top, r = int64_t{d.Left} + d.Width, b = int64_t{d.Top} + d.Height;
-        if (gif.SWidth > 0 && gif.SHeight > 0) {
-            l = std::max<int64_t>(l, 0);
-            t = std::max<int64_t>(t, 0);
-            r = std::min<int64_t>(r, gif.SWidth);
-            b = std::min<int64_t>(b, gif.SHeight);
-        }
+        const int64_t l = std::max<int64_t>(d.Left, 0);
+        const int64_t t = std::max<int64_t>(d.Top, 0);
+        const int64_t r = std::min<int64_t>(int64_t{d.Left} + d.Width, gif.SWidth);
+        const int64_t b = std::min<int64_t>(int64_t{d.Top} + d.Height, gif.SHeight);
         if (r <= l || b <= t) {
             return;
         }
         if (IsEmpty()) {
-            *this = Cover{l, t, r, b};
+            left = l;
+            top = t;
+            right = r;
+            bottom = b;
             return;
         }
         left = std::min(left, l);
@@ -126,14 +140,16 @@ struct Cover {
     }
 };
 
-// Steps over the current image's compressed data without decoding it.
-bool SkipImage(const XpGifLibrary* lib, GifFileType& gif) {
+// Steps over the current image's compressed data without decoding it, adding its bytes to
+// `dataBytes` (each block as giflib gives it, its length first).
+bool SkipImage(const XpGifLibrary* lib, GifFileType& gif, int64_t* dataBytes) {
     int codeSize = 0;
     GifByteType* block = nullptr;
     if (lib->DGifGetCode(&gif, &codeSize, &block) != GIF_OK) {
         return false;
     }
     while (block != nullptr) {
+        *dataBytes += block[0];
         if (lib->DGifGetCodeNext(&gif, &block) != GIF_OK) {
             return false;
         }
@@ -141,10 +157,11 @@ bool SkipImage(const XpGifLibrary* lib, GifFileType& gif) {
     return true;
 }
 
-// Reads every line of the current image and draws it into the pixmap, whose pixel (0, 0) is
-// the screen's (origin). Rows follow the interlace passes when the image is interlaced.
+// Reads the lines of the current image until its data ends and draws them into the pixmap,
+// whose pixel (0, 0) is the screen's (origin) and which holds every scale-th row and column.
+// Rows follow the interlace passes when the image is interlaced.
 void DrawImage(const XpGifLibrary* lib, GifFileType& gif, XpPixmapBase& pixmap, int transparent,
-               const Cover& origin) {
+               const Cover& origin, int scale) {
     const GifImageDesc& desc = gif.Image;
     if (desc.Width <= 0 || desc.Height <= 0) {
         return;
@@ -177,9 +194,10 @@ void DrawImage(const XpGifLibrary* lib, GifFileType& gif, XpPixmapBase& pixmap, 
             return;
         }
         const int64_t y = desc.Top + r - origin.top;
-        if (plane != nullptr && map != nullptr && y >= 0 && y < pixmap.GetHeight()) {
-            DrawLine(line.data(), desc.Width, static_cast<int>(desc.Left - origin.left),
-                     static_cast<int>(y), *map, transparent, *plane, pixmap.GetWidth());
+        if (plane != nullptr && map != nullptr && y >= 0 && y % scale == 0 &&
+            y / scale < pixmap.GetHeight()) {
+            DrawLine(line.data(), desc.Width, desc.Left - origin.left, static_cast<int>(y / scale),
+                     *map, transparent, *plane, pixmap.GetWidth(), scale);
         }
     }
 }
@@ -211,7 +229,7 @@ namespace {
 // given, its data is stepped over; with `draw`, the image is drawn into it. A graphic control
 // block sets the next image's transparent index and may make the type an animation.
 void WalkImages(const XpGifLibrary* lib, GifFileType& gif, uint64_t lastImage, Cover* cover,
-                XpPixmapBase* draw, const Cover& origin, XpFileType* type) {
+                XpPixmapBase* draw, const Cover& origin, int scale, XpFileType* type) {
     int transparent = -1;
     uint64_t images = 0;
     for (;;) {
@@ -227,9 +245,10 @@ void WalkImages(const XpGifLibrary* lib, GifFileType& gif, uint64_t lastImage, C
             if (cover != nullptr) {
                 cover->Add(gif);
             }
+            int64_t ignored = 0;
             if (draw != nullptr) {
-                DrawImage(lib, gif, *draw, transparent, origin);
-            } else if (!SkipImage(lib, gif)) {
+                DrawImage(lib, gif, *draw, transparent, origin, scale);
+            } else if (!SkipImage(lib, gif, cover != nullptr ? &cover->dataBytes : &ignored)) {
                 return;
             }
             transparent = -1;
@@ -259,6 +278,12 @@ void WalkImages(const XpGifLibrary* lib, GifFileType& gif, uint64_t lastImage, C
 std::unique_ptr<XpPixmapBase> XpImageIoGIF::Decode(XpAbstractFile& stream, int64_t offset,
                                                    bool probeOnly, XpFileType* type,
                                                    uint64_t frameIndex) {
+    return DecodeScaled(stream, offset, probeOnly, type, frameIndex, 1);
+}
+
+std::unique_ptr<XpPixmapBase> XpImageIoGIF::DecodeScaled(XpAbstractFile& stream, int64_t offset,
+                                                         bool probeOnly, XpFileType* type,
+                                                         uint64_t frameIndex, int scale) {
     XpFileType found = kXpFileTypeUnknown;
     auto report = [&] {
         if (type != nullptr) {
@@ -282,7 +307,7 @@ std::unique_ptr<XpPixmapBase> XpImageIoGIF::Decode(XpAbstractFile& stream, int64
             return nullptr;
         }
         found = kXpFileTypeGifPicture;
-        WalkImages(lib, *gif, probeOnly ? UINT64_MAX : frameIndex, &cover, nullptr, Cover{},
+        WalkImages(lib, *gif, probeOnly ? UINT64_MAX : frameIndex, &cover, nullptr, Cover{}, 1,
                    &found);
     }
     result_ = kXpOk;
@@ -290,33 +315,37 @@ std::unique_ptr<XpPixmapBase> XpImageIoGIF::Decode(XpAbstractFile& stream, int64
     if (probeOnly) {
         return nullptr;
     }
-    if (cover.IsEmpty()) {
-        result_ = kXpErrImageDecode;  // no frame shows anything
+    // No frame shows anything (a screen without width or height shows none), or the frames
+    // claim more pixels than their data could ever fill.
+    if (cover.IsEmpty() ||
+        cover.Width() * cover.Height() > kMaxPixelsPerDataByte * cover.dataBytes) {
+        result_ = kXpErrImageDecode;
         return nullptr;
     }
     if (!XpImageIoWithinPixelBudget(cover.Width(), cover.Height())) {
         result_ = kXpErrNotPossible;
         return nullptr;
     }
+    scale = std::max(scale, 1);
     GifFile gif = OpenGif(lib, stream, offset);
     std::unique_ptr<XpPixmapBase> pixmap(new (std::nothrow) XpPixmapBgr24NoHandle());
     if (gif == nullptr || pixmap == nullptr ||
-        pixmap->Create(static_cast<int>(cover.Width()), static_cast<int>(cover.Height())) !=
-            kXpOk) {
+        pixmap->Create(static_cast<int>((cover.Width() + scale - 1) / scale),
+                       static_cast<int>((cover.Height() + scale - 1) / scale)) != kXpOk) {
         result_ = gif == nullptr ? kXpErrImageDecode : kXpErrOutOfMemory;
         return nullptr;
     }
     FillBackground(*gif, *pixmap);
-    WalkImages(lib, *gif, frameIndex, nullptr, pixmap.get(), cover, nullptr);
+    WalkImages(lib, *gif, frameIndex, nullptr, pixmap.get(), cover, scale, nullptr);
     return pixmap;
 }
 
 std::unique_ptr<XpPixmapBase> XpImageIoGIF::ReadReducedPixmap(XpAbstractFile& stream,
-                                                              int64_t offset, int,
-                                                              XpImageIoProgressCallback* progress,
-                                                              bool convertToSrgb,
-                                                              bool applyOrientation) {
-    return ReadFittedPixmap(stream, offset, 0, 0, progress, convertToSrgb, applyOrientation);
+                                                              int64_t offset, int scale,
+                                                              XpImageIoProgressCallback*, bool,
+                                                              bool) {
+    XpFileType type = kXpFileTypeUnknown;
+    return DecodeScaled(stream, offset, false, &type, 0, scale);
 }
 
 std::unique_ptr<XpPixmapBase> XpImageIoGIF::ReadFittedPixmap(XpAbstractFile& stream, int64_t offset,
@@ -324,8 +353,24 @@ std::unique_ptr<XpPixmapBase> XpImageIoGIF::ReadFittedPixmap(XpAbstractFile& str
                                                              XpImageIoProgressCallback*, bool,
                                                              bool) {
     XpFileType type = kXpFileTypeUnknown;
-    std::unique_ptr<XpPixmapBase> pixmap = Decode(stream, offset, false, &type, 0);
-    if (pixmap == nullptr || maxWidth <= 0 || maxHeight <= 0) {
+    if (maxWidth <= 0 || maxHeight <= 0) {
+        return Decode(stream, offset, false, &type, 0);
+    }
+    // The frame is decoded at the largest power-of-two reduction that still holds the fitted
+    // size, then resampled to it: a large picture never costs its full size.
+    XpPointTemplate<int32_t> full;
+    int scale = 1;
+    if (GetImageSizeCore(stream, offset, &full, true) == kXpOk) {
+        int32_t w = 0;
+        int32_t h = 0;
+        XpFitSizeInside(full.x, full.y, maxWidth, maxHeight, w, h);
+        while (scale < (1 << 20) && (full.x + 2 * scale - 1) / (2 * scale) >= w &&
+               (full.y + 2 * scale - 1) / (2 * scale) >= h) {
+            scale *= 2;
+        }
+    }
+    std::unique_ptr<XpPixmapBase> pixmap = DecodeScaled(stream, offset, false, &type, 0, scale);
+    if (pixmap == nullptr) {
         return pixmap;
     }
     int32_t width = 0;
@@ -355,7 +400,7 @@ XpResult XpImageIoGIF::GetImageSizeCore(XpAbstractFile& stream, int64_t offset,
     }
     // The size of what the first frame covers: the size of the decoded picture.
     Cover cover;
-    WalkImages(lib, *gif, 0, &cover, nullptr, Cover{}, nullptr);
+    WalkImages(lib, *gif, 0, &cover, nullptr, Cover{}, 1, nullptr);
     if (cover.IsEmpty()) {
         return kXpErrImageDecode;
     }

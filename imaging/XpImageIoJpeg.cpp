@@ -38,11 +38,14 @@ constexpr int kPhotoshopHeaderSize = 14;
 constexpr int kIccHeaderSize = 14;
 constexpr int kExifHeaderSize = 6;
 
-// What the library may hold beside the pixmap: a multi-scan (progressive) picture keeps every
-// coefficient of the whole picture, two bytes each, whatever the output scale. This is what a
-// picture at the pixel budget needs with its colour halved both ways (the usual sampling);
-// beyond it the library ends the decode instead of allocating.
-constexpr long kMaxDecoderMemory = 768L * 1024 * 1024;
+// A multi-scan (progressive) picture keeps every coefficient of the whole picture, two bytes
+// each, whatever the output scale: 6 bytes a pixel without colour subsampling, 3 with the usual
+// halving both ways. This is what a 48-megapixel picture without subsampling needs, with room;
+// a frame header claiming more over a few bytes of scans would cost as much for every
+// thumbnail, so such a picture is a decode failure before the library allocates anything.
+constexpr int64_t kMaxCoefficientBytes = 320LL * 1024 * 1024;
+// What the library may hold in all: the coefficients and its own buffers of a few rows.
+constexpr long kMaxDecoderMemory = kMaxCoefficientBytes + 64L * 1024 * 1024;
 // Real progressive pictures have about ten scans; a file of thousands of tiny scans would
 // make the library pass over the whole coefficient buffer for each.
 constexpr int kMaxScans = 500;
@@ -125,6 +128,21 @@ XpResult LibraryErrorResult(const ErrorManager& error) {
     return error.pub.msg_code == JERR_NO_BACKING_STORE || error.pub.msg_code == JERR_OUT_OF_MEMORY
                ? kXpErrNotPossible
                : kXpErrImageDecode;
+}
+
+// The bytes of the coefficient buffer the library would keep for a multi-scan picture: each
+// component's blocks, rounded up to whole MCUs as the library allocates them.
+int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+    int64_t bytes = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        const int64_t h = std::max(comp.h_samp_factor, 1);
+        const int64_t v = std::max(comp.v_samp_factor, 1);
+        const int64_t across = (int64_t{comp.width_in_blocks} + h - 1) / h * h;
+        const int64_t down = (int64_t{comp.height_in_blocks} + v - 1) / v * v;
+        bytes += across * down * DCTSIZE2 * static_cast<int64_t>(sizeof(JCOEF));
+    }
+    return bytes;
 }
 
 // Called by the library after each row and while it gathers the scans of a multi-scan
@@ -495,6 +513,10 @@ std::unique_ptr<XpPixmapBase> XpImageIoJpeg::DecodeCore(bool wantThumbnail, XpAb
     // Every pixel of the picture passes through the decoder, whatever the scale.
     if (!XpImageIoWithinPixelBudget(cinfo.image_width, cinfo.image_height)) {
         result_ = kXpErrNotPossible;
+        return nullptr;
+    }
+    if (jpeg_has_multiple_scans(&cinfo) && CoefficientBytes(cinfo) > kMaxCoefficientBytes) {
+        result_ = kXpErrImageDecode;
         return nullptr;
     }
     if (scale >= 2) {

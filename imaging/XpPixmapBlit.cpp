@@ -481,6 +481,20 @@ XpResult XpPixmapDrawWithAlpha(XpPixmapBase& dst, int dx, int dy, int width, int
     return kXpOk;
 }
 
+XpResult XpPixmapDrawBgrWithAlpha(XpPixmapBase& dst, int dx, int dy, int width, int height,
+                                  const XpPixmapBase& src, int sx, int sy, int opacity) {
+    opacity &= 0xFF;
+    if (opacity == 0) {
+        return kXpOk;
+    }
+    if (opacity == 255) {
+        XpPixmapCopyRectBGR24(dst, dx, dy, width, height, src, sx, sy);
+    } else {
+        XpPixmapBlendBGR24(dst, dx, dy, width, height, src, sx, sy, opacity);
+    }
+    return kXpOk;
+}
+
 XpResult XpPixmapBoxReduce2(const XpPixmapBase& src, XpPixmapBase& dst) {
     return BoxReduce(src, dst, 2, 2);
 }

@@ -54,6 +54,10 @@ void XpPixmapBlendBgraOverBgraWithAlpha(XpPixmapBase& dst, int dx, int dy, int w
 [[nodiscard]] XpResult XpPixmapDrawWithAlpha(XpPixmapBase& dst, int dx, int dy, int width,
                                              int height, const XpPixmapBase& src, int sx, int sy,
                                              int opacity);
+// BGR onto BGR: opacity 0 draws nothing, 255 copies, else with XpPixmapBlendBGR24. Returns 0.
+[[nodiscard]] XpResult XpPixmapDrawBgrWithAlpha(XpPixmapBase& dst, int dx, int dy, int width,
+                                                int height, const XpPixmapBase& src, int sx, int sy,
+                                                int opacity);
 
 // Box reductions by 2, 4, 8 and 16 of a BGR source: Create on the destination with
 // ceil(width / N) x ceil(height / N) and fill it with the block means (truncated).

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/XpStringT.h"
@@ -132,6 +133,10 @@ class XpTiffTagDataBase {
     // another maker, whose own offsets count from the TIFF header. 0 when it may go anywhere.
     uint32_t GetFixedOffset() const { return fixedOffset_; }
     void SetFixedOffset(uint32_t offset) { fixedOffset_ = offset; }
+    // The bytes that stood right after such a value and keep their place with it: the values
+    // a maker note holds beyond the byte count its entry declares. Empty for most values.
+    const std::vector<uint8_t>& GetFixedTail() const { return fixedTail_; }
+    void SetFixedTail(std::vector<uint8_t> tail) { fixedTail_ = std::move(tail); }
 
   protected:
     XpTiffTagDataBase(const XpTiffTagDataBase&) = default;
@@ -139,6 +144,7 @@ class XpTiffTagDataBase {
     uint16_t tag_;
     uint32_t count_;
     uint32_t fixedOffset_ = 0;
+    std::vector<uint8_t> fixedTail_;
 };
 
 template <typename T>

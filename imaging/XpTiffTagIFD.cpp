@@ -244,13 +244,18 @@ bool XpTiffIsWrittenEntry(const XpTiffTagDataBase& entry) {
     return !entry.IsIfdList() || static_cast<const XpTiffTagDataIFD&>(entry).GetIfdCount() > 0;
 }
 
+bool XpTiffIsMakerNoteIfd(const XpTiffTagDataBase& entry) {
+    return entry.IsIfdList() && entry.GetTag() == kXpTiffTagMakerNote &&
+           static_cast<const XpTiffTagDataIFD&>(entry).GetIfdCount() == 1;
+}
+
 int64_t XpTiffWrittenDataSize(const XpTiffTagDataBase& entry) {
     if (!entry.IsIfdList()) {
         return entry.GetDataSize();
     }
     // The maker note's one IFD stands where its offset points; other lists write one offset
     // per IFD.
-    if (entry.GetTag() == kXpTiffTagMakerNote) {
+    if (XpTiffIsMakerNoteIfd(entry)) {
         return 4;
     }
     return 4 * int64_t{static_cast<const XpTiffTagDataIFD&>(entry).GetIfdCount()};
@@ -269,8 +274,7 @@ int64_t XpTiffTagIFD::GetWriteSize(bool recursive) const {
         }
         if (recursive && entry->IsIfdList()) {
             const auto& list = static_cast<const XpTiffTagDataIFD&>(*entry);
-            const int n = entry->GetTag() == kXpTiffTagMakerNote ? 1 : list.GetIfdCount();
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < list.GetIfdCount(); ++i) {
                 size += list.GetIfd(i)->GetWriteSize(true);
             }
         }

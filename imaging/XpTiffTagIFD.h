@@ -103,5 +103,8 @@ class XpTiffTagIFD {
 // Whether an IFD-list entry is written, and the bytes its value takes when written (4 per IFD).
 bool XpTiffIsWrittenEntry(const XpTiffTagDataBase& entry);
 int64_t XpTiffWrittenDataSize(const XpTiffTagDataBase& entry);
+// Whether the entry is a maker note of one IFD, written as UNDEFINED bytes holding that IFD; a
+// maker note of several IFDs is written as a list of their offsets, as any other list.
+bool XpTiffIsMakerNoteIfd(const XpTiffTagDataBase& entry);
 // The first IFD of the IFD-list entry `tag` of `parent`, created (entry and IFD) when missing.
 XpTiffTagIFD* XpTiffEnsureSubIfd(XpTiffTagIFD& parent, uint16_t tag);

@@ -26,6 +26,10 @@ constexpr uint16_t kTagImageUniqueId = 42016;
 constexpr uint16_t kTagInterColorProfile = 34675;
 constexpr uint16_t kTagColorSpace = 40961;
 constexpr uint16_t kTagInteropIndex = 1;
+constexpr uint16_t kTagStripOffsets = 273;
+constexpr uint16_t kTagJpegInterchangeFormat = 513;
+// The most bytes kept after a maker note that keeps its place: what one EXIF segment holds.
+constexpr uint64_t kMaxFixedTail = 65536;
 
 // The state of one block being read.
 struct ReadContext {
@@ -37,6 +41,10 @@ struct ReadContext {
     bool bigEndian;
     int mode;
     int ifdsRead = 0;
+    // Where the block's known parts begin (from the base): every IFD, every out-of-line value
+    // and the data that strip and thumbnail offsets point at. What lies between a maker note's
+    // counted bytes and the next of them is the maker note's own.
+    std::vector<uint64_t> starts;
     // Positions of the IFDs from the top of the tree down to the one being read.
     std::vector<uint64_t> path;
     // Tags met in the IFD whose entries are being read (one bit per tag number).
@@ -84,6 +92,7 @@ bool ReadIfd(ReadContext& ctx, XpTiffTagIFD& ifd, uint64_t& offset) {
         return false;
     }
     ++ctx.ifdsRead;
+    ctx.starts.push_back(p - ctx.base);
     uint16_t n = 0;
     if (!src.ReadU16(p, ctx.bigEndian, &n)) {
         return false;
@@ -138,9 +147,13 @@ bool ReadIfd(ReadContext& ctx, XpTiffTagIFD& ifd, uint64_t& offset) {
             complete = false;
             break;
         }
+        uint32_t valueOffset = 0;
+        if ((dataSize > 4 || tag == kTagStripOffsets || tag == kTagJpegInterchangeFormat) &&
+            src.ReadU32(at + 8, ctx.bigEndian, &valueOffset)) {
+            ctx.starts.push_back(valueOffset);
+        }
         // A maker note kept as bytes keeps its place: its own offsets may count from the
         // TIFF header.
-        uint32_t valueOffset = 0;
         if (tag == kXpTiffTagMakerNote && !entry->IsIfdList() && dataSize > 4 &&
             src.ReadU32(at + 8, ctx.bigEndian, &valueOffset)) {
             entry->SetFixedOffset(valueOffset);
@@ -202,9 +215,48 @@ bool ReadIfd(ReadContext& ctx, XpTiffTagIFD& ifd, uint64_t& offset) {
                 list.AddIfd(std::move(sub));
             }
         }
+        // Only a maker note of one IFD is written as one: the IFDs of a longer list are
+        // written as the IFDs of any list, so that none is dropped.
+        for (int j = 0; isMakerNote && j < list.GetIfdCount(); ++j) {
+            list.GetIfd(j)->SetMakerNote(list.GetIfdCount() == 1);
+        }
     }
     ctx.path.pop_back();
     return true;
+}
+
+// Gives every value of the tree that keeps its place the bytes after it up to the next known
+// part of the block (ctx.starts), at most kMaxFixedTail: the values a maker note keeps beyond
+// its declared count stay with it.
+void KeepFixedTails(const ReadContext& ctx, XpTiffTagIFD& ifd) {
+    for (int e = 0; e < ifd.GetEntryCount(); ++e) {
+        XpTiffTagDataBase& entry = *ifd.GetEntry(e);
+        if (entry.IsIfdList()) {
+            auto& list = static_cast<XpTiffTagDataIFD&>(entry);
+            for (int i = 0; i < list.GetIfdCount(); ++i) {
+                KeepFixedTails(ctx, *list.GetIfd(i));
+            }
+            continue;
+        }
+        if (entry.GetFixedOffset() == 0) {
+            continue;
+        }
+        const uint64_t from = uint64_t{entry.GetFixedOffset()} + entry.GetDataSize();
+        const uint64_t size = ctx.source.GetSize();
+        if (ctx.base + from >= size) {
+            continue;
+        }
+        uint64_t to = std::min(size - ctx.base, from + kMaxFixedTail);
+        for (const uint64_t start : ctx.starts) {
+            if (start >= from && start < to) {
+                to = start;
+            }
+        }
+        std::vector<uint8_t> tail(static_cast<size_t>(to - from));
+        if (!tail.empty() && ctx.source.ReadAt(ctx.base + from, tail.data(), tail.size())) {
+            entry.SetFixedTail(std::move(tail));
+        }
+    }
 }
 
 // Free space of a block being laid out: everything from the first byte after the header, less
@@ -314,10 +366,13 @@ void ReserveFixedValues(const XpTiffTagIFD& ifd, BlockSpace& space,
         if (entry.GetFixedOffset() == 0 || size <= 4) {
             continue;
         }
-        // With its pad byte, as a value laid out anew is, where the next byte is free: a block
-        // written and read back then writes to the same bytes again.
+        // With the bytes that went with it, else with its pad byte, as a value laid out anew
+        // is, where the next byte is free: a block written and read back then writes to the
+        // same bytes again.
         const uint64_t at = entry.GetFixedOffset();
-        if (space.Reserve(at, size + (size & 1)) || space.Reserve(at, size)) {
+        const uint64_t tail = entry.GetFixedTail().size();
+        if (tail > 0 ? space.Reserve(at, size + tail)
+                     : space.Reserve(at, size + (size & 1)) || space.Reserve(at, size)) {
             fixed.push_back(&entry);
         }
     }
@@ -366,7 +421,7 @@ uint64_t WriteIfd(BlockWriter& w, BlockSpace& space, XpTiffTagIFD& ifd,
         w.U16(field, entry.GetTag());
         if (entry.IsIfdList()) {
             auto& list = static_cast<XpTiffTagDataIFD&>(entry);
-            if (entry.GetTag() == kXpTiffTagMakerNote) {
+            if (XpTiffIsMakerNoteIfd(entry)) {
                 XpTiffTagIFD* sub = list.GetIfd(0);
                 sub->SortEntries();
                 w.U16(field + 2, XpTiffTagTypeUndefined::kCode);
@@ -411,6 +466,9 @@ uint64_t WriteIfd(BlockWriter& w, BlockSpace& space, XpTiffTagIFD& ifd,
             }
             w.U32(field + 8, static_cast<uint32_t>(to - inner));
             w.Bytes(to, value.data(), keeps ? dataSize : even);
+            if (keeps && !entry.GetFixedTail().empty()) {
+                w.Bytes(to + dataSize, entry.GetFixedTail().data(), entry.GetFixedTail().size());
+            }
         } else {
             value.resize(4, 0);
             w.Bytes(field + 8, value.data(), 4);
@@ -570,6 +628,9 @@ bool XpTiffTagManager::ReadBlock(const XpTiffByteSource& source, uint64_t base, 
             break;
         }
         position = next;
+    }
+    for (int i = 0; i < root_->GetIfdCount(); ++i) {
+        KeepFixedTails(ctx, *root_->GetIfd(i));
     }
     return true;
 }

@@ -56,8 +56,10 @@ ALLOWED = {
     "plugins/mpffmpeg": ["platform", "imaging", "plugins/mpffmpeg"],
     "testing": ["platform", "testing", HOST_LOW],
     # The fuzz targets drive the readers of every layer below the GUI and use the tests' fixture
-    # builders for their seeds.
-    "fuzz": LOW + ["tools/mpthumb", "libs/mp4probe", "fuzz"],
+    # builders for their seeds; of the main window's layer only its command-line reader, which
+    # stands on the platform alone.
+    "fuzz": LOW + ["tools/mpthumb", "libs/mp4probe", "libs/stgdevinfo", "fuzz",
+                   "app/HxCommandLine.h"],
 }
 for g in GUI:
     ALLOWED[g] = LOW + GUI + ["plugins/mpffmpeg", "plugins/filters"]
@@ -179,7 +181,9 @@ def main():
                     if target is None:
                         problems.append(f'{rel}:{lineno}: include "{inc}" by its path from the top folder')
                         continue
-                    if not any(target == a or target.startswith(a + "/") for a in allowed):
+                    # An allowed entry is a layer folder, or one header of another layer.
+                    if not any(target == a or target.startswith(a + "/") or inc == a
+                               for a in allowed):
                         problems.append(f'{rel}:{lineno}: {layer} may not include "{inc}" ({target})')
                         continue
                     why = window_system_problem(rel, layer, inc, target)

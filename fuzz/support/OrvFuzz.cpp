@@ -81,22 +81,6 @@ std::string OrvFuzzWriteWorkFile(const std::string& name, const uint8_t* data, s
     return path;
 }
 
-bool OrvFuzzHasLargeJpegFrame(const uint8_t* data, size_t size) {
-    // FF Cn (n = 0..F except 4, 8 and C), length, precision, height, width.
-    for (size_t i = 0; i + 9 <= size; ++i) {
-        if (data[i] != 0xFF || (data[i + 1] & 0xF0) != 0xC0 || data[i + 1] == 0xC4 ||
-            data[i + 1] == 0xC8 || data[i + 1] == 0xCC) {
-            continue;
-        }
-        const int64_t height = data[i + 5] << 8 | data[i + 6];
-        const int64_t width = data[i + 7] << 8 | data[i + 8];
-        if (width * height > kOrvFuzzMaxPixels) {
-            return true;
-        }
-    }
-    return false;
-}
-
 OrvFuzzStream::OrvFuzzStream(const uint8_t* data, size_t size)
     : copy_(data, data + size),
       file_(copy_.data(), static_cast<int64_t>(copy_.size()), XpBufferOwnership::kBorrowed) {}

@@ -65,11 +65,3 @@ class OrvFuzzStream {
     std::vector<uint8_t> copy_;
     XpMemoryFile file_;
 };
-
-// The picture size, in pixels, beyond which the targets do not decode: the readers allocate the
-// whole picture (up to 2 GB), which the fuzzer's memory limit would report as a fault.
-constexpr int64_t kOrvFuzzMaxPixels = int64_t{1} << 20;
-// Whether a JPEG frame header (SOFn) anywhere in the bytes declares more pixels than that: the
-// readers decode embedded JPEG pictures (previews, thumbnails, side-file frames) whole, so the
-// targets refuse such inputs before the readers see them.
-bool OrvFuzzHasLargeJpegFrame(const uint8_t* data, size_t size);

@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -492,23 +493,128 @@ void HostCanvas::TextOut(XpPoint topLeft, std::u16string_view text) {
     impl_->DrawLine(topLeft.x, topLeft.y, line, metrics, nullptr);
 }
 
-void HostCanvas::StrokeAndFillTextPath(XpPoint topLeft, std::u16string_view text, XpColorRef color,
-                                       int width) {
+namespace {
+
+// The top-left corner of a line's box (width, ascent + descent) from its reference point.
+QPoint BoxOffset(uint32_t align, int width, int ascent, int descent) {
+    int x = 0;
+    if ((align & HostTextAlign::kCenter) == HostTextAlign::kCenter) {
+        x = -width / 2;
+    } else if ((align & HostTextAlign::kRight) != 0) {
+        x = -width;
+    }
+    int y = 0;
+    if ((align & HostTextAlign::kBaseline) == HostTextAlign::kBaseline) {
+        y = -ascent;
+    } else if ((align & HostTextAlign::kBottom) != 0) {
+        y = -(ascent + descent);
+    }
+    return {x, y};
+}
+
+// Paints a line's box upright into a transparent picture with `margin` pixels around it (for
+// what reaches past the box), turns the picture by quarter turns counter-clockwise and draws it
+// about the reference point.
+template <typename Paint>
+void DrawTurnedBox(QPainter& target, XpPoint reference, uint32_t align, int quarterTurns,
+                   const QFontMetrics& metrics, int width, int margin, Paint paint) {
+    const int height = metrics.ascent() + metrics.descent();
+    const QPoint box = BoxOffset(align, width, metrics.ascent(), metrics.descent());
+    QImage upright(width + 2 * margin, height + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    upright.fill(Qt::transparent);
+    {
+        QPainter p(&upright);
+        paint(p, QPoint(margin, margin));
+    }
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    QTransform turn;
+    turn.rotate(-90.0 * turns);
+    const QRectF area =
+        turn.mapRect(QRectF(box.x() - margin, box.y() - margin, upright.width(), upright.height()));
+    const QImage turned = turns == 0 ? upright : upright.transformed(turn);
+    target.drawImage(QPoint(reference.x + static_cast<int>(std::lround(area.left())),
+                            reference.y + static_cast<int>(std::lround(area.top()))),
+                     turned);
+}
+
+}  // namespace
+
+void HostCanvas::RoundRect(const XpRect& rect, int radius, XpColorRef fill, XpColorRef outline,
+                           int width) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    if (rect.IsEmpty()) {
+        return;
+    }
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    const int r = std::max(radius, 0);
+    const int w = std::clamp(width, 0, std::min(rect.GetWidth(), rect.GetHeight()) / 2);
+    QPainterPath outer;
+    outer.addRoundedRect(QRectF(rect.left, rect.top, rect.GetWidth(), rect.GetHeight()), r, r);
+    QPainterPath inner;
+    inner.addRoundedRect(
+        QRectF(rect.left + w, rect.top + w, rect.GetWidth() - 2 * w, rect.GetHeight() - 2 * w),
+        std::max(r - w, 0), std::max(r - w, 0));
+    if (w > 0) {
+        p.setBrush(ToQColor(outline));
+        p.drawPath(outer.subtracted(inner));
+    }
+    p.setBrush(ToQColor(fill));
+    p.drawPath(inner);
+    p.restore();
+}
+
+void HostCanvas::DrawTextTurned(XpPoint reference, std::u16string_view text, uint32_t align,
+                                int quarterTurns) {
     XP_DCHECK_ON_THREAD(impl_->thread);
     if (text.empty()) {
         return;
     }
     const QFont font = impl_->QtFont();
-    QPainterPath path;
-    path.addText(QPointF(topLeft.x, topLeft.y + QFontMetrics(font).ascent()), font,
-                 ToQString(text));
-    QPainter& p = *impl_->painter;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(ToQColor(color), std::max(width, 1), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(ToQColor(color));
-    p.drawPath(path);
-    p.restore();
+    const QFontMetrics metrics(font);
+    const QString s = ToQString(text);
+    const int width = metrics.horizontalAdvance(s);
+    const int height = metrics.ascent() + metrics.descent();
+    const Impl& d = *impl_;
+    DrawTurnedBox(*d.painter, reference, align, quarterTurns, metrics, width, height / 2,
+                  [&](QPainter& p, QPoint at) {
+                      if (d.mode == HostBackMode::Opaque) {
+                          p.fillRect(QRect(at.x(), at.y(), width, height), ToQColor(d.back));
+                      }
+                      p.setFont(font);
+                      p.setPen(ToQColor(d.text));
+                      p.drawText(QPoint(at.x(), at.y() + metrics.ascent()), s);
+                  });
+}
+
+void HostCanvas::StrokeAndFillTextPath(XpPoint reference, std::u16string_view text, uint32_t align,
+                                       int quarterTurns, XpColorRef color, int width) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    if (text.empty()) {
+        return;
+    }
+    const QFont font = impl_->QtFont();
+    const QFontMetrics metrics(font);
+    const QString s = ToQString(text);
+    const int pen = std::max(width, 1);
+    DrawTurnedBox(
+        *impl_->painter, reference, align, quarterTurns, metrics, metrics.horizontalAdvance(s),
+        metrics.height() / 2 + pen, [&](QPainter& p, QPoint at) {
+            QPainterPath path;
+            path.addText(QPointF(at.x(), at.y() + metrics.ascent()), font, s);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(ToQColor(color), pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(ToQColor(color));
+            p.drawPath(path);
+        });
+}
+
+void HostCanvas::StrokeAndFillTextPath(XpPoint topLeft, std::u16string_view text, XpColorRef color,
+                                       int width) {
+    StrokeAndFillTextPath(topLeft, text, HostTextAlign::kLeft | HostTextAlign::kTop, 0, color,
+                          width);
 }
 
 XpRectTemplate<int32_t> HostCanvas::GetClipBox() const {

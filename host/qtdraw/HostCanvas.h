@@ -41,6 +41,17 @@ struct HostEdge {
     static constexpr uint32_t kBump = kRaisedOuter | kSunkenInner;
 };
 
+// Where a line's reference point lies on its box: left, right or centre; top, bottom or
+// baseline (the program's text-alignment values).
+struct HostTextAlign {
+    static constexpr uint32_t kLeft = 0;
+    static constexpr uint32_t kRight = 2;
+    static constexpr uint32_t kCenter = 6;
+    static constexpr uint32_t kTop = 0;
+    static constexpr uint32_t kBottom = 8;
+    static constexpr uint32_t kBaseline = 24;
+};
+
 struct HostTextResult {
     XpRect rect;          // the box the text takes
     std::u16string text;  // the text as drawn (shortened by an ellipsis), lines joined by "\n"
@@ -95,6 +106,10 @@ class HostCanvas final : public IXpDeviceContext {
     void Bezier(std::span<const XpPoint> points, XpColorRef color, int width = 1);
     void Ellipse(const XpRect& rect, XpColorRef fill);
     void Ellipse(const XpRect& rect, XpColorRef fill, XpColorRef outline);
+    // A rectangle with corners rounded by `radius`, its edge `width` pixels wide inside the
+    // rectangle in the outline colour (none for width 0), filled inside; never antialiased, so
+    // the pixels beyond the rounded corners stay as they were.
+    void RoundRect(const XpRect& rect, int radius, XpColorRef fill, XpColorRef outline, int width);
     // The rectangle of a 24-bit BGR or 32-bit BGRA pixmap 1:1 at `to`, at an opacity (255
     // opaque), over what lies beneath; BGRA pixels blend by their alpha.
     void DrawPixmap(XpPoint to, const XpPixmapBase& source, const XpRect& sourceRect,
@@ -106,9 +121,17 @@ class HostCanvas final : public IXpDeviceContext {
     HostTextResult DrawText(std::u16string_view text, const XpRect& rect, uint32_t flags);
     // One line with its top-left corner at the point, unclipped.
     void TextOut(XpPoint topLeft, std::u16string_view text);
-    // The outline of one line placed as TextOut places it: the glyphs' path in the selected font
-    // stroked `width` pixels wide with round joins and filled, in the colour, never antialiased
-    // (the edge of outlined numbers).
+    // One line placed by its reference point (HostTextAlign: one horizontal and one vertical
+    // value) and turned by quarter turns counter-clockwise about that point. The line is drawn
+    // upright and its pixels turned, so a turned line is exactly the upright one turned.
+    void DrawTextTurned(XpPoint reference, std::u16string_view text, uint32_t align,
+                        int quarterTurns);
+    // The outline of one line: the glyphs' path in the selected font stroked `width` pixels
+    // wide with round joins and filled, in the colour, never antialiased (the edge of outlined
+    // numbers); placed and turned as DrawTextTurned places it.
+    void StrokeAndFillTextPath(XpPoint reference, std::u16string_view text, uint32_t align,
+                               int quarterTurns, XpColorRef color, int width);
+    // The same with its top-left corner at the point, upright.
     void StrokeAndFillTextPath(XpPoint topLeft, std::u16string_view text, XpColorRef color,
                                int width);
 

@@ -525,11 +525,12 @@ HostRegistryStatus HostRegistryStore::DeleteKeyTree(std::u16string_view path) {
             return status;
         }
         // Values go with their keys (ON DELETE CASCADE); the keys of the tree in one statement.
-        Statement del(
-            db_,
-            "WITH RECURSIVE tree(id) AS ("
-            " SELECT ?1 UNION ALL SELECT key.id FROM key JOIN tree ON key.parent = tree.id)"
-            " DELETE FROM key WHERE id IN tree");
+        // UNION keeps each key once, so that a damaged file whose keys lead back to a key of
+        // the tree ends the walk instead of growing it for ever.
+        Statement del(db_,
+                      "WITH RECURSIVE tree(id) AS ("
+                      " SELECT ?1 UNION SELECT key.id FROM key JOIN tree ON key.parent = tree.id)"
+                      " DELETE FROM key WHERE id IN tree");
         del.Bind(1, id);
         const int rc = del.Step();
         if (rc != SQLITE_DONE) {

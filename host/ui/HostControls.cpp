@@ -152,6 +152,7 @@ void HostButton::SetDefault(bool isDefault) {
 
 void HostButton::Click() {
     if (kind_ == Kind::OwnerDraw) {
+        OnClick();
         NotifyParent(HostNotify::kClicked);
     } else if (auto* b = qobject_cast<QAbstractButton*>(OuterWidget())) {
         b->click();
@@ -174,6 +175,8 @@ void HostButton::ShowPushed(bool pushed) {
 }
 
 void HostButton::OnDrawItem(HostCanvas&, const HostButtonDrawItem&) {}
+
+void HostButton::OnClick() {}
 
 void HostButton::OnPaint(HostCanvas& canvas) {
     if (kind_ != Kind::OwnerDraw) {
@@ -212,6 +215,7 @@ void HostButton::OnMouseUp(HostMouseButton button, const HostMouse& mouse) {
         ReleaseCapture();
     }
     if (inside) {
+        OnClick();
         NotifyParent(HostNotify::kClicked);
     }
 }
@@ -263,6 +267,7 @@ bool HostButton::OnKeyDown(HostKey key, HostModifiers modifiers) {
         return true;
     }
     if (key == HostKey::Return) {
+        OnClick();
         NotifyParent(HostNotify::kClicked);
         return true;
     }
@@ -275,6 +280,7 @@ bool HostButton::OnKeyUp(HostKey key, HostModifiers) {
     }
     keyPushed_ = false;
     ShowPushed(false);
+    OnClick();
     NotifyParent(HostNotify::kClicked);
     return true;
 }

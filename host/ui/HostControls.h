@@ -54,6 +54,8 @@ class HostButton : public HostWindow {
     QWidget* OnCreateWidget(QWidget* parent) override;
     // Owner-drawn buttons: paints the button in its state, enabled or not.
     virtual void OnDrawItem(HostCanvas& canvas, const HostButtonDrawItem& item);
+    // Owner-drawn buttons: each click (mouse, keys or Click), before the parent hears kClicked.
+    virtual void OnClick();
     void OnPaint(HostCanvas& canvas) override;
     void OnMouseDown(HostMouseButton button, const HostMouse& mouse) override;
     void OnMouseUp(HostMouseButton button, const HostMouse& mouse) override;

@@ -49,6 +49,8 @@ HostDropEffect HostDrag::Run(HostWindow& from, std::shared_ptr<const HostDataSou
     if (widget == nullptr || !source || source->IsEmpty()) {
         return HostDropEffect::None;
     }
+    // The drag takes the pointer: a press that a window's capture waits on cannot end.
+    HostWindow::ReleaseCapture();
     QPointer<QDrag> drag = new QDrag(widget);
     drag->setMimeData(new HostMimeData(std::move(source), HostDataSource::Target::Drag));
     const QImage picture = HostDragImageToQImage(image);

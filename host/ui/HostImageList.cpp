@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/qtdraw/HostCanvas.h"
+#include "host/ui/HostIcon.h"
 #include "host/ui/HostImageListPrivate.h"
 
 namespace {
@@ -197,6 +198,20 @@ void HostImageList::Draw(HostCanvas& canvas, int index, XpPoint to, uint8_t opac
 
 const XpPixmapBase* HostImageList::Image(int index) const {
     return index >= 0 && index < Count() ? cells_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int HostImageList::AddIcon(const HostIcon& icon) {
+    XpPixmapBgraHeap picture;
+    if (!icon.ToPixmap({width_, height_}, &picture)) {
+        return -1;
+    }
+    return Add(picture, 0, 0);
+}
+
+bool HostImageList::ReplaceIcon(int index, const HostIcon& icon) {
+    XpPixmapBgraHeap picture;
+    return index >= 0 && index < Count() && icon.ToPixmap({width_, height_}, &picture) &&
+           Replace(index, picture, 0, 0);
 }
 
 QPixmap HostImageListPixmap(const HostImageList& list, int index, int overlay) {

@@ -20,6 +20,7 @@
 #include "platform/XpRectTemplate.h"
 
 class HostCanvas;
+class HostIcon;
 
 enum class HostImageMirror { No, Yes };
 
@@ -46,6 +47,10 @@ class HostImageList {
     // Replaces a cell; false outside.
     bool Replace(int index, const XpPixmapBase& source, int x, int y,
                  HostImageMirror mirror = HostImageMirror::No);
+    // An icon drawn at the cell size as a new cell; its index, -1 for an empty icon.
+    int AddIcon(const HostIcon& icon);
+    // Replaces a cell with an icon; false outside or for an empty icon.
+    bool ReplaceIcon(int index, const HostIcon& icon);
     void Remove(int index);
     void Clear() {
         cells_.clear();

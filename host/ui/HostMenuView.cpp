@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWidgetAction>
 
@@ -29,6 +33,20 @@ namespace {
 
 // System commands (0xF000 and up) are never disabled for want of a handler.
 constexpr uint32_t kFirstSystemCommand = 0xF000;
+
+// The shown menu: its top popup while Track runs, the hook for it and for the next Track.
+struct Tracking {
+    QPointer<QMenu> top;
+    bool active = false;
+    bool cancelled = false;
+    HostMenuTrackHook next;
+    HostMenuTrackHook hook;
+};
+
+Tracking& CurrentTracking() {
+    static Tracking tracking;
+    return tracking;
+}
 
 struct Scripts {
     std::deque<uint32_t> choices;
@@ -166,6 +184,55 @@ void ConnectSelect(QMenu& q, Session& s) {
     });
 }
 
+// Hands the input of the open popups to the track hook first.
+class TrackHookFilter final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        Tracking& t = CurrentTracking();
+        if (menu == nullptr || !t.hook) {
+            return false;
+        }
+        HostMenuTrackEvent e;
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                e.kind = HostMenuTrackEvent::Kind::Key;
+                e.key = HostKeyFromQt(key->key(), key->modifiers());
+                e.modifiers = HostKeyModifiers(key->modifiers());
+                break;
+            }
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonPress: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                e.kind = event->type() == QEvent::MouseMove ? HostMenuTrackEvent::Kind::MouseMove
+                                                            : HostMenuTrackEvent::Kind::MouseDown;
+                const QPoint g = mouse->globalPosition().toPoint();
+                e.screen = {g.x(), g.y()};
+                e.modifiers = HostKeyModifiers(mouse->modifiers());
+                break;
+            }
+            default:
+                return false;
+        }
+        for (QWidget* up = menu->parentWidget(); qobject_cast<QMenu*>(up) != nullptr;
+             up = up->parentWidget()) {
+            ++e.depth;
+        }
+        if (QAction* active = menu->activeAction()) {
+            const qlonglong data = active->data().toLongLong();
+            e.activePopup = data < 0 || active->menu() != nullptr;
+            e.activeCommand = e.activePopup ? 0 : static_cast<uint32_t>(data);
+        }
+        // The hook may end the tracking (and with it this filter's menu): keep it alive.
+        const HostMenuTrackHook hook = t.hook;
+        return hook(e);
+    }
+};
+
 void Fill(QMenu& q, HostMenu& model, Session& s) {
     q.clear();
     for (int i = 0; i < model.Count(); ++i) {
@@ -177,6 +244,7 @@ void Fill(QMenu& q, HostMenu& model, Session& s) {
             case HostMenuItemKind::Popup: {
                 auto* sub = new QMenu(HostToQString(item.text), &q);
                 ConnectSelect(*sub, s);
+                sub->installEventFilter(new TrackHookFilter(sub));
                 QAction* entry = q.addMenu(sub);
                 entry->setEnabled(item.enabled);
                 entry->setData(QVariant::fromValue(static_cast<qlonglong>(-1 - i)));
@@ -326,6 +394,8 @@ HostPoint HostMenuView::Place(HostSize size, uint32_t flags, HostPoint point,
 uint32_t HostMenuView::Track(const HostMenu& menu, uint32_t flags, HostPoint point,
                              const HostRect* exclude, HostWindowHandle owner) {
     XP_DCHECK(HostUiWait::IsUiThread());
+    // The popup takes the pointer: a press that a window's capture waits on cannot end.
+    HostWindow::ReleaseCapture();
     HostWindow* ownerWindow = HostWindow::FromHandle(owner);
     uint32_t chosen = 0;
     Scripts& scripts = TestScripts();
@@ -346,13 +416,36 @@ uint32_t HostMenuView::Track(const HostMenu& menu, uint32_t flags, HostPoint poi
         QMenu top;
         ConnectSelect(top, session);
         Fill(top, model, session);
+        Tracking& t = CurrentTracking();
+        t.hook = std::move(t.next);
+        t.next = nullptr;
         if (!top.isEmpty()) {
+            TrackHookFilter filter;
+            top.installEventFilter(&filter);
+            t.top = &top;
+            t.active = true;
+            t.cancelled = false;
+            if ((flags & HostTrack::kSelectFirst) != 0) {
+                // Once the menu shows (exec makes no item active).
+                QTimer::singleShot(0, &top, [&top] {
+                    for (QAction* action : top.actions()) {
+                        if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
+                            top.setActiveAction(action);
+                            break;
+                        }
+                    }
+                });
+            }
             const QSize hint = top.sizeHint();
             const HostPoint at = Place({hint.width(), hint.height()}, flags, point, exclude,
                                        WorkAreaAt(point), RightToLeft());
             top.exec(QPoint(at.x, at.y));
+            t.active = false;
+            t.top = nullptr;
         }
-        chosen = session.chosen;
+        t.hook = nullptr;
+        chosen = t.cancelled ? 0 : session.chosen;
+        t.cancelled = false;
         HostMenuSelect closed;
         closed.closed = true;
         Select(session, closed);
@@ -361,6 +454,39 @@ uint32_t HostMenuView::Track(const HostMenu& menu, uint32_t flags, HostPoint poi
         HostMessageQueue::Instance().Post(owner, HostMsg::kCommand, chosen, 0);
     }
     return chosen;
+}
+
+void HostMenuView::SetNextTrackHook(HostMenuTrackHook hook) {
+    CurrentTracking().next = std::move(hook);
+}
+
+void HostMenuView::CancelTracking() {
+    Tracking& t = CurrentTracking();
+    if (!t.active || !t.top) {
+        return;
+    }
+    t.cancelled = true;
+    // The innermost popup first: the open sub-menus, then the tracked menu.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        QWidget* up = popup;
+        while (up != nullptr && up != t.top) {
+            up = up->parentWidget();
+        }
+        if (up == nullptr) {
+            break;  // a popup of someone else's
+        }
+        popup->close();
+        if (popup == t.top) {
+            return;
+        }
+    }
+    if (t.top && t.top->isVisible()) {
+        t.top->close();
+    }
+}
+
+bool HostMenuView::IsTracking() {
+    return CurrentTracking().active;
 }
 
 void HostMenuView::ScriptForTesting(uint32_t command) {

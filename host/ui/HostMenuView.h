@@ -11,17 +11,38 @@
 // command is returned; without kReturnCommand it is also posted to the owner as kCommand. Tests
 // script the next choices instead of showing (ScriptForTesting): the popups on the way to the
 // scripted item are prepared as they would be, and an item that is missing or disabled there
-// cannot be chosen (0). UI thread only.
+// cannot be chosen (0). While a menu shows, a hook set for that Track sees the input of its
+// popups first (a tool bar's menus move to the next button on Left and Right), and
+// CancelTracking closes it. UI thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "host/uicore/HostGeometry.h"
+#include "host/uicore/HostKeys.h"
 #include "host/uicore/HostMenu.h"
 
 class HostWindow;
+
+// Input to an open popup of a tracked menu, as the track hook sees it.
+struct HostMenuTrackEvent {
+    enum class Kind { Key, MouseMove, MouseDown };
+    Kind kind = Kind::Key;
+    HostKey key = HostKey::None;  // Key
+    HostModifiers modifiers;
+    HostPoint screen;  // the pointer (mouse input)
+    int depth = 0;     // the popup it is for: 0 the tracked menu, 1 a sub-menu of it, ...
+    // That popup's active item: its command, 0 when none or a sub-menu's entry (then
+    // activePopup).
+    uint32_t activeCommand = 0;
+    bool activePopup = false;
+};
+
+// True eats the event: the popup does not get it.
+using HostMenuTrackHook = std::function<bool(const HostMenuTrackEvent&)>;
 
 class HostMenuView final : public IHostMenuPresenter {
   public:
@@ -40,6 +61,13 @@ class HostMenuView final : public IHostMenuPresenter {
     // The top-left corner of a menu of `size` tracked at `point` with `flags`.
     static HostPoint Place(HostSize size, uint32_t flags, HostPoint point, const HostRect* exclude,
                            const HostRect& workArea, bool rightToLeft);
+
+    // The hook for the next Track that shows a menu; it ends with that Track.
+    static void SetNextTrackHook(HostMenuTrackHook hook);
+    // Closes the shown menu's popups: its Track answers 0. Nothing when no menu shows.
+    static void CancelTracking();
+    // True while Track shows a menu.
+    static bool IsTracking();
 
     // The next Track chooses `command` (0: dismissed) without showing; several queue up.
     static void ScriptForTesting(uint32_t command);

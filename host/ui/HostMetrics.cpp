@@ -25,6 +25,9 @@ struct Values {
     uint32_t doubleClickOverride = 0;
     bool wheelOverridden = false;
     uint32_t wheelOverride = 0;
+    bool tipEffectsOverridden = false;
+    bool tipAnimation = false;
+    bool tipFade = false;
 };
 
 Values& V() {
@@ -115,6 +118,32 @@ bool HostMetrics::IsRightToLeft() {
     return QGuiApplication::layoutDirection() == Qt::RightToLeft;
 }
 
+bool HostMetrics::ToolTipAnimation() {
+    Values& v = V();
+    std::lock_guard<std::mutex> lock(v.mutex);
+    if (v.tipEffectsOverridden) {
+        return v.tipAnimation;
+    }
+    return QApplication::isEffectEnabled(Qt::UI_AnimateTooltip);
+}
+
+bool HostMetrics::ToolTipFade() {
+    Values& v = V();
+    std::lock_guard<std::mutex> lock(v.mutex);
+    if (v.tipEffectsOverridden) {
+        return v.tipFade;
+    }
+    return QApplication::isEffectEnabled(Qt::UI_FadeTooltip);
+}
+
+void HostMetrics::OverrideToolTipEffects(bool animation, bool fade) {
+    Values& v = V();
+    std::lock_guard<std::mutex> lock(v.mutex);
+    v.tipEffectsOverridden = true;
+    v.tipAnimation = animation;
+    v.tipFade = fade;
+}
+
 void HostMetrics::Override(HostMetric metric, int value) {
     Values& v = V();
     std::lock_guard<std::mutex> lock(v.mutex);
@@ -141,6 +170,7 @@ void HostMetrics::ClearOverrides() {
     v.overrides.clear();
     v.doubleClickOverridden = false;
     v.wheelOverridden = false;
+    v.tipEffectsOverridden = false;
 }
 
 void HostMetrics::Refresh() {

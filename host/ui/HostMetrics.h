@@ -3,7 +3,8 @@
 // from the menu font, the double-click time and rectangle and the wheel scroll lines from the
 // style hints. The wheel never scrolls by pages on these systems unless a test says so. Tests
 // override any value; OnSettingChange follows a change of the real ones. UI thread, except
-// Get and the wheel and double-click values, which are safe from any thread once read.
+// Get and the wheel and double-click values, which are safe from any thread once read. The tip
+// effects are the application's UI effect settings.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +38,15 @@ class HostMetrics {
     static constexpr uint32_t kWheelPageScroll = 0xFFFFFFFF;
     static uint32_t WheelScrollLines();
     static bool IsRightToLeft();
+    // Whether tips are animated at all, and whether they fade (else they slide) in: the
+    // desktop's effect settings.
+    static bool ToolTipAnimation();
+    static bool ToolTipFade();
 
     static void Override(HostMetric metric, int value);
     static void OverrideDoubleClickTime(uint32_t ms);
     static void OverrideWheelScrollLines(uint32_t lines);
+    static void OverrideToolTipEffects(bool animation, bool fade);
     static void ClearOverrides();
     // Reads the style's values again (after a setting change).
     static void Refresh();

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "host/ui/HostWindow.h"
 #include "host/ui/HostWindowPrivate.h"
@@ -87,13 +88,20 @@ int HostRunModalLoop(HostModalLoop& loop, HostWindow* owner) {
     return loop.Run();
 }
 
-int HostWaitForChildModal(XpChildProcess& child, HostWindow* owner) {
+namespace {
+
+constexpr int kNoLimit = -1;
+
+// The wait of both forms; `timeoutMs` kNoLimit waits as long as the child runs.
+int WaitForChild(XpChildProcess& child, HostWindow* owner, int64_t timeoutMs,
+                 HostChildTimeout onTimeout) {
     if (!child.IsRunning()) {
         return HostModalLoop::kApplicationQuit;
     }
     HostModalLoop loop;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> poll;
+    std::unique_ptr<QTimer> limit;
     if (child.GetPidFd() >= 0) {
         // The process descriptor becomes readable when the child ends.
         notifier = std::make_unique<QSocketNotifier>(child.GetPidFd(), QSocketNotifier::Read);
@@ -110,9 +118,18 @@ int HostWaitForChildModal(XpChildProcess& child, HostWindow* owner) {
         });
         poll->start(50);
     }
+    if (timeoutMs != kNoLimit) {
+        limit = std::make_unique<QTimer>();
+        limit->setSingleShot(true);
+        limit->setTimerType(Qt::PreciseTimer);
+        QObject::connect(limit.get(), &QTimer::timeout, limit.get(),
+                         [&loop] { loop.Quit(HostModalLoop::kChildTimedOut); });
+        limit->start(static_cast<int>(std::min<int64_t>(timeoutMs, INT32_MAX)));
+    }
     const int result = HostRunModalLoop(loop, owner);
     notifier.reset();
     poll.reset();
+    limit.reset();
     if (result == HostModalLoop::kApplicationQuit) {
         return result;
     }
@@ -120,10 +137,33 @@ int HostWaitForChildModal(XpChildProcess& child, HostWindow* owner) {
         return result;  // reaped by the timer
     }
     int code = 0;
+    if (result == HostModalLoop::kChildTimedOut) {
+        // The child may have ended just at the limit: then its code stands.
+        if (child.Wait(0, &code) == kXpOk) {
+            return code;
+        }
+        if (onTimeout == HostChildTimeout::Kill) {
+            child.Kill();
+        } else {
+            child.Release();
+        }
+        return HostModalLoop::kChildTimedOut;
+    }
     if (child.Wait(5, &code) != kXpOk) {
         return HostModalLoop::kApplicationQuit;
     }
     return code;
+}
+
+}  // namespace
+
+int HostWaitForChildModal(XpChildProcess& child, HostWindow* owner) {
+    return WaitForChild(child, owner, kNoLimit, HostChildTimeout::Kill);
+}
+
+int HostWaitForChildModal(XpChildProcess& child, HostWindow* owner, uint32_t timeoutMs,
+                          HostChildTimeout onTimeout) {
+    return WaitForChild(child, owner, timeoutMs, onTimeout);
 }
 
 SfWindowHandle HostModalLoopHost::GetFocusWindow() {

@@ -36,6 +36,8 @@ class HostModalScope {
 class HostModalLoop {
   public:
     static constexpr int kApplicationQuit = -1;
+    // A timed child wait's answer past its limit.
+    static constexpr int kChildTimedOut = -2;
 
     HostModalLoop();
     ~HostModalLoop();
@@ -61,6 +63,15 @@ int HostRunModalLoop(HostModalLoop& loop, HostWindow* owner);
 // child's exit code, or HostModalLoop::kApplicationQuit when the application quit first (the
 // child then runs on and is the caller's).
 int HostWaitForChildModal(XpChildProcess& child, HostWindow* owner);
+
+// What a timed child wait does with a child still running at its limit: kill and reap it, or
+// leave it running, released to be reaped in the background when it ends.
+enum class HostChildTimeout { Kill, HandOver };
+
+// The same wait, bounded: past `timeoutMs` (real time) the child is killed or handed over and
+// the answer is HostModalLoop::kChildTimedOut; the owner is enabled again either way.
+int HostWaitForChildModal(XpChildProcess& child, HostWindow* owner, uint32_t timeoutMs,
+                          HostChildTimeout onTimeout);
 
 // The framework's modal launches on this layer: window numbers are HostWindowHandle values;
 // RunModalLoop holds the window in a modal scope for a nested loop; EnableWindow sets the

@@ -94,6 +94,7 @@ struct HostToolTipCtrl::Impl {
     int autoPop = kDefaultInitial * 10;
     int reshow = kDefaultInitial / 5;
     int maxWidth = -1;
+    HostFont font = HostFonts::Stock(HostStockFont::Status);
     // The tool under the pointer.
     HostWindowHandle currentWindow;
     uintptr_t currentId = 0;
@@ -374,7 +375,7 @@ void HostToolTipCtrl::ShowTip() {
     }
     d.text = std::move(text);
 
-    const HostFont font = HostFonts::Stock(HostStockFont::Status);
+    const HostFont& font = d.font;
     const HostTextLayout layout([&font](std::u16string_view t) { return font.TextWidth(t); });
     uint32_t flags = 0;
     if (d.style & HostToolTipStyle::kNoPrefix) {
@@ -384,7 +385,7 @@ void HostToolTipCtrl::ShowTip() {
         flags |= HostTextFlags::kWordBreak;
     }
     d.lines = layout.Lines(d.text, d.maxWidth > 0 ? d.maxWidth : INT_MAX / 4, flags);
-    d.lineHeight = font.TextExtent(u"X").y;
+    d.lineHeight = font.Metrics().height;
     int width = 0;
     for (const HostTextLine& line : d.lines) {
         width = std::max(width, line.width);
@@ -423,6 +424,17 @@ void HostToolTipCtrl::ShowTip() {
     ShowPopup();
     Invalidate();
     SetTimer(kAutoPopTimer, static_cast<uint32_t>(std::max(0, d.autoPop)));
+}
+
+void HostToolTipCtrl::SetFont(const HostFont& font) {
+    impl_->font = font;
+    if (impl_->shown) {
+        Invalidate();
+    }
+}
+
+const HostFont& HostToolTipCtrl::GetFont() const {
+    return impl_->font;
 }
 
 HostRect HostToolTipCtrl::AdjustRect(const HostRect& rect, bool larger) const {
@@ -495,7 +507,7 @@ void HostToolTipCtrl::OnPaint(HostCanvas& canvas) {
     const XpRect all(r.left, r.top, r.right, r.bottom);
     canvas.FillRect(all, HostSysColor::InfoBackground);
     canvas.FrameRect(all, HostSysColors::Get(HostSysColor::InfoText));
-    canvas.SelectFont(HostFonts::Stock(HostStockFont::Status));
+    canvas.SelectFont(impl_->font);
     canvas.SetTextColor(HostSysColors::Get(HostSysColor::InfoText));
     canvas.SetBackMode(HostBackMode::Transparent);
     int y = kMarginY;

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/qtdraw/HostFont.h"
 #include "host/ui/HostPopupWindow.h"
 
 struct HostToolFlags {
@@ -80,6 +81,9 @@ class HostToolTipCtrl : public HostPopupWindow {
     // a negative value restores the defaults (500, 5000, 100).
     void SetDelayTime(HostToolTipDelay which, int ms);
     int GetDelayTime(HostToolTipDelay which) const;
+    // The font the tip's text is laid out and drawn in; the status font until set.
+    void SetFont(const HostFont& font);
+    const HostFont& GetFont() const;
     // Lines wider than this break between words; -1: only at line feeds.
     void SetMaxTipWidth(int width);
     int GetMaxTipWidth() const;

@@ -223,8 +223,14 @@ bool HostWidget::event(QEvent* event) {
             case QEvent::WindowActivate:
             case QEvent::WindowDeactivate:
                 if (isWindow()) {
+                    if (event->type() == QEvent::WindowDeactivate) {
+                        HostWindowAccess::LoseCaptureWithin(*window_);
+                    }
                     HostWindowAccess::Activated(*window_, event->type() == QEvent::WindowActivate);
                 }
+                break;
+            case QEvent::Hide:
+                HostWindowAccess::LoseCaptureWithin(*window_);
                 break;
             default:
                 break;
@@ -267,6 +273,13 @@ void HostWidget::resizeEvent(QResizeEvent* event) {
         return;
     }
     if (IsOuter() && isWindow()) {
+        if (event->spontaneous()) {
+            HostWindowAccess::UserSized(*window_);  // may resize again
+            if (window_ == nullptr) {
+                return;
+            }
+        }
+        HostWindowAccess::FrameReported(*window_);
         HostWindowAccess::KeepOuterSize(*window_, true);
     }
     if (role_ == Role::Outer) {
@@ -508,7 +521,9 @@ void HostWindowAccess::Moved(HostWindow& window) {
         if (margins != s.appliedMargins) {
             window.ApplyMinMax();
         }
+        FrameReported(window);
         KeepOuterSize(window, false);
+        s.lastOuter = HostFromQRect(s.outer->frameGeometry());
     }
     const QPoint p = s.outer->isWindow() ? s.client->mapToGlobal(QPoint(0, 0))
                                          : s.client->mapTo(s.outer->parentWidget(), QPoint(0, 0));

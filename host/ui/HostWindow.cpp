@@ -82,7 +82,8 @@ Qt::WindowFlags TopLevelFlags(uint32_t style, bool dialog) {
 // The frame around a top-level window's client area: (left, top, right, bottom), 0 until the
 // window manager has reported it.
 QMargins FrameMargins(const QWidget& w) {
-    if (!w.isWindow()) {
+    // A frameless window has none, whatever the platform still remembers of an earlier frame.
+    if (!w.isWindow() || (w.windowFlags() & Qt::FramelessWindowHint)) {
         return {};
     }
     const QRect frame = w.frameGeometry();
@@ -115,6 +116,14 @@ HostRect Offset(HostRect r, int dx, int dy) {
 }
 
 }  // namespace
+
+Qt::WindowFlags HostTopLevelFlags(uint32_t style, bool dialog) {
+    return TopLevelFlags(style, dialog);
+}
+
+QMargins HostFrameMargins(const QWidget& widget) {
+    return FrameMargins(widget);
+}
 
 HostWindow::HostWindow() : state_(std::make_unique<State>()) {}
 
@@ -420,7 +429,15 @@ void HostWindow::Move(const HostRect& rect) {
         w.setGeometry(HostToQRect(pos.rect));
         return;
     }
-    const QMargins m = FrameMargins(w);
+    QMargins m = FrameMargins(w);
+    bool placeClient = (w.windowFlags() & Qt::FramelessWindowHint) != 0;
+    if (m.isNull() && w.isVisible() && !placeClient) {
+        // Shown but framed anew (after a style change): the frame this kind of window had last
+        // time, until the window manager reports this one's; the client area is placed by
+        // itself, as the platform does not know the frame yet. (Before the first show the kept
+        // outer size makes the client size good once the frame is known.)
+        placeClient = HostReportedFrameMargins(s.style, &m);
+    }
     const QSize size(std::max(0, pos.rect.Width() - m.left() - m.right()),
                      std::max(0, pos.rect.Height() - m.top() - m.bottom()));
     if (!(s.style & HostStyle::kResizable) && !(s.style & HostStyle::kPopup)) {
@@ -429,6 +446,12 @@ void HostWindow::Move(const HostRect& rect) {
         s.kept = {(s.style & HostStyle::kResizable) != 0, pos.rect, m, size};
         w.resize(size);
         s.kept.client = w.size();
+    }
+    if (placeClient) {
+        // (A frameless window's client area is the window, whatever frame the platform still
+        // remembers from before a style change.)
+        w.setGeometry(QRect(QPoint(pos.rect.left + m.left(), pos.rect.top + m.top()), w.size()));
+        return;
     }
     w.move(pos.rect.left, pos.rect.top);
 }
@@ -451,7 +474,9 @@ void HostWindowAccess::KeepOuterSize(HostWindow& window, bool resized) {
     const QMargins m = FrameMargins(w);
     const QPoint at = w.geometry().topLeft() - QPoint(m.left(), m.top());
     s.kept.rect = {at.x(), at.y(), at.x() + s.kept.rect.Width(), at.y() + s.kept.rect.Height()};
-    if (m == s.kept.margins) {
+    // A frame once known does not go away: no margins for a moment (a window framed anew after
+    // a style change) change nothing.
+    if (m == s.kept.margins || (m.isNull() && !(w.windowFlags() & Qt::FramelessWindowHint))) {
         return;
     }
     s.kept.margins = m;
@@ -467,7 +492,8 @@ HostRect HostWindow::GetWindowRect() const {
         return {};
     }
     if (s.outer->isWindow()) {
-        return HostFromQRect(s.outer->frameGeometry());
+        const QMargins m = FrameMargins(*s.outer);
+        return HostFromQRect(s.outer->geometry().marginsAdded(m));
     }
     const QPoint origin = s.outer->mapToGlobal(QPoint(0, 0));
     return {origin.x(), origin.y(), origin.x() + s.outer->width(), origin.y() + s.outer->height()};
@@ -564,6 +590,9 @@ void HostWindow::Enable(bool enable) {
     if (!s.outer->isWindow()) {
         const bool before = s.outer->isEnabled();
         s.outer->setEnabled(enable);
+        if (!s.outer->isEnabled()) {
+            HostWindowAccess::LoseCaptureWithin(*this);
+        }
         if (s.outer->isEnabled() != before) {
             OnEnable(s.outer->isEnabled());
         }
@@ -598,6 +627,9 @@ void HostWindow::ApplyEffectiveEnable() {
     const bool effective = s.explicitEnabled && s.modalCount == 0;
     if (effective != s.reportedEnabled) {
         s.reportedEnabled = effective;
+        if (!effective) {
+            HostWindowAccess::LoseCaptureWithin(*this);
+        }
         OnEnable(effective);
     }
 }
@@ -691,6 +723,14 @@ void HostWindow::ReleaseCapture() {
             holder->state_->client->releaseMouse();
         }
         holder->OnCaptureLost();
+    }
+}
+
+void HostWindowAccess::LoseCaptureWithin(HostWindow& window) {
+    HostWindow* holder = HostWindow::GetCapture();
+    if (holder != nullptr && holder->GetTopLevel() == window.GetTopLevel() &&
+        (holder == &window || holder->IsDescendantOf(window))) {
+        HostWindow::ReleaseCapture();
     }
 }
 
@@ -1107,6 +1147,12 @@ intptr_t HostWindow::OnMessage(HostMessage& m) {
             OnContextMenu(from != nullptr ? from : this, p);
             return 0;
         }
+        case HostMsg::kPowerBroadcast:
+            OnPowerBroadcast(static_cast<uint32_t>(m.wParam));
+            return 1;
+        case HostMsg::kSessionChange:
+            OnSessionChange(static_cast<uint32_t>(m.wParam));
+            return 0;
         case HostMsg::kNcActivate:
             OnNcActivate(m.wParam != 0);
             return 1;
@@ -1226,6 +1272,10 @@ bool HostWindow::OnSysCommand(HostSysCommand command, intptr_t) {
 
 void HostWindow::OnDisplayChange() {}
 void HostWindow::OnSettingChange() {}
+
+void HostWindow::OnPowerBroadcast(uint32_t) {}
+
+void HostWindow::OnSessionChange(uint32_t) {}
 void HostWindow::OnInitMenuPopup(HostMenu&, int, bool) {}
 void HostWindow::OnMenuSelect(const HostMenuSelect&) {}
 void HostWindow::OnMeasureMenuItem(const HostMenuItem&, HostSize&) {}

@@ -133,6 +133,21 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     // Asks OnGetMinMaxInfo again and applies its limits.
     void UpdateMinMax();
 
+    // Frames of top-level windows (HostWindowFrame.cpp). ModifyStyle changes the frame bits
+    // (kCaption to kMaximizeBox, kClientEdge, kPopup, kTopMost) and recomputes the frame,
+    // keeping the handle, the children, the visibility and the client size; false for a child.
+    bool ModifyStyle(uint32_t remove, uint32_t add);
+    // The window manager moves or resizes the window (by HostSizingEdge sides) from the left
+    // button's press that is going on; false when it refuses or no press is going on.
+    bool BeginSystemMove();
+    bool BeginSystemResize(uint32_t edges);
+    // The outer rectangle of a top-level window of `style` whose client area is `client`: with
+    // the margins the window manager last reported for that kind of frame, else estimated from
+    // the metrics.
+    static HostRect AdjustWindowRect(const HostRect& client, uint32_t style);
+    // The program's active top-level window; null when another program's is active.
+    static HostWindow* GetActiveWindow();
+
     // The widget that takes children and paints (the client area); null before Create.
     QWidget* ClientWidget() const;
     // The outer widget (the window itself); null before Create.
@@ -168,6 +183,10 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     virtual void OnSize(HostSizeKind kind, int cx, int cy);
     virtual void OnMove(int x, int y);
     virtual void OnGetMinMaxInfo(HostMinMaxInfo& info);
+    // A resize by the user (the window manager's), before OnSize: `edges` are the sides that
+    // moved (HostSizingEdge), `rect` the new outer rectangle; a changed rectangle is applied at
+    // once.
+    virtual void OnSizing(uint32_t edges, HostRect& rect);
     virtual void OnWindowPosChanging(HostWindowPos& pos);
     virtual void OnMouseDown(HostMouseButton button, const HostMouse& mouse);
     virtual void OnMouseUp(HostMouseButton button, const HostMouse& mouse);
@@ -210,6 +229,10 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     virtual bool OnSysCommand(HostSysCommand command, intptr_t lParam);
     virtual void OnDisplayChange();
     virtual void OnSettingChange();
+    // The system's power and session events, for windows signed up with HostSystemEvents:
+    // HostPowerEvent and HostSessionEvent values.
+    virtual void OnPowerBroadcast(uint32_t event);
+    virtual void OnSessionChange(uint32_t event);
 
     // Menus this window owns (HostMenuView): before a popup is shown, with its position in the
     // menu it opens from (0 for the tracked menu itself), before the update handlers run; the

@@ -55,6 +55,7 @@ struct HostWindow::State {
         QMargins margins;
         QSize client;
     } kept;
+    HostRect lastOuter;  // the outer rectangle the last resize or move left
 };
 
 // The widget of a window made by Create. Role Outer is the window with its bars and edge
@@ -128,10 +129,18 @@ class HostWindowAccess {
     // for the frame margins known now; a resize to another size ends the keeping.
     static void KeepOuterSize(HostWindow& window, bool resized);
     static void WindowStateChanged(HostWindow& window);
+    // A resize that came from the window system (not the program's own): OnSizing with the
+    // sides that moved, and its rectangle applied.
+    static void UserSized(HostWindow& window);
+    // Keeps the frame margins the window manager reports for the window's kind of frame.
+    static void FrameReported(const HostWindow& window);
     static void Activated(HostWindow& window, bool active) {
         window.OnNcActivate(active);
         window.OnActivate(active);
     }
+    // The capture ends (OnCaptureLost) when its holder is the window or lies inside it (within
+    // its top level): the window hides, is disabled or, as a top level, deactivates.
+    static void LoseCaptureWithin(HostWindow& window);
     static void CloseAsked(HostWindow& window) {
         if (!window.OnSysCommand(HostSysCommand::Close, 0)) {
             window.OnClose();
@@ -176,6 +185,14 @@ class HostWindowAccess {
     // Every live window (UI thread), top levels in creation order first.
     static std::vector<HostWindow*> TopLevels();
 };
+
+// The widget's flags for a top-level window's style; the frame around a top-level window's
+// client area (0 until the window manager has reported it, and for a frameless window).
+Qt::WindowFlags HostTopLevelFlags(uint32_t style, bool dialog);
+QMargins HostFrameMargins(const QWidget& widget);
+// The margins the window manager last reported for the frame of a top level of `style`; false
+// when none has been reported.
+bool HostReportedFrameMargins(uint32_t style, QMargins* margins);
 
 // Tells a window made over another widget (a control) of that widget's focus changes.
 void HostWatchControlWidget(QWidget& widget);

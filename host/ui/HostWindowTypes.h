@@ -43,6 +43,14 @@ struct HostStyle {
         kCaption | kSysMenu | kResizable | kMinimizeBox | kMaximizeBox;
 };
 
+// The sides of a window a resize moves (a system resize's edges, OnSizing's sides).
+struct HostSizingEdge {
+    static constexpr uint32_t kLeft = 0x1;
+    static constexpr uint32_t kTop = 0x2;
+    static constexpr uint32_t kRight = 0x4;
+    static constexpr uint32_t kBottom = 0x8;
+};
+
 struct HostCreateParams {
     HostWindow* parent = nullptr;  // the parent of a child window, the owner of a top-level one
     HostRect rect;                 // parent client coordinates, or the screen for a top level

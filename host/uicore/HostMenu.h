@@ -55,6 +55,8 @@ struct HostTrack {
     static constexpr uint32_t kVertical = 0x0040;
     static constexpr uint32_t kNoNotify = 0x0080;
     static constexpr uint32_t kReturnCommand = 0x0100;
+    static constexpr uint32_t kSelectFirst =
+        0x00010000;  // opens with the first enabled item active
 };
 
 class IHostMenuPresenter;

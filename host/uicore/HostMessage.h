@@ -103,6 +103,8 @@ struct HostMsg {
     static constexpr uint32_t kInitMenuPopup = 0x0117;
     static constexpr uint32_t kMenuChar = 0x0120;
     static constexpr uint32_t kMouseMove = 0x0200;
+    static constexpr uint32_t kPowerBroadcast = 0x0218;  // wParam: HostPowerEvent
+    static constexpr uint32_t kSessionChange = 0x02B1;   // wParam: HostSessionEvent
 
     // The layer's own messages stay in 0x0300 to 0x03CF.
     static constexpr uint32_t kInternalFirst = 0x0300;

@@ -1,6 +1,7 @@
 // The GIF reader against ffmpeg-made and gifbuild-made files: pixels of the first frame as
 // ffmpeg or gif2rgb decode them, the type probe, transparency, clipping at the screen, and
-// the paths taken without giflib.
+// the paths taken without giflib; ImageMagick-made pictures read as ImageMagick reads them,
+// whole and reduced.
 #include "imaging/XpImageIoGIF.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,44 @@ TEST_F(GifTest, WithoutGiflibEveryGifIsUnknownAndReadsFail) {
     EXPECT_EQ(reader.GetImageSize(*junk, 0, &size), kXpErrImageDecode);
     EXPECT_EQ(reader.ReadThumbnail(*stream, 0), nullptr);
     EXPECT_EQ(reader.GetResult(), kXpErrNotPossible);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures made by ImageMagick read as it reads them: whole, and reduced to every scale-th
+// row and column of that; a fitted read never decodes more than twice the fitted size.
+TEST_F(GifTest, ImageMagickPicturesReadAsImageMagickReadsThem) {
+    for (const char* source : {"gradient:'#ff8000-#0040c0' -colors 200", "plasma:fractal -seed 5",
+                               "pattern:checkerboard -interlace GIF"}) {
+        Run(std::string("convert -size 301x203 ") + source + " " + Quoted("real.gif"));
+        const Ppm whole = ParsePpm(Run("convert " + Quoted("real.gif") + " -depth 8 ppm:-"));
+        ASSERT_EQ(whole.width, 301) << source;
+        for (const int scale : {1, 2, 4, 8}) {
+            const std::string what = std::string(source) + " at 1/" + std::to_string(scale);
+            Ppm reduced;
+            reduced.width = (whole.width + scale - 1) / scale;
+            reduced.height = (whole.height + scale - 1) / scale;
+            for (int y = 0; y < reduced.height; ++y) {
+                for (int x = 0; x < reduced.width; ++x) {
+                    reduced.rgb.append(
+                        reinterpret_cast<const char*>(whole.At(x * scale, y * scale)), 3);
+                }
+            }
+            XpImageIoGIF reader;
+            auto pixmap = reader.ReadReducedPixmapFromPath(folder_.Wide("real.gif"), scale, nullptr,
+                                                           false, false);
+            ASSERT_NE(pixmap, nullptr) << what;
+            ExpectSamePixels(*pixmap, reduced, what);
+        }
+        XpImageIoGIF reader;
+        auto fitted = reader.ReadFittedPixmapFromPath(folder_.Wide("real.gif"), {112, 112}, nullptr,
+                                                      false, false);
+        ASSERT_NE(fitted, nullptr) << source;
+        EXPECT_EQ(fitted->GetWidth(), 112) << source;
+        EXPECT_EQ(fitted->GetHeight(), 203 * 112 / 301) << source;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Small crafted files whose headers claim huge pictures or chunks: a progressive JPEG whose
 // frame header says 30000 x 30000, a TIFF of 20000 x 20000 in one Deflate strip of zeros, a GIF
 // whose logical screen says 20000 x 20000 around a 10 x 10 frame, a DV AVI whose first frame
-// chunk claims 4 GiB. Each read runs in a child process, which reports its peak resident size
-// (VmHWM of /proc/self/status, reset first through clear_refs) and, under the sanitizers,
-// the peak of its live heap and its largest single allocation, counted by the sanitizer's
-// allocation hooks. The sanitizer's own reservations and shadow memory are not allocations,
-// so the heap figures say what the reader asked for, and the resident size what it touched.
+// chunk claims 4 GiB, GIFs of frames without data or around a screen without width. Each read runs
+// in a child process, which reports its peak resident size (VmHWM of /proc/self/status, reset first
+// through clear_refs) and, under the sanitizers, the peak of its live heap and its largest single
+// allocation, counted by the sanitizer's allocation hooks. The sanitizer's own reservations and
+// shadow memory are not allocations, so the heap figures say what the reader asked for, and the
+// resident size what it touched.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -144,16 +145,17 @@ Outcome OfPixmap(const XpImageIo& reader, const std::unique_ptr<XpPixmapBase>& p
     return o;
 }
 
-// The read stayed within its bounds; `what` names it in a failure.
-void ExpectCheap(const Outcome& o, const std::string& what) {
+// The read stayed within its bounds (`limit`, 256 MiB unless said); `what` names it in a
+// failure.
+void ExpectCheap(const Outcome& o, const std::string& what, int64_t limit = kLimit) {
     EXPECT_GT(o.residentPeak, 0) << what;
     // What the read added: a program run whole holds what its earlier cases left resident.
-    EXPECT_LT(o.residentPeak - o.residentStart, kLimit)
+    EXPECT_LT(o.residentPeak - o.residentStart, limit)
         << what << ": peak resident size " << o.residentPeak / kMiB << " MiB, "
         << o.residentStart / kMiB << " MiB before";
     if (o.heapPeak >= 0) {
-        EXPECT_LT(o.heapPeak, kLimit) << what << ": heap peak " << o.heapPeak / kMiB << " MiB";
-        EXPECT_LT(o.largestAllocation, kLimit)
+        EXPECT_LT(o.heapPeak, limit) << what << ": heap peak " << o.heapPeak / kMiB << " MiB";
+        EXPECT_LT(o.largestAllocation, limit)
             << what << ": largest allocation " << o.largestAllocation / kMiB << " MiB";
     }
 }
@@ -221,9 +223,11 @@ TEST_F(HostileFiles, AJpegClaimingAHugeFrameIsRefusedAtEveryScale) {
     } const cases[] = {
         // Beyond the pixel budget: refused before the library allocates anything.
         {"huge.jpg", "-progressive -sample 2x2", 30000, 30000, kXpErrNotPossible},
-        // Within the budget, but all its coefficients would need 1.5 GB: the library's memory
-        // limit ends the decode.
-        {"coefficients.jpg", "-progressive -sample 1x1", 16000, 16000, kXpErrNotPossible},
+        // Within the budget, but its coefficients would need 732 MiB (1.4 GiB without
+        // subsampling) for a kilobyte of scans: a broken picture, refused before the library
+        // allocates them.
+        {"coefficients.jpg", "-progressive", 16000, 16000, kXpErrImageDecode},
+        {"full.jpg", "-progressive -sample 1x1", 16000, 16000, kXpErrImageDecode},
     };
     for (const Case& c : cases) {
         ClaimingJpeg(c.name, c.options, c.width, c.height);
@@ -238,7 +242,7 @@ TEST_F(HostileFiles, AJpegClaimingAHugeFrameIsRefusedAtEveryScale) {
             });
             EXPECT_EQ(o.result, c.result) << what;
             EXPECT_EQ(o.width, 0) << what;
-            ExpectCheap(o, what);
+            ExpectCheap(o, what, 64 * kMiB);
         }
         const Outcome fitted = Measure([&] {
             XpImageIoJpeg reader;
@@ -246,7 +250,7 @@ TEST_F(HostileFiles, AJpegClaimingAHugeFrameIsRefusedAtEveryScale) {
                             reader.ReadFittedPixmapFromPath(path, {112, 112}, nullptr, true, true));
         });
         EXPECT_EQ(fitted.result, c.result) << c.name;
-        ExpectCheap(fitted, std::string(c.name) + " fitted");
+        ExpectCheap(fitted, std::string(c.name) + " fitted", 64 * kMiB);
         // No thumbnail of its own: none, and nothing decoded.
         const Outcome thumbnail = Measure([&] {
             XpImageIoJpeg reader;
@@ -255,6 +259,22 @@ TEST_F(HostileFiles, AJpegClaimingAHugeFrameIsRefusedAtEveryScale) {
         EXPECT_EQ(thumbnail.result, kXpOk) << c.name;
         EXPECT_EQ(thumbnail.width, 0) << c.name;
         ExpectCheap(thumbnail, std::string(c.name) + " thumbnail");
+    }
+}
+
+// The largest progressive pictures a camera-size library holds, 48 megapixels with and without
+// colour subsampling (144 and 288 MB of coefficients), stay within the limit and read reduced
+// as djpeg reads them.
+TEST_F(HostileFiles, TheLargestRealProgressiveJpegsStillRead) {
+    Run("convert -size 8000x6000 gradient:'#203040-#e0c0a0' -depth 8 " + Quoted("large.ppm"));
+    for (const char* options : {"-progressive", "-progressive -sample 1x1"}) {
+        Encode("large.jpg", "large.ppm", options);
+        XpImageIoJpeg reader;
+        auto pixmap =
+            reader.ReadReducedPixmapFromPath(folder_.Wide("large.jpg"), 8, nullptr, false, false);
+        ASSERT_NE(pixmap, nullptr) << options << " result " << reader.GetResult();
+        jpeg_test::ExpectSamePixels(
+            *pixmap, Reference("large.jpg", "-dct int -nosmooth -scale 1/8"), options);
     }
 }
 
@@ -359,9 +379,10 @@ open(sys.argv[2], 'wb').write(data)
             return OfPixmap(reader,
                             reader.ReadReducedPixmapFromPath(path, scale, nullptr, true, true));
         });
+        // The frame, reduced as asked.
         EXPECT_EQ(o.result, kXpOk);
-        EXPECT_EQ(o.width, 10);
-        EXPECT_EQ(o.height, 10);
+        EXPECT_EQ(o.width, (10 + scale - 1) / scale);
+        EXPECT_EQ(o.height, (10 + scale - 1) / scale);
         ExpectCheap(o, "huge.gif at 1/" + std::to_string(scale));
     }
     const Outcome fitted = Measure([&] {
@@ -375,6 +396,100 @@ open(sys.argv[2], 'wb').write(data)
     XpPointTemplate<int32_t> size;
     ASSERT_EQ(XpImageIoGIF().GetImageSizeFromPath(path, &size), kXpOk);
     EXPECT_EQ(size, XpPointTemplate<int32_t>(10, 10));
+}
+
+// GIF files written by hand (python3 gif.py KIND PATH), each frame of LZW data in 8-bit codes
+// (a clear code before every 125 pixels keeps the code table small):
+//   nodata:     32 bytes, a 16384 x 16384 screen and frame, no pixel data
+//   twoframes:  48 bytes, two such frames with a clear and an end code each
+//   zeroscreen: a screen 0 pixels wide around a 10 x 10 frame of data
+//   overscreen: a 20 x 10 screen, a 30 x 20 frame at (0, 0) and a 40 x 40 one at (5, 2)
+constexpr const char* kGifScript = R"PY(
+import struct, sys
+# GIF files written by hand: a screen, a two-entry-or-more colour map, frames of LZW data that
+# uses 8-bit codes throughout (a clear code before every 125 pixels keeps the table small).
+def lzw(pixels):
+    codes = []
+    for i in range(0, len(pixels), 125):
+        codes.append(128)
+        codes.extend(pixels[i:i + 125])
+    codes.append(129)
+    data = bytes(codes)
+    out = b'\x07'
+    for i in range(0, len(data), 255):
+        out += bytes([len(data[i:i + 255])]) + data[i:i + 255]
+    return out + b'\x00'
+def screen(w, h):
+    colours = b''.join(bytes((i * 2, 255 - i * 2, (i * 37) % 256)) for i in range(128))
+    return b'GIF89a' + struct.pack('<HHBBB', w, h, 0x80 | 0x06, 0, 0) + colours
+def frame(left, top, w, h, data):
+    return b',' + struct.pack('<HHHHB', left, top, w, h, 0) + data
+kind, path = sys.argv[1], sys.argv[2]
+if kind == 'nodata':
+    # 32 bytes: a 16384 x 16384 screen and frame, a two-colour map, no pixel data.
+    gif = (b'GIF89a' + struct.pack('<HHBBB', 16384, 16384, 0x80, 0, 0) + bytes(6) +
+           frame(0, 0, 16384, 16384, b'\x02\x00') + b';')
+elif kind == 'twoframes':
+    # Two such frames, each with a clear and an end code of data.
+    gif = (b'GIF89a' + struct.pack('<HHBBB', 16384, 16384, 0x80, 0, 0) + bytes(6) +
+           frame(0, 0, 16384, 16384, b'\x02\x01\x44\x00') +
+           frame(0, 0, 16384, 16384, b'\x02\x01\x44\x00') + b';')
+elif kind == 'zeroscreen':
+    gif = screen(0, 10) + frame(0, 0, 10, 10, lzw([(x * 7) % 128 for x in range(100)])) + b';'
+elif kind == 'overscreen':
+    # A 20 x 10 screen; two frames reaching far past it.
+    gif = (screen(20, 10) + frame(0, 0, 30, 20, lzw([(x + y) % 128 for y in range(20) for x in range(30)])) +
+           frame(5, 2, 40, 40, lzw([(3 * x) % 128 for y in range(40) for x in range(40)])) + b';')
+open(path, 'wb').write(gif)
+)PY";
+
+// What a GIF claims beyond its data or its screen costs nothing: frames that their data could
+// never fill, and a screen without width, are broken pictures at every scale; frames reaching
+// past the screen are clipped to it, as ImageMagick flattens them onto the screen.
+TEST_F(HostileFiles, AGifCostsWhatItsDataAndItsScreenHold) {
+    struct Case {
+        const char* kind;
+        XpResult result;
+        int width, height;  // of the full read
+    } const cases[] = {
+        {"nodata", kXpErrImageDecode, 0, 0},
+        {"twoframes", kXpErrImageDecode, 0, 0},
+        {"zeroscreen", kXpErrImageDecode, 0, 0},
+        {"overscreen", kXpOk, 20, 10},
+    };
+    folder_.WriteFile("gif.py", kGifScript);
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.kind) + ".gif";
+        Run("python3 " + Quoted("gif.py") + " " + c.kind + " " + Quoted(name));
+        const XpStringT path = folder_.Wide(name);
+        for (const int scale : {1, 2, 4, 8}) {
+            const std::string what = name + " at 1/" + std::to_string(scale);
+            const Outcome o = Measure([&] {
+                XpImageIoGIF reader;
+                return OfPixmap(reader,
+                                reader.ReadReducedPixmapFromPath(path, scale, nullptr, true, true));
+            });
+            EXPECT_EQ(o.result, c.result) << what;
+            EXPECT_EQ(o.width, (c.width + scale - 1) / scale) << what;
+            EXPECT_EQ(o.height, (c.height + scale - 1) / scale) << what;
+            ExpectCheap(o, what, 64 * kMiB);
+        }
+        const Outcome fitted = Measure([&] {
+            XpImageIoGIF reader;
+            return OfPixmap(reader,
+                            reader.ReadFittedPixmapFromPath(path, {112, 112}, nullptr, true, true));
+        });
+        EXPECT_EQ(fitted.result, c.result) << name;
+        EXPECT_EQ(fitted.width, c.width == 0 ? 0 : 112) << name;
+        ExpectCheap(fitted, name + " fitted", 64 * kMiB);
+    }
+    const jpeg_test::Ppm flattened = jpeg_test::ParsePpm(
+        Run("convert " + Quoted("overscreen.gif") + "'[0]' -flatten -depth 8 ppm:-"));
+    XpImageIoGIF reader;
+    const auto pixmap =
+        reader.ReadReducedPixmapFromPath(folder_.Wide("overscreen.gif"), 1, nullptr, false, false);
+    ASSERT_NE(pixmap, nullptr);
+    jpeg_test::ExpectSamePixels(*pixmap, flattened, "overscreen.gif");
 }
 
 // A DV AVI (ffmpeg's DV with its recording date, its first frame named as recorders name it)

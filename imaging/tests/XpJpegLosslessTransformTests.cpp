@@ -34,6 +34,8 @@ namespace {
 //          longer values stand at offsets from the TIFF header).
 //   strip: IFD1 with an uncompressed 8 x 6 RGB thumbnail, as old cameras wrote it.
 //   kodak: a DateTimeOriginal of 19 bytes, without its NUL.
+//   nikon: Make "NIKON" and a maker note laid out as Nikon's (its own TIFF header), with two of
+//          its values beyond its declared byte count, then IFD1 with a JPEG thumbnail.
 constexpr const char* kExifScript = R"PY(
 import struct, sys
 kind, src, dst = sys.argv[1:4]
@@ -86,6 +88,54 @@ if kind == 'canon':
     note = ifd(note_entries(note_at), note_at)
     tiff = b'II*\0' + long(ifd0_at) + ifd(ifd0, ifd0_at) + ifd(exif(note_at, note), exif_at)
     assert tiff[note_at:note_at + len(note)] == note
+elif kind == 'nikon':
+    # A maker note as Nikon's cameras write it: "Nikon", its own big-endian TIFF header and an
+    # IFD whose offsets count from that header; NEFBitDepth and the NikonScan IFD stand beyond
+    # the byte count the EXIF IFD declares for it. IFD1 and its thumbnail follow.
+    def be_ifd(entries, at):
+        entries = sorted(entries)
+        data_at = at + 2 + 12 * len(entries) + 4
+        head, tail = struct.pack('>H', len(entries)), b''
+        for tag, typ, count, data in entries:
+            if len(data) <= 4:
+                head += struct.pack('>HHI', tag, typ, count) + data.ljust(4, b'\0')
+            else:
+                head += struct.pack('>HHII', tag, typ, count, data_at + len(tail))
+                tail += data + (b'\0' if len(data) % 2 else b'')
+        return head + struct.pack('>I', 0) + tail
+    scan_entries = [(0x0002, 2, 15, ascii('Color Negative')), (0x0040, 2, 4, ascii('Off')),
+                    (0x0041, 3, 1, struct.pack('>H', 16))]
+    counted = lambda scan_at, depth_at: [
+        (0x0001, 7, 4, b'0210'), (0x0004, 2, 8, ascii('FINE   ')),
+        (0x0e10, 4, 1, struct.pack('>I', scan_at)), (0x0e22, 3, 4, struct.pack('>I', depth_at))]
+    # 0x0e22 is given inline above only to size the IFD; its 8 bytes stand beyond the count.
+    inner_ifd_size = 2 + 12 * 4 + 4 + 8
+    depth_at = 8 + inner_ifd_size
+    scan_at = depth_at + 8
+    entries = counted(scan_at, depth_at)
+    head = be_ifd([e for e in entries if e[0] != 0x0e22] + [(0x0e22, 3, 4, b'')], 8)
+    # The NEFBitDepth entry points past the counted bytes.
+    i = head.index(struct.pack('>HHI', 0x0e22, 3, 4))
+    head = head[:i + 8] + struct.pack('>I', depth_at) + head[i + 12:]
+    inner = b'MM\0*' + struct.pack('>I', 8) + head
+    assert len(inner) == depth_at
+    beyond = struct.pack('>4H', 0, 0, 0, 0) + be_ifd(scan_entries, scan_at)
+    note = b'Nikon\0\x02\x10\0\0' + inner
+    ifd0 = [(271, 2, 6, ascii('NIKON')), (272, 2, 14, ascii('COOLPIX P6000')),
+            (274, 3, 1, shorts(1)), (34665, 4, 1, long(0))]
+    exif_at = 8 + size(ifd0)
+    ifd0[3] = (34665, 4, 1, long(exif_at))
+    note_at = exif_at + 2 + 12 * 5 + 4 + 20
+    exif = [(36864, 7, 4, b'0221'), (36867, 2, 20, ascii('2009:01:02 03:04:05')),
+            (37500, 7, len(note), note), (40962, 4, 1, long(256)), (40963, 4, 1, long(192))]
+    exif_block = ifd(exif, exif_at)
+    assert exif_block.endswith(note)
+    ifd1_at = note_at + len(note) + len(beyond)
+    thumb = open(src, 'rb').read()
+    ifd1 = lambda at: [(259, 3, 1, shorts(6)), (513, 4, 1, long(at)), (514, 4, 1, long(len(thumb)))]
+    thumb_at = ifd1_at + size(ifd1(0))
+    tiff = (b'II*\0' + long(8) + ifd(ifd0, 8, ifd1_at) + exif_block + beyond +
+            ifd(ifd1(thumb_at), ifd1_at) + thumb)
 elif kind == 'strip':
     ifd0 = [(271, 2, 5, ascii('Acme')), (34665, 4, 1, long(0))]
     exif_at = 8 + size(ifd0)
@@ -672,6 +722,45 @@ TEST_F(MakerNoteTest, ACanonMakerNoteReadsTheSameAfterATurnAndASave) {
     EXPECT_EQ(Warnings("saved.jpg"), "");
     EXPECT_EQ(Tag("saved.jpg", "Software"), "Lumivane");
     EXPECT_NE(Tag("saved.jpg", "ThumbnailLength"), "");
+}
+
+// Maker notes whose values lie beyond their declared byte count (as Nikon's cameras write
+// them) or whose offsets count from the TIFF header (Canon's) keep every byte through every
+// turn: exiftool reads the same maker-note values and the same maker-note bytes after it.
+TEST_F(MakerNoteTest, EveryMakerNoteByteStaysThroughEveryTurn) {
+    Pattern("src.ppm", 256, 192);
+    Encode("plain.jpg", "src.ppm", "-sample 2x2");
+    folder_.WriteFile("exif.py", kExifScript);
+    for (const char* kind : {"nikon", "canon"}) {
+        const std::string name = std::string(kind) + ".jpg";
+        Run("python3 " + Quoted("exif.py") + " " + kind + " " + Quoted("plain.jpg") + " " +
+            Quoted(name));
+        ASSERT_EQ(Warnings(name), "") << kind;
+        const std::string before = MakerNotes(name);
+        const std::string bytes = Run("exiftool -b -MakerNotes " + Quoted(name));
+        ASSERT_GT(bytes.size(), 50u) << kind;
+        if (std::string(kind) == "nikon") {
+            ASSERT_NE(before.find("NEFBitDepth                     : n/a (JPEG)"),
+                      std::string::npos)
+                << before;
+            ASSERT_NE(
+                before.find("[NikonScan]     FilmType                        : Color Negative"),
+                std::string::npos)
+                << before;
+        }
+        for (int t = kXpJpegTransformFlipHorizontal; t <= kXpJpegTransformRotate270; ++t) {
+            SCOPED_TRACE(std::string(kind) + " transform " + std::to_string(t));
+            std::filesystem::remove(folder_.Path("out.jpg"));
+            ASSERT_EQ(Rotate(name, "out.jpg", t, false), kXpOk);
+            EXPECT_EQ(MakerNotes("out.jpg"), before);
+            EXPECT_EQ(Warnings("out.jpg"), "");
+            folder_.WriteFile("before.bin", bytes);
+            folder_.WriteFile("after.bin", Run("exiftool -b -MakerNotes " + Quoted("out.jpg")));
+            int status = -1;
+            OrvRunForOutput("cmp " + Quoted("before.bin") + " " + Quoted("after.bin"), &status);
+            EXPECT_EQ(status, 0);
+        }
+    }
 }
 
 // The list of names in the test folder that have the replacement routine's temporary form.

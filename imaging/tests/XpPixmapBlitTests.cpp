@@ -241,6 +241,23 @@ TEST(PixmapBlit, DrawWithAlphaChoosesTheBlendByOpacity) {
     }
 }
 
+TEST(PixmapBlit, DrawBgrWithAlphaDrawsNothingCopiesOrBlends) {
+    struct Case {
+        int opacity, expected;
+    } cases[] = {{0, 40}, {255, 240}, {128, 140}, {256, 40}};  // 128: 40 + ((128 * 200) >> 8)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opacity);
+        XpPixmapBgr24 dst;
+        XpPixmapBgr24 src;
+        ASSERT_EQ(dst.Create(2, 1), kXpOk);
+        ASSERT_EQ(src.Create(2, 1), kXpOk);
+        XpPixmapFillBgr(dst, 40, 40, 40);
+        XpPixmapFillBgr(src, 240, 240, 240);
+        EXPECT_EQ(XpPixmapDrawBgrWithAlpha(dst, 0, 0, 2, 1, src, 0, 0, c.opacity), kXpOk);
+        EXPECT_EQ(Px(dst, 1, 0)[0], c.expected);
+    }
+}
+
 TEST(PixmapBlit, FillsWriteEveryPixelInChannelOrderAndLeaveThePadding) {
     XpPixmapBgr24 bgr;
     ASSERT_EQ(bgr.Create(5, 2), kXpOk);  // 15 bytes of pixels in 16-byte rows

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -367,6 +369,13 @@ TEST_P(ExiftoolBlockTest, WrittenBackReadsTheSameAndValidates) {
     EXPECT_EQ(tiff_test::Run("exiftool -b -ThumbnailImage '" + after + "'"),
               tiff_test::Run("exiftool -b -ThumbnailImage '" + before + "'"));
     EXPECT_EQ(ValidationWarnings(after), ValidationWarnings(before));
+
+    // Read back and written again, the block is the same bytes.
+    XpTiffTagManager again;
+    ASSERT_TRUE(again.ReadMemory(written.data(), written.size(), kXpMakerNoteIfdWithHeader));
+    std::vector<uint8_t> second;
+    ASSERT_EQ(again.WriteToBuffer(second), blockSize);
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), written.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ExiftoolBlockTest, ::testing::Values(false, true),
@@ -1121,6 +1130,122 @@ TEST_P(ExiftoolBlockTest, StreamsReadAndWriteTheSameBlock) {
     std::vector<uint8_t> again;
     ASSERT_GT(fromStream.WriteToBuffer(again), 0);
     EXPECT_EQ(again, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The directories exiftool -v3 lists in a block, by name and entry count, in order.
+std::string Directories(const std::vector<uint8_t>& block) {
+    TempDir dir;
+    tiff_test::WriteBytes(dir.File("block.exif"), block);
+    std::istringstream lines(tiff_test::Run("exiftool -v3 '" + dir.File("block.exif") + "'"));
+    std::string line;
+    std::string out;
+    while (std::getline(lines, line)) {
+        const size_t plus = line.find("+ [");
+        if (plus != std::string::npos && line.find("directory") != std::string::npos) {
+            out += line.substr(plus) + "\n";
+        }
+    }
+    return out;
+}
+
+// Blocks laid out by the tag tests' builder in shapes that cameras and damaged files give:
+// written, read back and written again, each gives the same bytes, in every maker-note mode.
+TEST(XpTiffTagManagerWrite, EveryLayoutReadsBackToTheSameBlock) {
+    struct Layout {
+        const char* name;
+        std::function<std::vector<uint8_t>(bool big)> build;
+    };
+    const Layout layouts[] = {
+        {"a maker note of another maker inside a maker-note IFD",
+         [](bool big) {
+             TiffBuilder b(big);
+             const int ifd0 = b.AddIfd();
+             const int exif = b.AddIfd();
+             const int maker = b.AddIfd();
+             b.AddAscii(ifd0, 271, "KIVO");
+             b.AddPointer(ifd0, kXpTiffTagExifIfd, exif);
+             b.AddMakerNote(exif, maker);
+             b.SetPrefix(maker, tiff_test::MakerNoteHeader(0));
+             b.AddValues<uint8_t>(maker, 4096, 7, {1});
+             std::vector<uint8_t> inner(23);
+             for (size_t i = 0; i < inner.size(); ++i) {
+                 inner[i] = static_cast<uint8_t>(i * 11 + 1);
+             }
+             b.Add(maker, kXpTiffTagMakerNote, 7, static_cast<uint32_t>(inner.size()), inner, 1);
+             b.AddValues<uint32_t>(maker, 8194, 4, {0x12345678});
+             return b.Build();
+         }},
+        {"a maker note of another maker with values beyond its count, then IFD1",
+         [](bool big) {
+             TiffBuilder b(big);
+             const int ifd0 = b.AddIfd();
+             const int exif = b.AddIfd();
+             const int ifd1 = b.AddIfd();
+             b.AddAscii(ifd0, 271, "NIKON");
+             b.AddPointer(ifd0, kXpTiffTagExifIfd, exif);
+             b.Chain(ifd0, ifd1);
+             std::vector<uint8_t> note(41);
+             for (size_t i = 0; i < note.size(); ++i) {
+                 note[i] = static_cast<uint8_t>(i * 7 + 3);
+             }
+             b.Add(exif, kXpTiffTagMakerNote, 7, static_cast<uint32_t>(note.size()), note, 1);
+             b.AddValues<uint16_t>(ifd1, 259, 3, {6});
+             std::vector<uint8_t> block = b.Build();
+             // The entry declares 24 of the 41 bytes: the rest lies beyond its count.
+             b.Patch32(block, b.EntryPosition(exif, 0) + 4, 24);
+             return block;
+         }},
+        {"a maker note of two IFDs",
+         [](bool big) {
+             TiffBuilder b(big);
+             const int ifd0 = b.AddIfd();
+             const int exif = b.AddIfd();
+             const int first = b.AddIfd();
+             const int second = b.AddIfd();
+             b.AddAscii(ifd0, 271, "KIVO");
+             b.AddPointer(ifd0, kXpTiffTagExifIfd, exif);
+             // The maker note as a LONG list of the two IFDs' offsets.
+             b.Add(exif, kXpTiffTagMakerNote, 4, 2, std::vector<uint8_t>(8), 4);
+             b.AddValues<uint16_t>(exif, 40961, 3, {1});
+             b.AddValues<uint32_t>(first, 8194, 4, {0x12345678});
+             b.AddValues<uint32_t>(second, 8195, 4, {0x9abcdef0});
+             std::vector<uint8_t> block = b.Build();
+             const uint32_t list = Get32(block, b.EntryPosition(exif, 0) + 8, big);
+             b.Patch32(block, list, b.IfdPosition(first));
+             b.Patch32(block, list + 4, b.IfdPosition(second));
+             return block;
+         }},
+    };
+    for (const Layout& layout : layouts) {
+        for (const bool big : {false, true}) {
+            const std::vector<uint8_t> block = layout.build(big);
+            for (int mode = kXpMakerNoteIfdWithHeader; mode <= kXpMakerNoteAlwaysIfd; ++mode) {
+                SCOPED_TRACE(std::string(layout.name) + (big ? " MM" : " II") + " mode " +
+                             std::to_string(mode));
+                XpTiffTagManager m;
+                ASSERT_TRUE(m.ReadMemory(block.data(), block.size(), mode));
+                std::vector<uint8_t> first;
+                ASSERT_GT(m.WriteToBuffer(first), 0);
+                XpTiffTagManager again;
+                ASSERT_TRUE(again.ReadMemory(first.data(), first.size(), mode));
+                std::vector<uint8_t> second;
+                ASSERT_GT(again.WriteToBuffer(second), 0);
+                EXPECT_EQ(second, first);
+                // Every IFD that was read is written; read as pictures are read for a change
+                // (the maker-note mode that drops none), exiftool finds every directory of the
+                // original in it.
+                int depth = 0;
+                EXPECT_EQ(CountIfds(again, &depth), CountIfds(m, &depth));
+                if (mode == kXpMakerNoteIfdWithHeader) {
+                    EXPECT_EQ(Directories(second), Directories(block));
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The canvas over pixmap memory: exact pattern, gradient and frame pixels, clipping, the
 // pixmap draws (XpPixmapDrawToDC through the canvas, opacity), and a test sheet saved as PNG
-// that ImageMagick reads. Expected pixels come from the documented formulas.
+// that ImageMagick reads; rounded rectangles by their edge pixels, and turned text and outlines
+// checked against ImageMagick's turn of the upright ones. Expected pixels come from the
+// documented formulas.
 #include "host/qtdraw/HostCanvas.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/qtdraw/HostDrawTesting.h"
@@ -22,6 +25,7 @@
 #include "imaging/XpPixmapBlit.h"
 #include "imaging/XpPixmapDraw.h"
 #include "platform/XpDCheck.h"
+#include "testing/OrvShell.h"
 
 namespace {
 
@@ -575,6 +579,97 @@ TEST_F(CanvasTest, ASecondThreadPaintingWithACanvasStopsADebugBuild) {
     EXPECT_EQ(At(*screen, 0, 0), (Rgb{0, 0, 0}));
     EXPECT_EQ(At(*screen, 3, 3), (Rgb{255, 0, 0}));
     EXPECT_EQ(At(*screen, 5, 5), FromRef(kBackground));
+}
+
+// Runs a shell command; what it printed on its standard error and output.
+std::string RunTool(const std::string& command) {
+    return OrvRunForOutput(command + " 2>&1");
+}
+
+TEST_F(CanvasTest, ARoundRectKeepsItsCornersAndDrawsItsEdgeWidthPixelsWide) {
+    const XpColorRef fill = 0x0000C000;
+    const XpColorRef outline = 0x000000FF;
+    for (const int width : {0, 1, 3}) {
+        SCOPED_TRACE(width);
+        auto screen = Screen(130, 90);
+        {
+            std::unique_ptr<HostCanvas> canvas = HostCanvas::ForPixmap(*screen);
+            canvas->RoundRect(XpRect(10, 10, 110, 70), 12, fill, outline, width);
+        }
+        const Rgb bg = FromRef(kBackground);
+        for (const auto& [x, y] : {std::pair{10, 10}, {109, 10}, {10, 69}, {109, 69}}) {
+            EXPECT_EQ(At(*screen, x, y), bg) << "corner " << x << "," << y;
+        }
+        // Across the middle of each side: outside, `width` edge pixels, then the fill.
+        for (int i = 0; i < width + 1; ++i) {
+            const Rgb expected = i < width ? FromRef(outline) : FromRef(fill);
+            EXPECT_EQ(At(*screen, 10 + i, 40), expected) << "left " << i;
+            EXPECT_EQ(At(*screen, 109 - i, 40), expected) << "right " << i;
+            EXPECT_EQ(At(*screen, 60, 10 + i), expected) << "top " << i;
+            EXPECT_EQ(At(*screen, 60, 69 - i), expected) << "bottom " << i;
+        }
+        EXPECT_EQ(At(*screen, 9, 40), bg);
+        EXPECT_EQ(At(*screen, 110, 40), bg);
+        EXPECT_EQ(At(*screen, 60, 9), bg);
+        EXPECT_EQ(At(*screen, 60, 70), bg);
+    }
+}
+
+TEST_F(CanvasTest, TurnedTextIsTheUprightTextTurnedByImageMagick) {
+    const char* temp = std::getenv("TMPDIR");
+    const std::string folder = std::string(temp ? temp : "/tmp");
+    constexpr int kW = 140;
+    constexpr int kH = 60;
+    const XpPoint reference(70, 34);
+    const HostFont font(u"DejaVu Sans", -17);
+    // Draws the line (text or outline) turned on a canvas of the turned size.
+    auto draw = [&](bool outline, int turns, const XpPoint& at) {
+        auto screen = Screen(turns % 2 ? kH : kW, turns % 2 ? kW : kH);
+        std::unique_ptr<HostCanvas> canvas = HostCanvas::ForPixmap(*screen);
+        canvas->SelectFont(font);
+        canvas->SetTextColor(0x00200080);
+        canvas->SetBackMode(HostBackMode::Transparent);
+        const uint32_t align = HostTextAlign::kCenter | HostTextAlign::kBaseline;
+        if (outline) {
+            canvas->StrokeAndFillTextPath(at, u"Turned 42", align, turns, 0x00FFFFFF, 3);
+        } else {
+            canvas->DrawTextTurned(at, u"Turned 42", align, turns);
+        }
+        canvas.reset();
+        return screen;
+    };
+    const struct {
+        int turns;
+        const char* rotate;  // ImageMagick's clockwise degrees
+        XpPoint at;          // where the reference point goes
+    } cases[] = {
+        {1, "270", XpPoint(reference.y, kW - reference.x)},
+        {2, "180", XpPoint(kW - reference.x, kH - reference.y)},
+        {3, "90", XpPoint(kH - reference.y, reference.x)},
+        {-1, "90", XpPoint(kH - reference.y, reference.x)},
+    };
+    for (const bool outline : {false, true}) {
+        auto upright = draw(outline, 0, reference);
+        const std::string uprightPath = folder + "/turned-upright.png";
+        ASSERT_TRUE(HostPixmapConstImage(*upright).save(QString::fromStdString(uprightPath)));
+        int inked = 0;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                inked += At(*upright, x, y) != FromRef(kBackground);
+            }
+        }
+        EXPECT_GT(inked, 50);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(outline ? "outline " : "text ") + std::to_string(c.turns));
+            auto turned = draw(outline, c.turns, c.at);
+            const std::string turnedPath = folder + "/turned-ours.png";
+            const std::string theirs = folder + "/turned-theirs.png";
+            ASSERT_TRUE(HostPixmapConstImage(*turned).save(QString::fromStdString(turnedPath)));
+            RunTool("convert '" + uprightPath + "' -rotate " + c.rotate + " '" + theirs + "'");
+            EXPECT_EQ(RunTool("compare -metric AE '" + theirs + "' '" + turnedPath + "' null:"),
+                      "0");
+        }
+    }
 }
 
 }  // namespace

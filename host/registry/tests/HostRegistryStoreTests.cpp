@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include "host/registry/HostRegistryStore.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
+#include "testing/OrvWaitUntil.h"
 
 namespace {
 
@@ -303,6 +305,41 @@ TEST_F(HostRegistryStoreTest, DeletingAKeyTree) {
     EXPECT_EQ(store->DeleteKeyTree(u"A\\Nothing"), Status::kNotFound);
     EXPECT_EQ(store->DeleteKeyTree(u""), Status::kInvalidName);
     EXPECT_EQ(store->DeleteKeyTree(u"\\"), Status::kInvalidName);
+}
+
+// A damaged or foreign hive file whose keys lead back into a tree (sqlite3 writes a key table
+// in which key 2 is also the child of its own child) is deleted in a walk that ends: each key
+// of the tree is visited once. The delete runs in a child process, so that a walk that never
+// ends fails the test instead of holding it.
+TEST_F(HostRegistryStoreTest, DeletingATreeWhoseKeysLeadBackEnds) {
+    const std::string file = dir_ + "/loop.db";
+    Sqlite(file,
+           "CREATE TABLE key(id INTEGER, parent INTEGER, name TEXT NOT NULL, folded TEXT NOT NULL);"
+           "INSERT INTO key VALUES(1, NULL, '', ''), (2, 1, 'A', 'a'), (3, 2, 'B', 'b'),"
+           " (2, 3, 'A', 'a');"
+           "CREATE TABLE value(key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
+           " type INTEGER NOT NULL, data BLOB NOT NULL);"
+           "PRAGMA user_version = 1;");
+    const pid_t child = fork();
+    if (child == 0) {
+        std::shared_ptr<HostRegistryStore> store;
+        const bool deleted = HostRegistryStore::OpenFile(file, HostRegistryAccess::kReadWrite,
+                                                         &store) == Status::kOk &&
+                             store->DeleteKeyTree(u"A") == Status::kOk;
+        _exit(deleted ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    const ::testing::AssertionResult ended =
+        OrvWaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, "the delete's end");
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Sqlite(file, "SELECT id FROM key"), "1\n");
 }
 
 TEST_F(HostRegistryStoreTest, MachineHiveIsOnlyRead) {

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -218,6 +219,29 @@ void HostTestDriver::Key(HostWindow& window, HostKey key, HostModifiers modifier
     }
 }
 
+void HostTestDriver::MenuKey(HostKey key, HostModifiers modifiers) {
+    QPointer<QWidget> popup(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    if (!popup) {
+        return;
+    }
+    const int qtKey = HostKeyToQt(key);
+    const QString text = KeyText(key, modifiers);
+    const Qt::KeyboardModifiers mods = QtModifiers(modifiers.Bits());
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+    press.setTimestamp(Now(0));
+    QCoreApplication::instance()->notify(popup, &press);
+    if (popup) {
+        QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+        release.setTimestamp(Now(0));
+        QCoreApplication::instance()->notify(popup, &release);
+    }
+}
+
+bool HostTestDriver::IsMenuOpen() const {
+    const QWidget* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return popup != nullptr && popup->isVisible();
+}
+
 void HostTestDriver::Pump() {
     HostApplication* app = HostApplication::Instance();
     HostMessageQueue& queue = HostMessageQueue::Instance();
@@ -277,6 +301,16 @@ size_t HostTestDriver::PendingModalAnswers() const {
     for (const auto& [id, queue] : answers_) {
         n += queue.size();
     }
+    return n;
+}
+
+size_t HostTestDriver::DropModalAnswers(uint32_t templateId) {
+    auto it = answers_.find(templateId);
+    if (it == answers_.end()) {
+        return 0;
+    }
+    const size_t n = it->second.size();
+    answers_.erase(it);
     return n;
 }
 

@@ -1,6 +1,7 @@
 // The keep-awake over D-Bus against a private bus: a dbus-daemon of the test's own, stub
-// screen-saver and logind services on it (answering on a thread of their own), and dbus-monitor
-// as the witness of what crossed the bus. A bus that is not there gives no inhibition, at once.
+// screen-saver and logind services on it (answering on a thread of their own: TestBus), and
+// dbus-monitor as the witness of what crossed the bus. A bus that is not there gives no inhibition,
+// at once.
 #include "host/ui/HostDBusKeepAwake.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,16 @@
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
-#include <QThread>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/SfMonitorManager.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/tests/HostTestBusPrivate.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 #include "testing/OrvWaitUntil.h"
@@ -112,34 +112,15 @@ class KeepAwakeBusTest : public HostUiTest {
   protected:
     void SetUp() override {
         HostUiTest::SetUp();
-        std::istringstream started(
-            OrvRunForOutput("dbus-daemon --session --fork --print-address=1 --print-pid=1"));
-        std::getline(started, address_);
-        started >> daemon_;
-        ASSERT_FALSE(address_.empty());
-        ASSERT_GT(daemon_, 0);
-
-        thread_.start();
-        stub_.moveToThread(&thread_);
-        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(address_),
-                                                            QStringLiteral("stub-desktop"));
-        ASSERT_TRUE(bus.isConnected());
-        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
-        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.login1")));
-        ASSERT_TRUE(
-            bus.registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &stub_));
-        ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &stub_));
+        ASSERT_TRUE(bus_.IsRunning());
+        ASSERT_TRUE(bus_.Serve(stub_, {"org.freedesktop.ScreenSaver", "org.freedesktop.login1"},
+                               {"/org/freedesktop/ScreenSaver", "/org/freedesktop/login1"}));
+        address_ = bus_.Address();
     }
     void TearDown() override {
-        QDBusConnection::disconnectFromBus(QStringLiteral("stub-desktop"));
-        thread_.quit();
-        thread_.wait();
         if (monitor_ > 0) {
             ::kill(monitor_, SIGTERM);
             ::waitpid(monitor_, nullptr, 0);
-        }
-        if (daemon_ > 0) {
-            ::kill(daemon_, SIGTERM);
         }
         HostUiTest::TearDown();
     }
@@ -157,13 +138,12 @@ class KeepAwakeBusTest : public HostUiTest {
             "dbus-monitor to become a monitor"));
     }
 
+    StubDesktop stub_;
+    uitest::TestBus bus_;
     std::string address_;
-    pid_t daemon_ = -1;
     pid_t monitor_ = -1;
     std::string monitorLog_;
     OrvTempFolder folder_;
-    QThread thread_;
-    StubDesktop stub_;
 };
 
 TEST_F(KeepAwakeBusTest, PreventSleepHoldsTheScreenSaverAndTheSleepLockUntilAllowSleep) {

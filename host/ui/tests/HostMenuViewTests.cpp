@@ -1,7 +1,8 @@
 // Popup menus: where a menu goes (below its button, above it without room, inside the work
 // area, mirrored in a right-to-left layout), how a popup is prepared (the owner's hook first,
 // then the update handlers), how the choice reaches the owner, and one menu really shown and
-// chosen from with the keyboard.
+// chosen from with the keyboard; the hook of a tracked menu, its cancelling and its opening with
+// the first enabled item active; the capture a menu ends.
 #include "host/ui/HostMenuView.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include "host/ui/HostWindow.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/tests/HostUiTestWindows.h"
+#include "host/uicore/HostMessageQueue.h"
 
 namespace {
 
@@ -268,6 +271,69 @@ TEST_F(HostMenuViewTest, AShownMenuIsChosenFromWithTheKeyboard) {
     }
     EXPECT_TRUE(selectedPlain);
     EXPECT_TRUE(owner.selects.back().closed);
+}
+
+TEST_F(HostMenuViewTest, TheTrackHookSeesThePopupsKeysAndCancellingAnswersZero) {
+    HostMenu menu;
+    menu.Append(HostMenuItem::Command(33000, u"&Unhandled"));  // disabled: no handler
+    menu.Append(HostMenuItem::Command(kPlain, u"&Open"));
+    menu.Append(HostMenuItem::Command(kAdded, u"&Added"));
+    std::vector<HostMenuTrackEvent> seen;
+    HostMenuView::SetNextTrackHook([&seen](const HostMenuTrackEvent& e) {
+        seen.push_back(e);
+        return e.key == HostKey::Down;  // Down is eaten: the active item stays
+    });
+    bool trackingInside = false;
+    bool openInside = false;
+    HostMessageQueue::Instance().PostCall(owner.Handle(), [&] {
+        // Posted calls run inside the menu's loop; the first item shows active once it opens.
+        driver.PumpUntil([&] { return !owner.selects.empty(); }, 5000);
+        trackingInside = HostMenuView::IsTracking();
+        openInside = driver.IsMenuOpen();
+        driver.MenuKey(HostKey::Down);
+        driver.MenuKey(HostKey::Right);
+        HostMenuView::CancelTracking();
+    });
+    QTimer::singleShot(10000, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    });
+    const uint32_t chosen = menu.Track(HostTrack::kReturnCommand | HostTrack::kSelectFirst,
+                                       owner.ClientToScreen({10, 10}), nullptr, owner.Handle());
+    EXPECT_EQ(chosen, 0u);
+    EXPECT_TRUE(trackingInside);
+    EXPECT_TRUE(openInside);
+    EXPECT_FALSE(HostMenuView::IsTracking());
+    EXPECT_FALSE(driver.IsMenuOpen());
+    ASSERT_FALSE(owner.selects.empty());
+    EXPECT_EQ(owner.selects.front().id, kPlain);  // the first enabled item
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].key, HostKey::Down);
+    EXPECT_EQ(seen[1].kind, HostMenuTrackEvent::Kind::Key);
+    EXPECT_EQ(seen[1].key, HostKey::Right);
+    EXPECT_EQ(seen[1].depth, 0);
+    EXPECT_EQ(seen[1].activeCommand, kPlain);
+    EXPECT_FALSE(seen[1].activePopup);
+
+    // The hook was for that Track only.
+    seen.clear();
+    HostMenuView::ScriptForTesting(0);
+    menu.Track(HostTrack::kReturnCommand, {150, 150}, nullptr, owner.Handle());
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(HostMenuViewTest, AMenuEndsTheCaptureOfTheWindowThatHeldIt) {
+    uitest::RecordingWindow holder;
+    ASSERT_TRUE(holder.CreateChild(owner, {0, 0, 100, 100}, 1));
+    holder.SetCapture();
+    ASSERT_TRUE(holder.HasCapture());
+    HostMenuView::ScriptForTesting(kPlain);
+    HostMenu menu;
+    menu.Append(HostMenuItem::Command(kPlain, u"&Open"));
+    EXPECT_EQ(menu.Track(HostTrack::kReturnCommand, {150, 150}, nullptr, owner.Handle()), kPlain);
+    EXPECT_FALSE(holder.HasCapture());
+    EXPECT_EQ(holder.captureLosses, 1);
 }
 
 }  // namespace

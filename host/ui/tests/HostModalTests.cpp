@@ -2,8 +2,8 @@
 // nesting (OnEnable false, then true, once each), its input is swallowed, a hand-over request
 // that comes meanwhile is picked up after the dialog; a prompt sent from another thread shows
 // dialog 172 and the sender gets the pressed button's answer; message boxes without any window;
-// and the modal waits for child processes, directly and through the framework's importer
-// launch with a shell-script importer.
+// and the modal waits for child processes, directly, bounded (killed or handed over at the
+// limit) and through the framework's importer launch with a shell-script importer.
 #include "host/ui/HostModal.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,7 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "platform/XpChildProcess.h"
+#include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 
 namespace {
@@ -310,6 +311,54 @@ TEST_F(HostModalTest, AChildProcessWaitHoldsTheOwnerDisabledUntilTheChildEnds) {
         releaser.join();
     }
     EXPECT_TRUE(checked);
+    EXPECT_FALSE(child.IsRunning());
+    EXPECT_EQ(frame.enables, (std::vector<bool>{false, true}));
+}
+
+// Whether the process still exists: a zombie keeps its /proc entry until it is reaped.
+bool ProcessExists(pid_t pid) {
+    struct stat st {};
+    return ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0;
+}
+
+TEST_F(HostModalTest, AChildThatOutlivesItsLimitIsKilledOrHandedOver) {
+    struct Case {
+        HostChildTimeout onTimeout;
+        bool runsOn;
+    };
+    for (const Case& c :
+         {Case{HostChildTimeout::Kill, false}, Case{HostChildTimeout::HandOver, true}}) {
+        SCOPED_TRACE(c.runsOn ? "hand over" : "kill");
+        RecordingWindow frame;
+        ASSERT_TRUE(frame.CreateTop({0, 0, 300, 200}));
+        driver.Show(frame);
+        XpChildProcess child;
+        ASSERT_EQ(child.Start(u"/bin/sleep", {u"30"}), kXpOk);
+        const pid_t pid = child.GetProcessId();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(HostWaitForChildModal(child, &frame, 300, c.onTimeout),
+                  HostModalLoop::kChildTimedOut);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(frame.IsEnabled());
+        EXPECT_FALSE(child.IsRunning());
+        EXPECT_EQ(ProcessExists(pid), c.runsOn);
+        if (c.runsOn) {
+            // Ended from outside, the handed-over child is reaped: no zombie stays.
+            int status = 0;
+            OrvRunForOutput("kill " + std::to_string(pid), &status);
+            EXPECT_EQ(status, 0);
+            EXPECT_TRUE(driver.PumpUntil([pid] { return !ProcessExists(pid); }, 5000));
+        }
+    }
+}
+
+TEST_F(HostModalTest, AChildThatEndsWithinItsLimitAnswersItsExitCode) {
+    RecordingWindow frame;
+    ASSERT_TRUE(frame.CreateTop({0, 0, 300, 200}));
+    driver.Show(frame);
+    XpChildProcess child;
+    ASSERT_EQ(child.Start(u"/bin/sh", {u"-c", u"exit 3"}), kXpOk);
+    EXPECT_EQ(HostWaitForChildModal(child, &frame, 10000, HostChildTimeout::Kill), 3);
     EXPECT_FALSE(child.IsRunning());
     EXPECT_EQ(frame.enables, (std::vector<bool>{false, true}));
 }

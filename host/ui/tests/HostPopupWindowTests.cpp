@@ -1,6 +1,6 @@
 // Popups offscreen: shown without taking the activation or the focus from the window that has
 // them, above it, transparent for the mouse, translucent on request and faded through the
-// window opacity.
+// window opacity; no compositing manager offscreen, unless a test says there is one.
 #include "host/ui/HostPopupWindow.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,14 @@ TEST_F(HostPopupWindowTest, APopupShowsWithoutTakingTheFocusAndFadesByItsOpacity
         popup.Destroy();
     }
     owner.Destroy();
+}
+
+TEST_F(HostPopupWindowTest, OffscreenNothingCompositesUnlessATestSaysSo) {
+    EXPECT_FALSE(HostPopupWindow::IsCompositing());
+    HostPopupWindow::OverrideCompositingForTesting(true);
+    EXPECT_TRUE(HostPopupWindow::IsCompositing());
+    HostPopupWindow::ClearCompositingOverride();
+    EXPECT_FALSE(HostPopupWindow::IsCompositing());
 }
 
 }  // namespace

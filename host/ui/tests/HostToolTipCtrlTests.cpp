@@ -1,7 +1,8 @@
 // Tooltips in virtual time: the initial delay (800 ms, not a moment before), whole texts from
 // the callback, the same tip kept within a tool, pops on leaving, on a press and after the
 // auto-pop delay, the reshow delay between tools, a show handler that places the tip itself,
-// an inactive control, and the maximum width breaking lines.
+// an inactive control, the maximum width breaking lines, the tip's own font, and the tip
+// effects the desktop asks for.
 #include "host/ui/HostToolTipCtrl.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ui/HostMetrics.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 
@@ -220,6 +222,31 @@ TEST_F(HostToolTipCtrlTest, AMaximumWidthBreaksTheTextIntoLines) {
     EXPECT_LE(tips.AdjustRect(narrow, false).Width(), 200 + 0);
     EXPECT_GT(narrow.Height(), wide.Height());
     EXPECT_EQ(tips.GetShownText(), view.text);  // the text is whole, only laid out in lines
+}
+
+TEST_F(HostToolTipCtrlTest, ATipInItsOwnFontIsThatFontsHeightPlusTheMargins) {
+    view.text = u"In place";
+    const HostFont big(u"DejaVu Sans", -24);
+    tips.SetFont(big);
+    EXPECT_EQ(tips.GetFont(), big);
+    driver.Move(view, {10, 10});
+    driver.AdvanceTime(800);
+    ASSERT_TRUE(tips.IsTipShown());
+    const HostRect text = tips.AdjustRect(tips.GetWindowRect(), false);
+    EXPECT_EQ(text.Height(), big.Metrics().height);
+    EXPECT_EQ(text.Width(), big.TextWidth(view.text));
+    EXPECT_GT(big.Metrics().height, HostFonts::Stock(HostStockFont::Status).Metrics().height);
+}
+
+TEST(HostMetricsTipEffectsTest, TestsSetTheTipEffects) {
+    for (const bool animation : {false, true}) {
+        for (const bool fade : {false, true}) {
+            HostMetrics::OverrideToolTipEffects(animation, fade);
+            EXPECT_EQ(HostMetrics::ToolTipAnimation(), animation);
+            EXPECT_EQ(HostMetrics::ToolTipFade(), fade);
+        }
+    }
+    HostMetrics::ClearOverrides();
 }
 
 }  // namespace

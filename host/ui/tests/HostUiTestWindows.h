@@ -29,6 +29,7 @@ class RecordingWindow : public HostWindow {
     HostMinMaxInfo limits;
     std::string name;
     int paints = 0;
+    int captureLosses = 0;
     bool wheelHandled = true;
     std::function<void(uint32_t, HostNotifyCode, HostWindow*)> command;
 
@@ -79,6 +80,7 @@ class RecordingWindow : public HostWindow {
         return true;
     }
     void OnEnable(bool enabled) override { enables.push_back(enabled); }
+    void OnCaptureLost() override { ++captureLosses; }
     void OnVScroll(HostScrollCode code, int pos, HostWindow*) override {
         vscrolls.push_back({code, pos});
     }

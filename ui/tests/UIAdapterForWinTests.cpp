@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/UIAdapterForWin.h"
 #include "framework/IXfNotificationObserver.h"
 #include "framework/XfApplication.h"
 #include "framework/XfNotification.h"
@@ -22,6 +21,7 @@
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "ui/UIAdapterForWin.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/UIAdapterForWin.h"
+#include "ui/UIAdapterForWin.h"
 
 #include "framework/XfNotification.h"
 #include "host/ui/HostWindow.h"

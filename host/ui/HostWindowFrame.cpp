@@ -1,0 +1,218 @@
+// The frames of top-level windows: style changes that recompute the frame, moves and resizes
+// that the window manager runs from a press, the user's resizes as OnSizing, the outer
+// rectangle of a client rectangle, and the active window.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <map>
+#include <mutex>
+
+#include "host/ui/HostMetrics.h"
+#include "host/ui/HostQt.h"
+#include "host/ui/HostWindow.h"
+#include "host/ui/HostWindowPrivate.h"
+#include "host/uicore/HostUiWait.h"
+#include "platform/XpDCheck.h"
+
+namespace {
+
+constexpr uint32_t kFrameBits = HostStyle::kCaption | HostStyle::kSysMenu | HostStyle::kResizable |
+                                HostStyle::kMinimizeBox | HostStyle::kMaximizeBox |
+                                HostStyle::kClientEdge | HostStyle::kPopup | HostStyle::kTopMost;
+
+// The style bits that decide the window manager's frame.
+uint32_t FrameKind(uint32_t style) {
+    return style & (HostStyle::kCaption | HostStyle::kResizable | HostStyle::kToolWindow |
+                    HostStyle::kPopup);
+}
+
+struct ReportedFrames {
+    std::mutex mutex;
+    std::map<uint32_t, HostRect> margins;  // by frame kind: (left, top, right, bottom)
+};
+
+ReportedFrames& Reported() {
+    static ReportedFrames frames;
+    return frames;
+}
+
+QWindow* TopLevelHandle(HostWindow& window) {
+    if (!window.IsCreated()) {
+        return nullptr;
+    }
+    QWidget* outer = window.GetTopLevel()->OuterWidget();
+    return outer != nullptr ? outer->windowHandle() : nullptr;
+}
+
+// A system move or resize needs the press that starts it, and the pointer free of our capture.
+bool ReadyForSystemDrag() {
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        return false;
+    }
+    if (HostWindow::GetCapture() != nullptr) {
+        HostWindow::ReleaseCapture();
+    }
+    return true;
+}
+
+}  // namespace
+
+bool HostWindow::ModifyStyle(uint32_t remove, uint32_t add) {
+    XP_DCHECK(HostUiWait::IsUiThread());
+    State& s = *state_;
+    if (!s.created || !s.outer->isWindow()) {
+        return false;
+    }
+    const uint32_t style = (s.style & ~(remove & kFrameBits)) | (add & kFrameBits);
+    if (style == s.style) {
+        return true;
+    }
+    HostWindowAccess::FrameReported(*this);  // the frame it has now, for AdjustWindowRect and Move
+    QWidget& w = *s.outer;
+    const QSize client = s.client->size();
+    const QRect geometry = w.geometry();
+    const bool visible = w.isVisible();
+    const Qt::WindowStates states = w.windowState();
+    s.style = style;
+    s.kept.active = false;
+    // New flags hide the window; it shows again as it was.
+    w.setWindowFlags(HostTopLevelFlags(style, s.dialog));
+    if (!(style & HostStyle::kResizable) && !(style & HostStyle::kPopup)) {
+        w.setFixedSize(geometry.size());
+    } else {
+        w.setMinimumSize(0, 0);
+        w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        ApplyMinMax();
+    }
+    w.setGeometry(geometry);
+    if (s.ownWidgets && s.client.data() != &w) {
+        static_cast<HostWidget&>(w).LayOut();  // the client edge may have changed
+        const QSize extra = client - s.client->size();
+        if (!extra.isNull()) {
+            w.resize(w.size() + extra);
+        }
+    }
+    w.setAttribute(Qt::WA_ShowWithoutActivating, (style & HostStyle::kNoActivate) != 0);
+    if (visible) {
+        w.setWindowState(states);
+        w.show();
+        if (!(style & HostStyle::kNoActivate)) {
+            w.activateWindow();
+        }
+    }
+    return true;
+}
+
+bool HostWindow::BeginSystemMove() {
+    XP_DCHECK(HostUiWait::IsUiThread());
+    QWindow* handle = TopLevelHandle(*this);
+    return handle != nullptr && ReadyForSystemDrag() && handle->startSystemMove();
+}
+
+bool HostWindow::BeginSystemResize(uint32_t edges) {
+    XP_DCHECK(HostUiWait::IsUiThread());
+    Qt::Edges qtEdges;
+    if (edges & HostSizingEdge::kLeft) {
+        qtEdges |= Qt::LeftEdge;
+    }
+    if (edges & HostSizingEdge::kTop) {
+        qtEdges |= Qt::TopEdge;
+    }
+    if (edges & HostSizingEdge::kRight) {
+        qtEdges |= Qt::RightEdge;
+    }
+    if (edges & HostSizingEdge::kBottom) {
+        qtEdges |= Qt::BottomEdge;
+    }
+    QWindow* handle = TopLevelHandle(*this);
+    return qtEdges != Qt::Edges() && handle != nullptr && ReadyForSystemDrag() &&
+           handle->startSystemResize(qtEdges);
+}
+
+bool HostReportedFrameMargins(uint32_t style, QMargins* margins) {
+    ReportedFrames& r = Reported();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.margins.find(FrameKind(style));
+    if (it == r.margins.end()) {
+        return false;
+    }
+    *margins = QMargins(it->second.left, it->second.top, it->second.right, it->second.bottom);
+    return true;
+}
+
+HostRect HostWindow::AdjustWindowRect(const HostRect& client, uint32_t style) {
+    HostRect m;
+    bool known = false;
+    {
+        ReportedFrames& r = Reported();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        const auto it = r.margins.find(FrameKind(style));
+        if (it != r.margins.end()) {
+            m = it->second;
+            known = true;
+        }
+    }
+    if (!known && !(style & HostStyle::kPopup)) {
+        const int border = HostMetrics::Get(
+            (style & HostStyle::kResizable) ? HostMetric::FrameWidth : HostMetric::BorderWidth);
+        const int caption =
+            (style & HostStyle::kCaption) ? HostMetrics::Get(HostMetric::CaptionHeight) : 0;
+        m = {border, border + caption, border, border};
+    }
+    return {client.left - m.left, client.top - m.top, client.right + m.right,
+            client.bottom + m.bottom};
+}
+
+HostWindow* HostWindow::GetActiveWindow() {
+    XP_DCHECK(HostUiWait::IsUiThread());
+    const QWidget* active = QApplication::activeWindow();
+    return active != nullptr ? FromWidget(active) : nullptr;
+}
+
+void HostWindow::OnSizing(uint32_t, HostRect&) {}
+
+void HostWindowAccess::UserSized(HostWindow& window) {
+    HostWindow::State& s = StateOf(window);
+    if (!s.created || s.destroying) {
+        return;
+    }
+    QWidget& w = *s.outer;
+    const HostRect now = HostFromQRect(w.frameGeometry());
+    const HostRect before = s.lastOuter;
+    s.lastOuter = now;
+    if (!(s.style & HostStyle::kResizable) || !w.isVisible() || before.IsEmpty() ||
+        (w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        return;
+    }
+    uint32_t edges = 0;
+    edges |= now.left != before.left ? HostSizingEdge::kLeft : 0;
+    edges |= now.top != before.top ? HostSizingEdge::kTop : 0;
+    edges |= now.right != before.right ? HostSizingEdge::kRight : 0;
+    edges |= now.bottom != before.bottom ? HostSizingEdge::kBottom : 0;
+    if (edges == 0) {
+        return;
+    }
+    const HostWindowHandle handle = window.Handle();
+    HostRect rect = now;
+    window.OnSizing(edges, rect);
+    if (rect == now || !handle.IsAlive() || rect.Width() <= 0 || rect.Height() <= 0) {
+        return;
+    }
+    const QMargins m = HostFrameMargins(w);
+    s.lastOuter = rect;
+    w.setGeometry(rect.left + m.left(), rect.top + m.top(),
+                  std::max(1, rect.Width() - m.left() - m.right()),
+                  std::max(1, rect.Height() - m.top() - m.bottom()));
+}
+
+void HostWindowAccess::FrameReported(const HostWindow& window) {
+    const HostWindow::State& s = StateOf(window);
+    const QMargins m = HostFrameMargins(*s.outer);
+    if (m.isNull()) {
+        return;  // not framed yet, or frameless (the estimate knows that)
+    }
+    ReportedFrames& r = Reported();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.margins[FrameKind(s.style)] = {m.left(), m.top(), m.right(), m.bottom()};
+}

@@ -1,0 +1,72 @@
+// A bus of the test's own for the D-Bus tests (Qt types: a private header of the tests): a
+// dbus-daemon started for the test and ended with it, and stub services on it that answer on a
+// thread of their own (the UI thread may be waiting on a call to them). Test thread only.
+#pragma once
+
+#include <signal.h>
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QThread>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "testing/OrvShell.h"
+
+namespace uitest {
+
+class TestBus {
+  public:
+    TestBus() {
+        std::istringstream started(
+            OrvRunForOutput("dbus-daemon --session --fork --print-address=1 --print-pid=1"));
+        std::getline(started, address_);
+        started >> daemon_;
+    }
+    ~TestBus() {
+        if (serving_) {
+            QDBusConnection::disconnectFromBus(kStubs);
+            thread_.quit();
+            thread_.wait();
+        }
+        if (daemon_ > 0) {
+            ::kill(daemon_, SIGTERM);
+        }
+    }
+    TestBus(const TestBus&) = delete;
+    TestBus& operator=(const TestBus&) = delete;
+
+    bool IsRunning() const { return !address_.empty() && daemon_ > 0; }
+    const std::string& Address() const { return address_; }
+
+    // `object` (without a parent) answers at the paths, under the service names, on the stub
+    // thread; false when the bus refused any of them.
+    bool Serve(QDBusVirtualObject& object, std::initializer_list<const char*> services,
+               std::initializer_list<const char*> paths) {
+        if (!serving_) {
+            thread_.start();
+            serving_ = true;
+        }
+        object.moveToThread(&thread_);
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QString::fromStdString(address_), kStubs);
+        bool served = bus.isConnected();
+        for (const char* service : services) {
+            served = served && bus.registerService(QString::fromLatin1(service));
+        }
+        for (const char* path : paths) {
+            served = served && bus.registerVirtualObject(QString::fromLatin1(path), &object);
+        }
+        return served;
+    }
+
+  private:
+    inline static const QString kStubs = QStringLiteral("stub-services");
+    std::string address_;
+    pid_t daemon_ = -1;
+    bool serving_ = false;
+    QThread thread_;
+};
+
+}  // namespace uitest
