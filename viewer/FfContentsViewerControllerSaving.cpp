@@ -178,10 +178,7 @@ void FfContentsViewerController::OnLocationContentsChanged(
             keeper_.AdoptEdited();
             (void)notifier_->NotifyResult(kDecodeCompleteShown);
         }
-        {
-            XpSingleLock lock(&lock_);
-            SetActivity(kFfStateShowing);
-        }
+        SetActivity(kFfStateShowing);
         (void)notifier_->NotifyId(kFfNotifySaved);
     } else if (notification->GetCode() == kBbCodeFailed) {
         (void)notifier_->NotifyId(kFfNotifySaveFailed);
