@@ -40,6 +40,7 @@
 #include "viewer/IFfContentsViewerRotationTarget.h"
 
 class BbBrowserForContentsViewer;
+class FfImageFilterManager;
 
 // The state word: 1 while the content is not classified, else its class, the displayed part and
 // the activity.
@@ -163,6 +164,11 @@ class FfContentsViewerController : public BbContentsObserver,
     int32_t SetSharpness(int32_t amount);
     // The quick preview of the reduced copy first (20037 with 0), then the full-size edit.
     int32_t SetHls(int32_t hue, int32_t saturation);
+    // The colour tool's quick preview: the keeper's reduced source (made from the working
+    // picture when missing, its longer side 400 above 640 x 480 pixels) filtered by the text
+    // into the second working picture through the manager; false when nothing was made.
+    static bool MakeQuickPreview(FfContentsViewerPixmapKeeper& keeper,
+                                 FfImageFilterManager& manager, const XpStringT& text);
     // The point in image pixels; its 110 x 110 patch becomes a red-eye step, and the call
     // returns once the correction is on screen.
     int32_t ReduceRedEye(const XpPointTemplate<int32_t>& point);

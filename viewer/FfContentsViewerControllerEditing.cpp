@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/core/BbCommand.h"
+#include "framework/FfApplication.h"
 #include "framework/XfData.h"
 #include "imaging/XpPixmapResample.h"
 #include "platform/XpSingleLock.h"
@@ -137,35 +138,44 @@ int32_t FfContentsViewerController::SetSharpness(int32_t amount) {
     return Queued(QueueEditText(MakeSharpnessText(amount)));
 }
 
+bool FfContentsViewerController::MakeQuickPreview(FfContentsViewerPixmapKeeper& keeper,
+                                                  FfImageFilterManager& manager,
+                                                  const XpStringT& text) {
+    XpSharedPtr<XpPixmapBase> reduced = keeper.GetReducedSource();
+    if (!reduced) {
+        const XpSharedPtr<XpPixmapBase> working = keeper.GetWorkingPixmap();
+        if (!working || working->IsEmpty()) {
+            return false;
+        }
+        std::unique_ptr<XpPixmapBase> copy = working->Clone();
+        if (!copy) {
+            return false;
+        }
+        const int32_t width = copy->GetWidth();
+        const int32_t height = copy->GetHeight();
+        if (static_cast<int64_t>(width) * height > kFfQuickPreviewPixels) {
+            const int32_t longer = std::max(width, height);
+            if (!XpSucceeded(XpPixmapResize(*copy, width * kFfQuickPreviewSide / longer,
+                                            height * kFfQuickPreviewSide / longer))) {
+                return false;
+            }
+        }
+        reduced = XpSharedPtr<XpPixmapBase>(copy.release());
+        keeper.SetReducedSource(reduced);
+    }
+    const XpSharedPtr<XpPixmapBase> second = keeper.GetSecondWorkingOrClone(reduced);
+    return second && FfApplyFilterText(manager, *reduced, second.get(), text);
+}
+
 int32_t FfContentsViewerController::SetHls(int32_t hue, int32_t saturation) {
     const XpStringT text = MakeHlsText(hue, saturation, 0);
     if (!IsPhoto(GetCurrentFileType())) {
         return kFfEditNotQueued;
     }
-    XpSharedPtr<XpPixmapBase> reduced = keeper_.GetReducedSource();
-    if (!reduced) {
-        const XpSharedPtr<XpPixmapBase> working = keeper_.GetWorkingPixmap();
-        if (working && !working->IsEmpty()) {
-            std::unique_ptr<XpPixmapBase> copy = working->Clone();
-            const int32_t width = copy->GetWidth();
-            const int32_t height = copy->GetHeight();
-            bool ok = true;
-            if (static_cast<int64_t>(width) * height > kFfQuickPreviewPixels) {
-                const int32_t longer = std::max(width, height);
-                ok = XpSucceeded(XpPixmapResize(*copy, width * kFfQuickPreviewSide / longer,
-                                                height * kFfQuickPreviewSide / longer));
-            }
-            if (ok) {
-                reduced = XpSharedPtr<XpPixmapBase>(copy.release());
-                keeper_.SetReducedSource(reduced);
-            }
-        }
-    }
-    if (reduced) {
-        const XpSharedPtr<XpPixmapBase> second = keeper_.GetSecondWorkingOrClone(reduced);
-        if (second && FfApplyFilterText(*reduced, second.get(), text)) {
-            notifier_->Notify(kFfNotifyQuickPreview, Result(kDecodeCompleteShown));
-        }
+    FfApplication* application = FfGetApplication();
+    if (application != nullptr &&
+        MakeQuickPreview(keeper_, *application->GetImageFilterManager(), text)) {
+        (void)notifier_->Notify(kFfNotifyQuickPreview, Result(kDecodeCompleteShown));
     }
     return Queued(QueueEditText(text));
 }
