@@ -2,10 +2,13 @@
 // brightness and contrast curves, edits through the real plug-ins on pictures drawn by
 // ImageMagick, commit, revert, the red-eye history, the host's sharpness filter and the
 // rotation of a file through the real browser core, read back by exiftool.
+#include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -249,7 +252,22 @@ TEST_F(FfContentsViewerEditingTest, EditsOfAMovieAreNotQueued) {
     EXPECT_EQ(controller_->DiscardEdits(), 0);
 }
 
+// Sees the marks the test posts after its notifications: once a mark arrived, everything posted
+// before it was delivered.
+class SenderMarks : public BbContentsObserver {
+  public:
+    void OnContentsNotification(const BbContentsNotification* notification) override {
+        if (notification->GetKind() == kBbNotifyProgress && notification->GetParam() == kMark) {
+            ++marks;
+        }
+    }
+    static constexpr int32_t kMark = 0x6D61726B;
+    std::atomic<int> marks{0};
+};
+
 TEST_F(FfContentsViewerEditingTest, TheCoresNotificationsConfirmOrRefuseARotation) {
+    SenderMarks senderMarks;
+    FfGetApplication()->GetCore()->AddContentsObserver(&senderMarks);
     // What the core posts for a rotation of the content: its update (kind 9 of the rotate
     // command) confirms it unless the file was not found; the end (kind 7) wakes the command.
     const struct {
@@ -273,6 +291,7 @@ TEST_F(FfContentsViewerEditingTest, TheCoresNotificationsConfirmOrRefuseARotatio
             FfGetApplication()->GetCore()->GetNotificationSender();
         // The core reports the rotation until the waiting command took its end, long before the
         // command's time-out; what the window hears once is each thing told, in order.
+        std::vector<viewer_test::Heard> heard;
         ASSERT_TRUE(OrvWaitUntil(
             [&] {
                 sender.Post(std::make_unique<BbContentsNotification>(
@@ -283,12 +302,18 @@ TEST_F(FfContentsViewerEditingTest, TheCoresNotificationsConfirmOrRefuseARotatio
                 }
                 sender.Post(std::make_unique<BbContentsNotification>(
                     kBbNotifyRotated, c.endCode, XpSharedPtr<BbContents>(), 1, XpStringT()));
-                return !controller_->GetDrainedEvent()->GetEvent().IsNotSignaled();
+                // The command has ended once the end was heard and the thread is idle.
+                for (const viewer_test::Heard& one : Drained()) {
+                    heard.push_back(one);
+                }
+                return std::any_of(heard.begin(), heard.end(), [](const viewer_test::Heard& h) {
+                    return h.id == kFfNotifyRotated;
+                });
             },
             "the rotation's end"));
         std::string told;
-        for (const viewer_test::Heard& heard : Drained()) {
-            const std::string one = viewer_test::Describe({heard});
+        for (const viewer_test::Heard& each : heard) {
+            const std::string one = viewer_test::Describe({each});
             if (told.find(one) == std::string::npos) {
                 told += (told.empty() ? "" : " ") + one;
             }
@@ -296,7 +321,14 @@ TEST_F(FfContentsViewerEditingTest, TheCoresNotificationsConfirmOrRefuseARotatio
         EXPECT_EQ(told, c.told);
         EXPECT_EQ(controller_->GetCurrentPixmap()->GetWidth(), c.width);
         EXPECT_EQ(controller_->GetImageRect().GetWidth(), c.width);
+        // The reports still queued reach this controller, not the next case's.
+        const int marks = senderMarks.marks.load();
+        sender.Post(std::make_unique<BbContentsNotification>(kBbNotifyProgress, kBbCodeDone,
+                                                             XpSharedPtr<BbContents>(),
+                                                             SenderMarks::kMark, XpStringT()));
+        ASSERT_TRUE(OrvWaitUntil([&] { return senderMarks.marks.load() > marks; }, "the mark"));
     }
+    FfGetApplication()->GetCore()->RemoveContentsObserver(&senderMarks);
 }
 
 }  // namespace viewer_editing_test

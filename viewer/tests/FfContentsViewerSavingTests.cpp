@@ -232,10 +232,14 @@ TEST_F(FfContentsViewerSavingTest, TheCoreTurnsTheFileAndTheViewerItsPictures) {
                kXpFileTypeJpegPicture);
         ASSERT_EQ(controller_->Rotate(c.counterClockwise), 0);
         // Confirmed by the core's end of the rotation, long before the command's time-out.
+        std::string told;
         ASSERT_TRUE(OrvWaitUntil(
-            [&] { return !controller_->GetDrainedEvent()->GetEvent().IsNotSignaled(); },
+            [&] {
+                controller_->GetThreadForTesting().WaitIdle();
+                told += " " + Told();
+                return told.find("20044") != std::string::npos;
+            },
             "the rotation"));
-        const std::string told = Told();
         EXPECT_NE(told.find("20044:0"), std::string::npos) << told;
         EXPECT_NE(told.find("20052:0"), std::string::npos) << told;
         EXPECT_EQ(Run("exiftool -s3 -n -Orientation " + Quoted()), c.orientation);
