@@ -613,10 +613,25 @@ void FfContentsViewerController::OnContentsNotification(
     if (notification == nullptr) {
         return;
     }
-    // Locations changed (6), rotations (7), updates (9) and the saves' codes of kind 5 belong to
-    // the editing operations.
-    if (notification->GetKind() == kBbNotifyAdded && notification->GetCode() == kBbCodeDone) {
-        OnContentsAdded(notification);
+    switch (notification->GetKind()) {
+        case kBbNotifyAdded:
+            if (notification->GetCode() == kBbCodeDone) {
+                OnContentsAdded(notification);
+            } else {
+                OnContentsSaved(notification);
+            }
+            break;
+        case kBbNotifyLocationChanged:
+            OnLocationContentsChanged(notification);
+            break;
+        case kBbNotifyRotated:
+            OnImagesRotated(notification);
+            break;
+        case kBbNotifyUpdated:
+            OnContentsUpdated(notification);
+            break;
+        default:
+            break;
     }
 }
 
@@ -714,4 +729,27 @@ void FfContentsViewerController::SetRotationConfirmed(bool confirmed) {
 
 bool FfContentsViewerController::IsRotationConfirmed() {
     return rotationConfirmed_.load(std::memory_order_acquire);
+}
+
+void FfContentsViewerController::InsertSavedCopy(const XpSharedPtr<BbContents>& copy) {
+    XP_DCHECK_ON_THREAD(uiThread_);
+    // On the UI thread, serving prompts: the command thread may be asking a question.
+    thread_.WaitIdle();
+    int32_t at = 0;
+    BbBrowserForContentsViewer* filmStrip = nullptr;
+    {
+        XpSingleLock lock(&lock_);
+        if (closed_) {
+            return;
+        }
+        at = currentIndex_ + 1;
+        XpSingleLock queueLock(&thread_.GetQueueLock());
+        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{copy, true});
+        filmStrip = filmStrip_;
+    }
+    keeper_.ClearDecodeList();
+    if (filmStrip != nullptr) {
+        filmStrip->ShowContents(copy, at);
+    }
+    (void)notifier_->Notify(kFfNotifySavedAsInserted, IndexPayload(at));
 }

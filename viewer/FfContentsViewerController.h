@@ -22,10 +22,13 @@
 
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsNotification.h"
+#include "browser/core/BbCreateContentsInfo.h"
 #include "browser/core/BbFileIo.h"
 #include "imaging/XpPixmap.h"
+#include "imaging/XpToneCurve.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpFileAvailableChecker.h"
+#include "platform/XpPointTemplate.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 #include "platform/XpThreadChecker.h"
@@ -37,6 +40,7 @@
 #include "viewer/IFfContentsViewerRotationTarget.h"
 
 class BbBrowserForContentsViewer;
+class FfImageFilterManager;
 
 // The state word: 1 while the content is not classified, else its class, the displayed part and
 // the activity.
@@ -140,6 +144,66 @@ class FfContentsViewerController : public BbContentsObserver,
     // collected.
     int32_t ImportTrimmedVideos();
 
+    // Editing, on the UI thread. An edit text queued for the photo on screen: the stale decodes
+    // and the decode list dropped, activity editing; false (nothing queued) for another kind.
+    bool QueueEditText(const XpStringT& text);
+    // The text edits: 0, or 0xC002 when nothing was queued (also for null curves).
+    int32_t AutoCorrect();
+    // The curves in the order R, G, B, RGB (count of them).
+    int32_t SetToneCurve(const XpToneCurve* curves, int32_t count);
+    // Three curves R, G, B through the five points of the four slider values; false for null.
+    static bool BuildBrightnessContrastCurves(XpToneCurve* curves, int32_t a, int32_t b, int32_t c,
+                                              int32_t d);
+    int32_t SetBrightnessContrast(int32_t a, int32_t b, int32_t c, int32_t d);
+    // The edit texts the operations queue, written in the C locale.
+    static XpStringT MakeToneCurveText(const XpToneCurve* curves, int32_t count);
+    static XpStringT MakeSharpnessText(int32_t amount);
+    static XpStringT MakeHlsText(int32_t hue, int32_t saturation, int32_t lightness);
+    // The point relative to the image rectangle's size.
+    static XpStringT MakeRedEyeText(const XpPointTemplate<int32_t>& point, const FfRect& image);
+    int32_t SetSharpness(int32_t amount);
+    // The quick preview of the reduced copy first (20037 with 0), then the full-size edit.
+    int32_t SetHls(int32_t hue, int32_t saturation);
+    // The colour tool's quick preview: the keeper's reduced source (made from the working
+    // picture when missing, its longer side 400 above 640 x 480 pixels) filtered by the text
+    // into the second working picture through the manager; false when nothing was made.
+    static bool MakeQuickPreview(FfContentsViewerPixmapKeeper& keeper,
+                                 FfImageFilterManager& manager, const XpStringT& text);
+    // The point in image pixels; its 110 x 110 patch becomes a red-eye step, and the call
+    // returns once the correction is on screen.
+    int32_t ReduceRedEye(const XpPointTemplate<int32_t>& point);
+    // The preview becomes the committed edit (20035 with 0); only while editing.
+    void CommitEdit();
+    // The preview is dropped (20035 with 0); editing ends when nothing was committed.
+    void RevertEdit();
+    // One red-eye step back or forth: 0, or 0xC401 without a step.
+    int32_t Undo();
+    int32_t Redo();
+    bool CanUndo();
+    bool CanRedo();
+    // Queues the turn of the content on screen (kind 1 counter-clockwise, 3 clockwise); 0.
+    int32_t Rotate(bool counterClockwise);
+    // The trimming frame queued: 0, or 0xC002 for another kind than a photo.
+    int32_t Trim(const FfRect& rect, int32_t presetIndex, bool horizontal);
+    // Committed edits dropped and the content shown again; the display rectangle reset. 0.
+    int32_t DiscardEdits();
+    // Saves the edited picture over its file through the browser core, after the read-only
+    // warning and the overwrite question: 0xC604 while the core writes (20045 or 20046 report
+    // the end), 0xC603 when refused or declined, 0xC000 with nothing to save.
+    int32_t SaveEdited();
+    // As a new JPEG in the content's folder under the name the save-as question gives: 0xC604
+    // while the core writes (20047 or 20048), 0xC603 when declined, 0xC000 with nothing to save.
+    int32_t SaveEditedAs();
+    // Before the viewer leaves an edited content: the answer of 20049 (1 save as, 4 save, 8
+    // discard: 0xC605, 2 or none: 0xC603); 0 when not editing.
+    int32_t AskSaveOnLeave();
+    // Ends the edit: saved, the committed edits are adopted (20035 with 0 unless quiet);
+    // otherwise as DiscardEdits.
+    void FinishEdit(bool saved, bool quiet);
+    // The file type a JPEG written from the content's edit records: its own JPEG kind, else the
+    // plain JPEG picture.
+    static XpFileType GetSavedFileType(XpFileType type);
+
     // The browser core's sender thread.
     void OnContentsNotification(const BbContentsNotification* notification) override;
 
@@ -170,6 +234,23 @@ class FfContentsViewerController : public BbContentsObserver,
     XpSharedPtr<BbContents> ContentAt(int32_t index);
     void SetPart(int32_t part);
     void SetActivity(int32_t activity);
+
+    // Kind 7: the end of a file's rotation wakes the rotate command (20044).
+    void OnImagesRotated(const BbContentsNotification* notification);
+    // Kind 9 of the rotate command: the content's thumbnail state confirms the rotation.
+    void OnContentsUpdated(const BbContentsNotification* notification);
+    // Kind 6: the end of a save over the file.
+    void OnLocationContentsChanged(const BbContentsNotification* notification);
+    // Codes 4 and 5 of kind 5: the end of a save as a new file.
+    void OnContentsSaved(const BbContentsNotification* notification);
+    // On the UI thread: the saved copy inserted after the current entry (20047).
+    void InsertSavedCopy(const XpSharedPtr<BbContents>& copy);
+    // The creation parameters of a JPEG written from the edit, with the tags (Orientation 1).
+    XpSharedPtr<BbCreateContentsInfo> MakeJpegInfo(const XpSharedPtr<BbContents>& content,
+                                                   XpSharedPtr<XpTiffTagManager> tags,
+                                                   int32_t quality);
+    // Queueing common to every edit: false for a content that is not a photo.
+    bool BeginEdit(bool textEdit);
 
     // Code 1 of a contents-added notification, on the sender thread: the clips of the pick-up.
     void OnContentsAdded(const BbContentsNotification* notification);

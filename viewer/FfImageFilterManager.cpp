@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/XpSpecialFolder.h"
+#include "viewer/FfSharpnessFilter.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ void FfImageFilterManager::LoadPlugins() {
 }
 
 void FfImageFilterManager::LoadPluginsOnce() {
+    // The host's own sharpness filter comes first: a plug-in of its id would take its place.
+    try {
+        Register(std::make_unique<FfSharpnessFilter>());
+    } catch (const std::bad_alloc&) {
+        // Without it the sharpness text finds no filter, as any unknown text.
+    }
     std::string folder =
         XpGetSpecialFolderPath(kXpSpecialFolderProgram, false).ToMultiByte().GetCStr();
     // Never the current folder: only an absolute program folder is searched.

@@ -1,10 +1,10 @@
 // The host of the image-filter plug-ins: the map from a filter's four-character id (packed
 // little-endian, the first character lowest) to the plug-in object made for it, in ascending id
-// order. Nothing is loaded when it is made; the first lookup loads the "Fx*.so" libraries of the
-// program folder, once for the manager's life. A library that is not owned by root or the user
-// or that group or others may write (for a link: its target) is never loaded. Libraries stay
-// loaded for the rest of the process; the destructor deletes the objects through their own
-// destructors. The application object owns the one instance.
+// order. Nothing is loaded when it is made; the first lookup registers the host's own sharpness
+// filter and loads the "Fx*.so" libraries of the program folder, once for the manager's life. A
+// library that is not owned by root or the user or that group or others may write (for a link: its
+// target) is never loaded. Libraries stay loaded for the rest of the process; the destructor
+// deletes the objects through their own destructors. The application object owns the one instance.
 //
 // Safe from any thread: the load runs once (the first caller's thread; others wait for it), so
 // no lookup sees a half-built map. A filter object keeps the settings of the last text it parsed,

@@ -221,7 +221,7 @@ TEST_F(EditCommands, QuickEditsDropTheRunningResultAndApplyOnlyTheNewestText) {
 }
 
 TEST_F(EditCommands, AnEditNoFilterTakesOrThatFailsIsReportedAfterTheMessage) {
-    for (const char16_t* text : {u"SHRP AMOUNT3;", u"RCRD FAIL;"}) {
+    for (const char16_t* text : {u"BLUR AMOUNT3;", u"RCRD FAIL;"}) {
         const int before = prompts_.load();
         thread_.QueueEdit(0, text);
         thread_.WaitIdle();

@@ -5,6 +5,7 @@
 // itself does.
 
 #include "viewer/FfImageFilterManager.h"
+#include "viewer/FfSharpnessFilter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,20 +73,21 @@ class FfImageFilterManagerTest : public ::testing::Test {
 TEST_F(FfImageFilterManagerTest, LookupsFindTheLoadedFiltersInIdOrder) {
     FfImageFilterManager manager;
     EXPECT_FALSE(Marked("FxStubFirst.loaded"));  // nothing before the first lookup
-    ASSERT_EQ(manager.GetCount(), 5);
-    const int32_t inIdOrder[] = {kHlsId, kRedEyeId, kSameId, kToneId, kAutoId};
-    for (int32_t i = 0; i < 5; ++i) {
+    // The plug-ins and the host's own sharpness filter.
+    ASSERT_EQ(manager.GetCount(), 6);
+    const int32_t inIdOrder[] = {kHlsId,  kRedEyeId, kSameId,
+                                 kToneId, kAutoId,   static_cast<int32_t>(kFfSharpnessFilterId)};
+    for (int32_t i = 0; i < 6; ++i) {
         FxBase* filter = manager.GetAt(i);
         ASSERT_NE(filter, nullptr);
         EXPECT_EQ(static_cast<int32_t>(filter->GetId()), inIdOrder[i]);
         EXPECT_EQ(manager.FindById(inIdOrder[i]), filter);
     }
-    EXPECT_EQ(manager.GetAt(5), nullptr);
+    EXPECT_EQ(manager.GetAt(6), nullptr);
     EXPECT_EQ(manager.GetAt(-1), nullptr);
-    EXPECT_EQ(manager.FindById(0x50524853), nullptr);  // "SHRP": no plug-in takes it
     EXPECT_EQ(manager.FindByText("REDE NUM1 PT0.500000:0.250000;"), manager.FindById(kRedEyeId));
     EXPECT_EQ(manager.FindByText("HLS  HVAL0 SVAL10 LVAL0;"), manager.FindById(kHlsId));
-    EXPECT_EQ(manager.FindByText("SHRP AMOUNT3;"), nullptr);
+    EXPECT_EQ(manager.FindByText("SHRP AMOUNT3;"), manager.FindById(0x50524853));
     for (const char* text : {static_cast<const char*>(nullptr), "", "RED"}) {
         EXPECT_EQ(manager.FindByText(text), nullptr) << (text != nullptr ? text : "null");
     }
@@ -111,7 +113,7 @@ TEST_F(FfImageFilterManagerTest, OnlyTrustedLibrariesAreOpenedAndTheLaterOfOneId
         EXPECT_FALSE(Marked("FxStubFirst.applied"));
         // A second load does nothing.
         manager.LoadPlugins();
-        EXPECT_EQ(manager.GetCount(), 5);
+        EXPECT_EQ(manager.GetCount(), 6);
     }
     // The manager's end deletes its objects through their own destructors.
     EXPECT_TRUE(Marked("FxStubSecond.deleted"));
@@ -171,7 +173,7 @@ TEST_F(FfImageFilterManagerTest, TextsNoFilterTakesAndUnfitPicturesFail) {
     FfImageFilterManager manager;
     const std::unique_ptr<XpPixmapBase> face = FaceWithRedPupil();
     std::unique_ptr<XpPixmapBase> copy = face->Clone();
-    for (const char16_t* text : {u"", u"RED", u"SHRP AMOUNT3;", u"SAME FAIL;"}) {
+    for (const char16_t* text : {u"", u"RED", u"SAME FAIL;"}) {
         EXPECT_FALSE(FfApplyFilterText(manager, *face, copy.get(), text));
     }
     EXPECT_FALSE(FfApplyFilterText(manager, *face, nullptr, u"AUTO;"));

@@ -1,0 +1,312 @@
+// The viewer controller's saves through the real browser core over a content database: the
+// edited picture written over its file, read back by exiftool, identify, djpeg and the sqlite3
+// shell; a read-only file is refused without a write; the question before leaving an edit.
+#include <sys/stat.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/SfSaveAsOperationInfo.h"
+#include "framework/XfData.h"
+#include "framework/XfNotification.h"
+#include "testing/OrvContentDbFixture.h"
+#include "testing/OrvTempFolder.h"
+#include "testing/OrvWaitUntil.h"
+#include "viewer/FfContentsViewerController.h"
+#include "viewer/tests/FfContentsViewerControllerTestSupport.h"
+
+namespace viewer_saving_test {
+
+constexpr int32_t kNothing = static_cast<int32_t>(0xC000);
+constexpr int32_t kDeclined = static_cast<int32_t>(0xC603);
+constexpr int32_t kStarted = static_cast<int32_t>(0xC604);
+constexpr int32_t kDiscarded = static_cast<int32_t>(0xC605);
+
+class FfContentsViewerSavingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(db_.App().CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(db_.Create());
+        FfGetApplication()->SetCallbacks(&FfContentsViewerSavingTest::MainWindow, nullptr, this);
+        folder_ = db_.App().Root() + "/Pictures";
+        path_ = folder_ + "/IMG_0001.JPG";
+        // A camera's picture: shot turned a quarter clockwise (Orientation 6), with its model.
+        OpenOn("cp " + OrvShellQuote(viewer_test::DatedJpeg(640, 480, "2024:05:01 10:00:00", 6)) +
+                   " %P && chmod 0644 %P && exiftool -q -overwrite_original -Model=KivoCam %P",
+               kXpFileTypeJpegPicture);
+    }
+    // Replaces the picture by the one the command writes to %P, of the type, and shows it.
+    void OpenOn(const std::string& command, XpFileType type) {
+        if (controller_) {
+            controller_->Close();
+            controller_->GetNotifier()->SetCallbacks(nullptr, nullptr, nullptr);
+            controller_.reset();
+        }
+        std::string line = "mkdir -p " + OrvShellQuote(folder_) + " && rm -f " + Quoted() + " && " +
+                           command + " && echo ok";
+        for (size_t at = line.find("%P"); at != std::string::npos; at = line.find("%P")) {
+            line.replace(at, 2, Quoted());
+        }
+        ASSERT_EQ(OrvRunForOutput(line), "ok\n");
+        if (!opened_) {
+            db_.InsertPictures({OrvContentDbFixture::PictureRow(1, path_, 640, 480)});
+            // The folder is a registered one, where new files are recorded.
+            (void)db_.Shell(
+                "INSERT INTO KeywordList (KeywordID, DisplayName) VALUES (5, 'Pictures');"
+                "INSERT INTO RegisteredFolders (FolderPath, KeywordID) VALUES ('" +
+                folder_ + "', 5);");
+        }
+        (void)db_.Shell("UPDATE Content SET ContentType = " + std::to_string(type) +
+                        ", FullPath = '" + path_ + "' WHERE ContentID = 1;");
+        XpSharedPtr<BbContentsVector> contents;
+        if (!opened_) {
+            ASSERT_TRUE(db_.OpenAllContents(1, &contents));
+            opened_ = true;
+        } else {
+            contents = XpMakeShared<BbContentsVector>(*all_);
+            contents->front()->SetFileTypeAt(type, 0);
+            contents->front()->SetFilePathAt(XpFromUtf8(path_), 0);
+        }
+        all_ = contents;
+        controller_ = std::make_unique<FfContentsViewerController>();
+        controller_->GetNotifier()->SetCallbacks(&FfContentsViewerSavingTest::ViewerWindow, nullptr,
+                                                 this);
+        controller_->SetUiRunner([this](std::function<void()> call) {
+            std::lock_guard<std::mutex> lock(lock_);
+            uiCalls_.push_back(std::move(call));
+        });
+        ASSERT_EQ(controller_->Start(contents), 0);
+        ASSERT_EQ(controller_->ShowContent(0, true, false, false), 0);
+        controller_->GetThreadForTesting().WaitIdle();
+        (void)Told();
+    }
+    bool HasUiCalls() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return !uiCalls_.empty();
+    }
+    size_t RunUiCalls() {
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            calls.swap(uiCalls_);
+        }
+        for (auto& call : calls) {
+            call();
+        }
+        return calls.size();
+    }
+    void TearDown() override {
+        if (controller_) {
+            controller_->Close();
+            controller_->GetNotifier()->SetCallbacks(nullptr, nullptr, nullptr);
+        }
+        FfGetApplication()->SetCallbacks(nullptr, nullptr, nullptr);
+    }
+    // An edit of the sharpness tool, committed by its OK.
+    void EditAndCommit() {
+        ASSERT_EQ(controller_->SetSharpness(60), 0);
+        controller_->CommitEdit();
+        controller_->GetThreadForTesting().WaitIdle();
+        (void)Told();
+    }
+    std::string Told() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return viewer_test::Describe(std::exchange(told_, {}));
+    }
+    std::string Run(const std::string& command) { return OrvRunForOutput(command); }
+    std::string Quoted() const { return OrvShellQuote(path_); }
+
+    OrvContentDbFixture db_;
+    std::unique_ptr<FfContentsViewerController> controller_;
+    std::string folder_;
+    std::string path_;
+    int32_t promptAnswer_ = kXfButtonYes;   // of the bus's prompts
+    int32_t saveAnswer_ = kXfButtonCancel;  // of the viewer window's save questions
+    std::vector<std::string> prompts_;
+    std::string chosenName_;  // typed into the save-as question
+    bool opened_ = false;
+    XpSharedPtr<BbContentsVector> all_;
+    std::vector<std::function<void()>> uiCalls_;
+
+  private:
+    static bool ViewerWindow(XpSharedPtr<XfNotification> notification, void* self) {
+        auto* test = static_cast<FfContentsViewerSavingTest*>(self);
+        const int32_t id = notification->GetId();
+        if (id == kFfNotifyAskSaveAs) {
+            auto info = XpSharedPtr<SfSaveAsOperationInfo>(notification->GetData());
+            // As the save-as dialog: the name typed, the quality it sets.
+            if (!info || info->Validate(XpFromUtf8(test->chosenName_)) != 0) {
+                notification->SetAnswer(kXfButtonCancel);
+                return true;
+            }
+            info->SetQuality(96);
+        }
+        if (id == kFfNotifyAskSave || id == kFfNotifyAskSaveAs) {
+            notification->SetAnswer(test->saveAnswer_);
+        }
+        std::string payload;
+        if (auto result = XpSharedPtr<XfData<DecodeCompleteResult>>(notification->GetData())) {
+            payload = std::to_string(static_cast<int>(result->value));
+        } else if (auto index = XpSharedPtr<XfData<unsigned long>>(notification->GetData())) {
+            payload = "#" + std::to_string(index->value);
+        }
+        std::lock_guard<std::mutex> lock(test->lock_);
+        test->told_.push_back(viewer_test::Heard{id, payload});
+        return true;
+    }
+    static bool MainWindow(XpSharedPtr<XfNotification> notification, void* self) {
+        auto* test = static_cast<FfContentsViewerSavingTest*>(self);
+        if (auto prompt = XpSharedPtr<XfNotificationWithPrompt>(notification)) {
+            std::lock_guard<std::mutex> lock(test->lock_);
+            test->prompts_.push_back(XpToUtf8(prompt->GetMessage()));
+        }
+        notification->SetAnswer(test->promptAnswer_);
+        return true;
+    }
+
+    std::mutex lock_;
+    std::vector<viewer_test::Heard> told_;
+};
+
+TEST_F(FfContentsViewerSavingTest, SavingOverTheFileKeepsTheTagsAndWritesThePixelsUpright) {
+    EXPECT_EQ(controller_->SaveEdited(), kNothing);  // nothing edited yet
+    EditAndCommit();
+    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
+                             "the save's end"));
+    EXPECT_EQ(Told(), "20035:0 20045");
+    EXPECT_EQ(controller_->GetState() & kFfStateActivityMask, kFfStateShowing);
+    // The picture was upright on screen (480 x 640); so is the file, without a turn to do.
+    EXPECT_EQ(Run("exiftool -s3 -n -DateTimeOriginal -Model -Orientation " + Quoted()),
+              "2024:05:01 10:00:00\nKivoCam\n1\n");
+    EXPECT_EQ(Run("identify -format '%w %h %Q' " + Quoted()), "480 640 96");
+    EXPECT_EQ(Run("djpeg " + Quoted() + " >/dev/null && echo decodes"), "decodes\n");
+    EXPECT_EQ(db_.Shell("SELECT Width, Height FROM Content WHERE ContentID = 1;"), "480|640");
+    EXPECT_EQ(Run("ls -A " + OrvShellQuote(folder_)), "IMG_0001.JPG\n");
+}
+
+TEST_F(FfContentsViewerSavingTest, ATrimmedPictureIsSavedAtTheCropsSize) {
+    ASSERT_EQ(controller_->Trim(FfRect(100, 100, 340, 420), 0, false), 0);
+    controller_->CommitEdit();
+    (void)Told();
+    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
+                             "the save's end"));
+    EXPECT_EQ(Run("identify -format '%w %h %Q' " + Quoted()), "240 320 96");
+    EXPECT_EQ(db_.Shell("SELECT Width, Height FROM Content WHERE ContentID = 1;"), "240|320");
+    // The saved crop is the picture now, its rectangles the crop's size.
+    EXPECT_EQ(controller_->GetImageRect().GetWidth(), 240);
+    EXPECT_EQ(controller_->GetDisplayRect().GetHeight(), 320);
+}
+
+TEST_F(FfContentsViewerSavingTest, AnAdobeRgbPictureKeepsItsProfileWhenSaved) {
+    ASSERT_TRUE(db_.App().CopyProgramFile("Kivo_AdobeRGB_1998.icc"));
+    const std::string profile = db_.App().ProgramFolder() + "/Kivo_AdobeRGB_1998.icc";
+    OpenOn("cp " + OrvShellQuote(viewer_test::DatedJpeg(640, 480, "2024:05:01 10:00:00", 0)) +
+               " %P && chmod 0644 %P && exiftool -q -overwrite_original -ColorSpace#=65535 "
+               "'-icc_profile<=" +
+               profile + "' %P",
+           kXpFileTypeJpegPicture);
+    const std::string description = Run("exiftool -s3 -ProfileDescription " + Quoted());
+    ASSERT_NE(description, "");
+    EditAndCommit();
+    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
+                             "the save's end"));
+    EXPECT_EQ(Run("exiftool -s3 -ProfileDescription " + Quoted()), description);
+}
+
+TEST_F(FfContentsViewerSavingTest, TheCoreTurnsTheFileAndTheViewerItsPictures) {
+    // Kind 1 writes Orientation 8 (a quarter counter-clockwise), kind 3 Orientation 6.
+    const struct {
+        bool counterClockwise;
+        const char* orientation;
+    } cases[] = {{true, "8\n"}, {false, "6\n"}};
+    for (const auto& c : cases) {
+        OpenOn("cp " + OrvShellQuote(viewer_test::DatedJpeg(640, 480, "2024:05:01 10:00:00", 1)) +
+                   " %P && chmod 0644 %P",
+               kXpFileTypeJpegPicture);
+        ASSERT_EQ(controller_->Rotate(c.counterClockwise), 0);
+        // Confirmed by the core's end of the rotation, long before the command's time-out.
+        std::string told;
+        ASSERT_TRUE(OrvWaitUntil(
+            [&] {
+                controller_->GetThreadForTesting().WaitIdle();
+                told += " " + Told();
+                return told.find("20044") != std::string::npos;
+            },
+            "the rotation"));
+        EXPECT_NE(told.find("20044:0"), std::string::npos) << told;
+        EXPECT_NE(told.find("20052:0"), std::string::npos) << told;
+        EXPECT_EQ(Run("exiftool -s3 -n -Orientation " + Quoted()), c.orientation);
+        EXPECT_EQ(controller_->GetImageRect().GetWidth(), 480);
+    }
+    // With committed edits the file is untouched; the edited picture turns.
+    EditAndCommit();
+    const std::string before = Run("md5sum < " + Quoted());
+    ASSERT_EQ(controller_->Rotate(true), 0);
+    controller_->GetThreadForTesting().WaitIdle();
+    EXPECT_EQ(Told(), "20052:0");
+    EXPECT_EQ(Run("md5sum < " + Quoted()), before);
+    EXPECT_EQ(controller_->GetImageRect().GetWidth(), 640);
+}
+
+TEST_F(FfContentsViewerSavingTest, AReadOnlyFileOrADeclinedQuestionWritesNothing) {
+    EditAndCommit();
+    const std::string before = Run("md5sum < " + Quoted());
+    promptAnswer_ = kXfButtonNo;
+    EXPECT_EQ(controller_->SaveEdited(), kDeclined);
+    ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+    promptAnswer_ = kXfButtonYes;
+    EXPECT_EQ(controller_->SaveEdited(), kDeclined);
+    ASSERT_EQ(prompts_.size(), 2u);
+    EXPECT_NE(prompts_[1].find("IMG_0001.JPG"), std::string::npos) << prompts_[1];
+    EXPECT_EQ(Run("md5sum < " + Quoted()), before);
+    // Editing stays on; leaving asks, and its answers choose.
+    EXPECT_EQ(controller_->GetState() & kFfStateEditing, kFfStateEditing);
+    saveAnswer_ = kXfButtonCancel;
+    EXPECT_EQ(controller_->AskSaveOnLeave(), kDeclined);
+    saveAnswer_ = kXfButtonNo;
+    EXPECT_EQ(controller_->AskSaveOnLeave(), kDiscarded);
+    EXPECT_FALSE(controller_->GetKeeperForTesting().HasEdited());
+    EXPECT_EQ(controller_->AskSaveOnLeave(), 0);  // not editing: no question
+    EXPECT_EQ(Run("md5sum < " + Quoted()), before);
+}
+
+TEST_F(FfContentsViewerSavingTest, SavingAsWritesANewJpegBesideTheFileAndInsertsIt) {
+    // From a TIFF and from a JPEG without EXIF; the new file is a JPEG whose EXIF holds the
+    // shooting date.
+    const struct {
+        const char* command;
+        XpFileType type;
+        const char* name;
+    } cases[] = {
+        {"convert -size 300x200 xc:red tiff:%P", kXpFileTypeTiff, "fromtiff.jpg"},
+        {"convert -size 300x200 xc:blue -type TrueColor jpg:%P", kXpFileTypeJpegPicture,
+         "fromjpeg.jpg"},
+    };
+    for (const auto& c : cases) {
+        OpenOn(c.command, c.type);
+        const std::string copy = folder_ + "/" + c.name;
+        EditAndCommit();
+        chosenName_ = c.name;
+        saveAnswer_ = kXfButtonOk;
+        ASSERT_EQ(controller_->SaveEditedAs(), kStarted) << c.command;
+        ASSERT_TRUE(OrvWaitUntil([&] { return HasUiCalls(); }, "the copy's registration"))
+            << Told();
+        EXPECT_EQ(RunUiCalls(), 1u);
+        // The question, then the copy after the current entry.
+        EXPECT_EQ(Told(), "20050 20047:#1");
+        ASSERT_EQ(controller_->GetCount(), 2);
+        EXPECT_EQ(XpToUtf8(controller_->GetContentsAt(1)->GetFilePath()), copy);
+        EXPECT_EQ(Run("file -b " + OrvShellQuote(copy) + " | cut -c1-15"), "JPEG image data\n");
+        EXPECT_NE(Run("exiftool -s -EXIF:DateTimeOriginal " + OrvShellQuote(copy)), "");
+        EXPECT_EQ(db_.Shell("SELECT COUNT(*) FROM Content WHERE FullPath = '" + copy + "';"), "1");
+    }
+}
+
+}  // namespace viewer_saving_test
