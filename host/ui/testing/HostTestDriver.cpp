@@ -304,6 +304,16 @@ size_t HostTestDriver::PendingModalAnswers() const {
     return n;
 }
 
+size_t HostTestDriver::DropModalAnswers(uint32_t templateId) {
+    auto it = answers_.find(templateId);
+    if (it == answers_.end()) {
+        return 0;
+    }
+    const size_t n = it->second.size();
+    answers_.erase(it);
+    return n;
+}
+
 void HostTestDriver::OnModal(HostDialog& dialog) {
     auto it = answers_.find(dialog.TemplateId());
     if (it == answers_.end() || it->second.empty()) {

@@ -97,6 +97,9 @@ class HostTestDriver {
     void WhenModal(uint32_t templateId, std::function<void(HostDialog&)> answer);
     // The number of WhenModal answers not used yet.
     size_t PendingModalAnswers() const;
+    // Forgets the unused answers for the template: for a dialog that shows only while its job
+    // still runs (a job may end before the window). Returns how many were dropped.
+    size_t DropModalAnswers(uint32_t templateId);
 
     // The next popup menu tracked chooses `command` (0: dismissed) without showing; its popups
     // are prepared as showing would prepare them (LastPopup). Several queue up.
