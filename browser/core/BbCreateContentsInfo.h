@@ -9,6 +9,7 @@
 
 #include "imaging/XpFileType.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
 
 class XpTiffTagManager;
 
@@ -44,9 +45,13 @@ class BbCreateContentsInfoJpeg : public BbCreateContentsInfo {
     const XpSharedPtr<XpTiffTagManager>& GetTiffTags() const { return tags_; }
     uint8_t GetWriteFlag() const { return writeFlag_; }
     int32_t GetQuality() const { return quality_; }
+    // The program name written as the picture's Software; empty for the browser's own.
+    const XpStringA& GetSoftware() const { return software_; }
+    void SetSoftware(const XpStringA& software) { software_ = software; }
 
   private:
     XpSharedPtr<XpTiffTagManager> tags_;
     uint8_t writeFlag_;
     int32_t quality_;
+    XpStringA software_;
 };

@@ -465,7 +465,8 @@ int32_t BbDatabaseAccessorOnFileSystem::WriteJpeg(const XpStringT& path, const X
     if (jpeg == nullptr) {
         return kBbInvalidArgument;
     }
-    XpImageIoJpeg writer(jpeg->GetQuality(), XpStringA("Lumivane"));
+    XpImageIoJpeg writer(jpeg->GetQuality(), jpeg->GetSoftware().IsEmpty() ? XpStringA("Lumivane")
+                                                                           : jpeg->GetSoftware());
     XpResult result = writer.SaveViaTempFile(pixmap, jpeg->GetTiffTags(), path, nullptr, rect,
                                              jpeg->GetWriteFlag() != 0, true);
     if (result == kXpOk) {

@@ -683,6 +683,7 @@ int32_t BbDatabaseAccessorTrevaneDB::CreatePhotoContents(XpSharedPtr<BbContents>
             new BbCreateContentsInfoJpeg(jpeg->GetTiffTags(), jpeg->GetWriteFlag(),
                                          jpeg->GetQuality(), jpeg->GetCopySideFiles(), type);
         copy->SetOverwriteConfirmed(jpeg->IsOverwriteConfirmed());
+        copy->SetSoftware(jpeg->GetSoftware());
         info = XpSharedPtr<BbCreateContentsInfo>(copy);
     }
     const int32_t result = CreateFile(created, pixmap, path, source, info, rect);

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -504,8 +505,9 @@ void HostEdit::SetMargins(int left, int right) {
     if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
         const QMargins m = line->textMargins();
         line->setTextMargins(left, m.top(), right, m.bottom());
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(OuterWidget())) {
-        plain->document()->setDocumentMargin(std::max(left, right));
+    } else if (auto* plain = dynamic_cast<HostPlainEdit*>(OuterWidget())) {
+        const QMargins m = plain->TextMargins();
+        plain->SetTextMargins(QMargins(left, m.top(), right, m.bottom()));
     }
 }
 
@@ -514,9 +516,13 @@ void HostEdit::SetTextRect(const HostRect& rect) {
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
         line->setTextMargins(rect.left, rect.top, std::max(0, w->width() - rect.right),
                              std::max(0, w->height() - rect.bottom));
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-        // The document keeps one margin on every side: the larger of the top-left ones.
-        plain->document()->setDocumentMargin(std::max(rect.left, rect.top));
+    } else if (auto* plain = dynamic_cast<HostPlainEdit*>(w)) {
+        // Each side's margin inside the frame.
+        const int frame = plain->frameWidth();
+        plain->SetTextMargins(QMargins(std::max(0, rect.left - frame),
+                                       std::max(0, rect.top - frame),
+                                       std::max(0, w->width() - rect.right - frame),
+                                       std::max(0, w->height() - rect.bottom - frame)));
     }
 }
 
@@ -1154,7 +1160,10 @@ int HostSpinCtrl::GetPos(bool* error) {
     if (HostEdit* buddy = GetBuddy()) {
         const QString text = HostToQString(buddy->GetText()).trimmed();
         bool number = false;
-        const int value = text.toInt(&number);
+        int value = text.toInt(&number);
+        if (!number) {
+            value = QLocale().toInt(text, &number);  // with the locale's thousands separators
+        }
         if (number && value >= min_ && value <= max_) {
             pos_ = value;
             bad = false;
@@ -1199,7 +1208,11 @@ HostEdit* HostSpinCtrl::GetBuddy() const {
 void HostSpinCtrl::ShowInBuddy() {
     HostEdit* buddy = GetBuddy();
     if (buddy != nullptr && (buddyFlags_ & kSetBuddyInt)) {
-        buddy->SetText(HostFromQString(QString::number(pos_)));
+        // The locale's thousands separators, unless kNoThousands.
+        QLocale locale;
+        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+        buddy->SetText(HostFromQString((buddyFlags_ & kNoThousands) ? QString::number(pos_)
+                                                                    : locale.toString(pos_)));
     }
 }
 

@@ -276,6 +276,7 @@ class HostSpinCtrl : public HostWindow {
     static constexpr uint32_t kSetBuddyInt = 0x0002;  // the buddy shows the position
     static constexpr uint32_t kAlignRight = 0x0004;   // the arrows stand at the buddy's right
     static constexpr uint32_t kArrowKeys = 0x0020;    // Up and Down in the buddy step
+    static constexpr uint32_t kNoThousands = 0x0080;  // the buddy's number without separators
 
     void SetRange(int min, int max);
     void GetRange(int* min, int* max) const;

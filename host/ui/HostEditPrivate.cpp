@@ -243,11 +243,20 @@ void HostLineEdit::focusOutEvent(QFocusEvent* event) {
 // ---- HostPlainEdit
 
 HostPlainEdit::HostPlainEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    // Lines wrap at the text's right side: a trailing blank past it scrolls nothing.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!guarding_) {
             Changed();
         }
     });
+}
+
+void HostPlainEdit::SetTextMargins(const QMargins& margins) {
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    setViewportMargins(margins);
+    document()->setDocumentMargin(0);
 }
 
 void HostPlainEdit::SetChangingHook(std::function<bool(const HostEditChange&)> hook) {

@@ -71,6 +71,9 @@ class HostPlainEdit final : public QPlainTextEdit {
     void SetChangedHook(std::function<void()> hook);
     // Deletes the selection as the menu's Delete does (a change from kCleared).
     void ClearSelection();
+    // The space between the frame and the text on each side, painted as the text's background.
+    void SetTextMargins(const QMargins& margins);
+    QMargins TextMargins() const { return viewportMargins(); }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

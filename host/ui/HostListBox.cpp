@@ -20,7 +20,7 @@ namespace {
 constexpr int kDataRole = Qt::UserRole + 1;
 constexpr int kHeightRole = Qt::UserRole + 2;
 
-// Owner-drawn rows: their heights from the item, their painting by the window.
+// Rows as high as the item says; owner-drawn ones painted by the window, the others by Qt.
 class ListBoxDelegate final : public QStyledItemDelegate {
   public:
     using Painter = std::function<void(QPainter&, const QStyleOptionViewItem&, const QModelIndex&)>;
@@ -31,7 +31,11 @@ class ListBoxDelegate final : public QStyledItemDelegate {
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        paint_(*painter, option, index);
+        if (paint_) {
+            paint_(*painter, option, index);
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
+        }
     }
 
   private:
@@ -64,13 +68,17 @@ QWidget* HostListBox::OnCreateWidget(QWidget* parent) {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setFocusPolicy(Qt::StrongFocus);
     list->setUniformItemSizes(false);
+    // Rows are as wide as the box: no horizontal scroll bar takes the height of the rows.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Impl& d = *impl_;
     d.list = list;
     d.quiet = 0;
     d.defaultHeight = QFontMetrics(list->font()).height() + 2;
     const HostWindowHandle handle = Handle();
     auto self = [handle]() { return dynamic_cast<HostListBox*>(HostWindow::FromHandle(handle)); };
-    if (listStyle_ & (kOwnerDrawFixed | kOwnerDrawVariable)) {
+    if (!(listStyle_ & (kOwnerDrawFixed | kOwnerDrawVariable))) {
+        list->setItemDelegate(new ListBoxDelegate(list, nullptr));
+    } else {
         if (listStyle_ & kOwnerDrawFixed) {
             d.itemHeight = d.defaultHeight;
             OnMeasureItem(0, d.itemHeight);
@@ -136,7 +144,9 @@ int HostListBox::InsertString(int index, std::u16string_view text) {
     if (index == -1) {
         index = d.list->count();
     }
-    auto* item = new QListWidgetItem(HostToQString(text));
+    // Owner-drawn rows without kHasStrings keep only their item data.
+    const bool strings = HasStrings();
+    auto* item = new QListWidgetItem(strings ? HostToQString(text) : QString());
     item->setData(kDataRole, QVariant::fromValue<qlonglong>(0));
     int height = d.itemHeight > 0 ? d.itemHeight : d.defaultHeight;
     item->setData(kHeightRole, height);
@@ -235,7 +245,30 @@ bool HostListBox::SetItemHeight(int index, int height) {
         }
     }
     d.list->doItemsLayout();
+    if (!(listStyle_ & kOwnerDrawVariable)) {
+        Move(HostFromQRect(OuterWidget()->geometry()));
+    }
     return true;
+}
+
+bool HostListBox::HasStrings() const {
+    return (listStyle_ & kHasStrings) || !(listStyle_ & (kOwnerDrawFixed | kOwnerDrawVariable));
+}
+
+void HostListBox::OnWindowPosChanging(HostWindowPos& pos) {
+    HostWindow::OnWindowPosChanging(pos);
+    const Impl& d = *impl_;
+    // Rows of one height show whole: the height is cut to a whole number of them, unless the box
+    // is no taller than one row.
+    if (!d.list || (listStyle_ & (kNoIntegralHeight | kOwnerDrawVariable))) {
+        return;
+    }
+    const int row = d.itemHeight > 0 ? d.itemHeight : d.defaultHeight;
+    const int frame = 2 * d.list->frameWidth();
+    const int client = pos.rect.Height() - frame;
+    if (row > 0 && client > row) {
+        pos.rect.bottom -= client % row;
+    }
 }
 
 int HostListBox::GetItemHeight(int index) const {

@@ -3,8 +3,10 @@
 // one height (kOwnerDrawFixed: OnMeasureItem asked once, for row 0) or each of its own
 // (kOwnerDrawVariable: asked for each row as it is added). With kNotify the parent hears
 // kSelChange when the user selects another row and kListDoubleClick on a double click; the
-// program's changes tell nothing. Whole rows always fit (kNoIntegralHeight is the only way
-// here). UI thread only.
+// program's changes tell nothing. Rows of one height show whole: the box's height is cut to a
+// whole number of rows, unless kNoIntegralHeight. Owner-drawn boxes keep the rows' texts only
+// with kHasStrings (without it a row has its item data and an empty text); the others always do.
+// UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -66,12 +68,16 @@ class HostListBox : public HostWindow {
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;
     uint32_t WantedKeys() const override;
+    // Without kNoIntegralHeight, the height cut to whole rows.
+    void OnWindowPosChanging(HostWindowPos& pos) override;
     // Owner-drawn boxes: the row's height (it comes in with the box's default).
     virtual void OnMeasureItem(int index, int& height);
     // Owner-drawn boxes: paints the row.
     virtual void OnDrawItem(HostCanvas& canvas, const HostListBoxDrawItem& item);
 
   private:
+    bool HasStrings() const;
+
     struct Impl;
     friend struct Impl;
 

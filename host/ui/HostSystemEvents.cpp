@@ -68,29 +68,40 @@ struct Error {
     bool IsSet() const { return dbus_error_is_set(&e) != 0; }
 };
 
-// Asks logind's manager for a session object: GetSession(id) or GetSessionByPID(pid).
-std::string AskSession(DBusConnection* c, const char* method, int type, const void* argument) {
-    Message call(dbus_message_new_method_call(kLogindService, kLogindPath, kLogindManager, method));
+// Calls a method with one argument and answers its one result of type `resultType` (a string or
+// an object path); empty when the call or the answer failed.
+std::string CallForName(DBusConnection* c, const char* service, const char* path,
+                        const char* interface, const char* method, int type, const void* argument,
+                        int resultType) {
+    Message call(dbus_message_new_method_call(service, path, interface, method));
     if (!call || !dbus_message_append_args(call.get(), type, argument, DBUS_TYPE_INVALID)) {
         return {};
     }
     Error error;
     Message reply(dbus_connection_send_with_reply_and_block(
         c, call.get(), HostSystemEvents::kCallTimeoutMs, &error.e));
-    const char* path = nullptr;
-    if (!reply || !dbus_message_get_args(reply.get(), &error.e, DBUS_TYPE_OBJECT_PATH, &path,
-                                         DBUS_TYPE_INVALID)) {
+    const char* result = nullptr;
+    if (!reply ||
+        !dbus_message_get_args(reply.get(), &error.e, resultType, &result, DBUS_TYPE_INVALID)) {
         return {};
     }
-    return path;
+    return result;
+}
+
+// The unique name of the client that owns `name` now; empty when none does.
+std::string NameOwner(DBusConnection* c, const char* name) {
+    return CallForName(c, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "GetNameOwner",
+                       DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING);
+}
+
+// Asks logind's manager for a session object: GetSession(id) or GetSessionByPID(pid).
+std::string AskSession(DBusConnection* c, const char* method, int type, const void* argument) {
+    return CallForName(c, kLogindService, kLogindPath, kLogindManager, method, type, argument,
+                       DBUS_TYPE_OBJECT_PATH);
 }
 
 // The program's session: XDG_SESSION_ID's, else the one this process belongs to.
 std::string FindSession(DBusConnection* c) {
-    Error error;
-    if (!dbus_bus_name_has_owner(c, kLogindService, &error.e)) {
-        return {};
-    }
     if (const char* id = std::getenv("XDG_SESSION_ID"); id != nullptr && *id != '\0') {
         std::string path = AskSession(c, "GetSession", DBUS_TYPE_STRING, &id);
         if (!path.empty()) {
@@ -169,13 +180,22 @@ class Listener {
         }
         connection_.reset(c);
         dbus_connection_set_exit_on_disconnect(c, FALSE);
-        AddMatch("type='signal',interface='" + std::string(kLogindManager) +
-                 "',member='PrepareForSleep',path='" + kLogindPath + "'");
-        session_ = FindSession(c);
+        // Only logind speaks for the machine and the session: the bus passes on what its
+        // name's owner sends, and the owner is followed (first asked, then told of changes)
+        // so that a signal from any other client that still comes is refused.
+        AddMatch("type='signal',sender='" + std::string(DBUS_SERVICE_DBUS) + "',interface='" +
+                 DBUS_INTERFACE_DBUS + "',member='NameOwnerChanged',arg0='" + kLogindService + "'");
+        owner_ = NameOwner(c, kLogindService);
+        const std::string fromLogind =
+            "type='signal',sender='" + std::string(kLogindService) + "',";
+        AddMatch(fromLogind + "interface='" + kLogindManager + "',member='PrepareForSleep',path='" +
+                 kLogindPath + "'");
+        if (!owner_.empty()) {
+            session_ = FindSession(c);
+        }
         if (!session_.empty()) {
-            AddMatch("type='signal',interface='" + std::string(kLogindSession) + "',path='" +
-                     session_ + "'");
-            AddMatch("type='signal',interface='" + std::string(kProperties) +
+            AddMatch(fromLogind + "interface='" + kLogindSession + "',path='" + session_ + "'");
+            AddMatch(fromLogind + "interface='" + kProperties +
                      "',member='PropertiesChanged',path='" + session_ + "'");
         }
         dbus_connection_add_filter(c, &Listener::Filter, this, nullptr);
@@ -209,8 +229,24 @@ class Listener {
         if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_SIGNAL) {
             return;
         }
+        const char* sender = dbus_message_get_sender(m);
         const char* path = dbus_message_get_path(m);
+        if (sender == nullptr || path == nullptr) {
+            return;
+        }
+        if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+            if (std::strcmp(sender, DBUS_SERVICE_DBUS) == 0) {
+                FollowOwner(m);
+            }
+            return;
+        }
+        if (owner_.empty() || owner_ != sender) {
+            return;
+        }
         if (dbus_message_is_signal(m, kLogindManager, "PrepareForSleep")) {
+            if (std::strcmp(path, kLogindPath) != 0) {
+                return;
+            }
             dbus_bool_t sleeping = FALSE;
             if (dbus_message_get_args(m, nullptr, DBUS_TYPE_BOOLEAN, &sleeping,
                                       DBUS_TYPE_INVALID)) {
@@ -219,7 +255,7 @@ class Listener {
             }
             return;
         }
-        if (session_.empty() || path == nullptr || session_ != path) {
+        if (session_.empty() || session_ != path) {
             return;
         }
         if (dbus_message_is_signal(m, kLogindSession, "Lock")) {
@@ -236,7 +272,21 @@ class Listener {
         }
     }
 
+    // The bus's NameOwnerChanged: logind's name passed to another client (or to none).
+    void FollowOwner(DBusMessage* m) {
+        const char* name = nullptr;
+        const char* before = nullptr;
+        const char* after = nullptr;
+        if (dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &before,
+                                  DBUS_TYPE_STRING, &after, DBUS_TYPE_INVALID) &&
+            std::strcmp(name, kLogindService) == 0) {
+            owner_ = after;
+        }
+    }
+
     Connection connection_;
+    // Set by Connect, then only by the listener's thread.
+    std::string owner_;  // the unique name that owns kLogindService; empty when none does
     std::string session_;
     std::atomic<bool> stop_{false};
     std::thread thread_;

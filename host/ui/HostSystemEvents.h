@@ -3,7 +3,9 @@
 // then kResumeSuspend; the program's session (XDG_SESSION_ID's, else the one logind gives for
 // this process) posts HostMsg::kSessionChange with kSessionLock and kSessionUnlock for its Lock
 // and Unlock signals, and kConsoleConnect and kConsoleDisconnect when its Active property turns
-// true or false. Windows hear them as HostWindow::OnPowerBroadcast and OnSessionChange.
+// true or false. Windows hear them as HostWindow::OnPowerBroadcast and OnSessionChange. Only
+// signals that the client owning logind's name at the time sends from its manager's object or
+// from that session's count: any other client of the bus could send the same ones.
 //
 // The first Register starts listening on the environment's system bus, on a thread of its own
 // (the bus's own client library: the signals arrive without the Qt event loop). Without a bus

@@ -45,14 +45,22 @@ class TreeDelegate final : public QStyledItemDelegate {
     }
 };
 
-// Qt's tree with the tree styles' painting: no expand glyphs without kHasButtons, and each
-// row's colours asked of the window first.
+// Qt's tree with the tree styles' painting: no expand glyphs without kHasButtons, dotted lines
+// from each parent to its children with kHasLines, the item under the pointer underlined in the
+// link colour with kTrackSelect, and each row's colours asked of the window first.
 class TreeView final : public QTreeWidget {
   public:
     using RowHook = std::function<void(QPainter&, QStyleOptionViewItem&, const QModelIndex&)>;
-    TreeView(QWidget* parent, bool buttons) : QTreeWidget(parent), buttons_(buttons) {
+    TreeView(QWidget* parent, uint32_t treeStyle)
+        : QTreeWidget(parent),
+          buttons_((treeStyle & HostTreeCtrl::kHasButtons) != 0),
+          lines_((treeStyle & HostTreeCtrl::kHasLines) != 0),
+          track_((treeStyle & HostTreeCtrl::kTrackSelect) != 0) {
         delegate_ = new TreeDelegate(this);
         setItemDelegate(delegate_);
+        if (track_) {
+            setMouseTracking(true);
+        }
     }
     void SetRowHook(RowHook hook) { hook_ = std::move(hook); }
     // The option the cell of `index` paints with, its rectangle in viewport coordinates.
@@ -68,6 +76,11 @@ class TreeView final : public QTreeWidget {
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override {
         QStyleOptionViewItem row = option;
+        if (track_ && hot_.isValid() && index.row() == hot_.row() &&
+            index.parent() == hot_.parent()) {
+            row.font.setUnderline(true);
+            row.palette.setColor(QPalette::Text, row.palette.color(QPalette::Link));
+        }
         if (hook_) {
             hook_(*painter, row, index);
         }
@@ -75,15 +88,89 @@ class TreeView final : public QTreeWidget {
     }
     void drawBranches(QPainter* painter, const QRect& rect,
                       const QModelIndex& index) const override {
+        if (lines_) {
+            DrawLines(*painter, rect, index);
+        }
         if (buttons_) {
             QTreeWidget::drawBranches(painter, rect, index);
         }
     }
+    bool viewportEvent(QEvent* event) override {
+        if (track_) {
+            if (event->type() == QEvent::MouseMove) {
+                SetHot(indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+            } else if (event->type() == QEvent::Leave) {
+                SetHot(QModelIndex());
+            }
+        }
+        return QTreeWidget::viewportEvent(event);
+    }
 
   private:
+    void SetHot(const QModelIndex& index) {
+        const QModelIndex now = index.isValid() ? index.siblingAtColumn(0) : index;
+        if (now == QModelIndex(hot_)) {
+            return;
+        }
+        const QRect was = hot_.isValid() ? visualRect(hot_) : QRect();
+        hot_ = now;
+        viewport()->update(QRect(0, was.top(), viewport()->width(), was.height()));
+        if (now.isValid()) {
+            const QRect r = visualRect(now);
+            viewport()->update(QRect(0, r.top(), viewport()->width(), r.height()));
+        }
+    }
+    // The lines of the row's indent, a step (the indentation) per level with the row's own step
+    // rightmost: an elbow from the parent's line to the row's middle, and a vertical line through
+    // the steps of the ancestors that have siblings below. Top items have a step of their own
+    // only where the root is decorated (kLinesAtRoot).
+    void DrawLines(QPainter& painter, const QRect& rect, const QModelIndex& index) const {
+        const int step = indentation();
+        if (step <= 0) {
+            return;
+        }
+        const QColor colour = palette().color(QPalette::Dark);
+        auto dotted = [&](int x0, int y0, int x1, int y1) {  // a horizontal or a vertical run
+            for (int y = y0; y <= y1; ++y) {
+                for (int x = x0; x <= x1; ++x) {
+                    if (((x + y) & 1) == 0) {
+                        painter.fillRect(x, y, 1, 1, colour);
+                    }
+                }
+            }
+        };
+        auto hasNext = [&](const QModelIndex& i) { return i.sibling(i.row() + 1, 0).isValid(); };
+        const int top = rect.top();
+        const int bottom = rect.bottom();
+        const int middleY = top + rect.height() / 2;
+        int right = rect.right() + 1;  // the right edge of the step being drawn
+        QModelIndex at = index.siblingAtColumn(0);
+        bool own = true;
+        while (at.isValid() && right - step >= rect.left()) {
+            const bool topLevel = !at.parent().isValid();
+            if (topLevel && !rootIsDecorated()) {
+                break;
+            }
+            const int middleX = right - step + step / 2;
+            if (own) {
+                const bool first = topLevel && at.row() == 0;
+                dotted(middleX, first ? middleY : top, middleX, hasNext(at) ? bottom : middleY);
+                dotted(middleX, middleY, right - 1, middleY);
+                own = false;
+            } else if (hasNext(at)) {
+                dotted(middleX, top, middleX, bottom);
+            }
+            at = at.parent();
+            right -= step;
+        }
+    }
+
     bool buttons_;
+    bool lines_;
+    bool track_;
     TreeDelegate* delegate_;
     RowHook hook_;
+    QPersistentModelIndex hot_;  // the row under the pointer while tracking
 };
 
 // Notes what the user does to the tree, so that a selection change can say how it came, and
@@ -264,12 +351,8 @@ HostTreeCtrl::~HostTreeCtrl() {
 }
 
 QWidget* HostTreeCtrl::OnCreateWidget(QWidget* parent) {
-    auto* tree = new TreeView(parent, (treeStyle_ & kHasButtons) != 0);
+    auto* tree = new TreeView(parent, treeStyle_);
     tree->setRootIsDecorated((treeStyle_ & kLinesAtRoot) != 0);
-    if (treeStyle_ & kTrackSelect) {
-        tree->setMouseTracking(true);
-        tree->viewport()->setAttribute(Qt::WA_Hover);
-    }
     if (impl_->images != nullptr) {
         const HostSize size = impl_->images->ImageSize();
         tree->setIconSize(QSize(size.cx, size.cy));

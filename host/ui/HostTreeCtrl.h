@@ -8,7 +8,9 @@
 // clicks; before each item paints, its colours (kCustomDraw, HostTreeCustomDraw: the handler may
 // change them); and every item deleted, by DeleteItem, DeleteAllItems or the tree's end, with its
 // data (kDeleteItem, children before their parent). Items show the image list's cells (another
-// one while selected, an overlay by the state's overlay number). UI thread only.
+// one while selected, an overlay by the state's overlay number). With kHasLines dotted lines join
+// parents to their children; with kTrackSelect the item under the pointer is underlined in the
+// link colour. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -63,10 +65,10 @@ class HostTreeCtrl : public HostWindow {
     static constexpr int32_t kDeleteItem = -415;
     // Tree styles, with their conventional values.
     static constexpr uint32_t kHasButtons = 0x0001;     // the expand glyphs
-    static constexpr uint32_t kHasLines = 0x0002;       // (the pinned look draws no lines)
+    static constexpr uint32_t kHasLines = 0x0002;       // dotted lines from parents to children
     static constexpr uint32_t kLinesAtRoot = 0x0004;    // glyphs before the top items too
     static constexpr uint32_t kShowSelAlways = 0x0020;  // the selection shows without the focus
-    static constexpr uint32_t kTrackSelect = 0x0200;    // the item under the pointer is marked
+    static constexpr uint32_t kTrackSelect = 0x0200;    // the item under the pointer underlined
     static constexpr uint32_t kSingleExpand = 0x0400;   // a selected item opens, the last closes
     // Item states.
     static constexpr uint32_t kSelectedState = 0x0002;

@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -201,6 +204,95 @@ TEST_F(HostEditTest, MarginsTextRectangleAndInputMethodReachTheLineEdit) {
     EXPECT_FALSE(line->testAttribute(Qt::WA_InputMethodEnabled));
     edit.SetInputMethodEnabled(true);
     EXPECT_TRUE(line->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+TEST_F(HostEditTest, AMultiLineEditsTextStaysInsideItsTextRectangleOnEverySide) {
+    HostEdit notes(HostEdit::Kind::MultiLine);
+    HostCreateParams p;
+    p.parent = &parent;
+    p.rect = {10, 50, 210, 150};
+    p.style = HostStyle::kChild | HostStyle::kVisible;
+    ASSERT_TRUE(notes.Create(p));
+    notes.SetText(u"Words wrap at the side of it");  // two lines at most, no scroll bar
+    const HostRect cases[] = {
+        {30, 6, 190, 94},
+        {6, 30, 190, 94},
+        {8, 8, 120, 70},
+    };
+    // The dark pixels inside the frame: the text's ink.
+    auto inkOf = [&] {
+        driver.Pump();
+        const QImage grab = driver.Grab(notes);
+        HostRect ink{grab.width(), grab.height(), -1, -1};
+        for (int y = 3; y < grab.height() - 3; ++y) {
+            for (int x = 3; x < grab.width() - 3; ++x) {
+                if (grab.pixelColor(x, y).lightness() < 110) {
+                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                           std::max(ink.bottom, y)};
+                }
+            }
+        }
+        return ink;
+    };
+    auto inside = [](const HostRect& ink, const HostRect& r) {
+        ASSERT_GE(ink.right, 0) << "no text seen";
+        EXPECT_GE(ink.left, r.left);
+        EXPECT_LE(ink.left, r.left + 4) << "the text starts at the left side";
+        EXPECT_GE(ink.top, r.top);
+        EXPECT_LE(ink.top, r.top + 8) << "the text starts at the top";
+        EXPECT_LT(ink.right, r.right);
+        EXPECT_LT(ink.bottom, r.bottom);
+    };
+    for (const HostRect& r : cases) {
+        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                     std::to_string(r.right) + "," + std::to_string(r.bottom));
+        notes.SetTextRect(r);
+        inside(inkOf(), r);
+    }
+    // The margins move the left and right sides only (inside the frame, a pixel or two wide).
+    notes.SetMargins(50, 60);
+    const HostRect ink = inkOf();
+    EXPECT_GE(ink.left, 50);
+    EXPECT_LE(ink.left, 50 + 2 + 4);
+    EXPECT_LT(ink.right, notes.GetClientRect().right - 60);
+    EXPECT_GE(ink.top, 8) << "the top kept";
+    EXPECT_LE(ink.top, 8 + 8);
+}
+
+TEST_F(HostEditTest, ASpinsBuddyShowsThousandsSeparatorsUnlessTheStyleSaysNone) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        uint32_t flags;
+        const char16_t* shown;
+        const char16_t* stepped;
+    } const cases[] = {
+        {HostSpinCtrl::kSetBuddyInt, u"1,234,567", u"1,234,568"},
+        {HostSpinCtrl::kSetBuddyInt | HostSpinCtrl::kNoThousands, u"1234567", u"1234568"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        HostSpinCtrl spin;
+        HostCreateParams p;
+        p.parent = &parent;
+        p.rect = {0, 0, 16, 24};
+        p.style = HostStyle::kChild | HostStyle::kVisible;
+        ASSERT_TRUE(spin.Create(p));
+        spin.SetRange(0, 2000000);
+        spin.SetPos(1234567);
+        spin.SetBuddy(&edit, c.flags);
+        EXPECT_EQ(edit.GetText(), c.shown);
+        spin.Step(1);
+        EXPECT_EQ(edit.GetText(), c.stepped);
+        for (const char16_t* typed : {u"2,000", u"2000"}) {
+            edit.SetText(typed);
+            bool error = true;
+            EXPECT_EQ(spin.GetPos(&error), 2000) << "read back with or without separators";
+            EXPECT_FALSE(error);
+        }
+        spin.SetBuddy(nullptr, 0);
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(HostEditTest, SpinArrowsStepTheirBuddyWithinTheRangeAndReadWhatWasTyped) {

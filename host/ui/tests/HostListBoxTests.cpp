@@ -177,4 +177,74 @@ TEST_F(HostListBoxTest, TheTemplateKindListMakesAListBox) {
     EXPECT_NE(dynamic_cast<HostListBox*>(made.get()), nullptr);
 }
 
+TEST_F(HostListBoxTest, RowsOfOneHeightShowWholeUnlessTheBoxAsksForAnyHeight) {
+    struct Case {
+        uint32_t style;
+        int rowHeight;  // owner-drawn fixed: set; 0 the font's
+        bool whole;
+    } const cases[] = {
+        {HostListBox::kNotify, 0, true},
+        {HostListBox::kNotify | HostListBox::kNoIntegralHeight, 0, false},
+        {HostListBox::kOwnerDrawFixed, 23, true},
+        {HostListBox::kOwnerDrawFixed | HostListBox::kNoIntegralHeight, 23, false},
+        {HostListBox::kOwnerDrawVariable, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        SwatchList box(c.style);
+        Place(box, 43);
+        for (int i = 0; i < 30; ++i) {
+            box.AddString(u"row");
+        }
+        if (c.rowHeight > 0) {
+            ASSERT_TRUE(box.SetItemHeight(0, c.rowHeight));
+        }
+        for (const int asked : {200, 157, 131}) {
+            box.Move({10, 10, 210, 10 + asked});
+            driver.Pump();
+            const int row = box.GetItemRect(0).Height();
+            const int frame = box.GetItemRect(0).top;  // the rows start inside the frame
+            const int height = box.GetClientRect().Height();
+            const int rows = height - 2 * frame;
+            if (c.whole) {
+                EXPECT_EQ(rows % row, 0) << asked;
+                EXPECT_GT(height, asked - row) << asked;
+                EXPECT_LE(height, asked);
+            } else {
+                EXPECT_EQ(height, asked);
+            }
+        }
+    }
+}
+
+TEST_F(HostListBoxTest, OwnerDrawnRowsKeepTheirTextsOnlyWithHasStrings) {
+    struct Case {
+        uint32_t style;
+        bool texts;
+    } const cases[] = {
+        {HostListBox::kNotify, true},  // a box that paints no rows itself always keeps them
+        {HostListBox::kOwnerDrawFixed, false},
+        {HostListBox::kOwnerDrawFixed | HostListBox::kHasStrings, true},
+        {HostListBox::kOwnerDrawVariable, false},
+        {HostListBox::kOwnerDrawVariable | HostListBox::kHasStrings, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        SwatchList box(c.style);
+        Place(box, 44);
+        ASSERT_EQ(box.AddString(u"General"), 0);
+        ASSERT_TRUE(box.SetItemData(0, 71));
+        driver.Show(parent);
+        EXPECT_EQ(box.GetText(0), c.texts ? u"General" : u"");
+        EXPECT_EQ(box.GetItemData(0), 71);
+        for (const HostListBoxDrawItem& item : box.drawn) {
+            EXPECT_EQ(item.text, c.texts ? u"General" : u"");
+            EXPECT_EQ(item.data, 71);
+        }
+        if (c.style & (HostListBox::kOwnerDrawFixed | HostListBox::kOwnerDrawVariable)) {
+            EXPECT_FALSE(box.drawn.empty());
+        }
+    }
+}
+
 }  // namespace

@@ -6,11 +6,14 @@
 #include <signal.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QThread>
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testing/OrvShell.h"
 
@@ -26,6 +29,12 @@ class TestBus {
     }
     ~TestBus() {
         if (serving_) {
+            // The objects leave the connection first: it is closed later on Qt's bus thread,
+            // which would otherwise still reach for them when they may be gone.
+            QDBusConnection bus = Stubs();
+            for (const QString& path : paths_) {
+                bus.unregisterObject(path);
+            }
             QDBusConnection::disconnectFromBus(kStubs);
             thread_.quit();
             thread_.wait();
@@ -56,9 +65,27 @@ class TestBus {
             served = served && bus.registerService(QString::fromLatin1(service));
         }
         for (const char* path : paths) {
-            served = served && bus.registerVirtualObject(QString::fromLatin1(path), &object);
+            paths_.push_back(QString::fromLatin1(path));
+            served = served && bus.registerVirtualObject(paths_.back(), &object);
         }
         return served;
+    }
+
+    // The stubs' connection (after Serve), the owner of the names they serve: what it sends
+    // comes from them.
+    QDBusConnection Stubs() const { return QDBusConnection(kStubs); }
+
+    // The unique names of the bus's clients other than the stubs'.
+    std::vector<std::string> OtherClients() const {
+        std::vector<std::string> clients;
+        const QDBusConnection bus = Stubs();
+        const QDBusReply<QStringList> names = bus.interface()->registeredServiceNames();
+        for (const QString& name : names.value()) {
+            if (name.startsWith(QLatin1Char(':')) && name != bus.baseService()) {
+                clients.push_back(name.toStdString());
+            }
+        }
+        return clients;
     }
 
   private:
@@ -66,6 +93,7 @@ class TestBus {
     std::string address_;
     pid_t daemon_ = -1;
     bool serving_ = false;
+    std::vector<QString> paths_;
     QThread thread_;
 };
 

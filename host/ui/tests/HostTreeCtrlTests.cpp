@@ -328,4 +328,108 @@ TEST_F(HostTreeCtrlTest, ItemsShowTheirSelectedPictureTheirOverlayAndTheParentsC
               0);
 }
 
+// A tree beside the fixture's, with styles of the test's choosing and the same items.
+class StyledTree {
+  public:
+    StyledTree(HostWindow& parent, uint32_t style, const HostRect& rect) : tree(style) {
+        HostCreateParams p;
+        p.parent = &parent;
+        p.rect = rect;
+        p.style = HostStyle::kChild | HostStyle::kVisible;
+        EXPECT_TRUE(tree.Create(p));
+        pictures = tree.InsertItem(u"Pictures");
+        videos = tree.InsertItem(u"Videos");
+        summer = tree.InsertItem(u"Summer", videos);
+        winter = tree.InsertItem(u"Winter", videos);
+        music = tree.InsertItem(u"Music");
+        tree.Expand(videos, HostTreeCtrl::kExpand);
+    }
+    HostTreeCtrl tree;
+    HostTreeItem pictures = 0;
+    HostTreeItem videos = 0;
+    HostTreeItem summer = 0;
+    HostTreeItem winter = 0;
+    HostTreeItem music = 0;
+};
+
+// Whether any pixel of the columns x and x + 1 between y0 and y1 (excluded) differs from `back`
+// (the lines are dotted).
+bool Marked(const QImage& grab, int x, int y0, int y1, const QColor& back) {
+    for (int y = y0; y < y1; ++y) {
+        if (grab.pixelColor(x, y) != back || grab.pixelColor(x + 1, y) != back) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(HostTreeCtrlTest, LinesRunFromEachParentToItsChildrenOnlyWithTheLinesStyle) {
+    for (const uint32_t style :
+         {HostTreeCtrl::kLinesAtRoot, HostTreeCtrl::kLinesAtRoot | HostTreeCtrl::kHasLines}) {
+        SCOPED_TRACE(style);
+        StyledTree t(browser, style, {0, 0, 300, 380});
+        driver.Pump();
+        const QImage grab = driver.Grab(t.tree);
+        const HostRect summer = t.tree.GetItemRect(t.summer);
+        const HostRect winter = t.tree.GetItemRect(t.winter);
+        const HostRect music = t.tree.GetItemRect(t.music);
+        const int step = t.tree.GetIndent();
+        const int outer = summer.left - 2 * step + step / 2;  // the top items' line
+        const int inner = summer.left - step + step / 2;      // the children's line
+        const QColor back = grab.pixelColor(grab.width() / 2, grab.height() - 4);
+        const int middle = (summer.top + summer.bottom) / 2;
+        const bool lines = (style & HostTreeCtrl::kHasLines) != 0;
+        struct Case {
+            const char* where;
+            int x;
+            int y0;
+            int y1;
+            bool marked;
+        } const cases[] = {
+            {"the top items' line beside a child", outer, summer.top, summer.bottom, lines},
+            {"the top items' line above the last top item", outer, music.top,
+             (music.top + music.bottom) / 2, lines},
+            {"nothing below the last top item", outer - 1, music.bottom - 2, music.bottom + 20,
+             false},
+            {"the children's line through the first child", inner, summer.top, summer.bottom,
+             lines},
+            {"the elbow to the first child", inner + 3, middle - 1, middle + 2, lines},
+            {"the children's line down to the last child", inner, winter.top,
+             (winter.top + winter.bottom) / 2, lines},
+            {"nothing below the last child's middle", inner - 1,
+             (winter.top + winter.bottom) / 2 + 2, winter.bottom, false},
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(Marked(grab, c.x, c.y0, c.y1, back), c.marked) << c.where;
+        }
+    }
+}
+
+TEST_F(HostTreeCtrlTest, TheItemUnderThePointerIsUnderlinedOnlyWhileTracking) {
+    for (const uint32_t style : {0u, HostTreeCtrl::kTrackSelect}) {
+        SCOPED_TRACE(style);
+        StyledTree t(browser, style, {0, 0, 300, 380});
+        driver.Pump();
+        const HostRect music = t.tree.GetItemRect(t.music);
+        const HostRect pictures = t.tree.GetItemRect(t.pictures);
+        auto rowOf = [&](const HostRect& r) {
+            return driver.Grab(t.tree).copy(0, r.top, t.tree.GetClientRect().right, r.Height());
+        };
+        const QImage musicBefore = rowOf(music);
+        const QImage picturesBefore = rowOf(pictures);
+        driver.Move(t.tree, {music.left + 10, (music.top + music.bottom) / 2});
+        driver.Pump();
+        const bool tracking = style == HostTreeCtrl::kTrackSelect;
+        EXPECT_EQ(rowOf(music) != musicBefore, tracking) << "the row under the pointer";
+        EXPECT_EQ(rowOf(pictures), picturesBefore) << "another row";
+        driver.Move(t.tree, {pictures.left + 10, (pictures.top + pictures.bottom) / 2});
+        driver.Pump();
+        EXPECT_EQ(rowOf(music), musicBefore) << "the row the pointer left";
+        EXPECT_EQ(rowOf(pictures) != picturesBefore, tracking);
+        driver.Move(t.tree, {10, t.tree.GetClientRect().bottom - 5});  // below the items
+        driver.Pump();
+        EXPECT_EQ(rowOf(pictures), picturesBefore);
+    }
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 // folder name completed with Tab; a paste a numbers-only edit refuses; the tree's icon and label
 // found in the grab and named by its hit test; a date picker's calendar opened and closed; spin
 // arrows clicked; an owner-drawn list box's rows as high as it measured them and its double
-// click. Every wait polls against a deadline while the program pumps.
+// click; a tree's dotted lines and the row under the pointer marked and unmarked; a list box
+// cut to whole rows unless it takes any height. Every wait polls against a deadline while the
+// program pumps.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -85,21 +87,25 @@ class DigitsEdit final : public HostEdit {
     }
 };
 
-// Rows 14 + 8 x index high in red, green, blue, red, ...
+// Rows 14 + 8 x index high (variable) or 23 high (fixed) in red, green, blue, red, ...
 class ColourRows final : public HostListBox {
   public:
-    ColourRows() : HostListBox(kNotify | kOwnerDrawVariable) {}
+    explicit ColourRows(uint32_t style = kNotify | kOwnerDrawVariable)
+        : HostListBox(style), fixed_((style & kOwnerDrawFixed) != 0) {}
     static XpColorRef ColourOf(int index) {
         static const XpColorRef colours[] = {0x0000FF, 0x00FF00, 0xFF0000};
         return colours[index % 3];
     }
 
   protected:
-    void OnMeasureItem(int index, int& height) override { height = 14 + 8 * index; }
+    void OnMeasureItem(int index, int& height) override { height = fixed_ ? 23 : 14 + 8 * index; }
     void OnDrawItem(HostCanvas& canvas, const HostListBoxDrawItem& item) override {
         canvas.FillRect(XpRect(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom),
                         ColourOf(item.index));
     }
+
+  private:
+    bool fixed_;
 };
 
 class HostControlsX11Test : public HostUiTest {
@@ -401,6 +407,95 @@ TEST_F(HostControlsX11Test, AnOwnerDrawnListBoxsRowsAreAsHighAsMeasuredAndTellAD
     Xdotool("click --repeat 2 --delay 80 1");
     EXPECT_TRUE(Until([&] { return Heard("command 78 2"); }));
     EXPECT_EQ(box.GetCurSel(), 1);
+}
+
+TEST_F(HostControlsX11Test, TreeLinesShowAndTheItemUnderThePointerIsMarked) {
+    HostTreeCtrl tree(HostTreeCtrl::kHasLines | HostTreeCtrl::kLinesAtRoot |
+                      HostTreeCtrl::kTrackSelect);
+    Place(tree, {440, 280, 680, 500}, 79);
+    tree.InsertItem(u"Pictures");
+    const HostTreeItem videos = tree.InsertItem(u"Videos");
+    const HostTreeItem summer = tree.InsertItem(u"Summer", videos);
+    tree.InsertItem(u"Winter", videos);
+    const HostTreeItem music = tree.InsertItem(u"Music");
+    tree.Expand(videos, HostTreeCtrl::kExpand);
+    driver.Pump();
+    // The screen's pixels of a client rectangle of the tree, as ImageMagick lists them.
+    auto grab = [&](const HostRect& r) {
+        const HostPoint s = tree.ClientToScreen({r.left, r.top});
+        return Shell("import -window root -crop " + std::to_string(r.Width()) + "x" +
+                     std::to_string(r.Height()) + "+" + std::to_string(s.x) + "+" +
+                     std::to_string(s.y) + " -depth 8 txt:-");
+    };
+    const HostRect row = tree.GetItemRect(summer);
+    const int line = row.left - tree.GetIndent() + tree.GetIndent() / 2;  // the children's line
+    const std::string back = PixelAt(tree, {row.right - 3, (row.top + row.bottom) / 2});
+    // Down the children's line beside the first child: a dotted line, every other pixel.
+    int dots = 0;
+    ASSERT_TRUE(Until([&] {
+        std::istringstream lines(grab({line, row.top, line + 1, row.bottom}));
+        dots = 0;
+        for (std::string l; std::getline(lines, l);) {
+            const size_t hash = l.find('#');
+            if (l[0] != '#' && hash != std::string::npos && l.substr(hash, 7) != back) {
+                ++dots;
+            }
+        }
+        return dots >= row.Height() / 2 - 1;
+    })) << dots
+        << " of " << row.Height() << " pixels marked";
+    // The row under the pointer changes its look and takes the old one back when it is left.
+    const HostRect musicRow = tree.GetItemRect(music);
+    const HostRect band{musicRow.left, musicRow.top, musicRow.right, musicRow.bottom};
+    const std::string plain = grab(band);
+    PointAt(tree, {musicRow.left + 12, (musicRow.top + musicRow.bottom) / 2});
+    EXPECT_TRUE(Until([&] { return grab(band) != plain; })) << "marked under the pointer";
+    PointAt(tree, {row.left + 12, (row.top + row.bottom) / 2});
+    EXPECT_TRUE(Until([&] { return grab(band) == plain; })) << "unmarked when left";
+}
+
+TEST_F(HostControlsX11Test, AListBoxShowsWholeRowsOnlyUnlessItTakesAnyHeight) {
+    for (const uint32_t style : {HostListBox::kOwnerDrawFixed,
+                                 HostListBox::kOwnerDrawFixed | HostListBox::kNoIntegralHeight}) {
+        SCOPED_TRACE(style);
+        ColourRows box(style);
+        Place(box, {240, 300, 420, 400}, 80);  // 100 high: not a whole number of rows
+        for (int i = 0; i < 10; ++i) {
+            box.AddString(u"row");
+        }
+        driver.Pump();
+        // Down the rows' left edge to the box's bottom: the colours' runs on the screen.
+        const HostRect first = box.GetItemRect(0);
+        const HostPoint top = box.ClientToScreen({first.left + 4, first.top});
+        const int below = box.GetClientRect().bottom - first.top;
+        std::vector<std::pair<unsigned, int>> runs;  // colour, length
+        ASSERT_TRUE(Until([&] {
+            std::istringstream lines(Shell("import -window root -crop 1x" + std::to_string(below) +
+                                           "+" + std::to_string(top.x) + "+" +
+                                           std::to_string(top.y) + " -depth 8 txt:-"));
+            runs.clear();
+            for (std::string line; std::getline(lines, line);) {
+                const size_t hash = line.find('#');
+                unsigned colour = 0;
+                if (line[0] == '#' || hash == std::string::npos ||
+                    std::sscanf(line.c_str() + hash + 1, "%6x", &colour) != 1) {
+                    continue;
+                }
+                if (runs.empty() || runs.back().first != colour) {
+                    runs.push_back({colour, 0});
+                }
+                ++runs.back().second;
+            }
+            return runs.size() >= 5 && runs.front().first == 0xFF0000;
+        }));
+        const bool whole = !(style & HostListBox::kNoIntegralHeight);
+        // Four whole rows, then the frame (whole) or a part of the fifth row (any height).
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(runs[i].second, 23) << i;
+        }
+        EXPECT_EQ(runs[4].first == 0x00FF00, !whole) << "a part row shows only with any height";
+        box.Destroy();
+    }
 }
 
 }  // namespace
