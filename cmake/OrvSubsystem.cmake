@@ -138,7 +138,21 @@ function(orv_tests_apart)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# A window-manager test program: run whole under a virtual X server with openbox (xvfb-run),
+# The ctest entry of a window-manager test program: the program run whole under a virtual X
+# server of its own (scripts/x11-test-run, which lets Xvfb pick a free display, so that trees
+# testing at the same moment never race for one), never beside another one (the lock
+# x11_display). Without Xvfb there is no entry.
+#   orv_add_x11_test(<test name> <program target>)
+function(orv_add_x11_test name target)
+  find_program(ORV_XVFB Xvfb)
+  if(ORV_XVFB)
+    add_test(NAME ${name}
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/x11-test-run $<TARGET_FILE:${target}>)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK x11_display)
+  endif()
+endfunction()
+
+# A window-manager test program: run whole under a virtual X server with openbox,
 # never beside another one (the lock x11_display), after the setup of the named ctest fixtures.
 #   orv_x11_tests(<name> SOURCES <files>... DEPS <targets>... [FIXTURES <fixtures>...])
 function(orv_x11_tests name)
@@ -146,20 +160,14 @@ function(orv_x11_tests name)
   if(NOT ORV_TESTS)
     return()
   endif()
-  find_program(ORV_XVFB_RUN xvfb-run)
   add_executable(${name}_x11_tests ${ARG_SOURCES})
   set_target_properties(${name}_x11_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
     ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name}_x11_tests PRIVATE ${ARG_DEPS} host_ui_testing host_ui_x11_testing)
   target_compile_options(${name}_x11_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
   target_link_options(${name}_x11_tests PRIVATE -no-pie)
-  if(ORV_XVFB_RUN)
-    add_test(NAME ${name}_x11
-      COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1920x1080x24 -noreset"
-              $<TARGET_FILE:${name}_x11_tests>)
-    set_tests_properties(${name}_x11 PROPERTIES TIMEOUT 600 RESOURCE_LOCK x11_display)
-    if(ARG_FIXTURES)
-      set_tests_properties(${name}_x11 PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
-    endif()
+  orv_add_x11_test(${name}_x11 ${name}_x11_tests)
+  if(ARG_FIXTURES AND TEST ${name}_x11)
+    set_tests_properties(${name}_x11 PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
 endfunction()

@@ -1,5 +1,5 @@
 // The content view window against a real X server and window manager: this program runs under
-// xvfb-run with openbox, and xdotool gives the input. Two clicks 80 ms apart are one double
+// Xvfb with openbox, and xdotool gives the input. Two clicks 80 ms apart are one double
 // click and a third click a new single click (from the presses' times that the X server
 // stamps); a wheel notch down scrolls by the wheel step; over a real thumbnail grid, a press, a
 // move of 5 pixels and a release make the engine report a drag start, and 4 pixels do not.

@@ -1,5 +1,5 @@
 // The contents pane against a real X server and window manager (this program runs under
-// xvfb-run with openbox, xdotool gives the input): Ctrl held while the wheel turns up over the
+// Xvfb with openbox, xdotool gives the input): Ctrl held while the wheel turns up over the
 // grid zooms the browser from 1.0 to 1.5 without scrolling, and once the window is closed the
 // settings store's user hive, read with the sqlite3 shell, holds "BrowserView_ZoomRatio" 1500.
 #include <gtest/gtest.h>

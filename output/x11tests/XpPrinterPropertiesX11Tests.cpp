@@ -1,5 +1,5 @@
 // The printer properties dialog against a real X server and window manager: this program runs
-// under xvfb-run with openbox, beside the run's private print server. xdotool finds the dialog
+// under Xvfb with openbox, beside the run's private print server. xdotool finds the dialog
 // by its name, chooses A5 with the arrow keys in the focused paper list and presses Return, and
 // the printer's record then holds A5.
 #include <gtest/gtest.h>

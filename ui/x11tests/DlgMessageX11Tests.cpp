@@ -1,5 +1,5 @@
 // The message dialog against a real X server and window manager: this program runs under
-// xvfb-run with openbox. A worker's question shows the dialog; xdotool finds it by its name,
+// Xvfb with openbox. A worker's question shows the dialog; xdotool finds it by its name,
 // activates it and presses Return, and the waiting worker receives the default button's answer.
 #include <gtest/gtest.h>
 

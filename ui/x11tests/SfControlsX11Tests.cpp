@@ -1,5 +1,5 @@
 // The picture button and the clicked-position slider against a real X server and window
-// manager (this program runs under xvfb-run with openbox): the pointer moved and pressed by
+// manager (this program runs under Xvfb with openbox): the pointer moved and pressed by
 // xdotool, the screen read by ImageMagick's `import -window root`. The button shows its hover
 // band while the pointer is over it and its normal band once it has left; a click on the
 // slider's channel moves the thumb there. Every wait polls against a deadline while the program

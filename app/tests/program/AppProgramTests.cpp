@@ -45,6 +45,7 @@
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
 #include "testing/OrvTempFolder.h"
+#include "testing/OrvWaitUntil.h"
 #include "ui/DlgMessage.h"
 
 namespace {
@@ -483,7 +484,7 @@ TEST_F(AppProgramTest, OrvRunStartsTheProgramOnAVirtualDisplayAndLeavesNothingBe
         std::string session;
         ASSERT_TRUE(run.ReadLine(&session));
         std::string line;
-        ASSERT_TRUE(run.ReadLine(&line));
+        ASSERT_TRUE(run.ReadLine(&line)) << Tool("cat " + OrvShellQuote(errors));
         const std::string prefix = "ORVBrowser runs on display :";
         ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
         const std::string display =
@@ -497,7 +498,15 @@ TEST_F(AppProgramTest, OrvRunStartsTheProgramOnAVirtualDisplayAndLeavesNothingBe
         // The box is the only window of the program with a name.
         EXPECT_EQ(Tool(x + "search --onlyvisible --name '.'"), box);
         geometries.push_back(Tool(x + "getwindowgeometry " + box + " | grep Geometry"));
-        Tool(x + "windowactivate --sync " + box + " key --clearmodifiers Return");
+        // The window manager may take the box after it is shown: the activation is asked again
+        // until the box is the active window, and only then gets the key.
+        EXPECT_TRUE(OrvWaitUntil(
+            [&] {
+                Tool(x + "windowactivate " + box);
+                return Tool(x + "getactivewindow") == box;
+            },
+            "the box to be the active window", std::chrono::seconds(60)));
+        Tool(x + "key --clearmodifiers Return");
         EXPECT_EQ(run.Finish(), 0);
         // setsid made the run's session; nothing of it is left.
         EXPECT_EQ(Tool("ps -eo sid=,pid=,comm= | awk '$1 == " + session + "'"), "");

@@ -1,5 +1,5 @@
 // The window layer against a real X server and window manager: this program runs under
-// xvfb-run, starts openbox and waits until it has taken the screen, then drives the demo
+// Xvfb, starts openbox and waits until it has taken the screen, then drives the demo
 // program with xdotool and checks what the X server shows with xprop, xrandr and ImageMagick
 // (window titles, window states, icons, pixels), not what the program says of itself. Every
 // wait polls an outside tool against a deadline.
@@ -49,6 +49,8 @@ class Demo {
         if (line != std::string::npos) {
             window_.resize(line);
         }
+        // Without it every wait for a title below would run to its deadline.
+        EXPECT_FALSE(window_.empty()) << "the demo's window did not appear";
     }
     ~Demo() { process_.Kill(); }
 

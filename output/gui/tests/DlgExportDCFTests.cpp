@@ -162,16 +162,24 @@ TEST_F(DlgExportDCFTest, SizesReadInMegabytesAndTheDiskUseFollowsDf) {
             double used = 0;
             double size = 0;
             df >> used >> size;
-            const XpStringT expected =
-                XpFormat(u"%.1f / %d ",
-                         std::floor((used + static_cast<double>(c.total) + 102399.0) / 1048576.0 *
-                                    10.0) *
-                             0.1,
-                         static_cast<int>(std::floor(size / 1048576.0))) +
-                XpStringT(megabyte.c_str());
-            // The disk is shared with other work: the use may move by a tenth meanwhile.
-            EXPECT_EQ(d.GetItemText(DlgExportDCF::kIdDiskUsage).substr(0, 3),
-                      std::u16string(expected.GetView()).substr(0, 3));
+            // "<used> / <total> MB": the total exactly; the use within a margin, since the disk is
+            // shared with other work that writes and deletes meanwhile.
+            const std::string shown =
+                XpToUtf8(XpStringT(d.GetItemText(DlgExportDCF::kIdDiskUsage).c_str()));
+            double shownUsed = 0;
+            int shownTotal = 0;
+            char slash = 0;
+            std::istringstream text(shown);
+            text >> shownUsed >> slash >> shownTotal;
+            EXPECT_EQ(slash, '/') << shown;
+            EXPECT_EQ(shownTotal, static_cast<int>(std::floor(size / 1048576.0))) << shown;
+            const double expectedUsed =
+                std::floor((used + static_cast<double>(c.total) + 102399.0) / 1048576.0 * 10.0) *
+                0.1;
+            EXPECT_NEAR(shownUsed, expectedUsed, 1024.0) << shown;
+            EXPECT_EQ(shown.substr(shown.size() - XpToUtf8(XpStringT(megabyte.c_str())).size()),
+                      XpToUtf8(XpStringT(megabyte.c_str())))
+                << shown;
         });
     }
 }

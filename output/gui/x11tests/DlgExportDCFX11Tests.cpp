@@ -1,5 +1,5 @@
 // The export dialog against a real X server and window manager: this program runs under
-// xvfb-run with openbox. xdotool finds the dialog by its name and clicks the resize box; the
+// Xvfb with openbox. xdotool finds the dialog by its name and clicks the resize box; the
 // window grows by the resize options' area (xwininfo), and a second click gives the height back.
 #include <gtest/gtest.h>
 

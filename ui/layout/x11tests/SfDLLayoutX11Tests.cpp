@@ -1,4 +1,4 @@
-// The layout engine against a real X server and window manager: this program runs under xvfb-run
+// The layout engine against a real X server and window manager: this program runs under Xvfb
 // with openbox. A window whose flat-coloured children sit in a border layout with a split is
 // resized by xdotool; ImageMagick's grab of the window shows each colour exactly in the rectangle
 // worked out below, and a size below the tree's minimum leaves the minimum tree cut at the right
