@@ -9,8 +9,10 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "host/qtdraw/HostFontQt.h"
+#include "host/qtdraw/HostTextLayout.h"
 
 namespace {
 
@@ -86,6 +88,20 @@ XpPoint HostFont::TextExtent(std::u16string_view text) const {
     const QFontMetrics m(HostToQFont(*this));
     return XpPoint(text.empty() ? 0 : m.horizontalAdvance(ToQString(text)),
                    m.ascent() + m.descent());
+}
+
+XpPoint HostFont::TextExtent(std::u16string_view text, int32_t width, uint32_t flags) const {
+    const QFont font = HostToQFont(*this);
+    const QFontMetrics m(font);
+    const HostTextLayout layout([&m](std::u16string_view s) {
+        return static_cast<int32_t>(m.horizontalAdvance(ToQString(s)));
+    });
+    const std::vector<HostTextLine> lines = layout.Lines(text, width, flags);
+    int32_t widest = 0;
+    for (const HostTextLine& line : lines) {
+        widest = std::max(widest, line.width);
+    }
+    return XpPoint(widest, (m.ascent() + m.descent()) * static_cast<int32_t>(lines.size()));
 }
 
 QFont HostToQFont(const HostFont& font) {

@@ -60,6 +60,9 @@ class HostFont {
     int32_t TextWidth(std::u16string_view text) const;
     // (TextWidth, ascent + descent).
     XpPoint TextExtent(std::u16string_view text) const;
+    // (widest line, lines x (ascent + descent)) of the text laid out in a box of `width` under
+    // HostTextFlags, as HostCanvas::DrawText with kCalcRect measures it.
+    XpPoint TextExtent(std::u16string_view text, int32_t width, uint32_t flags) const;
 
     friend bool operator==(const HostFont&, const HostFont&) = default;
 

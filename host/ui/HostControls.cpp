@@ -22,7 +22,9 @@
 #include <QRadioButton>
 #include <QSizeGrip>
 #include <QSlider>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -35,6 +37,8 @@
 #include <utility>
 
 #include "host/qtdraw/HostCanvas.h"
+#include "host/qtdraw/HostFontQt.h"
+#include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostDateTimeCtrl.h"
 #include "host/ui/HostEditPrivate.h"
 #include "host/ui/HostHeaderCtrl.h"
@@ -101,6 +105,56 @@ void HostWatchControlWidget(QWidget& widget) {
 
 // ---- HostButton
 
+namespace {
+
+// A check box whose text may wrap over several lines, drawn by the drawing layer's text layout
+// so that it breaks where HostFont::TextExtent measures.
+class CheckBoxWidget final : public QCheckBox {
+  public:
+    using QCheckBox::QCheckBox;
+
+    HostFont font = HostFonts::Stock(HostStockFont::Gui);
+    bool multiLine = false;
+
+    QRect TextRect() const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!multiLine) {
+            QCheckBox::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_CheckBox, option);
+        auto canvas = HostCanvas::OverPainter(painter);
+        if (canvas == nullptr) {
+            return;
+        }
+        canvas->SelectFont(font);
+        canvas->SetBackMode(HostBackMode::Transparent);
+        canvas->SetTextColor(
+            HostSysColors::Get(isEnabled() ? HostSysColor::ButtonText : HostSysColor::GrayText));
+        const QRect r = TextRect();
+        const std::u16string label = HostFromQString(text());
+        const int32_t height = font.TextExtent(label, r.width(), HostTextFlags::kWordBreak).y;
+        const int32_t top = r.top() + std::max(0, (r.height() - height) / 2);
+        canvas->DrawText(label, XpRect(r.left(), top, r.left() + r.width(), r.top() + r.height()),
+                         HostTextFlags::kWordBreak);
+    }
+    bool hitButton(const QPoint& pos) const override {
+        return multiLine ? rect().contains(pos) : QCheckBox::hitButton(pos);
+    }
+};
+
+}  // namespace
+
 HostButton::HostButton(Kind kind) : kind_(kind) {}
 
 QWidget* HostButton::OnCreateWidget(QWidget* parent) {
@@ -117,7 +171,7 @@ QWidget* HostButton::OnCreateWidget(QWidget* parent) {
             break;
         }
         case Kind::Check:
-            button = new QCheckBox(parent);
+            button = new CheckBoxWidget(parent);
             break;
         case Kind::Radio:
             button = new QRadioButton(parent);
@@ -301,6 +355,26 @@ void HostButton::OnKillFocus() {
         }
         Invalidate();
     }
+}
+
+void HostButton::SetFont(const HostFont& font) {
+    if (auto* check = dynamic_cast<CheckBoxWidget*>(OuterWidget())) {
+        check->font = font;
+        check->setFont(HostToQFont(font));
+        check->update();
+    }
+}
+
+void HostButton::SetMultiLine(bool multiLine) {
+    if (auto* check = dynamic_cast<CheckBoxWidget*>(OuterWidget())) {
+        check->multiLine = multiLine;
+        check->update();
+    }
+}
+
+HostRect HostButton::GetTextRect() const {
+    const auto* check = dynamic_cast<const CheckBoxWidget*>(OuterWidget());
+    return check != nullptr ? HostFromQRect(check->TextRect()) : HostRect{};
 }
 
 void HostButton::SetText(std::u16string_view text) {

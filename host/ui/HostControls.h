@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/qtdraw/HostFont.h"
 #include "host/ui/HostWindow.h"
 
 class HostIcon;
@@ -49,6 +50,13 @@ class HostButton : public HostWindow {
     // Owner-drawn buttons: shows it pushed or not (no notice).
     void SetState(bool pushed);
     bool GetState() const;
+    // Check boxes, once created: the font the text is drawn in (the stock GUI font until set;
+    // also the widget's font); with multi-line on, the text wraps between words to the width
+    // beside the box, centred in the height, and a click anywhere in the control toggles it.
+    void SetFont(const HostFont& font);
+    void SetMultiLine(bool multiLine);
+    // Check boxes: the client rectangle beside the box that the text takes.
+    HostRect GetTextRect() const;
 
   protected:
     QWidget* OnCreateWidget(QWidget* parent) override;

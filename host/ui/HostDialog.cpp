@@ -119,6 +119,11 @@ const HostDialogTemplate* HostDialog::Template() const {
     return impl_->Resolve();
 }
 
+HostFont HostDialog::GetFont() const {
+    const HostDialogTemplate* t = Template();
+    return HostFonts::Stock(t != nullptr ? FontOf(t->font) : HostStockFont::Gui);
+}
+
 bool HostDialog::IsModal() const {
     return impl_->mode == Mode::Modal && impl_->modalRunning;
 }
@@ -159,7 +164,7 @@ bool HostDialog::Build(HostWindow* parent, Mode mode, const HostRect* childRect)
     if (mode != Mode::Child) {
         SetClientSize(t->size.cx, t->size.cy);
     }
-    ClientWidget()->setFont(HostToQFont(HostFonts::Stock(FontOf(t->font))));
+    ClientWidget()->setFont(HostToQFont(GetFont()));
 
     impl_->entries.clear();
     impl_->defaultId = 0;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/qtdraw/HostFont.h"
 #include "host/ui/HostWindow.h"
 
 struct HostDialogTemplate;
@@ -45,6 +46,9 @@ class HostDialog : public HostWindow {
     uint32_t TemplateId() const;
     // The template the dialog is built from; null when it does not resolve.
     const HostDialogTemplate* Template() const;
+    // The font of the dialog and its controls: the stock font its template names (the GUI font
+    // when the template does not resolve).
+    HostFont GetFont() const;
 
     // Replaces the template's control `id` with a T made from `args`, created at the control's
     // rectangle with its id and text and put in its place in the tab order. Before the dialog

@@ -4,6 +4,8 @@
 
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
+#include "host/qtdraw/HostFont.h"
+#include "host/qtdraw/HostTextLayout.h"
 #include "host/ui/HostControls.h"
 #include "host/ui/HostCursor.h"
 #include "host/uicore/HostMessageQueue.h"
@@ -53,8 +55,33 @@ bool DlgExportDCF::OnInitDialog() {
 }
 
 void DlgExportDCF::FitCropCheckHeight() {
-    // The crop box's text fits one line of the template's width; the window layer has no
-    // wrapped-text measure for buttons, so the box keeps its template height.
+    auto* crop = dynamic_cast<HostButton*>(GetDlgItem(kIdCrop));
+    if (crop == nullptr) {
+        return;
+    }
+    const HostFont font = GetFont();
+    crop->SetFont(font);
+    crop->SetMultiLine(true);
+    const int32_t line = font.Metrics().height;
+    const HostRect textRect = crop->GetTextRect();
+    const int32_t text =
+        font.TextExtent(crop->GetText(), textRect.Width(), HostTextFlags::kWordBreak).y;
+    const HostRect screen = crop->GetWindowRect();
+    int32_t height = screen.Height();
+    while (line > 0 && height < text) {
+        height += line;
+    }
+    const int32_t grow = height - screen.Height();
+    if (grow == 0) {
+        return;
+    }
+    const HostPoint topLeft = ScreenToClient(HostPoint{screen.left, screen.top});
+    crop->Move(HostRect{topLeft.x, topLeft.y, topLeft.x + screen.Width(), topLeft.y + height});
+    const HostRect client = GetClientRect();
+    SetClientSize(client.Width(), client.Height() + grow);
+    CenterOver(GetParent());
+    MoveItemBy(HostDialogId::kOk, grow);
+    MoveItemBy(HostDialogId::kCancel, grow);
 }
 
 void DlgExportDCF::RefreshVolumeList() {

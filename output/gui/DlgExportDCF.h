@@ -53,6 +53,8 @@ class DlgExportDCF : public HostDialog,
     virtual void UpdateDiskUsage();
     virtual bool IsCropChecked() const;
     virtual int32_t GetSizeKind() const;
+    // The crop box's text wraps to the box's width; the box grows by whole lines of the
+    // dialog's font until the text fits, the dialog with it, and OK and Cancel move down.
     virtual void FitCropCheckHeight();
 
     // The root of the chosen volume; empty when the list is empty.

@@ -85,6 +85,43 @@ TEST_F(TextTest, ExtentsAreTheGlyphAdvancesWithinAPixelPerGlyph) {
     }
 }
 
+// The font's wrapped extent is the box DrawText measures: whole lines of ascent plus descent,
+// as many as the words need at the width.
+TEST_F(TextTest, AWrappedExtentIsTheBoxDrawTextMeasures) {
+    XpPixmapBgr24 screen;
+    ASSERT_EQ(screen.Create(4, 4), kXpOk);
+    auto canvas = HostCanvas::ForPixmap(screen);
+    ASSERT_NE(canvas, nullptr);
+    const HostFont font(u"DejaVu Sans", -13);
+    canvas->SelectFont(font);
+    const int32_t line = font.Metrics().height;
+    const int32_t two = font.TextWidth(u"fill fill");
+    const uint32_t wrap = HostTextFlags::kWordBreak;
+    struct Case {
+        std::u16string_view text;
+        int32_t width;
+        uint32_t flags;
+        int32_t lines;
+    };
+    const Case cases[] = {
+        {u"&Cut the pictures", 1000, wrap, 1},
+        {u"fill fill fill fill", two, wrap, 2},
+        {u"fill fill fill fill fill", two, wrap, 3},
+        {u"fill fill fill fill", two, HostTextFlags::kSingleLine, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()) + " at " + std::to_string(c.width));
+        const XpPoint extent = font.TextExtent(c.text, c.width, c.flags);
+        EXPECT_EQ(extent.y, c.lines * line);
+        const HostTextResult drawn =
+            canvas->DrawText(c.text, XpRect(0, 0, c.width, 1), c.flags | HostTextFlags::kCalcRect);
+        EXPECT_EQ(extent, XpPoint(drawn.rect.GetWidth(), drawn.rect.GetHeight()));
+        if (c.flags == wrap) {
+            EXPECT_LE(extent.x, c.width);
+        }
+    }
+}
+
 TEST_F(TextTest, AFaceIsThereOnlyWhenFontconfigMatchesItsExactName) {
     const std::string config = HostDrawTesting::FontConfigFile();
     ASSERT_FALSE(config.empty());

@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <thread>
 
 #include "framework/XfStringsManager.h"
+#include "host/qtdraw/HostFont.h"
 #include "host/ui/HostControls.h"
 #include "output/gui/FfDCFExporter.h"
 #include "output/gui/tests/FfDCFExporterTestSupport.h"
@@ -200,6 +202,93 @@ TEST_F(DlgExportDCFTest, ResizeShowsItsOptionsAndGrowsTheDialogByTheirArea) {
         EXPECT_EQ(d.GetClientRect().bottom, height);
         EXPECT_FALSE(d.GetDlgItem(DlgExportDCF::kIdCrop)->IsVisible());
     });
+}
+
+// The dialog with another text for the crop box, as a translated template would give it.
+class LabelledDlgExportDCF final : public DlgExportDCF {
+  public:
+    LabelledDlgExportDCF(FfDCFExporter* exporter, std::u16string label)
+        : DlgExportDCF(exporter), label_(std::move(label)) {}
+
+  protected:
+    void FitCropCheckHeight() override {
+        if (!label_.empty()) {
+            SetItemText(kIdCrop, label_);
+        }
+        DlgExportDCF::FitCropCheckHeight();
+    }
+
+  private:
+    std::u16string label_;
+};
+
+// The lines a text takes at the width, filled word by word with the font's advances.
+int32_t LinesOf(const HostFont& font, std::u16string_view text, int32_t width) {
+    std::u16string plain(text);
+    std::erase(plain, u'&');
+    int32_t lines = 1;
+    std::u16string current;
+    for (size_t start = 0; start <= plain.size();) {
+        const size_t end = std::min(plain.find(u' ', start), plain.size());
+        const std::u16string word = plain.substr(start, end - start);
+        const std::u16string longer = current.empty() ? word : current + u" " + word;
+        if (!current.empty() && font.TextWidth(longer) > width) {
+            ++lines;
+            current = word;
+        } else {
+            current = longer;
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(DlgExportDCFTest, ACropTextOfSeveralLinesGrowsItsBoxAndTheDialogByWholeLines) {
+    Mount("card", "8:33", "/dev/sdc1", "vfat");
+    const HostFont font = HostFonts::Stock(HostStockFont::Gui);
+    const int32_t line = font.Metrics().height;
+    const int32_t templateBox = 190 - 172;
+    const int32_t resizeArea = 190 - 136;
+    const struct {
+        std::u16string label;  // empty: the template's
+        bool wraps;
+    } cases[] = {
+        {u"&Cut", false},
+        {u"", false},
+        {u"&Cut the pictures so that they fill the whole of the chosen size, trimming what lies "
+         u"beyond it on either side, and keep the middle of each picture",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label.begin(), c.label.end()));
+        LabelledDlgExportDCF dialog(&exporter_, c.label);
+        Run(dialog, [&](HostDialog& d) {
+            auto* crop = dynamic_cast<HostButton*>(d.GetDlgItem(DlgExportDCF::kIdCrop));
+            ASSERT_NE(crop, nullptr);
+            const int32_t lines = LinesOf(font, crop->GetText(), crop->GetTextRect().Width());
+            EXPECT_EQ(lines > 1, c.wraps) << lines << " lines";
+            int32_t box = templateBox;
+            while (box < lines * line) {
+                box += line;
+            }
+            const int32_t grow = box - templateBox;
+            EXPECT_EQ(crop->GetWindowRect().Height(), box);
+            // Unticked, the resize options and the growth are out of sight.
+            EXPECT_EQ(d.GetClientRect().bottom, 246 - resizeArea);
+            auto* resize = dynamic_cast<HostButton*>(d.GetDlgItem(DlgExportDCF::kIdResize));
+            ASSERT_NE(resize, nullptr);
+            resize->Click();
+            driver_.Pump();
+            EXPECT_EQ(d.GetClientRect().bottom, 246 + grow);
+            for (uint32_t id : {HostDialogId::kOk, HostDialogId::kCancel}) {
+                const HostRect button = d.GetDlgItem(id)->GetWindowRect();
+                EXPECT_EQ(d.ScreenToClient(HostPoint{button.left, button.top}).y, 210 + grow);
+            }
+            const HostRect cropRect = crop->GetWindowRect();
+            const HostRect okRect = d.GetDlgItem(HostDialogId::kOk)->GetWindowRect();
+            EXPECT_LE(cropRect.bottom, okRect.top);
+        });
+    }
 }
 
 TEST_F(DlgExportDCFTest, OkIsRefusedWhenTheFreeSpaceIsNotLargerAndTakesTheOptionsOtherwise) {
