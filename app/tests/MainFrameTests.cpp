@@ -188,17 +188,19 @@ class ExclusiveHolder {
   public:
     ExclusiveHolder(const std::string& file, const std::string& folder)
         : ready_(folder + "/held"), release_(folder + "/release"), done_(folder + "/done") {
-        // The shell's own command runs inside the transaction; the script waits for the release.
+        // The shell's own command runs inside the transaction; the script blocks on a pipe until
+        // the release writes to it.
         const std::string script = folder + "/hold.sh";
-        std::ofstream(script) << "touch '" << ready_ << "'\nwhile [ ! -e '" << release_
-                              << "' ]; do sleep 0.05; done\n";
+        OrvRunForOutput("mkfifo " + OrvShellQuote(release_));
+        std::ofstream(script) << "touch '" << ready_ << "'\nread line < '" << release_ << "'\n";
         OrvRunForOutput("(sqlite3 " + OrvShellQuote(file) + " 'BEGIN EXCLUSIVE;' " +
                         OrvShellQuote(".system sh " + script) + "; touch " + OrvShellQuote(done_) +
                         ") >/dev/null 2>&1 &");
         EXPECT_TRUE(OrvWaitUntil([&] { return Exists(ready_); }, "the sqlite3 shell's lock"));
     }
     ~ExclusiveHolder() {
-        OrvRunForOutput("touch " + OrvShellQuote(release_));
+        // Bounded: a holder that never started reads nothing, and the write would block.
+        OrvRunForOutput("timeout 10 sh -c 'echo > \"$0\"' " + OrvShellQuote(release_));
         EXPECT_TRUE(OrvWaitUntil([&] { return Exists(done_); }, "the sqlite3 shell's end"));
         OrvRunForOutput("rm -f " + OrvShellQuote(ready_) + " " + OrvShellQuote(release_) + " " +
                         OrvShellQuote(done_));

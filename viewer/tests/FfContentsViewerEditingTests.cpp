@@ -7,6 +7,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -306,19 +309,30 @@ TEST_F(FfContentsViewerEditingTest, TheCoresNotificationsConfirmOrRefuseARotatio
                 for (const viewer_test::Heard& one : Drained()) {
                     heard.push_back(one);
                 }
-                return std::any_of(heard.begin(), heard.end(), [](const viewer_test::Heard& h) {
-                    return h.id == kFfNotifyRotated;
-                });
+                // Every report of the case, each once: the window's reports and the rotation's
+                // end come from two threads, so the order between them is not fixed.
+                std::string all;
+                for (const viewer_test::Heard& each : heard) {
+                    all += " " + viewer_test::Describe({each}) + " ";
+                }
+                std::istringstream wanted(c.told);
+                std::string one;
+                while (wanted >> one) {
+                    if (all.find(" " + one + " ") == std::string::npos) {
+                        return false;
+                    }
+                }
+                return true;
             },
             "the rotation's end"));
-        std::string told;
+        std::set<std::string> told;
         for (const viewer_test::Heard& each : heard) {
-            const std::string one = viewer_test::Describe({each});
-            if (told.find(one) == std::string::npos) {
-                told += (told.empty() ? "" : " ") + one;
-            }
+            told.insert(viewer_test::Describe({each}));
         }
-        EXPECT_EQ(told, c.told);
+        std::istringstream wanted(c.told);
+        const std::set<std::string> expected{std::istream_iterator<std::string>(wanted),
+                                             std::istream_iterator<std::string>()};
+        EXPECT_EQ(told, expected);
         EXPECT_EQ(controller_->GetCurrentPixmap()->GetWidth(), c.width);
         EXPECT_EQ(controller_->GetImageRect().GetWidth(), c.width);
         // The reports still queued reach this controller, not the next case's.

@@ -176,9 +176,13 @@ TEST_F(FfContentsViewerSavingTest, SavingOverTheFileKeepsTheTagsAndWritesThePixe
     EXPECT_EQ(controller_->SaveEdited(), kNothing);  // nothing edited yet
     EditAndCommit();
     ASSERT_EQ(controller_->SaveEdited(), kStarted);
-    ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
-                             "the save's end"));
-    EXPECT_EQ(Told(), "20035:0 20045");
+    // The state clears before the bus has delivered the save's report: wait for both.
+    ASSERT_TRUE(OrvWaitUntil(
+        [&] {
+            return (controller_->GetState() & kFfStateEditing) == 0 && Told() == "20035:0 20045";
+        },
+        "the save's end"))
+        << Told();
     EXPECT_EQ(controller_->GetState() & kFfStateActivityMask, kFfStateShowing);
     // The picture was upright on screen (480 x 640); so is the file, without a turn to do.
     EXPECT_EQ(Run("exiftool -s3 -n -DateTimeOriginal -Model -Orientation " + Quoted()),
@@ -250,7 +254,8 @@ TEST_F(FfContentsViewerSavingTest, TheCoreTurnsTheFileAndTheViewerItsPictures) {
     const std::string before = Run("md5sum < " + Quoted());
     ASSERT_EQ(controller_->Rotate(true), 0);
     controller_->GetThreadForTesting().WaitIdle();
-    EXPECT_EQ(Told(), "20052:0");
+    EXPECT_TRUE(OrvWaitUntil([&] { return Told() == "20052:0"; }, "the turned picture's report"))
+        << Told();
     EXPECT_EQ(Run("md5sum < " + Quoted()), before);
     EXPECT_EQ(controller_->GetImageRect().GetWidth(), 640);
 }
