@@ -1056,11 +1056,8 @@ bool BbUIStyleCalendar::RestoreViewState(const XpStringT& state) {
         return false;
     }
     XpSingleLock lock(&GetLock());
-    if (IsReady()) {
-        ShowDate(v[1], v[2], v[3], v[4], v[5], v[6], v[7], false);
-    } else {
-        SetCurrentDateParts(v[2], v[3], v[4], v[5], v[6], v[7], false);
-        dayScroll_ = 0;
-    }
+    // Before the tree is built too: the level is asked of the view, which sets the arranger
+    // that the build then prepares, so a state restored early keeps its level.
+    ShowDate(v[1], v[2], v[3], v[4], v[5], v[6], v[7], false);
     return true;
 }

@@ -1,8 +1,9 @@
 // The calendar objects and the calendar style: month lengths and weekdays (checked against
 // date(1)), the days' weak contents entries, the date range and the clamping of the current date,
 // the view-state texts (a restored day clamped to its month, a month and year out of every range
-// clamped before use), the previous and next commands at the range's edges, the day view's scope
-// of adjacent days, re-dating and removal, and the packed dates of the notifications.
+// clamped before use, the level of one restored before the tree is built kept), the previous and
+// next commands at the range's edges, the day view's scope of adjacent days, re-dating and removal,
+// and the packed dates of the notifications.
 #include "browser/view/BbUIStyleCalendar.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,34 @@ TEST_F(CalendarStyleTest, ViewStatesSaveTheDateAndRestoreItClampedIntoTheTree) {
     BbUIStyleCalendar fresh(&FixedNow);
     EXPECT_TRUE(fresh.RestoreViewState(u"2/4/2500/13/40/0/0/0"));
     EXPECT_EQ(DateText(fresh.GetCurrentDate()), "2100-12-31 00:00:00");
+}
+
+TEST_F(CalendarStyleTest, AStateRestoredBeforeTheTreeIsBuiltKeepsItsLevel) {
+    const struct {
+        const char16_t* text;
+        int32_t level;
+    } rows[] = {
+        {u"2/4/2008/11/3/12/0/0", BbUIArrangeType::kCalendarMonth},
+        {u"2/5/2008/1/5/12/0/0", BbUIArrangeType::kCalendarDay},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.level);
+        BbUIStyleCalendar style(&FixedNow);
+        (void)style.SetArrangeType(BbUIArrangeType::kCalendarYear);
+        CalendarNotes notes;
+        (void)notes.Drain();
+        ASSERT_FALSE(style.IsReady());
+        EXPECT_TRUE(style.RestoreViewState(r.text));
+        // The level is asked of the view; its window sets it, as on a request of the ready tree.
+        const std::vector<std::string> asked = {"arrange " + std::to_string(r.level)};
+        EXPECT_EQ(notes.Drain(), asked);
+        (void)style.SetArrangeType(r.level);
+        style.BuildTree(DatedPictures({{2008, 1, 5}, {2008, 11, 3}}));
+        style.PrepareArrange(true);
+        ASSERT_TRUE(style.IsReady());
+        EXPECT_EQ(style.GetArrangeType(), r.level);
+        EXPECT_EQ(XpToUtf8(style.SaveViewState()), XpToUtf8(XpStringT(r.text)));
+    }
 }
 
 TEST_F(CalendarStyleTest, PreviousAndNextMoveByTheViewAndStopAtTheRange) {

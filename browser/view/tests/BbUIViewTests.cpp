@@ -122,6 +122,8 @@ TEST_F(ViewTest, SwitchingStylesFreezesTheViewUntilALayoutWithAClientArea) {
     EXPECT_FALSE(view_->IsFrozen());
     view_->OnTick(kView);
     EXPECT_EQ(plug.updates(), 1);
+    // What the contents posted is delivered here, not into the next test's log.
+    (void)log.Drain();
 }
 
 TEST_F(ViewTest, PostsItsNotificationsWithTheirPayloadsAndTheBrowserAsDocument) {
