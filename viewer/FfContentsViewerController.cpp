@@ -725,10 +725,11 @@ void FfContentsViewerController::InsertClips(const std::vector<XpSharedPtr<BbCon
 
 void FfContentsViewerController::SetRotationConfirmed(bool confirmed) {
     rotationConfirmed_.store(confirmed, std::memory_order_release);
+    rotationConfirmedAtEnd_.store(confirmed, std::memory_order_release);
 }
 
 bool FfContentsViewerController::IsRotationConfirmed() {
-    return rotationConfirmed_.load(std::memory_order_acquire);
+    return rotationConfirmedAtEnd_.load(std::memory_order_acquire);
 }
 
 void FfContentsViewerController::InsertSavedCopy(const XpSharedPtr<BbContents>& copy) {

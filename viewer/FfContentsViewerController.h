@@ -274,6 +274,7 @@ class FfContentsViewerController : public BbContentsObserver,
     bool closed_ = false;
     FfContentsViewerControllerEvent rotationEvent_{false};
     std::atomic<bool> rotationConfirmed_{false};
+    std::atomic<bool> rotationConfirmedAtEnd_{false};  // latched before the event is set
     bool slideShow_ = false;
     bool slideShowMoviePlayback_ = false;
     bool movieOpen_ = false;

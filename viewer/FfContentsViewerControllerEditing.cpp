@@ -277,6 +277,7 @@ void FfContentsViewerController::OnImagesRotated(const BbContentsNotification* n
         case kBbCodeFailed:
         case kBbCodeCancelled: {
             const bool confirmed = rotationConfirmed_.load();
+            rotationConfirmedAtEnd_.store(confirmed);
             rotationEvent_.Set();
             notifier_->Notify(kFfNotifyRotated, Result(confirmed ? kDecodeCompleteShown
                                                                  : kDecodeCompleteRotationFailed));

@@ -17,6 +17,8 @@ class IFfContentsViewerRotationTarget {
     // The content on screen; empty when there is none.
     virtual XpSharedPtr<BbContents> GetCurrentContents() = 0;
     virtual void SetRotationConfirmed(bool confirmed) = 0;
+    // The confirmation as it stood when the core's rotation ended: a later rotation's begin,
+    // heard before the waiting command woke, does not take it back.
     virtual bool IsRotationConfirmed() = 0;
     // Set when the browser core's rotation has ended, confirmed or not.
     virtual FfContentsViewerControllerEvent& GetRotationEvent() = 0;

@@ -289,50 +289,43 @@ TEST_F(FfContentsViewerEditingTest, TheCoresNotificationsConfirmOrRefuseARotatio
         ShowPicture(viewer_test::DatedJpeg(64, 48, "2024:05:01 10:00:00", 0));
         const XpSharedPtr<BbContents> content = controller_->GetCurrentContents();
         content->SetThumbnailState(c.thumbnailState);
+        // The command clears the rotation's event just before it asks the core and waits: set
+        // here, its clearing shows that what is posted from then on reaches the waiting command.
+        controller_->GetRotationEvent().Set();
         ASSERT_EQ(controller_->Rotate(true), 0);
+        ASSERT_TRUE(OrvWaitUntil([&] { return controller_->GetRotationEvent().IsNotSignaled(); },
+                                 "the rotate command's wait"));
         BbContentsNotificationSender& sender =
             FfGetApplication()->GetCore()->GetNotificationSender();
-        // The core reports the rotation until the waiting command took its end, long before the
-        // command's time-out; what the window hears once is each thing told, in order.
+        // What the core posts for the rotation: its begin, the update, its end.
+        sender.Post(std::make_unique<BbContentsNotification>(
+            kBbNotifyRotated, kBbCodeBegin, XpSharedPtr<BbContents>(), 1, XpStringT()));
+        if (c.updated) {
+            sender.Post(std::make_unique<BbContentsNotification>(
+                kBbNotifyUpdated, kBbCodeDone, content, kBbCmdRotateImages, XpStringT()));
+        }
+        sender.Post(std::make_unique<BbContentsNotification>(
+            kBbNotifyRotated, c.endCode, XpSharedPtr<BbContents>(), 1, XpStringT()));
+        // The window's reports and the rotation's end come from two threads, so the order
+        // between them is not fixed: each thing told, once, is what the window hears.
+        std::istringstream wanted(c.told);
+        const std::set<std::string> expected{std::istream_iterator<std::string>(wanted),
+                                             std::istream_iterator<std::string>()};
         std::vector<viewer_test::Heard> heard;
         ASSERT_TRUE(OrvWaitUntil(
             [&] {
-                sender.Post(std::make_unique<BbContentsNotification>(
-                    kBbNotifyRotated, kBbCodeBegin, XpSharedPtr<BbContents>(), 1, XpStringT()));
-                if (c.updated) {
-                    sender.Post(std::make_unique<BbContentsNotification>(
-                        kBbNotifyUpdated, kBbCodeDone, content, kBbCmdRotateImages, XpStringT()));
-                }
-                sender.Post(std::make_unique<BbContentsNotification>(
-                    kBbNotifyRotated, c.endCode, XpSharedPtr<BbContents>(), 1, XpStringT()));
-                // The command has ended once the end was heard and the thread is idle.
                 for (const viewer_test::Heard& one : Drained()) {
                     heard.push_back(one);
                 }
-                // Every report of the case, each once: the window's reports and the rotation's
-                // end come from two threads, so the order between them is not fixed.
-                std::string all;
-                for (const viewer_test::Heard& each : heard) {
-                    all += " " + viewer_test::Describe({each}) + " ";
-                }
-                std::istringstream wanted(c.told);
-                std::string one;
-                while (wanted >> one) {
-                    if (all.find(" " + one + " ") == std::string::npos) {
-                        return false;
-                    }
-                }
-                return true;
+                return heard.size() >= expected.size();
             },
             "the rotation's end"));
         std::set<std::string> told;
         for (const viewer_test::Heard& each : heard) {
             told.insert(viewer_test::Describe({each}));
         }
-        std::istringstream wanted(c.told);
-        const std::set<std::string> expected{std::istream_iterator<std::string>(wanted),
-                                             std::istream_iterator<std::string>()};
         EXPECT_EQ(told, expected);
+        EXPECT_EQ(heard.size(), expected.size());
         EXPECT_EQ(controller_->GetCurrentPixmap()->GetWidth(), c.width);
         EXPECT_EQ(controller_->GetImageRect().GetWidth(), c.width);
         // The reports still queued reach this controller, not the next case's.
