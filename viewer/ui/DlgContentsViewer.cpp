@@ -670,11 +670,11 @@ void DlgContentsViewer::OnCaptureLost() {
     HostDialog::OnCaptureLost();
 }
 
-void DlgContentsViewer::DragSplitterForTesting(int fromX, int toX) {
+void DlgContentsViewer::DragSplitterForTesting(int toX) {
     const XpRect bar = splitLayout_->GetSplitterRect();
     const int y = (bar.top + bar.bottom) / 2;
     HostMouse mouse;
-    mouse.point = HostPoint{fromX, y};
+    mouse.point = HostPoint{(bar.left + bar.right) / 2, y};
     OnMouseDown(HostMouseButton::Left, mouse);
     mouse.point = HostPoint{toX, y};
     OnMouseMove(mouse);
@@ -739,6 +739,18 @@ void DlgContentsViewer::OnGetMinMaxInfo(HostMinMaxInfo& info) {
     if (!largest.IsEmpty()) {
         info.maxTrackSize = HostSize{largest.GetWidth(), largest.GetHeight()};
     }
+}
+
+HostSize DlgContentsViewer::MinTrackSizeForTesting() {
+    HostMinMaxInfo info;
+    OnGetMinMaxInfo(info);
+    return info.minTrackSize;
+}
+
+HostSize DlgContentsViewer::LayoutMinimumSizeForTesting() {
+    const SfDLHostWindow self(*this);
+    const SfDLSize minimum = SfDLRoot(rootLayout_).GetMinimumSize(self);
+    return HostSize{minimum.x, minimum.y};
 }
 
 void DlgContentsViewer::OnSizing(uint32_t edges, HostRect& rect) {

@@ -190,8 +190,12 @@ class DlgContentsViewer : public HostDialog,
     // The placeholder kind and the state the buttons follow (tests without decoding).
     void SetPlaceholderKindForTesting(int kind) { placeholderKind_ = kind; }
     void SetStateForTesting(int32_t state) { stateForTesting_ = state; }
-    // The splitter's drag as the mouse does it (client coordinates).
-    void DragSplitterForTesting(int fromX, int toX);
+    // A drag from the splitter's middle to x (client coordinates), as the mouse does it.
+    void DragSplitterForTesting(int toX);
+    // The minimum tracking size the window asks for, and the layout tree's own minimum (outer
+    // sizes).
+    HostSize MinTrackSizeForTesting();
+    HostSize LayoutMinimumSizeForTesting();
     // The tool tip of a button as the bar shows it.
     std::u16string ToolTipText(uint32_t id);
 
