@@ -271,7 +271,7 @@ void DlgContentsViewer::SetPlayButtonImage(int image) {
 
 void DlgContentsViewer::ShowSeekSlider(bool show) {
     if (seekSlider_ != nullptr) {
-        seekSlider_->Show(show && controlBarShown_ ? HostShow::Show : HostShow::Hide);
+        seekSlider_->Show(show ? HostShow::Show : HostShow::Hide);
         seekSlider_->Enable(show);
     }
 }
