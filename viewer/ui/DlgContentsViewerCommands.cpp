@@ -618,17 +618,6 @@ intptr_t DlgContentsViewer::OnFilmStripSelect() {
     if (!IsIdle() || !filmStripBrowser_) {
         return 0;
     }
-    // The strip reports the selection the viewer itself set: nothing to open.
-    BbContentsVector selected;
-    const int32_t current = controller_->GetCurrentIndex();
-    if (filmStripBrowser_->GetSelectedContents(selected) && !selected.empty() && current >= 0 &&
-        current < controller_->GetCount() &&
-        selected[0]->GetLocation() == controller_->GetContentsAt(current)->GetLocation()) {
-        return 0;
-    }
-    if (selected.empty()) {
-        return 0;
-    }
     const int32_t r = RequestAction(kActionFilmStripPick);
     if (r == kAnswerDeclined) {
         SelectCurrentInFilmStrip();

@@ -23,6 +23,7 @@
 #include "testing/OrvShellTools.h"
 #include "ui/tests/UiTestSupport.h"
 #include "viewer/ui/ContentViewWindow.h"
+#include "viewer/ui/ContentsViewerThumbnailView.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ TEST_F(DlgContentsViewerTest, TheButtonsFollowTheStateAndThePlaceholder) {
     });
 }
 
-TEST_F(DlgContentsViewerTest, TheKeysStepThroughTheListAndTheToolTipsNameTheButtons) {
+TEST_F(DlgContentsViewerTest, TheKeysAndTheFilmStripStepThroughTheListAndTheTipsNameTheButtons) {
     Run(three_, 1, [&](Dlg& viewer) {
         EXPECT_EQ(Text(viewer.GetText()), "IMG_2.jpg (2/3) ");
         const std::pair<HostKey, const char*> steps[] = {
@@ -294,6 +295,12 @@ TEST_F(DlgContentsViewerTest, TheKeysStepThroughTheListAndTheToolTipsNameTheButt
             driver_.Key(viewer, key);
             EXPECT_TRUE(WaitForTitle(viewer, title)) << Text(viewer.GetText());
         }
+        // A pick in the film strip opens that entry.
+        ContentsViewerThumbnailView& strip = *viewer.FilmStrip();
+        const HostPoint first{strip.GetClientRect().Width() / 2, 40};
+        driver_.Press(strip, HostMouseButton::Left, first);
+        driver_.Release(strip, HostMouseButton::Left, first);
+        EXPECT_TRUE(WaitForTitle(viewer, "IMG_1.jpg (1/3) ")) << Text(viewer.GetText());
         EXPECT_EQ(Text(viewer.ToolTipText(Dlg::kBtnPrevious)), "Previous");
         EXPECT_EQ(Text(viewer.ToolTipText(Dlg::kBtnMute)), "Mute");
         EXPECT_EQ(Text(viewer.ToolTipText(5061)), "");
