@@ -834,6 +834,8 @@ void DlgContentsViewer::OnDisplayChange() {
 void DlgContentsViewer::OnDestroy() {
     HostDialog::OnDestroy();
     WriteSettings();
+    (void)KillTimer(kTimerPosition);
+    (void)KillTimer(kTimerAdvance);
     soundVolume_.Close();
     if (filmStripBrowser_) {
         UnbindController(*filmStripBrowser_);

@@ -101,6 +101,7 @@ class DlgContentsViewer : public HostDialog,
     static constexpr uint32_t kTimerAdvance = 123;
     static constexpr uint32_t kTimerPosition = 124;
     static constexpr uint32_t kTimerFrame = 125;
+    static constexpr uint32_t kAdvanceAfterMovieMs = 2000;
     // Layout.
     static constexpr int kSplitterWidth = 10;
     static constexpr int kDefaultSplitter = 90;

@@ -570,6 +570,10 @@ intptr_t DlgContentsViewer::OnDecodeComplete(uintptr_t result, intptr_t applied)
         contentView_->Relayout(true);
     }
     UpdateUiState();
+    // In a slide show that plays movies the next entry follows after two seconds.
+    if (controller_->IsSlideShow() && controller_->IsSlideShowMoviePlayback()) {
+        (void)SetTimer(kTimerAdvance, kAdvanceAfterMovieMs);
+    }
     contentView_->Invalidate(nullptr, true);
     contentView_->UpdateNow();
     return 0;
