@@ -50,8 +50,8 @@ constexpr char16_t kNormalTop[] = u"NormalPosition_Top";
 constexpr char16_t kNormalRight[] = u"NormalPosition_Right";
 constexpr char16_t kNormalBottom[] = u"NormalPosition_Bottom";
 constexpr char16_t kDisableDeinterlace[] = u"DisableSoftwareDeinterlace";
-// The movie player's option flag that switches software deinterlacing off.
-constexpr int32_t kDeinterlaceOff = 1;
+// The movie player's option flag without software deinterlacing (the default 1 keeps it).
+constexpr int32_t kDeinterlaceOff = 0;
 
 constexpr int kCell = 32;
 // The cells of bitmap 239 per tool bar: first x and count.
@@ -60,7 +60,6 @@ struct StripPart {
     int count;
 };
 constexpr std::array<StripPart, 4> kStripParts{{{0, 14}, {448, 4}, {576, 3}, {672, 3}}};
-constexpr uint8_t kDisabledOpacity = 64;
 constexpr uint32_t kShowCmdAbsent = 0xFFFFFFFF;
 
 XpRect ToXp(const HostRect& r) {
@@ -74,25 +73,6 @@ HostRect ToHost(const XpRect& r) {
 XpSharedPtr<SfDLItem> WindowItem(const HostWindow& window) {
     return XpSharedPtr<SfDLItem>(XpMakeShared<SfDLWindowItem>(
         XpSharedPtr<ISfDLWindow>(XpMakeShared<SfDLHostWindow>(window)), false, false));
-}
-
-// The cell blended at `opacity` over a transparent picture.
-std::unique_ptr<XpPixmapBgraHeap> FadedCell(const XpPixmapBase& strip, int x, uint8_t opacity) {
-    auto cell = std::make_unique<XpPixmapBgraHeap>();
-    if (cell->Create(kCell, kCell) != kXpOk || strip.GetPlaneBitsPerPixel(0) != 32) {
-        return nullptr;
-    }
-    for (int y = 0; y < kCell && y < strip.GetHeight(); ++y) {
-        const uint8_t* in = strip.GetPlane(0)->Row(y) + static_cast<size_t>(x) * 4;
-        uint8_t* out = cell->GetPlane(0)->Row(y);
-        for (int i = 0; i < kCell * 4; i += 4) {
-            out[i] = in[i];
-            out[i + 1] = in[i + 1];
-            out[i + 2] = in[i + 2];
-            out[i + 3] = static_cast<uint8_t>(in[i + 3] * opacity / 255);
-        }
-    }
-    return cell;
 }
 
 }  // namespace
@@ -319,16 +299,13 @@ void DlgContentsViewer::CreateToolBars() {
         (void)bar.CreateBar(*this, id);
         bar.SetOwner(this);
         auto normal = std::make_shared<HostImageList>(kCell, kCell);
-        auto disabled = std::make_shared<HostImageList>(kCell, kCell);
         if (strip) {
             for (int i = 0; i < kStripParts[slot].count; ++i) {
-                const int x = kStripParts[slot].x + i * kCell;
-                (void)normal->Add(*strip, x, 0);
-                if (const auto faded = FadedCell(*strip, x, kDisabledOpacity)) {
-                    (void)disabled->Add(*faded, 0, 0);
-                }
+                (void)normal->Add(*strip, kStripParts[slot].x + i * kCell, 0);
             }
         }
+        // The disabled images: the cells at a quarter of their alpha.
+        auto disabled = std::make_shared<HostImageList>(normal->MakeDisabled());
         imageLists_[slot * 2] = normal;
         imageLists_[slot * 2 + 1] = disabled;
         bar.SetImageList(normal);

@@ -15,11 +15,13 @@
 #include "browser/core/BbContents.h"
 #include "framework/XfRegistryKeys.h"
 #include "host/ui/HostControls.h"
+#include "host/ui/HostImageList.h"
 #include "host/ui/HostToolBarCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "imaging/XpFileType.h"
 #include "platform/XpRegistry.h"
 #include "testing/OrvFixtureCache.h"
+#include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
 #include "ui/tests/UiTestSupport.h"
 #include "viewer/ui/ContentViewWindow.h"
@@ -219,6 +221,34 @@ TEST_F(DlgContentsViewerTest, TheDefaultSizeIsTheMinimumScaledIntoTheOwnerAndNoS
         const HostSize layout = viewer.LayoutMinimumSizeForTesting();
         EXPECT_EQ(viewer.MinTrackSizeForTesting(),
                   (HostSize{layout.cx, layout.cy + Dlg::kSceneStripHeight}));
+    });
+}
+
+TEST_F(DlgContentsViewerTest, TheToolBarsTakeTheirCellsOfBitmap239) {
+    // The strip's cells as ImageMagick reads them: the alpha of the middle pixel of each.
+    const std::string art = std::string(ORV_TEST_SOURCE_DIR) + "/resources/ui/art/viewer-tools.png";
+    Run(three_, 0, [&](Dlg& viewer) {
+        const std::pair<uint32_t, int> bars[] = {{Dlg::kIdMainBar, 0},
+                                                 {Dlg::kIdPlaybackBar, 448},
+                                                 {Dlg::kIdSoundBar, 576},
+                                                 {Dlg::kIdSceneBar, 672}};
+        const int counts[] = {14, 4, 3, 3};
+        for (size_t b = 0; b < std::size(bars); ++b) {
+            const HostToolBarCtrl& bar = *viewer.ToolBar(bars[b].first);
+            ASSERT_EQ(bar.GetImageList()->Count(), counts[b]);
+            ASSERT_EQ(bar.GetDisabledImageList()->Count(), counts[b]);
+            for (int i = 0; i < counts[b]; ++i) {
+                const int x = bars[b].second + i * 32 + 16;
+                const std::string alpha =
+                    OrvRunForOutput("convert " + OrvShellWord(art) + " -crop 1x1+" +
+                                    std::to_string(x) + "+16 -format '%[fx:int(255*a+0.5)]' info:");
+                const uint8_t* normal = bar.GetImageList()->Image(i)->GetPlane(0)->Row(16) + 64;
+                const uint8_t* faded =
+                    bar.GetDisabledImageList()->Image(i)->GetPlane(0)->Row(16) + 64;
+                EXPECT_EQ(std::to_string(normal[3]), alpha) << bars[b].first << " cell " << i;
+                EXPECT_EQ(faded[3], normal[3] * 64 / 256) << bars[b].first << " cell " << i;
+            }
+        }
     });
 }
 
