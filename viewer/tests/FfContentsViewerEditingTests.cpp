@@ -36,7 +36,7 @@ constexpr int32_t kNoStep = static_cast<int32_t>(0xC401);
 // ImageMagick.
 std::string RedDisc() {
     return OrvFixtureFile("reddisc.jpg",
-                          "convert -size 640x480 xc:gray60 -fill '#DC1414' -draw "
+                          "convert -size 640x480 xc:gray60 -fill 'rgb(220,20,20)' -draw "
                           "'circle 320,120 330,120' -type TrueColor -quality 95 %OUT%");
 }
 
