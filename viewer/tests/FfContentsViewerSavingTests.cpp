@@ -232,9 +232,10 @@ TEST_F(FfContentsViewerSavingTest, ASaveThatCannotFinishWritingKeepsTheOriginal)
 // red no longer dominates at its centre, and the grey beside it is unchanged.
 TEST_F(FfContentsViewerSavingTest, ARepairedRedEyeIsWhatTheSavedFileHolds) {
     ASSERT_TRUE(db_.App().CopyProgramFile("FxRedEye.so"));
-    OpenOn("convert -size 640x480 xc:gray60 -fill 'rgb(220,20,20)' -draw 'circle 320,120 "
-           "330,120' jpg:%P",
-           kXpFileTypeJpegPicture);
+    OpenOn(
+        "convert -size 640x480 xc:gray60 -fill 'rgb(220,20,20)' -draw 'circle 320,120 "
+        "330,120' jpg:%P",
+        kXpFileTypeJpegPicture);
     const auto pixel = [&](int x, int y) {
         return Run("convert " + Quoted() + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
                    std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," +
