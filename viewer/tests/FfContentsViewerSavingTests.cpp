@@ -25,11 +25,6 @@
 
 namespace viewer_saving_test {
 
-constexpr int32_t kNothing = static_cast<int32_t>(0xC000);
-constexpr int32_t kDeclined = static_cast<int32_t>(0xC603);
-constexpr int32_t kStarted = static_cast<int32_t>(0xC604);
-constexpr int32_t kDiscarded = static_cast<int32_t>(0xC605);
-
 class FfContentsViewerSavingTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -177,9 +172,9 @@ class FfContentsViewerSavingTest : public ::testing::Test {
 };
 
 TEST_F(FfContentsViewerSavingTest, SavingOverTheFileKeepsTheTagsAndWritesThePixelsUpright) {
-    EXPECT_EQ(controller_->SaveEdited(), kNothing);  // nothing edited yet
+    EXPECT_EQ(controller_->SaveEdited(), kFfSaveNothing);  // nothing edited yet
     EditAndCommit();
-    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
     // The state clears before the bus has delivered the save's report: wait for both.
     ASSERT_TRUE(OrvWaitUntil(
         [&] {
@@ -215,14 +210,14 @@ TEST_F(FfContentsViewerSavingTest, ASaveThatCannotFinishWritingKeepsTheOriginal)
     const bool ended = OrvWaitUntil([&] { return Told() == "20046"; }, "the save's failure");
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, previous);
-    ASSERT_EQ(started, kStarted);
+    ASSERT_EQ(started, kFfSaveStarted);
     ASSERT_TRUE(ended);
     EXPECT_EQ(Run("md5sum < " + Quoted()), original);
     EXPECT_EQ(Run("ls -A " + OrvShellQuote(folder_)), "IMG_0001.JPG\n");
     EXPECT_EQ(db_.Shell("SELECT Width, Height FROM Content WHERE ContentID = 1;"), "640|480");
     // The edit is still there to be saved once there is room.
     EXPECT_EQ(controller_->GetState() & kFfStateEditing, kFfStateEditing);
-    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
     EXPECT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
                              "the second save's end"));
     EXPECT_EQ(Run("identify -format '%w %h %Q' " + Quoted()), "480 640 96");
@@ -246,7 +241,7 @@ TEST_F(FfContentsViewerSavingTest, ARepairedRedEyeIsWhatTheSavedFileHolds) {
     controller_->CommitEdit();
     controller_->GetThreadForTesting().WaitIdle();
     (void)Told();
-    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
     ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
                              "the save's end"));
     int red = 0, green = 0;
@@ -263,7 +258,7 @@ TEST_F(FfContentsViewerSavingTest, ATrimmedPictureIsSavedAtTheCropsSize) {
     ASSERT_EQ(controller_->Trim(FfRect(100, 100, 340, 420), 0, false), 0);
     controller_->CommitEdit();
     (void)Told();
-    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
     ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
                              "the save's end"));
     EXPECT_EQ(Run("identify -format '%w %h %Q' " + Quoted()), "240 320 96");
@@ -284,7 +279,7 @@ TEST_F(FfContentsViewerSavingTest, AnAdobeRgbPictureKeepsItsProfileWhenSaved) {
     const std::string description = Run("exiftool -s3 -ProfileDescription " + Quoted());
     ASSERT_NE(description, "");
     EditAndCommit();
-    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
     ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
                              "the save's end"));
     EXPECT_EQ(Run("exiftool -s3 -ProfileDescription " + Quoted()), description);
@@ -330,19 +325,19 @@ TEST_F(FfContentsViewerSavingTest, AReadOnlyFileOrADeclinedQuestionWritesNothing
     EditAndCommit();
     const std::string before = Run("md5sum < " + Quoted());
     promptAnswer_ = kXfButtonNo;
-    EXPECT_EQ(controller_->SaveEdited(), kDeclined);
+    EXPECT_EQ(controller_->SaveEdited(), kFfSaveDeclined);
     ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
     promptAnswer_ = kXfButtonYes;
-    EXPECT_EQ(controller_->SaveEdited(), kDeclined);
+    EXPECT_EQ(controller_->SaveEdited(), kFfSaveDeclined);
     ASSERT_EQ(prompts_.size(), 2u);
     EXPECT_NE(prompts_[1].find("IMG_0001.JPG"), std::string::npos) << prompts_[1];
     EXPECT_EQ(Run("md5sum < " + Quoted()), before);
     // Editing stays on; leaving asks, and its answers choose.
     EXPECT_EQ(controller_->GetState() & kFfStateEditing, kFfStateEditing);
     saveAnswer_ = kXfButtonCancel;
-    EXPECT_EQ(controller_->AskSaveOnLeave(), kDeclined);
+    EXPECT_EQ(controller_->AskSaveOnLeave(), kFfSaveDeclined);
     saveAnswer_ = kXfButtonNo;
-    EXPECT_EQ(controller_->AskSaveOnLeave(), kDiscarded);
+    EXPECT_EQ(controller_->AskSaveOnLeave(), kFfSaveDiscarded);
     EXPECT_FALSE(controller_->GetKeeperForTesting().HasEdited());
     EXPECT_EQ(controller_->AskSaveOnLeave(), 0);  // not editing: no question
     EXPECT_EQ(Run("md5sum < " + Quoted()), before);
@@ -368,7 +363,7 @@ TEST_F(FfContentsViewerSavingTest, SavingAsWritesANewJpegBesideTheFileAndInserts
         EditAndCommit();
         chosenName_ = c.name;
         saveAnswer_ = kXfButtonOk;
-        ASSERT_EQ(controller_->SaveEditedAs(), kStarted) << c.command;
+        ASSERT_EQ(controller_->SaveEditedAs(), kFfSaveStarted) << c.command;
         ASSERT_TRUE(OrvWaitUntil([&] { return HasUiCalls(); }, "the copy's registration"))
             << Told();
         EXPECT_EQ(RunUiCalls(), 1u);
