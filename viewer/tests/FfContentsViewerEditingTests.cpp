@@ -157,6 +157,8 @@ TEST_F(FfContentsViewerEditingTest, ARedEyeClickRepairsThePupilAndItsStepsUndoAn
     // A second click, then Undo, Undo, and a third Undo finds no step; Redo reapplies one.
     ASSERT_EQ(controller_->ReduceRedEye(Point(100, 100)), 0);
     EXPECT_EQ(DrainedText(), "20035:0");
+    // The first repair stays beside the second.
+    EXPECT_LE(PixelAt(*controller_->GetCurrentPixmap(), 320, 120).r, repaired.r + 2);
     EXPECT_TRUE(controller_->CanUndo());
     EXPECT_FALSE(controller_->CanRedo());
     EXPECT_EQ(controller_->Undo(), 0);
