@@ -25,11 +25,6 @@
 
 namespace {
 
-// What the controller answers for a save question the user cancelled, and for dropped edits.
-constexpr int32_t kAnswerDeclined = 0xC603;
-constexpr int32_t kAnswerSaveQueued = 0xC604;
-constexpr int32_t kAnswerDropped = 0xC605;
-
 // The placeholder pictures of kinds 1 to 4.
 constexpr const char16_t* kPlaceholderNames[] = {u"IconStillUnknown.bmp", u"IconStillBroken.bmp",
                                                  u"IconMovieUnknown.bmp", u"IconMovieBroken.bmp"};
@@ -92,10 +87,10 @@ int32_t DlgContentsViewer::RequestAction(int action) {
         return 0;
     }
     const int32_t r = controller_->AskSaveOnLeave();
-    if (r == 0 || r == kAnswerDropped) {
+    if (r == 0 || r == kFfSaveDiscarded) {
         pendingAction_ = action;
         RunPendingAction();
-    } else if (r == kAnswerSaveQueued) {
+    } else if (r == kFfSaveStarted) {
         BeginBusy();
         pendingAction_ = action;
     }
@@ -623,7 +618,7 @@ intptr_t DlgContentsViewer::OnFilmStripSelect() {
         return 0;
     }
     const int32_t r = RequestAction(kActionFilmStripPick);
-    if (r == kAnswerDeclined) {
+    if (r == kFfSaveDeclined) {
         SelectCurrentInFilmStrip();
     } else {
         contentView_->ClearContent();
