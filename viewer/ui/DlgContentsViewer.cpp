@@ -497,6 +497,11 @@ void DlgContentsViewer::ReadSettingsAndPlace() {
     placement.normalRect.right = placement.normalRect.left + width;
     placement.normalRect.bottom = placement.normalRect.top + height;
     SetPlacement(placement);
+    // The template's size was centred over the owner; the larger one is centred again, so that
+    // it does not reach past the monitor, where the window manager would cut it.
+    if (HostWindow* owner = Owner(); owner != nullptr && owner->IsCreated()) {
+        CenterOver(owner);
+    }
 }
 
 void DlgContentsViewer::WriteSettings() {

@@ -113,8 +113,11 @@ class ViewerRoad(Road):
         try:
             found = poll("IMG_%d's colour in the viewer" % k, shown, 30, 0.3)
         except RoadError:
-            raise RoadError("IMG_%d's colour in the viewer: the longest run %s in %dx%d" %
-                            (k, last.get("run"), last.get("width", 0), last.get("height", 0)))
+            hints = run(["xprop", "-id", window, "WM_NORMAL_HINTS"], self.x_env(),
+                        check=False).stdout.decode()
+            raise RoadError("IMG_%d's colour in the viewer: the longest run %s in %dx%d; %s" %
+                            (k, last.get("run"), last.get("width", 0), last.get("height", 0),
+                             " ".join(hints.split())))
         log("viewer shows IMG_%d: x %d to %d" % (k, found[0], found[1]))
 
     def key(self, window, key):

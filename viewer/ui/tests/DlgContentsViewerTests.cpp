@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -214,6 +215,10 @@ TEST_F(DlgContentsViewerTest, TheDefaultSizeIsTheMinimumScaledIntoTheOwnerAndNoS
         const HostRect normal = viewer.GetPlacement().normalRect;
         EXPECT_EQ(normal.Width(), width);
         EXPECT_EQ(normal.Height(), height);
+        // Centred over the owner again, inside it.
+        EXPECT_LE(std::abs((normal.left + normal.right) / 2 - 800), 1);
+        EXPECT_GE(normal.top, 0);
+        EXPECT_LE(normal.bottom, 1000);
         // Without the content analyzer: no scene strip, no scene button, and its height in
         // the minimum.
         EXPECT_EQ(viewer.GetDlgItem(Dlg::kIdSceneStrip), nullptr);
