@@ -229,6 +229,17 @@ TEST_F(DlgContentsViewerTest, TheDefaultSizeIsTheMinimumScaledIntoTheOwnerAndNoS
     });
 }
 
+TEST_F(DlgContentsViewerTest, TheOwnerGoesDownWithTheViewerAndComesBackWithIt) {
+    const HostPlacement before = owner_.GetPlacement();
+    Run(three_, 0, [&](Dlg& viewer) {
+        viewer.Show(HostShow::Minimize);
+        EXPECT_TRUE(driver_.PumpUntil([&] { return viewer.IsIconic() && owner_.IsIconic(); }));
+        viewer.Show(HostShow::Normal);
+        EXPECT_TRUE(driver_.PumpUntil([&] { return !viewer.IsIconic() && !owner_.IsIconic(); }));
+        EXPECT_EQ(owner_.GetPlacement(), before);
+    });
+}
+
 TEST_F(DlgContentsViewerTest, TheToolBarsTakeTheirCellsOfBitmap239) {
     // The strip's cells as ImageMagick reads them: the alpha of the middle pixel of each.
     const std::string art = std::string(ORV_TEST_SOURCE_DIR) + "/resources/ui/art/viewer-tools.png";
