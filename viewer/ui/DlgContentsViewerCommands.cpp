@@ -5,6 +5,9 @@
 #include <string>
 
 #include "browser/core/browsers/BbBrowser.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+#include "framework/SfExtProgramList.h"
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
 #include "host/ui/HostApplication.h"
@@ -424,9 +427,18 @@ void DlgContentsViewer::UpdateUiState() {
                 break;
         }
         if (controls) {
-            // Registered programs come with the program menu.
-            EnableButton(kBtnProgram, FfContentsViewerController::IsEditableFileType(
-                                          controller_->GetCurrentFileType()));
+            // A registered program for the file type, or the program menu of editable ones.
+            const XpFileType type = controller_->GetCurrentFileType();
+            SfExtProgramEntryList programs;
+            FfApplication* application = FfGetApplication();
+            FfConfiguration* configuration =
+                application != nullptr ? application->GetConfiguration() : nullptr;
+            const bool registered = configuration != nullptr &&
+                                    configuration->GetExtProgramList().CollectForContentType(
+                                        static_cast<int32_t>(type), &programs) &&
+                                    !programs.empty();
+            EnableButton(kBtnProgram,
+                         registered || FfContentsViewerController::IsEditableFileType(type));
         }
     }
 

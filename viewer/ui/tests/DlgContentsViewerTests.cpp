@@ -309,6 +309,11 @@ TEST_F(DlgContentsViewerTest, TheButtonsFollowTheStateAndThePlaceholder) {
             EXPECT_EQ(got, row.buttons) << std::hex << row.state << " kind " << row.kind;
             EXPECT_EQ(viewer.IsControlBarShown(), row.controlBar)
                 << std::hex << row.state << " kind " << row.kind;
+            // The program menu of an editable picture; none for a placeholder.
+            EXPECT_EQ(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnProgram),
+                      row.kind == 0 &&
+                          FfContentsViewerController::IsEditableFileType(kXpFileTypeJpegPicture))
+                << std::hex << row.state << " kind " << row.kind;
             const bool edited = (row.state & kFfStateEditing) != 0;
             EXPECT_EQ(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnRevert), edited);
             EXPECT_EQ(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnSave), edited);
