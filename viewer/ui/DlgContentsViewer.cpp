@@ -592,9 +592,8 @@ void DlgContentsViewer::SetSplitterPos(int position) {
 void DlgContentsViewer::SetSplitter(int position) {
     splitLayout_->SetSplitPosition(position, true);
     contentView_->Relayout(true);
-    const HostRect bar = ToHost(splitLayout_->GetSplitterRect());
-    Invalidate(nullptr);
-    (void)bar;
+    // The splitter moved: its old and new places are repainted.
+    Invalidate();
 }
 
 void DlgContentsViewer::OnMouseDown(HostMouseButton button, const HostMouse& mouse) {

@@ -154,7 +154,9 @@ class DlgContentsViewer : public HostDialog,
     bool OnControllerNotify(XpSharedPtr<XfNotification> notification) override;
     void RequestRedraw() override {}
 
-    // ISlideShowControllerTarget.
+    // ISlideShowControllerTarget. Playback, seeking, the slide show's end, muting, the fit
+    // toggle and the context menu come with the movie player and the slide show; until then
+    // they do nothing.
     void TogglePlay() override {}
     void Stop() override {}
     void ShowNext() override { OnNext(); }
@@ -185,7 +187,6 @@ class DlgContentsViewer : public HostDialog,
     int MinWindowWidth() const { return minWindowWidth_; }
     int MinWindowHeight() const { return minWindowHeight_; }
     bool IsControlBarShown() const { return controlBarShown_; }
-    bool HasSceneStrip() const { return false; }
     int PendingAction() const { return pendingAction_; }
     bool IsBusy() const { return busy_; }
     // The placeholder kind and the state the buttons follow (tests without decoding).
@@ -263,7 +264,7 @@ class DlgContentsViewer : public HostDialog,
 
     const BbContentsVector* contents_;
     int startIndex_;
-    double startTime_;
+    double startTime_;  // the first movie's start, with the movie player
     bool startInSlideShow_;
     HostWindow* parent_;
 
@@ -312,7 +313,6 @@ class DlgContentsViewer : public HostDialog,
     HostPlacement ownerPlacement_;
     bool ownerPlacementSaved_ = false;
     int32_t stateForTesting_ = -1;  // -1: the controller's state
-    bool closing_ = false;
 };
 
 // Runs the viewer modally over the list from the entry at the index (clamped into the list),

@@ -124,7 +124,6 @@ void DlgContentsViewer::RunPendingAction() {
             break;
         }
         case kActionClose:
-            closing_ = true;
             HostDialog::OnCancel();
             break;
         default:
