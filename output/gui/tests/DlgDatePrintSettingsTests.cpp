@@ -1,8 +1,9 @@
 // The date stamp's settings dialog offscreen over an owner window that counts its paints: the
 // combos filled from the controller, the place against the owner, each change (corner, form,
 // colour) reaching the record and repainting the owner once, Cancel putting the record back and
-// OK keeping it, and the swatches as ImageMagick reads their grabs: the palette colour inside a
-// black frame, with the highlight ring while the radio button of the same entry has the focus.
+// OK keeping it, a swatch's click choosing like its radio button, and the swatches as ImageMagick
+// reads their grabs: the palette colour inside a black frame, with the highlight ring while the
+// radio button of the same entry has the focus.
 #include "output/gui/DlgDatePrintSettings.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "host/ui/HostControls.h"
 #include "output/DatePrintDateTexts.h"
 #include "output/gui/DatePrintColorSwatch.h"
+#include "output/gui/tests/DatePrintSwatchPixels.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 #include "ui/tests/UiTestSupport.h"
@@ -73,21 +75,6 @@ class DlgDatePrintSettingsTest : public uitest::DialogTest {
         combo->SetFocus();
         driver_.Pump();
         driver_.Key(d, key);
-    }
-    // "#RRGGBB" of a grabbed picture's pixel, read by ImageMagick.
-    std::string Pixel(const std::string& picture, int x, int y) {
-        const std::string out =
-            OrvRunForOutput("convert " + OrvShellQuote(picture) + " -crop 1x1+" +
-                            std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:-");
-        const size_t pixel = out.find("0,0:");
-        const size_t hash = pixel != std::string::npos ? out.find('#', pixel) : pixel;
-        return hash != std::string::npos ? out.substr(hash, 7) : out;
-    }
-    static std::string Hex(XpColorRef color) {
-        char text[8];
-        std::snprintf(text, sizeof text, "#%02X%02X%02X", color & 0xFF, (color >> 8) & 0xFF,
-                      (color >> 16) & 0xFF);
-        return text;
     }
 
     CountingOwner owner_;
@@ -173,6 +160,25 @@ TEST_F(DlgDatePrintSettingsTest, EachChangeRepaintsTheOwnerOnceCancelUndoesAndOk
     }
 }
 
+TEST_F(DlgDatePrintSettingsTest, AClickOnASwatchChoosesItsColourAndChecksItsRadioButton) {
+    FfDatePrintSettings record;
+    Run(record, [&](HostDialog& d) {
+        auto* swatch =
+            dynamic_cast<HostButton*>(d.GetDlgItem(DlgDatePrintSettings::kIdFirstColorSwatch + 3));
+        ASSERT_NE(swatch, nullptr);
+        EXPECT_EQ(PaintsOf([&] { swatch->Click(); }), 1);
+        EXPECT_EQ(record.charColor.ToColorRef(), XpColor(255, 255, 0, 255).ToColorRef());
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(dynamic_cast<HostButton*>(
+                          d.GetDlgItem(DlgDatePrintSettings::kIdFirstColorRadio + i))
+                          ->GetCheck(),
+                      i == 3 ? 1 : 0)
+                << i;
+        }
+        d.EndDialog(HostDialogId::kOk);
+    });
+}
+
 TEST_F(DlgDatePrintSettingsTest, ASwatchShowsItsColourInAFrameAndTheRingWhileItsRadioHasTheFocus) {
     FfDatePrintSettings record;
     Run(record, [&](HostDialog& d) {
@@ -182,7 +188,7 @@ TEST_F(DlgDatePrintSettingsTest, ASwatchShowsItsColourInAFrameAndTheRingWhileIts
         ASSERT_NE(dynamic_cast<DatePrintColorSwatch*>(swatch), nullptr);
         ASSERT_NE(radio, nullptr);
         const HostRect r = swatch->GetClientRect();
-        const std::string ring = Hex(HostSysColors::Get(HostSysColor::Highlight));
+        const std::string ring = OrvColorRefHex(HostSysColors::Get(HostSysColor::Highlight));
         ASSERT_NE(ring, "#0000FF");
         struct Look {
             const char* when;
@@ -202,14 +208,16 @@ TEST_F(DlgDatePrintSettingsTest, ASwatchShowsItsColourInAFrameAndTheRingWhileIts
             ASSERT_TRUE(driver_.GrabToFile(*swatch, shot));
             ASSERT_TRUE(driver_.GrabToFile(*other, next));
             for (const HostPoint corner : {HostPoint{0, 0}, HostPoint{r.right - 1, r.bottom - 1}}) {
-                EXPECT_EQ(Pixel(shot, corner.x, corner.y), "#000000") << look.when;
+                EXPECT_EQ(OrvPictureHexPixel(shot, corner.x, corner.y), "#000000") << look.when;
             }
-            EXPECT_EQ(Pixel(shot, r.right / 2, r.bottom / 2), "#0000FF") << look.when;
-            EXPECT_EQ(Pixel(shot, 2, 2), "#0000FF") << look.when;
-            EXPECT_EQ(Pixel(shot, 1, 1), look.focused ? ring : "#0000FF") << look.when;
-            EXPECT_EQ(Pixel(shot, r.right - 2, r.bottom / 2), look.focused ? ring : "#0000FF")
+            EXPECT_EQ(OrvPictureHexPixel(shot, r.right / 2, r.bottom / 2), "#0000FF") << look.when;
+            EXPECT_EQ(OrvPictureHexPixel(shot, 2, 2), "#0000FF") << look.when;
+            EXPECT_EQ(OrvPictureHexPixel(shot, 1, 1), look.focused ? ring : "#0000FF") << look.when;
+            EXPECT_EQ(OrvPictureHexPixel(shot, r.right - 2, r.bottom / 2),
+                      look.focused ? ring : "#0000FF")
                 << look.when;
-            EXPECT_EQ(Pixel(next, 1, 1), "#FFFFFF") << look.when << ": the other swatch";
+            EXPECT_EQ(OrvPictureHexPixel(next, 1, 1), "#FFFFFF")
+                << look.when << ": the other swatch";
         }
         d.EndDialog(HostDialogId::kCancel);
     });

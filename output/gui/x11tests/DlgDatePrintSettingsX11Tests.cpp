@@ -17,6 +17,7 @@
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "output/FfDatePrintSettings.h"
 #include "output/gui/DlgDatePrintSettings.h"
+#include "output/gui/tests/DatePrintSwatchPixels.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvTempFolder.h"
 
@@ -92,21 +93,6 @@ class DlgDatePrintSettingsX11Test : public HostUiTest {
             return done();
         });
     }
-    // "#RRGGBB" of a pixel of a picture, read by ImageMagick.
-    static std::string Pixel(const std::string& picture, int x, int y) {
-        const std::string out =
-            Shell("convert " + OrvShellQuote(picture) + " -crop 1x1+" + std::to_string(x) + "+" +
-                  std::to_string(y) + " -depth 8 txt:-");
-        const size_t pixel = out.find("0,0:");
-        const size_t hash = pixel != std::string::npos ? out.find('#', pixel) : pixel;
-        return hash != std::string::npos ? out.substr(hash, 7) : out;
-    }
-    static std::string Hex(XpColorRef color) {
-        char text[8];
-        std::snprintf(text, sizeof text, "#%02X%02X%02X", color & 0xFF, (color >> 8) & 0xFF,
-                      (color >> 16) & 0xFF);
-        return text;
-    }
 
     FfTestApplication app_;
     HostTestDriver driver_;
@@ -152,7 +138,7 @@ TEST_F(DlgDatePrintSettingsX11Test, TheDialogStandsByItsOwnerAndTabRingsTheThird
             (void)Until([&] { return HostWindow::GetFocus() != before; });
         }
         // The picture of the dialog's window once it is painted with the focus there.
-        ring = Hex(HostSysColors::Get(HostSysColor::Highlight));
+        ring = OrvColorRefHex(HostSysColors::Get(HostSysColor::Highlight));
         const std::string shot = folder_.Path("dialog.png");
         (void)Until([&] {
             Shell("import -window " + found + " " + OrvShellQuote(shot));
@@ -162,8 +148,9 @@ TEST_F(DlgDatePrintSettingsX11Test, TheDialogStandsByItsOwnerAndTabRingsTheThird
                 const HostRect r = swatch->GetClientRect();
                 const HostPoint centre =
                     swatch->ClientToScreen(HostPoint{r.right / 2, r.bottom / 2});
-                swatches[i] = Pixel(shot, at.x - own.clientLeft, at.y - own.clientTop);
-                centres[i] = Pixel(shot, centre.x - own.clientLeft, centre.y - own.clientTop);
+                swatches[i] = OrvPictureHexPixel(shot, at.x - own.clientLeft, at.y - own.clientTop);
+                centres[i] =
+                    OrvPictureHexPixel(shot, centre.x - own.clientLeft, centre.y - own.clientTop);
             }
             return swatches[2] == ring;
         });
