@@ -138,7 +138,7 @@ double ToneCurveEditWnd::HoldBetweenLimits(double x) const {
     return std::clamp(x, low, high);
 }
 
-void ToneCurveEditWnd::ShowCursor(CursorKind kind) {
+void ToneCurveEditWnd::SetCursorKind(CursorKind kind) {
     cursorKind_ = kind;
     HostCursor::Set(cursors_[static_cast<size_t>(kind)]);
 }
@@ -176,7 +176,7 @@ void ToneCurveEditWnd::OnMouseDown(HostMouseButton button, const HostMouse& mous
     selected_ = index;
     RestartTimer();
     SetLimits(channel->curve, index);
-    ShowCursor(CursorKind::Dragging);
+    SetCursorKind(CursorKind::Dragging);
     Invalidate();
 }
 
@@ -222,7 +222,7 @@ void ToneCurveEditWnd::OnMouseMove(const HostMouse& mouse) {
             cursorKind_ = CursorKind::Arrow;
         }
     }
-    ShowCursor(cursorKind_);
+    SetCursorKind(cursorKind_);
     lastMouse_ = mouse.point;
 }
 
@@ -230,7 +230,7 @@ void ToneCurveEditWnd::EndDrag() {
     dragging_ = false;
     KillTimer(kDragTimerId);
     PostChanged();
-    ShowCursor(CursorKind::OverPoint);
+    SetCursorKind(CursorKind::OverPoint);
 }
 
 void ToneCurveEditWnd::OnMouseUp(HostMouseButton button, const HostMouse& /*mouse*/) {
@@ -287,18 +287,35 @@ bool ToneCurveEditWnd::OnEraseBackground(HostCanvas& /*canvas*/) {
     return true;
 }
 
+bool ToneCurveEditWnd::PrepareBuffers(int width, int height) {
+    if (!doubled_ || doubled_->GetWidth() != width * 2 || doubled_->GetHeight() != height * 2) {
+        doubled_ = XpSharedPtr<XpPixmapBase>(XpMakeShared<XpPixmapBgr24NoHandle>());
+        if (doubled_->Create(width * 2, height * 2) != kXpOk) {
+            doubled_ = XpSharedPtr<XpPixmapBase>();
+            return false;
+        }
+    }
+    if (!reduced_ || reduced_->GetWidth() != width || reduced_->GetHeight() != height) {
+        reduced_ = XpSharedPtr<XpPixmapBase>(XpMakeShared<XpPixmapBgr24NoHandle>());
+        if (reduced_->Create(width, height) != kXpOk) {
+            reduced_ = XpSharedPtr<XpPixmapBase>();
+            return false;
+        }
+    }
+    return true;
+}
+
 void ToneCurveEditWnd::OnPaint(HostCanvas& canvas) {
     const HostRect client = GetClientRect();
     const int w = client.Width();
     const int h = client.Height();
     const XpRect frame(client.left, client.top, client.right, client.bottom);
-    auto off = XpMakeShared<XpPixmapBgr24NoHandle>();
-    if (w < 2 || h < 2 || off->Create(w * 2, h * 2) != kXpOk) {
+    if (w < 2 || h < 2 || !PrepareBuffers(w, h)) {
         canvas.FrameRect(frame, kFrameGrey);
         return;
     }
     {
-        const std::unique_ptr<HostCanvas> doubled = HostCanvas::ForPixmap(*off);
+        const std::unique_ptr<HostCanvas> doubled = HostCanvas::ForPixmap(*doubled_);
         if (!doubled) {
             canvas.FrameRect(frame, kFrameGrey);
             return;
@@ -323,13 +340,15 @@ void ToneCurveEditWnd::OnPaint(HostCanvas& canvas) {
             DrawControlPoints(*doubled, area, current->curve, selected_);
         }
     }
-    if (XpPixmapResize(*off, w, h) != kXpOk) {
+    // The reduction to the client size, by the resampler of XpPixmapResize, into the kept
+    // picture rather than in place, so that no paint allocates.
+    if (XpPixmapResampleInto(*reduced_, *doubled_) != kXpOk) {
         canvas.FrameRect(frame, kFrameGrey);
         return;
     }
-    if (const std::unique_ptr<HostCanvas> reduced = HostCanvas::ForPixmap(*off)) {
+    if (const std::unique_ptr<HostCanvas> reduced = HostCanvas::ForPixmap(*reduced_)) {
         reduced->FrameRect(XpRect(0, 0, w, h), kFrameGrey);
     }
-    XpPixmapDrawToDC(canvas, client.left, client.top, w, h, off, 0, 0, w, h, kXpDrawNearest,
+    XpPixmapDrawToDC(canvas, client.left, client.top, w, h, reduced_, 0, 0, w, h, kXpDrawNearest,
                      kXpDrawNearest);
 }

@@ -14,7 +14,9 @@
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostWindow.h"
 #include "host/uicore/HostMessage.h"
+#include "imaging/XpPixmap.h"
 #include "imaging/XpToneCurve.h"
+#include "platform/XpSharedPtr.h"
 
 class FfViewEditToneCurve;
 struct ToneCurveChannel;
@@ -67,10 +69,13 @@ class ToneCurveEditWnd : public HostWindow {
     void SetLimits(const XpToneCurve& curve, int index);
     // The x of a dragged point, strictly between the limits.
     double HoldBetweenLimits(double x) const;
-    void ShowCursor(CursorKind kind);
+    void SetCursorKind(CursorKind kind);
     void RestartTimer();
     void EndDrag();
     void PostChanged();
+    // The pictures a paint draws in (twice the client size) and reduces into (the client size),
+    // kept from paint to paint; false when they cannot be had.
+    bool PrepareBuffers(int width, int height);
 
     FfViewEditToneCurve& controller_;
     std::array<HostCursor, 4> cursors_;
@@ -81,4 +86,6 @@ class ToneCurveEditWnd : public HostWindow {
     double rightLimit_ = 1;
     bool endPoint_ = false;
     HostPoint lastMouse_{-1, -1};
+    XpSharedPtr<XpPixmapBase> doubled_;
+    XpSharedPtr<XpPixmapBase> reduced_;
 };
