@@ -375,10 +375,10 @@ void HostCanvas::Bezier(std::span<const XpPoint> points, XpColorRef color, int w
         path.cubicTo(QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y),
                      QPointF(points[i + 2].x, points[i + 2].y));
     }
-    // The flattened curve is stroked in pieces of at most kPieceRows rows: Qt's raster engine
+    // The flattened curve is stroked in stretches of at most kStretchRows rows: Qt's raster engine
     // hands the spans of one large fill to its thread pool, whose dispatch costs more than
-    // the drawing of a thin line; the pieces share their end points, so the line is unbroken.
-    constexpr qreal kPieceRows = 24;
+    // the drawing of a thin line; the stretches share their end points, so the line is unbroken.
+    constexpr qreal kStretchRows = 24;
     QPainter& p = *impl_->painter;
     p.save();
     p.setPen(QPen(ToQColor(color), std::max(width, 1), Qt::SolidLine, Qt::FlatCap));
@@ -392,9 +392,9 @@ void HostCanvas::Bezier(std::span<const XpPoint> points, XpColorRef color, int w
             for (; end < line.size(); ++end) {
                 top = std::min(top, line[end].y());
                 bottom = std::max(bottom, line[end].y());
-                if (bottom - top > kPieceRows) {
-                    // The piece ends at the last point that kept it low enough (a single
-                    // segment taller than that is a piece of its own).
+                if (bottom - top > kStretchRows) {
+                    // The stretch ends at the last point that kept it low enough (a single
+                    // segment taller than that is a stretch of its own).
                     if (end > start + 1) {
                         --end;
                     }

@@ -616,7 +616,7 @@ TEST_F(CanvasTest, ARoundRectKeepsItsCornersAndDrawsItsEdgeWidthPixelsWide) {
 }
 
 TEST_F(CanvasTest, ATallBezierIsOneUnbrokenLineAsImageMagickDrawsIt) {
-    // Two pieces, 380 rows tall: the canvas strokes it in short pieces.
+    // Two segments, 380 rows tall: the canvas strokes it in short stretches.
     const std::vector<XpPoint> points = {{20, 10},   {180, 60}, {-60, 160}, {100, 200},
                                          {260, 240}, {20, 340}, {150, 390}};
     const XpColorRef red = 0x000000FF;

@@ -1,5 +1,5 @@
 // What the curve editor paints, read back from its grab by ImageMagick: a curve of three points
-// matches ImageMagick's own drawing of the same Bezier pieces and squares at twice the size,
+// matches ImageMagick's own drawing of the same Bezier segments and squares at twice the size,
 // reduced and framed; the other channels' lines are lightened toward white and the current one's
 // is its own colour; the selected point's square is black and the others white; the canvas is
 // the background, white without one; a window one pixel wide shows only its frame.
@@ -56,7 +56,7 @@ class ToneCurvePaintTest : public ToneCurveEditTest {
     OrvTempFolder folder_{"tonecurve-paint"};
 };
 
-TEST_F(ToneCurvePaintTest, ACurveOfThreePointsIsImageMagicksDrawingOfItsPiecesReduced) {
+TEST_F(ToneCurvePaintTest, ACurveOfThreePointsIsImageMagicksDrawingOfItsSegmentsReduced) {
     KeepOnlyRgb();
     Current().AddPoint({0.5, 0.75});
     const std::vector<CurvePoint>& bezier = Current().GetBezierPoints();
