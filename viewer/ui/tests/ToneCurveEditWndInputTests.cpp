@@ -1,8 +1,8 @@
 // The curve editor's mouse: a press on the curve adds a point and drags it, a press elsewhere
 // does nothing, an inner point leaves with the mouse and comes back with it, end points stay
 // between their neighbours, a double click removes inner points only, the parent hears of the
-// changes 300 ms after the last move (virtual time), at the release and after a removal, and
-// the cursor tells what a press would do.
+// changes 300 ms after the last move (virtual time), at the release (or the loss of the mouse)
+// and after a removal, and the cursor tells what a press would do.
 #include <gtest/gtest.h>
 
 #include "host/ui/HostCursor.h"
@@ -134,6 +134,21 @@ TEST_F(ToneCurveEditTest, WhileDraggingTheParentHearsThreeHundredMillisecondsAft
     // The release stopped the timer of the last move.
     driver_.AdvanceTime(1000);
     EXPECT_EQ(Changes(), 2);
+}
+
+TEST_F(ToneCurveEditTest, ADragThatLosesTheMouseToAnotherWindowEndsAsAtARelease) {
+    Press(At(0.5, 0.5));
+    Drag(At(0.5, 0.7));
+    ASSERT_TRUE(editor_.IsDragging());
+    parent_.SetCapture();
+    EXPECT_FALSE(editor_.IsDragging());
+    EXPECT_EQ(Changes(), 1);
+    EXPECT_EQ(editor_.GetCursorKind(), ToneCurveEditWnd::CursorKind::OverPoint);
+    HostWindow::ReleaseCapture();
+    // The drag's timer went with it.
+    driver_.AdvanceTime(1000);
+    EXPECT_EQ(Changes(), 1);
+    EXPECT_EQ(Current().GetPointCount(), 3);
 }
 
 TEST_F(ToneCurveEditTest, HoveringSelectsThePointUnderTheMouseAndShowsWhatAPressWouldDo) {
