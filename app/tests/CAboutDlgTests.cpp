@@ -112,8 +112,8 @@ TEST_F(CAboutDlgTest, ProgramsAndModulesAreListedByTheirIdsNumbersWithTheirVersi
                                                    "50 libthumb ", "100 JPEG library 6.2"}));
     EXPECT_EQ(seen.order, (std::vector<int>{2, 0, 1}));
     EXPECT_NE(seen.text.find("version 3.4.0"), std::string::npos) << seen.text;
-    EXPECT_FALSE(seen.licenceEnabled);
-    EXPECT_FALSE(seen.typesEnabled);
+    EXPECT_TRUE(seen.licenceEnabled);
+    EXPECT_TRUE(seen.typesEnabled);
     // The id and version columns fit their widest texts; the name takes what is left.
     const HostFont font = dialog.GetFont();
     EXPECT_EQ(seen.widths[2], font.TextExtent(u"100").x + 14 > font.TextExtent(u"ID").x + 20
