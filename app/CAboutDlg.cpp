@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/GridListCtrl.h"
+#include "app/LicenseNoticeText.h"
 #include "framework/SfSuiteEnvironment.h"
+#include "framework/XfRegistryKeys.h"
 #include "framework/XfStringsManager.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostIcon.h"
@@ -17,14 +19,12 @@
 #include "platform/XpFileVersion.h"
 #include "platform/XpPath.h"
 #include "platform/XpRegistry.h"
+#include "ui/DlgLicenseInfo.h"
+#include "ui/DlgPictureInfo.h"
 
 namespace {
 
-// Closes a key opened by XpRegistry::Open.
-struct KeyCloser {
-    void operator()(XpRegistry* key) const { XpRegistry::Close(key); }
-};
-using Key = std::unique_ptr<XpRegistry, KeyCloser>;
+using Key = XfRegistryKeyPtr;
 
 Key OpenMachineKey(const XpStringT& path) {
     return Key(XpRegistry::Open(path, kXpRegistryRootMachine, kXpRegistryRead));
@@ -93,13 +93,22 @@ bool CAboutDlg::OnInitDialog() {
                          return IdNumber(a.moduleId) < IdNumber(b.moduleId);
                      });
     FillList();
-    // The licence and file-type dialogs are not there yet.
-    for (const uint32_t id : {kIdLicenseInfo, kIdPictureInfo}) {
-        if (HostWindow* button = GetDlgItem(id)) {
-            button->Enable(false);
-        }
-    }
     return true;
+}
+
+void CAboutDlg::OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) {
+    if (id == kIdLicenseInfo && code == HostNotify::kClicked) {
+        DlgLicenseInfo licence(this,
+                               [](XpStringT* page) { return LicenseNoticeText().Build(page); });
+        (void)licence.DoModal();
+        return;
+    }
+    if (id == kIdPictureInfo && code == HostNotify::kClicked) {
+        DlgPictureInfo types(this);
+        (void)types.DoModal();
+        return;
+    }
+    HostDialog::OnCommand(id, code, from);
 }
 
 void CAboutDlg::FillList() {

@@ -1,8 +1,8 @@
 // The program's About box (template 100): the suite's version in the text of 1001 (a format
 // of the version text), and the list 1262 of the suite's programs and shared modules that the
 // machine hive names under the suite's root key, each with its name, version, module id and the
-// desktop's icon for its file, sorted by the id's number. The buttons 1282 (licence notices)
-// and 1283 (supported file types) stay disabled until their dialogs exist. UI thread only.
+// desktop's icon for its file, sorted by the id's number. The buttons 1282 and 1283 open the
+// licence notices (the page of LicenseNoticeText) and the supported file types. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,7 @@ class CAboutDlg : public HostDialog {
 
   protected:
     bool OnInitDialog() override;
+    void OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) override;
 
     // Every subkey of the suite's root key.
     void AddSuitePrograms();

@@ -14,12 +14,12 @@
 
 #include "app/GridListCtrl.h"
 #include "app/TrevaneWinApp.h"
-#include "app/tests/AppMachineHive.h"
 #include "framework/XfStringsManager.h"
 #include "host/qtdraw/HostFont.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "testing/OrvMachineHive.h"
 #include "ui/tests/UiTestSupport.h"
 
 namespace {
@@ -34,7 +34,7 @@ class CAboutDlgTest : public uitest::DialogTest {
   protected:
     void SetUp() override {
         uitest::DialogTest::SetUp();
-        hive_ = std::make_unique<AppMachineHive>(app_.MachineHive());
+        hive_ = std::make_unique<OrvMachineHive>(app_.MachineHive());
     }
     std::string Key(const std::string& relative) const {
         return std::string(kRoot) + "\\" + relative;
@@ -59,7 +59,7 @@ class CAboutDlgTest : public uitest::DialogTest {
         hive_->String(versionKey, "ModuleID", id);
     }
 
-    std::unique_ptr<AppMachineHive> hive_;
+    std::unique_ptr<OrvMachineHive> hive_;
 };
 
 TEST_F(CAboutDlgTest, ProgramsAndModulesAreListedByTheirIdsNumbersWithTheirVersions) {
@@ -112,8 +112,8 @@ TEST_F(CAboutDlgTest, ProgramsAndModulesAreListedByTheirIdsNumbersWithTheirVersi
                                                    "50 libthumb ", "100 JPEG library 6.2"}));
     EXPECT_EQ(seen.order, (std::vector<int>{2, 0, 1}));
     EXPECT_NE(seen.text.find("version 3.4.0"), std::string::npos) << seen.text;
-    EXPECT_FALSE(seen.licenceEnabled);
-    EXPECT_FALSE(seen.typesEnabled);
+    EXPECT_TRUE(seen.licenceEnabled);
+    EXPECT_TRUE(seen.typesEnabled);
     // The id and version columns fit their widest texts; the name takes what is left.
     const HostFont font = dialog.GetFont();
     EXPECT_EQ(seen.widths[2], font.TextExtent(u"100").x + 14 > font.TextExtent(u"ID").x + 20
