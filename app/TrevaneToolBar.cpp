@@ -8,7 +8,7 @@
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostImageList.h"
-#include "host/ui/HostMetrics.h"
+#include "host/uicore/HostDisplay.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "host/uicore/HostUiWait.h"
 #include "imaging/XpPixmapAccess.h"
@@ -25,12 +25,15 @@ bool IsSeparator(const HostToolButton& b) {
     return (b.style & HostToolStyle::kSeparator) != 0;
 }
 
+// The pixel kinds of the image recipe, by their channels (a YCbCr picture has 24 bits too).
 bool IsBgra(const XpPixmapBase& pixmap) {
-    return XpPixmapPlane0(pixmap, 32) != nullptr;
+    const XpPlaneBase* plane = XpPixmapPlane0(pixmap, 32);
+    return plane != nullptr && plane->GetChannelMask() == XpPixelBGRA::kChannelMask;
 }
 
 bool IsBgr(const XpPixmapBase& pixmap) {
-    return XpPixmapPlane0(pixmap, 24) != nullptr;
+    const XpPlaneBase* plane = XpPixmapPlane0(pixmap, 24);
+    return plane != nullptr && plane->GetChannelMask() == XpPixelBGR::kChannelMask;
 }
 
 // The source's rectangle at (sx, sy) composited by its per-pixel alpha, scaled by
@@ -135,7 +138,9 @@ bool TrevaneToolBar::LoadButtonImages(uint32_t bitmapId, int pages, int padX, in
     }
     normalImages = std::make_shared<HostImageList>(edge, edge);
     disabledImages = std::make_shared<HostImageList>(edge, edge);
-    const bool rightToLeft = HostMetrics::IsRightToLeft();
+    // The process's default layout, as the menus place themselves by it.
+    const IHostDisplay* display = IHostDisplay::Installed();
+    const bool rightToLeft = display != nullptr && display->IsRightToLeft();
     for (int i = 0; i < count; ++i) {
         bool mirror = rightToLeft;
         int source = i;
