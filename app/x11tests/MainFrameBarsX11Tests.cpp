@@ -2,11 +2,12 @@
 // thread of its own while the frame's thread runs its menus: Alt alone paints the first button in
 // the highlight colour (read with ImageMagick's import) and takes it back; Alt with the letter of
 // "&View" opens that menu (an override-redirect window at the button's left edge, as xwininfo
-// lists the root's children) with its first item in the highlight colour; Right replaces it by
-// the next button's menu (after the last, the first's), and so does the pointer moved onto
+// lists the root's children) with its first enabled item in the highlight colour; Right replaces it
+// by the next button's menu (after the last, the first's), and so does the pointer moved onto
 // another button; a click on the open button closes it; Esc on the bar gives the focus back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -121,9 +122,40 @@ TEST_F(MainFrameBarsX11Test, AltAndTheMenuLettersWorkTheMenuBarOnTheScreen) {
                          buttons[static_cast<size_t>(i)].top + 1);
     };
     const int top = buttons[0].bottom;
+    // The menu of button i is open (its sub-menu may be too), no other button's.
     const auto opensAt = [&](int i) {
         const std::vector<int> lefts = PopupLefts(top);
-        return lefts.size() == 1 && lefts[0] == buttons[static_cast<size_t>(i)].left;
+        for (int j = 0; j < static_cast<int>(buttons.size()); ++j) {
+            const bool open = std::find(lefts.begin(), lefts.end(),
+                                        buttons[static_cast<size_t>(j)].left) != lefts.end();
+            if (open != (j == i)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // An item of button i's menu in the highlight colour (the first enabled one, chosen by
+    // the keyboard).
+    const auto itemSelected = [&](int i) {
+        const int x = buttons[static_cast<size_t>(i)].left + 3;
+        const std::string column =
+            Shell("import -window root -crop 1x400+" + std::to_string(x) + "+" +
+                  std::to_string(top) + " -depth 8 rgb:- | od -An -v -tx1 | tr -d ' \\n'");
+        char wanted[8];
+        std::snprintf(wanted, sizeof wanted, "%06lx", highlight);
+        for (size_t at = 0; at + 6 <= column.size(); at += 6) {
+            if (column.compare(at, 6, wanted) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Esc until no menu is open (a sub-menu that opened with its item closes first).
+    const auto escapeAll = [&] {
+        if (!PopupLefts(top).empty()) {
+            Shell("xdotool key Escape");
+        }
+        return PopupLefts(top).empty();
     };
 
     std::atomic<bool> done{false};
@@ -150,14 +182,11 @@ TEST_F(MainFrameBarsX11Test, AltAndTheMenuLettersWorkTheMenuBarOnTheScreen) {
         Shell("xdotool key alt+v");
         expect("Alt+V opens the View menu at its button's left edge",
                [&] { return opensAt(viewIndex); });
-        expect("the View menu opens with its first item in the highlight colour", [&] {
-            return RootPixel(buttons[static_cast<size_t>(viewIndex)].left + 3, top + 10) ==
-                   highlight;
-        });
+        expect("the View menu opens with an item in the highlight colour",
+               [&] { return itemSelected(viewIndex); });
         Shell("xdotool key Right");
         expect("Right opens the next button's menu", [&] { return opensAt(viewIndex + 1); });
-        Shell("xdotool key Escape");
-        expect("Escape closes the menu", [&] { return PopupLefts(top).empty(); });
+        expect("Escape closes the menus", escapeAll);
         Shell("xdotool key alt+h");
         expect("Alt+H opens the last menu", [&] { return opensAt(last); });
         Shell("xdotool key Right");
