@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/tests/AppMainFramePlacement.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
 #include "host/ui/HostMenuView.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -206,6 +208,28 @@ TEST_F(MainFrameBarsTest, TheMenuBarTakesTheMenuKeyAndTheMenuLetters) {
     EXPECT_FALSE(frame.GetReBar().IsLocked());
     EXPECT_EQ(HostWindow::GetFocus(), view->Handle());
     HostMenuView::ClearScriptsForTesting();
+
+    // The rebar's context menu is the sub-menu holding 33200, while bars may be edited.
+    FfConfiguration* configuration = FfGetApplication()->GetConfiguration();
+    ASSERT_NE(configuration, nullptr);
+    for (const bool editable : {false, true}) {
+        configuration->SetEnableEditToolbars(editable);
+        HostMenuView::ScriptForTesting(0);
+        // WM_CONTEXTMENU of the menu bar at a point of the screen, which its parents see.
+        const HostPoint at = menuBar->ClientToScreen({2, 2});
+        (void)HostMessageQueue::Instance().Send(
+            menuBar->Handle(), HostMsg::kContextMenu,
+            static_cast<uintptr_t>(menuBar->Handle().Value()),
+            static_cast<intptr_t>((static_cast<uint32_t>(at.y) << 16) |
+                                  (static_cast<uint32_t>(at.x) & 0xFFFF)));
+        driver_.Pump();
+        EXPECT_EQ(HostMenuView::HasScriptForTesting(), !editable) << editable;
+        if (editable) {
+            ASSERT_TRUE(HostMenuView::LastScriptedForTesting().has_value());
+            EXPECT_GE(HostMenuView::LastScriptedForTesting()->PositionOf(kCmdLockToolBars), 0);
+        }
+        HostMenuView::ClearScriptsForTesting();
+    }
 
     // The second tool bar shows the page of the contents pane's style.
     EXPECT_GE(frame.GetSecondToolBar().GetCurrentPage(), 0);
