@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "host/ui/HostWindow.h"
 #include "host/uicore/HostMenu.h"

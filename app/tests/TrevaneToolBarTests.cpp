@@ -276,6 +276,37 @@ TEST_F(TrevaneToolBarTest, PagesPullDownsAndTipsBehaveAsTheirCasesSay) {
              bar.AttachPullDownButton(4242, std::move(stray));
              EXPECT_EQ(bar.GetButtonCount(), 9);
          }},
+        {"a pull-down of two items gets its own image with the arrow mark of bitmap 320",
+         [](ToolBarUnderTest& bar) {
+             ASSERT_TRUE(bar.LoadButtonImages(kToolStripId, 1, 5, 6, nullptr, 0));
+             auto menu = std::make_unique<HostMenu>();
+             menu->Append(HostMenuItem::Command(7001, u"&One"));
+             menu->Append(HostMenuItem::Command(7002, u"&Two"));
+             auto button = std::make_unique<TrevaneToolBarPullDownButton>(nullptr);
+             button->SetMenu(std::move(menu), false);
+             EXPECT_EQ(button->GetMenu()->Data(), TrevaneToolBarPullDownButton::kBoundMenuData);
+             // The fourth square, which is opaque, as the button's picture.
+             button->SetImageFromResource(kToolStripId, XpRect(96, 0, 128, 32), true);
+             bar.AttachPullDownButton(102, std::move(button));
+             ASSERT_NE(bar.GetPullDownButton(102), nullptr);
+             EXPECT_EQ(bar.NormalImages()->Count(), kToolCells + 1);
+             HostToolButton b;
+             ASSERT_TRUE(bar.GetButton(bar.CommandToIndex(102), b));
+             EXPECT_EQ(b.image, kToolCells);
+             // Where bitmap 320 has no mark the square shows; under the mark it does not.
+             const XpPixmapBase* image = bar.NormalImages()->Image(kToolCells);
+             const XpPixmapBase* square = bar.NormalImages()->Image(3);
+             ASSERT_NE(image, nullptr);
+             ASSERT_NE(square, nullptr);
+             const auto pixel = [](const XpPixmapBase* p, int x, int y) {
+                 const uint8_t* at = p->GetPlane(0)->Row(y) + x * 4;
+                 return static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16 | at[3] << 24);
+             };
+             EXPECT_EQ(pixel(image, 16, 16), pixel(square, 16, 16));
+             EXPECT_NE(pixel(image, 26, 26), pixel(square, 26, 26));
+             // A menu of two gives no text: the tip is the command's string (102 has none).
+             EXPECT_EQ(bar.GetTipText(102), u"");
+         }},
         {"SetSubMenu drops the sub-menu that holds the locator now",
          [](ToolBarUnderTest& bar) {
              ASSERT_TRUE(bar.LoadButtonImages(kToolStripId, 1, 5, 6, nullptr, 0));
