@@ -2,11 +2,13 @@
 // scale and its edge cases, the stored zoom (written and read with the sqlite3 shell in the user
 // hive), the mode the combo box and the slider set in the film-roll filter manager, the slider's
 // re-zoom at most every 50 ms on virtual time, the band's five windows and its painting, the
-// follow flag, and the seeks the strip posts to the parent (App(20), milliseconds).
+// follow flag, and the seeks the strip posts to the parent (App(20), milliseconds), also over a
+// real movie (ffmpeg makes it, ffprobe gives its duration, the sqlite3 shell writes its rows).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,8 +20,11 @@
 #include "app/tests/AppMainFramePlacement.h"
 #include "app/tests/AppTopFrame.h"
 #include "browser/core/BbBrowserManager.h"
+#include "browser/core/BbContents.h"
 #include "browser/core/browsers/BbBrowser.h"
 #include "browser/core/browsers/BbFilterManagerForFilmroll.h"
+#include "browser/view/BbUIObjectComposite.h"
+#include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIStyleFilmroll.h"
 #include "browser/view/BbUIViewFilmroll.h"
 #include "framework/FfApplication.h"
@@ -30,7 +35,11 @@
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostClock.h"
+#include "platform/XpFileTypeCodes.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvContentDbFixture.h"
+#include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
 
 namespace {
@@ -351,6 +360,142 @@ TEST_F(FilmRollTest, OnlyTheStripsOwnSeeksReachTheParentInMilliseconds) {
     ASSERT_TRUE(driver_.PumpUntil([&] { return dialog_.seeks.size() >= 2; }));
     EXPECT_EQ(dialog_.seeks, (std::vector<SeekMessage>{{3500, 1}, {12345, 0}}));
     FfGetApplication()->GetBrowserManager()->RemoveBrowser(other.get());
+}
+
+// ---- A real movie --------------------------------------------------------------------------
+
+// The scenes' start times written into the database, seconds.
+constexpr double kSceneStarts[] = {0, 6, 12, 18, 24};
+
+// A 30 s movie that ffmpeg makes, its Content row with ffprobe's duration and its five scene
+// rows written with the sqlite3 shell, read through the core; movies count as readable through
+// the built movie plug-in.
+class FilmRollMovieTest : public HostUiTest {
+  protected:
+    static void SetUpTestSuite() {
+        db_ = new OrvContentDbFixture;
+        movie_ = OrvFixtureFile("filmroll-testsrc30.mp4",
+                                "ffmpeg -v error -f lavfi -i testsrc=size=640x360:rate=25 -t 30 "
+                                "-c:v mpeg4 -y %OUT%");
+        ASSERT_FALSE(movie_.empty()) << "ffmpeg failed";
+        duration_ = std::stod(OrvRunForOutput(
+            "ffprobe -v error -show_entries format=duration -of csv=p=0 " + OrvShellQuote(movie_)));
+        ASSERT_TRUE(db_->App().LinkBuiltSharedFolder());
+        ASSERT_TRUE(db_->Create());
+        std::string scenes;
+        for (size_t i = 0; i < std::size(kSceneStarts); ++i) {
+            const double end = i + 1 < std::size(kSceneStarts) ? kSceneStarts[i + 1] : duration_;
+            scenes += std::string(scenes.empty() ? "" : ",") + "(" + std::to_string(i + 1) +
+                      ", 1, 2, " + std::to_string(kSceneStarts[i]) + ", " + std::to_string(end) +
+                      ", " + std::to_string(kSceneStarts[i]) + ", " + std::to_string(i) + ")";
+        }
+        (void)db_->Shell(
+            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Width, Height, "
+            "Duration) VALUES (1, " +
+            std::to_string(kXpFileTypeMp4Mpeg4) + ", '" + movie_ + "', 1000, 640, 360, " +
+            std::to_string(duration_) +
+            ");\nINSERT INTO VideoThumbnail (ThumbnailID, ContentID, SceneType, InTime, "
+            "OutTime, RepresentativeTime, FilmrollIndex) VALUES " +
+            scenes + ";");
+        ASSERT_TRUE(db_->OpenAllContents(1, &list_));
+    }
+    static void TearDownTestSuite() {
+        list_.Reset();
+        delete db_;
+        db_ = nullptr;
+    }
+    void SetUp() override {
+        HostUiTest::SetUp();
+        ASSERT_NE(db_, nullptr);
+        ASSERT_TRUE(apptest::ShowTopFrame(dialog_, driver_, {0, 0, 820, 300}));
+        panel_ = std::make_unique<FilmRollWnd>();
+        ASSERT_TRUE(panel_->Create({0, 0, 800, 280}, &dialog_, 7));
+        panel_->ApplyZoom(30.0);
+        panel_->SetMovie((*list_)[0], 0.0, duration_);
+        Settle();
+    }
+    void TearDown() override {
+        panel_.reset();
+        dialog_.Destroy();
+        HostUiTest::TearDown();
+    }
+    FilmRollView& Strip() const { return *panel_->Strip(); }
+    // Ticks on virtual time until the strip's frames stop.
+    void Settle() {
+        HostManualClock& clock = HostUiTestEnvironment::Clock();
+        BbUIView& view = Strip().View();
+        for (int tick = 0; tick < 600; ++tick) {
+            ASSERT_TRUE(clock.WaitForSleepers(1, 5000));
+            driver_.AdvanceTime(BaseView::kTickMs);
+            driver_.Pump();
+            if (tick > 3 && view.IsSettled() && !view.IsRedrawPending()) {
+                return;
+            }
+        }
+        FAIL() << "the strip never settled";
+    }
+    // The centre of a scene mark in the strip's client coordinates (the film-roll style places
+    // its objects relative to the visible area).
+    HostPoint SceneCentre(uint32_t index) const {
+        const XpRect r = Strip().View().GetStyle()->GetLayer1()->GetChild(index)->GetRect();
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    static OrvContentDbFixture* db_;
+    static std::string movie_;
+    static double duration_;
+    static XpSharedPtr<BbContentsVector> list_;
+    ViewerDialog dialog_;
+    HostTestDriver driver_;
+    std::unique_ptr<FilmRollWnd> panel_;
+};
+
+OrvContentDbFixture* FilmRollMovieTest::db_ = nullptr;
+std::string FilmRollMovieTest::movie_;
+double FilmRollMovieTest::duration_ = 0;
+XpSharedPtr<BbContentsVector> FilmRollMovieTest::list_;
+
+TEST_F(FilmRollMovieTest, ADoubleClickOnEachSceneMarkSeeksTheViewerToItsStart) {
+    EXPECT_NEAR(duration_, 30.0, 0.1);
+    ASSERT_EQ(Strip().View().GetStyle()->GetLayer1()->GetChildCount(), std::size(kSceneStarts));
+    for (uint32_t i = 0; i < std::size(kSceneStarts); ++i) {
+        SCOPED_TRACE(i);
+        // The view follows the playing position to the scene.
+        panel_->SetCurrentTime(kSceneStarts[i]);
+        Settle();
+        Settle();  // the scroll the cursor asked for, then its frames
+        const HostPoint p = SceneCentre(i);
+        ASSERT_TRUE(Strip().GetClientRect().Contains(p)) << p.x << "," << p.y;
+        dialog_.seeks.clear();
+        // A second press within the double-click time is a scene's command (one selects it).
+        const uint32_t t = 10000 + 5000 * i;
+        for (const uint32_t press : {t, t + 200}) {
+            driver_.Press(Strip(), HostMouseButton::Left, p, HostModifiers::kLeftButton, press);
+            driver_.Release(Strip(), HostMouseButton::Left, p, 0, press + 1);
+        }
+        ASSERT_TRUE(driver_.PumpUntil([&] { return !dialog_.seeks.empty(); }));
+        const uintptr_t expected = static_cast<uintptr_t>(kSceneStarts[i] * 1000.0);
+        EXPECT_EQ(dialog_.seeks[0], (SeekMessage{expected, 1}));
+        EXPECT_LT(dialog_.seeks[0].first, static_cast<uintptr_t>(duration_ * 1000.0));
+    }
+}
+
+TEST_F(FilmRollMovieTest, AfterAWheelNotchThePlayingPositionMovesNoViewUntilFollowIsPressed) {
+    panel_->SetCurrentTime(12.0);
+    Settle();
+    EXPECT_TRUE(Strip().IsFollowing());
+    driver_.Wheel(Strip(), {100, 100}, 1);
+    EXPECT_FALSE(Strip().IsFollowing());
+    Settle();
+    const HostPoint scrolled = Strip().GetScrollPosition();
+    panel_->SetCurrentTime(24.0);
+    Settle();
+    EXPECT_EQ(Strip().GetScrollPosition(), scrolled);
+    driver_.Click(panel_->FollowButton());
+    EXPECT_TRUE(Strip().IsFollowing());
+    panel_->SetCurrentTime(24.5);
+    Settle();
+    EXPECT_NE(Strip().GetScrollPosition(), scrolled);
 }
 
 }  // namespace
