@@ -236,8 +236,9 @@ void FilmRollWnd::OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) 
 
 void FilmRollWnd::OnHScroll(HostScrollCode code, int trackPos, HostWindow* bar) {
     if (bar == &slider_) {
+        // While tracking, the thumb's position is the one the notification carries.
         if (code == HostScrollCode::ThumbTrack &&
-            std::abs(slider_.GetPos() - kFilmRollSliderMiddle) < kSnapDistance) {
+            std::abs(trackPos - kFilmRollSliderMiddle) < kSnapDistance) {
             slider_.SetPos(kFilmRollSliderMiddle);
         }
         if (sliderTimer_ == 0 && SetTimer(kTimerSlider, kSliderDelayMs)) {
