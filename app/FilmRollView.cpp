@@ -65,7 +65,8 @@ FilmRollView::FilmRollView(const XpSharedPtr<BbUIViewFilmroll>& view)
 
 FilmRollView::~FilmRollView() {
     Destroy();
-    UnbindBrowser();
+    // A strip whose window never existed never ran WM_DESTROY: its browser goes here.
+    ReleaseBrowser();
 }
 
 BbUIViewFilmroll& FilmRollView::FilmrollView() const {
@@ -141,10 +142,16 @@ int FilmRollView::OnCreate() {
 
 void FilmRollView::OnDestroy() {
     BaseView::OnDestroy();
+    ReleaseBrowser();
+}
+
+void FilmRollView::ReleaseBrowser() {
     UnbindBrowser();
-    if (BbBrowserManager* manager = BrowserManager(); manager != nullptr && browser_) {
+    if (BbBrowserManager* manager = BrowserManager();
+        manager != nullptr && browser_ && !browserRemoved_) {
         manager->RemoveBrowser(browser_.get());
     }
+    browserRemoved_ = true;
 }
 
 void FilmRollView::OnDisplayChange() {

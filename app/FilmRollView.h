@@ -63,11 +63,14 @@ class FilmRollView : public BaseView {
     explicit FilmRollView(const XpSharedPtr<BbUIViewFilmroll>& view);
     bool CreateBackBuffer();
     void UnbindBrowser();
+    // Unbinds the browser's plug and removes the browser from the manager, once.
+    void ReleaseBrowser();
     void PostSeek(double seconds, bool final) const;
 
     XpSharedPtr<BbUIViewFilmroll> filmroll_;
     XpSharedPtr<BbBrowser> browser_;
     bool browserBound_ = false;
+    bool browserRemoved_ = false;
     bool follow_ = true;
     // The viewer dialog's handle (the panel's parent), read by the dispatcher threads.
     std::atomic<uint64_t> seekTarget_{0};

@@ -191,6 +191,14 @@ TEST_F(FilmRollTest, TheCreatedPanelHoldsItsControlsAndAStripWithABrowserOfItsOw
     panel_->Destroy();
     // The strip's end removed its browser from the manager.
     EXPECT_FALSE(FfGetApplication()->GetBrowserManager()->FindBrowser(browser.get()));
+    // So does the end of a strip whose window was never made.
+    XpSharedPtr<BbBrowser> unused;
+    {
+        FilmRollView never;
+        unused = never.Browser();
+        EXPECT_TRUE(FfGetApplication()->GetBrowserManager()->FindBrowser(unused.get()));
+    }
+    EXPECT_FALSE(FfGetApplication()->GetBrowserManager()->FindBrowser(unused.get()));
 }
 
 TEST_F(FilmRollTest, TheComboAndTheZoomSetTheFilmrollMode) {
