@@ -263,6 +263,33 @@ def splitter_cursor(w, h):
     return ops
 
 
+def curve_cursor(w, h, kind):
+    """The tone-curve editor's pointers, centred on their hot spot: a cross with a hollow square
+    over a control point ("point"), four arrows round a filled square while one is dragged
+    ("drag"), a cross with a plus sign beside it where a click adds a point ("add")."""
+    c = w / 2
+    ops = ["-stroke", "white", "-strokewidth", str(S), "-fill", "black"]
+    if kind == "drag":
+        ops += ["-draw", f"rectangle {(c-3)*S},{(c-3)*S} {(c+3)*S},{(c+3)*S}"]
+        for dx, dy in ((0, -1), (0, 1), (-1, 0), (1, 0)):
+            tip = (c + dx * 14, c + dy * 14)
+            base = (c + dx * 7, c + dy * 7)
+            px, py = -dy, dx
+            pts = (f"{tip[0]*S},{tip[1]*S} {(base[0]+px*4)*S},{(base[1]+py*4)*S} "
+                   f"{(base[0]-px*4)*S},{(base[1]-py*4)*S}")
+            ops += ["-draw", f"polygon {pts}"]
+        return ops
+    for x0, y0, x1, y1 in ((c - 1, c - 12, c + 1, c - 4), (c - 1, c + 4, c + 1, c + 12),
+                           (c - 12, c - 1, c - 4, c + 1), (c + 4, c - 1, c + 12, c + 1)):
+        ops += ["-draw", f"rectangle {x0*S},{y0*S} {x1*S},{y1*S}"]
+    if kind == "point":
+        ops += ["-fill", "none", "-draw", f"rectangle {(c-3)*S},{(c-3)*S} {(c+3)*S},{(c+3)*S}"]
+    else:
+        ops += ["-draw", f"rectangle {(c+5)*S},{(c+9)*S} {(c+14)*S},{(c+11)*S}",
+                "-draw", f"rectangle {(c+9)*S},{(c+5)*S} {(c+11)*S},{(c+14)*S}"]
+    return ops
+
+
 D = 0.7071
 PAN_CURSORS = [
     ("pan-up-left", [(-D, -D)]), ("pan-up", [(0, -1)]), ("pan-up-right", [(D, -D)]),
@@ -317,6 +344,9 @@ PICTURES = [
     ("banner-library", 360, 56, 32, lambda w, h: banner(w, h, False)),
     ("banner-analysis", 360, 56, 32, lambda w, h: banner(w, h, True)),
     ("splitter", 32, 32, 32, splitter_cursor),
+    ("curve-point", 32, 32, 32, lambda w, h: curve_cursor(w, h, "point")),
+    ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
+    ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),
 ] + [(name, 32, 32, 32, lambda w, h, d=d: pan_cursor(w, h, d)) for name, d in PAN_CURSORS]
 
 
