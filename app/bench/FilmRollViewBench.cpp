@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/FilmRollView.h"
+#include "app/bench/AppBenchWindow.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/bench/BbBenchApplicationFolder.h"
@@ -75,11 +76,8 @@ class CountingStrip final : public FilmRollView {
 // Runs the event loop until `done` holds.
 template <class Done>
 void RunUntil(CountingStrip& strip, Done done) {
-    while (!done()) {
-        HostModalLoop loop;
-        strip.waiting = &loop;
-        (void)loop.Run();
-        strip.waiting = nullptr;
+    if (!done()) {
+        AppBenchRunUntil(strip, done);
     }
 }
 
@@ -141,13 +139,9 @@ struct StripWindow {
     bool ready = false;
 
     explicit StripWindow(Fixture& f) {
-        HostCreateParams top;
-        top.rect = {0, 0, kWidth, kHeight};
-        top.style = HostStyle::kPopup;
-        if (!frame.Create(top)) {
+        if (!AppBenchCreateFrame(frame, kWidth, kHeight)) {
             return;
         }
-        frame.SetClientSize(kWidth, kHeight);
         strip = std::make_unique<CountingStrip>();
         if (!strip->Create({0, 0, kWidth, kHeight}, &frame, 6000)) {
             return;
@@ -277,11 +271,7 @@ int main(int argc, char** argv) {
         g_view = window.strip->GetViewRect();
         g_viewWithoutBars = window.strip->GetViewRectWithoutScrollBars();
     }
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    AppBenchInitializeInterleaved(argc, argv);
     OrvBenchRatioReporter reporter(OrvBenchRatioReporter::Keep::kMedians);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::map<std::string, double>& t = reporter.times;
