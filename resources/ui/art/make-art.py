@@ -263,6 +263,34 @@ def splitter_cursor(w, h):
     return ops
 
 
+def tool_strip(cells):
+    """Tool bar buttons side by side, 32 x 32 each: a rounded square in a colour with a white
+    sign."""
+    ops = []
+    for i, (fill, sign) in enumerate(cells):
+        x = i * 32
+        ops += ["-fill", fill, "-stroke", "none",
+                "-draw", f"roundrectangle {(x+3)*S},{3*S} {(x+29)*S-1},{29*S-1} {6*S},{6*S}",
+                "-fill", "white", "-font", FONT, "-pointsize", str(16 * S),
+                "-draw", f"gravity northwest text {(x+16)*S - 6*S*len(sign)},{6*S} '{sign}'"]
+    return ops
+
+
+def arrow_mark(w, h):
+    """The mark of a button that drops a menu: a small dark triangle at the lower right."""
+    return ["-fill", "#202020", "-stroke", "white", "-strokewidth", str(S),
+            "-draw", f"polygon {21*S},{24*S} {31*S},{24*S} {26*S},{30*S}"]
+
+
+MAIN_TOOLS = [("#2f5fa8", "I"), ("#4a4a4a", "<"), ("#4a4a4a", ">"), ("#2e8b57", "O"),
+              ("#6a3d9a", "P"), ("#d2691e", "T"), ("#1b8a8a", "D"), ("#2f5fa8", "@"),
+              ("#4a4a4a", "P"), ("#2e8b57", "C"), ("#d2691e", "R"), ("#d2691e", "L"),
+              ("#c03030", "X")]
+SECOND_TOOLS = [("#2f5fa8", "T"), ("#2f5fa8", "D"), ("#2e8b57", "C"), ("#6a3d9a", "Y"),
+                ("#6a3d9a", "M"), ("#2e8b57", "F")]
+ZOOM_TOOLS = [("#4a4a4a", "-"), ("#4a4a4a", "+")]
+
+
 def curve_cursor(w, h, kind):
     """The tone-curve editor's pointers, centred on their hot spot: a cross with a hollow square
     over a control point ("point"), four arrows round a filled square while one is dragged
@@ -344,6 +372,11 @@ PICTURES = [
     ("banner-library", 360, 56, 32, lambda w, h: banner(w, h, False)),
     ("banner-analysis", 360, 56, 32, lambda w, h: banner(w, h, True)),
     ("splitter", 32, 32, 32, splitter_cursor),
+    ("toolbar-main", 32 * len(MAIN_TOOLS), 32, 32, lambda w, h: tool_strip(MAIN_TOOLS)),
+    ("toolbar-second", 32 * len(SECOND_TOOLS), 32, 32, lambda w, h: tool_strip(SECOND_TOOLS)),
+    ("toolbar-zoom", 32 * len(ZOOM_TOOLS), 32, 32, lambda w, h: tool_strip(ZOOM_TOOLS)),
+    ("toolbar-arrow", 32, 32, 32, arrow_mark),
+    ("toolbar-news", 32, 32, 32, lambda w, h: tool_strip([("#c03030", "N")])),
     ("curve-point", 32, 32, 32, lambda w, h: curve_cursor(w, h, "point")),
     ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
     ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),
