@@ -251,13 +251,14 @@ XpStringT ShellPidlToPath(const ShellPidl& pidl) {
 }
 
 XpSharedPtr<ShellFolder> ShellGetFolderOfPidl(const ShellPidl& pidl) {
+    // Binding does not list: a folder that went or cannot be read fails when it is listed. Only
+    // a file binds to the root instead. A path on a network mount is not asked at all.
     struct stat s {};
     const std::string path = PathBytes(pidl);
-    // A path on a network mount is bound without asking the server; listing it will.
-    if (IsNetworkPath(path) || (::stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode))) {
-        return XpMakeShared<ShellFolder>(pidl);
+    if (!IsNetworkPath(path) && ::stat(path.c_str(), &s) == 0 && !S_ISDIR(s.st_mode)) {
+        return XpMakeShared<ShellFolder>(ShellPidl());
     }
-    return XpMakeShared<ShellFolder>(ShellPidl());
+    return XpMakeShared<ShellFolder>(pidl);
 }
 
 XpSharedPtr<ShellFolder> ShellGetFolderOfPath(HostWindow* owner, const XpStringT& path) {

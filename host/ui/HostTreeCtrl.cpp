@@ -644,6 +644,12 @@ bool HostTreeCtrl::SetHasChildren(HostTreeItem item, bool hasChildren) {
     return true;
 }
 
+bool HostTreeCtrl::HasExpandButton(HostTreeItem item) const {
+    QTreeWidgetItem* i = impl_->Find(item);
+    return i != nullptr &&
+           (i->childCount() > 0 || i->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator);
+}
+
 HostTreeItem HostTreeCtrl::GetSelectedItem() const {
     return impl_->tree ? Impl::HandleOf(impl_->tree->currentItem()) : 0;
 }

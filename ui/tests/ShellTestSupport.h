@@ -56,7 +56,7 @@ class ShellTest : public HostUiTest {
             std::filesystem::create_directories(home_ + "/" + name);
         }
         ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
-        app_.LinkBuiltSharedFolder();
+        ASSERT_TRUE(app_.LinkBuiltSharedFolder());
         ASSERT_NE(app_.Create(), nullptr);
     }
     void TearDown() override {
