@@ -56,7 +56,9 @@ void ShellIconManager::StopWorker() {
 void ShellIconManager::QueueRequest(ShellIconRequest request) {
     XpSingleLock lock(&lock_);
     queue_.push_back(std::move(request));
-    if (worker_ != nullptr) {
+    // The worker clears the event only under the lock on an empty queue, so waking it when
+    // the queue stops being empty is enough.
+    if (worker_ != nullptr && queue_.size() == 1) {
         wake_.SetSignaled(true);
     }
 }

@@ -45,6 +45,25 @@ bool IsRemovableMount(const std::string& path) {
     return kind == kXpDriveRemovable || kind == kXpDriveCdRom;
 }
 
+// Whether the calling user may list and enter a folder, from its mode bits (no extra call).
+bool IsListable(const struct stat& folder) {
+    static const uid_t user = ::geteuid();
+    static const gid_t group = ::getegid();
+    if (user == 0) {
+        return true;
+    }
+    constexpr mode_t kOwner = S_IRUSR | S_IXUSR;
+    constexpr mode_t kGroup = S_IRGRP | S_IXGRP;
+    constexpr mode_t kOther = S_IROTH | S_IXOTH;
+    if (folder.st_uid == user) {
+        return (folder.st_mode & kOwner) == kOwner;
+    }
+    if (folder.st_gid == group) {
+        return (folder.st_mode & kGroup) == kGroup;
+    }
+    return (folder.st_mode & kOther) == kOther;
+}
+
 // The bits of an existing entry; `parentDevice` is the st_dev of its folder (0: unknown).
 uint32_t AttributesOf(const std::string& path, const std::string& name, uint64_t parentDevice) {
     struct stat link {};
@@ -64,7 +83,7 @@ uint32_t AttributesOf(const std::string& path, const std::string& name, uint64_t
     }
     if (S_ISDIR(target.st_mode)) {
         bits |= ShellAttr::kFolder | ShellAttr::kFileSysAncestor;
-        if (::access(path.c_str(), R_OK | X_OK) == 0) {
+        if (IsListable(target)) {
             bits |= ShellAttr::kHasSubfolder;
         }
         const bool mountPoint = parentDevice != 0 && target.st_dev != parentDevice;
@@ -303,8 +322,10 @@ bool ShellGetIconIndices(const ShellPidl* pidl, int out[2]) {
     if (pidl == nullptr) {
         return false;
     }
-    out[0] = ShellGetIconIndex(*pidl, false);
-    out[1] = ShellGetIconIndex(*pidl, true);
+    ShellSystemImageList& list = ShellSystemImageList::Instance();
+    const std::string normal = ShellSystemImageList::IconNameForPath(PathBytes(*pidl), false);
+    out[0] = list.IndexOf(normal);
+    out[1] = list.IndexOf(ShellSystemImageList::OpenIconName(normal));
     return true;
 }
 
@@ -377,7 +398,13 @@ void ShellItem::SetPidl(ShellPidlPtr pidl, const XpStringT* path) {
         displayName_ = absolute_->empty() ? XpStringT(u"/") : XpFromUtf8(absolute_->back());
         attributes_ = AttributesOfPath(bytes);
     }
-    path_ = path != nullptr ? *path : ShellPidlToPath(*absolute_);
+    if (path != nullptr) {
+        path_ = *path;
+    } else if (relative_ && parent_ != this && parent_ != nullptr) {
+        path_ = XpPathCombine(parent_->path_, XpFromUtf8(relative_->front()));
+    } else {
+        path_ = ShellPidlToPath(*absolute_);
+    }
 }
 
 bool ShellItem::IsValid() const {

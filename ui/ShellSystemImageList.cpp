@@ -1,7 +1,9 @@
 #include "ui/ShellSystemImageList.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <string>
 #include <utility>
 
 #include "host/ui/HostIcon.h"
@@ -66,7 +68,7 @@ std::vector<std::string> ShellSystemImageList::NamesFrom(int first) const {
     return {names_.begin() + first, names_.end()};
 }
 
-std::string ShellSystemImageList::IconNameForPath(const std::string& path, bool open) {
+std::vector<ShellSystemImageList::UserFolder> ShellSystemImageList::UserFolders() {
     static constexpr std::pair<int32_t, const char*> kUserFolders[] = {
         {kXpSpecialFolderPictures, "folder-pictures"},
         {kXpSpecialFolderDocuments, "folder-documents"},
@@ -75,20 +77,48 @@ std::string ShellSystemImageList::IconNameForPath(const std::string& path, bool 
         {kXpSpecialFolderMusic, "folder-music"},
         {kXpSpecialFolderProfile, "user-home"},
     };
+    const char* home = getenv("HOME");
+    const char* config = getenv("XDG_CONFIG_HOME");
+    std::string key =
+        std::string(home != nullptr ? home : "") + "\n" + (config != nullptr ? config : "");
+    const std::string file =
+        (config != nullptr && config[0] != '\0')
+            ? std::string(config) + "/user-dirs.dirs"
+            : std::string(home != nullptr ? home : "") + "/.config/user-dirs.dirs";
+    struct stat s {};
+    if (::stat(file.c_str(), &s) == 0) {
+        key += "\n" + std::to_string(s.st_mtim.tv_sec) + "." + std::to_string(s.st_mtim.tv_nsec) +
+               "." + std::to_string(s.st_size) + "." + std::to_string(s.st_ino);
+    }
+    XpSingleLock lock(&userFoldersLock_);
+    if (key != userFoldersKey_ || userFolders_.empty()) {
+        userFolders_.clear();
+        for (const auto& [kind, icon] : kUserFolders) {
+            XpStringT folder = XpGetSpecialFolderPath(kind, false);
+            XpPathRemoveTrailingSeparator(folder);
+            if (!folder.IsEmpty()) {
+                userFolders_.push_back({folder, icon});
+            }
+        }
+        userFoldersKey_ = key;
+    }
+    return userFolders_;
+}
+
+std::string ShellSystemImageList::OpenIconName(const std::string& normal) {
+    return normal == "folder" ? std::string("folder-open") : normal;
+}
+
+std::string ShellSystemImageList::IconNameForPath(const std::string& path, bool open) {
     const XpStringT wide = XpFromUtf8(path);
-    for (const auto& [kind, name] : kUserFolders) {
-        XpStringT folder = XpGetSpecialFolderPath(kind, false);
-        XpPathRemoveTrailingSeparator(folder);
-        if (!folder.IsEmpty() && folder == wide) {
-            return name;
+    for (const UserFolder& folder : Instance().UserFolders()) {
+        if (folder.path == wide) {
+            return folder.icon;
         }
     }
     if (std::string mount = MountIconName(path); !mount.empty()) {
         return mount;
     }
-    std::string name = HostIcon::ThemeNameForFile(wide);
-    if (open && name == "folder") {
-        return "folder-open";
-    }
-    return name;
+    const std::string name = HostIcon::ThemeNameForFile(wide);
+    return open ? OpenIconName(name) : name;
 }

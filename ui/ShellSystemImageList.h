@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/XpCriticalSection.h"
+#include "platform/XpStringT.h"
 
 class ShellSystemImageList {
   public:
@@ -26,9 +27,23 @@ class ShellSystemImageList {
     // user's folders, "drive-harddisk" or "folder-remote" for a mount point, "folder" or
     // "folder-open" for other folders, else the MIME type's icon name.
     static std::string IconNameForPath(const std::string& path, bool open);
+    // The open form of a normal icon name ("folder-open" for "folder", else the same).
+    static std::string OpenIconName(const std::string& normal);
 
   private:
+    struct UserFolder {
+        XpStringT path;
+        const char* icon;
+    };
+
     ShellSystemImageList() = default;
+    // The user folders with their icons, read again only when the home, the configuration
+    // folder or its user-dirs.dirs changed.
+    std::vector<UserFolder> UserFolders();
+
+    XpCriticalSection userFoldersLock_;
+    std::string userFoldersKey_;
+    std::vector<UserFolder> userFolders_;
 
     mutable XpCriticalSection lock_;
     std::vector<std::string> names_;

@@ -150,15 +150,10 @@ int32_t ShellView::RecreateViewWindow(const ShellFolderSettings&) {
     std::vector<Entry> folders;
     std::vector<Entry> files;
     for (const std::string& name : names) {
-        if (IncludeObject(name) != kShellOk) {
+        Entry entry;
+        if (Classify(name, &entry) != kShellOk) {
             continue;
         }
-        const uint32_t bits = folder_->GetAttributesOf(name);
-        Entry entry;
-        entry.name = XpFromUtf8(name);
-        entry.folder = (bits & ShellAttr::kFolder) != 0;
-        entry.type =
-            entry.folder ? kXpFileTypeFolder : XpFormatCheckerGetTypeByExtension(entry.name);
         (entry.folder ? folders : files).push_back(std::move(entry));
     }
     folders.insert(folders.end(), std::make_move_iterator(files.begin()),
@@ -179,24 +174,39 @@ int32_t ShellView::RecreateViewWindow(const ShellFolderSettings&) {
 }
 
 int32_t ShellView::IncludeObject(const std::string& name) const {
+    Entry entry;
+    return Classify(name, &entry);
+}
+
+int32_t ShellView::Classify(const std::string& name, Entry* entry) const {
     if (!folder_) {
         return kShellFalse;
     }
     const uint32_t bits = folder_->GetAttributesOf(name);
     if (bits & ShellAttr::kFolder) {
         if (filter_ != nullptr &&
-            (filter_->IsRefusedByAttributes(bits) || filter_->IsExcludedPidl(*folder_, name))) {
+            (filter_->IsRefusedByAttributes(bits) || filter_->IsExcludedPidl(*folder_, name) ||
+             !filter_->AcceptFolder(*folder_, name))) {
             return kShellFalse;
         }
-        return filter_ == nullptr || filter_->AcceptFolder(*folder_, name) ? kShellOk : kShellFalse;
+        entry->name = XpFromUtf8(name);
+        entry->folder = true;
+        entry->type = kXpFileTypeFolder;
+        return kShellOk;
     }
     if (!(bits & ShellAttr::kFileSystem)) {
         return kShellFalse;
     }
     // The name within the folder decides by its extension alone.
-    const XpFileType type = XpFormatCheckerGetTypeByExtension(XpFromUtf8(name));
-    return std::binary_search(acceptedTypes_.begin(), acceptedTypes_.end(), type) ? kShellOk
-                                                                                  : kShellFalse;
+    XpStringT wide = XpFromUtf8(name);
+    const XpFileType type = XpFormatCheckerGetTypeByExtension(wide);
+    if (!std::binary_search(acceptedTypes_.begin(), acceptedTypes_.end(), type)) {
+        return kShellFalse;
+    }
+    entry->name = std::move(wide);
+    entry->folder = false;
+    entry->type = type;
+    return kShellOk;
 }
 
 std::vector<XpStringT> ShellView::GetItemNames() const {
@@ -344,10 +354,13 @@ bool ShellView::OnSetCursor(const HostHitArea& area) {
     return HostWindow::OnSetCursor(area);
 }
 
-const XpPixmapBase* ShellView::IconFor(const Entry& entry) {
-    const std::string name =
-        entry.folder ? std::string("folder")
-                     : HostIcon::ThemeNameForFile(XpPathCombine(currentPath_, entry.name));
+const XpPixmapBase* ShellView::IconFor(Entry& entry) {
+    if (entry.icon.empty()) {
+        entry.icon = entry.folder
+                         ? std::string("folder")
+                         : HostIcon::ThemeNameForFile(XpPathCombine(currentPath_, entry.name));
+    }
+    const std::string& name = entry.icon;
     auto it = icons_.find(name);
     if (it == icons_.end()) {
         auto picture = std::make_unique<XpPixmapBgraHeap>();
@@ -375,7 +388,7 @@ void ShellView::OnPaint(HostCanvas& canvas) {
     const int last =
         std::min<int>(static_cast<int>(entries_.size()), first + VisibleRows() * columns);
     for (int i = first; i < last; ++i) {
-        const Entry& entry = entries_[static_cast<size_t>(i)];
+        Entry& entry = entries_[static_cast<size_t>(i)];
         const HostRect tile = GetTileRect(i);
         const auto found = thumbnails_.find(i);
         const XpPixmapBase* picture =

@@ -111,6 +111,7 @@ class ShellView : public HostWindow {
         XpStringT name;
         XpFileType type = kXpFileTypeUnknown;
         bool folder = false;
+        std::string icon;  // the theme's name, found at the first paint
     };
     struct Request {
         uint64_t generation = 0;
@@ -127,7 +128,9 @@ class ShellView : public HostWindow {
     int Columns() const;
     int FirstVisibleRow() const;
     int VisibleRows() const;
-    const XpPixmapBase* IconFor(const Entry& entry);
+    const XpPixmapBase* IconFor(Entry& entry);
+    // kShellOk with the entry filled when the name of the current folder is shown.
+    int32_t Classify(const std::string& name, Entry* entry) const;
 
     XpThreadChecker thread_;
     const ShellItemFilter* filter_ = nullptr;
