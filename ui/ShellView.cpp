@@ -1,6 +1,7 @@
 #include "ui/ShellView.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "framework/SfSuiteEnvironment.h"
@@ -479,6 +480,27 @@ void ShellView::StopWorker() {
     }
 }
 
+std::shared_ptr<XpPixmapBase> ShellView::Decode(const XpStringT& path) {
+    // A file that cannot be decoded, for whatever reason, shows its type's icon.
+    try {
+        const XpSharedPtr<XpImageIo> io = XpImageIoCreateForPath(path);
+        if (!io) {
+            return nullptr;
+        }
+        std::unique_ptr<XpPixmapBase> decoded = io->ReadThumbnailFromPath(path);
+        // An embedded thumbnail larger than the tile is not used: the fitted decode is.
+        if (!decoded || decoded->GetWidth() > kThumbnailSize ||
+            decoded->GetHeight() > kThumbnailSize) {
+            decoded = io->ReadFittedPixmapFromPath(
+                path, XpPointTemplate<int32_t>(kThumbnailSize, kThumbnailSize), nullptr, true,
+                true);
+        }
+        return decoded;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 uint32_t ShellView::RunDecodeLoop(HostWindowHandle window) {
     while (!stop_.load()) {
         (void)wake_.Lock();
@@ -492,18 +514,7 @@ uint32_t ShellView::RunDecodeLoop(HostWindowHandle window) {
             request = std::move(queue_.front());
             queue_.pop_front();
         }
-        std::shared_ptr<XpPixmapBase> picture;
-        if (const XpSharedPtr<XpImageIo> io = XpImageIoCreateForPath(request.path)) {
-            std::unique_ptr<XpPixmapBase> decoded = io->ReadThumbnailFromPath(request.path);
-            // An embedded thumbnail larger than the tile is not used: the fitted decode is.
-            if (!decoded || decoded->GetWidth() > kThumbnailSize ||
-                decoded->GetHeight() > kThumbnailSize) {
-                decoded = io->ReadFittedPixmapFromPath(
-                    request.path, XpPointTemplate<int32_t>(kThumbnailSize, kThumbnailSize), nullptr,
-                    true, true);
-            }
-            picture = std::move(decoded);
-        }
+        std::shared_ptr<XpPixmapBase> picture = Decode(request.path);
         if (stop_.load()) {
             break;
         }

@@ -122,6 +122,8 @@ class ShellView : public HostWindow {
     void StartWorker();
     void StopWorker();
     uint32_t RunDecodeLoop(HostWindowHandle window);
+    // The tile's picture of a file (worker thread); null when it cannot be decoded.
+    static std::shared_ptr<XpPixmapBase> Decode(const XpStringT& path);
     void OnThumbnail(uint64_t generation, int index, std::shared_ptr<XpPixmapBase> picture);
     void RequestVisibleThumbnails();
     void UpdateScrollBar();

@@ -136,6 +136,24 @@ TEST_F(ShellViewTest, TheShownFolderAgainListsNothingAndOneThatCannotBeReadKeeps
     EXPECT_TRUE(Names().empty());
 }
 
+TEST_F(ShellViewTest, AFileThatDoesNotDecodeShowsItsTypesIcon) {
+    const std::string broken = Folder("broken");
+    std::ofstream(broken + "/x.jpg") << "not a picture at all";
+    ASSERT_EQ(view_->NavigateToPath(W(broken)), kShellOk);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"x.jpg"}));
+    const QImage shot = Painted();
+    const HostRect tile = view_->GetTileRect(0);
+    // Something other than the background is drawn in the middle of the tile: the icon.
+    const QColor background = shot.pixelColor(2, 2);
+    int drawn = 0;
+    for (int y = tile.top + 24; y < tile.bottom - 24; ++y) {
+        for (int x = tile.left + 24; x < tile.right - 24; ++x) {
+            drawn += shot.pixelColor(x, y) != background ? 1 : 0;
+        }
+    }
+    EXPECT_GT(drawn, 100);
+}
+
 TEST(ShellViewTypesTest, TheAcceptedTypesAddJpegKxaAndTheGenericMovieCodes) {
     struct Case {
         std::vector<XpFileType> supported;
