@@ -74,6 +74,10 @@ TEST_F(ShellItemTest, OnlyAbsoluteExistingPathsOfAtMost4096BytesParse) {
     }
     EXPECT_EQ(ShellPidlToPath(*ShellParsePath(nullptr, W(folder + "/"))), W(folder));
     EXPECT_TRUE(ShellParsePath(nullptr, u"/")->empty());
+    // A bad path gives no item.
+    EXPECT_FALSE(ShellItem(nullptr, nullptr, W(folder + "/missing")).IsValid());
+    EXPECT_FALSE(ShellItem(nullptr, nullptr, u"relative").IsValid());
+    EXPECT_TRUE(ShellItem(nullptr, nullptr, W(folder)).IsValid());
 }
 
 TEST_F(ShellItemTest, SpecialFoldersAreWhereXdgUserDirFindsThem) {

@@ -142,6 +142,15 @@ TEST_F(ShellTreeTest, TheTopLevelIsPicturesHomeDesktopThenTheFixedAndNetworkMoun
     EXPECT_EQ(tree_->GetItemText(tree_->GetRootItem()), u"Bilder");
     EXPECT_TRUE(tree_->IsFriendlyStyle());
     EXPECT_EQ(tree_->GetTreeStyle(), ShellTree::kFriendlyStyle);
+    // The Explorer look: two thirds of a plain tree's indent.
+    HostTreeCtrl plain;
+    HostCreateParams p;
+    p.parent = &window_;
+    p.rect = {0, 0, 10, 10};
+    p.style = HostStyle::kChild;
+    ASSERT_TRUE(plain.Create(p));
+    EXPECT_EQ(tree_->GetIndent(), plain.GetIndent() * 2 / 3);
+    plain.Destroy();
 }
 
 TEST_F(ShellTreeTest, AnExpansionWithoutSubfoldersDropsTheButtonUnlessTheMountIsRemovable) {
@@ -325,6 +334,27 @@ TEST_F(ShellTreeTest, AClickElsewhereFoldsTheLastShownBranchOnlyBesideItTheButto
     driver_.Key(*tree_, HostKey::Left);
     driver_.Pump();
     EXPECT_FALSE(tree_->IsExpanded(x));
+}
+
+TEST_F(ShellTreeTest, RefreshingTheSelectedParentShowsNewFoldersAndKeepsTheSelection) {
+    Folder("tree/a");
+    Make(false);
+    const HostTreeItem a = Shown(home_ + "/tree/a");
+    ASSERT_NE(a, 0u);
+    EXPECT_FALSE(tree_->IsSelectedTopLevel());
+    const HostTreeItem tree = tree_->GetParentItem(a);
+    Folder("tree/new");
+    EXPECT_EQ(Child(tree, "new"), 0u);
+    tree_->RefreshSelectedParent();
+    EXPECT_NE(Child(tree, "new"), 0u);
+    ASSERT_NE(tree_->GetSelectedItem(), 0u);
+    EXPECT_EQ(XpToUtf8(tree_->GetShellItem(tree_->GetSelectedItem())->GetPath()),
+              home_ + "/tree/a");
+    tree_->SelectTreeItem(Top(home_));
+    EXPECT_TRUE(tree_->IsSelectedTopLevel());
+    tree_->SelectTreeItem(0);
+    EXPECT_TRUE(tree_->GetCurrentPath().IsEmpty());
+    EXPECT_EQ(tree_->GetCurrentItem(), nullptr);
 }
 
 TEST_F(ShellTreeTest, TheWorkersAnswersGiveTheItemsTheirIcons) {

@@ -136,6 +136,15 @@ TEST_F(ShellViewTest, TheShownFolderAgainListsNothingAndOneThatCannotBeReadKeeps
     EXPECT_TRUE(Names().empty());
 }
 
+TEST_F(ShellViewTest, OnTheRootTheProgramAndSystemFoldersAreNotShown) {
+    ASSERT_EQ(view_->NavigateToPath(u"/"), kShellOk);
+    const std::vector<std::string> names = Names();
+    for (const char* hidden : {"usr", "opt", "boot", "dev", "etc", "proc", "run", "sys"}) {
+        EXPECT_EQ(std::find(names.begin(), names.end(), hidden), names.end()) << hidden;
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "tmp"), names.end());
+}
+
 TEST_F(ShellViewTest, AFileThatDoesNotDecodeShowsItsTypesIcon) {
     const std::string broken = Folder("broken");
     std::ofstream(broken + "/x.jpg") << "not a picture at all";
