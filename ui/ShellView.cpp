@@ -336,15 +336,6 @@ uint32_t ShellView::WantedKeys() const {
     return HostWantedKeys::kArrows | HostWantedKeys::kChars;
 }
 
-bool ShellView::PreTranslateInput(HostInput& input) {
-    // Keys meant for the view stop here: no accelerator or dialog key acts through it.
-    if ((input.kind == HostInput::Kind::KeyDown || input.kind == HostInput::Kind::KeyUp) &&
-        input.target == this) {
-        return true;
-    }
-    return HostWindow::PreTranslateInput(input);
-}
-
 void ShellView::OnContextMenu(HostWindow*, HostPoint) {}
 
 bool ShellView::OnSetCursor(const HostHitArea& area) {

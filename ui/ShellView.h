@@ -100,8 +100,8 @@ class ShellView : public HostWindow {
     bool OnKeyDown(HostKey key, HostModifiers modifiers) override;
     bool OnKeyUp(HostKey key, HostModifiers modifiers) override;
     bool OnChar(char16_t ch) override;
+    // Arrows and characters, as a list would take them; Tab, Enter and Esc stay the dialog's.
     uint32_t WantedKeys() const override;
-    bool PreTranslateInput(HostInput& input) override;
     void OnContextMenu(HostWindow* from, HostPoint screen) override;
     bool OnSetCursor(const HostHitArea& area) override;
     void OnVScroll(HostScrollCode code, int trackPos, HostWindow* bar) override;

@@ -145,6 +145,26 @@ TEST_F(ShellViewTest, OnTheRootTheProgramAndSystemFoldersAreNotShown) {
     EXPECT_NE(std::find(names.begin(), names.end(), "tmp"), names.end());
 }
 
+TEST_F(ShellViewTest, TheWheelScrollsTheTilesAlongTheViewsOwnBar) {
+    const std::string many = Folder("many");
+    ASSERT_EQ(OrvRunForOutput("cd " + OrvShellQuote(many) +
+                              " && convert -size 32x24 xc:blue p00.jpg && for i in $(seq 1 39); "
+                              "do cp p00.jpg p$(printf %02d $i).jpg; done && echo ok"),
+              "ok\n");
+    ASSERT_EQ(view_->NavigateToPath(W(many)), kShellOk);
+    ASSERT_EQ(view_->GetItemNames().size(), 40u);
+    const HostScrollInfo bar = view_->GetScrollInfo(HostBar::Vertical);
+    EXPECT_GT(bar.max, 300);
+    EXPECT_EQ(bar.pos, 0);
+    const int top = view_->GetTileRect(0).top;
+    driver_.Wheel(*view_, {100, 100}, -2);
+    EXPECT_EQ(view_->GetScrollInfo(HostBar::Vertical).pos, ShellView::kTileHeight);
+    EXPECT_EQ(view_->GetTileRect(0).top, top - ShellView::kTileHeight);
+    // The pictures of the rows now shown arrive too.
+    (void)Painted();
+    EXPECT_EQ(view_->GetPendingThumbnailCount(), 0);
+}
+
 TEST_F(ShellViewTest, AFileThatDoesNotDecodeShowsItsTypesIcon) {
     const std::string broken = Folder("broken");
     std::ofstream(broken + "/x.jpg") << "not a picture at all";
