@@ -164,13 +164,13 @@ std::vector<XpStringT> ShellGetSpecialFolderPaths(int32_t csidl) {
 }
 
 ShellFolder::ShellFolder(ShellPidl pidl)
-    : pidl_(std::move(pidl)), path_(XpFromUtf8(PathBytes(pidl_))) {
-    device_ = DeviceOf(PathBytes(pidl_));
+    : pidl_(std::move(pidl)), bytes_(PathBytes(pidl_)), path_(XpFromUtf8(bytes_)) {
+    device_ = DeviceOf(bytes_);
 }
 
 int32_t ShellFolder::EnumObjects(uint32_t flags, std::vector<std::string>* names) const {
     names->clear();
-    const std::string folder = PathBytes(pidl_);
+    const std::string& folder = bytes_;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return kShellFail;
@@ -200,8 +200,14 @@ int32_t ShellFolder::EnumObjects(uint32_t flags, std::vector<std::string>* names
 }
 
 uint32_t ShellFolder::GetAttributesOf(const std::string& name) const {
-    const std::string folder = PathBytes(pidl_);
-    return AttributesOf(folder == "/" ? "/" + name : folder + "/" + name, name, device_);
+    std::string path;
+    path.reserve(bytes_.size() + 1 + name.size());
+    path += bytes_;
+    if (bytes_ != "/") {
+        path += '/';
+    }
+    path += name;
+    return AttributesOf(path, name, device_);
 }
 
 int32_t ShellFolder::GetDisplayNameOf(const std::string& name, uint32_t flags,
@@ -401,7 +407,7 @@ void ShellItem::SetPidl(ShellPidlPtr pidl, const XpStringT* path) {
     if (path != nullptr) {
         path_ = *path;
     } else if (relative_ && parent_ != this && parent_ != nullptr) {
-        path_ = XpPathCombine(parent_->path_, XpFromUtf8(relative_->front()));
+        path_ = XpPathCombine(parent_->path_, displayName_);
     } else {
         path_ = ShellPidlToPath(*absolute_);
     }

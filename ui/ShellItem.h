@@ -101,6 +101,7 @@ class ShellFolder {
 
   private:
     ShellPidl pidl_;
+    std::string bytes_;  // the path as the file system's bytes
     XpStringT path_;
     uint64_t device_ = 0;  // st_dev of the folder, to find the mount points among its entries
 };

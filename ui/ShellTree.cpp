@@ -181,10 +181,12 @@ bool ShellTree::RefreshChildren(HostTreeItem item) {
     if (count == 0 && !(shellItem->QueryAttributes() & ShellAttr::kRemovable)) {
         SetHasChildren(item, false);
     }
-    SortChildren(item, [](intptr_t a, intptr_t b) {
-        return reinterpret_cast<const ShellItem*>(a)->CompareWith(
-            *reinterpret_cast<const ShellItem*>(b));
-    });
+    if (!childrenInOrder_) {
+        SortChildren(item, [](intptr_t a, intptr_t b) {
+            return reinterpret_cast<const ShellItem*>(a)->CompareWith(
+                *reinterpret_cast<const ShellItem*>(b));
+        });
+    }
     return true;
 }
 
@@ -195,12 +197,22 @@ int ShellTree::AddChildItems(ShellItem* item, HostTreeItem treeItem) {
     }
     int count = 0;
     HostTreeItem after = kFirst;
+    // The listing comes in the items' own order; the sort that follows is needed only when
+    // it did not.
+    childrenInOrder_ = true;
+    const ShellItem* previous = nullptr;
     for (std::unique_ptr<ShellItem>& child : children) {
         if (filter_ != nullptr && filter_->IsRefused(*child)) {
             continue;
         }
-        if (const HostTreeItem inserted = InsertItem(treeItem, std::move(child), after)) {
-            after = inserted;
+        if (previous != nullptr && previous->CompareWith(*child) > 0) {
+            childrenInOrder_ = false;
+        }
+        previous = child.get();
+        // After the previous one: with no other children that is the end, which the tree
+        // finds without searching for the previous item.
+        if (InsertItem(treeItem, std::move(child), after) != 0) {
+            after = kLast;
             ++count;
         }
     }

@@ -101,6 +101,7 @@ class ShellTree : public HostTreeCtrl {
     SfUxTheme theme_;
     bool friendly_ = true;
     bool leftKeyPressed_ = false;
+    bool childrenInOrder_ = false;  // AddChildItems inserted in CompareWith's order
     HostPoint lastMouseScreen_;
     std::vector<HostTreeItem> driveItems_;  // sorted
     std::vector<XpStringT> registeredFolders_;
