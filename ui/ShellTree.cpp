@@ -422,15 +422,20 @@ void ShellTree::OnSelectionSettled() {
 
 void ShellTree::OnItemPrePaint(HostTreeCustomDraw& draw) {
     const HostTreeItem selected = GetSelectedItem();
-    bool hilite = false;
-    if (draw.item != selected && selected != 0 && !IsDriveItem(selected)) {
+    // Whether the selection is a plain folder is asked of the disk once per selection, not
+    // once per painted row.
+    if (selected != hiliteSelection_) {
         ShellItem* item = GetShellItem(selected);
-        if (item != nullptr && IsDirectory(item->GetPath())) {
-            for (HostTreeItem up = draw.item; up != 0; up = GetParentItem(up)) {
-                if (GetItemState(up, kSelectedState) & kSelectedState) {
-                    hilite = true;
-                    break;
-                }
+        hiliteSelection_ = selected;
+        hiliteDescendants_ = selected != 0 && !IsDriveItem(selected) && item != nullptr &&
+                             IsDirectory(item->GetPath());
+    }
+    bool hilite = false;
+    if (draw.item != selected && hiliteDescendants_) {
+        for (HostTreeItem up = draw.item; up != 0; up = GetParentItem(up)) {
+            if (GetItemState(up, kSelectedState) & kSelectedState) {
+                hilite = true;
+                break;
             }
         }
     }

@@ -101,7 +101,9 @@ class ShellTree : public HostTreeCtrl {
     SfUxTheme theme_;
     bool friendly_ = true;
     bool leftKeyPressed_ = false;
-    bool childrenInOrder_ = false;  // AddChildItems inserted in CompareWith's order
+    bool childrenInOrder_ = false;      // AddChildItems inserted in CompareWith's order
+    HostTreeItem hiliteSelection_ = 0;  // the selection hiliteDescendants_ was found for
+    bool hiliteDescendants_ = false;    // its shown descendants are drawn highlighted
     HostPoint lastMouseScreen_;
     std::vector<HostTreeItem> driveItems_;  // sorted
     std::vector<XpStringT> registeredFolders_;
