@@ -250,6 +250,14 @@ def pan_cursor(w, h, directions):
     return ops
 
 
+def registered_mark(w, h):
+    """The registration mark over a folder icon: a green disc with a white tick, bottom left."""
+    return ["-fill", "#2e9e4a", "-stroke", "white", "-strokewidth", str(S),
+            "-draw", f"circle {5*S},{(h-5)*S} {5*S},{(h-10)*S}",
+            "-fill", "none", "-stroke", "white", "-strokewidth", str(1.6 * S),
+            "-draw", f"polyline {2.5*S},{(h-5)*S} {4.5*S},{(h-3)*S} {8*S},{(h-7.5)*S}"]
+
+
 def splitter_cursor(w, h):
     """The splitter's pointer: two upright bars with an arrow out to each side."""
     c = w / 2
@@ -380,6 +388,7 @@ PICTURES = [
     ("curve-point", 32, 32, 32, lambda w, h: curve_cursor(w, h, "point")),
     ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
     ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),
+    ("registered-mark", 16, 16, 32, registered_mark),
 ] + [(name, 32, 32, 32, lambda w, h, d=d: pan_cursor(w, h, d)) for name, d in PAN_CURSORS]
 
 
