@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/FlickerFreeToolBarCtrl.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "browser/core/BbBrowserManager.h"
@@ -294,7 +295,11 @@ void DlgContentsViewer::CreateToolBars() {
     const std::unique_ptr<XpPixmapBase> strip = SfLoadBitmapResource(kToolBitmapId);
     for (const uint32_t id : kOrder) {
         const size_t slot = id - kIdMainBar;
-        toolBars_[slot] = std::make_unique<HostToolBarCtrl>();
+        if (id == kIdMainBar || id == kIdPlaybackBar) {
+            toolBars_[slot] = std::make_unique<FlickerFreeToolBarCtrl>();
+        } else {
+            toolBars_[slot] = std::make_unique<HostToolBarCtrl>();
+        }
         HostToolBarCtrl& bar = *toolBars_[slot];
         (void)bar.CreateBar(*this, id);
         bar.SetOwner(this);

@@ -36,6 +36,7 @@ class BbUIViewThumbnailList;
 class ContentViewWindow;
 class ContentsViewerThumbnailView;
 class ContentsViewerUIAdapter;
+class FlickerFreeToolBarCtrl;
 class HostImageList;
 class HostSizeGrip;
 class HostSlider;
@@ -272,7 +273,9 @@ class DlgContentsViewer : public HostDialog,
     std::unique_ptr<ContentsViewerUIAdapter> adapter_;
     std::unique_ptr<ContentViewWindow> contentView_;
     std::unique_ptr<ContentsViewerThumbnailView> filmStrip_;
-    std::array<std::unique_ptr<HostToolBarCtrl>, 4> toolBars_;  // main, playback, sound, scene
+    // Main, playback, sound and scene; the first two defer their enables while the states are
+    // worked out, so that a button that ends as it was never flickers.
+    std::array<std::unique_ptr<HostToolBarCtrl>, 4> toolBars_;
     std::array<std::shared_ptr<const HostImageList>, 8> imageLists_;
     std::unique_ptr<HostSizeGrip> grip_;
     HostSlider* volumeSlider_ = nullptr;  // template controls, the dialog's children

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/FlickerFreeToolBarCtrl.h"
 #include "browser/core/browsers/BbBrowser.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
@@ -190,7 +191,11 @@ bool DlgContentsViewer::IsButtonEnabled(uint32_t id) const {
 void DlgContentsViewer::EnableButton(uint32_t id, bool enable) {
     for (const auto& bar : toolBars_) {
         if (bar && bar->CommandToIndex(id) >= 0) {
-            (void)bar->EnableButton(id, enable);
+            if (auto* deferred = dynamic_cast<FlickerFreeToolBarCtrl*>(bar.get())) {
+                (void)deferred->EnableButton(id, enable);
+            } else {
+                (void)bar->EnableButton(id, enable);
+            }
             return;
         }
     }
@@ -350,10 +355,10 @@ void DlgContentsViewer::UpdateUiState() {
     if (state == kFfStateUnclassified || !layoutReady_) {
         return;
     }
-    HostToolBarCtrl* main = ToolBar(kIdMainBar);
-    HostToolBarCtrl* playback = ToolBar(kIdPlaybackBar);
-    main->SetRedraw(false);
-    playback->SetRedraw(false);
+    // The two bars take their buttons' final states once, at the end.
+    FlickerFreeEnableScope mainScope(*static_cast<FlickerFreeToolBarCtrl*>(ToolBar(kIdMainBar)));
+    FlickerFreeEnableScope playbackScope(
+        *static_cast<FlickerFreeToolBarCtrl*>(ToolBar(kIdPlaybackBar)));
 
     const int32_t count = controller_->GetCount();
     EnableButton(kBtnPrevious, count > 1);
@@ -448,9 +453,6 @@ void DlgContentsViewer::UpdateUiState() {
     EnableButton(kBtnRevert, edited);
     EnableButton(kBtnSave, edited);
     EnableClose(true);
-
-    main->SetRedraw(true);
-    playback->SetRedraw(true);
 }
 
 // ---- tool tips, wheel and keys ----
