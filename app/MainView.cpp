@@ -15,6 +15,7 @@
 #include "browser/core/BbUrl.h"
 #include "browser/core/browsers/BbBrowser.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"

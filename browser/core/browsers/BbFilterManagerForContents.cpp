@@ -94,6 +94,10 @@ int32_t BbFilterManager::SaveSettings() {
 
 void BbFilterManager::BuildExpression() {}
 
+bool BbFilterManager::IsSceneBrowsing() const {
+    return false;
+}
+
 bool BbFilterManager::IsDirty() const {
     XpSingleLock lock(&lock_);
     return dirty_;
@@ -242,6 +246,10 @@ void BbFilterManagerForContents::ResetPendingFileTypeGroup() {
 bool BbFilterManagerForContents::IsMetaBrowseEnabled() const {
     XpSingleLock lock(&lock_);
     return committed_.metaBrowseEnabled;
+}
+
+bool BbFilterManagerForContents::IsSceneBrowsing() const {
+    return IsMetaBrowseEnabled();
 }
 
 void BbFilterManagerForContents::SetPendingMetaBrowseEnabled(bool enabled) {
