@@ -708,7 +708,7 @@ intptr_t MainFrame::OnMessage(HostMessage& message) {
             return message.id == kMsgShowNotification ? OnShowNotificationMessage(*shared)
                                                       : OnConfirmContentAnalysis(*shared);
         }
-        case kMsgControllerChanged:
+        case HostMsg::kUpdateControls:
             // The zoom slider follows the controller once the tool bars exist.
             return 0;
         case HostInstanceWindow::kMsgInstanceNotify:  // a second start handed import data over

@@ -423,10 +423,10 @@ bool MainView::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
             (void)PostToWindow(kMsgBusyStateChanged, 0, 0);
             break;
         case kBbUIViewStyleSwitched:
-            (void)PostToWindow(kMsgControllerChanged, 1, 0);
+            (void)PostToWindow(HostMsg::kUpdateControls, 1, 0);
             break;
         case kBbUIViewArrangementChanged:
-            (void)PostToWindow(kMsgControllerChanged, 0, 0);
+            (void)PostToWindow(HostMsg::kUpdateControls, 0, 0);
             break;
         case kBbBrowserRefreshRequested:
             (void)PostToWindow(HostMsg::kCommand, kCmdRefresh, 0);
@@ -464,7 +464,7 @@ void MainView::RequestRedraw() {
 
 intptr_t MainView::OnMessage(HostMessage& message) {
     switch (message.id) {
-        case kMsgControllerChanged:
+        case HostMsg::kUpdateControls:
             OnControllerChanged(message.wParam != 0);
             return 0;
         case kMsgBusyStateChanged:
