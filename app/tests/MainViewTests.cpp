@@ -27,7 +27,9 @@
 #include "app/FolderView.h"
 #include "app/MainFrame.h"
 #include "app/tests/AppWindowPicture.h"
+#include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbContents.h"
+#include "browser/core/BbCore.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
@@ -449,24 +451,26 @@ TEST_F(MainViewPicturesTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNa
     for (int i = 1; i <= 24; ++i) {
         expected.push_back(OrvDjpegCentre(Pictures() + "/IMG_" + std::to_string(i) + ".jpg"));
     }
-    apptest::WindowPicture image;
+    // The grid's layout asked for the thumbnails, which the browser commands' worker reads on
+    // its own time. Once it has drained every picture is there, and the pane, asked to draw
+    // again, ticks until its frames stop: then one grab shows the grid.
     BbUIView& engine = contents.View();
-    const bool drawn = Until([&] {
-        if (!engine.IsSettled() || engine.IsRedrawPending()) {
-            return false;
-        }
-        image = apptest::GrabWindowPicture(driver_, contents, "MainViewGrid");
-        if (image.width == 0) {
-            return false;
-        }
-        for (size_t i = 0; i < centres.size(); ++i) {
-            if (!MainViewNear(image.At(centres[i].x, centres[i].y), expected[i], 6)) {
-                return false;
-            }
-        }
-        return true;
-    });
-    ASSERT_TRUE(drawn);
+    const auto settled = [&] { return engine.IsSettled() && !engine.IsRedrawPending(); };
+    ASSERT_TRUE(Until(settled));
+    ASSERT_TRUE(BbGetCore()->GetCommandScheduler().WaitUntilDrained(std::chrono::seconds(60)))
+        << "the thumbnail reads did not end";
+    for (const XpSharedPtr<BbContents>& one : Shown()) {
+        ASSERT_EQ(one->GetThumbnailState(), 1) << XpToUtf8(one->GetFilePathAt(0));
+    }
+    engine.Invalidate(true);
+    ASSERT_TRUE(Until(settled));
+    const apptest::WindowPicture image =
+        apptest::GrabWindowPicture(driver_, contents, "MainViewGrid");
+    ASSERT_GT(image.width, 0);
+    for (size_t i = 0; i < centres.size(); ++i) {
+        EXPECT_TRUE(MainViewNear(image.At(centres[i].x, centres[i].y), expected[i], 6))
+            << "cell " << i;
+    }
     // Between two cells of the first row lies the pane's background, as left of the first.
     const uint32_t background = image.At(2, centres[0].y);
     EXPECT_EQ(image.At(8 + 120 + 4, centres[0].y), background);
