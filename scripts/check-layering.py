@@ -31,10 +31,6 @@ GUI = ["app", "viewer", "output", "ui", "host/ui", "host/print", "host/qtdraw"]
 # Sub-folders that are layers of their own above their parent folder: an entry for the parent
 # does not reach them.
 ABOVE_PARENT = {"browser/core/browsers"}
-# One header of the browsers below them: the content database's accessor addresses a notification
-# to the first browser as the bus document it is, an upcast that needs the browser's class (no
-# call into the browsers' library).
-BROWSER_AS_DOCUMENT = {"browser/core/BbDatabaseAccessorTrevaneDB.cpp": "browser/core/browsers/BbBrowser.h"}
 # The view engine's test programs and benchmarks run its views with the real browsers, sorters
 # and filter managers: they stand above both libraries.
 VIEW_TESTS_REACH = ["browser/core/browsers"]
@@ -160,8 +156,6 @@ def main():
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, ROOT).replace(os.sep, "/")
             allowed = ALLOWED[layer] + (["testing"] if in_tests or in_bench else [])
-            if rel in BROWSER_AS_DOCUMENT:
-                allowed = allowed + [BROWSER_AS_DOCUMENT[rel]]
             if layer == "browser/view" and (in_tests or in_bench):
                 allowed = allowed + VIEW_TESTS_REACH
             if rel in TEST_APPLICATION:

@@ -2,7 +2,6 @@
 
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbUIFilterPredicates.h"
-#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -333,7 +332,7 @@ void BbFilterManagerForContents::PostChanged() {
     XpSharedPtr<XfDocument> document;
     if (FfApplication* application = FfGetApplication()) {
         if (BbBrowserManager* browsers = application->GetBrowserManager()) {
-            document = browsers->GetFirstBrowser();
+            document = browsers->GetFirstDocument();
         }
     }
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
