@@ -31,6 +31,9 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
+#include "browser/view/BbUIObjectButton.h"
+#include "browser/view/BbUIObjectCompositeWithGroups.h"
+#include "browser/view/BbUIStyleRegisteredFolder.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
@@ -44,6 +47,7 @@
 #include "platform/XpFileAvailableChecker.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
+#include "platform/XpSingleLock.h"
 #include "platform/tests/XpTestEnvironment.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvFixtureCache.h"
@@ -378,25 +382,45 @@ class MainViewPicturesTest : public MainViewTest {
         driver_.Press(tabs, HostMouseButton::Left, HostPoint{tab.left + 10, tab.top + 5});
         driver_.Release(tabs, HostMouseButton::Left, HostPoint{tab.left + 10, tab.top + 5});
         ASSERT_EQ(tabs.GetCurSel(), 0);
+        // The folder pane lists the registered folders once its style is built and has settled;
+        // the pictures folder's row is clicked where the list placed it.
         FolderView& folders = *view_->GetFolderPane();
-        bool opened = false;
-        for (int row : {28, 56}) {
-            (void)Until([&] { return folders.View().GetStyleType() == 3; }, 10);
-            driver_.Press(folders, HostMouseButton::Left, HostPoint{60, row + 14});
-            driver_.Release(folders, HostMouseButton::Left, HostPoint{60, row + 14});
-            if (Until([&] { return Browser().IsThumbnailView() && Shown().size() == 24; }, 5)) {
-                opened = true;
-                break;
+        BbUIView& pane = folders.View();
+        XpRect row;
+        ASSERT_TRUE(Until([&] {
+            return pane.GetStyleType() == BbUIStyleType::kRegisteredFolder && pane.IsSettled() &&
+                   !pane.IsRedrawPending() && PicturesRow(pane, row);
+        })) << "the folder pane never listed the pictures folder";
+        const HostPoint at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+        driver_.Press(folders, HostMouseButton::Left, at);
+        driver_.Release(folders, HostMouseButton::Left, at);
+        ASSERT_TRUE(Until([&] { return Browser().IsThumbnailView() && Shown().size() == 24; }))
+            << XpToUtf8(Browser().GetLocation());
+    }
+    // The rectangle of the pictures folder's button in the folder pane's list; false while the
+    // list does not hold it.
+    bool PicturesRow(BbUIView& pane, XpRect& out) const {
+        auto* style = dynamic_cast<BbUIStyleRegisteredFolder*>(pane.GetStyle());
+        if (style == nullptr) {
+            return false;
+        }
+        XpSingleLock lock(&style->GetLock());
+        const XpSharedPtr<BbUIObjectCompositeWithGroups> list = style->GetListRoot();
+        if (!list) {
+            return false;
+        }
+        for (const XpSharedPtr<BbUIObject>& child : list->GetChildVector()) {
+            const auto* button = dynamic_cast<const BbUIObjectButtonRegisteredFolder*>(child.get());
+            std::string path = button != nullptr ? XpToUtf8(button->GetPath()) : std::string();
+            while (path.size() > 1 && path.back() == '/') {
+                path.pop_back();
+            }
+            if (button != nullptr && path == Pictures()) {
+                out = button->GetRect();
+                return !out.IsEmpty();
             }
         }
-        if (!opened) {
-            (void)driver_.GrabToFile(*view_, "MainViewFolders.png");
-            fprintf(stderr, "DBG loc=%s folderstyle=%d foldercount=%d contentsstyle=%d shown=%zu\n",
-                    XpToUtf8(Browser().GetLocation()).c_str(), folders.View().GetStyleType(),
-                    folders.View().CountContents(0, true),
-                    view_->GetContentsPane()->View().GetStyleType(), Shown().size());
-        }
-        ASSERT_TRUE(opened);
+        return false;
     }
     void TearDown() override {
         if (frame_) {
