@@ -390,8 +390,11 @@ bool MainView::OnNotify(HostNotification& notification, intptr_t& result) {
 }
 
 void MainView::OnControllerChanged(bool layout) {
-    // The children's command items (the control strip's), the second tool bar's page and the
-    // strip's sort control come with those windows.
+    // The children's command items (the control strip's) and the strip's sort control come with
+    // those windows. The second tool bar shows its thumbnail page (0) or the other one.
+    if (MainFrame* frame = FrameOf(this); frame != nullptr && browser) {
+        frame->GetSecondToolBar().SelectPage(browser->IsThumbnailView() ? 0 : 1);
+    }
     const bool folderTab = folderPane && folderPane->View().GetStyleType() == kStyleTypeFolders;
     const int wanted = folderTab ? 0 : 1;
     if (tabs && tabs->GetCurSel() != wanted) {

@@ -9,8 +9,8 @@ ffmpeg).
    the question before the first registration (template 242) comes before the main window and
    is answered with Return.
 2. The registration's progress dialog appears and goes; the database holds every file.
-3. The main window shows the calendar: each picture's colour right of the splitter, laid out
-   by weeks.
+3. The main window shows its bars (Alt paints the menu bar's first button in the highlight
+   colour) and the calendar: each picture's colour right of the splitter, laid out by weeks.
 4. The Folder tab and the folder's row show the thumbnail grid: each cell's centre has its
    picture's colour, in name order, and the movie's cell is not the background.
 5. A second `make run` with an import document hands it to the first: that exits 0, the first
@@ -264,6 +264,34 @@ class Road:
             check=False)
         self.origin = self.geometry(self.frame)
         log("main window %s at %s" % (self.frame, self.origin))
+        self.below_bars()
+
+    def below_bars(self):
+        """Alt gives the menu bar the focus and paints its first button in the highlight colour
+        (another Alt takes it back): the button's bottom, two pixels of its row's margin and the
+        tool bars' row (38 + 4) give the height of the rebar, and the view's origin lies below
+        it."""
+        x, y, width, height = self.origin
+        face = self.shot("bars").at(x + 8, y + 10)
+        run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
+
+        def highlighted():
+            screen = self.shot("menu-bar")
+            colour = screen.at(x + 8, y + 10)
+            if colour == face:
+                return None
+            bottom = y + 10
+            while bottom < y + 100 and screen.at(x + 8, bottom) == colour:
+                bottom += 1
+            return bottom
+
+        bottom = poll("the menu bar's first button in the highlight colour", highlighted, 30)
+        run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
+        poll("the menu bar's first button back in the face colour",
+             lambda: self.shot("menu-bar").at(x + 8, y + 10) == face, 30)
+        bars = bottom - y + 2 + 42
+        self.origin = (x, y + bars, width, height - bars)
+        log("menu bar: Alt highlights its first button; the view starts %d pixels lower" % bars)
 
     def view_rect(self, left, top, right, bottom):
         x, y, _, _ = self.origin
