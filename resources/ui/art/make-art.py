@@ -138,6 +138,12 @@ def seekbar(w, h):
             "-draw", f"rectangle {(w/2-1)*S},{8*S} {(w/2+1)*S},{h*S}"]
 
 
+def magnifier(w, h):
+    return ["-stroke", "#404040", "-strokewidth", str(2 * S), "-fill", "rgba(255,255,255,0.6)",
+            "-draw", f"circle {6.5*S},{6.5*S} {6.5*S},{1.5*S}",
+            "-strokewidth", str(3 * S), "-draw", f"line {10*S},{10*S} {15*S},{15*S}"]
+
+
 def stars(w, h):
     ops = []
     looks = [("#ffffff", "#a0a0a0"), ("#f5b800", "#b07800"), ("#ff8a3d", "#c04a00")]
@@ -242,6 +248,14 @@ def pan_cursor(w, h, directions):
         ops += ["-stroke", "white", "-strokewidth", str(S), "-fill", "black",
                 "-draw", f"polygon {pts}"]
     return ops
+
+
+def registered_mark(w, h):
+    """The registration mark over a folder icon: a green disc with a white tick, bottom left."""
+    return ["-fill", "#2e9e4a", "-stroke", "white", "-strokewidth", str(S),
+            "-draw", f"circle {5*S},{(h-5)*S} {5*S},{(h-10)*S}",
+            "-fill", "none", "-stroke", "white", "-strokewidth", str(1.6 * S),
+            "-draw", f"polyline {2.5*S},{(h-5)*S} {4.5*S},{(h-3)*S} {8*S},{(h-7.5)*S}"]
 
 
 def splitter_cursor(w, h):
@@ -361,6 +375,7 @@ PICTURES = [
     ("film-end-middle", 41, 32, 32, lambda w, h: film(w, h, "middle")),
     ("film-end-lower", 41, 14, 32, lambda w, h: film(w, h, "lower")),
     ("filmroll-seekbar", 9, 15, 32, seekbar),
+    ("filmroll-zoom", 16, 16, 32, magnifier),
     ("star", 20, 60, 32, stars),
     ("banner-library", 360, 56, 32, lambda w, h: banner(w, h, False)),
     ("banner-analysis", 360, 56, 32, lambda w, h: banner(w, h, True)),
@@ -373,6 +388,7 @@ PICTURES = [
     ("curve-point", 32, 32, 32, lambda w, h: curve_cursor(w, h, "point")),
     ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
     ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),
+    ("registered-mark", 16, 16, 32, registered_mark),
 ] + [(name, 32, 32, 32, lambda w, h, d=d: pan_cursor(w, h, d)) for name, d in PAN_CURSORS]
 
 
