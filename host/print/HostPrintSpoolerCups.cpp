@@ -3,14 +3,20 @@
 #include <cups/cups.h>
 #include <sys/stat.h>
 
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <memory>
+#include <optional>
 
 #include "host/print/HostPrinterPropertiesDialog.h"
+#include "host/qtdraw/HostCanvas.h"
 #include "host/ui/HostQt.h"
 #include "platform/XpSpecialFolder.h"
 
@@ -38,6 +44,22 @@ using CupsDestInfo = std::unique_ptr<cups_dinfo_t, CupsDestInfoFree>;
 CupsDest GetDest(std::u16string_view name) {
     const std::string utf8 = ToUtf8(name);
     return CupsDest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.c_str(), nullptr));
+}
+
+// A destination with the server's description of it; both null when either cannot be had.
+struct CupsDestWithInfo {
+    CupsDest dest;
+    CupsDestInfo info;
+    explicit operator bool() const { return dest != nullptr && info != nullptr; }
+};
+
+CupsDestWithInfo GetDestWithInfo(std::u16string_view name) {
+    CupsDestWithInfo result;
+    result.dest = GetDest(name);
+    if (result.dest != nullptr) {
+        result.info.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, result.dest.get()));
+    }
+    return result;
 }
 
 // The id of the queue's paper size at `index`: the Windows number of a standard size, else one
@@ -105,6 +127,179 @@ bool IsFile(const std::u16string& path) {
     struct stat st {};
     return !path.empty() && ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// The record's paper on the printer, portrait, with the device's least margins (the printable
+// area); the margins that the previous size left are not kept.
+void SetPortraitSheet(QPrinter& printer, const QPrinterInfo& info,
+                      const HostPrintDevMode& devMode) {
+    printer.setPageOrientation(QPageLayout::Portrait);
+    const QList<QPageSize> sizes = info.supportedPageSizes();
+    for (int i = 0; i < sizes.size(); ++i) {
+        if (PaperIdAt(sizes, i) == devMode.paperSize) {
+            printer.setPageSize(sizes[i]);
+            break;
+        }
+    }
+    const QPageLayout sized = printer.pageLayout();
+    printer.setPageMargins(sized.minimumMargins(), sized.units());
+}
+
+// The options of a job: IPP's orientation-requested (3 portrait, 4 landscape) and copies.
+struct CupsOptions {
+    int count = 0;
+    cups_option_t* options = nullptr;
+    CupsOptions() = default;
+    CupsOptions(const CupsOptions&) = delete;
+    CupsOptions& operator=(const CupsOptions&) = delete;
+    ~CupsOptions() { cupsFreeOptions(count, options); }
+    void Add(const char* name, const std::string& value) {
+        count = cupsAddOption(name, value.c_str(), count, &options);
+    }
+};
+
+void AddCopies(CupsOptions& options, const HostPrintDevMode& devMode) {
+    options.Add("copies", std::to_string(devMode.copies > 0 ? devMode.copies : 1));
+}
+
+void AddRecordOptions(CupsOptions& options, const HostPrintDevMode& devMode) {
+    AddCopies(options, devMode);
+    options.Add("orientation-requested", devMode.orientation == kHostPrintLandscape ? "4" : "3");
+}
+
+// A job drawn by Qt into a PDF file of the queue's page: a private temporary file that goes
+// to the server at EndDoc, or the caller's output file.
+class CupsPrintJob final : public IHostPrintJob {
+  public:
+    CupsPrintJob(std::string queue, const HostPrintDevMode& devMode, std::u16string_view title)
+        : queue_(std::move(queue)), devMode_(devMode), title_(ToUtf8(title)) {}
+    ~CupsPrintJob() override {
+        if (!ended_) {
+            AbortDoc();
+        }
+    }
+    CupsPrintJob(const CupsPrintJob&) = delete;
+    CupsPrintJob& operator=(const CupsPrintJob&) = delete;
+
+    bool Begin(const QPrinterInfo& info, std::u16string_view outputFile) {
+        // The resolution and printable area of the queue itself, as GetPageGeometry gives them.
+        QPrinter native(info, QPrinter::HighResolution);
+        SetPortraitSheet(native, info, devMode_);
+        const QPageLayout portrait = native.pageLayout();
+        const int resolution = native.resolution();
+        const QRect full = portrait.fullRectPixels(resolution);
+        const QRect paint = portrait.paintRectPixels(resolution);
+        if (devMode_.orientation == kHostPrintLandscape) {
+            // As GetPageGeometry: the portrait's bottom margin is the landscape's left one.
+            origin_ = QPoint(full.height() - (paint.top() + paint.height()), paint.left());
+        } else {
+            origin_ = paint.topLeft();
+        }
+        QString path;
+        if (!outputFile.empty()) {
+            path = HostToQString(outputFile);
+            toServer_ = false;
+        } else {
+            temp_.setFileTemplate(QDir::tempPath() + QStringLiteral("/orvprintXXXXXX.pdf"));
+            if (!temp_.open()) {
+                return false;
+            }
+            path = temp_.fileName();
+            temp_.close();
+        }
+        path_ = path;
+        printer_.emplace(QPrinter::HighResolution);
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(path);
+        printer_->setResolution(resolution);
+        printer_->setDocName(QString::fromStdString(title_));
+        printer_->setFullPage(true);
+        QPageLayout layout(portrait.pageSize(), QPageLayout::Portrait, QMarginsF());
+        layout.setOrientation(devMode_.orientation == kHostPrintLandscape ? QPageLayout::Landscape
+                                                                          : QPageLayout::Portrait);
+        if (!printer_->setPageLayout(layout)) {
+            return false;
+        }
+        return true;
+    }
+
+    HostCanvas* StartPage() override {
+        if (ended_ || canvas_ != nullptr) {
+            return nullptr;
+        }
+        if (!painter_.isActive()) {
+            if (!painter_.begin(&*printer_)) {
+                return nullptr;
+            }
+        } else if (!printer_->newPage()) {
+            return nullptr;
+        }
+        painter_.save();
+        painter_.translate(origin_);
+        canvas_ = HostCanvas::OverPainter(painter_);
+        return canvas_.get();
+    }
+
+    bool EndPage() override {
+        if (canvas_ == nullptr) {
+            return false;
+        }
+        canvas_.reset();
+        painter_.restore();
+        return true;
+    }
+
+    bool EndDoc() override {
+        if (ended_) {
+            return false;
+        }
+        canvas_.reset();
+        ended_ = true;
+        if (!painter_.isActive() || !painter_.end()) {
+            Drop();
+            return false;
+        }
+        if (!toServer_) {
+            return true;  // the caller's file stays
+        }
+        CupsOptions options;
+        AddCopies(options, devMode_);
+        const QByteArray file = QFile::encodeName(path_);
+        const int job = cupsPrintFile(queue_.c_str(), file.constData(), title_.c_str(),
+                                      options.count, options.options);
+        Drop();
+        return job > 0;
+    }
+
+    void AbortDoc() override {
+        canvas_.reset();
+        ended_ = true;
+        if (painter_.isActive()) {
+            (void)printer_->abort();
+            (void)painter_.end();
+        }
+        Drop();
+    }
+
+  private:
+    // The document's file goes: the temporary one after it was sent, an output file unfinished.
+    void Drop() {
+        if (!path_.isEmpty()) {
+            QFile::remove(path_);
+        }
+    }
+
+    std::string queue_;
+    HostPrintDevMode devMode_;
+    std::string title_;
+    bool toServer_ = true;
+    bool ended_ = false;
+    QTemporaryFile temp_;
+    QString path_;
+    QPoint origin_;
+    std::optional<QPrinter> printer_;
+    QPainter painter_;
+    std::unique_ptr<HostCanvas> canvas_;
+};
 
 }  // namespace
 
@@ -186,19 +381,17 @@ bool HostPrintSpoolerCups::GetPapers(std::u16string_view name, const HostPrintDe
 
 bool HostPrintSpoolerCups::GetMediaTypes(std::u16string_view name, const HostPrintDevMode&,
                                          std::vector<HostPrintMediaType>& mediaTypes) {
-    const CupsDest dest = GetDest(name);
-    if (dest == nullptr) {
+    const CupsDestWithInfo queue = GetDestWithInfo(name);
+    if (!queue) {
         return false;
     }
-    const CupsDestInfo info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
-    if (info == nullptr) {
-        return false;
-    }
+    cups_dest_t* dest = queue.dest.get();
+    cups_dinfo_t* info = queue.info.get();
     mediaTypes.clear();
-    const MediaTypeKeywords keywords = ReadMediaTypeKeywords(dest.get(), info.get());
+    const MediaTypeKeywords keywords = ReadMediaTypeKeywords(dest, info);
     for (size_t i = 0; i < keywords.supported.size(); ++i) {
-        const char* shown = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest.get(), info.get(),
-                                                  "media-type", keywords.supported[i].c_str());
+        const char* shown = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest, info, "media-type",
+                                                  keywords.supported[i].c_str());
         mediaTypes.push_back({kHostPrintFirstUserMediaTypeId + static_cast<uint32_t>(i),
                               FromUtf8(shown != nullptr ? shown : keywords.supported[i].c_str())});
     }
@@ -212,19 +405,8 @@ bool HostPrintSpoolerCups::GetPageGeometry(std::u16string_view name,
     if (info.isNull()) {
         return false;
     }
-    // The portrait sheet with the device's least margins (the printable area); the margins
-    // that the previous size left are not kept.
     QPrinter printer(info, QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    const QList<QPageSize> sizes = info.supportedPageSizes();
-    for (int i = 0; i < sizes.size(); ++i) {
-        if (PaperIdAt(sizes, i) == devMode.paperSize) {
-            printer.setPageSize(sizes[i]);
-            break;
-        }
-    }
-    const QPageLayout sized = printer.pageLayout();
-    printer.setPageMargins(sized.minimumMargins(), sized.units());
+    SetPortraitSheet(printer, info, devMode);
     const QPageLayout layout = printer.pageLayout();
     const int resolution = printer.resolution();
     const QRect full = layout.fullRectPixels(resolution);
@@ -267,4 +449,67 @@ int HostPrintSpoolerCups::ShowPrinterProperties(HostWindow* parent, std::u16stri
     }
     HostPrinterPropertiesDialog dialog(name, std::move(papers), std::move(mediaTypes), devMode);
     return static_cast<int>(dialog.DoModal(parent));
+}
+
+std::unique_ptr<IHostPrintJob> HostPrintSpoolerCups::BeginJob(std::u16string_view name,
+                                                              const HostPrintDevMode& devMode,
+                                                              std::u16string_view documentName,
+                                                              std::u16string_view outputFile) {
+    const QPrinterInfo info = InfoOf(name);
+    if (info.isNull()) {
+        return nullptr;
+    }
+    auto job = std::make_unique<CupsPrintJob>(ToUtf8(name), devMode, documentName);
+    if (!job->Begin(info, outputFile)) {
+        return nullptr;
+    }
+    return job;
+}
+
+bool HostPrintSpoolerCups::SupportsDocumentFormat(std::u16string_view name,
+                                                  std::string_view mimeType) {
+    const CupsDestWithInfo queue = GetDestWithInfo(name);
+    const std::string type(mimeType);
+    return queue && cupsCheckDestSupported(CUPS_HTTP_DEFAULT, queue.dest.get(), queue.info.get(),
+                                           "document-format", type.c_str()) != 0;
+}
+
+bool HostPrintSpoolerCups::SubmitFile(std::u16string_view name, const HostPrintDevMode& devMode,
+                                      const std::string& path, std::string_view mimeType,
+                                      std::u16string_view documentName, HostPrintScaling scaling) {
+    QFile file(QFile::decodeName(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const CupsDestWithInfo queue = GetDestWithInfo(name);
+    if (!queue || bytes.isEmpty()) {
+        return false;
+    }
+    cups_dest_t* dest = queue.dest.get();
+    cups_dinfo_t* info = queue.info.get();
+    CupsOptions options;
+    AddRecordOptions(options, devMode);
+    options.Add("print-scaling", scaling == HostPrintScaling::kFill ? "fill" : "fit");
+    const std::string title = ToUtf8(documentName);
+    int job = 0;
+    if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info, &job, title.c_str(), options.count,
+                          options.options) != IPP_STATUS_OK) {
+        return false;
+    }
+    const std::string format(mimeType);
+    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, job, title.c_str(), format.c_str(),
+                              options.count, options.options, 1) != HTTP_STATUS_CONTINUE) {
+        (void)cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, job);
+        return false;
+    }
+    const bool written =
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(),
+                             static_cast<size_t>(bytes.size())) == HTTP_STATUS_CONTINUE;
+    const bool finished = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info) == IPP_STATUS_OK;
+    if (!written || !finished) {
+        (void)cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, job);
+        return false;
+    }
+    return true;
 }

@@ -164,6 +164,11 @@ void HostCanvas::IntersectClip(const XpRect& rect) {
     }
 }
 
+void HostCanvas::RemoveClip() {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    impl_->painter->setClipping(false);
+}
+
 void HostCanvas::ExcludeClip(const XpRect& rect) {
     XP_DCHECK_ON_THREAD(impl_->thread);
     QPainter& p = *impl_->painter;
@@ -428,6 +433,20 @@ void HostCanvas::DrawPixmap(XpPoint to, const XpPixmapBase& source, const XpRect
     p.setOpacity(previous * opacity / 255.0);
     p.drawImage(QPoint(to.x, to.y), image, ToQRect(sourceRect));
     p.setOpacity(previous);
+}
+
+void HostCanvas::StretchPixmap(const XpRect& to, const XpPixmapBase& source,
+                               const XpRect& sourceRect, bool smooth) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    const QImage image = HostPixmapConstImage(source);
+    if (image.isNull() || sourceRect.IsEmpty() || to.IsEmpty()) {
+        return;
+    }
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    p.drawImage(ToQRect(to), image, ToQRect(sourceRect));
+    p.restore();
 }
 
 XpPoint HostCanvas::MeasureText(std::u16string_view text) const {
