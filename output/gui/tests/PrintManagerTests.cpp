@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "browser/core/BbContents.h"
+#include "browser/core/BbFileIo.h"
 #include "framework/XfNotification.h"
 #include "framework/XfView.h"
 #include "host/print/HostPrintSpoolerCups.h"
@@ -30,6 +32,7 @@
 #include "imaging/XpPixmap.h"
 #include "output/FfViewPrintPreview.h"
 #include "output/XpPrinter.h"
+#include "output/XpPrinterKivo.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpFileTypeCodes.h"
 #include "platform/XpPath.h"
@@ -121,10 +124,15 @@ class JobRecorder final : public XfView {
     std::vector<Entry> entries_;
 };
 
+// The record of a picture with its shooting date, as the browser registers it.
 XpSharedPtr<BbContents> Content(const std::string& path) {
     const XpStringT wide = XpFromUtf8(path);
     auto contents = XpMakeShared<BbContentsItem>(XpPathGetFileName(wide), nullptr, wide);
     contents->SetFileTypeAt(kXpFileTypeJpegPicture, 0);
+    if (std::filesystem::exists(path)) {
+        BbFileIo io;
+        contents->SetFromTiffTags(io.ReadTiffTagsFromPath(wide));
+    }
     return contents;
 }
 
@@ -171,6 +179,22 @@ bool KeptAny(const std::string& title) {
                        [&](const std::string& name) { return name.ends_with(suffix); });
 }
 
+// The private server's queues as the maker's printers: their driver names the test extension in
+// the program folder, whose settings live in the record's private tail (EXIF print in byte 3).
+class MakersCupsSpooler final : public HostPrintSpoolerCups {
+  public:
+    std::string GetDriverExtensionPath(std::u16string_view) override {
+        return std::string(std::getenv("ORV_PROGRAM_DIR")) + "/OrvFakePrinterExtensionFull.so";
+    }
+    bool GetDefaultDevMode(std::u16string_view name, HostPrintDevMode& devMode) override {
+        if (!HostPrintSpoolerCups::GetDefaultDevMode(name, devMode)) {
+            return false;
+        }
+        devMode.driverPrivate = {kPaperA4 & 0xFF, 0, 0, 0, 0, 0, 0, 0};
+        return true;
+    }
+};
+
 class PrintManagerTest : public uitest::DialogTest {
   protected:
     void SetUp() override {
@@ -196,6 +220,17 @@ class PrintManagerTest : public uitest::DialogTest {
                              Quote(path) + " && echo ok"),
                   "ok");
         return path;
+    }
+
+    // The queue "Test" as the maker's printer with EXIF printing on.
+    void UseMakersPrinter() {
+        ASSERT_TRUE(app_.CopyProgramFile("OrvFakePrinterExtensionFull.so"));
+        printer_ = std::make_unique<XpPrinterKivo>(makersSpooler_, XpStringT(u"Test"));
+        ASSERT_TRUE(printer_->Open());
+        ASSERT_TRUE(printer_->SupportsExifPrint());
+        printer_->GetDevMode()->paperSize = kPaperA4;
+        printer_->SetExifPrint(true);
+        ASSERT_TRUE(printer_->GetExifPrint());
     }
 
     // The pages printed as the print preview dialog prints them; the recorder of the job.
@@ -239,6 +274,7 @@ class PrintManagerTest : public uitest::DialogTest {
     }
 
     HostPrintSpoolerCups spooler_;
+    MakersCupsSpooler makersSpooler_;
     std::unique_ptr<XpPrinter> printer_;
     OrvTempFolder folder_{"orv-print"};
 };
@@ -246,6 +282,13 @@ class PrintManagerTest : public uitest::DialogTest {
 // "WxH+X+Y" of the part of the page that is not white.
 std::string Trimmed(const std::string& png) {
     return OrvRunTool("convert " + Quote(png) + " -fuzz 10% -trim -format '%wx%h%O' info:");
+}
+
+// "WxH+X+Y" of the pixels in the date stamp's orange-red.
+std::string StampBox(const std::string& png) {
+    return OrvRunTool("convert " + Quote(png) +
+                      " -fuzz 12% -fill white +opaque 'rgb(255,57,38)' -trim -format '%wx%h%O' "
+                      "info:");
 }
 
 // The colour of a pixel as ImageMagick reads it: "r,g,b".
@@ -343,15 +386,17 @@ TEST_F(PrintManagerTest, PicturesAreFittedFilledAndTurnedOntoThePage) {
     {
         SCOPED_TRACE("portrait picture on landscape paper, and a square one");
         printer_->SetOrientation(kHostPrintLandscape);
-        // Blue in the top-left eighth, the rest red.
+        // Blue in the top-left eighth, the rest gray; with the date stamp.
         const std::string portrait =
-            Picture("tall.jpg", "-size 300x400 xc:red -fill blue -draw 'rectangle 0,0 37,49'");
+            Picture("tall.jpg",
+                    "-size 300x400 xc:gray -fill blue -draw 'rectangle 0,0 37,49' -type TrueColor");
         const std::string square =
-            Picture("square.jpg", "-size 300x300 xc:red -fill blue -draw 'rectangle 0,0 37,37'");
+            Picture("square.jpg",
+                    "-size 300x300 xc:gray -fill blue -draw 'rectangle 0,0 37,37' -type TrueColor");
         for (const auto& [path, markerBottomLeft] :
              {std::pair{portrait, true}, std::pair{square, false}}) {
             const std::set<std::string> before = Kept();
-            (void)Print({path}, false);
+            (void)Print({path}, false, true);
             const std::string png =
                 Render(NewKept(before, std::filesystem::path(path).filename().string()));
             int w = 0, h = 0, x = 0, y = 0;
@@ -360,12 +405,85 @@ TEST_F(PrintManagerTest, PicturesAreFittedFilledAndTurnedOntoThePage) {
             const std::string bottomLeft = PixelAt(png, x + 5, y + h - 6);
             EXPECT_EQ(IsBlue(bottomLeft), markerBottomLeft) << path << " " << bottomLeft;
             EXPECT_EQ(IsBlue(topLeft), !markerBottomLeft) << path << " " << topLeft;
+            // The stamp's box: in the picture's own lower-right corner, which the turn took to
+            // the top right, and standing (reading upwards) on the turned picture.
+            int sw = 0, sh = 0, sx = 0, sy = 0;
+            ASSERT_EQ(std::sscanf(StampBox(png).c_str(), "%dx%d+%d+%d", &sw, &sh, &sx, &sy), 4);
             if (markerBottomLeft) {
                 EXPECT_GT(w, h);  // turned: the picture lies on its side
+                EXPECT_GT(sh, sw);
+                EXPECT_GT(sx, x + w / 2);
+                EXPECT_LT(sy + sh, y + h / 2);
             } else {
                 EXPECT_NEAR(w, h, 2);
+                EXPECT_GT(sw, sh);
+                EXPECT_GT(sx, x + w / 2);
+                EXPECT_GT(sy, y + h / 2);
             }
         }
+    }
+}
+
+TEST_F(PrintManagerTest, ExifPrintingHandsTheFileOnUnchangedOrFallsBackToAPdfJob) {
+    UseMakersPrinter();
+    const std::string photo = Picture("photo.jpg", "-size 400x300 gradient:red-blue");
+    {
+        SCOPED_TRACE("unchanged, filling the page, landscape for a landscape picture");
+        ASSERT_EQ(printer_->GetOrientation(), kHostPrintPortrait);
+        const std::set<std::string> before = Kept();
+        const XpSharedPtr<JobRecorder> recorder = Print({photo}, true);
+        EXPECT_EQ(recorder->Sequence(), "0% 100% 40017 40019");
+        const std::string kept = NewKept(before, "photo.jpg", ".jpg");
+        ASSERT_FALSE(kept.empty());
+        const std::string copy = OrvCupsKeepFolder() + "/" + kept;
+        EXPECT_EQ(OrvRunTool("sha256sum < " + Quote(copy)),
+                  OrvRunTool("sha256sum < " + Quote(photo)));
+        const std::string options =
+            OrvRunTool("cat " + Quote(copy.substr(0, copy.size() - 4) + ".options"));
+        EXPECT_NE(options.find("print-scaling=fill"), std::string::npos) << options;
+        EXPECT_NE(options.find("orientation-requested=4"), std::string::npos) << options;
+        // The printer is portrait again after the job.
+        EXPECT_EQ(printer_->GetOrientation(), kHostPrintPortrait);
+    }
+    {
+        SCOPED_TRACE("fitted");
+        const std::set<std::string> before = Kept();
+        (void)Print({photo}, false);
+        const std::string kept = NewKept(before, "photo.jpg", ".jpg");
+        ASSERT_FALSE(kept.empty());
+        const std::string options =
+            OrvRunTool("cat " + Quote(OrvCupsKeepFolder() + "/" + kept.substr(0, kept.size() - 4) +
+                                      ".options"));
+        EXPECT_NE(options.find("print-scaling=fit"), std::string::npos) << options;
+    }
+    {
+        SCOPED_TRACE("an EXIF version the printer does not read");
+        const std::string old = Picture("old.jpg", "-size 400x300 xc:red");
+        ASSERT_EQ(OrvRunTool("exiftool -q -overwrite_original -ExifVersion=0110 " + Quote(old) +
+                             " && exiftool -s3 -ExifVersion " + Quote(old)),
+                  "0110");
+        const std::set<std::string> before = Kept();
+        const XpSharedPtr<JobRecorder> recorder = Print({old}, false);
+        EXPECT_EQ(recorder->Sequence(), "0% 100% 40017 40019");
+        const std::string kept = NewKept(before, "old.jpg");
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(OrvRunTool("pdfinfo " + Quote(OrvCupsKeepFolder() + "/" + kept) +
+                             " | sed -n 's/^Pages: *//p'"),
+                  "1");
+        // EXIF printing was off for that job only.
+        EXPECT_TRUE(printer_->GetExifPrint());
+    }
+    {
+        SCOPED_TRACE("with the date stamp");
+        const std::string gray = Picture("stamped.jpg", "-size 400x300 xc:gray");
+        const std::set<std::string> before = Kept();
+        (void)Print({gray}, false, true);
+        const std::string png = Render(NewKept(before, "stamped.jpg"));
+        // Some pixels in the stamp's orange-red, and none in the picture without it.
+        EXPECT_NE(OrvRunTool("convert " + Quote(png) +
+                             " -fuzz 12% -fill black +opaque 'rgb(255,57,38)' -fill white "
+                             "-opaque 'rgb(255,57,38)' -format '%[fx:mean>0]' info:"),
+                  "0");
     }
 }
 
