@@ -24,11 +24,13 @@
 
 #include "browser/core/BbContents.h"
 #include "browser/core/BbFileIo.h"
+#include "browser/core/BbPictureReaderImageIo.h"
 #include "framework/XfNotification.h"
 #include "framework/XfView.h"
 #include "host/print/HostPrintSpoolerCups.h"
 #include "host/print/testing/HostPrintSpoolerFake.h"
 #include "host/qtdraw/HostCanvas.h"
+#include "imaging/XpImageIoFactory.h"
 #include "imaging/XpPixmap.h"
 #include "output/FfViewPrintPreview.h"
 #include "output/XpPrinter.h"
@@ -122,6 +124,35 @@ class JobRecorder final : public XfView {
   private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
+};
+
+// The JPEG reader of a page source that notes each full decode and, at the first, asks the
+// print manager to cancel, as the progress dialog's Cancel does while page 1 is drawn.
+class CancellingReader final : public BbPictureReaderImageIo {
+  public:
+    struct Shared {
+        std::mutex mutex;
+        std::vector<std::string> paths;
+        PrintManager* manager = nullptr;
+    };
+    explicit CancellingReader(std::shared_ptr<Shared> shared)
+        : BbPictureReaderImageIo(XpImageIoCreateForType(kXpFileTypeJpegPicture), true),
+          shared_(std::move(shared)) {}
+
+    XpSharedPtr<XpPixmapBase> ReadReducedPixmapFromPath(const XpStringT& path, int reduction,
+                                                        bool convertToSrgb) override {
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            shared_->paths.push_back(XpToUtf8(path));
+            if (shared_->paths.size() == 1 && shared_->manager != nullptr) {
+                shared_->manager->RequestCancel();
+            }
+        }
+        return BbPictureReaderImageIo::ReadReducedPixmapFromPath(path, reduction, convertToSrgb);
+    }
+
+  private:
+    std::shared_ptr<Shared> shared_;
 };
 
 // The record of a picture with its shooting date, as the browser registers it.
@@ -424,6 +455,74 @@ TEST_F(PrintManagerTest, PicturesAreFittedFilledAndTurnedOntoThePage) {
     }
 }
 
+TEST_F(PrintManagerTest, PagesAreMatchedToThePrintersProfileOrComeAsSrgb) {
+    // Three flat Adobe RGB patches side by side; the page turns them a quarter clockwise, so
+    // the kept page image shows them from top to bottom.
+    const int patches[][3] = {{200, 40, 30}, {30, 180, 60}, {40, 60, 200}};
+    std::string make;
+    for (const auto& p : patches) {
+        make += "-size 64x64 xc:'rgb(" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," +
+                std::to_string(p[2]) + ")' ";
+    }
+    const std::string adobe = Picture("adobe.jpg", make + "+append -type TrueColor");
+    ASSERT_EQ(OrvRunTool("exiftool -q -overwrite_original -ColorSpace#=65535 -InteropIndex=R03 " +
+                         Quote(adobe) + " && echo ok"),
+              "ok");
+    const std::string program = app_.ProgramFolder() + "/";
+    // The printer's profile, where the spooler looks for it: one of Debian's (colord's).
+    const std::string profile = app_.DataFolder() + "/icc/Test.icc";
+    std::filesystem::create_directories(app_.DataFolder() + "/icc");
+    std::filesystem::copy_file("/usr/share/color/icc/colord/ProPhotoRGB.icc", profile);
+    const struct {
+        const char* trace;
+        bool matched;
+        std::string target;  // the profile transicc converts to
+        int tolerance;
+    } cases[] = {
+        {"matched to the printer", true, profile, 3},
+        {"no matching: sRGB", false, program + "Kivo_sRGB.icc", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trace);
+        if (!c.matched) {
+            std::filesystem::remove(profile);
+        }
+        printer_ = std::make_unique<XpPrinter>(spooler_, XpStringT(u"Test"));
+        ASSERT_TRUE(printer_->Open());
+        printer_->GetDevMode()->paperSize = kPaperA4;
+        ASSERT_EQ(printer_->IsSystemIcm(), c.matched);
+        const std::set<std::string> before = Kept();
+        (void)Print({adobe}, false);
+        const std::string kept = NewKept(before, "adobe.jpg");
+        ASSERT_FALSE(kept.empty());
+        const std::string images = folder_.Path(c.matched ? "matched" : "plain");
+        ASSERT_EQ(OrvRunTool("pdfimages -png " + Quote(OrvCupsKeepFolder() + "/" + kept) + " " +
+                             Quote(images) + " && ls " + Quote(folder_.Path()) + " | grep -c " +
+                             (c.matched ? "'^matched-'" : "'^plain-'")),
+                  "1");
+        const std::string png = images + "-000.png";
+        ASSERT_EQ(OrvRunTool("identify -format '%wx%h' " + Quote(png)), "64x192");
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            std::istringstream expected(
+                OrvRunTool("echo " + std::to_string(patches[i][0]) + " " +
+                           std::to_string(patches[i][1]) + " " + std::to_string(patches[i][2]) +
+                           " | transicc -n -t 0 -i " + Quote(program + "Kivo_AdobeRGB_1998.icc") +
+                           " -o " + Quote(c.target) + " 2>/dev/null | tail -1"));
+            double want[3] = {};
+            expected >> want[0] >> want[1] >> want[2];
+            ASSERT_FALSE(expected.fail());
+            int got[3] = {};
+            ASSERT_EQ(std::sscanf(PixelAt(png, 32, 32 + 64 * i).c_str(), "%d,%d,%d", &got[0],
+                                  &got[1], &got[2]),
+                      3);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(got[k], want[k], c.tolerance) << "channel " << k;
+            }
+        }
+    }
+}
+
 TEST_F(PrintManagerTest, ExifPrintingHandsTheFileOnUnchangedOrFallsBackToAPdfJob) {
     UseMakersPrinter();
     const std::string photo = Picture("photo.jpg", "-size 400x300 gradient:red-blue");
@@ -485,6 +584,51 @@ TEST_F(PrintManagerTest, ExifPrintingHandsTheFileOnUnchangedOrFallsBackToAPdfJob
                              "-opaque 'rgb(255,57,38)' -format '%[fx:mean>0]' info:"),
                   "0");
     }
+}
+
+TEST_F(PrintManagerTest, ACancelDuringTheFirstPageSendsNothingAndDecodesNoMore) {
+    std::vector<std::string> paths;
+    BbContentsVector pages;
+    for (const char* name : {"stop_1.jpg", "stop_2.jpg", "stop_3.jpg"}) {
+        paths.push_back(Picture(name, "-size 320x240 xc:red"));
+        pages.push_back(Content(paths.back()));
+    }
+    auto shared = std::make_shared<CancellingReader::Shared>();
+    BbFileIoServices services = BbFileIoDefaultServices();
+    auto make = services.createReader;
+    services.createReader = [make, shared](BbReaderSlot slot) -> std::unique_ptr<IBbPictureReader> {
+        if (slot != BbReaderSlot::kJpeg) {
+            return make(slot);
+        }
+        return std::make_unique<CancellingReader>(shared);
+    };
+    const XpSharedPtr<FfViewPrintPreview> preview =
+        XfMakeSharedView<FfViewPrintPreview>(std::move(services));
+    preview->SetContents(pages);
+    auto recorder = XfMakeSharedView<JobRecorder>();
+    PrintManager manager;
+    shared->manager = &manager;
+    manager.SetPrinter(printer_.get());
+    manager.SetPageSource(preview.get());
+    manager.SetDocumentName(preview->GetDocumentName());
+    driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+    manager.PrintWithProgress(*preview);
+    (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+    ASSERT_TRUE(OrvWaitUntil(
+        [&] {
+            const auto entries = recorder->Entries();
+            return !entries.empty() && entries.back().id == kFfNotifyPrintEnd;
+        },
+        "the end of the job"));
+    // A user's cancel says nothing more than 40018.
+    EXPECT_EQ(recorder->Sequence(), "0% 40018 40019");
+    EXPECT_EQ(recorder->Prompts(), "");
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        EXPECT_EQ(shared->paths, std::vector<std::string>{paths[0]});
+    }
+    EXPECT_EQ(OrvRunTool("lpstat -W all -o -l | grep -c stop_1 || true"), "0");
+    EXPECT_FALSE(KeptAny("stop_1.jpg-stop_3.jpg"));
 }
 
 TEST_F(PrintManagerTest, ACancelBeforeTheFirstPageSendsNothing) {
