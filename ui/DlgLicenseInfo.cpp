@@ -15,8 +15,7 @@ constexpr int kAboveOk = 20;
 constexpr int kOkBottom = 10;
 
 XpStringT LicenseFolder() {
-    return XpPathCombine(
-        XpPathGetDirectory(XpGetSpecialFolderPath(kXpSpecialFolderProgramFile, false)), u"license");
+    return XpPathCombine(XpGetSpecialFolderPath(kXpSpecialFolderProgram, false), u"license");
 }
 
 }  // namespace

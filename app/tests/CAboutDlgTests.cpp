@@ -14,12 +14,12 @@
 
 #include "app/GridListCtrl.h"
 #include "app/TrevaneWinApp.h"
-#include "app/tests/AppMachineHive.h"
 #include "framework/XfStringsManager.h"
 #include "host/qtdraw/HostFont.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "testing/OrvMachineHive.h"
 #include "ui/tests/UiTestSupport.h"
 
 namespace {
@@ -34,7 +34,7 @@ class CAboutDlgTest : public uitest::DialogTest {
   protected:
     void SetUp() override {
         uitest::DialogTest::SetUp();
-        hive_ = std::make_unique<AppMachineHive>(app_.MachineHive());
+        hive_ = std::make_unique<OrvMachineHive>(app_.MachineHive());
     }
     std::string Key(const std::string& relative) const {
         return std::string(kRoot) + "\\" + relative;
@@ -59,7 +59,7 @@ class CAboutDlgTest : public uitest::DialogTest {
         hive_->String(versionKey, "ModuleID", id);
     }
 
-    std::unique_ptr<AppMachineHive> hive_;
+    std::unique_ptr<OrvMachineHive> hive_;
 };
 
 TEST_F(CAboutDlgTest, ProgramsAndModulesAreListedByTheirIdsNumbersWithTheirVersions) {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/tests/AppMachineHive.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvMachineHive.h"
 #include "testing/OrvShell.h"
 
 namespace {
@@ -84,7 +84,7 @@ TEST_F(LicenseNoticeTextTest, ShownNoticesBecomeRowsOfTheirKindAndTheDiscEngineA
     Notice(folder, "DolbyAC3", "Dolby notice", "", 3);
     Notice(folder, "SonicSolutions", "Disc notice", "", 4);
     Notice(folder, "zlib", "never shown", "", 0);
-    AppMachineHive hive(app_.MachineHive());
+    OrvMachineHive hive(app_.MachineHive());
     hive.String("Software\\Kivo Corporation\\Orvanta\\Browser\\LicenseXML", "Notices", folder);
 
     XpStringT page;

@@ -14,9 +14,9 @@
 #include "host/registry/HostRegistryStore.h"
 #include "testing/OrvShell.h"
 
-class AppMachineHive {
+class OrvMachineHive {
   public:
-    explicit AppMachineHive(std::string file) : file_(std::move(file)) {
+    explicit OrvMachineHive(std::string file) : file_(std::move(file)) {
         std::shared_ptr<HostRegistryStore> store;
         EXPECT_EQ(HostRegistryStore::OpenFile(file_, HostRegistryAccess::kReadWrite, &store),
                   HostRegistryStatus::kOk);
