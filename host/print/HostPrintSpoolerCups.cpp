@@ -3,20 +3,16 @@
 #include <cups/cups.h>
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryFile>
 #include <memory>
-#include <optional>
 
+#include "host/print/HostPrintPdfJobPrivate.h"
 #include "host/print/HostPrinterPropertiesDialog.h"
-#include "host/qtdraw/HostCanvas.h"
 #include "host/ui/HostQt.h"
 #include "platform/XpSpecialFolder.h"
 
@@ -157,149 +153,10 @@ struct CupsOptions {
     }
 };
 
-void AddCopies(CupsOptions& options, const HostPrintDevMode& devMode) {
-    options.Add("copies", std::to_string(devMode.copies > 0 ? devMode.copies : 1));
-}
-
 void AddRecordOptions(CupsOptions& options, const HostPrintDevMode& devMode) {
-    AddCopies(options, devMode);
+    options.Add("copies", std::to_string(devMode.copies > 0 ? devMode.copies : 1));
     options.Add("orientation-requested", devMode.orientation == kHostPrintLandscape ? "4" : "3");
 }
-
-// A job drawn by Qt into a PDF file of the queue's page: a private temporary file that goes
-// to the server at EndDoc, or the caller's output file.
-class CupsPrintJob final : public IHostPrintJob {
-  public:
-    CupsPrintJob(std::string queue, const HostPrintDevMode& devMode, std::u16string_view title)
-        : queue_(std::move(queue)), devMode_(devMode), title_(ToUtf8(title)) {}
-    ~CupsPrintJob() override {
-        if (!ended_) {
-            AbortDoc();
-        }
-    }
-    CupsPrintJob(const CupsPrintJob&) = delete;
-    CupsPrintJob& operator=(const CupsPrintJob&) = delete;
-
-    bool Begin(const QPrinterInfo& info, std::u16string_view outputFile) {
-        // The resolution and printable area of the queue itself, as GetPageGeometry gives them.
-        QPrinter native(info, QPrinter::HighResolution);
-        SetPortraitSheet(native, info, devMode_);
-        const QPageLayout portrait = native.pageLayout();
-        const int resolution = native.resolution();
-        const QRect full = portrait.fullRectPixels(resolution);
-        const QRect paint = portrait.paintRectPixels(resolution);
-        if (devMode_.orientation == kHostPrintLandscape) {
-            // As GetPageGeometry: the portrait's bottom margin is the landscape's left one.
-            origin_ = QPoint(full.height() - (paint.top() + paint.height()), paint.left());
-        } else {
-            origin_ = paint.topLeft();
-        }
-        QString path;
-        if (!outputFile.empty()) {
-            path = HostToQString(outputFile);
-            toServer_ = false;
-        } else {
-            temp_.setFileTemplate(QDir::tempPath() + QStringLiteral("/orvprintXXXXXX.pdf"));
-            if (!temp_.open()) {
-                return false;
-            }
-            path = temp_.fileName();
-            temp_.close();
-        }
-        path_ = path;
-        printer_.emplace(QPrinter::HighResolution);
-        printer_->setOutputFormat(QPrinter::PdfFormat);
-        printer_->setOutputFileName(path);
-        printer_->setResolution(resolution);
-        printer_->setDocName(QString::fromStdString(title_));
-        printer_->setFullPage(true);
-        QPageLayout layout(portrait.pageSize(), QPageLayout::Portrait, QMarginsF());
-        layout.setOrientation(devMode_.orientation == kHostPrintLandscape ? QPageLayout::Landscape
-                                                                          : QPageLayout::Portrait);
-        if (!printer_->setPageLayout(layout)) {
-            return false;
-        }
-        return true;
-    }
-
-    HostCanvas* StartPage() override {
-        if (ended_ || canvas_ != nullptr) {
-            return nullptr;
-        }
-        if (!painter_.isActive()) {
-            if (!painter_.begin(&*printer_)) {
-                return nullptr;
-            }
-        } else if (!printer_->newPage()) {
-            return nullptr;
-        }
-        painter_.save();
-        painter_.translate(origin_);
-        canvas_ = HostCanvas::OverPainter(painter_);
-        return canvas_.get();
-    }
-
-    bool EndPage() override {
-        if (canvas_ == nullptr) {
-            return false;
-        }
-        canvas_.reset();
-        painter_.restore();
-        return true;
-    }
-
-    bool EndDoc() override {
-        if (ended_) {
-            return false;
-        }
-        canvas_.reset();
-        ended_ = true;
-        if (!painter_.isActive() || !painter_.end()) {
-            Drop();
-            return false;
-        }
-        if (!toServer_) {
-            return true;  // the caller's file stays
-        }
-        CupsOptions options;
-        AddCopies(options, devMode_);
-        const QByteArray file = QFile::encodeName(path_);
-        const int job = cupsPrintFile(queue_.c_str(), file.constData(), title_.c_str(),
-                                      options.count, options.options);
-        Drop();
-        return job > 0;
-    }
-
-    void AbortDoc() override {
-        canvas_.reset();
-        ended_ = true;
-        if (painter_.isActive()) {
-            (void)printer_->abort();
-            (void)painter_.end();
-        }
-        Drop();
-    }
-
-  private:
-    // The document's file goes: the temporary one after it was sent, an output file unfinished.
-    void Drop() {
-        if (!path_.isEmpty()) {
-            QFile::remove(path_);
-        }
-    }
-
-    std::string queue_;
-    HostPrintDevMode devMode_;
-    std::string title_;
-    bool toServer_ = true;
-    bool ended_ = false;
-    QTemporaryFile temp_;
-    QString path_;
-    QPoint origin_;
-    std::optional<QPrinter> printer_;
-    QPainter painter_;
-    std::unique_ptr<HostCanvas> canvas_;
-};
 
 }  // namespace
 
@@ -459,8 +316,12 @@ std::unique_ptr<IHostPrintJob> HostPrintSpoolerCups::BeginJob(std::u16string_vie
     if (info.isNull()) {
         return nullptr;
     }
-    auto job = std::make_unique<CupsPrintJob>(ToUtf8(name), devMode, documentName);
-    if (!job->Begin(info, outputFile)) {
+    // The resolution and printable area of the queue itself, as GetPageGeometry gives them.
+    QPrinter native(info, QPrinter::HighResolution);
+    SetPortraitSheet(native, info, devMode);
+    auto job = std::make_unique<HostPrintPdfJob>(outputFile.empty() ? ToUtf8(name) : std::string(),
+                                                 devMode, documentName);
+    if (!job->Begin(native.pageLayout(), native.resolution(), outputFile)) {
         return nullptr;
     }
     return job;

@@ -462,7 +462,7 @@ void HostCanvas::DrawPixmap(XpPoint to, const XpPixmapBase& source, const XpRect
 }
 
 void HostCanvas::StretchPixmap(const XpRect& to, const XpPixmapBase& source,
-                               const XpRect& sourceRect, bool smooth) {
+                               const XpRect& sourceRect, bool smooth, int quarterTurns) {
     XP_DCHECK_ON_THREAD(impl_->thread);
     const QImage image = HostPixmapConstImage(source);
     if (image.isNull() || sourceRect.IsEmpty() || to.IsEmpty()) {
@@ -471,7 +471,19 @@ void HostCanvas::StretchPixmap(const XpRect& to, const XpPixmapBase& source,
     QPainter& p = *impl_->painter;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    p.drawImage(ToQRect(to), image, ToQRect(sourceRect));
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    if (turns == 0) {
+        p.drawImage(ToQRect(to), image, ToQRect(sourceRect));
+    } else {
+        // About the target's centre; an odd turn swaps the sides the picture fills.
+        const bool odd = (turns & 1) != 0;
+        const qreal width = odd ? to.GetHeight() : to.GetWidth();
+        const qreal height = odd ? to.GetWidth() : to.GetHeight();
+        p.translate((to.left + to.right) / 2.0, (to.top + to.bottom) / 2.0);
+        p.rotate(90.0 * turns);
+        p.drawImage(QRectF(-width / 2, -height / 2, width, height), image,
+                    QRectF(ToQRect(sourceRect)));
+    }
     p.restore();
 }
 

@@ -117,9 +117,10 @@ class HostCanvas final : public IXpDeviceContext {
     void DrawPixmap(XpPoint to, const XpPixmapBase& source, const XpRect& sourceRect,
                     uint8_t opacity = 255);
     // The rectangle of a 24-bit BGR pixmap stretched into `to` in one drawing, smoothed or by
-    // nearest pixels; a PDF page keeps the source's pixels at their own resolution.
+    // nearest pixels, turned by quarter turns clockwise (1 or 3) on the way, so that `to` takes
+    // the turned picture; a PDF page keeps the source's pixels at their own resolution.
     void StretchPixmap(const XpRect& to, const XpPixmapBase& source, const XpRect& sourceRect,
-                       bool smooth);
+                       bool smooth, int quarterTurns = 0);
 
     // (sum of the advances, ascent + descent) in the selected font.
     XpPoint MeasureText(std::u16string_view text) const;

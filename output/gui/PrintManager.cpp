@@ -17,7 +17,6 @@
 #include "imaging/XpIccTransform.h"
 #include "imaging/XpImageIoJpeg.h"
 #include "imaging/XpPixmapDraw.h"
-#include "imaging/XpPixmapTransform.h"
 #include "imaging/XpTiffTagManager.h"
 #include "output/DatePrintDrawer.h"
 #include "output/FfViewPrintPreview.h"
@@ -335,32 +334,28 @@ PrintPageResult PrintManager::DrawPage(HostCanvas& canvas, const XpSharedPtr<XpP
     if (cancel_.load()) {
         return kPrintPageCancelled;
     }
-    XpSharedPtr<XpPixmapBase> picture = pixmap;
+    // The turn is the drawing's own (one stretch of the untouched pixels, turned on the way).
     int32_t rotation = kDatePrintRotationNone;
     if (pageLandscape && !pictureLandscape && !pictureSquare) {
-        picture = XpSharedPtr<XpPixmapBase>(XpPixmapRotateLeft(*pixmap).release());
         rotation = kDatePrintRotationCounterClockwise;
     } else if (!pageLandscape && pictureLandscape) {
-        picture = XpSharedPtr<XpPixmapBase>(XpPixmapRotateRight(*pixmap).release());
         rotation = kDatePrintRotationClockwise;
     }
-    if (!picture) {
-        return kPrintPageFailed;
-    }
+    XpSharedPtr<XpPixmapBase> picture = pixmap;
     if (systemIcm_) {
         const XpIccTransform* transform = CreateColorSpace(colorSpace);
         if (transform == nullptr) {
             return kPrintPageFailed;
         }
-        // The page source's picture may be shared: it is converted in a copy of its own.
-        if (picture.get() == pixmap.get()) {
+        // The viewer's picture is shared with the preview: it is converted in a copy.
+        if (source_ == nullptr || source_->IsSinglePicture()) {
             picture = XpSharedPtr<XpPixmapBase>(pixmap->Clone().release());
         }
         if (!picture || !transform->Apply(*picture)) {
             return kPrintPageFailed;
         }
     }
-    const XpRect occupied = DrawImage(canvas, page, picture, true);
+    const XpRect occupied = DrawImage(canvas, page, picture, true, rotation);
     if (datePrint_) {
         DatePrintDrawer drawer(datePrintSettings_);
         drawer.SetRotation(rotation);
@@ -370,20 +365,22 @@ PrintPageResult PrintManager::DrawPage(HostCanvas& canvas, const XpSharedPtr<XpP
 }
 
 XpRect PrintManager::DrawImage(HostCanvas& canvas, const XpRect& target,
-                               const XpSharedPtr<XpPixmapBase>& pixmap, bool printing) {
+                               const XpSharedPtr<XpPixmapBase>& pixmap, bool printing,
+                               int32_t quarterTurns) {
     if (!pixmap) {
         return XpRect();
     }
     canvas.IntersectClip(target);
     const XpRect whole(0, 0, pixmap->GetWidth(), pixmap->GetHeight());
-    XpRect placed = whole;
+    const bool turned = printing && (quarterTurns & 1) != 0;
+    XpRect placed = turned ? XpRect(0, 0, whole.GetHeight(), whole.GetWidth()) : whole;
     if (fill_) {
         placed.FitOutside(target);
     } else {
         placed.FitInside(target);
     }
     if (printing) {
-        StretchPixmap(canvas, placed, whole, *pixmap);
+        StretchPixmap(canvas, placed, whole, *pixmap, quarterTurns);
     } else {
         XpPixmapDrawToDC(canvas, placed.left, placed.top, placed.GetWidth(), placed.GetHeight(),
                          pixmap, 0, 0, whole.GetWidth(), whole.GetHeight(), kXpDrawBoxThenBilinear,
@@ -394,8 +391,8 @@ XpRect PrintManager::DrawImage(HostCanvas& canvas, const XpRect& target,
 }
 
 void PrintManager::StretchPixmap(HostCanvas& canvas, const XpRect& to, const XpRect& from,
-                                 const XpPixmapBase& pixmap) {
-    canvas.StretchPixmap(to, pixmap, from, true);
+                                 const XpPixmapBase& pixmap, int32_t quarterTurns) {
+    canvas.StretchPixmap(to, pixmap, from, true, quarterTurns);
 }
 
 PrintManager::PreviewRects PrintManager::ComputePreviewRects(const XpRect& display,

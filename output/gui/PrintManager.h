@@ -105,19 +105,22 @@ class PrintManager {
     PrintPageResult PrintBitmapPageJob(const XpStringT& documentName, int32_t index);
 
     // ---- drawing ----
-    // Draws a page of the job: the picture turned to the page's orientation (a square counts as
-    // portrait), colour-matched for `colorSpace` when the printer asks for it, fitted or
+    // Draws a page of the job: the picture turned to the page's orientation (a square one is
+    // never turned), colour-matched for `colorSpace` when the printer asks for it, fitted or
     // filling, with the date stamp turned as the picture was.
     PrintPageResult DrawPage(HostCanvas& canvas, const XpSharedPtr<XpPixmapBase>& pixmap,
                              const XpDateTime& date, int32_t colorSpace);
     // Draws the picture into `target` (clipped to it) and gives the rectangle it takes: covering
     // the target with the fill flag, else fitted and centred; printing stretches it in one
-    // drawing, the preview scales it with the project's pixel code (modes 3 and 0).
+    // drawing, turned by the quarter turns (kDatePrintRotationClockwise or
+    // ...CounterClockwise), the preview scales it upright with the project's pixel code (modes
+    // 3 and 0).
     XpRect DrawImage(HostCanvas& canvas, const XpRect& target,
-                     const XpSharedPtr<XpPixmapBase>& pixmap, bool printing);
-    // The whole pixmap stretched into `to` in one drawing.
+                     const XpSharedPtr<XpPixmapBase>& pixmap, bool printing,
+                     int32_t quarterTurns = 0);
+    // The whole pixmap stretched into `to` in one drawing, turned on the way.
     void StretchPixmap(HostCanvas& canvas, const XpRect& to, const XpRect& from,
-                       const XpPixmapBase& pixmap);
+                       const XpPixmapBase& pixmap, int32_t quarterTurns);
     // The preview of a page in the display rectangle: the paper, its printable rectangle, the
     // picture in it with the date stamp, and the background around the paper; the canvas's clip
     // then excludes the whole display rectangle.

@@ -353,7 +353,7 @@ TEST_F(PrintManagerTest, AMissingPageIsLeftOutAndNamedBeforeTheJobCompletes) {
     const std::set<std::string> before = Kept();
     const XpSharedPtr<JobRecorder> recorder = Print(paths, false);
     EXPECT_EQ(recorder->Sequence(), "0% 33% 66% 100% 40017 40019");
-    EXPECT_EQ(recorder->Prompts(), "W");
+    EXPECT_TRUE(OrvWaitUntil([&] { return recorder->Prompts() == "W"; }, "the warning"));
     EXPECT_NE(recorder->Message(kXfKindWarning).find("IMG_0002.JPG"), std::string::npos)
         << recorder->Message(kXfKindWarning);
     EXPECT_EQ(recorder->Message(kXfKindWarning).find("IMG_0001.JPG"), std::string::npos);
@@ -374,7 +374,7 @@ TEST_F(PrintManagerTest, NoPageAtAllReachesNoServerAndEndsInTheJobsError) {
                folder_.Path("GONE_0003.JPG")},
               false);
     EXPECT_EQ(recorder->Sequence(), "0% 33% 66% 40018 40019");
-    EXPECT_EQ(recorder->Prompts(), "E");
+    EXPECT_TRUE(OrvWaitUntil([&] { return recorder->Prompts() == "E"; }, "the error"));
     EXPECT_EQ(recorder->Message(kXfKindError), XpToUtf8(XfGetString(u"Errors/Print/JobFailed")));
     EXPECT_FALSE(recorder->Message(kXfKindError).empty());
     // The server knows no job of that title.
@@ -456,8 +456,8 @@ TEST_F(PrintManagerTest, PicturesAreFittedFilledAndTurnedOntoThePage) {
 }
 
 TEST_F(PrintManagerTest, PagesAreMatchedToThePrintersProfileOrComeAsSrgb) {
-    // Three flat Adobe RGB patches side by side; the page turns them a quarter clockwise, so
-    // the kept page image shows them from top to bottom.
+    // Three flat Adobe RGB patches side by side (the page turns them as it draws them: the kept
+    // page image is the picture's pixels as they are).
     const int patches[][3] = {{200, 40, 30}, {30, 180, 60}, {40, 60, 200}};
     std::string make;
     for (const auto& p : patches) {
@@ -501,7 +501,7 @@ TEST_F(PrintManagerTest, PagesAreMatchedToThePrintersProfileOrComeAsSrgb) {
                              (c.matched ? "'^matched-'" : "'^plain-'")),
                   "1");
         const std::string png = images + "-000.png";
-        ASSERT_EQ(OrvRunTool("identify -format '%wx%h' " + Quote(png)), "64x192");
+        ASSERT_EQ(OrvRunTool("identify -format '%wx%h' " + Quote(png)), "192x64");
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
             std::istringstream expected(
@@ -513,7 +513,7 @@ TEST_F(PrintManagerTest, PagesAreMatchedToThePrintersProfileOrComeAsSrgb) {
             expected >> want[0] >> want[1] >> want[2];
             ASSERT_FALSE(expected.fail());
             int got[3] = {};
-            ASSERT_EQ(std::sscanf(PixelAt(png, 32, 32 + 64 * i).c_str(), "%d,%d,%d", &got[0],
+            ASSERT_EQ(std::sscanf(PixelAt(png, 32 + 64 * i, 32).c_str(), "%d,%d,%d", &got[0],
                                   &got[1], &got[2]),
                       3);
             for (int k = 0; k < 3; ++k) {
@@ -615,10 +615,7 @@ TEST_F(PrintManagerTest, ACancelDuringTheFirstPageSendsNothingAndDecodesNoMore) 
     manager.PrintWithProgress(*preview);
     (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
     ASSERT_TRUE(OrvWaitUntil(
-        [&] {
-            const auto entries = recorder->Entries();
-            return !entries.empty() && entries.back().id == kFfNotifyPrintEnd;
-        },
+        [&] { return recorder->Sequence().ends_with(std::to_string(kFfNotifyPrintEnd)); },
         "the end of the job"));
     // A user's cancel says nothing more than 40018.
     EXPECT_EQ(recorder->Sequence(), "0% 40018 40019");
