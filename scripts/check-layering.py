@@ -12,7 +12,8 @@ Rules:
      host/print (all but its *Private.h), which forward-declare the Qt types they name. The main window (app) reaches Qt only through
      host/ui and includes no Qt header at all; the dialogs of ui/ reach Qt only through host/ui
      too, and output/ only through host/ (their tests may look at grabbed pictures). The viewer's model (viewer/ outside its
-     windows in viewer/ui) includes neither Qt nor host/ui.
+     windows in viewer/ui) includes neither Qt nor host/ui. Of the main window only the program
+     (app/program) includes the viewer's windows.
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
 Prints every violation and exits 1 when there is one.
@@ -97,6 +98,8 @@ def window_system_problem(rel, layer, inc, target):
         return f"only the GUI subsystems include {target}"
     if target == "host/ui" and is_viewer_model(rel):
         return "the viewer's model includes no host/ui (only viewer/ui does)"
+    if layer == "app" and inc.startswith(VIEWER_UI) and not rel.startswith("app/program/"):
+        return "the main window reaches the viewer through its seam (only app/program installs it)"
     if target == "host/qtdraw" and layer not in GUI_SUBSYSTEMS | {"host/qtdraw", BENCH}:
         if layer != "browser/view":
             return "below the GUI only browser/view includes host/qtdraw"

@@ -97,13 +97,8 @@ bool DlgImportImages::OnEraseBackground(HostCanvas& canvas) {
     // The face around the picture; the picture's own pixels are painted once, by OnPaint.
     const HostRect c = GetClientRect();
     const HostRect b = picture_ ? GetPictureRect() : HostRect{c.left, c.top, c.left, c.top};
-    for (const XpRect& r :
-         {XpRect(c.left, c.top, c.right, b.top), XpRect(c.left, b.bottom, c.right, c.bottom),
-          XpRect(c.left, b.top, b.left, b.bottom), XpRect(b.right, b.top, c.right, b.bottom)}) {
-        if (!r.IsEmpty()) {
-            canvas.FillRect(r, HostSysColor::ButtonFace);
-        }
-    }
+    canvas.FillAround(XpRect(c.left, c.top, c.right, c.bottom),
+                      XpRect(b.left, b.top, b.right, b.bottom), HostSysColor::ButtonFace);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "testing/FfTestApplication.h"
 #include "testing/OrvMachineHive.h"
+#include "testing/OrvPlist.h"
 #include "testing/OrvShell.h"
 
 namespace {
@@ -43,13 +44,7 @@ class LicenseNoticeTextTest : public ::testing::Test {
             literal += ", 'LogoFileName': '" + logo + "'";
         }
         literal += "}]}";
-        ASSERT_EQ(OrvRunProgram({"python3", "-c",
-                                 "import ast, plistlib, sys\n"
-                                 "with open(sys.argv[1], 'wb') as f:\n"
-                                 "    plistlib.dump(ast.literal_eval(sys.argv[2]), f)\n",
-                                 folder + "/" + id + ".xml", literal})
-                      .status,
-                  0);
+        ASSERT_TRUE(OrvWritePlist(folder + "/" + id + ".xml", literal));
     }
     // What html.parser finds in the page: a line per row with its cells' colspan and the img src.
     static std::string Rows(const std::string& page) {

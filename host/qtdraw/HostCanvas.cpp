@@ -233,6 +233,19 @@ void HostCanvas::FillRect(const XpRect& rect, HostSysColor color) {
     FillRect(rect, HostSysColors::Get(color));
 }
 
+void HostCanvas::FillAround(const XpRect& rect, const XpRect& hole, HostSysColor color) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    const XpRect& c = rect;
+    const XpRect& b = hole;
+    for (const XpRect& r :
+         {XpRect(c.left, c.top, c.right, b.top), XpRect(c.left, b.bottom, c.right, c.bottom),
+          XpRect(c.left, b.top, b.left, b.bottom), XpRect(b.right, b.top, c.right, b.bottom)}) {
+        if (!r.IsEmpty()) {
+            FillRect(r, color);
+        }
+    }
+}
+
 void HostCanvas::FillPattern(const XpRect& rect, const std::array<uint8_t, 8>& rows,
                              XpPoint brushOrigin) {
     XP_DCHECK_ON_THREAD(impl_->thread);

@@ -27,6 +27,7 @@
 #include "imaging/XpFormatCheckerContent.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvMachineHive.h"
+#include "testing/OrvPlist.h"
 #include "testing/OrvShell.h"
 #include "ui/DlgImportImages.h"
 #include "ui/DlgLicenseInfo.h"
@@ -58,21 +59,9 @@ std::vector<std::string> InstalledTexts(const std::string& table,
 }
 
 // The application with its string tables, the common one too.
-class DlgInformationTest : public HostUiTest {
+class DlgInformationTest : public uitest::DialogTest {
   protected:
-    void SetUp() override {
-        HostUiTest::SetUp();
-        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
-        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
-        ASSERT_NE(app_.Create(), nullptr);
-    }
-    void TearDown() override {
-        app_.Destroy();
-        HostUiTest::TearDown();
-    }
-
-    FfTestApplication app_;
-    HostTestDriver driver_;
+    DlgInformationTest() : DialogTest({"Strings.xml", "CommonStrings.xml"}) {}
 };
 
 TEST_F(DlgInformationTest, TheFileTypesAreTheCommonStringsTextsOfTheSupportedTypesEachOnce) {
@@ -196,13 +185,7 @@ class DlgImportImagesTest : public HostUiTest {
             literal += ", '400': 'pic.bmp'";
         }
         literal += "}";
-        ASSERT_EQ(OrvRunProgram({"python3", "-c",
-                                 "import ast, plistlib, sys\n"
-                                 "with open(sys.argv[1], 'wb') as f:\n"
-                                 "    plistlib.dump(ast.literal_eval(sys.argv[2]), f)\n",
-                                 folder + "/" + key + "Loc.xml", literal})
-                      .status,
-                  0);
+        ASSERT_TRUE(OrvWritePlist(folder + "/" + key + "Loc.xml", literal));
         const std::string base = "Software\\Kivo Corporation\\Orvanta\\Importer\\" + key;
         hive.String(base, "CurrentVersion", "1.0");
         hive.String(base + "\\1.0", "InstalledLocation", folder);
