@@ -535,6 +535,12 @@ void HostEdit::SetInputMethodEnabled(bool enabled) {
     }
 }
 
+void HostEdit::SetFont(const HostFont& font) {
+    if (QWidget* w = OuterWidget()) {
+        w->setFont(HostToQFont(font));
+    }
+}
+
 void HostEdit::EnableFolderCompletion() {
     folderCompletion_ = true;
     if (auto* line = dynamic_cast<HostLineEdit*>(OuterWidget())) {
