@@ -541,6 +541,12 @@ void HostEdit::SetFont(const HostFont& font) {
     }
 }
 
+void HostEdit::SetRightAligned(bool right) {
+    if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
+        line->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+}
+
 void HostEdit::EnableFolderCompletion() {
     folderCompletion_ = true;
     if (auto* line = dynamic_cast<HostLineEdit*>(OuterWidget())) {
