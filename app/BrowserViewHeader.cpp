@@ -139,6 +139,14 @@ XpStringT BrowserViewHeader::GetColumnTitle(int32_t property) {
     if (const auto found = titles_.find(property); found != titles_.end()) {
         return found->second;
     }
+    const XpStringT title = LookUpTitle(property);
+    if (!title.IsEmpty()) {
+        titles_[property] = title;
+    }
+    return title;
+}
+
+XpStringT BrowserViewHeader::LookUpTitle(int32_t property) {
     XpStringT title;
     if (FfApplication* app = FfGetApplication()) {
         if (const XpSharedPtr<XfStringsManager> strings = app->GetMainStrings()) {
@@ -146,9 +154,6 @@ XpStringT BrowserViewHeader::GetColumnTitle(int32_t property) {
             key.Format(u"%s/%d", u"FileBrowser", property);
             title = strings->GetString(key);
         }
-    }
-    if (!title.IsEmpty()) {
-        titles_[property] = title;
     }
     return title;
 }

@@ -61,6 +61,8 @@ class BrowserViewHeader : public HostHeaderCtrl {
     std::vector<FfColumn> GetColumns() const { return columns_; }
     // The empty text for the thumbnail column; else the string table's title (empty when none).
     XpStringT GetColumnTitle(int32_t property);
+    // The string table's title of a property ("FileBrowser/<id>"), the thumbnail column's too.
+    static XpStringT LookUpTitle(int32_t property);
 
     FfSortPair GetViewSort() const;
     // Stores the sort in the configuration and moves the mark to it.

@@ -4,7 +4,6 @@
 
 #include "app/BrowserViewHeader.h"
 #include "framework/FfApplication.h"
-#include "framework/XfStringsManager.h"
 #include "host/ui/HostControls.h"
 #include "host/ui/HostListCtrl.h"
 #include "host/ui/HostMetrics.h"
@@ -19,15 +18,7 @@ FfConfiguration* Configuration() {
 
 // The title of a column property in the chooser (the thumbnail column's too).
 std::u16string ChooserTitle(int32_t property) {
-    XpStringT title;
-    if (FfApplication* app = FfGetApplication()) {
-        if (const XpSharedPtr<XfStringsManager> strings = app->GetMainStrings()) {
-            XpStringT key;
-            key.Format(u"%s/%d", u"FileBrowser", property);
-            title = strings->GetString(key);
-        }
-    }
-    return std::u16string(title.GetView());
+    return std::u16string(BrowserViewHeader::LookUpTitle(property).GetView());
 }
 
 }  // namespace

@@ -60,18 +60,22 @@ class EditControlsTest : public HostUiTest {
         p.rect = {100, 100, 500, 300};
         p.style = HostStyle::kOverlapped;
         ASSERT_TRUE(parent_.Create(p));
-        HostCreateParams o;
-        o.parent = &parent_;
-        o.rect = {10, 150, 110, 174};
-        o.controlId = 99;
-        o.style = HostStyle::kChild | HostStyle::kVisible | HostStyle::kTabStop;
-        ASSERT_TRUE(other_.Create(o));
+        ASSERT_TRUE(MakeChild(other_, {10, 150, 110, 174}, 99));
         driver_.Show(parent_);
     }
     void TearDown() override {
         parent_.Destroy();
         app_.Destroy();
         HostUiTest::TearDown();
+    }
+    // A visible child of the window, reached by Tab.
+    bool MakeChild(HostWindow& child, const HostRect& rect, uint32_t id) {
+        HostCreateParams p;
+        p.parent = &parent_;
+        p.rect = rect;
+        p.controlId = id;
+        p.style = HostStyle::kChild | HostStyle::kVisible | HostStyle::kTabStop;
+        return child.Create(p);
     }
     void Type(HostWindow& edit, const std::string& keys) {
         edit.SetFocus();
@@ -172,12 +176,7 @@ TEST_F(EditControlsTest, AnEmptyFieldTakesTheDefaultAndTheBuddiesFollow) {
     EXPECT_EQ(edit.GetValue(), 25);
 
     LinkSliderCtrl slider;
-    HostCreateParams s;
-    s.parent = &parent_;
-    s.rect = {10, 50, 210, 80};
-    s.controlId = 42;
-    s.style = HostStyle::kChild | HostStyle::kVisible;
-    ASSERT_TRUE(slider.Create(s));
+    ASSERT_TRUE(MakeChild(slider, {10, 50, 210, 80}, 42));
     edit.AttachSliderById(42);
     edit.SetRange(-50, 50);
     EXPECT_EQ(slider.GetRangeMin(), -50);
@@ -190,9 +189,7 @@ TEST_F(EditControlsTest, AnEmptyFieldTakesTheDefaultAndTheBuddiesFollow) {
     NumericEdit spun;
     ASSERT_TRUE(spun.Create({10, 90, 110, 114}, &parent_, 43));
     HostSpinCtrl spin;
-    s.rect = {110, 90, 130, 114};
-    s.controlId = 44;
-    ASSERT_TRUE(spin.Create(s));
+    ASSERT_TRUE(MakeChild(spin, {110, 90, 130, 114}, 44));
     spun.SetRange(0, 10);
     spun.AttachSpinButton(&spin);
     int low = -1;
@@ -208,12 +205,7 @@ TEST_F(EditControlsTest, AnEmptyFieldTakesTheDefaultAndTheBuddiesFollow) {
 
 TEST_F(EditControlsTest, TheInplaceEditCommitsOnEnterAndLeavingAndCancelsOnEscape) {
     InplaceEdit edit;
-    HostCreateParams e;
-    e.parent = &parent_;
-    e.rect = {10, 10, 210, 34};
-    e.controlId = 100;
-    e.style = HostStyle::kChild | HostStyle::kVisible;
-    ASSERT_TRUE(edit.Create(e));
+    ASSERT_TRUE(MakeChild(edit, {10, 10, 210, 34}, 100));
     Type(edit, "ab");
     driver_.Key(edit, HostKey::Escape);
     driver_.Key(edit, HostKey::Return);
@@ -231,12 +223,7 @@ TEST_F(EditControlsTest, TheInplaceEditCommitsOnEnterAndLeavingAndCancelsOnEscap
 TEST_F(EditControlsTest, TheSearchBoxShowsItsClearButtonWhileItHoldsText) {
     BbFilterManagerForContents& filter = *FfGetApplication()->GetContentsFilterManager();
     StringSearchEdit box;
-    HostCreateParams e;
-    e.parent = &parent_;
-    e.rect = {10, 10, 210, 34};
-    e.controlId = 50;
-    e.style = HostStyle::kChild | HostStyle::kVisible | HostStyle::kTabStop;
-    ASSERT_TRUE(box.Create(e));
+    ASSERT_TRUE(MakeChild(box, {10, 10, 210, 34}, 50));
     const auto clearX = [&] {
         return box.ScreenToClient({box.ClearButton().GetWindowRect().left, 0}).x;
     };
@@ -269,12 +256,7 @@ TEST_F(EditControlsTest, TheSearchBoxShowsItsClearButtonWhileItHoldsText) {
 TEST_F(EditControlsTest, TheLastTickedSearchFieldStaysTicked) {
     BbFilterManagerForContents& filter = *FfGetApplication()->GetContentsFilterManager();
     StringSearchEdit box;
-    HostCreateParams e;
-    e.parent = &parent_;
-    e.rect = {10, 10, 210, 34};
-    e.controlId = 50;
-    e.style = HostStyle::kChild | HostStyle::kVisible;
-    ASSERT_TRUE(box.Create(e));
+    ASSERT_TRUE(MakeChild(box, {10, 10, 210, 34}, 50));
     filter.SetPendingSearchPropertyBits(StringSearchEdit::kSearchFileName);
     filter.Commit(false);
     struct Step {
