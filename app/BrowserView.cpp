@@ -1,6 +1,7 @@
 #include "app/BrowserView.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/MainFrameMetrics.h"
 #include "browser/core/BbContents.h"
@@ -299,7 +300,9 @@ void BrowserView::OnMouseUp(HostMouseButton button, const HostMouse& mouse) {
 }
 
 void BrowserView::OnMouseDoubleClick(HostMouseButton button, const HostMouse& mouse) {
-    BaseView::OnMouseDoubleClick(button, WithoutHeader(mouse));
+    // The base's left double click goes on as a press, which leaves out the header itself.
+    BaseView::OnMouseDoubleClick(button,
+                                 button == HostMouseButton::Left ? mouse : WithoutHeader(mouse));
 }
 
 void BrowserView::OnMouseMove(const HostMouse& mouse) {
@@ -372,13 +375,21 @@ std::u16string BrowserView::GroupNamesAt(int y) const {
         return names;
     }
     // The engine's objects stand in coordinates of the view at its current position (its
-    // arranger rectangle's top): the view at the tracked position lies y - top below that.
+    // arranger rectangle's top): the view at the tracked position lies y - top below that. A
+    // group's object is its title bar; the group reaches down to the next group's title.
     XpRect shown = View().GetArrangerRect();
     shown.Offset(-shown.left, y - 2 * shown.top);
-    for (int32_t i = 0; i < layer->GetGroupCount(); ++i) {
+    const int32_t count = layer->GetGroupCount();
+    for (int32_t i = 0; i < count; ++i) {
         const XpSharedPtr<BbUIObjectGroup> group = layer->GetGroup(i);
-        XpRect common;
-        if (group && common.Intersect(group->GetRect(), shown)) {
+        if (!group) {
+            continue;
+        }
+        const XpSharedPtr<BbUIObjectGroup> next =
+            i + 1 < count ? layer->GetGroup(i + 1) : XpSharedPtr<BbUIObjectGroup>();
+        const int32_t top = group->GetRect().top;
+        const int32_t bottom = next ? next->GetRect().top : INT32_MAX;
+        if (top < shown.bottom && bottom > shown.top) {
             if (!names.empty()) {
                 names += u'\n';
             }

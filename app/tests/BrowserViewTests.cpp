@@ -1028,19 +1028,15 @@ TEST_F(BrowserViewTest, DraggingTheThumbShowsTheGroupsInViewBesideTheCursor) {
     EXPECT_EQ(tip.GetWindowRect().top, 300);
     const std::u16string first(Group(0)->GetTitle().GetView());
     const std::u16string second(Group(1)->GetTitle().GetView());
-    // A group counts while its title bar is in view; from another position the tracked one
-    // counts.
-    const int y = Group(1)->GetRect().top - 20;
+    // A group reaches from its title bar to the next one; from another position the tracked
+    // one counts.
+    const int y = Group(1)->GetRect().top;
     pane_->SetScrollPosition({0, 100});
     Settle();
-    scroll(HostScrollCode::ThumbTrack, y);
-    EXPECT_EQ(tip.GetPanelText(), second);
-    // A window tall enough for both title bars names both, in group order.
-    pane_->Move({0, 0, 600, y + 120});
-    pane_->SetScrollPosition({0, 0});
-    Settle();
-    scroll(HostScrollCode::ThumbTrack, 0);
+    scroll(HostScrollCode::ThumbTrack, y - 20);
     EXPECT_EQ(tip.GetPanelText(), first + u"\n" + second);
+    scroll(HostScrollCode::ThumbTrack, y + 10);
+    EXPECT_EQ(tip.GetPanelText(), second);
     scroll(HostScrollCode::EndScroll, 0);
     EXPECT_FALSE(tip.IsVisible());
 }
