@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "browser/core/browsers/BbBrowser.h"
+#include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIView.h"
@@ -16,6 +17,7 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostUiWait.h"
 #include "platform/XpDCheck.h"
+#include "platform/XpSingleLock.h"
 #include "platform/XpThread.h"
 
 namespace {
@@ -54,6 +56,25 @@ int32_t EngineKey(HostKey key) {
         default:
             return -1;
     }
+}
+
+// The object at `address` at or below `root`.
+XpSharedPtr<BbUIObject> FindObject(const XpSharedPtr<BbUIObjectComposite>& root,
+                                   const void* address) {
+    if (!root) {
+        return XpSharedPtr<BbUIObject>();
+    }
+    for (const XpSharedPtr<BbUIObject>& child : root->GetChildVector()) {
+        if (child.get() == address) {
+            return child;
+        }
+        if (const auto composite = XpDynamicPointerCast<BbUIObjectComposite>(child)) {
+            if (XpSharedPtr<BbUIObject> found = FindObject(composite, address)) {
+                return found;
+            }
+        }
+    }
+    return XpSharedPtr<BbUIObject>();
 }
 
 }  // namespace
@@ -95,6 +116,23 @@ BaseView::~BaseView() {
 int BaseView::TickThreadId() const {
     XP_DCHECK(HostUiWait::IsUiThread());
     return tickThread_ ? static_cast<int>(tickThread_->GetThreadId()) : 0;
+}
+
+XpSharedPtr<BbUIObject> BaseView::FindViewObject(const void* address) const {
+    XpSingleLock lock(&view_->GetLock());
+    BbUIStyle* style = view_->GetStyle();
+    if (style == nullptr || address == nullptr) {
+        return XpSharedPtr<BbUIObject>();
+    }
+    const XpSharedPtr<BbUIObjectComposite> layers[] = {style->GetLayer0(), style->GetLayer1(),
+                                                       style->GetLayer2(), style->GetLayer3(),
+                                                       style->GetLayer4()};
+    for (const XpSharedPtr<BbUIObjectComposite>& root : layers) {
+        if (XpSharedPtr<BbUIObject> found = FindObject(root, address)) {
+            return found;
+        }
+    }
+    return XpSharedPtr<BbUIObject>();
 }
 
 bool BaseView::Create(const HostRect& rect, HostWindow* parent, uint32_t id) {

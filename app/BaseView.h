@@ -20,6 +20,7 @@
 #include "ui/UIAdapterForWin.h"
 
 class BbUIExtraInfo;
+class BbUIObject;
 class BbUIView;
 
 class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
@@ -54,6 +55,13 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     bool IsTickThreadRunning() const { return static_cast<bool>(tickThread_); }
     // The system's id of the tick thread; 0 once it is joined.
     int TickThreadId() const;
+    // The tooltips over truncated labels (in place) and over contents that the subclass's
+    // constructor asked for.
+    bool WantsInplaceToolTip() const { return inplaceToolTip_; }
+    bool WantsContentsToolTip() const { return contentsToolTip_; }
+    // The shared pointer of the object at `address` in the view's current style, searched under
+    // the view's lock; empty when the object is no longer in the tree.
+    XpSharedPtr<BbUIObject> FindViewObject(const void* address) const;
 
   protected:
     int OnCreate() override;
@@ -75,6 +83,11 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     virtual bool BeginDrag(const HostMouse& mouse);
 
     void OnTick();
+    // Subclass constructors, before the window is created.
+    void SetToolTipsWanted(bool inplace, bool contents) {
+        inplaceToolTip_ = inplace;
+        contentsToolTip_ = contents;
+    }
     // Stops and joins the tick thread (WM_DESTROY does it too).
     void StopTickThread();
     // The extra arrange information handed to the layout (a subclass's; null here).
@@ -87,6 +100,8 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
 
     XpSharedPtr<BbUIView> view_;
     bool bound_ = true;  // the view's plug reaches this window
+    bool inplaceToolTip_ = false;
+    bool contentsToolTip_ = false;
     HostRect lastViewRect_;
     std::atomic<int> layoutDepth_{0};
     XpThreadHandle tickThread_;

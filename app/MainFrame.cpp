@@ -15,6 +15,9 @@
 #include "contentdb/HxImportDataList.h"
 #include "contentdb/HxPathConverter.h"
 #include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+#include "framework/SfExtProgramList.h"
+#include "framework/SfMenuUtilities.h"
 #include "framework/SfSuiteEnvironment.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
@@ -30,8 +33,11 @@
 #include "host/ui/HostReBarCtrl.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/HostShell.h"
+#include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostMessageTarget.h"
+#include "host/uicore/HostResourceLibrary.h"
 #include "host/uicore/HostUiWait.h"
+#include "imaging/XpPixmapDib.h"
 #include "platform/XpDCheck.h"
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
@@ -41,6 +47,7 @@
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
 #include "ui/DlgProgress.h"
+#include "ui/SfBitmapResource.h"
 
 namespace {
 
@@ -500,6 +507,9 @@ int MainFrame::OnCreate() {
     SetIcons(icon, icon);
     CreateView();
     (void)dropTarget.Register(*this);
+    if (!CreateBars()) {
+        return -1;
+    }
     ReadAnnouncerPath();
     (void)MarkInstance(kSfInstanceStateRunning);
     if (runStartupCheck) {
@@ -521,6 +531,140 @@ void MainFrame::CreateView() {
     SetView(view.get());
 }
 
+bool MainFrame::CreateToolBar(TrevaneToolBar& bar, uint32_t resourceId) {
+    const HostToolBarResource* resource =
+        HostApplication::Instance() != nullptr
+            ? HostApplication::Instance()->Resources().ToolBar(resourceId)
+            : nullptr;
+    if (resource == nullptr || !bar.CreateBar(reBar, kIdToolBar)) {
+        return false;
+    }
+    bar.SetOwner(this);
+    bar.LoadResource(*resource);
+    return true;
+}
+
+bool MainFrame::CreateBars() {
+    if (!reBar.CreateBar(*this, kIdReBar)) {
+        return false;
+    }
+    DockBar(reBar, HostDockSide::Top);
+
+    // The menu bar takes the frame's menu.
+    HostMenu* frameMenu = GetMenu();
+    menuBar =
+        std::make_unique<ToolBarMenu>(frameMenu != nullptr ? std::move(*frameMenu) : HostMenu());
+    SetMenu(HostMenu());
+    if (!menuBar->Create(reBar, HostMetrics::Get(HostMetric::MenuHeight) + 2, kIdMenuBar, this)) {
+        return false;
+    }
+    (void)reBar.AddBand(*menuBar, HostReBarCtrl::kNoGripper, TrevaneReBar::kBandMenuBar);
+
+    if (!CreateToolBar(mainToolBar, kToolBarMain)) {
+        return false;
+    }
+    // In a right-to-left layout the first two images trade places (both still mirrored).
+    static constexpr uint32_t kMainImageFlags[] = {TrevaneToolBar::kImageFlagSource | 1,
+                                                   TrevaneToolBar::kImageFlagSource | 0};
+    (void)mainToolBar.LoadButtonImages(kBitmapMainToolBar, 1, 5, 6, kMainImageFlags, 2);
+    auto programs = std::make_unique<TrevaneToolBarPullDownButton>(this);
+    programs->SetSubMenu(menuBar->GetMenu(), kCmdRegisterProgram, false);
+    mainToolBar.AttachPullDownButton(kCmdProgramsPullDown, std::move(programs));
+    if (FfConfiguration* configuration = FfGetApplication()->GetConfiguration()) {
+        for (const SfExtProgramEntry& entry : configuration->GetExtProgramList().GetFourthList()) {
+            if (const std::unique_ptr<XpPixmapBase> image =
+                    XpPixmapLoadFromFile(entry.ImageBitmapPath)) {
+                (void)mainToolBar.AddButton(*image, static_cast<uint32_t>(entry.CommandId),
+                                            entry.Description);
+            }
+        }
+    }
+    if (ReadNewsSettings()) {
+        if (const std::unique_ptr<XpPixmapBase> news = SfLoadBitmapResource(kBitmapNews)) {
+            (void)mainToolBar.AddButton(*news, kCmdNewsPage, newsCaption);
+        }
+    }
+    (void)reBar.AddBand(mainToolBar, HostReBarCtrl::kNoGripper | HostReBarCtrl::kBreak,
+                        TrevaneReBar::kBandMainToolBar);
+
+    if (!CreateToolBar(secondToolBar, kToolBarSecond)) {
+        return false;
+    }
+    (void)secondToolBar.LoadButtonImages(kBitmapSecondToolBar, 2, 5, 6, nullptr, 0);
+    (void)reBar.AddBand(secondToolBar, HostReBarCtrl::kNoGripper, TrevaneReBar::kBandSecondToolBar);
+    secondToolBar.SelectPage(1);
+
+    (void)reBar.LoadState(kReBarKey);
+    RecalcLayout();
+    reBar.Invalidate(nullptr, true);
+    return true;
+}
+
+bool MainFrame::RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) {
+    if (mainToolBar.IsCreated() && mainToolBar.RouteCommand(id, kind, ui)) {
+        return true;
+    }
+    return HostFrameWindow::RouteCommand(id, kind, ui);
+}
+
+const HostCommandMapBase* MainFrame::Commands() const {
+    using Map = HostCommandMap<MainFrame>;
+    static const Map kCommands = {
+        {kCmdLockToolBars, kCmdLockToolBars, &MainFrame::OnLockBars, nullptr,
+         &MainFrame::OnUpdateLockBars},
+        {TrevaneReBar::kFirstBandCommand, TrevaneReBar::kLastBandCommand, nullptr,
+         &MainFrame::OnShowBand, &MainFrame::OnUpdateShowBand},
+    };
+    return &kCommands;
+}
+
+void MainFrame::OnLockBars() {
+    reBar.ToggleLock();
+}
+
+void MainFrame::OnUpdateLockBars(HostCommandUi& ui) {
+    ui.SetCheck(reBar.IsLocked() ? 1 : 0);
+}
+
+void MainFrame::OnShowBand(uint32_t id) {
+    reBar.ToggleBand(id);
+}
+
+void MainFrame::OnUpdateShowBand(HostCommandUi& ui) {
+    ui.SetCheck(reBar.IsBandVisible(ui.Id()) ? 1 : 0);
+}
+
+bool MainFrame::OnSysCommand(HostSysCommand command, intptr_t lParam) {
+    if (command == HostSysCommand::KeyMenu && lParam == 0 && menuBar) {
+        menuBar->HandleMnemonic(0);
+        return true;
+    }
+    return HostFrameWindow::OnSysCommand(command, lParam);
+}
+
+void MainFrame::OnMenuChar(char16_t ch) {
+    if (ch == u' ') {
+        HostFrameWindow::OnMenuChar(ch);
+        return;
+    }
+    (void)HostMessageQueue::Instance().Post(Handle(), kMsgToolBarMenu, ch, 0);
+}
+
+void MainFrame::OnContextMenu(HostWindow* from, HostPoint screen) {
+    const FfConfiguration* configuration = FfGetApplication()->GetConfiguration();
+    const bool onReBar = from != nullptr && (from == &reBar || from->IsDescendantOf(reBar));
+    if (onReBar && menuBar && configuration != nullptr && configuration->IsEnableEditToolbars()) {
+        if (const HostMenu* bars =
+                SfGetMenuContainingId(menuBar->GetMenu(), kCmdLockToolBars, true)) {
+            const HostMenu shown = *bars;
+            (void)shown.Track(HostTrack::kVertical | HostTrack::kRightButton, screen, nullptr,
+                              Handle());
+        }
+        return;
+    }
+    HostFrameWindow::OnContextMenu(from, screen);
+}
+
 void MainFrame::OnDestroy() {
     // From now on the bus's questions get their default answers.
     prompts_->Close();
@@ -533,6 +677,7 @@ void MainFrame::OnDestroy() {
     SavePlacement();
     dropTarget.Revoke();
     HostFrameWindow::OnDestroy();
+    UndockBar(reBar);
     // The view's window went with the frame's children; the object goes now.
     SetView(nullptr);
     view.reset();
@@ -567,6 +712,7 @@ void MainFrame::SavePlacement() {
 }
 
 void MainFrame::OnClose() {
+    (void)reBar.SaveState(kReBarKey);
     HostFrameWindow::OnClose();
     // The content-command thread stops only once the close goes ahead; a refused close keeps
     // registrations, checks and imports running.
@@ -708,6 +854,11 @@ intptr_t MainFrame::OnMessage(HostMessage& message) {
             return message.id == kMsgShowNotification ? OnShowNotificationMessage(*shared)
                                                       : OnConfirmContentAnalysis(*shared);
         }
+        case kMsgToolBarMenu:
+            if (menuBar) {
+                menuBar->HandleMnemonic(static_cast<char16_t>(message.wParam));
+            }
+            return 0;
         case kMsgControllerChanged:
             // The zoom slider follows the controller once the tool bars exist.
             return 0;

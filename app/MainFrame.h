@@ -3,8 +3,9 @@
 // posts on the bus, picks up the import-data documents other programs hand over (App(400)),
 // keeps its placement under "WindowPlacement", and before its window exists opens and prepares
 // the content database: the schema migration, the import-data pickup and, on the first start,
-// the registration of the pictures folder with a progress dialog. Its bars come later; the
-// frame is created without them.
+// the registration of the pictures folder with a progress dialog. Its bars stand in a rebar
+// docked on top: the menu bar (the frame's menu as tool bar buttons, which Alt and the menu
+// letters reach), the main tool bar and the second one, whose layout is kept under "ReBar".
 //
 // Threads: everything on the UI thread, except OnControllerNotify (a dispatcher thread), which
 // only posts or sends to the window.
@@ -15,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "app/TrevaneReBar.h"
+#include "app/TrevaneToolBar.h"
 #include "app/ZoomController.h"
 #include "contentdb/HxDBContentData.h"
 #include "contentdb/HxDataBaseManager.h"
@@ -24,6 +27,7 @@
 #include "platform/XpStringT.h"
 #include "ui/MouseCursorManager.h"
 #include "ui/SfDropTargetHelper.h"
+#include "ui/ToolBarMenu.h"
 #include "ui/UIAdapterForWin.h"
 
 class MainView;
@@ -35,11 +39,21 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     static constexpr uint32_t kMsgShowNotification = HostMsg::App(5000);
     static constexpr uint32_t kMsgConfirmAnalysis = HostMsg::App(5001);
     static constexpr uint32_t kMsgControllerChanged = HostMsg::App(107);
+    // A menu letter for the menu bar (wParam).
+    static constexpr uint32_t kMsgToolBarMenu = HostMsg::App(300);
     static constexpr uint32_t kTimerStartupCheck = 3324;
     static constexpr uint32_t kStartupCheckPeriodMs = 5000;
     static constexpr uint32_t kResourceId = 128;
     static constexpr uint32_t kViewId = 0xE900;  // the first pane of a frame
     static constexpr int32_t kIdDataBaseQuestion = 40015;
+    // The bars: their window ids, resources and the rebar's subkey.
+    static constexpr uint32_t kIdReBar = 0xE804;
+    static constexpr uint32_t kIdMenuBar = 199;
+    static constexpr uint32_t kIdToolBar = 0xE800;
+    static constexpr uint32_t kBitmapMainToolBar = 152;
+    static constexpr uint32_t kBitmapSecondToolBar = 230;
+    static constexpr uint32_t kBitmapNews = 400;
+    static constexpr const char16_t* kReBarKey = u"ReBar";
     static constexpr int kMinTrackWidth = 880;
     static constexpr int kMinTrackHeight = 560;
 
@@ -87,6 +101,11 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // The frame's one view; null before the window is created and after it is destroyed.
     MainView* GetMainView() const { return view.get(); }
     XpStringT GetStartLocation() const { return startLocation; }
+    TrevaneToolBar& GetSecondToolBar() { return secondToolBar; }
+    TrevaneToolBar& GetMainToolBar() { return mainToolBar; }
+    TrevaneReBar& GetReBar() { return reBar; }
+    // Null before the window is created.
+    ToolBarMenu* GetMenuBar() const { return menuBar.get(); }
     int GetWheelScrollLines();
     const XpStringT& GetDatabasePath() const { return databasePath; }
     bool IsStartupCheckPending() const { return runStartupCheck; }
@@ -99,6 +118,9 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // UIAdapterForWin.
     bool OnControllerNotify(XpSharedPtr<XfNotification> notification) override;
     void RequestRedraw() override {}
+
+    // The main tool bar first (its pull-down and run-time buttons), then the frame's route.
+    bool RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) override;
 
   protected:
     int OnCreate() override;
@@ -113,6 +135,10 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     bool OnSetCursor(const HostHitArea& area) override;
     void OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) override;
     intptr_t OnMessage(HostMessage& message) override;
+    bool OnSysCommand(HostSysCommand command, intptr_t lParam) override;
+    void OnMenuChar(char16_t ch) override;
+    void OnContextMenu(HostWindow* from, HostPoint screen) override;
+    const HostCommandMapBase* Commands() const override;
 
   private:
     // Receives the bus's questions for the frame, with or without its window.
@@ -120,6 +146,15 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
 
     // The main view as the frame's view.
     void CreateView();
+    // The rebar with the menu bar and the tool bars, and its saved layout; false when a bar
+    // could not be made.
+    bool CreateBars();
+    // A bar of the rebar from a tool bar resource with the images of a strip.
+    bool CreateToolBar(TrevaneToolBar& bar, uint32_t resourceId);
+    void OnLockBars();
+    void OnUpdateLockBars(HostCommandUi& ui);
+    void OnShowBand(uint32_t id);
+    void OnUpdateShowBand(HostCommandUi& ui);
     // The import-data folder's documents handed to the content-command thread.
     void PickUpImportData();
     // Hands the rows to OnConfirmContentAnalysis as the analysis question.
@@ -144,6 +179,10 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void SavePlacement();
 
     std::unique_ptr<PromptReceiver> prompts_;
+    TrevaneReBar reBar;
+    std::unique_ptr<ToolBarMenu> menuBar;
+    TrevaneToolBar mainToolBar;
+    TrevaneToolBar secondToolBar;
     SfMonitorManager monitors;
     MouseCursorManager cursors;
     ZoomController zoom;

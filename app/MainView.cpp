@@ -92,56 +92,6 @@ XpColorRef BlendColour(XpColorRef face, XpColorRef c, int k) {
     return out;
 }
 
-// The shared pointer of the object at `address` in the view's current style, searched under
-// the view's lock; empty when the object is no longer in the tree.
-XpSharedPtr<BbUIObject> FindObject(const XpSharedPtr<BbUIObjectComposite>& root,
-                                   const void* address) {
-    if (!root) {
-        return XpSharedPtr<BbUIObject>();
-    }
-    for (const XpSharedPtr<BbUIObject>& child : root->GetChildVector()) {
-        if (child.get() == address) {
-            return child;
-        }
-        const auto composite = XpDynamicPointerCast<BbUIObjectComposite>(child);
-        if (composite) {
-            if (XpSharedPtr<BbUIObject> found = FindObject(composite, address)) {
-                return found;
-            }
-        }
-    }
-    return XpSharedPtr<BbUIObject>();
-}
-
-XpSharedPtr<BbUIObject> FindObjectInView(BbUIView& view, const void* address) {
-    XpSingleLock lock(&view.GetLock());
-    XpSharedPtr<BbUIObject> found;
-    if (BbUIStyle* style = view.GetStyle()) {
-        for (int layer = 0; layer <= 4 && !found; ++layer) {
-            XpSharedPtr<BbUIObjectComposite> root;
-            switch (layer) {
-                case 0:
-                    root = style->GetLayer0();
-                    break;
-                case 1:
-                    root = style->GetLayer1();
-                    break;
-                case 2:
-                    root = style->GetLayer2();
-                    break;
-                case 3:
-                    root = style->GetLayer3();
-                    break;
-                default:
-                    root = style->GetLayer4();
-                    break;
-            }
-            found = FindObject(root, address);
-        }
-    }
-    return found;
-}
-
 }  // namespace
 
 MainViewOpenViewerFn MainViewSetOpenViewerFn(MainViewOpenViewerFn fn) {
@@ -389,8 +339,11 @@ bool MainView::OnNotify(HostNotification& notification, intptr_t& result) {
 }
 
 void MainView::OnControllerChanged(bool layout) {
-    // The children's command items (the control strip's), the second tool bar's page and the
-    // strip's sort control come with those windows.
+    // The children's command items (the control strip's) and the strip's sort control come with
+    // those windows. The second tool bar shows its thumbnail page (0) or the other one.
+    if (MainFrame* frame = FrameOf(this); frame != nullptr && browser) {
+        frame->GetSecondToolBar().SelectPage(browser->IsThumbnailView() ? 0 : 1);
+    }
     const bool folderTab = folderPane && folderPane->View().GetStyleType() == kStyleTypeFolders;
     const int wanted = folderTab ? 0 : 1;
     if (tabs && tabs->GetCurSel() != wanted) {
@@ -444,7 +397,7 @@ bool MainView::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
             const auto sender = XpDynamicPointerCast<XfPointer>(notification->GetSender());
             XpSharedPtr<BbUIObject> object;
             if (sender && contentsPane) {
-                object = FindObjectInView(contentsPane->View(), sender->GetPointer());
+                object = contentsPane->FindViewObject(sender->GetPointer());
             }
             (void)HostMessageQueue::Instance().Post(
                 Handle(), kMsgOpenObject, 0, 0,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/CAboutDlg.h"
 #include "app/MainFrame.h"
 #include "framework/SfContentInfoXML.h"
 #include "framework/SfRunningInstance.h"
@@ -14,6 +15,7 @@
 #include "framework/XfResetList.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostMessageBox.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpUniqueFd.h"
@@ -51,7 +53,29 @@ bool BeginsLikeXml(const std::string& path) {
 
 TrevaneWinApp::TrevaneWinApp() : instanceMutex(false) {}
 
-TrevaneWinApp::~TrevaneWinApp() = default;
+TrevaneWinApp::~TrevaneWinApp() {
+    LeaveCommandRoute();
+}
+
+void TrevaneWinApp::LeaveCommandRoute() {
+    if (HostApplication* application = HostApplication::Instance();
+        application != nullptr && application->CommandTarget() == this) {
+        application->SetCommandTarget(nullptr);
+    }
+}
+
+const HostCommandMap<TrevaneWinApp> TrevaneWinApp::kCommands = {
+    {kCmdAbout, kCmdAbout, &TrevaneWinApp::OnAppAbout, nullptr, nullptr},
+};
+
+const HostCommandMapBase* TrevaneWinApp::Commands() const {
+    return &kCommands;
+}
+
+void TrevaneWinApp::OnAppAbout() {
+    CAboutDlg dialog;
+    (void)dialog.DoModal(mainFrame_.get());
+}
 
 bool TrevaneWinApp::AcquireNamedMutex(const XpStringT& name, SfNamedHandle* handle) {
     return SfTryCreateMutex(name, handle);
@@ -116,12 +140,14 @@ bool TrevaneWinApp::InitInstance(const std::vector<std::string>& arguments) {
     }
     if (HostApplication* application = HostApplication::Instance()) {
         application->SetMainWindow(mainFrame_.get());
+        application->SetCommandTarget(this);
     }
     SfStartAnnounceProgram(true);
     return true;
 }
 
 int TrevaneWinApp::ExitInstance() {
+    LeaveCommandRoute();
     mainFrame_.reset();
     applicationMutex.reset();
     viewerMutex.reset();

@@ -13,6 +13,7 @@
 
 #include "app/HxCommandLine.h"
 #include "framework/SfAppMutexChecker.h"
+#include "host/ui/HostCommands.h"
 #include "platform/XpProcess.h"
 #include "platform/XpStringT.h"
 
@@ -24,12 +25,12 @@ inline constexpr uint32_t kTrevaneStringApplicationMutexOwned = 10012;
 // The exit status of a start that ended on a content database it could not use.
 inline constexpr int kTrevaneExitDatabaseUnusable = 1;
 
-class TrevaneWinApp {
+class TrevaneWinApp : public HostCommandTarget {
   public:
     // The per-program instance mutex (session form), created at once; no family mutex held.
     TrevaneWinApp();
-    // Closes the instance mutex.
-    ~TrevaneWinApp();
+    // Leaves the command route; closes the instance mutex.
+    ~TrevaneWinApp() override;
     TrevaneWinApp(const TrevaneWinApp&) = delete;
     TrevaneWinApp& operator=(const TrevaneWinApp&) = delete;
 
@@ -63,7 +64,19 @@ class TrevaneWinApp {
     bool HoldsViewerMutex() const { return viewerMutex != nullptr; }
     bool HoldsApplicationMutex() const { return applicationMutex != nullptr; }
 
+    // The About command (57664): the About box, modally over the frame. The application is the
+    // last stop of the frame's command route once the frame is shown.
+    void OnAppAbout();
+
+  protected:
+    const HostCommandMapBase* Commands() const override;
+
   private:
+    static const HostCommandMap<TrevaneWinApp> kCommands;
+
+    // Takes the application off the command route when it is on it.
+    void LeaveCommandRoute();
+
     // Shows the refusal's string in a plain message box (OK only).
     static void ShowRefusal(uint32_t stringId);
 

@@ -216,7 +216,11 @@ XpStringT SfGetSuiteVersionText() {
     if (suite.IsEmpty()) {
         return XpStringT();
     }
-    std::ifstream file(XpToUtf8(XpPathCombine(suite, u"Version.txt")), std::ios::binary);
+    return SfReadFirstLine(XpPathCombine(suite, u"Version.txt"));
+}
+
+XpStringT SfReadFirstLine(const XpStringT& path) {
+    std::ifstream file(XpToUtf8(path), std::ios::binary);
     std::string line;
     if (!file || !std::getline(file, line)) {
         return XpStringT();

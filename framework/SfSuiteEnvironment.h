@@ -43,6 +43,8 @@ XpStringT SfGetSuiteCurrentVersion(const XpStringT& component);
 XpStringT SfGetCountryOrAreaCode();
 // The first line of "Version.txt" in the suite folder; empty when it is missing.
 XpStringT SfGetSuiteVersionText();
+// The first line of a text file (UTF-8), without its line end; empty when it cannot be read.
+XpStringT SfReadFirstLine(const XpStringT& path);
 // The browser's folder joined with "help", and the help file in it. One spelling serves both,
 // since names of folders differ by case here.
 XpStringT SfGetHelpFolder();

@@ -312,6 +312,27 @@ bool Drawable(int dw, int dh, int sw, int sh) {
     return dw > 0 && dh > 0 && sw > 0 && sh > 0;
 }
 
+// A copy of the pixmap (of `bytes` per pixel) with every row reversed.
+std::unique_ptr<XpPixmapBase> Mirrored(const XpPixmapBase& pixmap, int bytes) {
+    const XpPlaneBase* s = XpPixmapPlane0(pixmap, bytes * 8);
+    if (s == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<XpPixmapBase> copy = pixmap.Clone();
+    XpPlaneBase* d = copy ? XpPixmapPlane0(*copy, bytes * 8) : nullptr;
+    if (d == nullptr) {
+        return nullptr;
+    }
+    for (int r = 0; r < s->height; ++r) {
+        const uint8_t* sp = s->Row(r);
+        uint8_t* dp = d->Row(r) + static_cast<int64_t>(s->width - 1) * bytes;
+        for (int c = 0; c < s->width; ++c, sp += bytes, dp -= bytes) {
+            std::memcpy(dp, sp, static_cast<size_t>(bytes));
+        }
+    }
+    return copy;
+}
+
 }  // namespace
 
 void XpPixmapBgra32Fill(XpPixmapBase& pixmap, int red, int green, int blue, int alpha) {
@@ -493,6 +514,33 @@ XpResult XpPixmapDrawBgrWithAlpha(XpPixmapBase& dst, int dx, int dy, int width, 
         XpPixmapBlendBGR24(dst, dx, dy, width, height, src, sx, sy, opacity);
     }
     return kXpOk;
+}
+
+void XpPixmapCopyBgrToBgra(XpPixmapBase& dst, int dx, int dy, int width, int height,
+                           const XpPixmapBase& src, int sx, int sy) {
+    ForEachPixel<4, 3>(dst, dx, dy, width, height, src, sx, sy, [](uint8_t* d, const uint8_t* s) {
+        std::memcpy(d, s, 3);
+        d[3] = 255;
+    });
+}
+
+void XpPixmapBlendBgrOverBgra(XpPixmapBase& dst, int dx, int dy, int width, int height,
+                              const XpPixmapBase& src, int sx, int sy, int opacity) {
+    const int k = opacity & 0xFF;
+    ForEachPixel<4, 3>(dst, dx, dy, width, height, src, sx, sy, [k](uint8_t* d, const uint8_t* s) {
+        d[0] = Mix(d[0], s[0], k, 8);
+        d[1] = Mix(d[1], s[1], k, 8);
+        d[2] = Mix(d[2], s[2], k, 8);
+        d[3] = static_cast<uint8_t>(d[3] + (((255 - d[3]) * k) >> 8));
+    });
+}
+
+std::unique_ptr<XpPixmapBase> XpPixmapMirrorBgra(const XpPixmapBase& pixmap) {
+    return Mirrored(pixmap, 4);
+}
+
+std::unique_ptr<XpPixmapBase> XpPixmapMirrorBgr(const XpPixmapBase& pixmap) {
+    return Mirrored(pixmap, 3);
 }
 
 XpResult XpPixmapBoxReduce2(const XpPixmapBase& src, XpPixmapBase& dst) {

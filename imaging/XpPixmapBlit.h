@@ -6,6 +6,8 @@
 // threads holds its own lock while drawing into or from it.
 #pragma once
 
+#include <memory>
+
 #include "imaging/XpPixmap.h"
 #include "platform/XpResult.h"
 
@@ -58,6 +60,18 @@ void XpPixmapBlendBgraOverBgraWithAlpha(XpPixmapBase& dst, int dx, int dy, int w
 [[nodiscard]] XpResult XpPixmapDrawBgrWithAlpha(XpPixmapBase& dst, int dx, int dy, int width,
                                                 int height, const XpPixmapBase& src, int sx, int sy,
                                                 int opacity);
+// BGR onto BGRA: the colours copied, alpha 255.
+void XpPixmapCopyBgrToBgra(XpPixmapBase& dst, int dx, int dy, int width, int height,
+                           const XpPixmapBase& src, int sx, int sy);
+// BGR onto BGRA at a constant opacity k: colours d + ((k * (s - d)) >> 8), alpha
+// D + (((255 - D) * k) >> 8).
+void XpPixmapBlendBgrOverBgra(XpPixmapBase& dst, int dx, int dy, int width, int height,
+                              const XpPixmapBase& src, int sx, int sy, int opacity);
+
+// A new pixmap of the same size and kind (BGRA, or BGR) whose rows are the source's reversed;
+// null when the source is empty, of the other kind, or the copy cannot be allocated.
+std::unique_ptr<XpPixmapBase> XpPixmapMirrorBgra(const XpPixmapBase& pixmap);
+std::unique_ptr<XpPixmapBase> XpPixmapMirrorBgr(const XpPixmapBase& pixmap);
 
 // Box reductions by 2, 4, 8 and 16 of a BGR source: Create on the destination with
 // ceil(width / N) x ceil(height / N) and fill it with the block means (truncated).

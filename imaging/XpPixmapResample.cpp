@@ -291,8 +291,21 @@ void VerticalPass(const AxisPlan& plan, const XpPlaneBase& in, XpPlaneBase& out,
 // Exact 2:1 (sum >> 2) and 3:1 (sum / 9) reductions in one pass.
 template <int C>
 void ReduceExact(const XpPlaneBase& in, XpPlaneBase& out, int factor) {
+    const int bytes = out.width * C;
     for (int y = 0; y < out.height; ++y) {
         uint8_t* dst = out.Row(y);
+        if (factor == 2) {
+            // The common case (a picture drawn at twice its size) in plain row walks.
+            const uint8_t* a = in.Row(y * 2);
+            const uint8_t* b = in.Row(y * 2 + 1);
+            for (int i = 0, x = 0; i < bytes; i += C, x += 2 * C) {
+                for (int c = 0; c < C; ++c) {
+                    dst[i + c] = static_cast<uint8_t>(
+                        (a[x + c] + a[x + C + c] + b[x + c] + b[x + C + c]) >> 2);
+                }
+            }
+            continue;
+        }
         for (int x = 0; x < out.width; ++x) {
             for (int c = 0; c < C; ++c) {
                 int sum = 0;
@@ -302,7 +315,7 @@ void ReduceExact(const XpPlaneBase& in, XpPlaneBase& out, int factor) {
                         sum += row[(x * factor + i) * C + c];
                     }
                 }
-                dst[x * C + c] = static_cast<uint8_t>(factor == 2 ? sum >> 2 : sum / 9);
+                dst[x * C + c] = static_cast<uint8_t>(sum / 9);
             }
         }
     }

@@ -45,8 +45,10 @@ class XpToneCurve : public XpSerialize {
     // The first control point closer than 0.1 to the point; -1 when none.
     int FindPoint(const Point& point) const;
     bool IsIdentity() const;
-    // Whether the point lies within 0.1 of the curve (through the 65536-entry table).
+    // Whether the point lies within 0.1 of the curve (through the 65536-entry table); the two
+    // names are one test.
     bool HitTest(const Point& point);
+    bool IsNearCurve(const Point& point) { return HitTest(point); }
 
     // The table of count entries (0..255 or 0..65535), built when needed. It stays
     // owned by the curve and is valid until the next table request or point change.

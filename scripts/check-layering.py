@@ -11,7 +11,7 @@ Rules:
      host/qtdraw, nor the public headers of host/ui (all but its *Private.h and HostQt.h) and of
      host/print (all but its *Private.h), which forward-declare the Qt types they name. The main window (app) reaches Qt only through
      host/ui and includes no Qt header at all; the dialogs of ui/ reach Qt only through host/ui
-     too (their tests may look at grabbed pictures). The viewer's model (viewer/ outside its
+     too, and output/ only through host/ (their tests may look at grabbed pictures). The viewer's model (viewer/ outside its
      windows in viewer/ui) includes neither Qt nor host/ui.
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
@@ -174,6 +174,8 @@ def main():
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> in the viewer's model (only viewer/ui)")
                             elif layer == "ui" and not in_tests:
                                 problems.append(f"{rel}:{lineno}: ui reaches Qt only through host/ui")
+                            elif layer == "output" and not in_tests:
+                                problems.append(f"{rel}:{lineno}: output reaches Qt only through host/")
                             elif rel in QTDRAW_QT_FREE or is_host_ui_public_header(rel):
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> in a Qt-free header")
                         continue

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -64,3 +65,19 @@ class OrvBenchRatioReporter final : public benchmark::ConsoleReporter {
     Keep keep_;
     std::string counter_;
 };
+
+// The main of a benchmark program with one goal: runs the registered benchmarks with a reporter
+// that keeps the medians, then prints "<label>, medians = R (goal: at most G)" for the time of
+// `measured` over that of `reference`. Returns the program's exit code.
+inline int OrvRunBenchmarksWithRatio(int argc, char** argv, const char* measured,
+                                     const char* reference, const char* label, double goal) {
+    benchmark::Initialize(&argc, argv);
+    OrvBenchRatioReporter reporter(OrvBenchRatioReporter::Keep::kMedians);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double ratio = 0.0;
+    if (reporter.Ratio(measured, reference, &ratio)) {
+        std::printf("%s, medians = %.2f (goal: at most %.2f)\n", label, ratio, goal);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -84,7 +86,8 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-// The first word of each command of a shell command line.
+// The first word of each command of a shell command line. Quoted text belongs to the word it
+// stands in ("-fill 'rgb(220,20,20)'" starts no command); a subshell's parentheses separate.
 std::vector<std::string> CommandWords(const std::string& line) {
     std::vector<std::string> words;
     bool atCommand = true;
@@ -94,18 +97,25 @@ std::vector<std::string> CommandWords(const std::string& line) {
         if (c == ';' || c == '|' || c == '&' || c == '(') {
             atCommand = true;
             ++i;
-        } else if (c == ' ' || c == '\t' || c == '\n') {
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == ')') {
             ++i;
         } else {
-            size_t end = line.find_first_of(" \t\n;|&()", i);
-            if (end == std::string::npos) {
-                end = line.size();
+            std::string word;
+            while (i < line.size() &&
+                   std::string_view(" \t\n;|&()").find(line[i]) == std::string_view::npos) {
+                if (line[i] == '\'' || line[i] == '"') {
+                    const size_t close = line.find(line[i], i + 1);
+                    const size_t end = close == std::string::npos ? line.size() : close;
+                    word += line.substr(i + 1, end - i - 1);
+                    i = end == line.size() ? end : end + 1;
+                } else {
+                    word += line[i++];
+                }
             }
             if (atCommand) {
-                words.push_back(line.substr(i, end - i));
+                words.push_back(word);
                 atCommand = false;
             }
-            i = end;
         }
     }
     return words;

@@ -83,13 +83,8 @@ bool DlgBannerDialog::OnEraseBackground(HostCanvas& canvas) {
     // The face around the banner; the banner's own pixels are painted once, by OnPaint.
     const HostRect c = GetClientRect();
     const HostRect& b = bannerRect_;
-    for (const XpRect& r :
-         {XpRect(c.left, c.top, c.right, b.top), XpRect(c.left, b.bottom, c.right, c.bottom),
-          XpRect(c.left, b.top, b.left, b.bottom), XpRect(b.right, b.top, c.right, b.bottom)}) {
-        if (!r.IsEmpty()) {
-            canvas.FillRect(r, HostSysColor::ButtonFace);
-        }
-    }
+    canvas.FillAround(XpRect(c.left, c.top, c.right, c.bottom),
+                      XpRect(b.left, b.top, b.right, b.bottom), HostSysColor::ButtonFace);
     return true;
 }
 

@@ -58,6 +58,12 @@ constexpr int32_t kFfStateEditing = 0x400;  // an edit is queued and not yet sav
 // The movie graph's event of a movie that could not be played (OnMovieEvent).
 constexpr int32_t kFfMovieEventCannotPlay = 0xC601;
 
+// The results of the saves (SaveEdited, SaveEditedAs, AskSaveOnLeave).
+constexpr int32_t kFfSaveNothing = static_cast<int32_t>(0xC000);    // nothing to save
+constexpr int32_t kFfSaveDeclined = static_cast<int32_t>(0xC603);   // refused or declined
+constexpr int32_t kFfSaveStarted = static_cast<int32_t>(0xC604);    // the core writes
+constexpr int32_t kFfSaveDiscarded = static_cast<int32_t>(0xC605);  // the edits were dropped
+
 class FfContentsViewerController : public BbContentsObserver,
                                    public IFfContentsViewerRotationTarget {
   public:

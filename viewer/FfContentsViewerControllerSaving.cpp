@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr int32_t kFfSaveNothing = static_cast<int32_t>(0xC000);
-constexpr int32_t kFfSaveDeclined = static_cast<int32_t>(0xC603);
-constexpr int32_t kFfSaveStarted = static_cast<int32_t>(0xC604);
-constexpr int32_t kFfSaveDiscarded = static_cast<int32_t>(0xC605);
-
 // The JPEG quality of a save over the file.
 constexpr int32_t kFfSaveQuality = 96;
 constexpr uint16_t kFfOrientationTag = 274;

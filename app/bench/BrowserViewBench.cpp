@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/BrowserView.h"
+#include "app/bench/AppBenchWindow.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbPixmapKeeper.h"
@@ -65,10 +66,7 @@ class CountingPane final : public BrowserView {
 
 // Runs the event loop until the pane has painted.
 void RunUntilPainted(CountingPane& pane) {
-    HostModalLoop loop;
-    pane.waiting = &loop;
-    (void)loop.Run();
-    pane.waiting = nullptr;
+    AppBenchRunUntil(pane, [] { return true; });
 }
 
 // The application in folders of its own, the contents view over the grid with the thumbnails in
@@ -149,13 +147,9 @@ struct PaneWindow {
     bool ready = false;
 
     explicit PaneWindow(Fixture& f) {
-        HostCreateParams top;
-        top.rect = {0, 0, kWidth, kHeight};
-        top.style = HostStyle::kPopup;
-        if (!frame.Create(top)) {
+        if (!AppBenchCreateFrame(frame, kWidth, kHeight)) {
             return;
         }
-        frame.SetClientSize(kWidth, kHeight);
         pane = std::make_unique<CountingPane>(f.view);
         if (!pane->Create({0, 0, kWidth, kHeight}, &frame, 100)) {
             return;
@@ -303,11 +297,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.push_back(interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    AppBenchInitializeInterleaved(argc, argv);
     OrvBenchRatioReporter reporter(OrvBenchRatioReporter::Keep::kMedians);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::map<std::string, double>& t = reporter.times;

@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -188,17 +187,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_fixture = fixture.get();
-    benchmark::Initialize(&argc, argv);
-    OrvBenchRatioReporter reporter(OrvBenchRatioReporter::Keep::kMedians);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::map<std::string, double>& t = reporter.times;
-    if (t.count("BM_PanelReaderRound") != 0 && t["BM_TagsAndProfileRead"] > 0) {
-        std::printf(
-            "panel reader round / tag read + profile read, medians = %.2f (goal: at most 1.30)\n",
-            t["BM_PanelReaderRound"] / t["BM_TagsAndProfileRead"]);
-    }
-    benchmark::Shutdown();
+    const int code =
+        OrvRunBenchmarksWithRatio(argc, argv, "BM_PanelReaderRound", "BM_TagsAndProfileRead",
+                                  "panel reader round / tag read + profile read", 1.30);
     g_fixture = nullptr;
     fixture.reset();
-    return 0;
+    return code;
 }

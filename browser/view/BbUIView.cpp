@@ -437,6 +437,22 @@ void BbUIView::SetSelectedAt(int32_t index, bool select, bool scroll) {
     }
 }
 
+void BbUIView::SelectItem(int32_t index, bool select, bool makeCurrent) {
+    XpSingleLock lock(&lock_);
+    SetSelectedAt(index, select, false);
+    BbUIStyle* style = current_.load();
+    const XpSharedPtr<BbUIObjectComposite> layer1 = style != nullptr ? style->GetLayer1() : nullptr;
+    if (!makeCurrent || !layer1 || index < 0 ||
+        static_cast<uint32_t>(index) >= layer1->GetChildCount()) {
+        return;
+    }
+    const XpSharedPtr<BbUIObject> object = layer1->GetChild(static_cast<uint32_t>(index));
+    if (object && object->IsVisible() && style->GetFocusObject() != object) {
+        (void)style->SetFocusObject(object, false);
+        needsLayout_.store(true);
+    }
+}
+
 void BbUIView::SelectContents(const XpSharedPtr<BbContents>& contents, bool select, bool scroll) {
     XpSingleLock lock(&lock_);
     const XpSharedPtr<BbUIObject> object = FindContentsObject(contents);

@@ -196,6 +196,9 @@ class BbUIView : public XfView {
 
     // ---- selection ----
     void SetSelectedAt(int32_t index, bool select, bool scroll);
+    // As SetSelectedAt without the scroll; with `makeCurrent` the object also becomes the style's
+    // focus (the view's current object). An index outside layer 1 does nothing.
+    void SelectItem(int32_t index, bool select, bool makeCurrent);
     void SelectContents(const XpSharedPtr<BbContents>& contents, bool select, bool scroll);
     void ScrollToContents(const XpSharedPtr<BbContents>& contents);
     bool SelectContentsById(int32_t contentId, bool exclusive, bool deferred);

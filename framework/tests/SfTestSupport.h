@@ -20,6 +20,7 @@
 #include "platform/XpChildProcess.h"
 #include "platform/XpRegistry.h"
 #include "platform/XpStringT.h"
+#include "testing/OrvPlist.h"
 
 namespace sftest {
 
@@ -68,12 +69,7 @@ inline int RunPython(const std::string& script, const std::vector<std::string>& 
 // Writes a property list with Python's plistlib from a Python literal (a dict).
 inline void WritePlist(const std::string& path, const std::string& literal) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    ASSERT_EQ(RunPython("import ast, plistlib, sys\n"
-                        "with open(sys.argv[1], 'wb') as f:\n"
-                        "    plistlib.dump(ast.literal_eval(sys.argv[2]), f)\n",
-                        {path, literal}),
-              0)
-        << path;
+    ASSERT_TRUE(OrvWritePlist(path, literal)) << path;
 }
 
 // Reads a property list with plistlib and checks it with a Python expression over `d` (the

@@ -228,6 +228,19 @@ void HostCanvas::FillRect(const XpRect& rect, HostSysColor color) {
     FillRect(rect, HostSysColors::Get(color));
 }
 
+void HostCanvas::FillAround(const XpRect& rect, const XpRect& hole, HostSysColor color) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    const XpRect& c = rect;
+    const XpRect& b = hole;
+    for (const XpRect& r :
+         {XpRect(c.left, c.top, c.right, b.top), XpRect(c.left, b.bottom, c.right, c.bottom),
+          XpRect(c.left, b.top, b.left, b.bottom), XpRect(b.right, b.top, c.right, b.bottom)}) {
+        if (!r.IsEmpty()) {
+            FillRect(r, color);
+        }
+    }
+}
+
 void HostCanvas::FillPattern(const XpRect& rect, const std::array<uint8_t, 8>& rows,
                              XpPoint brushOrigin) {
     XP_DCHECK_ON_THREAD(impl_->thread);
@@ -375,11 +388,37 @@ void HostCanvas::Bezier(std::span<const XpPoint> points, XpColorRef color, int w
         path.cubicTo(QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y),
                      QPointF(points[i + 2].x, points[i + 2].y));
     }
+    // The flattened curve is stroked in stretches of at most kStretchRows rows: Qt's raster engine
+    // hands the spans of one large fill to its thread pool, whose dispatch costs more than
+    // the drawing of a thin line; the stretches share their end points, so the line is unbroken.
+    constexpr qreal kStretchRows = 24;
     QPainter& p = *impl_->painter;
     p.save();
     p.setPen(QPen(ToQColor(color), std::max(width, 1), Qt::SolidLine, Qt::FlatCap));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    for (const QPolygonF& line : path.toSubpathPolygons()) {
+        qsizetype start = 0;
+        while (start + 1 < line.size()) {
+            qreal top = line[start].y();
+            qreal bottom = top;
+            qsizetype end = start + 1;
+            for (; end < line.size(); ++end) {
+                top = std::min(top, line[end].y());
+                bottom = std::max(bottom, line[end].y());
+                if (bottom - top > kStretchRows) {
+                    // The stretch ends at the last point that kept it low enough (a single
+                    // segment taller than that is a stretch of its own).
+                    if (end > start + 1) {
+                        --end;
+                    }
+                    break;
+                }
+            }
+            end = std::min(end, line.size() - 1);
+            p.drawPolyline(line.constData() + start, static_cast<int>(end - start + 1));
+            start = end;
+        }
+    }
     p.restore();
 }
 
@@ -557,9 +596,11 @@ void HostCanvas::RoundRect(const XpRect& rect, int radius, XpColorRef fill, XpCo
     inner.addRoundedRect(
         QRectF(rect.left + w, rect.top + w, rect.GetWidth() - 2 * w, rect.GetHeight() - 2 * w),
         std::max(r - w, 0), std::max(r - w, 0));
+    // The inside is always filled, so the edge is the whole shape in the outline colour with the
+    // inside painted over it (no path subtraction, which costs more than both fills).
     if (w > 0) {
         p.setBrush(ToQColor(outline));
-        p.drawPath(outer.subtracted(inner));
+        p.drawPath(outer);
     }
     p.setBrush(ToQColor(fill));
     p.drawPath(inner);

@@ -89,6 +89,9 @@ class HostCanvas final : public IXpDeviceContext {
 
     void FillRect(const XpRect& rect, XpColorRef color);
     void FillRect(const XpRect& rect, HostSysColor color);
+    // The rectangle without the hole (at most four bands: above, below, left and right of it),
+    // so that a picture painted into the hole afterwards is never painted over first.
+    void FillAround(const XpRect& rect, const XpRect& hole, HostSysColor color);
     // An 8 x 8 pattern: row (y - origin.y) mod 8, bit 7 - (x - origin.x) mod 8; set bits in
     // the text colour, clear bits in the background colour (both painted whatever the mode).
     void FillPattern(const XpRect& rect, const std::array<uint8_t, 8>& rows, XpPoint brushOrigin);

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "host/ui/HostQt.h"
+#include "host/ui/HostShell.h"
 #include "host/uicore/HostMessage.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostUiWait.h"
@@ -62,8 +63,24 @@ HostHtmlView::~HostHtmlView() {
 
 QWidget* HostHtmlView::OnCreateWidget(QWidget* parent) {
     auto* browser = new QTextBrowser(parent);
-    browser->setOpenLinks(true);
-    browser->setOpenExternalLinks(true);
+    // Links are followed here: a page of this computer in the view, any other place handed to the
+    // desktop's handler as one argument, the page staying as it is.
+    browser->setOpenLinks(false);
+    browser->setOpenExternalLinks(false);
+    QObject::connect(browser, &QTextBrowser::anchorClicked, browser, [browser](const QUrl& link) {
+        if (link.isRelative() && link.path().isEmpty() && link.hasFragment()) {
+            browser->scrollToAnchor(link.fragment());
+            return;
+        }
+        const QUrl base =
+            browser->source().isEmpty() ? browser->document()->baseUrl() : browser->source();
+        const QUrl url = base.resolved(link);
+        if (url.isLocalFile()) {
+            browser->setSource(url);
+            return;
+        }
+        (void)HostShell::OpenUrl(XpStringT(HostFromQString(url.toString(QUrl::FullyEncoded))));
+    });
     browser->setContextMenuPolicy(Qt::NoContextMenu);
     auto* filter = new RightButtonFilter(Handle());
     filter->setParent(browser);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -213,6 +215,9 @@ class InputFilter final : public QObject {
 struct HostTreeCtrl::Impl {
     QPointer<TreeView> tree;
     std::shared_ptr<const HostImageList> images;
+    // The icons made of the list's cells, by (image, selected image, overlay): many items show
+    // the same pair. Emptied whenever the list is set again.
+    mutable std::map<std::tuple<int, int, int>, QIcon> icons;
     std::unordered_map<HostTreeItem, QTreeWidgetItem*> items;
     HostTreeItem next = 1;
     int quiet = 0;              // the layer itself changes selection or expansion
@@ -245,9 +250,15 @@ struct HostTreeCtrl::Impl {
         const int selectedImage = item->data(0, kSelectedImageRole).toInt();
         const int overlay =
             static_cast<int>((item->data(0, kStateRole).toUInt() & kOverlayMask) >> 8);
-        item->setIcon(0, images != nullptr
-                             ? HostImageListIcon(*images, image, selectedImage, overlay)
-                             : QIcon());
+        if (images == nullptr) {
+            item->setIcon(0, QIcon());
+            return;
+        }
+        auto [it, added] = icons.try_emplace(std::make_tuple(image, selectedImage, overlay));
+        if (added) {
+            it->second = HostImageListIcon(*images, image, selectedImage, overlay);
+        }
+        item->setIcon(0, it->second);
     }
 
     // The items under `item` and then the item (none for the invisible root), deepest first.
@@ -644,6 +655,12 @@ bool HostTreeCtrl::SetHasChildren(HostTreeItem item, bool hasChildren) {
     return true;
 }
 
+bool HostTreeCtrl::HasExpandButton(HostTreeItem item) const {
+    QTreeWidgetItem* i = impl_->Find(item);
+    return i != nullptr &&
+           (i->childCount() > 0 || i->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator);
+}
+
 HostTreeItem HostTreeCtrl::GetSelectedItem() const {
     return impl_->tree ? Impl::HandleOf(impl_->tree->currentItem()) : 0;
 }
@@ -781,6 +798,7 @@ HostTreeItem HostTreeCtrl::HitTest(HostPoint point, uint32_t* flags) const {
 void HostTreeCtrl::SetImageList(std::shared_ptr<const HostImageList> list) {
     Impl& d = *impl_;
     d.images = std::move(list);
+    d.icons.clear();
     if (!d.tree) {
         return;
     }

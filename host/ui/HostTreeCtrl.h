@@ -127,6 +127,8 @@ class HostTreeCtrl : public HostWindow {
     intptr_t GetItemData(HostTreeItem item) const;
     // Shows the expand glyph whether or not children exist yet.
     bool SetHasChildren(HostTreeItem item, bool hasChildren);
+    // Whether the item shows the expand glyph: it has children or the mark says so.
+    bool HasExpandButton(HostTreeItem item) const;
 
     HostTreeItem GetSelectedItem() const;
     // Selects (0: none) with the notifications of the program's action; false when refused.

@@ -1070,6 +1070,9 @@ intptr_t HostWindow::NotifyParent(HostNotification& notification) {
     intptr_t result = 0;
     notification.from = this;
     notification.idFrom = state_->id;
+    if (OnReflectedNotify(notification, result)) {
+        return result;
+    }
     if (HostWindow* parent = state_->parent) {
         parent->OnNotify(notification, result);
     }
@@ -1243,6 +1246,9 @@ void HostWindow::OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) {
     }
 }
 bool HostWindow::OnNotify(HostNotification&, intptr_t&) {
+    return false;
+}
+bool HostWindow::OnReflectedNotify(HostNotification&, intptr_t&) {
     return false;
 }
 void HostWindow::OnSetFocus() {}

@@ -157,7 +157,8 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
 
     // Sends a notification code from this control to its parent's OnCommand.
     void NotifyParent(HostNotifyCode code);
-    // Sends a notification record to the parent's OnNotify; its result.
+    // Sends a notification record to the parent's OnNotify; its result. The control's own
+    // OnReflectedNotify sees it first and may keep it from the parent.
     intptr_t NotifyParent(HostNotification& notification);
 
     // The broadcasts: to this window, then its descendants.
@@ -219,6 +220,9 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     virtual void OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from);
     // A control's notification record; true when handled, with `result` its answer.
     virtual bool OnNotify(HostNotification& notification, intptr_t& result);
+    // A notification this control sends its parent, offered to the control itself first: true
+    // when the control answered it (`result`), and the parent does not hear it.
+    virtual bool OnReflectedNotify(HostNotification& notification, intptr_t& result);
     virtual void OnSetFocus();
     virtual void OnKillFocus();
     virtual void OnEnable(bool enabled);

@@ -107,6 +107,24 @@ std::vector<BlitCase> BlitCases() {
                  d[c] = mix(d[c], s[c], k, 16);
              d[3] = static_cast<uint8_t>(d[3] + (((255 - d[3]) * k) >> 16));
          }},
+        {"CopyBgrToBgra", 4, 3,
+         [](XpPixmapBase& d, const Rect& r, const XpPixmapBase& s) {
+             XpPixmapCopyBgrToBgra(d, r.dx, r.dy, r.w, r.h, s, r.sx, r.sy);
+         },
+         [](uint8_t* d, const uint8_t* s) {
+             std::memcpy(d, s, 3);
+             d[3] = 255;
+         }},
+        {"BlendBgrOverBgra", 4, 3,
+         [](XpPixmapBase& d, const Rect& r, const XpPixmapBase& s) {
+             // The disabled look of a 24-bit button image: constant alpha 64.
+             XpPixmapBlendBgrOverBgra(d, r.dx, r.dy, r.w, r.h, s, r.sx, r.sy, 0x140);
+         },
+         [mix](uint8_t* d, const uint8_t* s) {
+             for (int k = 0; k < 3; ++k)
+                 d[k] = mix(d[k], s[k], 64, 8);
+             d[3] = static_cast<uint8_t>(d[3] + Floor8((255 - d[3]) * 64));
+         }},
     };
 }
 
@@ -255,6 +273,32 @@ TEST(PixmapBlit, DrawBgrWithAlphaDrawsNothingCopiesOrBlends) {
         XpPixmapFillBgr(src, 240, 240, 240);
         EXPECT_EQ(XpPixmapDrawBgrWithAlpha(dst, 0, 0, 2, 1, src, 0, 0, c.opacity), kXpOk);
         EXPECT_EQ(Px(dst, 1, 0)[0], c.expected);
+    }
+}
+
+// Each row reversed, kind and size kept; the other kind and an empty pixmap give none.
+TEST(PixmapBlit, MirrorsReverseEveryRowOfTheirOwnKind) {
+    struct Case {
+        int bytes;
+        std::function<std::unique_ptr<XpPixmapBase>(const XpPixmapBase&)> mirror;
+    } cases[] = {{4, XpPixmapMirrorBgra}, {3, XpPixmapMirrorBgr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const auto src = MakeKind(c.bytes, 7, 3, 5);
+        const auto other = MakeKind(7 - c.bytes, 7, 3, 5);
+        const std::unique_ptr<XpPixmapBase> out = c.mirror(*src);
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->GetWidth(), 7);
+        ASSERT_EQ(out->GetHeight(), 3);
+        EXPECT_EQ(out->GetPlane(0)->GetBitsPerPixel(), c.bytes * 8);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                EXPECT_EQ(std::memcmp(Px(*out, x, y), Px(*src, 6 - x, y), c.bytes), 0);
+            }
+        }
+        EXPECT_EQ(c.mirror(*other), nullptr);
+        XpPixmapBgr24 empty;
+        EXPECT_EQ(c.mirror(empty), nullptr);
     }
 }
 

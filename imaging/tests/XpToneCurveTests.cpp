@@ -145,7 +145,7 @@ TEST(ToneCurve, OvershootingHandlesAreClampedNotWrapped) {
     }
 }
 
-TEST(ToneCurve, HitTestIsTrueWithinATenthOfTheCurve) {
+TEST(ToneCurve, HitTestAndIsNearCurveAreTrueWithinATenthOfTheCurve) {
     XpToneCurve curve;
     const struct {
         Point p;
@@ -154,6 +154,7 @@ TEST(ToneCurve, HitTestIsTrueWithinATenthOfTheCurve) {
                  {{0.0, 0.05}, true}, {{0.95, 0.2}, false}, {{1.0, 1.0}, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(curve.HitTest(c.p), c.hit) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(curve.IsNearCurve(c.p), c.hit) << c.p.x << "," << c.p.y;
     }
     curve.AddPoint({0.5, 0.9});
     EXPECT_TRUE(curve.HitTest({0.5, 0.9}));

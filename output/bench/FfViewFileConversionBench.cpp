@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -160,17 +159,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_fixture = fixture.get();
-    benchmark::Initialize(&argc, argv);
-    OrvBenchRatioReporter reporter(OrvBenchRatioReporter::Keep::kMedians);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::map<std::string, double>& t = reporter.times;
-    if (t.count("BM_EstimateJob") != 0 && t["BM_DecodeResizeEncode"] > 0) {
-        std::printf(
-            "estimate job / decode + resize + encode, medians = %.2f (goal: at most 1.20)\n",
-            t["BM_EstimateJob"] / t["BM_DecodeResizeEncode"]);
-    }
-    benchmark::Shutdown();
+    const int code =
+        OrvRunBenchmarksWithRatio(argc, argv, "BM_EstimateJob", "BM_DecodeResizeEncode",
+                                  "estimate job / decode + resize + encode", 1.20);
     g_fixture = nullptr;
     fixture.reset();
-    return 0;
+    return code;
 }

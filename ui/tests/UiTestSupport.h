@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/XfNotification.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -20,9 +22,15 @@ inline const std::string kProgramKey = "Software/Kivo Corporation/Orvanta/Browse
 
 class DialogTest : public HostUiTest {
   protected:
+    // The installed files the application reads, copied into its program folder before it starts.
+    explicit DialogTest(std::vector<std::string> programFiles = {"Strings.xml"})
+        : programFiles_(std::move(programFiles)) {}
+
     void SetUp() override {
         HostUiTest::SetUp();
-        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        for (const std::string& file : programFiles_) {
+            ASSERT_TRUE(app_.CopyProgramFile(file)) << file;
+        }
         ASSERT_NE(app_.Create(), nullptr);
     }
     void TearDown() override {
@@ -30,6 +38,7 @@ class DialogTest : public HostUiTest {
         HostUiTest::TearDown();
     }
 
+    std::vector<std::string> programFiles_;
     FfTestApplication app_;
     HostTestDriver driver_;
 };

@@ -4,15 +4,8 @@
 // ratio of the two; the goal is at most 1.05.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <turbojpeg.h>
-
-#include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,52 +15,16 @@
 #include "viewer/FfContentsViewerControllerNotifier.h"
 #include "viewer/FfContentsViewerControllerThread.h"
 #include "viewer/FfContentsViewerPixmapKeeper.h"
+#include "viewer/bench/FfBenchJpegFolder.h"
 
 namespace {
 
 constexpr int kWidth = 6000;  // 24 megapixels
 constexpr int kHeight = 4000;
 
-// Smooth gradients with sensor-like noise, encoded at quality 92 with 4:2:2 chroma.
-struct Fixture {
-    std::string folder;
-    std::string path;
-
-    Fixture() {
-        std::string pattern =
-            std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ffdecode-XXXXXX";
-        folder = mkdtemp(pattern.data()) ? pattern : std::string();
-        std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-        std::mt19937 random(2468);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                unsigned char* p = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
-                const int noise = static_cast<int>(random() % 17) - 8;
-                p[0] = static_cast<unsigned char>(std::clamp((x * 255) / kWidth + noise, 0, 255));
-                p[1] = static_cast<unsigned char>(std::clamp((y * 255) / kHeight + noise, 0, 255));
-                p[2] = static_cast<unsigned char>(std::clamp(((x + y) / 16) % 256 + noise, 0, 255));
-            }
-        }
-        tjhandle encoder = tjInitCompress();
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        tjCompress2(encoder, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_422, 92,
-                    0);
-        path = folder + "/IMG_0001.JPG";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), size);
-        tjFree(jpeg);
-        tjDestroy(encoder);
-    }
-    ~Fixture() {
-        if (!folder.empty()) {
-            std::filesystem::remove_all(folder);
-        }
-    }
-};
-
-Fixture& File() {
-    static Fixture fixture;
-    return fixture;
+const std::string& Path() {
+    static const FfBenchJpegFolder folder("ffdecode", kWidth, kHeight, 2468, {"IMG_0001.JPG"});
+    return folder.Paths().front();
 }
 
 OrvBenchShare g_plainRead;
@@ -80,7 +37,7 @@ void BM_DecodeCommandFullRead(benchmark::State& state) {
         state.SkipWithError("the command thread could not be started");
         return;
     }
-    auto content = XpMakeShared<BbContentsItem>(u"IMG_0001.JPG", nullptr, XpFromUtf8(File().path));
+    auto content = XpMakeShared<BbContentsItem>(u"IMG_0001.JPG", nullptr, XpFromUtf8(Path()));
     content->SetFileTypeAt(kXpFileTypeJpegPicture, 0);
     // A cached large image, as on a second visit: the full read is the command's only read.
     auto large = XpSharedPtr<XpPixmapBase>(XpMakeShared<XpPixmapBgr24NoHandle>());
@@ -106,7 +63,7 @@ void BM_DecodeCommandFullRead(benchmark::State& state) {
 }
 
 void BM_PlainJpegRead(benchmark::State& state) {
-    const XpStringT path = XpFromUtf8(File().path);
+    const XpStringT path = XpFromUtf8(Path());
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         XpImageIoJpeg reader;

@@ -5,16 +5,9 @@
 // empty decode list, so that the neighbour decoded in advance does not stand in for the read.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <turbojpeg.h>
-
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +16,7 @@
 #include "imaging/XpPixmap.h"
 #include "testing/OrvBenchShare.h"
 #include "viewer/FfContentsViewerController.h"
+#include "viewer/bench/FfBenchJpegFolder.h"
 
 namespace {
 
@@ -32,51 +26,17 @@ constexpr int kFiles = 20;
 
 using Clock = std::chrono::steady_clock;
 
-// Twenty copies of smooth gradients with sensor-like noise, quality 92, 4:2:2 chroma.
-struct Fixture {
-    std::string folder;
-    std::vector<std::string> paths;
-
-    Fixture() {
-        std::string pattern =
-            std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/ffshownext-XXXXXX";
-        folder = mkdtemp(pattern.data()) ? pattern : std::string();
-        std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-        std::mt19937 random(1357);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                unsigned char* p = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
-                const int noise = static_cast<int>(random() % 17) - 8;
-                p[0] = static_cast<unsigned char>(std::clamp((x * 255) / kWidth + noise, 0, 255));
-                p[1] = static_cast<unsigned char>(std::clamp((y * 255) / kHeight + noise, 0, 255));
-                p[2] = static_cast<unsigned char>(std::clamp(((x + y) / 16) % 256 + noise, 0, 255));
-            }
-        }
-        tjhandle encoder = tjInitCompress();
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        tjCompress2(encoder, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_422, 92,
-                    0);
+// Twenty copies of one picture.
+const FfBenchJpegFolder& Files() {
+    static const FfBenchJpegFolder folder("ffshownext", kWidth, kHeight, 1357, [] {
+        std::vector<std::string> names;
         for (int i = 0; i < kFiles; ++i) {
-            paths.push_back(folder + "/IMG_" + std::to_string(1000 + i) + ".JPG");
-            std::ofstream(paths.back(), std::ios::binary)
-                .write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(size));
+            names.push_back("IMG_" + std::to_string(1000 + i) + ".JPG");
         }
-        tjFree(jpeg);
-        tjDestroy(encoder);
-    }
-    ~Fixture() {
-        if (!folder.empty()) {
-            std::filesystem::remove_all(folder);
-        }
-    }
-};
-
-Fixture& Files() {
-    static Fixture fixture;
-    return fixture;
+        return names;
+    }());
+    return folder;
 }
-
 OrvBenchShare g_djpegEighth;
 OrvBenchShare g_djpegFull;
 
@@ -85,7 +45,7 @@ void RunDjpeg(benchmark::State& state, const std::string& options, OrvBenchShare
     const auto start = Clock::now();
     for (auto _ : state) {
         const std::string command =
-            "djpeg " + options + " -outfile /dev/null " + Files().paths[file++ % kFiles];
+            "djpeg " + options + " -outfile /dev/null " + Files().Paths()[file++ % kFiles];
         if (system(command.c_str()) != 0) {
             state.SkipWithError("djpeg failed");
             break;
@@ -130,7 +90,7 @@ void BM_ShowNext(benchmark::State& state) {
     auto list = XpMakeShared<BbContentsVector>();
     // The browser's thumbnails, which the preview shows while the picture is read.
     std::vector<XpSharedPtr<XpPixmapBase>> thumbnails;
-    for (const std::string& path : Files().paths) {
+    for (const std::string& path : Files().Paths()) {
         auto content = XpSharedPtr<BbContents>(
             XpMakeShared<BbContentsItem>(XpFromUtf8(path), nullptr, XpFromUtf8(path)));
         content->SetFileTypeAt(kXpFileTypeJpegPicture, 0);

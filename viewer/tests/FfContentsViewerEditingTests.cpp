@@ -36,7 +36,7 @@ constexpr int32_t kNoStep = static_cast<int32_t>(0xC401);
 // ImageMagick.
 std::string RedDisc() {
     return OrvFixtureFile("reddisc.jpg",
-                          "convert -size 640x480 xc:gray60 -fill '#DC1414' -draw "
+                          "convert -size 640x480 xc:gray60 -fill 'rgb(220,20,20)' -draw "
                           "'circle 320,120 330,120' -type TrueColor -quality 95 %OUT%");
 }
 
@@ -157,6 +157,8 @@ TEST_F(FfContentsViewerEditingTest, ARedEyeClickRepairsThePupilAndItsStepsUndoAn
     // A second click, then Undo, Undo, and a third Undo finds no step; Redo reapplies one.
     ASSERT_EQ(controller_->ReduceRedEye(Point(100, 100)), 0);
     EXPECT_EQ(DrainedText(), "20035:0");
+    // The first repair stays beside the second.
+    EXPECT_LE(PixelAt(*controller_->GetCurrentPixmap(), 320, 120).r, repaired.r + 2);
     EXPECT_TRUE(controller_->CanUndo());
     EXPECT_FALSE(controller_->CanRedo());
     EXPECT_EQ(controller_->Undo(), 0);

@@ -1,7 +1,11 @@
 // The viewer controller's saves through the real browser core over a content database: the
 // edited picture written over its file, read back by exiftool, identify, djpeg and the sqlite3
 // shell; a read-only file is refused without a write; the question before leaving an edit.
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <memory>
 #include <mutex>
@@ -20,11 +24,6 @@
 #include "viewer/tests/FfContentsViewerControllerTestSupport.h"
 
 namespace viewer_saving_test {
-
-constexpr int32_t kNothing = static_cast<int32_t>(0xC000);
-constexpr int32_t kDeclined = static_cast<int32_t>(0xC603);
-constexpr int32_t kStarted = static_cast<int32_t>(0xC604);
-constexpr int32_t kDiscarded = static_cast<int32_t>(0xC605);
 
 class FfContentsViewerSavingTest : public ::testing::Test {
   protected:
@@ -173,9 +172,9 @@ class FfContentsViewerSavingTest : public ::testing::Test {
 };
 
 TEST_F(FfContentsViewerSavingTest, SavingOverTheFileKeepsTheTagsAndWritesThePixelsUpright) {
-    EXPECT_EQ(controller_->SaveEdited(), kNothing);  // nothing edited yet
+    EXPECT_EQ(controller_->SaveEdited(), kFfSaveNothing);  // nothing edited yet
     EditAndCommit();
-    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
     // The state clears before the bus has delivered the save's report: wait for both.
     ASSERT_TRUE(OrvWaitUntil(
         [&] {
@@ -193,11 +192,73 @@ TEST_F(FfContentsViewerSavingTest, SavingOverTheFileKeepsTheTagsAndWritesThePixe
     EXPECT_EQ(Run("ls -A " + OrvShellQuote(folder_)), "IMG_0001.JPG\n");
 }
 
+// The file system refuses the write halfway (a file-size limit below the new picture's size):
+// the save reports its failure and the picture, its folder and its row stay as they were.
+TEST_F(FfContentsViewerSavingTest, ASaveThatCannotFinishWritingKeepsTheOriginal) {
+    EditAndCommit();
+    const std::string original = Run("md5sum < " + Quoted());
+    struct stat before {};
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    // Without the signal a write past the limit fails with EFBIG instead of ending the process.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(before.st_size / 4);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int32_t started = controller_->SaveEdited();
+    const bool ended = OrvWaitUntil([&] { return Told() == "20046"; }, "the save's failure");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_EQ(started, kFfSaveStarted);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Run("md5sum < " + Quoted()), original);
+    EXPECT_EQ(Run("ls -A " + OrvShellQuote(folder_)), "IMG_0001.JPG\n");
+    EXPECT_EQ(db_.Shell("SELECT Width, Height FROM Content WHERE ContentID = 1;"), "640|480");
+    // The edit is still there to be saved once there is room.
+    EXPECT_EQ(controller_->GetState() & kFfStateEditing, kFfStateEditing);
+    ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
+    EXPECT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
+                             "the second save's end"));
+    EXPECT_EQ(Run("identify -format '%w %h %Q' " + Quoted()), "480 640 96");
+}
+
+// A red pupil repaired with the red-eye tool and saved over the file: read back by ImageMagick,
+// red no longer dominates at its centre, and the grey beside it is unchanged.
+TEST_F(FfContentsViewerSavingTest, ARepairedRedEyeIsWhatTheSavedFileHolds) {
+    ASSERT_TRUE(db_.App().CopyProgramFile("FxRedEye.so"));
+    OpenOn(
+        "convert -size 640x480 xc:gray60 -fill 'rgb(220,20,20)' -draw 'circle 320,120 "
+        "330,120' jpg:%P",
+        kXpFileTypeJpegPicture);
+    const auto pixel = [&](int x, int y) {
+        return Run("convert " + Quoted() + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+                   std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," +
+                   std::to_string(y) + "}.g)]' info:");
+    };
+    const std::string away = pixel(380, 120);
+    ASSERT_EQ(controller_->ReduceRedEye(XpPointTemplate<int32_t>(320, 120)), 0);
+    controller_->CommitEdit();
+    controller_->GetThreadForTesting().WaitIdle();
+    (void)Told();
+    ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
+    ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
+                             "the save's end"));
+    int red = 0, green = 0;
+    ASSERT_EQ(std::sscanf(pixel(320, 120).c_str(), "%d %d", &red, &green), 2);
+    EXPECT_LE(red, green + 20);
+    int awayRed = 0, awayGreen = 0, savedRed = 0, savedGreen = 0;
+    ASSERT_EQ(std::sscanf(away.c_str(), "%d %d", &awayRed, &awayGreen), 2);
+    ASSERT_EQ(std::sscanf(pixel(380, 120).c_str(), "%d %d", &savedRed, &savedGreen), 2);
+    EXPECT_NEAR(savedRed, awayRed, 3);
+    EXPECT_NEAR(savedGreen, awayGreen, 3);
+}
+
 TEST_F(FfContentsViewerSavingTest, ATrimmedPictureIsSavedAtTheCropsSize) {
     ASSERT_EQ(controller_->Trim(FfRect(100, 100, 340, 420), 0, false), 0);
     controller_->CommitEdit();
     (void)Told();
-    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
     ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
                              "the save's end"));
     EXPECT_EQ(Run("identify -format '%w %h %Q' " + Quoted()), "240 320 96");
@@ -218,7 +279,7 @@ TEST_F(FfContentsViewerSavingTest, AnAdobeRgbPictureKeepsItsProfileWhenSaved) {
     const std::string description = Run("exiftool -s3 -ProfileDescription " + Quoted());
     ASSERT_NE(description, "");
     EditAndCommit();
-    ASSERT_EQ(controller_->SaveEdited(), kStarted);
+    ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
     ASSERT_TRUE(OrvWaitUntil([&] { return (controller_->GetState() & kFfStateEditing) == 0; },
                              "the save's end"));
     EXPECT_EQ(Run("exiftool -s3 -ProfileDescription " + Quoted()), description);
@@ -264,19 +325,19 @@ TEST_F(FfContentsViewerSavingTest, AReadOnlyFileOrADeclinedQuestionWritesNothing
     EditAndCommit();
     const std::string before = Run("md5sum < " + Quoted());
     promptAnswer_ = kXfButtonNo;
-    EXPECT_EQ(controller_->SaveEdited(), kDeclined);
+    EXPECT_EQ(controller_->SaveEdited(), kFfSaveDeclined);
     ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
     promptAnswer_ = kXfButtonYes;
-    EXPECT_EQ(controller_->SaveEdited(), kDeclined);
+    EXPECT_EQ(controller_->SaveEdited(), kFfSaveDeclined);
     ASSERT_EQ(prompts_.size(), 2u);
     EXPECT_NE(prompts_[1].find("IMG_0001.JPG"), std::string::npos) << prompts_[1];
     EXPECT_EQ(Run("md5sum < " + Quoted()), before);
     // Editing stays on; leaving asks, and its answers choose.
     EXPECT_EQ(controller_->GetState() & kFfStateEditing, kFfStateEditing);
     saveAnswer_ = kXfButtonCancel;
-    EXPECT_EQ(controller_->AskSaveOnLeave(), kDeclined);
+    EXPECT_EQ(controller_->AskSaveOnLeave(), kFfSaveDeclined);
     saveAnswer_ = kXfButtonNo;
-    EXPECT_EQ(controller_->AskSaveOnLeave(), kDiscarded);
+    EXPECT_EQ(controller_->AskSaveOnLeave(), kFfSaveDiscarded);
     EXPECT_FALSE(controller_->GetKeeperForTesting().HasEdited());
     EXPECT_EQ(controller_->AskSaveOnLeave(), 0);  // not editing: no question
     EXPECT_EQ(Run("md5sum < " + Quoted()), before);
@@ -289,18 +350,20 @@ TEST_F(FfContentsViewerSavingTest, SavingAsWritesANewJpegBesideTheFileAndInserts
         const char* command;
         XpFileType type;
         const char* name;
+        bool dateAlone;  // the source has no EXIF: the copy's EXIF is its date and nothing else
     } cases[] = {
-        {"convert -size 300x200 xc:red tiff:%P", kXpFileTypeTiff, "fromtiff.jpg"},
+        {"convert -size 300x200 xc:red tiff:%P", kXpFileTypeTiff, "fromtiff.jpg", false},
         {"convert -size 300x200 xc:blue -type TrueColor jpg:%P", kXpFileTypeJpegPicture,
-         "fromjpeg.jpg"},
+         "fromjpeg.jpg", true},
     };
     for (const auto& c : cases) {
         OpenOn(c.command, c.type);
         const std::string copy = folder_ + "/" + c.name;
+        controller_->GetCurrentContents()->SetOriginalDateTime(XpDateTime(2021, 3, 4, 5, 6, 7));
         EditAndCommit();
         chosenName_ = c.name;
         saveAnswer_ = kXfButtonOk;
-        ASSERT_EQ(controller_->SaveEditedAs(), kStarted) << c.command;
+        ASSERT_EQ(controller_->SaveEditedAs(), kFfSaveStarted) << c.command;
         ASSERT_TRUE(OrvWaitUntil([&] { return HasUiCalls(); }, "the copy's registration"))
             << Told();
         EXPECT_EQ(RunUiCalls(), 1u);
@@ -310,6 +373,12 @@ TEST_F(FfContentsViewerSavingTest, SavingAsWritesANewJpegBesideTheFileAndInserts
         EXPECT_EQ(XpToUtf8(controller_->GetContentsAt(1)->GetFilePath()), copy);
         EXPECT_EQ(Run("file -b " + OrvShellQuote(copy) + " | cut -c1-15"), "JPEG image data\n");
         EXPECT_NE(Run("exiftool -s -EXIF:DateTimeOriginal " + OrvShellQuote(copy)), "");
+        if (c.dateAlone) {
+            // The writer completes the block as for any picture it writes; the shooting date is
+            // the content's, not the time of the save.
+            EXPECT_EQ(Run("exiftool -s3 -EXIF:DateTimeOriginal " + OrvShellQuote(copy)),
+                      "2021:03:04 05:06:07\n");
+        }
         EXPECT_EQ(db_.Shell("SELECT COUNT(*) FROM Content WHERE FullPath = '" + copy + "';"), "1");
     }
 }

@@ -9,13 +9,15 @@ ffmpeg).
    the question before the first registration (template 242) comes before the main window and
    is answered with Return.
 2. The registration's progress dialog appears and goes; the database holds every file.
-3. The main window shows the calendar: each picture's colour right of the splitter, laid out
-   by weeks.
+3. The main window shows its bars (Alt paints the menu bar's first button in the highlight
+   colour) and the calendar: each picture's colour right of the splitter, laid out by weeks.
 4. The Folder tab and the folder's row show the thumbnail grid: each cell's centre has its
    picture's colour, in name order, and the movie's cell is not the background.
-5. A second `make run` with an import document hands it to the first: that exits 0, the first
+5. The Help menu's About item shows the About box; its two buttons show the licence notices and
+   the supported file types, each found by its title and closed again by Escape.
+6. A second `make run` with an import document hands it to the first: that exits 0, the first
    window comes back, only one main window exists and the new picture is in the database.
-6. Alt+F4 closes the first program: it exits 0 within 30 s, nothing of its process group is
+7. Alt+F4 closes the first program: it exits 0 within 30 s, nothing of its process group is
    left, the database is sound and the settings hold the window placement and the location.
 
 Exit 77 (skipped) only when Xvfb is missing; any other missing tool fails. Screenshots of a
@@ -264,6 +266,34 @@ class Road:
             check=False)
         self.origin = self.geometry(self.frame)
         log("main window %s at %s" % (self.frame, self.origin))
+        self.below_bars()
+
+    def below_bars(self):
+        """Alt gives the menu bar the focus and paints its first button in the highlight colour
+        (another Alt takes it back): the button's bottom, two pixels of its row's margin and the
+        tool bars' row (38 + 4) give the height of the rebar, and the view's origin lies below
+        it."""
+        x, y, width, height = self.origin
+        face = self.shot("bars").at(x + 8, y + 10)
+        run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
+
+        def highlighted():
+            screen = self.shot("menu-bar")
+            colour = screen.at(x + 8, y + 10)
+            if colour == face:
+                return None
+            bottom = y + 10
+            while bottom < y + 100 and screen.at(x + 8, bottom) == colour:
+                bottom += 1
+            return bottom
+
+        bottom = poll("the menu bar's first button in the highlight colour", highlighted, 30)
+        run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
+        poll("the menu bar's first button back in the face colour",
+             lambda: self.shot("menu-bar").at(x + 8, y + 10) == face, 30)
+        bars = bottom - y + 2 + 42
+        self.origin = (x, y + bars, width, height - bars)
+        log("menu bar: Alt highlights its first button; the view starts %d pixels lower" % bars)
 
     def view_rect(self, left, top, right, bottom):
         x, y, _, _ = self.origin
@@ -399,6 +429,53 @@ class Road:
 
     # ---- 5 ----
 
+    def popup_open(self):
+        """A viewable override-redirect window (an open menu) on the screen."""
+        children = run(["xwininfo", "-root", "-children"], self.x_env()).stdout.decode()
+        for window in re.findall(r"^\s+(0x[0-9a-f]+) ", children, re.M):
+            info = run(["xwininfo", "-id", window], self.x_env(), check=False).stdout.decode()
+            if "IsViewable" in info and "Override Redirect State: yes" in info:
+                return True
+        return False
+
+    def shown_and_closed(self, keys, title):
+        """Keys that open a dialog found by its title; Escape closes it again."""
+        run(["xdotool", "key", "--clearmodifiers", keys], self.x_env())
+        window = poll("the dialog \"%s\"" % title, lambda: self.windows(title), 60)[0]
+        run(["xdotool", "windowactivate", "--sync", window], self.x_env(), check=False)
+        run(["xdotool", "key", "--clearmodifiers", "Escape"], self.x_env())
+        poll("the dialog \"%s\" to close" % title, lambda: not self.windows(title), 60)
+        log("%s shows \"%s\"; Escape closes it" % (keys, title))
+
+    def about(self):
+        """Alt+H opens the Help menu, Return its About item: the About box, whose Alt+L and
+        Alt+F buttons open the licence notices and the supported file types over it."""
+        run(["xdotool", "windowactivate", "--sync", self.frame], self.x_env(), check=False)
+        run(["xdotool", "key", "--clearmodifiers", "alt+h"], self.x_env())
+        poll("the Help menu", self.popup_open, 30)
+        title = "About Orvanta Browser"
+
+        def chosen():
+            # The menu opens on its first enabled item, About; Return chooses it (again while
+            # the menu is still open, should the key have come before the item was selected).
+            shown = self.windows(title)
+            if not shown and self.popup_open():
+                run(["xdotool", "key", "--clearmodifiers", "Return"], self.x_env())
+            return shown
+
+        box = poll("the About box", chosen, 60, 1.0)[0]
+        log("the Help menu's About item shows \"%s\"" % title)
+        for keys, shown in (("alt+l", "Licence notices"), ("alt+f", "Supported file types")):
+            run(["xdotool", "windowactivate", "--sync", box], self.x_env(), check=False)
+            self.shown_and_closed(keys, shown)
+            if not self.windows(title):
+                raise RoadError("the About box closed with \"%s\"" % shown)
+        run(["xdotool", "windowactivate", "--sync", box], self.x_env(), check=False)
+        run(["xdotool", "key", "--clearmodifiers", "Escape"], self.x_env())
+        poll("the About box to close", lambda: not self.windows(title), 60)
+
+    # ---- 6 ----
+
     def second_start(self):
         run(["xdotool", "windowminimize", "--sync", self.frame], self.x_env(), check=False)
         pictures = os.path.join(self.home, "Pictures")
@@ -462,7 +539,7 @@ class Road:
                  if line.startswith(("Thread", "#"))]
         return "\nthe first program's threads:\n" + "\n".join(lines)
 
-    # ---- 6 ----
+    # ---- 7 ----
 
     def close(self):
         run(["xdotool", "key", "--window", self.frame, "alt+F4"], self.x_env())
@@ -534,6 +611,7 @@ def main():
         road.main_window()
         road.check_calendar()
         road.check_grid()
+        road.about()
         road.second_start()
         road.close()
     except (RoadError, subprocess.TimeoutExpired) as error:

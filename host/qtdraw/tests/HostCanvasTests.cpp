@@ -615,6 +615,43 @@ TEST_F(CanvasTest, ARoundRectKeepsItsCornersAndDrawsItsEdgeWidthPixelsWide) {
     }
 }
 
+TEST_F(CanvasTest, ATallBezierIsOneUnbrokenLineAsImageMagickDrawsIt) {
+    // Two segments, 380 rows tall: the canvas strokes it in short stretches.
+    const std::vector<XpPoint> points = {{20, 10},   {180, 60}, {-60, 160}, {100, 200},
+                                         {260, 240}, {20, 340}, {150, 390}};
+    const XpColorRef red = 0x000000FF;
+    auto screen = Screen(200, 400);
+    HostCanvas::ForPixmap(*screen)->Bezier(points, red, 2);
+    // Every row from end to end holds some of the line.
+    for (int y = 11; y < 389; ++y) {
+        bool found = false;
+        for (int x = 0; x < 200 && !found; ++x) {
+            found = At(*screen, x, y) == FromRef(red);
+        }
+        ASSERT_TRUE(found) << "row " << y;
+    }
+    const char* temp = std::getenv("TMPDIR");
+    const std::string drawn = std::string(temp ? temp : "/tmp") + "/canvas-bezier.png";
+    const std::string reference = std::string(temp ? temp : "/tmp") + "/canvas-bezier-im.png";
+    ASSERT_TRUE(HostPixmapConstImage(*screen).save(QString::fromStdString(drawn), "PNG"));
+    const Rgb bg = FromRef(kBackground);
+    std::string draw;
+    for (size_t i = 0; i + 3 < points.size(); i += 3) {
+        draw += " -draw 'bezier";
+        for (size_t k = i; k < i + 4; ++k) {
+            draw += " " + std::to_string(points[k].x) + "," + std::to_string(points[k].y);
+        }
+        draw += "'";
+    }
+    RunTool("convert -size 200x400 'xc:rgb(" + std::to_string(bg.r) + "," + std::to_string(bg.g) +
+            "," + std::to_string(bg.b) + ")' +antialias -stroke red -strokewidth 2 -fill none" +
+            draw + " " + reference);
+    const std::string out = RunTool("compare -metric AE " + drawn + " " + reference + " null:");
+    // The two place the line's edge pixels by half a pixel apart (about 440 of the line's 1050
+    // pixels); a line moved or broken differs in most of them.
+    EXPECT_LT(std::stod(out), 600) << out;
+}
+
 TEST_F(CanvasTest, TurnedTextIsTheUprightTextTurnedByImageMagick) {
     const char* temp = std::getenv("TMPDIR");
     const std::string folder = std::string(temp ? temp : "/tmp");

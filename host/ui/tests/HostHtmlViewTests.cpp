@@ -1,7 +1,7 @@
 // The HTML view on the offscreen platform: no text can be loaded before a document, a second
 // text replaces the first completely, a local file is shown, and a right click shows no menu
 // of the page but reaches the parent once, on release, as its context menu from the view; a
-// text's picture is found in the base folder.
+// text's picture is found in the base folder; a link to another place goes to xdg-open.
 #include "host/ui/HostHtmlView.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "host/ui/testing/HostTestDriver.h"
@@ -110,6 +114,35 @@ TEST_F(HostHtmlViewTest, ATextsRelativePictureIsFoundInTheBaseFolder) {
     view.SetBaseFolder(dir.Wide());
     redShown();
     EXPECT_EQ(reds(), 40 * 30);
+}
+
+// A click on a link to another place hands it to the desktop's handler, xdg-open, as one
+// argument (here a stub first on PATH that writes what it got), and the page stays.
+TEST_F(HostHtmlViewTest, ALinkToAnotherPlaceGoesToTheDesktopsHandlerAndThePageStays) {
+    OrvTempFolder dir("htmllink");
+    const std::string said = dir.Path("said");
+    {
+        std::ofstream stub(dir.Path("xdg-open"));
+        stub << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > " << OrvShellQuote(said)
+             << ".part && mv " << OrvShellQuote(said) << ".part " << OrvShellQuote(said) << "\n";
+    }
+    std::filesystem::permissions(dir.Path("xdg-open"), std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::string oldPath = path != nullptr ? path : "";
+    ::setenv("PATH", (dir.Path() + ":" + oldPath).c_str(), 1);
+    ASSERT_TRUE(view.Navigate(u"about:blank"));
+    ASSERT_TRUE(
+        view.LoadHtml(u"<html><body style=\"margin:0\"><a "
+                      u"href=\"https://example.org/a%20b?x=1&amp;y=2\"><span "
+                      u"style=\"font-size:48px\">LINK LINK</span></a></body></html>"));
+    driver.Pump();
+    driver.Press(view, HostMouseButton::Left, {30, 25});
+    driver.Release(view, HostMouseButton::Left, {30, 25});
+    const bool heard = driver.PumpUntil([&] { return std::filesystem::exists(said); }, 60000);
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_TRUE(heard) << "the stub was not run";
+    EXPECT_EQ(OrvRunTool("cat " + OrvShellQuote(said)), "1\nhttps://example.org/a%20b?x=1&y=2");
+    EXPECT_EQ(view.GetDocumentText(), u"LINK LINK");
 }
 
 }  // namespace

@@ -138,6 +138,12 @@ def seekbar(w, h):
             "-draw", f"rectangle {(w/2-1)*S},{8*S} {(w/2+1)*S},{h*S}"]
 
 
+def magnifier(w, h):
+    return ["-stroke", "#404040", "-strokewidth", str(2 * S), "-fill", "rgba(255,255,255,0.6)",
+            "-draw", f"circle {6.5*S},{6.5*S} {6.5*S},{1.5*S}",
+            "-strokewidth", str(3 * S), "-draw", f"line {10*S},{10*S} {15*S},{15*S}"]
+
+
 def stars(w, h):
     ops = []
     looks = [("#ffffff", "#a0a0a0"), ("#f5b800", "#b07800"), ("#ff8a3d", "#c04a00")]
@@ -265,6 +271,14 @@ def pan_cursor(w, h, directions):
     return ops
 
 
+def registered_mark(w, h):
+    """The registration mark over a folder icon: a green disc with a white tick, bottom left."""
+    return ["-fill", "#2e9e4a", "-stroke", "white", "-strokewidth", str(S),
+            "-draw", f"circle {5*S},{(h-5)*S} {5*S},{(h-10)*S}",
+            "-fill", "none", "-stroke", "white", "-strokewidth", str(1.6 * S),
+            "-draw", f"polyline {2.5*S},{(h-5)*S} {4.5*S},{(h-3)*S} {8*S},{(h-7.5)*S}"]
+
+
 def splitter_cursor(w, h):
     """The splitter's pointer: two upright bars with an arrow out to each side."""
     c = w / 2
@@ -275,6 +289,61 @@ def splitter_cursor(w, h):
         tip = c + dx * 13
         base = c + dx * 5
         ops += ["-draw", f"polygon {tip*S},{c*S} {base*S},{(c-5)*S} {base*S},{(c+5)*S}"]
+    return ops
+
+
+def tool_strip(cells):
+    """Tool bar buttons side by side, 32 x 32 each: a rounded square in a colour with a white
+    sign."""
+    ops = []
+    for i, (fill, sign) in enumerate(cells):
+        x = i * 32
+        ops += ["-fill", fill, "-stroke", "none",
+                "-draw", f"roundrectangle {(x+3)*S},{3*S} {(x+29)*S-1},{29*S-1} {6*S},{6*S}",
+                "-fill", "white", "-font", FONT, "-pointsize", str(16 * S),
+                "-draw", f"gravity northwest text {(x+16)*S - 6*S*len(sign)},{6*S} '{sign}'"]
+    return ops
+
+
+def arrow_mark(w, h):
+    """The mark of a button that drops a menu: a small dark triangle at the lower right."""
+    return ["-fill", "#202020", "-stroke", "white", "-strokewidth", str(S),
+            "-draw", f"polygon {21*S},{24*S} {31*S},{24*S} {26*S},{30*S}"]
+
+
+MAIN_TOOLS = [("#2f5fa8", "I"), ("#4a4a4a", "<"), ("#4a4a4a", ">"), ("#2e8b57", "O"),
+              ("#6a3d9a", "P"), ("#d2691e", "T"), ("#1b8a8a", "D"), ("#2f5fa8", "@"),
+              ("#4a4a4a", "P"), ("#2e8b57", "C"), ("#d2691e", "R"), ("#d2691e", "L"),
+              ("#c03030", "X")]
+SECOND_TOOLS = [("#2f5fa8", "T"), ("#2f5fa8", "D"), ("#2e8b57", "C"), ("#6a3d9a", "Y"),
+                ("#6a3d9a", "M"), ("#2e8b57", "F")]
+ZOOM_TOOLS = [("#4a4a4a", "-"), ("#4a4a4a", "+")]
+
+
+def curve_cursor(w, h, kind):
+    """The tone-curve editor's pointers, centred on their hot spot: a cross with a hollow square
+    over a control point ("point"), four arrows round a filled square while one is dragged
+    ("drag"), a cross with a plus sign beside it where a click adds a point ("add")."""
+    c = w / 2
+    ops = ["-stroke", "white", "-strokewidth", str(S), "-fill", "black"]
+    if kind == "drag":
+        ops += ["-draw", f"rectangle {(c-3)*S},{(c-3)*S} {(c+3)*S},{(c+3)*S}"]
+        for dx, dy in ((0, -1), (0, 1), (-1, 0), (1, 0)):
+            tip = (c + dx * 14, c + dy * 14)
+            base = (c + dx * 7, c + dy * 7)
+            px, py = -dy, dx
+            pts = (f"{tip[0]*S},{tip[1]*S} {(base[0]+px*4)*S},{(base[1]+py*4)*S} "
+                   f"{(base[0]-px*4)*S},{(base[1]-py*4)*S}")
+            ops += ["-draw", f"polygon {pts}"]
+        return ops
+    for x0, y0, x1, y1 in ((c - 1, c - 12, c + 1, c - 4), (c - 1, c + 4, c + 1, c + 12),
+                           (c - 12, c - 1, c - 4, c + 1), (c + 4, c - 1, c + 12, c + 1)):
+        ops += ["-draw", f"rectangle {x0*S},{y0*S} {x1*S},{y1*S}"]
+    if kind == "point":
+        ops += ["-fill", "none", "-draw", f"rectangle {(c-3)*S},{(c-3)*S} {(c+3)*S},{(c+3)*S}"]
+    else:
+        ops += ["-draw", f"rectangle {(c+5)*S},{(c+9)*S} {(c+14)*S},{(c+11)*S}",
+                "-draw", f"rectangle {(c+9)*S},{(c+5)*S} {(c+11)*S},{(c+14)*S}"]
     return ops
 
 
@@ -327,12 +396,22 @@ PICTURES = [
     ("film-end-middle", 41, 32, 32, lambda w, h: film(w, h, "middle")),
     ("film-end-lower", 41, 14, 32, lambda w, h: film(w, h, "lower")),
     ("filmroll-seekbar", 9, 15, 32, seekbar),
+    ("filmroll-zoom", 16, 16, 32, magnifier),
     ("star", 20, 60, 32, stars),
     ("search-clear", 16, 64, 32, search_clear),
     ("search-menu", 16, 16, 32, search_menu),
     ("banner-library", 360, 56, 32, lambda w, h: banner(w, h, False)),
     ("banner-analysis", 360, 56, 32, lambda w, h: banner(w, h, True)),
     ("splitter", 32, 32, 32, splitter_cursor),
+    ("toolbar-main", 32 * len(MAIN_TOOLS), 32, 32, lambda w, h: tool_strip(MAIN_TOOLS)),
+    ("toolbar-second", 32 * len(SECOND_TOOLS), 32, 32, lambda w, h: tool_strip(SECOND_TOOLS)),
+    ("toolbar-zoom", 32 * len(ZOOM_TOOLS), 32, 32, lambda w, h: tool_strip(ZOOM_TOOLS)),
+    ("toolbar-arrow", 32, 32, 32, arrow_mark),
+    ("toolbar-news", 32, 32, 32, lambda w, h: tool_strip([("#c03030", "N")])),
+    ("curve-point", 32, 32, 32, lambda w, h: curve_cursor(w, h, "point")),
+    ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
+    ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),
+    ("registered-mark", 16, 16, 32, registered_mark),
 ] + [(name, 32, 32, 32, lambda w, h, d=d: pan_cursor(w, h, d)) for name, d in PAN_CURSORS]
 
 
