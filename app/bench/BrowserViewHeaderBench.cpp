@@ -19,6 +19,7 @@
 #include "browser/core/BbContentsPropertyHelper.h"
 #include "browser/core/bench/BbBenchApplicationFolder.h"
 #include "browser/core/browsers/BbBrowser.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbTextManager.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"

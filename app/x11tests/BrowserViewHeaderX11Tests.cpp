@@ -16,6 +16,7 @@
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/browsers/BbBrowser.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"
