@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <stdlib.h>
 
 #include <filesystem>
