@@ -10,6 +10,8 @@
 
 #include <stdlib.h>
 
+#include <QImage>
+
 #include <filesystem>
 #include <fstream>
 
