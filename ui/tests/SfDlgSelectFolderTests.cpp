@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "platform/XpVolume.h"
 #include "platform/tests/XpFakeMachine.h"
 #include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 #include "ui/SfSelectFolderDialog.h"
 #include "ui/ShellItem.h"
 #include "ui/ShellTree.h"
@@ -357,6 +361,164 @@ TEST_F(SfDlgSelectFolderTest, CancelKeepsThePreviousFolderAndEnterOnARefusedOneD
     EXPECT_EQ(picker.GetPromptText(), W("Select a folder."));
     picker.SetPrompt(W("Where?"));
     EXPECT_EQ(picker.GetPromptText(), W("Where?"));
+}
+
+// findmnt's lines (TARGET FSTYPE), with its escapes ("\x20") undone.
+std::vector<std::pair<std::string, std::string>> FindmntTargets() {
+    std::vector<std::pair<std::string, std::string>> targets;
+    std::istringstream lines(OrvRunTool("findmnt -rn -o TARGET,FSTYPE"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string target;
+        std::string type;
+        fields >> target >> type;
+        std::string plain;
+        for (size_t i = 0; i < target.size(); ++i) {
+            if (target.compare(i, 2, "\\x") == 0 && i + 3 < target.size()) {
+                plain += static_cast<char>(std::stoi(target.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                plain += target[i];
+            }
+        }
+        targets.emplace_back(plain, type);
+    }
+    return targets;
+}
+
+TEST_F(SfDlgSelectFolderTest, MountPointsAndNetworkPathsAgreeWithFindmnt) {
+    const auto targets = FindmntTargets();
+    ASSERT_FALSE(targets.empty());
+    int judged = 0;
+    for (const auto& [target, type] : targets) {
+        if (!std::filesystem::is_directory(target)) {
+            continue;
+        }
+        ++judged;
+        SfDlgSelectFolder roots;
+        roots.SetAllowDriveRoot(false);
+        EXPECT_FALSE(roots.IsValidFolder(W(target))) << target << " " << type;
+        SfDlgSelectFolder cache;
+        UseDiskCacheSettings(cache);
+        EXPECT_FALSE(cache.IsValidFolder(W(target))) << target << " " << type;
+        SfDlgSelectFolder network;
+        network.SetAllowNetworkPath(false);
+        const bool remote = type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3";
+        if (remote) {
+            EXPECT_FALSE(network.IsValidFolder(W(target))) << target << " " << type;
+        } else if (type.rfind("fuse", 0) != 0) {
+            EXPECT_TRUE(network.IsValidFolder(W(target))) << target << " " << type;
+        }
+    }
+    EXPECT_GT(judged, 0);
+    // A folder that is no mount point is no root.
+    SfDlgSelectFolder roots;
+    roots.SetAllowDriveRoot(false);
+    EXPECT_TRUE(roots.IsValidFolder(W(documents_)));
+}
+
+TEST_F(SfDlgSelectFolderTest, RemovableDrivesAgreeWithLsblk) {
+    // NAME RM TRAN PKNAME MOUNTPOINT; a partition takes its disk's transport.
+    struct Device {
+        std::string rm, tran, parent, mountPoint;
+    };
+    std::map<std::string, Device> devices;
+    std::istringstream lines(OrvRunTool("lsblk -rn -o NAME,RM,TRAN,PKNAME,MOUNTPOINT"));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t space; (space = line.find(' ', start)) != std::string::npos;
+             start = space + 1) {
+            fields.push_back(line.substr(start, space - start));
+        }
+        fields.push_back(line.substr(start));
+        if (fields.size() >= 5) {
+            devices[fields[0]] = {fields[1], fields[2], fields[3], fields[4]};
+        }
+    }
+    int judged = 0;
+    for (const auto& [name, device] : devices) {
+        if (device.mountPoint.empty() || device.mountPoint[0] != '/' ||
+            !std::filesystem::is_directory(device.mountPoint)) {
+            continue;
+        }
+        bool removable = device.rm == "1" || device.tran == "usb";
+        if (const auto parent = devices.find(device.parent); parent != devices.end()) {
+            removable = removable || parent->second.rm == "1" || parent->second.tran == "usb";
+        }
+        ++judged;
+        SfDlgSelectFolder picker;
+        picker.SetAllowRemovable(false, true);
+        EXPECT_EQ(picker.IsValidFolder(W(device.mountPoint)), !removable) << name;
+    }
+    if (judged == 0) {
+        GTEST_SKIP() << "lsblk shows no mounted block device";
+    }
+}
+
+// A camera card: a FAT image made by mkfs.vfat with the folders and the built-in memory's
+// indicator file put there by mtools (and listed by mdir).
+std::string MakeCard(const std::string& image, bool builtInMemory) {
+    std::string script = "mkfs.vfat -C " + OrvShellQuote(image) + " 8192 >/dev/null && mmd -i " +
+                         OrvShellQuote(image) + " ::DCIM ::DCIM/100KIVO";
+    if (builtInMemory) {
+        const std::string empty = image + ".txt";
+        script += " && : > " + OrvShellQuote(empty) + " && mcopy -i " + OrvShellQuote(image) + " " +
+                  OrvShellQuote(empty) + " ::BLTINMEM.IND";
+    }
+    OrvRunTool(script);
+    return OrvRunForOutput("mdir -b -i " + OrvShellQuote(image) + " ::");
+}
+
+TEST_F(SfDlgSelectFolderTest, CameraMemoryIsRefusedOnlyWhenCameraMediaAreNot) {
+    XpFakeMachine machine;
+    const std::string sdb = machine.AddDisk({"sdb", "8:16", true, true});
+    machine.AddPartition(sdb, "sdb1", "8:17", 1);
+    machine.AddMount({"/", "8:1", "/dev/sda1", "ext4"});
+    for (const bool builtInMemory : {true, false}) {
+        const std::string image = machine.Path(builtInMemory ? "camera.img" : "card.img");
+        const std::string listing = MakeCard(image, builtInMemory);
+        ASSERT_EQ(listing.find("BLTINMEM.IND") != std::string::npos, builtInMemory) << listing;
+        // The card's files as the mount shows them, copied out of the image by mtools.
+        const std::string point = machine.AddMount(
+            {machine.Path(builtInMemory ? "camera" : "card"), "8:17", image, "vfat"});
+        OrvRunTool("mcopy -s -n -i " + OrvShellQuote(image) + " ::* " + OrvShellQuote(point));
+        const std::string folder = point + "/DCIM/100KIVO";
+        ASSERT_TRUE(std::filesystem::is_directory(folder));
+        SfDlgSelectFolder conversion;
+        conversion.SetAllowCameraMedia(false);
+        EXPECT_EQ(conversion.IsValidFolder(W(folder)), !builtInMemory);
+        SfDlgSelectFolder defaults;
+        EXPECT_TRUE(defaults.IsValidFolder(W(folder)));
+    }
+}
+
+TEST_F(SfDlgSelectFolderTest, CameraMemoryOnARealLoopMount) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a FAT image needs root";
+    }
+    OrvTempFolder temporary("picker-card");
+    for (const bool builtInMemory : {true, false}) {
+        const std::string image = temporary.Path() + (builtInMemory ? "/camera.img" : "/card.img");
+        MakeCard(image, builtInMemory);
+        const std::string point = Make(temporary.Path() + (builtInMemory ? "/camera" : "/card"));
+        int status = 0;
+        OrvRunForOutput(
+            "mount -o loop " + OrvShellQuote(image) + " " + OrvShellQuote(point) + " 2>&1",
+            &status);
+        if (status != 0) {
+            GTEST_SKIP() << "this machine cannot mount a FAT image from a loop device";
+        }
+        const std::string folder = point + "/DCIM/100KIVO";
+        SfDlgSelectFolder conversion;
+        conversion.SetAllowCameraMedia(false);
+        const bool conversionAccepts = conversion.IsValidFolder(W(folder));
+        SfDlgSelectFolder defaults;
+        const bool defaultsAccept = defaults.IsValidFolder(W(folder));
+        OrvRunForOutput("umount " + OrvShellQuote(point));
+        EXPECT_EQ(conversionAccepts, !builtInMemory);
+        EXPECT_TRUE(defaultsAccept);
+    }
 }
 
 }  // namespace
