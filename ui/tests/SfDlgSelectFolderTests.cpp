@@ -19,12 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "framework/XfStringsManager.h"
 #include "host/ui/HostControls.h"
 #include "host/ui/HostDialog.h"
+#include "platform/XpFile.h"
 #include "platform/XpVolume.h"
 #include "platform/tests/XpFakeMachine.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
+#include "ui/DlgMessage.h"
 #include "ui/SfSelectFolderDialog.h"
 #include "ui/ShellItem.h"
 #include "ui/ShellTree.h"
@@ -150,6 +153,13 @@ TEST_F(SfDlgSelectFolderTest, TheRulesOverAMachineWithTheDiskCacheSettingsAndThe
     EXPECT_FALSE(defaults.IsValidFolder(W(home_ + "/missing")));
     EXPECT_FALSE(defaults.IsValidFolder(W("relative/folder")));
     EXPECT_FALSE(defaults.IsValidFolder(XpStringT()));
+    // Owning the folder (or being root) stands for being allowed to change its permissions.
+    SfDlgSelectFolder owner;
+    owner.SetAllowNoAclWrite(false);
+    EXPECT_TRUE(owner.IsValidFolder(W(documents_)));
+    struct stat usr {};
+    ASSERT_EQ(stat("/usr/share", &usr), 0);
+    EXPECT_EQ(owner.IsValidFolder(W("/usr/share")), geteuid() == 0 || usr.st_uid == geteuid());
     // Hidden folders only when asked.
     SfDlgSelectFolder noHidden;
     noHidden.SetAllowHidden(false);
@@ -331,6 +341,39 @@ TEST_F(SfDlgSelectFolderTest, TheDialogShowsTheInitialFolderAndFollowsTheRulesWi
             EXPECT_TRUE(picker.GetFolder().IsEmpty());
         }
     }
+}
+
+TEST_F(SfDlgSelectFolderTest, ANewFolderThatCannotBeMadeShowsItsErrorText) {
+    XpFakeMachine machine;
+    BuildMachine(machine);
+    SfDlgSelectFolder picker;
+    picker.SetNewFolderButton(true);
+    picker.SetInitialFolder(u"/proc");
+    std::u16string shown;
+    driver_.WhenModal(SfSelectFolderDialog::kTemplateId, [&](HostDialog& dialog) {
+        auto& window = static_cast<SfSelectFolderDialog&>(dialog);
+        ASSERT_EQ(window.GetSelectedPath(), u"/proc");
+        driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& message) {
+            shown = message.GetItemText(DlgMessage::kIdMessage);
+            message.EndDialog(HostDialogId::kOk);
+        });
+        driver_.Click(*dialog.GetDlgItem(SfSelectFolderDialog::kIdNewFolder));
+        EXPECT_EQ(window.GetSelectedPath(), u"/proc");
+        dialog.EndDialog(HostDialogId::kCancel);
+    });
+    EXPECT_EQ(picker.DoModal(), HostDialogId::kCancel);
+    EXPECT_FALSE(std::filesystem::exists("/proc/New Folder"));
+    // The error text of the failed creation, however the dialog wrapped it.
+    const auto bare = [](std::u16string text) {
+        std::erase_if(text, [](char16_t c) { return c == u' ' || c == u'\n'; });
+        return text;
+    };
+    // The same creation asked directly fails the same way.
+    const XpResult failure = XpDirectoryCreateOne(u"/proc/New Folder");
+    ASSERT_NE(failure, kXpOk);
+    const XpStringT expected = XfGetErrorString(failure, XpStringT(u"/proc/New Folder"));
+    ASSERT_FALSE(expected.IsEmpty());
+    EXPECT_EQ(bare(shown), bare(std::u16string(expected.GetView())));
 }
 
 TEST_F(SfDlgSelectFolderTest, CancelKeepsThePreviousFolderAndEnterOnARefusedOneDoesNothing) {
