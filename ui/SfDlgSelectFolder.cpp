@@ -25,6 +25,13 @@ namespace {
 // How long a network folder may take to answer before its write probe.
 constexpr int kNetworkProbeSeconds = 1;
 
+// Whether a folder on a network mount answers within kNetworkProbeSeconds; a check given up
+// goes on alone on its own thread.
+bool IsAvailable(const XpStringT& path) {
+    XpFileAvailableChecker checker(false);
+    return checker.IsDirectoryAvailable(path, kNetworkProbeSeconds);
+}
+
 // The folder's path without a trailing "/" and with "." and ".." resolved.
 XpStringT Normalized(const XpStringT& path) {
     return XpPathCanonicalize(path);
@@ -84,6 +91,7 @@ XpStringT SfDlgSelectFolder::GetPromptText() const {
 }
 
 int32_t SfDlgSelectFolder::DoModal() {
+    XP_DCHECK_ON_THREAD(thread_);
     BeginProbeCache();
     HostWindow* owner = parent_ != nullptr ? parent_ : HostWindow::GetActiveWindow();
     SfSelectFolderDialog dialog(*this);
@@ -97,14 +105,19 @@ int32_t SfDlgSelectFolder::DoModal() {
 }
 
 bool SfDlgSelectFolder::IsValidFolder(const XpStringT& given) {
+    XP_DCHECK_ON_THREAD(thread_);
     // 15: the length as given, in UTF-16 code units, ends the evaluation at once; it is
     // checked first because it costs nothing and refuses on its own.
     if (maxPathLength_ > 0 && given.GetLength() > maxPathLength_) {
         return false;
     }
     const XpStringT path = Normalized(given);
-    // 1
-    if (path.IsEmpty() || path.GetCStr()[0] != u'/' || !XpDirectoryExists(path)) {
+    // 1: a network folder whose server does not answer in time is taken as missing.
+    if (path.IsEmpty() || path.GetCStr()[0] != u'/') {
+        return false;
+    }
+    const bool network = XpPathIsNetworkPath(path);
+    if (network ? !IsAvailable(path) : !XpDirectoryExists(path)) {
         return false;
     }
     // 2
@@ -120,7 +133,7 @@ bool SfDlgSelectFolder::IsValidFolder(const XpStringT& given) {
         return false;
     }
     // 5
-    if (!allowNetworkPath_ && XpPathIsNetworkPath(path)) {
+    if (!allowNetworkPath_ && network) {
         return false;
     }
     // 6
@@ -198,14 +211,7 @@ bool SfDlgSelectFolder::IsWritable(const XpStringT& path) {
             return it->second;
         }
     }
-    if (XpPathIsNetworkPath(path)) {
-        // A server that does not answer in time leaves the rule unevaluated, and so not
-        // refusing; it is asked again at the next selection.
-        XpFileAvailableChecker checker(false);
-        if (!checker.IsDirectoryAvailable(path, kNetworkProbeSeconds)) {
-            return true;
-        }
-    }
+    // A network folder gets here only after its server answered the availability check.
     ++writeProbes_;
     const bool writable = XpDirectoryIsWritable(path);
     if (cacheProbes_) {

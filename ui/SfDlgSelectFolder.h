@@ -9,7 +9,9 @@
 // a folder in which no file can be created; the profiles area (the folder that holds the home
 // folder) outside the user's data folders, with or without the temporary folder; a drive kind
 // outside the allowed list; an excluded folder; a path longer than the maximum (UTF-16 code
-// units). The rules stop at the first refusal; the write probe's answer is kept per path while
+// units). A folder on a network mount counts as existing only when the availability check
+// answers within a second, so that a lost server does not hold up the dialog. The rules stop
+// at the first refusal; the write probe's answer is kept per path while
 // the dialog runs, and a folder on a network mount is probed only when the availability check
 // answers within a second. A rule that cannot be evaluated does not refuse. The settings and
 // IsValidFolder need no window. UI thread only.
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "platform/XpStringT.h"
+#include "platform/XpThreadChecker.h"
 
 class HostWindow;
 
@@ -93,6 +96,7 @@ class SfDlgSelectFolder {
     void BeginProbeCache();
     void EndProbeCache();
 
+    XpThreadChecker thread_;
     HostWindow* parent_;
     XpStringT caption_;
     XpStringT prompt_;
