@@ -106,13 +106,13 @@ int32_t SfDlgSelectFolder::DoModal() {
 
 bool SfDlgSelectFolder::IsValidFolder(const XpStringT& given) {
     XP_DCHECK_ON_THREAD(thread_);
-    // 15: the length as given, in UTF-16 code units, ends the evaluation at once; it is
-    // checked first because it costs nothing and refuses on its own.
+    // The length as given, in UTF-16 code units, refuses on its own and costs nothing.
     if (maxPathLength_ > 0 && given.GetLength() > maxPathLength_) {
         return false;
     }
     const XpStringT path = Normalized(given);
-    // 1: a network folder whose server does not answer in time is taken as missing.
+    // An existing folder; a network folder whose server does not answer in time is taken as
+    // missing.
     if (path.IsEmpty() || path.GetCStr()[0] != u'/') {
         return false;
     }
@@ -120,53 +120,51 @@ bool SfDlgSelectFolder::IsValidFolder(const XpStringT& given) {
     if (network ? !IsAvailable(path) : !XpDirectoryExists(path)) {
         return false;
     }
-    // 2
+    // Camera memory.
     if (!allowCameraMedia_ && XpVolume(path).GetMediaType() == kXpMediaBuiltInMemory) {
         return false;
     }
-    // 3: owning the folder stands for being allowed to change its permissions.
+    // Owning the folder stands for being allowed to change its permissions.
     if (!allowNoAclWrite_ && !MayChangePermissions(path)) {
         return false;
     }
-    // 4
+    // Removable drives, network paths, mount points, dot names below the mount point.
     if (!allowRemovable_ && IsRemovableDrive(path)) {
         return false;
     }
-    // 5
     if (!allowNetworkPath_ && network) {
         return false;
     }
-    // 6
     if (!allowDriveRoot_ && XpToUtf8(path) == MountPointOf(path)) {
         return false;
     }
-    // 7
     if (!allowHidden_ && IsInsideHiddenFolder(path)) {
         return false;
     }
-    // 8 and 9
+    // The installed programs' and the operating system's folders.
     if (!allowProgramFiles_ && IsInsideSpecialFolder(kShellCsidlProgramFiles, path)) {
         return false;
     }
     if (!allowWindowsFolder_ && IsInsideSpecialFolder(kShellCsidlWindows, path)) {
         return false;
     }
-    // 10
-    if (!allowReadOnly_ && !IsWritable(path)) {
-        return false;
-    }
-    // 11 and 12
+    // The profiles area, with and without the temporary folder.
     if (!allowProfileArea_ && !PassesProfileRule(path, allowTemporaryFolder_)) {
         return false;
     }
     if (!allowTemporaryFolder_ && !PassesProfileRule(path, false)) {
         return false;
     }
-    // 13 and 14
+    // The drive kinds and the excluded folders.
     if (!driveTypes_.empty() && !IsAllowedDriveType(path)) {
         return false;
     }
-    return excludedFolders_.empty() || !IsExcluded(path);
+    if (!excludedFolders_.empty() && IsExcluded(path)) {
+        return false;
+    }
+    // Last, so that only folders every other rule accepts are written to: whether a file can
+    // be made in it.
+    return allowReadOnly_ || IsWritable(path);
 }
 
 bool SfDlgSelectFolder::IsRemovableDrive(const XpStringT& path) const {

@@ -1,19 +1,19 @@
 // The folder picker: the caller switches rules on, the user chooses a folder in a tree of the
 // folders (SfSelectFolderDialog), and OK is enabled exactly while the selected folder passes
-// IsValidFolder. No messages: an unsuitable folder simply cannot be confirmed. The rules, in
-// their order, each refusing unless its permission is given: not an existing folder; camera
-// memory (the volume's media kind kXpMediaBuiltInMemory); a folder the effective user does not
-// own (unless the user is root); a removable drive (the volume's drive kind, or with the device
-// check a USB or IEEE 1394 storage device); a network file system; a mount point; a dot name on
-// the path below its mount point; the installed programs' and the operating system's folders;
-// a folder in which no file can be created; the profiles area (the folder that holds the home
-// folder) outside the user's data folders, with or without the temporary folder; a drive kind
-// outside the allowed list; an excluded folder; a path longer than the maximum (UTF-16 code
-// units). A folder on a network mount counts as existing only when the availability check
-// answers within a second, so that a lost server does not hold up the dialog. The rules stop
-// at the first refusal; the write probe's answer is kept per path while
-// the dialog runs, and a folder on a network mount is probed only when the availability check
-// answers within a second. A rule that cannot be evaluated does not refuse. The settings and
+// IsValidFolder. No messages: an unsuitable folder simply cannot be confirmed. The rules, each
+// refusing unless its permission is given: not an existing folder; camera memory (the volume's
+// media kind kXpMediaBuiltInMemory); a folder the effective user does not own (unless the user
+// is root); a removable drive (the volume's drive kind, or with the device check a USB or IEEE
+// 1394 storage device); a network file system; a mount point; a dot name on the path below its
+// mount point; the installed programs' and the operating system's folders; the profiles area
+// (the folder that holds the home folder) outside the user's data folders, with or without
+// the temporary folder; a drive kind outside the allowed list (an unknown kind never passes);
+// an excluded folder (the path is or holds one); a path longer than the maximum (UTF-16 code
+// units); and last a folder in which no file can be created. The rules stop at the first
+// refusal, so the write probe runs only for folders every other rule accepts; its answer is
+// kept per path while the dialog runs. A folder on a network mount counts as existing only
+// when the availability check answers within a second, so a lost server holds nothing up and
+// is never probed. A rule that cannot be evaluated does not refuse. The settings and
 // IsValidFolder need no window. UI thread only.
 #pragma once
 
