@@ -186,7 +186,8 @@ def main():
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> in the viewer's model (only viewer/ui)")
                             elif layer == "ui" and not in_tests:
                                 problems.append(f"{rel}:{lineno}: ui reaches Qt only through host/ui")
-                            elif layer == "output" and not in_tests:
+                            # (output's benchmarks measure beside Qt doing the same work)
+                            elif layer == "output" and not in_tests and not in_bench:
                                 problems.append(f"{rel}:{lineno}: output reaches Qt only through host/")
                             elif rel in QTDRAW_QT_FREE or is_host_ui_public_header(rel):
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> in a Qt-free header")

@@ -106,7 +106,7 @@ TEST_F(CAboutDlgTest, ProgramsAndModulesAreListedByTheirIdsNumbersWithTheirVersi
         for (int c = 0; c < 3; ++c) {
             seen.widths[c] = list->GetColumnWidth(c);
         }
-        seen.client = list->GetClientRect().Width();
+        seen.client = list->GetRowsWidth();
         seen.text = U8(d.GetItemText(CAboutDlg::kIdVersionText));
         seen.licenceEnabled = d.GetDlgItem(CAboutDlg::kIdLicenseInfo)->IsEnabled();
         seen.typesEnabled = d.GetDlgItem(CAboutDlg::kIdPictureInfo)->IsEnabled();
