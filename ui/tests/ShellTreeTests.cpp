@@ -12,6 +12,8 @@
 
 #include <stdlib.h>
 
+#include <QImage>
+
 #include <filesystem>
 #include <fstream>
 
