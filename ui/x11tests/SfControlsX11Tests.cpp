@@ -13,6 +13,7 @@
 
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/x11tests/HostX11DrivenTest.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "ui/SfDirectSliderCtrl.h"
 #include "ui/SfPixmapButton.h"
@@ -30,7 +31,7 @@ constexpr uint32_t kStrip = 9501;
 
 class ControlsHost final : public HostWindow {};
 
-class SfControlsX11Test : public HostUiTest {
+class SfControlsX11Test : public HostX11DrivenTest {
   protected:
     void SetUp() override {
         HostUiTest::SetUp();
@@ -61,29 +62,6 @@ class SfControlsX11Test : public HostUiTest {
         ASSERT_TRUE(control.Create(p));
         driver_.Pump();
     }
-    bool Until(const std::function<bool()>& done) {
-        return PollUntil([&] {
-            QGuiApplication::sync();
-            driver_.Pump();
-            return done();
-        });
-    }
-    void Xdotool(const std::string& arguments) {
-        int status = 0;
-        Shell("xdotool " + arguments, &status);
-        EXPECT_EQ(status, 0) << arguments;
-    }
-    // The pointer on a client point of the control, once the server has it there.
-    void PointAt(HostWindow& control, HostPoint point) {
-        QGuiApplication::sync();
-        driver_.Pump();
-        const HostPoint s = control.ClientToScreen(point);
-        const std::string want = "X=" + std::to_string(s.x) + "\nY=" + std::to_string(s.y) + "\n";
-        Xdotool("mousemove " + std::to_string(s.x) + " " + std::to_string(s.y));
-        EXPECT_TRUE(Until([&] {
-            return Shell("xdotool getmouselocation --shell").find(want) != std::string::npos;
-        }));
-    }
     // The screen's pixel at a client point of the control, as "#RRGGBB".
     std::string PixelAt(HostWindow& control, HostPoint point) {
         const HostPoint s = control.ClientToScreen(point);
@@ -95,7 +73,6 @@ class SfControlsX11Test : public HostUiTest {
     }
 
     uitest::UiBitmapFolder folder_;
-    HostTestDriver driver_;
     ControlsHost window_;
     std::string id_;
 };

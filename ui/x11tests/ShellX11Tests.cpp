@@ -14,6 +14,7 @@
 
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/x11tests/HostX11DrivenTest.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
@@ -33,7 +34,7 @@ const bool kUsesWindowSystem = x11test::UseOpenbox();
 
 class BrowsingHost final : public HostWindow {};
 
-class ShellX11Test : public HostUiTest {
+class ShellX11Test : public HostX11DrivenTest {
   protected:
     void SetUp() override {
         HostUiTest::SetUp();
@@ -79,29 +80,6 @@ class ShellX11Test : public HostUiTest {
         app_.Destroy();
         HostUiTest::TearDown();
     }
-    bool Until(const std::function<bool()>& done) {
-        return PollUntil([&] {
-            QGuiApplication::sync();
-            driver_.Pump();
-            return done();
-        });
-    }
-    void Xdotool(const std::string& arguments) {
-        int status = 0;
-        Shell("xdotool " + arguments, &status);
-        EXPECT_EQ(status, 0) << arguments;
-    }
-    // The pointer on a client point of a window, once the server has it there.
-    void PointAt(HostWindow& window, HostPoint point) {
-        QGuiApplication::sync();
-        driver_.Pump();
-        const HostPoint s = window.ClientToScreen(point);
-        const std::string want = "X=" + std::to_string(s.x) + "\nY=" + std::to_string(s.y) + "\n";
-        Xdotool("mousemove " + std::to_string(s.x) + " " + std::to_string(s.y));
-        EXPECT_TRUE(Until([&] {
-            return Shell("xdotool getmouselocation --shell").find(want) != std::string::npos;
-        }));
-    }
     // The window as the server shows it, into a file.
     std::string GrabWindow(const std::string& name) {
         QGuiApplication::sync();
@@ -118,7 +96,6 @@ class ShellX11Test : public HostUiTest {
     }
 
     FfTestApplication app_;
-    HostTestDriver driver_;
     BrowsingHost window_;
     ShellItemFilter filter_;
     ShellIconManager icons_;

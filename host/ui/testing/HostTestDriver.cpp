@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -250,6 +251,11 @@ void HostTestDriver::MenuKey(HostKey key, HostModifiers modifiers) {
 bool HostTestDriver::IsMenuOpen() const {
     const QWidget* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     return popup != nullptr && popup->isVisible();
+}
+
+void HostTestDriver::SyncWindowSystem() {
+    QGuiApplication::sync();
+    Pump();
 }
 
 void HostTestDriver::Pump() {

@@ -84,6 +84,9 @@ class HostTestDriver {
 
     // Qt's events and the queue's batches until both are idle.
     void Pump();
+    // Waits until the window system has handled every request sent so far (a round trip to the
+    // X server), then pumps: what the server did since then has arrived.
+    void SyncWindowSystem();
     // Pumps until `done` holds, waiting for other threads in between; false after maxRealMs.
     bool PumpUntil(const std::function<bool()>& done, int maxRealMs = 10000);
     // Moves the virtual clock and pumps: due timers fire, sleeping threads wake.

@@ -28,6 +28,7 @@
 #include "host/ui/HostTreeCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/x11tests/HostX11DrivenTest.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "platform/XpChildProcess.h"
 
@@ -108,7 +109,7 @@ class ColourRows final : public HostListBox {
     bool fixed_;
 };
 
-class HostControlsX11Test : public HostUiTest {
+class HostControlsX11Test : public HostX11DrivenTest {
   protected:
     void SetUp() override {
         HostUiTest::SetUp();
@@ -138,33 +139,9 @@ class HostControlsX11Test : public HostUiTest {
         p.controlId = controlId;
         p.style = HostStyle::kChild | HostStyle::kVisible | HostStyle::kTabStop;
         ASSERT_TRUE(control.Create(p));
-        driver.Pump();
+        driver_.Pump();
     }
     // Pumps until `done` holds, the server's news handed in before each look.
-    bool Until(const std::function<bool()>& done) {
-        return PollUntil([&] {
-            QGuiApplication::sync();
-            driver.Pump();
-            return done();
-        });
-    }
-    void Xdotool(const std::string& arguments) {
-        int status = 0;
-        Shell("xdotool " + arguments, &status);
-        EXPECT_EQ(status, 0) << arguments;
-    }
-    // Puts the pointer on a client point of the control and waits until the server has it there.
-    HostPoint PointAt(HostWindow& control, HostPoint point) {
-        QGuiApplication::sync();
-        driver.Pump();
-        const HostPoint s = control.ClientToScreen(point);
-        const std::string want = "X=" + std::to_string(s.x) + "\nY=" + std::to_string(s.y) + "\n";
-        Xdotool("mousemove " + std::to_string(s.x) + " " + std::to_string(s.y));
-        EXPECT_TRUE(Until([&] {
-            return Shell("xdotool getmouselocation --shell").find(want) != std::string::npos;
-        }));
-        return s;
-    }
     // The screen's pixel at a client point of the control, as "#RRGGBB".
     std::string PixelAt(HostWindow& control, HostPoint point) {
         const HostPoint s = control.ClientToScreen(point);
@@ -179,7 +156,6 @@ class HostControlsX11Test : public HostUiTest {
     }
 
     ControlsWindow window;
-    HostTestDriver driver;
     std::string id;
 };
 
@@ -213,7 +189,7 @@ TEST_F(HostControlsX11Test, ADraggedThumbMovesByWhatTheChannelPredicts) {
     Place(slider, {20, 80, 420, 120}, 71);
     slider.SetRange(0, 1000);
     slider.SetPos(100);
-    driver.Pump();
+    driver_.Pump();
     const HostRect channel = slider.GetChannelRect();
     const HostRect before = slider.GetThumbRect();
     const HostPoint grip{(before.left + before.right) / 2, (before.top + before.bottom) / 2};
@@ -298,7 +274,7 @@ TEST_F(HostControlsX11Test, TheTreesIconAndLabelInTheGrabAreNamedByItsHitTest) {
     cells->Add(cell, 0, 0);
     tree.SetImageList(cells);
     const HostTreeItem item = tree.InsertItem(u"Holidays");
-    driver.Pump();
+    driver_.Pump();
     const HostRect row = tree.GetItemRect(item);
     ASSERT_FALSE(row.IsEmpty());
     // The row's pixels as the X server shows them, left to right along its middle.
@@ -372,7 +348,7 @@ TEST_F(HostControlsX11Test, AnOwnerDrawnListBoxsRowsAreAsHighAsMeasuredAndTellAD
     for (int i = 0; i < 4; ++i) {
         box.AddString(u"row");
     }
-    driver.Pump();
+    driver_.Pump();
     // Down the rows' left edge: where each colour starts and ends on the screen.
     const HostRect first = box.GetItemRect(0);
     const HostPoint top = box.ClientToScreen({first.left + 4, first.top});
@@ -419,7 +395,7 @@ TEST_F(HostControlsX11Test, TreeLinesShowAndTheItemUnderThePointerIsMarked) {
     tree.InsertItem(u"Winter", videos);
     const HostTreeItem music = tree.InsertItem(u"Music");
     tree.Expand(videos, HostTreeCtrl::kExpand);
-    driver.Pump();
+    driver_.Pump();
     // The screen's pixels of a client rectangle of the tree, as ImageMagick lists them.
     auto grab = [&](const HostRect& r) {
         const HostPoint s = tree.ClientToScreen({r.left, r.top});
@@ -463,7 +439,7 @@ TEST_F(HostControlsX11Test, AListBoxShowsWholeRowsOnlyUnlessItTakesAnyHeight) {
         for (int i = 0; i < 10; ++i) {
             box.AddString(u"row");
         }
-        driver.Pump();
+        driver_.Pump();
         // Down the rows' left edge to the box's bottom: the colours' runs on the screen.
         const HostRect first = box.GetItemRect(0);
         const HostPoint top = box.ClientToScreen({first.left + 4, first.top});
