@@ -585,14 +585,9 @@ class Road:
                     pass
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--archive", type=int, default=ARCHIVE,
-                        help="hard links in Archive/ (%d by default)" % ARCHIVE)
-    args = parser.parse_args()
+def run_road(road_class, args, steps):
+    """Makes the pictures and walks the road's steps (method names) in order: 0 when all passed,
+    1 when one failed (its screenshot kept), 77 without Xvfb."""
     if shutil.which("Xvfb") is None:
         print("Xvfb is not installed: the end-to-end road needs it "
               "(scripts/install-deps installs xvfb)")
@@ -601,19 +596,12 @@ def main():
     if missing:
         print("road: missing tools: " + " ".join(missing))
         return 1
-    road = Road(args)
+    road = road_class(args)
     try:
         road.archive = args.archive
         make_pictures.make(os.path.join(road.home, "Pictures"), args.archive)
-        road.start_first()
-        road.answer_first_question()
-        road.follow_registration()
-        road.main_window()
-        road.check_calendar()
-        road.check_grid()
-        road.about()
-        road.second_start()
-        road.close()
+        for step in steps:
+            getattr(road, step)()
     except (RoadError, subprocess.TimeoutExpired) as error:
         log("FAILED: %s" % error)
         if road.display is not None:
@@ -631,6 +619,22 @@ def main():
     shutil.rmtree(road.home, ignore_errors=True)
     log("passed")
     return 0
+
+
+# The steps up to the grid, which the viewer's road walks too.
+FIRST_STEPS = ["start_first", "answer_first_question", "follow_registration", "main_window",
+               "check_calendar", "check_grid"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--archive", type=int, default=ARCHIVE,
+                        help="hard links in Archive/ (%d by default)" % ARCHIVE)
+    args = parser.parse_args()
+    return run_road(Road, args, FIRST_STEPS + ["about", "second_start", "close"])
 
 
 if __name__ == "__main__":

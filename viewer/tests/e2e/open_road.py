@@ -21,7 +21,6 @@ failed run stay in the work folder.
 import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 
@@ -205,43 +204,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--archive", type=int, default=ARCHIVE)
     args = parser.parse_args()
-    if shutil.which("Xvfb") is None:
-        print("Xvfb is not installed: the end-to-end road needs it "
-              "(scripts/install-deps installs xvfb)")
-        return 77
-    missing = [t for t in make_run_road.TOOLS if shutil.which(t) is None]
-    if missing:
-        print("road: missing tools: " + " ".join(missing))
-        return 1
-    road = ViewerRoad(args)
-    try:
-        road.archive = args.archive
-        make_pictures.make(os.path.join(road.home, "Pictures"), args.archive)
-        road.start_first()
-        road.answer_first_question()
-        road.follow_registration()
-        road.main_window()
-        road.check_calendar()
-        road.check_grid()
-        road.viewer_steps()
-        road.close()
-    except (RoadError, subprocess.TimeoutExpired) as error:
-        log("FAILED: %s" % error)
-        if road.display is not None:
-            try:
-                road.shot("failure").save_png(road.x_env())
-            except RoadError:
-                pass
-        log("screenshots in " + road.work)
-        road.stop()
-        return 1
-    road.stop()
-    for name in os.listdir(road.work):
-        if name.endswith(".ppm"):
-            os.remove(os.path.join(road.work, name))
-    shutil.rmtree(road.home, ignore_errors=True)
-    log("passed")
-    return 0
+    return make_run_road.run_road(
+        ViewerRoad, args, make_run_road.FIRST_STEPS + ["viewer_steps", "close"])
 
 
 if __name__ == "__main__":
