@@ -152,6 +152,33 @@ class OrvContentDbFixture {
                "'";
     }
 
+    // Real 320 x 240 JPEGs p1.jpg … p<count>.jpg in the folder and their Content rows (ids 1 …
+    // count, the date of each given as an OLE date by `date`); false when a file or the rows
+    // could not be made.
+    template <typename DateOf>
+    bool InsertPictures(const std::string& folder, int count, DateOf date) {
+        std::string make = "mkdir -p " + OrvShellQuote(folder);
+        std::string rows;
+        for (int i = 1; i <= count; ++i) {
+            const std::string file = folder + "/p" + std::to_string(i) + ".jpg";
+            make += " && " + PictureCommand(file, "320x240");
+            rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(i) + ", " +
+                    std::to_string(kOrvJpegPicture) + ", '" + file + "', 1000, " +
+                    std::to_string(date(i)) + ", 0, 320, 240)";
+        }
+        int status = 0;
+        (void)OrvRunForOutput(make, &status);
+        if (status != 0) {
+            return false;
+        }
+        (void)Shell(
+            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date, Ranking, "
+            "Width, Height) VALUES " +
+            rows + ";");
+        return Shell("SELECT count(*) FROM Content WHERE ContentID BETWEEN 1 AND " +
+                     std::to_string(count) + ";") == std::to_string(count);
+    }
+
   private:
     FfTestApplication app_;
     BbCore* core_ = nullptr;

@@ -143,23 +143,9 @@ class BrowserViewTest : public HostUiTest {
         // The column titles come from the program's string table.
         ASSERT_TRUE(db_->App().CopyProgramFile("Strings.xml"));
         ASSERT_TRUE(db_->Create());
-        const std::string dir = ::testing::TempDir() + "browser-view-db";
-        std::string make = "mkdir -p " + OrvShellQuote(dir);
-        std::string rows;
-        for (int i = 1; i <= kPictures; ++i) {
-            const std::string file = dir + "/p" + std::to_string(i) + ".jpg";
-            make += " && " + OrvContentDbFixture::PictureCommand(file, "320x240");
-            rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(i) + ", " +
-                    std::to_string(kOrvJpegPicture) + ", '" + file + "', 1000, " +
-                    std::to_string(i <= kPictures / 2 ? kDate2007 : kDate2008) + ", 0, 320, 240)";
-        }
-        int status = 0;
-        (void)OrvRunForOutput(make, &status);
-        ASSERT_EQ(status, 0);
-        (void)db_->Shell(
-            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date, Ranking, "
-            "Width, Height) VALUES " +
-            rows + ";");
+        ASSERT_TRUE(
+            db_->InsertPictures(::testing::TempDir() + "browser-view-db", kPictures,
+                                [](int i) { return i <= kPictures / 2 ? kDate2007 : kDate2008; }));
         ASSERT_EQ(db_->Shell("SELECT count(*) FROM Content WHERE Date > 39600;"),
                   std::to_string(kPictures / 2));
         ASSERT_TRUE(db_->Open());

@@ -57,23 +57,9 @@ class BrowserViewHeaderX11Test : public HostUiTest {
         db_ = new OrvContentDbFixture;
         ASSERT_TRUE(db_->App().CopyProgramFile("Strings.xml"));
         ASSERT_TRUE(db_->Create());
-        const std::string dir = ::testing::TempDir() + "header-x11-db";
-        std::string make = "mkdir -p " + OrvShellQuote(dir);
-        std::string rows;
-        for (int i = 1; i <= kPictures; ++i) {
-            const std::string file = dir + "/p" + std::to_string(i) + ".jpg";
-            make += " && " + OrvContentDbFixture::PictureCommand(file, "320x240");
-            rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(i) + ", " +
-                    std::to_string(kOrvJpegPicture) + ", '" + file + "', 1000, " +
-                    std::to_string(i <= kPictures / 2 ? kDate2007 : kDate2008) + ", 0, 320, 240)";
-        }
-        int status = 0;
-        (void)OrvRunForOutput(make, &status);
-        ASSERT_EQ(status, 0);
-        (void)db_->Shell(
-            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date, Ranking, "
-            "Width, Height) VALUES " +
-            rows + ";");
+        ASSERT_TRUE(
+            db_->InsertPictures(::testing::TempDir() + "header-x11-db", kPictures,
+                                [](int i) { return i <= kPictures / 2 ? kDate2007 : kDate2008; }));
         ASSERT_TRUE(db_->Open());
         int32_t result = -1;
         (void)db_->Children(u"hxdb:///AllContents/", &result);
