@@ -69,6 +69,14 @@ enum FfViewPropertyGroupIndex : int {
 // The item lists of one read, by group index.
 using FfViewPropertyLists = std::array<std::vector<FfViewPropertyItem>, kFfPropertyGroupCount>;
 
+class BbBrowser;
+
+// The application's main browser (the first one), empty without one.
+XpSharedPtr<BbBrowser> FfMainBrowser();
+// Whether a contents notification changes what a content's details show: updated (kind 9) by a
+// rotation, a new date, a new ranking or a save.
+bool FfIsShownContentsChange(const BbContentsNotification* notification);
+
 // The reader thread's procedure: the controller's reader loop.
 uint32_t FfViewPropertyThreadProc(void* controller);
 

@@ -507,6 +507,11 @@ int MainFrame::OnCreate() {
     SetIcons(icon, icon);
     CreateView();
     (void)dropTarget.Register(*this);
+    statusBar = std::make_unique<TrevaneStatusBar>();
+    if (!statusBar->Create(*this, kIdStatusBar)) {
+        return -1;
+    }
+    DockBar(*statusBar, HostDockSide::Bottom);
     if (!CreateBars()) {
         return -1;
     }
@@ -678,6 +683,10 @@ void MainFrame::OnDestroy() {
     dropTarget.Revoke();
     HostFrameWindow::OnDestroy();
     UndockBar(reBar);
+    if (statusBar) {
+        UndockBar(*statusBar);
+        statusBar.reset();
+    }
     // The view's window went with the frame's children; the object goes now.
     SetView(nullptr);
     view.reset();
@@ -713,7 +722,14 @@ void MainFrame::SavePlacement() {
 
 void MainFrame::OnClose() {
     (void)reBar.SaveState(kReBarKey);
+    // The contents observers stay away while the close runs; a refused close takes them back.
+    if (statusBar) {
+        statusBar->UnregisterContentsObserver();
+    }
     HostFrameWindow::OnClose();
+    if (IsCreated() && statusBar) {
+        statusBar->RegisterContentsObserver();
+    }
     // The content-command thread stops only once the close goes ahead; a refused close keeps
     // registrations, checks and imports running.
     if (!IsCreated() && contentThreadRunning_) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/TrevaneReBar.h"
+#include "app/TrevaneStatusBar.h"
 #include "app/TrevaneToolBar.h"
 #include "app/ZoomController.h"
 #include "contentdb/HxDBContentData.h"
@@ -50,6 +51,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     static constexpr uint32_t kIdReBar = 0xE804;
     static constexpr uint32_t kIdMenuBar = 199;
     static constexpr uint32_t kIdToolBar = 0xE800;
+    static constexpr uint32_t kIdStatusBar = 0xE801;
     static constexpr uint32_t kBitmapMainToolBar = 152;
     static constexpr uint32_t kBitmapSecondToolBar = 230;
     static constexpr uint32_t kBitmapNews = 400;
@@ -104,6 +106,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     TrevaneToolBar& GetSecondToolBar() { return secondToolBar; }
     TrevaneToolBar& GetMainToolBar() { return mainToolBar; }
     TrevaneReBar& GetReBar() { return reBar; }
+    // Made in the window's creation, deleted in its destruction; null outside.
+    TrevaneStatusBar* GetStatusBar() const { return statusBar.get(); }
     // Null before the window is created.
     ToolBarMenu* GetMenuBar() const { return menuBar.get(); }
     int GetWheelScrollLines();
@@ -183,6 +187,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     std::unique_ptr<ToolBarMenu> menuBar;
     TrevaneToolBar mainToolBar;
     TrevaneToolBar secondToolBar;
+    std::unique_ptr<TrevaneStatusBar> statusBar;
     SfMonitorManager monitors;
     MouseCursorManager cursors;
     ZoomController zoom;
