@@ -247,6 +247,11 @@ bool FfViewProperty::ModifyDateTime(int tag, const XpDateTime& newValue) {
     return true;
 }
 
+XpSharedPtr<BbContents> FfViewProperty::GetShownContent() const {
+    XpSingleLock lock(&lock_);
+    return shownContents_;
+}
+
 bool FfViewProperty::IsImmediateUpdate() const {
     XpSingleLock lock(&lock_);
     return immediate_;

@@ -107,6 +107,10 @@ class FfViewProperty final : public BbContentsObserver, public XfView {
     // the next update immediate.
     bool ModifyDateTime(int tag, const XpDateTime& newValue);
 
+    // The content whose rows are published (the window's edit remembers it); empty before the
+    // first read.
+    XpSharedPtr<BbContents> GetShownContent() const;
+
     // ---- the host bar ----
     bool IsImmediateUpdate() const;
     // Posts 40012, which wakes the reader when a change is pending.

@@ -1,7 +1,8 @@
 // A main browser for the tests of the controllers that follow it: its contents view holds the
 // given contents, arranged as thumbnails in an 800 x 600 window, and a selection change is
 // posted on the bus as the view engine posts it (30017 of the browser, the view as sender). The
-// browser leaves the manager with the object. Test thread only.
+// browser leaves the manager with the object. Also the content database such tests start from.
+// Test thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,8 +18,17 @@
 #include "framework/FfApplication.h"
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
+#include "testing/OrvContentDbFixture.h"
 
 namespace apptest {
+
+// The fixture's application with the program's two string tables beside it, and its empty
+// database; false on failure.
+inline bool CreateDbWithStrings(OrvContentDbFixture& db) {
+    FfTestApplication& app = db.App();
+    return app.CopyProgramFile("Strings.xml") && app.CopyProgramFile("CommonStrings.xml") &&
+           db.Create();
+}
 
 class ContentsBrowser {
   public:

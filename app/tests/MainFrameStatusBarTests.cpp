@@ -10,7 +10,7 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "testing/FfTestApplication.h"
 
-namespace {
+namespace mainframestatusbartest {
 
 class MainFrameStatusBarTest : public HostUiTest {
   protected:
@@ -49,4 +49,4 @@ TEST_F(MainFrameStatusBarTest, TheBarIsDockedAtTheBottomWhileTheWindowLives) {
     EXPECT_EQ(frame.GetStatusBar(), nullptr);
 }
 
-}  // namespace
+}  // namespace mainframestatusbartest

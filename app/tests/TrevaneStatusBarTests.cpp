@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/tests/AppContentsBrowser.h"
+#include "app/tests/AppTopFrame.h"
 #include "app/tests/AppWindowPicture.h"
 #include "browser/core/BbCore.h"
 #include "framework/FfApplication.h"
@@ -28,7 +29,7 @@
 #include "testing/OrvStringPrinters.h"
 #include "testing/OrvWaitUntil.h"
 
-namespace {
+namespace statusbartest {
 
 constexpr int kContents = 120;
 // The two real pictures are the last two rows: one with a date of shooting, one without.
@@ -71,18 +72,6 @@ class BusDrain final : public IXfNotificationObserver {
     std::atomic<int> seen_{0};
 };
 
-// The frame the bar lives in.
-class Frame final : public HostWindow {
-  public:
-    bool CreateTop(int width) {
-        HostCreateParams p;
-        p.rect = {100, 100, 100 + width, 400};
-        p.style = HostStyle::kOverlapped;
-        p.text = u"status bar test";
-        return Create(p);
-    }
-};
-
 std::string Text(const XpStringT& text) {
     return XpToUtf8(text);
 }
@@ -95,10 +84,8 @@ class TrevaneStatusBarTest : public HostUiTest {
   protected:
     static void SetUpTestSuite() {
         db_ = new OrvContentDbFixture;
+        ASSERT_TRUE(apptest::CreateDbWithStrings(*db_));
         FfTestApplication& app = db_->App();
-        ASSERT_TRUE(app.CopyProgramFile("Strings.xml"));
-        ASSERT_TRUE(app.CopyProgramFile("CommonStrings.xml"));
-        ASSERT_TRUE(db_->Create());
         const std::string dated = OrvFixtureFile(
             "status-dated.jpg",
             "convert -size 64x48 xc:gray ppm:- | cjpeg -quality 85 > %OUT% && exiftool -q "
@@ -148,10 +135,9 @@ class TrevaneStatusBarTest : public HostUiTest {
     }
 
     void MakeBar(int width) {
-        ASSERT_TRUE(frame_.CreateTop(width));
+        ASSERT_TRUE(apptest::ShowTopFrame(frame_, driver_, {100, 100, 100 + width, 400}));
         bar_ = std::make_unique<TrevaneStatusBar>();
         ASSERT_TRUE(bar_->Create(frame_, 0xE801));
-        driver_.Show(frame_);
         const HostRect client = frame_.GetClientRect();
         const int height = bar_->GetPreferredHeight();
         bar_->Move({0, client.bottom - height, client.right, client.bottom});
@@ -169,7 +155,7 @@ class TrevaneStatusBarTest : public HostUiTest {
     static XpSharedPtr<BbContentsVector> contents_;
     static std::string paths_[2];
     apptest::ContentsBrowser browser_;
-    Frame frame_;
+    HostWindow frame_;
     std::unique_ptr<TrevaneStatusBar> bar_;
     HostTestDriver driver_;
     BusDrain bus_;
@@ -380,4 +366,4 @@ TEST_F(TrevaneStatusBarTest, TheLastTwoPanesStayAHundredWideAndALongTextEndsInAn
     EXPECT_TRUE(ownColour);
 }
 
-}  // namespace
+}  // namespace statusbartest
