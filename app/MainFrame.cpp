@@ -599,6 +599,11 @@ bool MainFrame::CreateBars() {
     (void)reBar.AddBand(secondToolBar, HostReBarCtrl::kNoGripper, TrevaneReBar::kBandSecondToolBar);
     secondToolBar.SelectPage(1);
 
+    propertyBar = std::make_unique<DlgProperty>();
+    if (!propertyBar->CreateBar(*this, kIdPropertyBar, &monitors)) {
+        return false;
+    }
+
     (void)reBar.LoadState(kReBarKey);
     RecalcLayout();
     reBar.Invalidate(nullptr, true);
@@ -617,10 +622,28 @@ const HostCommandMapBase* MainFrame::Commands() const {
     static const Map kCommands = {
         {kCmdLockToolBars, kCmdLockToolBars, &MainFrame::OnLockBars, nullptr,
          &MainFrame::OnUpdateLockBars},
+        {kCmdInformation, kCmdInformation, &MainFrame::OnShowProperties, nullptr, nullptr},
         {TrevaneReBar::kFirstBandCommand, TrevaneReBar::kLastBandCommand, nullptr,
          &MainFrame::OnShowBand, &MainFrame::OnUpdateShowBand},
     };
     return &kCommands;
+}
+
+void MainFrame::OnShowProperties() {
+    if (!propertyBar || !propertyBar->IsCreated()) {
+        return;
+    }
+    if (!propertyBar->HasFloated()) {
+        const int primary = monitors.GetPrimaryIndex();
+        if (primary >= 0) {
+            const XpRect work = monitors.GetWorkArea(primary);
+            const HostRect r = propertyBar->GetWindowRect();
+            const int x = work.right - r.Width() - 2 * HostMetrics::Get(HostMetric::FrameWidth);
+            propertyBar->Move(HostRect{x, work.top, x + r.Width(), work.top + r.Height()});
+        }
+        propertyBar->SetFloated();
+    }
+    propertyBar->ShowBar();
 }
 
 void MainFrame::OnLockBars() {
@@ -687,6 +710,7 @@ void MainFrame::OnDestroy() {
         UndockBar(*statusBar);
         statusBar.reset();
     }
+    propertyBar.reset();
     // The view's window went with the frame's children; the object goes now.
     SetView(nullptr);
     view.reset();
@@ -726,9 +750,15 @@ void MainFrame::OnClose() {
     if (statusBar) {
         statusBar->UnregisterContentsObserver();
     }
+    if (propertyBar) {
+        propertyBar->UnregisterContentsObserver();
+    }
     HostFrameWindow::OnClose();
     if (IsCreated() && statusBar) {
         statusBar->RegisterContentsObserver();
+    }
+    if (IsCreated() && propertyBar) {
+        propertyBar->RegisterContentsObserver();
     }
     // The content-command thread stops only once the close goes ahead; a refused close keeps
     // registrations, checks and imports running.

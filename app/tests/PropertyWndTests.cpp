@@ -59,7 +59,7 @@ class Host final : public IPropertyWndHost {
     std::vector<HostRect> rects;
 };
 
-class PropertyWndTest : public HostUiTest {
+class PropertyWndTest : public apptest::ContentsDbTest {
   protected:
     static void SetUpTestSuite() {
         db_ = new OrvContentDbFixture;
@@ -72,23 +72,23 @@ class PropertyWndTest : public HostUiTest {
             "far wider than any column' -Model=M1 -DateTimeOriginal='2024:05:06 07:08:09' %OUT%");
         ASSERT_FALSE(tagged.empty());
         path_ = app.Root() + "/window.jpg";
+        other_ = app.Root() + "/other.jpg";
         ASSERT_TRUE(OrvCopyFixture(tagged, path_));
+        ASSERT_TRUE(OrvCopyFixture(tagged, other_));
+        std::string rows;
+        for (const std::string* p : {&path_, &other_}) {
+            rows += std::string(rows.empty() ? "" : ",") + "(" +
+                    std::to_string(p == &path_ ? 1 : 2) + ", " + std::to_string(kOrvJpegPicture) +
+                    ", '" + *p + "', " + OrvRunTool("stat -c %s " + OrvShellQuote(*p)) + ", " +
+                    std::to_string(XpDateTime(2024, 5, 6, 7, 8, 9).GetValue()) + ")";
+        }
         (void)db_->Shell(
-            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date) VALUES (1, " +
-            std::to_string(kOrvJpegPicture) + ", '" + path_ + "', " +
-            OrvRunTool("stat -c %s " + OrvShellQuote(path_)) + ", " +
-            std::to_string(XpDateTime(2024, 5, 6, 7, 8, 9).GetValue()) + ");");
-        ASSERT_TRUE(db_->OpenAllContents(1, &contents_));
+            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date) VALUES " +
+            rows + ";");
+        ASSERT_TRUE(db_->OpenAllContents(2, &contents_));
     }
-    static void TearDownTestSuite() {
-        contents_.Reset();
-        delete db_;
-        db_ = nullptr;
-    }
-
     void SetUp() override {
-        HostUiTest::SetUp();
-        ASSERT_TRUE(browser_.Make(contents_));
+        ASSERT_NO_FATAL_FAILURE(apptest::ContentsDbTest::SetUp());
         controller_ = XfMakeSharedView<FfViewProperty>();
         published_ = std::make_unique<Published>(*controller_);
         browser_.Select({0});
@@ -131,10 +131,8 @@ class PropertyWndTest : public HostUiTest {
         return {content.left - s.x + dx, content.top - s.y + dy};
     }
 
-    static OrvContentDbFixture* db_;
-    static XpSharedPtr<BbContentsVector> contents_;
     static std::string path_;
-    apptest::ContentsBrowser browser_;
+    static std::string other_;  // the same picture under another name
     XpSharedPtr<FfViewProperty> controller_;
     std::unique_ptr<Published> published_;
     HostWindow frame_;
@@ -143,9 +141,8 @@ class PropertyWndTest : public HostUiTest {
     HostTestDriver driver_;
 };
 
-OrvContentDbFixture* PropertyWndTest::db_ = nullptr;
-XpSharedPtr<BbContentsVector> PropertyWndTest::contents_;
 std::string PropertyWndTest::path_;
+std::string PropertyWndTest::other_;
 
 TEST_F(PropertyWndTest, HeadersRowsAndTheSplitterArePaintedInTheirColours) {
     ASSERT_NO_FATAL_FAILURE(MakePanel());
@@ -309,6 +306,30 @@ TEST_F(PropertyWndTest, TheDateEditorCommitsOnEnterAndRestoresOnEscape) {
     EXPECT_EQ(panel_->GetEditor(), nullptr);
     EXPECT_EQ(OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(path_)),
               "1900:01:01 00:00:00");
+}
+
+TEST_F(PropertyWndTest, AnEditWhoseRowARefreshGaveToAnotherContentCommitsNothing) {
+    ASSERT_NO_FATAL_FAILURE(MakePanel());
+    const std::string before = OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(path_));
+    const std::string other = OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(other_));
+    const PropertyWnd::Cell cell = DateCell();
+    driver_.Press(*panel_, HostMouseButton::Left, ClientOf(cell.rect, 6, 3));
+    HostDateTimeCtrl* editor = panel_->GetEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->SetTime(HostSystemTime{2001, 2, 0, 3, 4, 5, 6, 0}));
+    // The other picture selected: its rows, the same cells, replace the edited ones.
+    const int published = published_->Count();
+    browser_.Select({1});
+    controller_->PostDeferredUpdate();
+    ASSERT_TRUE(OrvWaitUntil([&] { return published_->Count() > published; }, "the new rows"));
+    panel_->Refresh();
+    ASSERT_FALSE(panel_->GetEditableCells().empty());
+    EXPECT_EQ(panel_->GetEditableCells().front().item, cell.item);
+    driver_.Key(*editor, HostKey::Return);
+    driver_.Pump();
+    EXPECT_EQ(panel_->GetEditor(), nullptr);
+    EXPECT_EQ(OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(path_)), before);
+    EXPECT_EQ(OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(other_)), other);
 }
 
 }  // namespace propertywndtest

@@ -39,38 +39,6 @@ constexpr int kUndated = kContents - 1;
 constexpr double kShotDate = 45418.5;
 // A date no calendar reaches: the record knows no date of shooting.
 constexpr double kNoDate = 1e9;
-constexpr int32_t kSentinel = 40013;
-
-// Counts the sentinel the test posts after its 30017s: once it is delivered, every
-// notification posted before it was delivered to every observer.
-class BusDrain final : public IXfNotificationObserver {
-  public:
-    BusDrain() { Bus()->AddObserver(this); }
-    ~BusDrain() override { Bus()->RemoveObserver(this); }
-    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
-        if (notification->GetId() == kSentinel &&
-            dynamic_cast<const XfPointer*>(notification->GetSender().get()) != nullptr &&
-            static_cast<const XfPointer*>(notification->GetSender().get())->GetPointer() == this) {
-            seen_.fetch_add(1);
-        }
-        return 0;
-    }
-    ::testing::AssertionResult Drain(HostTestDriver& driver) {
-        const int before = seen_.load();
-        Bus()->Post(XpMakeShared<XfNotificationInternal>(XpSharedPtr<XfDocument>(),
-                                                         XpMakeShared<XfPointer>(this), kSentinel,
-                                                         XpSharedPtr<XfObject>(), false, true));
-        if (!driver.PumpUntil([&] { return seen_.load() > before; })) {
-            return ::testing::AssertionFailure() << "the bus did not drain";
-        }
-        driver.Pump();  // the calls the bar posted to itself
-        return ::testing::AssertionSuccess();
-    }
-    static XfNotificationManager* Bus() { return FfGetApplication()->GetNotificationManager(); }
-
-  private:
-    std::atomic<int> seen_{0};
-};
 
 std::string Text(const XpStringT& text) {
     return XpToUtf8(text);
@@ -80,7 +48,7 @@ std::string Label(const char16_t* key) {
     return XpToUtf8(XfGetString(key)) + ": ";
 }
 
-class TrevaneStatusBarTest : public HostUiTest {
+class TrevaneStatusBarTest : public apptest::ContentsDbTest {
   protected:
     static void SetUpTestSuite() {
         db_ = new OrvContentDbFixture;
@@ -118,16 +86,7 @@ class TrevaneStatusBarTest : public HostUiTest {
             rows + ";");
         ASSERT_TRUE(db_->OpenAllContents(kContents, &contents_));
     }
-    static void TearDownTestSuite() {
-        contents_.Reset();
-        delete db_;
-        db_ = nullptr;
-    }
-
-    void SetUp() override {
-        HostUiTest::SetUp();
-        ASSERT_TRUE(browser_.Make(contents_));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(apptest::ContentsDbTest::SetUp()); }
     void TearDown() override {
         bar_.reset();
         frame_.Destroy();
@@ -151,18 +110,13 @@ class TrevaneStatusBarTest : public HostUiTest {
         return XpToUtf8(XpStringT(bar.GetText(pane).c_str()));
     }
 
-    static OrvContentDbFixture* db_;
-    static XpSharedPtr<BbContentsVector> contents_;
     static std::string paths_[2];
-    apptest::ContentsBrowser browser_;
     HostWindow frame_;
     std::unique_ptr<TrevaneStatusBar> bar_;
     HostTestDriver driver_;
-    BusDrain bus_;
+    apptest::BusDrain bus_;
 };
 
-OrvContentDbFixture* TrevaneStatusBarTest::db_ = nullptr;
-XpSharedPtr<BbContentsVector> TrevaneStatusBarTest::contents_;
 std::string TrevaneStatusBarTest::paths_[2];
 
 TEST_F(TrevaneStatusBarTest, ThePanesTellTheShownTheSelectedOrTheOneSelectedContent) {
