@@ -269,7 +269,7 @@ void BaseView::UpdateLayout() {
 void BaseView::Activate() {
     XP_DCHECK(HostUiWait::IsUiThread());
     SetFocus();
-    if (const XpSharedPtr<BbBrowser> browser = view_->GetBrowser()) {
+    if (const XpSharedPtr<BbBrowser> browser{view_->GetBrowser()}) {
         browser->SetActiveViewByPointer(view_.get());
     }
 }

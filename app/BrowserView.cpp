@@ -260,7 +260,7 @@ void BrowserView::OnMouseMove(const HostMouse& mouse) {
 
 bool BrowserView::OnMouseWheel(const HostMouse& mouse, int delta) {
     if ((mouse.flags & HostModifiers::kControl) != 0) {
-        const XpSharedPtr<BbBrowser> browser = View().GetBrowser();
+        const XpSharedPtr<BbBrowser> browser(View().GetBrowser());
         const int32_t type = browser ? browser->GetArrangeType() : 0;
         if ((type == 1 || type == 2 || type == 5) && delta != 0) {
             const double z = View().GetZoom();
@@ -279,7 +279,7 @@ bool BrowserView::OnMouseWheel(const HostMouse& mouse, int delta) {
 
 bool BrowserView::PostCalendarPage(bool next) {
     // The main browser's page commands: only while its contents pane shows the calendar.
-    const XpSharedPtr<BbBrowser> browser = View().GetBrowser();
+    const XpSharedPtr<BbBrowser> browser(View().GetBrowser());
     if (!browser || browser->GetView().get() != &View()) {
         return false;
     }
@@ -321,7 +321,7 @@ bool BrowserView::OnSetCursor(const HostHitArea& area) {
 }
 
 bool BrowserView::IsCalendarView() const {
-    const XpSharedPtr<BbBrowser> browser = View().GetBrowser();
+    const XpSharedPtr<BbBrowser> browser(View().GetBrowser());
     return browser && browser->GetViewType() == kCalendarViewType;
 }
 

@@ -131,7 +131,7 @@ void CAboutDlg::FillList() {
         w1 = std::max(w1, width(row.version) + 14);
         w2 = std::max(w2, width(row.moduleId) + 14);
     }
-    const int client = moduleList->GetClientRect().Width();
+    const int client = moduleList->GetRowsWidth();
     if (client - w1 - w2 >= w0) {
         w0 = client - w1 - w2;
     }

@@ -116,7 +116,7 @@ void FolderGroupWnd::OnSize(HostSizeKind kind, int cx, int cy) {
 }
 
 intptr_t FolderGroupWnd::OnMessage(HostMessage& message) {
-    if (message.id == kMsgRefresh) {
+    if (message.id == HostMsg::kUpdateControls) {
         RefreshChoice();
         return 0;
     }

@@ -2,7 +2,8 @@
 // and, once the pull-down button exists, the button that chooses how the pane is grouped (menu 0
 // the main menu's grouping sub-menu for the folder tab, menu 1 the first sub-menu of menu 281 for
 // the calendar tab). Menu 281 stays loaded while the bar lives. Without a button the bar's
-// operations do nothing and GetMenuIndex answers -1.
+// operations do nothing and GetMenuIndex answers -1. HostMsg::kUpdateControls (no parameters)
+// refreshes the button's choice.
 //
 // Threads: UI thread only.
 #pragma once
@@ -17,7 +18,6 @@ class HostFont;
 
 class FolderGroupWnd : public HostWindow {
   public:
-    static constexpr uint32_t kMsgRefresh = HostMsg::App(107);
     static constexpr uint32_t kButtonId = 100;
     static constexpr uint32_t kLabelStringId = 10020;
     static constexpr int kMenuMinimumWidth = 100;

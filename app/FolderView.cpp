@@ -2,7 +2,6 @@
 
 #include "app/MainFrameMetrics.h"
 #include "browser/core/BbContents.h"
-#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
@@ -74,7 +73,7 @@ void FolderView::OnRButtonDown(const HostMouse& mouse) {
     if (hit.action != BbUIInputResult::kObjectMenu) {
         return;
     }
-    const XpSharedPtr<BbBrowser> browser = View().GetBrowser();
+    const XpSharedPtr<IBbUIBrowser> browser = View().GetBrowser();
     const XpSharedPtr<BbUIView> second = browser ? browser->GetSecondView() : nullptr;
     if (!second || second->GetStyleType() != kRegisteredFolderStyle) {
         return;

@@ -905,7 +905,7 @@ intptr_t MainFrame::OnMessage(HostMessage& message) {
                 menuBar->HandleMnemonic(static_cast<char16_t>(message.wParam));
             }
             return 0;
-        case kMsgControllerChanged:
+        case HostMsg::kUpdateControls:
             // The zoom slider follows the controller once the tool bars exist.
             return 0;
         case HostInstanceWindow::kMsgInstanceNotify:  // a second start handed import data over

@@ -40,7 +40,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // Private messages of the frame.
     static constexpr uint32_t kMsgShowNotification = HostMsg::App(5000);
     static constexpr uint32_t kMsgConfirmAnalysis = HostMsg::App(5001);
-    static constexpr uint32_t kMsgControllerChanged = HostMsg::App(107);
+    // HostMsg::kUpdateControls is received too (nothing to update before the tool bars exist).
     // A menu letter for the menu bar (wParam).
     static constexpr uint32_t kMsgToolBarMenu = HostMsg::App(300);
     static constexpr uint32_t kTimerStartupCheck = 3324;

@@ -15,6 +15,7 @@
 #include "browser/core/BbUrl.h"
 #include "browser/core/browsers/BbBrowser.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
@@ -375,10 +376,10 @@ bool MainView::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
             (void)PostToWindow(kMsgBusyStateChanged, 0, 0);
             break;
         case kBbUIViewStyleSwitched:
-            (void)PostToWindow(kMsgControllerChanged, 1, 0);
+            (void)PostToWindow(HostMsg::kUpdateControls, 1, 0);
             break;
         case kBbUIViewArrangementChanged:
-            (void)PostToWindow(kMsgControllerChanged, 0, 0);
+            (void)PostToWindow(HostMsg::kUpdateControls, 0, 0);
             break;
         case kBbBrowserRefreshRequested:
             (void)PostToWindow(HostMsg::kCommand, kCmdRefresh, 0);
@@ -416,7 +417,7 @@ void MainView::RequestRedraw() {
 
 intptr_t MainView::OnMessage(HostMessage& message) {
     switch (message.id) {
-        case kMsgControllerChanged:
+        case HostMsg::kUpdateControls:
             OnControllerChanged(message.wParam != 0);
             return 0;
         case kMsgBusyStateChanged:

@@ -62,7 +62,8 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
     static constexpr int kSplitterMax = 600;
     static constexpr int kStripHeight = 32;
 
-    static constexpr uint32_t kMsgControllerChanged = HostMsg::App(107);
+    // HostMsg::kUpdateControls, posted to itself when the contents view switched its style
+    // (wParam 1) or its arrangement (0): OnControllerChanged.
     static constexpr uint32_t kMsgOpenObject = HostMsg::App(205);
     static constexpr uint32_t kMsgBusyStateChanged = HostMsg::App(208);
     static constexpr uint32_t kMsgFolderLayout = HostMsg::App(201);

@@ -380,8 +380,8 @@ void MainView::PostToControlStrip() {
 
 void MainView::PostToFolderGroup() {
     if (folderGroup && folderGroup->IsCreated()) {
-        (void)HostMessageQueue::Instance().Post(folderGroup->Handle(), FolderGroupWnd::kMsgRefresh,
-                                                0, 0);
+        (void)HostMessageQueue::Instance().Post(folderGroup->Handle(), HostMsg::kUpdateControls, 0,
+                                                0);
     }
 }
 

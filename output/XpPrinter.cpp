@@ -178,6 +178,27 @@ int XpPrinter::ShowPropertiesDialog(HostWindow* parent) {
     return spooler_.ShowPrinterProperties(parent, nameCopy_, *devMode_);
 }
 
+std::unique_ptr<IHostPrintJob> XpPrinter::BeginJob(const XpStringT& documentName,
+                                                   const XpStringT& outputFile) {
+    if (!opened_ || !devMode_) {
+        return nullptr;
+    }
+    return spooler_.BeginJob(nameCopy_, *devMode_, documentName.GetView(), outputFile.GetView());
+}
+
+bool XpPrinter::SupportsDocumentFormat(std::string_view mimeType) const {
+    return opened_ && spooler_.SupportsDocumentFormat(nameCopy_, mimeType);
+}
+
+bool XpPrinter::SubmitFile(const XpStringT& path, std::string_view mimeType,
+                           const XpStringT& documentName, HostPrintScaling scaling) {
+    if (!opened_ || !devMode_) {
+        return false;
+    }
+    return spooler_.SubmitFile(nameCopy_, *devMode_, XpToUtf8(path), mimeType,
+                               documentName.GetView(), scaling);
+}
+
 void XpPrinter::ReadPortName() {
     portName_ = ToXp(spooler_.GetPortName(nameCopy_));
 }

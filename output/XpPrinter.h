@@ -11,14 +11,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/print/HostPrintDevMode.h"
+#include "host/print/IHostPrintSpooler.h"
 #include "platform/XpRectTemplate.h"
 #include "platform/XpStringT.h"
 
 class HostWindow;
-class IHostPrintSpooler;
 
 struct XpPrinterPaper {
     uint16_t id = 0;
@@ -85,6 +86,16 @@ class XpPrinter {
     // when the user confirmed (the record holds the choices), 2 when cancelled, -1 when the
     // printer is not open.
     int ShowPropertiesDialog(HostWindow* parent);
+
+    // A print job of drawn pages on the settings record (see IHostPrintSpooler::BeginJob);
+    // null when the printer is not open or the job cannot start.
+    std::unique_ptr<IHostPrintJob> BeginJob(const XpStringT& documentName,
+                                            const XpStringT& outputFile = XpStringT());
+    // True when the printer takes documents of the MIME type unchanged.
+    bool SupportsDocumentFormat(std::string_view mimeType) const;
+    // Hands the file unchanged to the printer as a job of its own on the settings record.
+    [[nodiscard]] bool SubmitFile(const XpStringT& path, std::string_view mimeType,
+                                  const XpStringT& documentName, HostPrintScaling scaling);
 
   protected:
     IHostPrintSpooler& Spooler() const { return spooler_; }

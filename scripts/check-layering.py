@@ -12,7 +12,8 @@ Rules:
      host/print (all but its *Private.h), which forward-declare the Qt types they name. The main window (app) reaches Qt only through
      host/ui and includes no Qt header at all; the dialogs of ui/ reach Qt only through host/ui
      too, and output/ only through host/ (their tests may look at grabbed pictures). The viewer's model (viewer/ outside its
-     windows in viewer/ui) includes neither Qt nor host/ui.
+     windows in viewer/ui) includes neither Qt nor host/ui. Of the main window only the program
+     (app/program) includes the viewer's windows.
   3. A source file includes its own header first.
   4. Project headers are included by their path from the top folder.
 Prints every violation and exits 1 when there is one.
@@ -28,6 +29,12 @@ HOST_LOW = "host"          # the non-GUI substitute layers (registry, files, pro
 # platform may reach them. What platform needs of them it declares as an interface that the
 # program's composition installs (platform/IXpRegistryStore.h).
 GUI = ["app", "viewer", "output", "ui", "host/ui", "host/print", "host/qtdraw"]
+# Sub-folders that are layers of their own above their parent folder: an entry for the parent
+# does not reach them.
+ABOVE_PARENT = {"browser/core/browsers"}
+# The view engine's test programs and benchmarks run its views with the real browsers, sorters
+# and filter managers: they stand above both libraries.
+VIEW_TESTS_REACH = ["browser/core/browsers"]
 # The benchmarks of host/qtdraw compare the layers' drawing with Qt's: they sit above both.
 BENCH = "host/qtdraw/bench"
 # The main window's benchmarks compare its paint with Qt's own.
@@ -45,9 +52,10 @@ ALLOWED = {
     "browser/core": ["platform", "imaging", "framework", "contentdb", "browser/core", HOST_LOW],
     "browser/view": ["platform", "imaging", "framework", "contentdb", "browser/core", "browser/view", HOST_LOW],
     # The browsers, their filter managers and the sorters and group builders build and order the
-    # view engine's objects. The view engine still reaches their headers (its views hold their
-    # browser and sort and filter with them), so the two libraries link each other.
+    # view engine's objects; the view engine reaches them only through its interfaces
+    # (IBbUIBrowser, IBbUIFilter, IBbUIObjectSorter and the sorters the browsers install).
     "browser/core/browsers": ["platform", "imaging", "framework", "contentdb", "browser/core",
+                              "browser/core/browsers",
                               "browser/view", HOST_LOW],
     "plugins/filters": ["platform", "imaging", "plugins/filters"],
     "tools/mpthumb": ["platform", "imaging", "tools/mpthumb", HOST_LOW],
@@ -97,6 +105,8 @@ def window_system_problem(rel, layer, inc, target):
         return f"only the GUI subsystems include {target}"
     if target == "host/ui" and is_viewer_model(rel):
         return "the viewer's model includes no host/ui (only viewer/ui does)"
+    if layer == "app" and inc.startswith(VIEWER_UI) and not rel.startswith("app/program/"):
+        return "the main window reaches the viewer through its seam (only app/program installs it)"
     if target == "host/qtdraw" and layer not in GUI_SUBSYSTEMS | {"host/qtdraw", BENCH}:
         if layer != "browser/view":
             return "below the GUI only browser/view includes host/qtdraw"
@@ -149,6 +159,8 @@ def main():
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, ROOT).replace(os.sep, "/")
             allowed = ALLOWED[layer] + (["testing"] if in_tests or in_bench else [])
+            if layer == "browser/view" and (in_tests or in_bench):
+                allowed = allowed + VIEW_TESTS_REACH
             if rel in TEST_APPLICATION:
                 # The fixture that builds the real application for test programs of any layer.
                 allowed = allowed + ["framework"]
@@ -174,7 +186,8 @@ def main():
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> in the viewer's model (only viewer/ui)")
                             elif layer == "ui" and not in_tests:
                                 problems.append(f"{rel}:{lineno}: ui reaches Qt only through host/ui")
-                            elif layer == "output" and not in_tests:
+                            # (output's benchmarks measure beside Qt doing the same work)
+                            elif layer == "output" and not in_tests and not in_bench:
                                 problems.append(f"{rel}:{lineno}: output reaches Qt only through host/")
                             elif rel in QTDRAW_QT_FREE or is_host_ui_public_header(rel):
                                 problems.append(f"{rel}:{lineno}: Qt header <{inc}> in a Qt-free header")
@@ -184,7 +197,8 @@ def main():
                         problems.append(f'{rel}:{lineno}: include "{inc}" by its path from the top folder')
                         continue
                     # An allowed entry is a layer folder, or one header of another layer.
-                    if not any(target == a or target.startswith(a + "/") or inc == a
+                    if not any(target == a or inc == a or
+                               (target.startswith(a + "/") and target not in ABOVE_PARENT)
                                for a in allowed):
                         problems.append(f'{rel}:{lineno}: {layer} may not include "{inc}" ({target})')
                         continue

@@ -117,11 +117,13 @@ inline OrvProcessResult OrvRunProgram(const std::vector<std::string>& arguments,
 
 // The sqlite3 shell's answer to `script` (SQL and dot commands, given on its standard input) on
 // the database file, in its default list mode: one row a line, columns separated by "|". Its exit
-// status in `status`.
+// status in `status`. A lock the program holds a moment (the last connection's checkpoint at its
+// close) is waited for up to 10 s instead of giving an empty answer.
 inline std::string OrvSqliteShell(const std::string& file, const std::string& script,
                                   int* status = nullptr) {
     // A last statement without its semicolon is ended here (an empty statement does nothing).
-    const OrvProcessResult result = OrvRunProgram({"sqlite3", "-batch", file}, script + "\n;\n");
+    const OrvProcessResult result =
+        OrvRunProgram({"sqlite3", "-batch", "-cmd", ".timeout 10000", file}, script + "\n;\n");
     if (status != nullptr) {
         *status = result.status;
     }

@@ -18,6 +18,7 @@ constexpr int32_t kFfNotifyDecodeComplete = 20035;   // the full picture, or an 
 constexpr int32_t kFfNotifyQuickImage = 20036;       // a cached or 1/8-scale picture to show first
 constexpr int32_t kFfNotifyQuickPreview = 20037;     // the colour tool's reduced preview is ready
 constexpr int32_t kFfNotifyBurstDecoded = 20038;     // a burst photo's sequence can be shown
+constexpr int32_t kFfNotifyUnsent = 20039;           // never sent; the window's table keeps it
 constexpr int32_t kFfNotifyOpenMovie = 20040;        // open the movie of the play path
 constexpr int32_t kFfNotifyPlayMovie = 20041;        // play the open movie
 constexpr int32_t kFfNotifyStopMovie = 20042;        // stop playing

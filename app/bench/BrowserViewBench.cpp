@@ -25,6 +25,7 @@
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/bench/BbBenchApplicationFolder.h"
 #include "browser/core/browsers/BbBrowser.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"
 #include "framework/FfApplication.h"

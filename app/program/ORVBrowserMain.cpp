@@ -1,7 +1,7 @@
 // The browser program: the window layer's application and the settings store first, then the
-// application object's start-up; the main loop runs while a main window exists, and the application
-// object's exit gives the exit code. Without any display the program says so and exits 2 before
-// anything else, since the window layer could not start.
+// viewer behind the main view and the application object's start-up; the main loop runs while a
+// main window exists, and the application object's exit gives the exit code. Without any display
+// the program says so and exits 2 before anything else, since the window layer could not start.
 //
 //   ORVBrowser [-i <file> | -w <file>] [-c] [-f | -b]   (switches also written with "/")
 #include <cstdio>
@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/MainView.h"
 #include "app/TrevaneWinApp.h"
 #include "host/registry/HostRegistryXpStore.h"
 #include "host/ui/HostApplication.h"
+#include "viewer/ui/DlgContentsViewer.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
     HostApplication application(argc, argv);
     // The settings store before any step: the hand-over of a file writes the reset list.
     HostRegistryXpStore::Install();
+    // Opening a content from the browser runs the viewer dialog.
+    (void)MainViewSetOpenViewerFn(&ContentsViewerOpen);
     TrevaneWinApp app;
     if (app.InitInstance(arguments) && application.MainWindow() != nullptr) {
         (void)application.Run();

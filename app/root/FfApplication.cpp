@@ -10,6 +10,7 @@
 #include "browser/core/BbDiskCache.h"
 #include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/core/browsers/BbFilterManagerForFilmroll.h"
+#include "browser/core/browsers/BbUIObjectSorter.h"
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbEdgedNumber.h"
 #include "browser/view/BbHitTestStocker.h"
@@ -57,6 +58,8 @@ void PostLoadError(const char16_t* message) {
 FfApplication::FfApplication() {
     // The managers made below already read the suite's keys, which reach the application.
     XfSetApplication(this);
+    // The view engine's composites sort with the browsers' sorters from the first view on.
+    BbInstallUIObjectSorters();
     browserManager_ = std::make_unique<BbBrowserManager>();
     dataBaseManager_ = std::make_unique<HxDataBaseManager>();
     configuration_ = std::make_unique<FfConfiguration>();

@@ -2,24 +2,29 @@
 // version key, a grouping key, a hidden one, one whose file is gone) and its shared modules (a
 // group, a module file, a described module), listed by their ids' numbers with the versions of
 // "version.txt", of the key or of the registry value; the version text of the suite in 1001; the
-// columns shown as ID, name, version with the name taking the width left over.
+// columns shown as ID, name, version with the name taking the width left over; and the box over
+// the build tree's own installation.
 #include "app/CAboutDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/GridListCtrl.h"
+#include "app/LicenseNoticeText.h"
 #include "app/TrevaneWinApp.h"
 #include "framework/XfStringsManager.h"
 #include "host/qtdraw/HostFont.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "platform/tests/XpTestEnvironment.h"
 #include "testing/OrvMachineHive.h"
+#include "testing/OrvShell.h"
 #include "ui/tests/UiTestSupport.h"
 
 namespace {
@@ -101,7 +106,7 @@ TEST_F(CAboutDlgTest, ProgramsAndModulesAreListedByTheirIdsNumbersWithTheirVersi
         for (int c = 0; c < 3; ++c) {
             seen.widths[c] = list->GetColumnWidth(c);
         }
-        seen.client = list->GetClientRect().Width();
+        seen.client = list->GetRowsWidth();
         seen.text = U8(d.GetItemText(CAboutDlg::kIdVersionText));
         seen.licenceEnabled = d.GetDlgItem(CAboutDlg::kIdLicenseInfo)->IsEnabled();
         seen.typesEnabled = d.GetDlgItem(CAboutDlg::kIdPictureInfo)->IsEnabled();
@@ -139,6 +144,80 @@ TEST_F(CAboutDlgTest, AProgramWithoutAModuleIdIsListedAsUnknown) {
     });
     (void)dialog.DoModal();
     EXPECT_EQ(rows, std::vector<std::string>{XpToUtf8(XfGetString(u"Messages/Unknwon")) + " view"});
+}
+
+// The build tree's own installation, read by the sqlite3 shell: its machine hive names the suite's
+// folder (the tree), the browser's version key with the program in bin/, the folder of the
+// installed licence notices and the JPEG library. The About box over that hive lists the tree's
+// ORVBrowser with the version of its version.txt and shows the suite's Version.txt in its first
+// line, and the licence page holds the installed JPEG notice.
+TEST_F(CAboutDlgTest, TheBuildTreesInstallationShowsTheBrowsersVersionAndTheJpegNotice) {
+    const std::string hive = ORV_TREE_MACHINE_HIVE;
+    const std::string tree = std::filesystem::path(hive).parent_path().parent_path().string();
+    const std::string bin = tree + "/bin";
+    // Every value by its key's path: texts (UTF-16LE with their end) and numbers as hexadecimal.
+    int status = -1;
+    const std::string listing = OrvSqliteShell(
+        hive,
+        "WITH RECURSIVE path(id, name) AS (SELECT id, name FROM key WHERE parent = 1 "
+        "UNION ALL SELECT key.id, path.name || '\\' || key.name FROM key JOIN path "
+        "ON key.parent = path.id) "
+        "SELECT path.name, value.name, value.type, hex(value.data) FROM path "
+        "JOIN value ON value.key = path.id ORDER BY path.name, value.name;",
+        &status);
+    ASSERT_EQ(status, 0) << listing;
+    std::vector<std::string> values;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t hex = line.rfind('|');
+        std::u16string text;
+        for (size_t at = hex + 1; at + 4 <= line.size(); at += 4) {
+            text += static_cast<char16_t>(
+                std::stoi(line.substr(at + 2, 2) + line.substr(at, 2), nullptr, 16));
+        }
+        if (!text.empty() && text.back() == u'\0') {
+            text.pop_back();
+        }
+        values.push_back(line.substr(0, hex + 1) + U8(text));
+    }
+    const std::string root = kRoot;
+    const std::string version = root + "\\Browser\\" + ORV_VERSION_KEY;
+    EXPECT_EQ(values, (std::vector<std::string>{
+                          root + "|InstalledLocation|1|" + tree,
+                          root + "\\Browser|CurrentVersion|1|" + ORV_VERSION_KEY,
+                          version + "|ExeName|1|ORVBrowser",
+                          version + "|InstalledLocation|1|" + bin, version + "|ModuleID|1|1",
+                          root + "\\Browser\\LicenseXML|Browser|1|" + bin + "/license/notices",
+                          root + "\\SharedInfo\\JPEG|Description|1|JPEG library",
+                          root + "\\SharedInfo\\JPEG|ModuleID|1|2",
+                          root + "\\SharedInfo\\JPEG|VersionNum|1|" ORV_JPEG_VERSION}));
+
+    ScopedEnv machine("ORV_MACHINE_REGISTRY", hive.c_str());
+    CAboutDlg dialog;
+    std::vector<std::string> rows;
+    std::string text;
+    driver_.WhenModal(CAboutDlg::kTemplateId, [&](HostDialog& d) {
+        for (const AboutModuleRow& row : dialog.GetRows()) {
+            rows.push_back(XpToUtf8(row.moduleId) + " " + XpToUtf8(row.name) + " " +
+                           XpToUtf8(row.version));
+        }
+        text = U8(d.GetItemText(CAboutDlg::kIdVersionText));
+        d.EndDialog(HostDialogId::kOk);
+    });
+    (void)dialog.DoModal();
+    EXPECT_EQ(rows, (std::vector<std::string>{"1 ORVBrowser " ORV_VERSION,
+                                              "2 JPEG library " ORV_JPEG_VERSION}));
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Orvanta Browser, version " ORV_VERSION);
+    // The page's header and footer lie beside the program; the notice comes from the hive's folder.
+    std::filesystem::create_directories(app_.ProgramFolder() + "/license");
+    ASSERT_TRUE(app_.CopyProgramFile("license/LiHeader"));
+    ASSERT_TRUE(app_.CopyProgramFile("license/LiFooter"));
+    XpStringT page;
+    ASSERT_TRUE(LicenseNoticeText().Build(&page));
+    EXPECT_NE(XpToUtf8(page).find("<tr><td colspan=\"2\">This software is based in part on the "
+                                  "work of the Independent JPEG Group.</td></tr>"),
+              std::string::npos)
+        << XpToUtf8(page);
 }
 
 // The About command is the application's: the last stop of the frame's command route.

@@ -214,7 +214,7 @@ TEST_F(FolderViewTest, TheGroupBarPaintsItsLabelAndHasNoMenuWithoutItsButton) {
     EXPECT_EQ(bar.GetMenuIndex(), -1);
     bar.ShowMenu(1);
     EXPECT_EQ(bar.GetMenuIndex(), -1);
-    (void)HostMessageQueue::Instance().Send(bar.Handle(), FolderGroupWnd::kMsgRefresh);
+    (void)HostMessageQueue::Instance().Send(bar.Handle(), HostMsg::kUpdateControls);
     EXPECT_EQ(bar.GetMenuIndex(), -1);
 }
 

@@ -27,8 +27,13 @@
 #include "app/FolderView.h"
 #include "app/MainFrame.h"
 #include "app/tests/AppWindowPicture.h"
+#include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbContents.h"
+#include "browser/core/BbCore.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
+#include "browser/view/BbUIObjectButton.h"
+#include "browser/view/BbUIObjectCompositeWithGroups.h"
+#include "browser/view/BbUIStyleRegisteredFolder.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
@@ -42,6 +47,7 @@
 #include "platform/XpFileAvailableChecker.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
+#include "platform/XpSingleLock.h"
 #include "platform/tests/XpTestEnvironment.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvFixtureCache.h"
@@ -376,25 +382,45 @@ class MainViewPicturesTest : public MainViewTest {
         driver_.Press(tabs, HostMouseButton::Left, HostPoint{tab.left + 10, tab.top + 5});
         driver_.Release(tabs, HostMouseButton::Left, HostPoint{tab.left + 10, tab.top + 5});
         ASSERT_EQ(tabs.GetCurSel(), 0);
+        // The folder pane lists the registered folders once its style is built and has settled;
+        // the pictures folder's row is clicked where the list placed it.
         FolderView& folders = *view_->GetFolderPane();
-        bool opened = false;
-        for (int row : {28, 56}) {
-            (void)Until([&] { return folders.View().GetStyleType() == 3; }, 10);
-            driver_.Press(folders, HostMouseButton::Left, HostPoint{60, row + 14});
-            driver_.Release(folders, HostMouseButton::Left, HostPoint{60, row + 14});
-            if (Until([&] { return Browser().IsThumbnailView() && Shown().size() == 24; }, 5)) {
-                opened = true;
-                break;
+        BbUIView& pane = folders.View();
+        XpRect row;
+        ASSERT_TRUE(Until([&] {
+            return pane.GetStyleType() == BbUIStyleType::kRegisteredFolder && pane.IsSettled() &&
+                   !pane.IsRedrawPending() && PicturesRow(pane, row);
+        })) << "the folder pane never listed the pictures folder";
+        const HostPoint at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+        driver_.Press(folders, HostMouseButton::Left, at);
+        driver_.Release(folders, HostMouseButton::Left, at);
+        ASSERT_TRUE(Until([&] { return Browser().IsThumbnailView() && Shown().size() == 24; }))
+            << XpToUtf8(Browser().GetLocation());
+    }
+    // The rectangle of the pictures folder's button in the folder pane's list; false while the
+    // list does not hold it.
+    bool PicturesRow(BbUIView& pane, XpRect& out) const {
+        auto* style = dynamic_cast<BbUIStyleRegisteredFolder*>(pane.GetStyle());
+        if (style == nullptr) {
+            return false;
+        }
+        XpSingleLock lock(&style->GetLock());
+        const XpSharedPtr<BbUIObjectCompositeWithGroups> list = style->GetListRoot();
+        if (!list) {
+            return false;
+        }
+        for (const XpSharedPtr<BbUIObject>& child : list->GetChildVector()) {
+            const auto* button = dynamic_cast<const BbUIObjectButtonRegisteredFolder*>(child.get());
+            std::string path = button != nullptr ? XpToUtf8(button->GetPath()) : std::string();
+            while (path.size() > 1 && path.back() == '/') {
+                path.pop_back();
+            }
+            if (button != nullptr && path == Pictures()) {
+                out = button->GetRect();
+                return !out.IsEmpty();
             }
         }
-        if (!opened) {
-            (void)driver_.GrabToFile(*view_, "MainViewFolders.png");
-            fprintf(stderr, "DBG loc=%s folderstyle=%d foldercount=%d contentsstyle=%d shown=%zu\n",
-                    XpToUtf8(Browser().GetLocation()).c_str(), folders.View().GetStyleType(),
-                    folders.View().CountContents(0, true),
-                    view_->GetContentsPane()->View().GetStyleType(), Shown().size());
-        }
-        ASSERT_TRUE(opened);
+        return false;
     }
     void TearDown() override {
         if (frame_) {
@@ -449,24 +475,26 @@ TEST_F(MainViewPicturesTest, AFirstStartOverTwentyFourPicturesShowsTheirGridInNa
     for (int i = 1; i <= 24; ++i) {
         expected.push_back(OrvDjpegCentre(Pictures() + "/IMG_" + std::to_string(i) + ".jpg"));
     }
-    apptest::WindowPicture image;
+    // The grid's layout asked for the thumbnails, which the browser commands' worker reads on
+    // its own time. Once it has drained every picture is there, and the pane, asked to draw
+    // again, ticks until its frames stop: then one grab shows the grid.
     BbUIView& engine = contents.View();
-    const bool drawn = Until([&] {
-        if (!engine.IsSettled() || engine.IsRedrawPending()) {
-            return false;
-        }
-        image = apptest::GrabWindowPicture(driver_, contents, "MainViewGrid");
-        if (image.width == 0) {
-            return false;
-        }
-        for (size_t i = 0; i < centres.size(); ++i) {
-            if (!MainViewNear(image.At(centres[i].x, centres[i].y), expected[i], 6)) {
-                return false;
-            }
-        }
-        return true;
-    });
-    ASSERT_TRUE(drawn);
+    const auto settled = [&] { return engine.IsSettled() && !engine.IsRedrawPending(); };
+    ASSERT_TRUE(Until(settled));
+    ASSERT_TRUE(BbGetCore()->GetCommandScheduler().WaitUntilDrained(std::chrono::seconds(60)))
+        << "the thumbnail reads did not end";
+    for (const XpSharedPtr<BbContents>& one : Shown()) {
+        ASSERT_EQ(one->GetThumbnailState(), 1) << XpToUtf8(one->GetFilePathAt(0));
+    }
+    engine.Invalidate(true);
+    ASSERT_TRUE(Until(settled));
+    const apptest::WindowPicture image =
+        apptest::GrabWindowPicture(driver_, contents, "MainViewGrid");
+    ASSERT_GT(image.width, 0);
+    for (size_t i = 0; i < centres.size(); ++i) {
+        EXPECT_TRUE(MainViewNear(image.At(centres[i].x, centres[i].y), expected[i], 6))
+            << "cell " << i;
+    }
     // Between two cells of the first row lies the pane's background, as left of the first.
     const uint32_t background = image.At(2, centres[0].y);
     EXPECT_EQ(image.At(8 + 120 + 4, centres[0].y), background);

@@ -1,5 +1,6 @@
 #include "browser/core/BbBrowserManager.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/XpSingleLock.h"
@@ -8,7 +9,7 @@ BbBrowserManager::BbBrowserManager() = default;
 
 BbBrowserManager::~BbBrowserManager() {
     // Released outside the lock: a browser's destructor may look itself up.
-    std::vector<XpSharedPtr<BbBrowser>> browsers;
+    std::vector<Entry> browsers;
     {
         XpSingleLock lock(&lock_);
         browsers.swap(browsers_);
@@ -17,41 +18,47 @@ BbBrowserManager::~BbBrowserManager() {
 
 XpSharedPtr<BbBrowser> BbBrowserManager::GetFirstBrowser() const {
     XpSingleLock lock(&lock_);
-    return browsers_.empty() ? XpSharedPtr<BbBrowser>() : browsers_.front();
+    return browsers_.empty() ? XpSharedPtr<BbBrowser>() : browsers_.front().browser;
 }
 
 XpSharedPtr<BbBrowser> BbBrowserManager::GetLastBrowser() const {
     XpSingleLock lock(&lock_);
-    return browsers_.empty() ? XpSharedPtr<BbBrowser>() : browsers_.back();
+    return browsers_.empty() ? XpSharedPtr<BbBrowser>() : browsers_.back().browser;
+}
+
+XpSharedPtr<XfDocument> BbBrowserManager::GetFirstDocument() const {
+    XpSingleLock lock(&lock_);
+    return browsers_.empty() ? XpSharedPtr<XfDocument>() : browsers_.front().document;
 }
 
 XpSharedPtr<BbBrowser> BbBrowserManager::FindBrowser(const BbBrowser* browser) const {
     XpSingleLock lock(&lock_);
     if (browser != nullptr) {
-        for (const XpSharedPtr<BbBrowser>& entry : browsers_) {
-            if (entry.get() == browser) {
-                return entry;
+        for (const Entry& entry : browsers_) {
+            if (entry.browser.get() == browser) {
+                return entry.browser;
             }
         }
     }
     return XpSharedPtr<BbBrowser>();
 }
 
-void BbBrowserManager::AddBrowser(const XpSharedPtr<BbBrowser>& browser) {
-    if (!browser) {
+void BbBrowserManager::AddBrowser(const Entry& entry) {
+    if (!entry.browser) {
         return;
     }
     XpSingleLock lock(&lock_);
-    browsers_.push_back(browser);
+    browsers_.push_back(entry);
 }
 
 void BbBrowserManager::RemoveBrowser(const BbBrowser* browser) {
-    XpSharedPtr<BbBrowser> removed;
+    // Both pointers of the entry leave the lock before they are released.
+    std::optional<Entry> removed;
     {
         XpSingleLock lock(&lock_);
         for (auto it = browsers_.begin(); it != browsers_.end(); ++it) {
-            if (browser != nullptr && it->get() == browser) {
-                removed = std::move(*it);
+            if (browser != nullptr && it->browser.get() == browser) {
+                removed.emplace(std::move(*it));
                 browsers_.erase(it);
                 break;
             }

@@ -11,6 +11,7 @@
 #include "platform/XpSharedPtr.h"
 
 class BbBrowser;
+class XfDocument;
 
 class BbBrowserManager {
   public:
@@ -20,13 +21,27 @@ class BbBrowserManager {
     BbBrowserManager(const BbBrowserManager&) = delete;
     BbBrowserManager& operator=(const BbBrowserManager&) = delete;
 
+    // A browser to register, with itself as the bus document it is. Made from the browser's
+    // shared pointer where its class is known (the creators, a test), so that this library
+    // needs no more of the class than its name.
+    struct Entry {
+        // Implicit, so that a browser's shared pointer is passed as it stands.
+        template <typename Browser>
+        Entry(const XpSharedPtr<Browser>& shared) : browser(shared), document(shared) {}
+        XpSharedPtr<BbBrowser> browser;
+        XpSharedPtr<XfDocument> document;
+    };
+
     // The first (last) registered browser, empty when there is none.
     XpSharedPtr<BbBrowser> GetFirstBrowser() const;
     XpSharedPtr<BbBrowser> GetLastBrowser() const;
+    // The first registered browser as the bus document it is (the address of what concerns the
+    // main view's browser); empty when there is none.
+    XpSharedPtr<XfDocument> GetFirstDocument() const;
     // The registered shared pointer that holds this object; empty for null or an unknown one.
     XpSharedPtr<BbBrowser> FindBrowser(const BbBrowser* browser) const;
     // Registers at the end (an empty pointer is ignored).
-    void AddBrowser(const XpSharedPtr<BbBrowser>& browser);
+    void AddBrowser(const Entry& entry);
     // Drops the first entry that holds this object; nothing when absent. The browser is released
     // outside the lock, so that its destructor may reach the manager.
     void RemoveBrowser(const BbBrowser* browser);
@@ -40,5 +55,5 @@ class BbBrowserManager {
 
   private:
     mutable XpCriticalSection lock_;
-    std::vector<XpSharedPtr<BbBrowser>> browsers_;
+    std::vector<Entry> browsers_;
 };

@@ -27,7 +27,6 @@
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
 #include "browser/core/IBbThumbnailDiskCache.h"
-#include "browser/core/browsers/BbBrowser.h"
 #include "contentdb/AddBbContents.h"
 #include "contentdb/HxContentCmd.h"
 #include "contentdb/HxContentCmdThread.h"
@@ -1610,12 +1609,11 @@ int32_t BbDatabaseAccessorTrevaneDB::OnNotify(XpSharedPtr<XfNotification> notifi
             if (data) {
                 XpStringT location;
                 location.Format(u"%s%d/", kTag, data->value);
-                // Addressed to the first browser (the main view's), as a document: the
-                // conversion is why this file includes the browser's header.
+                // Addressed to the first browser (the main view's), as a document.
                 XpSharedPtr<XfDocument> document;
                 if (FfApplication* application = FfGetApplication()) {
                     if (BbBrowserManager* browsers = application->GetBrowserManager()) {
-                        document = browsers->GetFirstBrowser();
+                        document = browsers->GetFirstDocument();
                     }
                 }
                 XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(

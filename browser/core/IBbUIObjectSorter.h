@@ -1,8 +1,8 @@
 // The sorter interface of the view engine's composites: it orders the children of a composite
 // by a property and splits them into titled groups. The view engine's UI object types are named
 // here by declaration only; the sorters (BbUIObjectSorter, BbUIObjectRegisteredFolderSorter) are
-// in browser/core/browsers. A sorter holds no state of a pass; it is used under the lock of
-// the style that owns the composite.
+// in browser/core/browsers, and the view engine makes them through BbUIObjectSorters. A sorter
+// holds no state of a pass; it is used under the lock of the style that owns the composite.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIDrawVisitorDay.h"
 #include "browser/view/BbUIObjectCalendar.h"
 #include "browser/view/BbUIScreen.h"
@@ -55,12 +54,12 @@ bool HoldsFocus(const BbUIObjectDay& day) {
 BbUIArrangerDay::~BbUIArrangerDay() = default;
 
 bool BbUIArrangerDay::IsSceneBrowsing(const BbUIStyleCalendar& style) {
-    const XpSharedPtr<BbFilterManager> manager = style.GetFilterManager();
-    const auto* contents = dynamic_cast<const BbFilterManagerForContents*>(manager.get());
-    return contents != nullptr && contents->IsMetaBrowseEnabled();
+    const XpSharedPtr<IBbUIFilter> manager = style.GetFilterManager();
+    return manager && manager->IsSceneBrowsing();
 }
 
 void BbUIArrangerDay::Prepare(bool) {
+    AssertStyleLocked();
     const bool prepared = PrepareMonths(
         [](BbUIObjectMonth& month, const XpSharedPtr<BbUIObject>&, BbUIObjectComposite&) {
             const auto asTarget = [](BbUIObject& object) {
@@ -106,6 +105,7 @@ void BbUIArrangerDay::Prepare(bool) {
 
 int32_t BbUIArrangerDay::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
                                  XpRect& scroll, BbUIExtraInfo*) {
+    AssertStyleLocked();
     BbUIStyleCalendar& style = Calendar();
     const DaySettings settings = ReadSettings();
     const bool scenes = IsSceneBrowsing(style);
@@ -390,6 +390,7 @@ bool BbUIArrangerDay::SetViewRect(const XpRect& rect) {
 }
 
 void BbUIArrangerDay::Draw(BbUIScreen* target, const XpRect& clip, bool final) {
+    AssertStyleLocked();
     if (target == nullptr || target->GetPixmap() == nullptr) {
         return;
     }

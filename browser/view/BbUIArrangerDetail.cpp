@@ -15,12 +15,14 @@ BbUIArrangerDetail::BbUIArrangerDetail(BbUIStyleThumbnail* style)
 BbUIArrangerDetail::~BbUIArrangerDetail() = default;
 
 void BbUIArrangerDetail::Prepare(bool resetAllFlags) {
+    AssertStyleLocked();
     BbUIArrangerTile::PrepareObjects(*thumbnailStyle_, resetAllFlags);
     GetViewRectRef() = XpRect();
 }
 
 int32_t BbUIArrangerDetail::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
                                     XpRect& scroll, BbUIExtraInfo* extra) {
+    AssertStyleLocked();
     BbUIStyleThumbnail& style = *thumbnailStyle_;
     int32_t bottomMargin = 0;
     if (const auto* info = dynamic_cast<const BbUIExtraInfoThumbnailDetail*>(extra)) {
@@ -172,6 +174,7 @@ XpPoint BbUIArrangerDetail::GetScrollDelta(XpPoint& out, BbUIObject* object) {
 }
 
 void BbUIArrangerDetail::Draw(BbUIScreen* target, const XpRect& clip, bool final) {
+    AssertStyleLocked();
     if (target == nullptr || target->GetPixmap() == nullptr) {
         return;
     }

@@ -50,6 +50,7 @@ BbUIObject* BbUIArrangerFilmroll::Cursor() const {
 }
 
 void BbUIArrangerFilmroll::Prepare(bool resetAllFlags) {
+    AssertStyleLocked();
     const XpSharedPtr<BbUIObjectComposite> layer1 = Filmroll().GetLayer1();
     if (!layer1) {
         return;
@@ -113,6 +114,7 @@ XpPoint BbUIArrangerFilmroll::GetScrollDelta(XpPoint& out, BbUIObject* object) {
 }
 
 void BbUIArrangerFilmroll::Draw(BbUIScreen* target, const XpRect& clip, bool) {
+    AssertStyleLocked();
     if (target == nullptr || target->GetPixmap() == nullptr) {
         return;
     }
@@ -142,6 +144,7 @@ BbUIArrangerFilmrollTime::~BbUIArrangerFilmrollTime() = default;
 
 int32_t BbUIArrangerFilmrollTime::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
                                           XpRect& scroll, BbUIExtraInfo*) {
+    AssertStyleLocked();
     BbUIStyleFilmroll& style = Filmroll();
     const double s = style.GetZoom();
     const int32_t W = view.GetWidth();
@@ -189,6 +192,7 @@ BbUIArrangerFilmrollScene::~BbUIArrangerFilmrollScene() = default;
 
 int32_t BbUIArrangerFilmrollScene::Arrange(const XpRect& view, const XpRect& layout,
                                            XpRect& content, XpRect& scroll, BbUIExtraInfo*) {
+    AssertStyleLocked();
     BbUIStyleFilmroll& style = Filmroll();
     const int32_t W = view.GetWidth();
     const int32_t H = layout.GetHeight();

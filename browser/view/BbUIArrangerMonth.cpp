@@ -30,6 +30,7 @@ BbUIArrangerMonth::BbUIArrangerMonth(BbUIStyleCalendar* style)
 BbUIArrangerMonth::~BbUIArrangerMonth() = default;
 
 void BbUIArrangerMonth::Prepare(bool) {
+    AssertStyleLocked();
     (void)PrepareMonths([](BbUIObjectMonth& month, const XpSharedPtr<BbUIObject>&,
                            BbUIObjectComposite& layer4) {
         month.SetFlagsWord(BbUIFlag::kRightPressCommand);
@@ -48,6 +49,7 @@ void BbUIArrangerMonth::Prepare(bool) {
 
 int32_t BbUIArrangerMonth::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
                                    XpRect& scroll, BbUIExtraInfo*) {
+    AssertStyleLocked();
     BbUIStyleCalendar& style = Calendar();
     const int32_t W = layout.GetWidth() - kStripWidth;
     const int32_t H = view.GetHeight();
@@ -235,6 +237,7 @@ XpPoint BbUIArrangerMonth::GetScrollDelta(XpPoint& out, BbUIObject* object) {
 }
 
 void BbUIArrangerMonth::Draw(BbUIScreen* target, const XpRect& clip, bool final) {
+    AssertStyleLocked();
     if (target == nullptr || target->GetPixmap() == nullptr) {
         return;
     }

@@ -30,6 +30,7 @@ BbUIArrangerRegisteredFolder::~BbUIArrangerRegisteredFolder() = default;
 
 int32_t BbUIArrangerRegisteredFolder::Arrange(const XpRect& view, const XpRect& layout,
                                               XpRect& content, XpRect& scroll, BbUIExtraInfo*) {
+    AssertStyleLocked();
     const XpSharedPtr<BbUIObjectCompositeWithGroups> list = folders_->GetListRoot();
     const XpSharedPtr<BbUIObjectComposite> top = folders_->GetTopRow();
     const int32_t n = list ? static_cast<int32_t>(list->GetChildCount()) : 0;
@@ -101,6 +102,7 @@ bool BbUIArrangerRegisteredFolder::SetViewRect(const XpRect& rect) {
 }
 
 void BbUIArrangerRegisteredFolder::Draw(BbUIScreen* target, const XpRect& clip, bool final) {
+    AssertStyleLocked();
     if (target == nullptr || target->GetPixmap() == nullptr) {
         return;
     }
@@ -119,6 +121,7 @@ BbUIArrangerRegisteredFolderTree::~BbUIArrangerRegisteredFolderTree() = default;
 
 int32_t BbUIArrangerRegisteredFolderTree::Arrange(const XpRect& view, const XpRect& layout,
                                                   XpRect& content, XpRect& scroll, BbUIExtraInfo*) {
+    AssertStyleLocked();
     const XpSharedPtr<BbUIObjectComposite> top = folders_->GetTopRow();
     const XpSharedPtr<BbUIObjectTreeNode> root = folders_->GetTreeRoot();
     const int32_t h = view.GetHeight();
@@ -208,6 +211,7 @@ bool BbUIArrangerRegisteredFolderTree::SetViewRect(const XpRect& rect) {
 }
 
 void BbUIArrangerRegisteredFolderTree::Draw(BbUIScreen* target, const XpRect& clip, bool final) {
+    AssertStyleLocked();
     if (target == nullptr || target->GetPixmap() == nullptr) {
         return;
     }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "browser/core/BbContents.h"
-#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIDrawVisitorTile.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -149,6 +148,7 @@ void BbUIArrangerTile::PrepareObjects(BbUIStyleThumbnail& style, bool resetAllFl
 }
 
 void BbUIArrangerTile::Prepare(bool resetAllFlags) {
+    AssertStyleLocked();
     PrepareObjects(*thumbnailStyle_, resetAllFlags);
 }
 
@@ -167,9 +167,8 @@ XpPoint BbUIArrangerTile::CellPictureSize(const BbContents* contents, int32_t ed
 }
 
 bool BbUIArrangerTile::IsSceneBrowsing(const BbUIStyleThumbnail& style) {
-    const XpSharedPtr<BbFilterManager> manager = style.GetFilterManager();
-    const auto* contents = dynamic_cast<const BbFilterManagerForContents*>(manager.get());
-    return contents != nullptr && contents->IsMetaBrowseEnabled();
+    const XpSharedPtr<IBbUIFilter> manager = style.GetFilterManager();
+    return manager && manager->IsSceneBrowsing();
 }
 
 void BbUIArrangerTile::KeepAnchor(BbUIStyleThumbnail& style, BbUIArranger& arranger,
@@ -182,6 +181,7 @@ void BbUIArrangerTile::KeepAnchor(BbUIStyleThumbnail& style, BbUIArranger& arran
 
 int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
                                   XpRect& scroll, BbUIExtraInfo*) {
+    AssertStyleLocked();
     BbUIStyleThumbnail& style = *thumbnailStyle_;
     const GridSettings settings = ReadSettings();
     const bool listMode = style.IsListMode();
@@ -409,6 +409,7 @@ bool BbUIArrangerTile::SetViewRect(const XpRect& rect) {
 }
 
 void BbUIArrangerTile::Draw(BbUIScreen* target, const XpRect& clip, bool final) {
+    AssertStyleLocked();
     if (target == nullptr || target->GetPixmap() == nullptr) {
         return;
     }

@@ -13,6 +13,7 @@ BbUIArrangerTimeNavigator::~BbUIArrangerTimeNavigator() = default;
 
 int32_t BbUIArrangerTimeNavigator::Arrange(const XpRect& view, const XpRect& layout,
                                            XpRect& content, XpRect& scroll, BbUIExtraInfo*) {
+    AssertStyleLocked();
     const XpSharedPtr<BbUIObjectTreeNode> root = navigator_->GetRootNode();
     XpRect out;
     for (int pass = 0; pass < 2; ++pass) {
@@ -77,6 +78,7 @@ bool BbUIArrangerTimeNavigator::SetViewRect(const XpRect& rect) {
 }
 
 void BbUIArrangerTimeNavigator::Draw(BbUIScreen* target, const XpRect& clip, bool final) {
+    AssertStyleLocked();
     if (target == nullptr || target->GetPixmap() == nullptr) {
         return;
     }

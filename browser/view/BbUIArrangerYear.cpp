@@ -11,6 +11,7 @@
 BbUIArrangerYear::~BbUIArrangerYear() = default;
 
 void BbUIArrangerYear::Prepare(bool) {
+    AssertStyleLocked();
     (void)PrepareMonths([](BbUIObjectMonth& month, const XpSharedPtr<BbUIObject>& object,
                            BbUIObjectComposite& layer4) {
         month.SetFlagsWord(BbUIFlag::kMouseTarget | BbUIFlag::kCommandButton);
@@ -22,6 +23,7 @@ void BbUIArrangerYear::Prepare(bool) {
 
 int32_t BbUIArrangerYear::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
                                   XpRect& scroll, BbUIExtraInfo*) {
+    AssertStyleLocked();
     BbUIStyleCalendar& style = Calendar();
     const int32_t W = layout.GetWidth() - kStripWidth;
     const int32_t H = view.GetHeight();
@@ -109,6 +111,7 @@ XpPoint BbUIArrangerYear::GetScrollDelta(XpPoint& out, BbUIObject* object) {
 }
 
 void BbUIArrangerYear::Draw(BbUIScreen* target, const XpRect& clip, bool final) {
+    AssertStyleLocked();
     if (target == nullptr || target->GetPixmap() == nullptr) {
         return;
     }

@@ -1,6 +1,6 @@
 #include "browser/view/BbUIObjectComposite.h"
 
-#include "browser/core/browsers/BbUIObjectSorter.h"
+#include "browser/view/BbUIObjectSorters.h"
 #include "browser/view/BbUIObjectVisitor.h"
 
 BbUIObjectComposite::~BbUIObjectComposite() = default;
@@ -52,8 +52,11 @@ void BbUIObjectComposite::RemoveAll() {
 }
 
 void BbUIObjectComposite::SortChildren(const BbSortSpec* spec) {
-    if (spec != nullptr) {
-        (void)BbUIObjectSorter().Sort(children_, *spec);
+    if (spec == nullptr) {
+        return;
+    }
+    if (const std::unique_ptr<IBbUIObjectSorter> sorter = BbUIObjectSorters::MakeContentsSorter()) {
+        (void)sorter->Sort(children_, *spec);
     }
 }
 

@@ -25,8 +25,9 @@ class BbUIObjectComposite : public BbUIObject {
     // The first child that is the same object; nothing when absent.
     virtual void RemoveChild(const XpSharedPtr<BbUIObject>& child);
     virtual void RemoveAll();
-    // Sorts the children in place (stably) with a default BbUIObjectSorter; nothing without sort
-    // keys. Composites with groups use their own sorter.
+    // Sorts the children in place (stably) with the installed contents sorter
+    // (BbUIObjectSorters.h); nothing without sort keys. Composites with groups use their own
+    // sorter.
     virtual void SortChildren(const BbSortSpec* spec);
 
     uint32_t GetChildCount() const { return static_cast<uint32_t>(children_.size()); }

@@ -17,7 +17,11 @@ XpRect MemberRect(const BbUIObject& object) {
 }  // namespace
 
 BbUIObjectCompositeWithGroups::BbUIObjectCompositeWithGroups(const IBbUIObjectSorter& sorter)
-    : sorter_(sorter.Clone()), groups_(new BbUIObjectComposite()) {}
+    : BbUIObjectCompositeWithGroups(sorter.Clone()) {}
+
+BbUIObjectCompositeWithGroups::BbUIObjectCompositeWithGroups(
+    std::unique_ptr<IBbUIObjectSorter> sorter)
+    : sorter_(std::move(sorter)), groups_(new BbUIObjectComposite()) {}
 
 BbUIObjectCompositeWithGroups::~BbUIObjectCompositeWithGroups() = default;
 

@@ -14,6 +14,8 @@ class BbUIObjectCompositeWithGroups : public BbUIObjectComposite {
   public:
     // Keeps a clone of the sorter.
     explicit BbUIObjectCompositeWithGroups(const IBbUIObjectSorter& sorter);
+    // Keeps the sorter; a null one neither sorts nor groups.
+    explicit BbUIObjectCompositeWithGroups(std::unique_ptr<IBbUIObjectSorter> sorter);
     ~BbUIObjectCompositeWithGroups() override;
 
     // As the composite's, then not grouped.

@@ -9,7 +9,6 @@
 #include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbPixmapKeeper.h"
-#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIArranger.h"
 #include "browser/view/BbUIMoveVisitor.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -643,7 +642,7 @@ void BbUIStyle::OnStateInherited() {}
 void BbUIStyle::RefreshMetaSelection() {}
 
 bool BbUIStyle::ApplyFilter() {
-    const XpSharedPtr<BbFilterManager> manager = filter_.Lock();
+    const XpSharedPtr<IBbUIFilter> manager = filter_.Lock();
     if (!manager) {
         return false;
     }

@@ -21,14 +21,14 @@
 #include "browser/view/BbUIDrawVisitor.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
+#include "browser/view/IBbUIBrowser.h"
+#include "browser/view/IBbUIFilter.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpPointTemplate.h"
 #include "platform/XpRectTemplate.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 
-class BbBrowser;
-class BbFilterManager;
 class BbUIArranger;
 class BbUIExtraInfo;
 class BbUIObjectContentsWithMetas;
@@ -146,10 +146,10 @@ class BbUIStyle {
     virtual bool ApplyFilter();
 
     // ---- not virtual ----
-    void SetBrowser(const XpSharedPtr<BbBrowser>& browser) { browser_ = browser; }
-    XpSharedPtr<BbBrowser> GetBrowser() const { return browser_.Lock(); }
-    void SetFilterManager(const XpSharedPtr<BbFilterManager>& manager) { filter_ = manager; }
-    XpSharedPtr<BbFilterManager> GetFilterManager() const { return filter_.Lock(); }
+    void SetBrowser(const XpSharedPtr<IBbUIBrowser>& browser) { browser_ = browser; }
+    XpSharedPtr<IBbUIBrowser> GetBrowser() const { return browser_.Lock(); }
+    void SetFilterManager(const XpSharedPtr<IBbUIFilter>& manager) { filter_ = manager; }
+    XpSharedPtr<IBbUIFilter> GetFilterManager() const { return filter_.Lock(); }
     XpSharedPtr<BbUIObject> GetFocusObject() const { return focus_.Lock(); }
     XpSharedPtr<BbUIObject> GetSelectionBase() const { return selectionBase_.Lock(); }
     XpSharedPtr<BbUIObject> SetSelectionBase(const XpSharedPtr<BbUIObject>& object);
@@ -211,11 +211,11 @@ class BbUIStyle {
     void ExamineRange(const BbUIObjectVector& children, int64_t lo, int64_t hi, const XpRect& area,
                       BbUIObjectComposite& target) const;
 
-    XpWeakPtr<BbBrowser> browser_;
+    XpWeakPtr<IBbUIBrowser> browser_;
     XpWeakPtr<BbUIObject> focus_;
     XpPoint focusPoint_{-1, -1};
     XpWeakPtr<BbUIObject> selectionBase_;
-    XpWeakPtr<BbFilterManager> filter_;
+    XpWeakPtr<IBbUIFilter> filter_;
     std::atomic<bool> ready_{false};
     std::atomic<double> zoom_{1.0};
     XpSharedPtr<BbUIObjectComposite> layers_[5];

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbUIMoveVisitor.h"
 #include "browser/view/BbUIObjectButton.h"
@@ -208,6 +207,7 @@ XpSharedPtr<BbUIObjectContentsWithMetas> BbUIStyleCalendar::CreateContentsObject
 }
 
 void BbUIStyleCalendar::SortContentsLayer() {
+    GetLock().AssertHeld();
     if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
         const BbSortSpec byDate{kDateTakenKey, true};
         layer1->SortChildren(&byDate);
@@ -967,7 +967,7 @@ bool BbUIStyleCalendar::OnNotification(int32_t id, XpSharedPtr<XfObject>,
     }
     if (id >= BbUICalendarCommand::kYearView && id <= BbUICalendarCommand::kDayView) {
         // Before the style's lock: the view takes its own lock first everywhere.
-        if (const XpSharedPtr<BbBrowser> browser = GetBrowser()) {
+        if (const XpSharedPtr<IBbUIBrowser> browser = GetBrowser()) {
             if (const XpSharedPtr<BbUIView> view = browser->GetView()) {
                 view->RecordHistory(false);
             }

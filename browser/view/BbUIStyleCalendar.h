@@ -171,6 +171,7 @@ class BbUIStyleCalendar : public BbUIStyle {
         bool Contains(const XpDateTime& date) const;
     };
     Scope ScopeOf(const XpDateTime& reference) const;
+    // Orders layer 1 by date taken with the installed contents sorter (the lock is held).
     void SortContentsLayer();
     void PostDateChanged();
     void PostArrangeType(int32_t type, bool byCommand);

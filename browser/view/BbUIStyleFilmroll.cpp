@@ -1,6 +1,5 @@
 #include "browser/view/BbUIStyleFilmroll.h"
 
-#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIObjectWidget.h"
 #include "framework/XfData.h"

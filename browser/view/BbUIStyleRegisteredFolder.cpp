@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "browser/core/BbUrl.h"
-#include "browser/core/browsers/BbBrowser.h"
-#include "browser/core/browsers/BbUIObjectRegisteredFolderSorter.h"
 #include "browser/view/BbBadgeManager.h"
+#include "browser/view/BbUIObjectSorters.h"
 #include "contentdb/HxContentScanner.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
@@ -153,7 +152,8 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
     SetLayer(0, XpMakeShared<BbUIObjectComposite>());
     SetLayer(1, XpMakeShared<BbUIObjectComposite>());
     topRow_ = XpMakeShared<BbUIObjectComposite>();
-    list_ = XpMakeShared<BbUIObjectCompositeWithGroups>(BbUIObjectRegisteredFolderSorter());
+    list_ = XpMakeShared<BbUIObjectCompositeWithGroups>(
+        BbUIObjectSorters::MakeRegisteredFolderSorter());
     treeRoot_ = XpMakeShared<BbUIObjectTreeNode>();
     FillLayer0();
 

@@ -4,9 +4,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "browser/core/browsers/BbBrowser.h"
-#include "browser/core/browsers/BbUIObjectSorter.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
+#include "browser/view/BbUIObjectSorters.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "platform/XpSingleLock.h"
@@ -46,7 +45,7 @@ void BbUIStyleThumbnail::BuildTree(const XpSharedPtr<BbContentsVector>& contents
     }
     const XpSharedPtr<BbUIObjectComposite> layer0 = XpMakeShared<BbUIObjectComposite>();
     const XpSharedPtr<BbUIObjectCompositeWithGroups> layer1 =
-        XpMakeShared<BbUIObjectCompositeWithGroups>(BbUIObjectSorter());
+        XpMakeShared<BbUIObjectCompositeWithGroups>(BbUIObjectSorters::MakeContentsSorter());
     layer0->AddChild(layer1);
     groups_ = layer1->GetGroups();
     layer0->AddChild(groups_);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "browser/core/BbUrl.h"
-#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
@@ -318,7 +317,7 @@ XpSharedPtr<BbUIObjectButton> BbUIStyleTimeNavigator::SelectYearMonth(int32_t ye
             const XpSharedPtr<BbUIObjectButtonTreeNodeExpand>& expand = yearNode->GetExpandButton();
             if (expand && !expand->IsExpanded()) {
                 expand->SetExpanded(true);
-                const XpSharedPtr<BbBrowser> browser = GetBrowser();
+                const XpSharedPtr<IBbUIBrowser> browser = GetBrowser();
                 const XpSharedPtr<BbUIView> second =
                     browser ? browser->GetSecondView() : XpSharedPtr<BbUIView>();
                 if (second && second->GetStyleType() == BbUIStyleType::kTimeNavigator) {
@@ -340,7 +339,7 @@ BbUIObject* BbUIStyleTimeNavigator::FindObjectForLocation(const XpStringT& locat
         return nullptr;
     }
     int32_t month = values[3];
-    const XpSharedPtr<BbBrowser> browser = GetBrowser();
+    const XpSharedPtr<IBbUIBrowser> browser = GetBrowser();
     if (browser && browser->GetArrangeType() == BbUIArrangeType::kCalendarYear) {
         month = 0;
     }

@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "browser/core/BbUrl.h"
-#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIModifyFlagsVisitor.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -57,7 +56,7 @@ BbUIView::~BbUIView() {
 // ---- styles and browser ----
 
 void BbUIView::AddStyle(std::unique_ptr<BbUIStyle> style, bool makeCurrent,
-                        const XpSharedPtr<BbFilterManager>& filter) {
+                        const XpSharedPtr<IBbUIFilter>& filter) {
     if (!style) {
         return;
     }
@@ -83,12 +82,12 @@ void BbUIView::AddStyle(std::unique_ptr<BbUIStyle> style, bool makeCurrent,
     if (filter) {
         added->SetFilterManager(filter);
     }
-    if (const XpSharedPtr<BbBrowser> browser = browser_.Lock()) {
+    if (const XpSharedPtr<IBbUIBrowser> browser = browser_.Lock()) {
         added->SetBrowser(browser);
     }
 }
 
-void BbUIView::SetBrowser(const XpSharedPtr<BbBrowser>& browser) {
+void BbUIView::SetBrowser(const XpSharedPtr<IBbUIBrowser>& browser) {
     XpSingleLock lock(&lock_);
     browser_ = browser;
     for (auto& [key, style] : styles_) {
@@ -96,7 +95,7 @@ void BbUIView::SetBrowser(const XpSharedPtr<BbBrowser>& browser) {
     }
 }
 
-XpSharedPtr<BbBrowser> BbUIView::GetBrowser() const {
+XpSharedPtr<IBbUIBrowser> BbUIView::GetBrowser() const {
     XpSingleLock lock(&lock_);
     return browser_.Lock();
 }
@@ -664,7 +663,7 @@ void BbUIView::SetArrangeType(int32_t type, bool /*flag*/) {
     SettleFocus(*style);
     selectionDirty_ = true;
     settled_.store(false);
-    if (const XpSharedPtr<BbBrowser> browser = browser_.Lock()) {
+    if (const XpSharedPtr<IBbUIBrowser> browser = browser_.Lock()) {
         XpStringT location = browser->GetLocation();
         BbUrlSetQueryValue(location, u"viewdata", style->SaveViewState());
         browser->SetLocation(location);
@@ -688,7 +687,7 @@ void BbUIView::RecordHistory(bool replace) {
     if (current_.load() == nullptr || TestViewKind(BbUIViewKind::kRecordsHistory) == 0) {
         return;
     }
-    const XpSharedPtr<BbBrowser> browser = browser_.Lock();
+    const XpSharedPtr<IBbUIBrowser> browser = browser_.Lock();
     if (!browser) {
         return;
     }
@@ -853,10 +852,10 @@ int32_t BbUIView::OnNotify(XpSharedPtr<XfNotification> notification) {
         return 0;
     }
     const int32_t id = notification->GetId();
-    const XpSharedPtr<BbBrowser> browser = GetBrowser();
+    const XpSharedPtr<IBbUIBrowser> browser = GetBrowser();
     const XfDocument* document = notification->GetDocument().get();
     if (current_.load() != nullptr && browser &&
-        document == static_cast<const XfDocument*>(browser.get())) {
+        document == dynamic_cast<const XfDocument*>(browser.get())) {
         bool handled = false;
         {
             XpSingleLock lock(&lock_);

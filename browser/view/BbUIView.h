@@ -26,6 +26,8 @@
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIRubberBand.h"
 #include "browser/view/BbUIScreen.h"
+#include "browser/view/IBbUIBrowser.h"
+#include "browser/view/IBbUIFilter.h"
 #include "framework/XfView.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpPointTemplate.h"
@@ -34,8 +36,6 @@
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 
-class BbBrowser;
-class BbFilterManager;
 class BbUIExtraInfo;
 class BbUIObjectGroup;
 class BbUIStyle;
@@ -155,9 +155,9 @@ class BbUIView : public XfView {
     // Owns the style from now on, under its type number (replacing one of the same type); the
     // filter manager, when given, goes to the style.
     void AddStyle(std::unique_ptr<BbUIStyle> style, bool makeCurrent,
-                  const XpSharedPtr<BbFilterManager>& filter = XpSharedPtr<BbFilterManager>());
-    void SetBrowser(const XpSharedPtr<BbBrowser>& browser);
-    XpSharedPtr<BbBrowser> GetBrowser() const;
+                  const XpSharedPtr<IBbUIFilter>& filter = XpSharedPtr<IBbUIFilter>());
+    void SetBrowser(const XpSharedPtr<IBbUIBrowser>& browser);
+    XpSharedPtr<IBbUIBrowser> GetBrowser() const;
     // Makes the style of that type current; false for an unknown type. The view stays frozen
     // until the next Arrange.
     bool SwitchStyle(int32_t key, bool reset, bool unused = true);
@@ -286,7 +286,7 @@ class BbUIView : public XfView {
     XpPoint ToStyle(const XpPoint& point) const;
     bool MoveKey(const uint32_t& flags, int32_t key);
 
-    XpWeakPtr<BbBrowser> browser_;
+    XpWeakPtr<IBbUIBrowser> browser_;
     std::atomic<BbUIStyle*> current_{nullptr};
     BbUIStyle* previous_ = nullptr;
     std::map<int32_t, std::unique_ptr<BbUIStyle>> styles_;

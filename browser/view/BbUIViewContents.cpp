@@ -3,8 +3,6 @@
 #include <memory>
 
 #include "browser/core/BbUrl.h"
-#include "browser/core/browsers/BbBrowser.h"
-#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIStyleRegisteredFolder.h"
@@ -31,11 +29,10 @@ int32_t BbRankingStarCount(const BbRankingData& ranking, int32_t x) {
     return 5;
 }
 
-BbUIViewContents::BbUIViewContents(const XpSharedPtr<BbFilterManagerForContents>& filter) {
+BbUIViewContents::BbUIViewContents(const XpSharedPtr<IBbUIFilter>& filter) {
     SetViewKind(BbUIViewKind::kContentsPane);
-    const XpSharedPtr<BbFilterManager> shared(filter);
-    AddStyle(std::make_unique<BbUIStyleCalendar>(), true, shared);
-    AddStyle(std::make_unique<BbUIStyleThumbnail>(BbUIListMode::kGrid), false, shared);
+    AddStyle(std::make_unique<BbUIStyleCalendar>(), true, filter);
+    AddStyle(std::make_unique<BbUIStyleThumbnail>(BbUIListMode::kGrid), false, filter);
     GetScreen().SetBackgroundColor(XpColor(247, 247, 238, 255));
 }
 
@@ -70,9 +67,9 @@ void BbUIViewContents::PostComment(const BbCommentData& comment) {
 
 int32_t BbUIViewContents::OnNotify(XpSharedPtr<XfNotification> notification) {
     const int32_t result = BbUIView::OnNotify(notification);
-    const XpSharedPtr<BbBrowser> browser = GetBrowser();
+    const XpSharedPtr<IBbUIBrowser> browser = GetBrowser();
     if (!notification || !browser || CurrentStyle() == nullptr ||
-        notification->GetDocument().get() != static_cast<const XfDocument*>(browser.get())) {
+        notification->GetDocument().get() != dynamic_cast<const XfDocument*>(browser.get())) {
         return result;
     }
     const int32_t id = notification->GetId();

@@ -13,7 +13,6 @@
 #include "browser/view/BbHitTestData.h"
 #include "browser/view/BbUIView.h"
 
-class BbFilterManagerForContents;
 class BbHitTestStocker;
 
 // The notifications of the ranking stars and the comment badge.
@@ -25,7 +24,7 @@ int32_t BbRankingStarCount(const BbRankingData& ranking, int32_t x);
 
 class BbUIViewContents : public BbUIView {
   public:
-    explicit BbUIViewContents(const XpSharedPtr<BbFilterManagerForContents>& filter);
+    explicit BbUIViewContents(const XpSharedPtr<IBbUIFilter>& filter);
     ~BbUIViewContents() override;
 
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override;

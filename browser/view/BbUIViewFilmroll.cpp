@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIHitTestVisitor.h"
 #include "browser/view/BbUIModifyFlagsVisitor.h"
 #include "browser/view/BbUIObjectWidget.h"
@@ -22,7 +21,7 @@ constexpr int32_t kPlaybackSlack = 113;
 
 }  // namespace
 
-BbUIViewFilmroll::BbUIViewFilmroll(const XpSharedPtr<BbBrowser>& browser) {
+BbUIViewFilmroll::BbUIViewFilmroll(const XpSharedPtr<IBbUIBrowser>& browser) {
     SetViewKind(BbUIViewKind::kFilmroll);
     AddStyle(std::make_unique<BbUIStyleFilmroll>(), true);
     GetScreen().SetBackgroundColor(XpColor(0, 0, 0, 255));
@@ -37,9 +36,9 @@ BbUIStyleFilmroll* BbUIViewFilmroll::GetFilmrollStyle() const {
 
 int32_t BbUIViewFilmroll::OnNotify(XpSharedPtr<XfNotification> notification) {
     if (notification && notification->GetId() == kBbUIFilmrollSeek) {
-        const XpSharedPtr<BbBrowser> browser = GetBrowser();
+        const XpSharedPtr<IBbUIBrowser> browser = GetBrowser();
         if (browser &&
-            notification->GetDocument().get() == static_cast<const XfDocument*>(browser.get())) {
+            notification->GetDocument().get() == dynamic_cast<const XfDocument*>(browser.get())) {
             (void)SendToUI(notification);
             notification->SetHandled(true);
         }

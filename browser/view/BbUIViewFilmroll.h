@@ -16,7 +16,7 @@ class BbUIStyleFilmroll;
 
 class BbUIViewFilmroll : public BbUIView {
   public:
-    explicit BbUIViewFilmroll(const XpSharedPtr<BbBrowser>& browser);
+    explicit BbUIViewFilmroll(const XpSharedPtr<IBbUIBrowser>& browser);
     ~BbUIViewFilmroll() override;
 
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override;

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIStyleRegisteredFolder.h"
 #include "browser/view/BbUIStyleTimeNavigator.h"
@@ -20,10 +19,10 @@ BbUIViewFolder::~BbUIViewFolder() = default;
 
 int32_t BbUIViewFolder::OnNotify(XpSharedPtr<XfNotification> notification) {
     const int32_t result = BbUIView::OnNotify(notification);
-    const XpSharedPtr<BbBrowser> browser = GetBrowser();
+    const XpSharedPtr<IBbUIBrowser> browser = GetBrowser();
     if (!notification || !browser || CurrentStyle() == nullptr ||
         notification->GetId() != kBbUICalendarDateChanged ||
-        notification->GetDocument().get() != static_cast<const XfDocument*>(browser.get())) {
+        notification->GetDocument().get() != dynamic_cast<const XfDocument*>(browser.get())) {
         return result;
     }
     auto* navigator =

@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 #include <sys/stat.h>
 
+#include <QFile>
 #include <QList>
 #include <QPageLayout>
 #include <QPageSize>
@@ -10,6 +11,7 @@
 #include <QPrinterInfo>
 #include <memory>
 
+#include "host/print/HostPrintPdfJobPrivate.h"
 #include "host/print/HostPrinterPropertiesDialog.h"
 #include "host/ui/HostQt.h"
 #include "platform/XpSpecialFolder.h"
@@ -38,6 +40,22 @@ using CupsDestInfo = std::unique_ptr<cups_dinfo_t, CupsDestInfoFree>;
 CupsDest GetDest(std::u16string_view name) {
     const std::string utf8 = ToUtf8(name);
     return CupsDest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.c_str(), nullptr));
+}
+
+// A destination with the server's description of it; both null when either cannot be had.
+struct CupsDestWithInfo {
+    CupsDest dest;
+    CupsDestInfo info;
+    explicit operator bool() const { return dest != nullptr && info != nullptr; }
+};
+
+CupsDestWithInfo GetDestWithInfo(std::u16string_view name) {
+    CupsDestWithInfo result;
+    result.dest = GetDest(name);
+    if (result.dest != nullptr) {
+        result.info.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, result.dest.get()));
+    }
+    return result;
 }
 
 // The id of the queue's paper size at `index`: the Windows number of a standard size, else one
@@ -104,6 +122,40 @@ std::u16string ProfilePath(std::u16string_view name) {
 bool IsFile(const std::u16string& path) {
     struct stat st {};
     return !path.empty() && ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The record's paper on the printer, portrait, with the device's least margins (the printable
+// area); the margins that the previous size left are not kept.
+void SetPortraitSheet(QPrinter& printer, const QPrinterInfo& info,
+                      const HostPrintDevMode& devMode) {
+    printer.setPageOrientation(QPageLayout::Portrait);
+    const QList<QPageSize> sizes = info.supportedPageSizes();
+    for (int i = 0; i < sizes.size(); ++i) {
+        if (PaperIdAt(sizes, i) == devMode.paperSize) {
+            printer.setPageSize(sizes[i]);
+            break;
+        }
+    }
+    const QPageLayout sized = printer.pageLayout();
+    printer.setPageMargins(sized.minimumMargins(), sized.units());
+}
+
+// The options of a job: IPP's orientation-requested (3 portrait, 4 landscape) and copies.
+struct CupsOptions {
+    int count = 0;
+    cups_option_t* options = nullptr;
+    CupsOptions() = default;
+    CupsOptions(const CupsOptions&) = delete;
+    CupsOptions& operator=(const CupsOptions&) = delete;
+    ~CupsOptions() { cupsFreeOptions(count, options); }
+    void Add(const char* name, const std::string& value) {
+        count = cupsAddOption(name, value.c_str(), count, &options);
+    }
+};
+
+void AddRecordOptions(CupsOptions& options, const HostPrintDevMode& devMode) {
+    options.Add("copies", std::to_string(devMode.copies > 0 ? devMode.copies : 1));
+    options.Add("orientation-requested", devMode.orientation == kHostPrintLandscape ? "4" : "3");
 }
 
 }  // namespace
@@ -186,19 +238,17 @@ bool HostPrintSpoolerCups::GetPapers(std::u16string_view name, const HostPrintDe
 
 bool HostPrintSpoolerCups::GetMediaTypes(std::u16string_view name, const HostPrintDevMode&,
                                          std::vector<HostPrintMediaType>& mediaTypes) {
-    const CupsDest dest = GetDest(name);
-    if (dest == nullptr) {
+    const CupsDestWithInfo queue = GetDestWithInfo(name);
+    if (!queue) {
         return false;
     }
-    const CupsDestInfo info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
-    if (info == nullptr) {
-        return false;
-    }
+    cups_dest_t* dest = queue.dest.get();
+    cups_dinfo_t* info = queue.info.get();
     mediaTypes.clear();
-    const MediaTypeKeywords keywords = ReadMediaTypeKeywords(dest.get(), info.get());
+    const MediaTypeKeywords keywords = ReadMediaTypeKeywords(dest, info);
     for (size_t i = 0; i < keywords.supported.size(); ++i) {
-        const char* shown = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest.get(), info.get(),
-                                                  "media-type", keywords.supported[i].c_str());
+        const char* shown = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest, info, "media-type",
+                                                  keywords.supported[i].c_str());
         mediaTypes.push_back({kHostPrintFirstUserMediaTypeId + static_cast<uint32_t>(i),
                               FromUtf8(shown != nullptr ? shown : keywords.supported[i].c_str())});
     }
@@ -212,19 +262,8 @@ bool HostPrintSpoolerCups::GetPageGeometry(std::u16string_view name,
     if (info.isNull()) {
         return false;
     }
-    // The portrait sheet with the device's least margins (the printable area); the margins
-    // that the previous size left are not kept.
     QPrinter printer(info, QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    const QList<QPageSize> sizes = info.supportedPageSizes();
-    for (int i = 0; i < sizes.size(); ++i) {
-        if (PaperIdAt(sizes, i) == devMode.paperSize) {
-            printer.setPageSize(sizes[i]);
-            break;
-        }
-    }
-    const QPageLayout sized = printer.pageLayout();
-    printer.setPageMargins(sized.minimumMargins(), sized.units());
+    SetPortraitSheet(printer, info, devMode);
     const QPageLayout layout = printer.pageLayout();
     const int resolution = printer.resolution();
     const QRect full = layout.fullRectPixels(resolution);
@@ -267,4 +306,71 @@ int HostPrintSpoolerCups::ShowPrinterProperties(HostWindow* parent, std::u16stri
     }
     HostPrinterPropertiesDialog dialog(name, std::move(papers), std::move(mediaTypes), devMode);
     return static_cast<int>(dialog.DoModal(parent));
+}
+
+std::unique_ptr<IHostPrintJob> HostPrintSpoolerCups::BeginJob(std::u16string_view name,
+                                                              const HostPrintDevMode& devMode,
+                                                              std::u16string_view documentName,
+                                                              std::u16string_view outputFile) {
+    const QPrinterInfo info = InfoOf(name);
+    if (info.isNull()) {
+        return nullptr;
+    }
+    // The resolution and printable area of the queue itself, as GetPageGeometry gives them.
+    QPrinter native(info, QPrinter::HighResolution);
+    SetPortraitSheet(native, info, devMode);
+    auto job = std::make_unique<HostPrintPdfJob>(outputFile.empty() ? ToUtf8(name) : std::string(),
+                                                 devMode, documentName);
+    if (!job->Begin(native.pageLayout(), native.resolution(), outputFile)) {
+        return nullptr;
+    }
+    return job;
+}
+
+bool HostPrintSpoolerCups::SupportsDocumentFormat(std::u16string_view name,
+                                                  std::string_view mimeType) {
+    const CupsDestWithInfo queue = GetDestWithInfo(name);
+    const std::string type(mimeType);
+    return queue && cupsCheckDestSupported(CUPS_HTTP_DEFAULT, queue.dest.get(), queue.info.get(),
+                                           "document-format", type.c_str()) != 0;
+}
+
+bool HostPrintSpoolerCups::SubmitFile(std::u16string_view name, const HostPrintDevMode& devMode,
+                                      const std::string& path, std::string_view mimeType,
+                                      std::u16string_view documentName, HostPrintScaling scaling) {
+    QFile file(QFile::decodeName(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const CupsDestWithInfo queue = GetDestWithInfo(name);
+    if (!queue || bytes.isEmpty()) {
+        return false;
+    }
+    cups_dest_t* dest = queue.dest.get();
+    cups_dinfo_t* info = queue.info.get();
+    CupsOptions options;
+    AddRecordOptions(options, devMode);
+    options.Add("print-scaling", scaling == HostPrintScaling::kFill ? "fill" : "fit");
+    const std::string title = ToUtf8(documentName);
+    int job = 0;
+    if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info, &job, title.c_str(), options.count,
+                          options.options) != IPP_STATUS_OK) {
+        return false;
+    }
+    const std::string format(mimeType);
+    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, job, title.c_str(), format.c_str(),
+                              options.count, options.options, 1) != HTTP_STATUS_CONTINUE) {
+        (void)cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, job);
+        return false;
+    }
+    const bool written =
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(),
+                             static_cast<size_t>(bytes.size())) == HTTP_STATUS_CONTINUE;
+    const bool finished = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info) == IPP_STATUS_OK;
+    if (!written || !finished) {
+        (void)cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, job);
+        return false;
+    }
+    return true;
 }

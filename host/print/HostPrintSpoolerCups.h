@@ -3,7 +3,8 @@
 // from libcups, the page geometry of a high-resolution QPrinter, the colour profile
 // $XDG_DATA_HOME/icc/<printer name>.icc, and the properties dialog HostPrinterPropertiesDialog.
 // No printer driver names an extension library here. Nothing is asked of the server until a
-// member is called. UI thread (and the print job's thread while the UI waits for it).
+// member is called. Jobs are drawn by Qt and sent with libcups. UI thread (and the print job's
+// thread while the UI waits for it).
 #pragma once
 
 #include "host/print/IHostPrintSpooler.h"
@@ -31,4 +32,18 @@ class HostPrintSpoolerCups : public IHostPrintSpooler {
     std::string GetDriverExtensionPath(std::u16string_view name) override;
     int ShowPrinterProperties(HostWindow* parent, std::u16string_view name,
                               HostPrintDevMode& devMode) override;
+    // Qt draws the pages into a PDF file of the queue's page layout, which goes to the server
+    // as one job (application/pdf, copies from the record) at EndDoc.
+    std::unique_ptr<IHostPrintJob> BeginJob(std::u16string_view name,
+                                            const HostPrintDevMode& devMode,
+                                            std::u16string_view documentName,
+                                            std::u16string_view outputFile = {}) override;
+    // The queue's document-format-supported.
+    bool SupportsDocumentFormat(std::u16string_view name, std::string_view mimeType) override;
+    // cupsCreateDestJob and cupsStartDestDocument with print-scaling and
+    // orientation-requested.
+    [[nodiscard]] bool SubmitFile(std::u16string_view name, const HostPrintDevMode& devMode,
+                                  const std::string& path, std::string_view mimeType,
+                                  std::u16string_view documentName,
+                                  HostPrintScaling scaling) override;
 };

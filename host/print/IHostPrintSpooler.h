@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/print/HostPrintDevMode.h"
+#include "host/print/IHostPrintJob.h"
 #include "host/uicore/HostGeometry.h"
 
 class HostWindow;
@@ -24,6 +26,9 @@ struct HostPrintMediaType {
     uint32_t id = 0;
     std::u16string name;
 };
+
+// How a document handed on unchanged is placed on the page.
+enum class HostPrintScaling { kFit, kFill };
 
 // The page of a settings record in device pixels: the whole sheet, and the printable
 // rectangle on it.
@@ -70,4 +75,21 @@ class IHostPrintSpooler {
     // (the record is untouched), -1 when the dialog could not be shown.
     virtual int ShowPrinterProperties(HostWindow* parent, std::u16string_view name,
                                       HostPrintDevMode& devMode) = 0;
+
+    // Starts a job of drawn pages named `documentName` with the record's paper, orientation
+    // and copies; with `outputFile` the document is written there as PDF instead of reaching
+    // the printer. Null when the job cannot start.
+    virtual std::unique_ptr<IHostPrintJob> BeginJob(std::u16string_view name,
+                                                    const HostPrintDevMode& devMode,
+                                                    std::u16string_view documentName,
+                                                    std::u16string_view outputFile = {}) = 0;
+    // True when the printer takes documents of the MIME type as they are.
+    virtual bool SupportsDocumentFormat(std::u16string_view name, std::string_view mimeType) = 0;
+    // Hands the file's bytes unchanged to the printer as one job of the MIME type, named
+    // `documentName`, with the record's orientation and copies, fitted into or filling the
+    // page; false when the job was not accepted.
+    [[nodiscard]] virtual bool SubmitFile(std::u16string_view name, const HostPrintDevMode& devMode,
+                                          const std::string& path, std::string_view mimeType,
+                                          std::u16string_view documentName,
+                                          HostPrintScaling scaling) = 0;
 };

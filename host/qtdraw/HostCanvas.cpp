@@ -164,6 +164,11 @@ void HostCanvas::IntersectClip(const XpRect& rect) {
     }
 }
 
+void HostCanvas::RemoveClip() {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    impl_->painter->setClipping(false);
+}
+
 void HostCanvas::ExcludeClip(const XpRect& rect) {
     XP_DCHECK_ON_THREAD(impl_->thread);
     QPainter& p = *impl_->painter;
@@ -467,6 +472,32 @@ void HostCanvas::DrawPixmap(XpPoint to, const XpPixmapBase& source, const XpRect
     p.setOpacity(previous * opacity / 255.0);
     p.drawImage(QPoint(to.x, to.y), image, ToQRect(sourceRect));
     p.setOpacity(previous);
+}
+
+void HostCanvas::StretchPixmap(const XpRect& to, const XpPixmapBase& source,
+                               const XpRect& sourceRect, bool smooth, int quarterTurns) {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    const QImage image = HostPixmapConstImage(source);
+    if (image.isNull() || sourceRect.IsEmpty() || to.IsEmpty()) {
+        return;
+    }
+    QPainter& p = *impl_->painter;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    if (turns == 0) {
+        p.drawImage(ToQRect(to), image, ToQRect(sourceRect));
+    } else {
+        // About the target's centre; an odd turn swaps the sides the picture fills.
+        const bool odd = (turns & 1) != 0;
+        const qreal width = odd ? to.GetHeight() : to.GetWidth();
+        const qreal height = odd ? to.GetWidth() : to.GetHeight();
+        p.translate((to.left + to.right) / 2.0, (to.top + to.bottom) / 2.0);
+        p.rotate(90.0 * turns);
+        p.drawImage(QRectF(-width / 2, -height / 2, width, height), image,
+                    QRectF(ToQRect(sourceRect)));
+    }
+    p.restore();
 }
 
 XpPoint HostCanvas::MeasureText(std::u16string_view text) const {

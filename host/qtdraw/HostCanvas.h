@@ -77,6 +77,8 @@ class HostCanvas final : public IXpDeviceContext {
     XpRect ClipBox() const;
     void IntersectClip(const XpRect& rect);
     void ExcludeClip(const XpRect& rect);
+    // No clip: drawing may touch the whole surface again.
+    void RemoveClip();
 
     void SetTextColor(XpColorRef color);
     void SetBackColor(XpColorRef color);
@@ -117,6 +119,11 @@ class HostCanvas final : public IXpDeviceContext {
     // opaque), over what lies beneath; BGRA pixels blend by their alpha.
     void DrawPixmap(XpPoint to, const XpPixmapBase& source, const XpRect& sourceRect,
                     uint8_t opacity = 255);
+    // The rectangle of a 24-bit BGR pixmap stretched into `to` in one drawing, smoothed or by
+    // nearest pixels, turned by quarter turns clockwise (1 or 3) on the way, so that `to` takes
+    // the turned picture; a PDF page keeps the source's pixels at their own resolution.
+    void StretchPixmap(const XpRect& to, const XpPixmapBase& source, const XpRect& sourceRect,
+                       bool smooth, int quarterTurns = 0);
 
     // (sum of the advances, ascent + descent) in the selected font.
     XpPoint MeasureText(std::u16string_view text) const;

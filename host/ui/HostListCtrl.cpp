@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -255,6 +256,18 @@ int HostListCtrl::GetColumnWidth(int column) const {
         return 0;
     }
     return impl_->tree->columnWidth(column);
+}
+
+int HostListCtrl::GetRowsWidth() const {
+    const QTreeWidget* tree = impl_->tree;
+    if (tree == nullptr) {
+        return 0;
+    }
+    int width = tree->width() - 2 * tree->frameWidth();
+    if (tree->verticalScrollBar()->isVisibleTo(tree)) {
+        width -= tree->verticalScrollBar()->sizeHint().width();
+    }
+    return std::max(0, width);
 }
 
 void HostListCtrl::SetExtendedStyle(uint32_t extendedStyle) {

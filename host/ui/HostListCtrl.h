@@ -85,6 +85,9 @@ class HostListCtrl : public HostWindow {
     int GetColumnCount() const;
     bool SetColumnWidth(int column, int width);
     int GetColumnWidth(int column) const;
+    // The width the columns share without a horizontal scroll bar: the window's inside its frame
+    // and its shown vertical scroll bar (the client width of the rows).
+    int GetRowsWidth() const;
     void SetExtendedStyle(uint32_t extendedStyle);
     uint32_t GetExtendedStyle() const { return extendedStyle_; }
 

@@ -123,6 +123,11 @@ struct HostMsg {
     static constexpr uint32_t User(uint32_t n) { return kUserFirst + n; }
     static constexpr uint32_t App(uint32_t n) { return kAppFirst + n; }
 
+    // The GUI windows' request to bring their controls up to date, posted to the window that
+    // shows them (a pull-down menu closed, a controller changed or has new data, a refresh after
+    // an estimate); each receiver's header tells what its parameters carry.
+    static constexpr uint32_t kUpdateControls = kAppFirst + 107;
+
     // The private messages by which the GUI shows the bus's prompts: App(5000) to App(5010).
     static constexpr uint32_t kPromptFirst = kAppFirst + 5000;
     static constexpr uint32_t kPromptLast = kAppFirst + 5010;
@@ -130,6 +135,7 @@ struct HostMsg {
 };
 
 static_assert(HostMsg::kPromptFirst == 0x9388 && HostMsg::kPromptLast == 0x9392);
+static_assert(HostMsg::kUpdateControls == HostMsg::App(107));
 static_assert(HostMsg::kCall >= HostMsg::kInternalFirst &&
               HostMsg::kVideoFrame <= HostMsg::kInternalLast &&
               HostMsg::kInternalLast < HostMsg::kMixerControlChange);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The layering check on a small tree of its own: the window system's rules (who may include
 host/ui and host/qtdraw, the Qt-free headers, what host/uicore and host/qtdraw may include, the
-viewer's model that reaches neither Qt nor host/ui) and the browsers above the view engine, each
-caught where they are broken, and nothing reported where they hold."""
+viewer's model that reaches neither Qt nor host/ui) and the browsers above the view engine and
+the rest of browser/core, each caught where they are broken, and nothing reported where they
+hold."""
 import os
 import subprocess
 import sys
@@ -72,6 +73,18 @@ TREE = {
                                           '"browser/core/BbContents.h"'], None),
     "browser/core/Reader.cpp": (['"browser/view/BbUIObject.h"'],
                                 'browser/core may not include "browser/view/BbUIObject.h"'),
+    # The view engine reaches the browsers only through its own interfaces; its test programs
+    # and benchmarks, which run its views with the real browsers, stand above both.
+    "browser/view/Pane.cpp": (['"browser/core/browsers/BbBrowser.h"'],
+                              'browser/view may not include "browser/core/browsers/BbBrowser.h"'),
+    "browser/core/Manager.cpp": (['"browser/core/browsers/BbUIObjectSorter.h"'],
+                                 'browser/core may not include '
+                                 '"browser/core/browsers/BbUIObjectSorter.h"'),
+    "browser/view/tests/Pane.cpp": (['"browser/core/browsers/BbBrowser.h"',
+                                     '"browser/view/BbUIView.h"'], None),
+    "browser/view/bench/Sort.cpp": (['"browser/core/browsers/BbUIObjectSorter.h"'], None),
+    "browser/core/browsers/Browser.cpp": (['"browser/core/browsers/BbBrowser.h"',
+                                           '"browser/view/IBbUIBrowser.h"'], None),
 }
 
 

@@ -11,7 +11,8 @@
 // thread, OnNotification on a bus dispatcher, everything else on the UI thread. The location and
 // the view pointers are guarded by the browser's member lock, since the other threads read them;
 // the views guard their own state with their lock. The browse history belongs to the UI thread.
-// This header names the view engine's types by declaration only.
+// Its views and their styles see it as the view engine's IBbUIBrowser. This header names the view
+// engine's types by declaration only.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,7 @@
 
 #include "browser/core/BbBrowseHistory.h"
 #include "browser/core/BbContentsNotification.h"
+#include "browser/view/IBbUIBrowser.h"
 #include "framework/XfObject.h"
 #include "framework/XfView.h"
 #include "platform/XpCriticalSection.h"
@@ -40,7 +42,7 @@ inline constexpr int32_t kBbBrowserRefreshRequested = 30012;
 // The answer of Navigate on a browser that does not navigate.
 inline constexpr XpResult kBbBrowserNotSupported = 0x8001;
 
-class BbBrowser : public BbContentsObserver, public XfView, public XfDocument {
+class BbBrowser : public BbContentsObserver, public XfView, public XfDocument, public IBbUIBrowser {
   public:
     // Joins neither the bus nor the core: Publish does, once the browser is wholly constructed.
     BbBrowser();
@@ -55,7 +57,7 @@ class BbBrowser : public BbContentsObserver, public XfView, public XfDocument {
 
     void OnContentsNotification(const BbContentsNotification* notification) override;
     virtual bool RestoreViewState(const XpStringT& viewdata);
-    [[nodiscard]] virtual XpResult Navigate(const XpStringT& location, bool recordLocation);
+    [[nodiscard]] XpResult Navigate(const XpStringT& location, bool recordLocation) override;
     virtual void OnEnumNotification(const BbContentsNotification* notification);
     virtual void OnEnumBegin(const BbContentsNotification* notification);
     virtual void OnEnumProgress(const BbContentsNotification* notification);
@@ -78,11 +80,11 @@ class BbBrowser : public BbContentsObserver, public XfView, public XfDocument {
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override;
     int32_t OnNotification(const XpSharedPtr<XfNotification>& notification);
 
-    BbBrowseHistory& GetBrowseHistory() { return history_; }
-    XpStringT GetLocation() const;
-    void SetLocation(const XpStringT& location);
-    XpSharedPtr<BbUIView> GetView() const;
-    XpSharedPtr<BbUIView> GetSecondView() const;
+    BbBrowseHistory& GetBrowseHistory() override { return history_; }
+    XpStringT GetLocation() const override;
+    void SetLocation(const XpStringT& location) override;
+    XpSharedPtr<BbUIView> GetView() const override;
+    XpSharedPtr<BbUIView> GetSecondView() const override;
     // Each hands the view the browser's own shared pointer as found by the manager.
     void SetView(const XpSharedPtr<BbUIView>& view);
     void SetSecondView(const XpSharedPtr<BbUIView>& view);
@@ -98,7 +100,7 @@ class BbBrowser : public BbContentsObserver, public XfView, public XfDocument {
     bool IsThumbnailView() const;
     // A main view exists and shows the calendar.
     bool IsCalendarView() const;
-    int32_t GetArrangeType() const;  // 0
+    int32_t GetArrangeType() const override;  // 0
     bool HasSelection() const;
     int32_t GetSelectionCount() const;
     bool GetSelectedContents(BbContentsVector& out) const;

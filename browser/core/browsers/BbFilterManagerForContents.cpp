@@ -2,7 +2,6 @@
 
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbUIFilterPredicates.h"
-#include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -93,6 +92,10 @@ int32_t BbFilterManager::SaveSettings() {
 }
 
 void BbFilterManager::BuildExpression() {}
+
+bool BbFilterManager::IsSceneBrowsing() const {
+    return false;
+}
 
 bool BbFilterManager::IsDirty() const {
     XpSingleLock lock(&lock_);
@@ -244,6 +247,10 @@ bool BbFilterManagerForContents::IsMetaBrowseEnabled() const {
     return committed_.metaBrowseEnabled;
 }
 
+bool BbFilterManagerForContents::IsSceneBrowsing() const {
+    return IsMetaBrowseEnabled();
+}
+
 void BbFilterManagerForContents::SetPendingMetaBrowseEnabled(bool enabled) {
     XpSingleLock lock(&lock_);
     pending_.metaBrowseEnabled = enabled;
@@ -325,7 +332,7 @@ void BbFilterManagerForContents::PostChanged() {
     XpSharedPtr<XfDocument> document;
     if (FfApplication* application = FfGetApplication()) {
         if (BbBrowserManager* browsers = application->GetBrowserManager()) {
-            document = browsers->GetFirstBrowser();
+            document = browsers->GetFirstDocument();
         }
     }
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(

@@ -19,6 +19,7 @@
 
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbUIFilterExpression.h"
+#include "browser/view/IBbUIFilter.h"
 #include "framework/IXfNotificationObserver.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpFileTypeCodes.h"
@@ -35,7 +36,7 @@ inline constexpr int32_t kBbMetaBrowseBySceneType = 0x10000;
 inline constexpr int32_t kBbMetaBrowseByInterval = 0x20000;
 inline constexpr int32_t kBbMetaBrowseByDivision = 0x40000;
 
-class BbFilterManager : public IXfNotificationObserver {
+class BbFilterManager : public IXfNotificationObserver, public IBbUIFilter {
   public:
     // Dirty, without expressions.
     BbFilterManager();
@@ -48,7 +49,7 @@ class BbFilterManager : public IXfNotificationObserver {
     // The filter pass of a view style over its root object, under the lock throughout: when
     // dirty, BuildExpression and then not dirty. With a root expression ApplyExpression(object)
     // and true; without one ClearFilter(object) and false. A null object is not touched.
-    virtual bool Apply(BbUIObject* object);
+    bool Apply(BbUIObject* object) override;
     // Read and write the manager's values in the program key's "Settings"; 0 here.
     virtual int32_t LoadSettings();
     virtual int32_t SaveSettings();
@@ -58,11 +59,13 @@ class BbFilterManager : public IXfNotificationObserver {
     virtual void ApplyExpression(BbUIObject* object) = 0;
     // Rebuilds the expressions from the committed criteria (called under the lock); nothing here.
     virtual void BuildExpression();
+    // False here: only the contents filter browses scenes.
+    bool IsSceneBrowsing() const override;
 
     // The manager's lock, which Apply holds around the pass: ClearFilter, ApplyExpression and
     // BuildExpression run under it.
     XpCriticalSection& GetLock() const { return lock_; }
-    bool IsDirty() const;
+    bool IsDirty() const override;
     void SetDirty(bool dirty);
 
   protected:
@@ -124,6 +127,8 @@ class BbFilterManagerForContents : public BbFilterManager {
     // Pending group: 0.
     void ResetPendingFileTypeGroup();
     bool IsMetaBrowseEnabled() const;
+    // IsMetaBrowseEnabled.
+    bool IsSceneBrowsing() const override;
     void SetPendingMetaBrowseEnabled(bool enabled);
     int32_t GetMetaBrowseMode() const;
     void SetPendingMetaBrowseMode(int32_t mode);

@@ -10,8 +10,10 @@
 #include "browser/core/BbUIGroupTitles.h"
 #include "browser/core/BbUIObjectSort.h"
 #include "browser/core/browsers/BbUIGroupBuilders.h"
+#include "browser/core/browsers/BbUIObjectRegisteredFolderSorter.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIObjectGroup.h"
+#include "browser/view/BbUIObjectSorters.h"
 #include "platform/XpPath.h"
 
 namespace {
@@ -457,4 +459,11 @@ void BbUIObjectSorter::Group(BbUIObjectVector& objects, const BbSortSpec& sortOr
         }
         sortInGroups(sortOrder.ascending, objects, records);
     });
+}
+
+void BbInstallUIObjectSorters() {
+    // Stateless: one instance of each serves every clone.
+    static const BbUIObjectSorter contents;
+    static const BbUIObjectRegisteredFolderSorter folders;
+    BbUIObjectSorters::Install(&contents, &folders);
 }

@@ -28,3 +28,7 @@ class BbUIObjectSorter : public IBbUIObjectSorter {
     // A stable sort by the key's value (equal keys keep their order in both directions); 0.
     int32_t Sort(BbUIObjectVector& objects, const BbSortSpec& sortOrder) override;
 };
+
+// Installs this sorter and the registered-folder sorter as the view engine's
+// (BbUIObjectSorters::Install) for the rest of the program; again is harmless.
+void BbInstallUIObjectSorters();

@@ -17,6 +17,7 @@
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/bench/BbContentDbBenchFixture.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
+#include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIViewContents.h"
 #include "browser/view/BbUIViewFolder.h"

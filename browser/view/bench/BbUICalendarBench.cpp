@@ -7,9 +7,13 @@
 #include <cstdio>
 
 #include "browser/core/BbContents.h"
+#include "browser/core/browsers/BbUIObjectSorter.h"
 #include "browser/view/BbUIStyleCalendar.h"
 
 namespace {
+
+// The styles sort with the browsers' sorters, as the program's application object installs them.
+[[maybe_unused]] const bool kSortersInstalled = (BbInstallUIObjectSorters(), true);
 
 constexpr int kContents = 100000;
 constexpr int kFirstYear = 1990;

@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "browser/core/BbContents.h"
+#include "browser/core/browsers/BbUIObjectSorter.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyleThumbnail.h"
 
 namespace {
+
+// The styles sort with the browsers' sorters, as the program's application object installs them.
+[[maybe_unused]] const bool kSortersInstalled = (BbInstallUIObjectSorters(), true);
 
 constexpr int kContents = 100000;
 constexpr int32_t kWidth = 1720;

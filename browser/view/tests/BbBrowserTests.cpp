@@ -195,6 +195,10 @@ TEST_F(BrowserTest, TheManagerFindsOnlyWhatIsRegistered) {
     BbBrowserManager empty;
     EXPECT_FALSE(empty.GetFirstBrowser());
     EXPECT_FALSE(empty.GetLastBrowser());
+    EXPECT_FALSE(empty.GetFirstDocument());
+    // The first browser is also the bus document that what concerns it is addressed to.
+    EXPECT_EQ(manager_->GetFirstDocument().get(),
+              static_cast<const XfDocument*>(manager_->GetFirstBrowser().get()));
     EXPECT_FALSE(manager_->FindBrowser(nullptr));
     const XpSharedPtr<BbBrowser> stranger = XfMakeSharedView<BbBrowser>();
     EXPECT_FALSE(manager_->FindBrowser(stranger.get()));

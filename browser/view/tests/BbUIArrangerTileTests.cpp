@@ -13,6 +13,7 @@
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "platform/XpSingleLock.h"
 #include "testing/FfTestApplication.h"
 
 namespace {
@@ -204,6 +205,24 @@ TEST_F(TileArrangerTest, ScrollingToAnObjectMovesByWhatLiesOutsideTheClientArea)
     // Once the view has scrolled down by 300, row 0 lies above it.
     ASSERT_TRUE(style.SetViewRect(XpRect(0, 300, 1720, 600)));
     EXPECT_EQ(style.GetScrollDelta(delta, &Child(style, 0)), XpPoint(0, 14 - 300));
+}
+
+// Every entry of an arranger comes through its style with the style's lock held: a debug build
+// stops at the arranger's own entry when a caller skips the style.
+TEST_F(TileArrangerTest, EnteringTheArrangerWithoutTheStyleLockFailsTheCheck) {
+    BbUIStyleThumbnail style(BbUIListMode::kGrid);
+    Build(style, Pictures(3));
+    (void)ArrangeIn(style, 800, 600);
+    BbUIArrangerTile& arranger = style.GetTileArranger();
+    XpRect content;
+    XpRect scroll;
+    const XpRect view(0, 0, 800, 600);
+    EXPECT_DEATH(arranger.Prepare(false), "XP_DCHECK failed: .*IsHeldByCurrentThread");
+    EXPECT_DEATH((void)arranger.Arrange(view, view, content, scroll, nullptr),
+                 "XP_DCHECK failed: .*IsHeldByCurrentThread");
+    XpSingleLock lock(&style.GetLock());
+    (void)arranger.Arrange(view, view, content, scroll, nullptr);
+    EXPECT_GT(content.GetHeight(), 0);
 }
 
 }  // namespace

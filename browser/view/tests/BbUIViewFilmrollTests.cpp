@@ -22,7 +22,7 @@ class FilmrollViewTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(app_.Create(), nullptr);
         log_ = std::make_unique<bbviewtest::NotificationLog>();
-        view_ = XfMakeSharedView<BbUIViewFilmroll>(XpSharedPtr<BbBrowser>());
+        view_ = XfMakeSharedView<BbUIViewFilmroll>(XpSharedPtr<IBbUIBrowser>());
         auto list = XpMakeShared<BbContentsVector>(
             BbContentsVector{bbstyletest::Movie("clip.mp4", {0, 100, 200, 300})});
         view_->SetContents(list);

@@ -1,5 +1,7 @@
 #include "host/print/testing/HostPrintSpoolerFake.h"
 
+#include <algorithm>
+
 HostPrintSpoolerFake::Printer* HostPrintSpoolerFake::Find(std::u16string_view name) {
     for (Printer& printer : printers) {
         if (printer.name == name) {
@@ -93,4 +95,31 @@ int HostPrintSpoolerFake::ShowPrinterProperties(HostWindow*, std::u16string_view
         devMode = printer->propertiesResult;
     }
     return printer->propertiesAnswer;
+}
+
+std::unique_ptr<IHostPrintJob> HostPrintSpoolerFake::BeginJob(std::u16string_view,
+                                                              const HostPrintDevMode&,
+                                                              std::u16string_view,
+                                                              std::u16string_view) {
+    ++jobsBegun;
+    return nullptr;
+}
+
+bool HostPrintSpoolerFake::SupportsDocumentFormat(std::u16string_view name,
+                                                  std::string_view mimeType) {
+    const Printer* printer = Find(name);
+    return printer != nullptr &&
+           std::find(printer->documentFormats.begin(), printer->documentFormats.end(), mimeType) !=
+               printer->documentFormats.end();
+}
+
+bool HostPrintSpoolerFake::SubmitFile(std::u16string_view name, const HostPrintDevMode& devMode,
+                                      const std::string& path, std::string_view mimeType,
+                                      std::u16string_view documentName, HostPrintScaling scaling) {
+    if (Find(name) == nullptr) {
+        return false;
+    }
+    submissions.push_back({std::u16string(name), path, std::string(mimeType),
+                           std::u16string(documentName), scaling, devMode.orientation});
+    return true;
 }

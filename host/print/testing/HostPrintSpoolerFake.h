@@ -1,7 +1,8 @@
 // A print spooler that answers from a table the test fills: the printers with their port,
 // default record, papers, media types, geometry, profile and extension path, the default
-// printer, and the answer of the properties dialog (with the record it writes on OK). It counts
-// what it was asked. Test's thread.
+// printer, and the answer of the properties dialog (with the record it writes on OK), the
+// document formats each takes unchanged. It counts what it was asked and keeps what it was sent.
+// Test's thread.
 #pragma once
 
 #include <map>
@@ -27,6 +28,17 @@ class HostPrintSpoolerFake : public IHostPrintSpooler {
         // What the properties dialog answers, and the record it writes when that is 1.
         int propertiesAnswer = 2;
         HostPrintDevMode propertiesResult;
+        // The MIME types it takes as they are.
+        std::vector<std::string> documentFormats;
+    };
+    // A file handed on unchanged.
+    struct Submission {
+        std::u16string printer;
+        std::string path;
+        std::string mimeType;
+        std::u16string documentName;
+        HostPrintScaling scaling = HostPrintScaling::kFit;
+        int16_t orientation = 0;
     };
 
     std::vector<Printer> printers;
@@ -34,6 +46,9 @@ class HostPrintSpoolerFake : public IHostPrintSpooler {
     // How often each printer was opened.
     std::map<std::u16string, int> opened;
     int enumerations = 0;
+    // The jobs asked for (none starts: drawn jobs need a real queue's page).
+    int jobsBegun = 0;
+    std::vector<Submission> submissions;
 
     std::vector<std::u16string> EnumPrinterNames() override;
     std::u16string GetDefaultPrinterName() override;
@@ -52,6 +67,15 @@ class HostPrintSpoolerFake : public IHostPrintSpooler {
     std::string GetDriverExtensionPath(std::u16string_view name) override;
     int ShowPrinterProperties(HostWindow* parent, std::u16string_view name,
                               HostPrintDevMode& devMode) override;
+    std::unique_ptr<IHostPrintJob> BeginJob(std::u16string_view name,
+                                            const HostPrintDevMode& devMode,
+                                            std::u16string_view documentName,
+                                            std::u16string_view outputFile = {}) override;
+    bool SupportsDocumentFormat(std::u16string_view name, std::string_view mimeType) override;
+    [[nodiscard]] bool SubmitFile(std::u16string_view name, const HostPrintDevMode& devMode,
+                                  const std::string& path, std::string_view mimeType,
+                                  std::u16string_view documentName,
+                                  HostPrintScaling scaling) override;
 
   private:
     Printer* Find(std::u16string_view name);

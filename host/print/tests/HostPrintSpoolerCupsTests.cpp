@@ -1,15 +1,19 @@
 // The CUPS spooler against the run's private print server (queues "Test", the default, and
 // "alpha", both of testing/cups/fixture.ppd), each answer read beside what the CUPS tools
-// (lpstat, lpoptions, ipptool) say about the same queue.
+// (lpstat, lpoptions, ipptool) say about the same queue, and the jobs written to a PDF file read
+// by pdfinfo.
 #include "host/print/HostPrintSpoolerCups.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/qtdraw/HostCanvas.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "platform/XpStringT.h"
 #include "testing/OrvCupsServer.h"
@@ -202,4 +206,46 @@ TEST_F(HostPrintSpoolerCupsTest, TheProfileInTheDataFolderTurnsSystemMatchingOn)
 
 TEST_F(HostPrintSpoolerCupsTest, NoDriverNamesAnExtension) {
     EXPECT_TRUE(spooler.GetDriverExtensionPath(u"Test").empty());
+}
+
+TEST_F(HostPrintSpoolerCupsTest, AJobWithAnOutputFileWritesItsPagesThereOrNothingWhenAborted) {
+    OrvTempFolder folder("orv-print-file");
+    const std::string written = folder.Path("written.pdf");
+    const std::string aborted = folder.Path("aborted.pdf");
+    const HostPrintDevMode devMode = RecordWithPaper(9, kHostPrintLandscape);
+    {
+        std::unique_ptr<IHostPrintJob> job = spooler.BeginJob(
+            u"Test", devMode, u"two pages", XpStringT(XpFromUtf8(written)).GetView());
+        ASSERT_NE(job, nullptr);
+        for (int page = 0; page < 2; ++page) {
+            HostCanvas* canvas = job->StartPage();
+            ASSERT_NE(canvas, nullptr);
+            canvas->FillRect(XpRect(0, 0, 1200, 600), 0x000000FF);
+            EXPECT_TRUE(job->EndPage());
+        }
+        EXPECT_TRUE(job->EndDoc());
+    }
+    auto field = [](const std::string& pdf, const std::string& name) {
+        return OrvRunTool("pdfinfo " + OrvShellQuote(pdf) + " | sed -n 's/^" + name + ": *//p'");
+    };
+    EXPECT_EQ(field(written, "Pages"), "2");
+    EXPECT_EQ(field(written, "Title"), "two pages");
+    EXPECT_EQ(field(written, "Page size"), "842 x 595 pts (A4)");
+    {
+        std::unique_ptr<IHostPrintJob> job = spooler.BeginJob(
+            u"Test", devMode, u"dropped", XpStringT(XpFromUtf8(aborted)).GetView());
+        ASSERT_NE(job, nullptr);
+        ASSERT_NE(job->StartPage(), nullptr);
+        EXPECT_TRUE(job->EndPage());
+        job->AbortDoc();
+    }
+    EXPECT_FALSE(std::filesystem::exists(aborted));
+    EXPECT_EQ(spooler.BeginJob(u"nonexistent", devMode, u"none"), nullptr);
+}
+
+TEST_F(HostPrintSpoolerCupsTest, TheQueuesDocumentFormatsAreThoseItTakesUnchanged) {
+    EXPECT_TRUE(spooler.SupportsDocumentFormat(u"Test", "image/jpeg"));
+    EXPECT_TRUE(spooler.SupportsDocumentFormat(u"Test", "application/pdf"));
+    EXPECT_FALSE(spooler.SupportsDocumentFormat(u"Test", "image/x-unknown-kind"));
+    EXPECT_FALSE(spooler.SupportsDocumentFormat(u"nonexistent", "image/jpeg"));
 }

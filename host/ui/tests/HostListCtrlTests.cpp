@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QImage>
+#include <QScrollBar>
 
 #include <memory>
 #include <vector>
@@ -226,6 +228,24 @@ TEST_F(HostListCtrlTest, ColumnsAreShownInTheOrderAsked) {
     // The first item's texts keep their columns.
     ASSERT_TRUE(list.SetItemText(0, 2, u"2024"));
     EXPECT_EQ(list.GetItemText(0, 2), u"2024");
+}
+
+// Columns that fill the rows' width exactly need no horizontal scroll bar: it is inside the frame
+// and a shown vertical bar.
+TEST_F(HostListCtrlTest, ColumnsFillingTheClientWidthNeedNoHorizontalScrollBar) {
+    auto* tree = qobject_cast<QAbstractScrollArea*>(list.ClientWidget());
+    ASSERT_NE(tree, nullptr);
+    for (int rows : {0, 40}) {  // without, then with a vertical scroll bar
+        for (int i = 0; i < rows; ++i) {
+            list.InsertItem(list.GetItemCount(), u"more");
+        }
+        driver.Pump();
+        const int width = list.GetRowsWidth();
+        EXPECT_EQ(width, tree->viewport()->width()) << rows;
+        list.SetColumnWidth(0, width);
+        driver.Pump();
+        EXPECT_FALSE(tree->horizontalScrollBar()->isVisible()) << rows;
+    }
 }
 
 }  // namespace

@@ -280,6 +280,49 @@ def splitter_cursor(w, h):
     return ops
 
 
+def viewer_tools(w, h):
+    """The contents viewer's tool-bar strip: 24 cells of 32 x 32, dark glyphs with a white rim
+    (main bar 0-13, playback 14-17, sound 18-20, scene 21-23)."""
+    def poly(cell, points):
+        return "polygon " + " ".join(f"{(cell * 32 + x) * S},{y * S}" for x, y in points)
+
+    def rect(cell, x0, y0, x1, y1):
+        return f"rectangle {(cell * 32 + x0) * S},{y0 * S} {(cell * 32 + x1) * S},{y1 * S}"
+
+    def text(cell, word, size=13):
+        return ["-stroke", "none", "-fill", "#26323d", "-pointsize", str(size * S),
+                "-annotate", f"+{(cell * 32 + 16) * S - len(word) * size * S * 3 // 10}+{22 * S}",
+                word, "-stroke", "white"]
+
+    speaker = [(7, 13), (12, 13), (18, 7), (18, 25), (12, 19), (7, 19)]
+    shapes = {
+        0: [poly(0, [(21, 6), (21, 26), (9, 16)])],
+        1: [poly(1, [(11, 6), (11, 26), (23, 16)])],
+        2: [rect(2, 5, 7, 27, 25), rect(2, 9, 11, 23, 21)],
+        7: [rect(7, 5, 5, 27, 27)], 8: [rect(8, 10, 9, 22, 23)],
+        9: [poly(9, [(8, 8), (24, 8), (24, 14), (16, 24), (8, 14)])],
+        10: [poly(10, [(24, 8), (8, 8), (8, 14), (16, 24), (24, 14)])],
+        11: [rect(11, 6, 10, 26, 22)],
+        12: [poly(12, [(16, 6), (8, 14), (13, 14), (13, 26), (19, 26), (19, 14), (24, 14)])],
+        13: [rect(13, 7, 6, 25, 26), rect(13, 11, 6, 21, 13)],
+        14: [rect(14, 9, 7, 14, 25), rect(14, 18, 7, 23, 25)],
+        15: [poly(15, [(10, 6), (10, 26), (25, 16)])],
+        16: [poly(16, [(10, 6), (10, 26), (25, 16)])],
+        17: [rect(17, 8, 8, 24, 24)],
+        18: [poly(18, speaker)], 19: [poly(19, speaker)], 20: [poly(20, speaker)],
+        21: [poly(21, speaker)],
+        22: [rect(22, 4, 9, 28, 23)], 23: [rect(23, 4, 9, 28, 23)],
+    }
+    ops = ["-font", FONT, "-stroke", "white", "-strokewidth", str(S), "-fill", "#26323d"]
+    for cell, draws in shapes.items():
+        for d in draws:
+            ops += ["-draw", d]
+    for cell, word in ((3, "+"), (4, "-"), (5, "F"), (6, "1:1"), (18, "x"), (20, "-"),
+                       (21, "+"), (23, "S")):
+        ops += text(cell, word, 11 if len(word) > 1 else 15)
+    return ops
+
+
 def tool_strip(cells):
     """Tool bar buttons side by side, 32 x 32 each: a rounded square in a colour with a white
     sign."""
@@ -389,6 +432,7 @@ PICTURES = [
     ("banner-library", 360, 56, 32, lambda w, h: banner(w, h, False)),
     ("banner-analysis", 360, 56, 32, lambda w, h: banner(w, h, True)),
     ("splitter", 32, 32, 32, splitter_cursor),
+    ("viewer-tools", 768, 32, 32, viewer_tools),
     ("toolbar-main", 32 * len(MAIN_TOOLS), 32, 32, lambda w, h: tool_strip(MAIN_TOOLS)),
     ("toolbar-second", 32 * len(SECOND_TOOLS), 32, 32, lambda w, h: tool_strip(SECOND_TOOLS)),
     ("toolbar-zoom", 32 * len(ZOOM_TOOLS), 32, 32, lambda w, h: tool_strip(ZOOM_TOOLS)),

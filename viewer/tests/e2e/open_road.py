@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""The contents viewer opened from the browser end to end, checked with outside tools only
+(Xvfb, openbox, xdotool, xwininfo, ImageMagick, sqlite3).
+
+    open_road.py --source <repository> --build-dir <tree> --work <folder> [--archive COUNT]
+
+1-4. The main road's first steps (app/tests/e2e/make_run_road.py): `make run` on a virtual
+   display, the first registration, the calendar and the folder's thumbnail grid.
+5. A double click on IMG_3's cell opens the viewer titled "IMG_3.jpg (3/13) "; its picture is
+   IMG_3's colour along the middle row of the display area, at least 300 pixels long and centred
+   in it. Right shows IMG_4, Left IMG_3 again.
+6. Esc closes the viewer: the browser is the active window again and the settings hold the
+   viewer's splitter and placement.
+7. A second double click opens the viewer at the size it had; Alt+F4 closes it, and Alt+F4 on the
+   browser ends the program with 0.
+
+Exit 77 (skipped) only when Xvfb is missing; any other missing tool fails. Screenshots of a
+failed run stay in the work folder.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "app", "tests", "e2e"))
+import make_pictures  # noqa: E402
+import make_run_road  # noqa: E402
+from make_run_road import Road, RoadError, Screen, log, poll, run  # noqa: E402
+
+ARCHIVE = 20
+COUNT = len(make_pictures.COLOURS) + 1  # the twelve pictures and the movie
+VIEW_LEFT = 100  # the film strip (90) and the splitter (10)
+VIEW_TOP = 44    # the tool-bar row
+TOLERANCE = 8
+
+
+def title_of(k):
+    return "%s (%d/%d) " % (make_pictures.jpeg_name(k), k, COUNT)
+
+
+class ViewerRoad(Road):
+    def follow_registration(self):
+        # A small library registers before its progress dialog would show: the database is
+        # waited for instead.
+        expected = len(make_pictures.COLOURS) + 1 + self.archive
+
+        def registered():
+            try:
+                return int(self.sql("SELECT count(*) FROM Content;").strip()) == expected
+            except (RoadError, ValueError, subprocess.SubprocessError):
+                return False
+
+        poll("%d Content rows" % expected, registered, 600, 0.5)
+        log("registration done: %d Content rows" % expected)
+
+    def viewer(self, k):
+        """The viewer's window once it is titled for picture k."""
+        wanted = "^%s$" % re.escape(title_of(k))
+        done = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", wanted],
+                   self.x_env(), timeout=60)
+        ids = done.stdout.decode().split()
+        if not ids:
+            raise RoadError("no window titled %r" % title_of(k))
+        return ids[0]
+
+    def open_viewer(self, k):
+        bx, by = self.cell_block(k - 1)
+        run(["xdotool", "mousemove", "--sync", str(bx + 20), str(by + 15)], self.x_env())
+        run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], self.x_env())
+        window = self.viewer(k)
+        log("viewer %s titled %r" % (window, title_of(k)))
+        return window
+
+    def window_shot(self, window, name):
+        self.shots += 1
+        return WindowScreen(self.x_env(), self.work, "%02d-%s" % (self.shots, name), window)
+
+    def check_picture(self, window, k):
+        """IMG_k's colour along the middle row of the display area: a run of at least 300
+        pixels, centred in the area within 2 pixels."""
+        colour = make_pictures.COLOURS[k - 1]
+        last = {}
+
+        def shown():
+            screen = self.window_shot(window, "viewer-%d" % k)
+            width, height = screen.size()
+            y = (VIEW_TOP + height) // 2
+            best = (0, 0)
+            start = None
+            for x in range(VIEW_LEFT, width + 1):
+                inside = x < width and all(
+                    abs(a - b) <= TOLERANCE for a, b in zip(screen.at(x, y), colour))
+                if inside and start is None:
+                    start = x
+                elif not inside and start is not None:
+                    if x - start > best[1] - best[0]:
+                        best = (start, x)
+                    start = None
+            last.update(run=best, width=width, height=height)
+            if best[1] - best[0] < 300:
+                return None
+            centre = (best[0] + best[1]) / 2.0
+            if abs(centre - (VIEW_LEFT + width) / 2.0) > 2:
+                return None
+            screen.save_png(self.x_env())
+            return best
+
+        try:
+            found = poll("IMG_%d's colour in the viewer" % k, shown, 30, 0.3)
+        except RoadError:
+            hints = run(["xprop", "-id", window, "WM_NORMAL_HINTS"], self.x_env(),
+                        check=False).stdout.decode()
+            raise RoadError("IMG_%d's colour in the viewer: the longest run %s in %dx%d; %s" %
+                            (k, last.get("run"), last.get("width", 0), last.get("height", 0),
+                             " ".join(hints.split())))
+        log("viewer shows IMG_%d: x %d to %d" % (k, found[0], found[1]))
+
+    def key(self, window, key):
+        run(["xdotool", "windowactivate", "--sync", window], self.x_env(), check=False)
+        run(["xdotool", "key", "--clearmodifiers", key], self.x_env())
+
+    def viewer_gone(self, window):
+        def gone():
+            return window not in self.windows_any()
+        poll("the viewer to close", gone, 30)
+        active = poll("an active window", lambda: run(
+            ["xdotool", "getactivewindow", "getwindowname"], self.x_env(),
+            check=False).stdout.decode().strip() or None, 10)
+        if active != make_run_road.TITLE:
+            raise RoadError("after the viewer the active window is %r" % active)
+        log("viewer closed; %r is active" % active)
+
+    def windows_any(self):
+        done = run(["xdotool", "search", "--onlyvisible", "--name", "."], self.x_env(),
+                   check=False)
+        return done.stdout.decode().split()
+
+    def size_of(self, window):
+        out = run(["xdotool", "getwindowgeometry", window], self.x_env()).stdout.decode()
+        match = re.search(r"Geometry:\s*(\d+)x(\d+)", out)
+        if not match:
+            raise RoadError("xdotool gave no geometry for %s: %s" % (window, out))
+        return int(match.group(1)), int(match.group(2))
+
+    def check_settings(self):
+        hive = os.path.join(self.env["XDG_CONFIG_HOME"], "Kivo Corporation", "registry.db")
+        names = run(["sqlite3", hive, "SELECT v.name FROM value v JOIN key k ON v.key = k.id "
+                     "WHERE k.folded = 'contentsviewer';"], self.env).stdout.decode().split()
+        for wanted in ("SplitterPos", "NormalPosition_Right"):
+            if wanted not in names:
+                raise RoadError("ContentsViewer lacks %s: %s" % (wanted, names))
+        log("ContentsViewer holds %s" % " ".join(sorted(names)))
+
+    def viewer_steps(self):
+        window = self.open_viewer(3)
+        self.check_picture(window, 3)
+        size = self.size_of(window)
+        self.key(window, "Right")
+        self.viewer(4)
+        self.check_picture(window, 4)
+        self.key(window, "Left")
+        self.viewer(3)
+        self.check_picture(window, 3)
+        self.key(window, "Escape")
+        self.viewer_gone(window)
+        self.check_settings()
+
+        window = self.open_viewer(3)
+        again = self.size_of(window)
+        if again != size:
+            raise RoadError("the viewer opened at %s, it closed at %s" % (again, size))
+        log("viewer opened again at %dx%d" % again)
+        # The window manager's Alt+F4 closes the window as its close box does.
+        self.key(window, "alt+F4")
+        self.viewer_gone(window)
+
+
+class WindowScreen(Screen):
+    """One window (import -window) as a PPM picture, read as the road's screens are."""
+
+    def __init__(self, env, work, name, window):
+        self.path = os.path.join(work, name + ".png")
+        data = run(["import", "-window", window, "-depth", "8", "ppm:-"], env).stdout
+        with open(self.path + ".ppm", "wb") as out:
+            out.write(data)
+        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not match:
+            raise RoadError("import gave no PPM picture of window " + window)
+        self.width, self.height = int(match.group(1)), int(match.group(2))
+        self.pixels = data[match.end():]
+
+    def size(self):
+        return self.width, self.height
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--archive", type=int, default=ARCHIVE)
+    args = parser.parse_args()
+    if shutil.which("Xvfb") is None:
+        print("Xvfb is not installed: the end-to-end road needs it "
+              "(scripts/install-deps installs xvfb)")
+        return 77
+    missing = [t for t in make_run_road.TOOLS if shutil.which(t) is None]
+    if missing:
+        print("road: missing tools: " + " ".join(missing))
+        return 1
+    road = ViewerRoad(args)
+    try:
+        road.archive = args.archive
+        make_pictures.make(os.path.join(road.home, "Pictures"), args.archive)
+        road.start_first()
+        road.answer_first_question()
+        road.follow_registration()
+        road.main_window()
+        road.check_calendar()
+        road.check_grid()
+        road.viewer_steps()
+        road.close()
+    except (RoadError, subprocess.TimeoutExpired) as error:
+        log("FAILED: %s" % error)
+        if road.display is not None:
+            try:
+                road.shot("failure").save_png(road.x_env())
+            except RoadError:
+                pass
+        log("screenshots in " + road.work)
+        road.stop()
+        return 1
+    road.stop()
+    for name in os.listdir(road.work):
+        if name.endswith(".ppm"):
+            os.remove(os.path.join(road.work, name))
+    shutil.rmtree(road.home, ignore_errors=True)
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,325 @@
+// The contents viewer (template 150): a modal dialog that shows one content of a list at a time.
+// From left to right: the film strip of the list (child 5001), a splitter the user drags (below
+// x = 30 the strip collapses, from collapsed it opens again at 100), and a column with the tool
+// bars at the top (5010), the content view window (5000), the seek slider and the control bar
+// (playback 5011, time text, sound 5012 with the volume slider, scene 5013, size grip) at the
+// bottom; the control bar is pushed out of view while the content has nothing to play. The
+// dialog owns the viewer controller, which decodes on its thread and reports through the
+// adapter (ContentsViewerUIAdapter) as private messages; the dialog never decodes by itself.
+// Its size, placement and splitter are kept in the settings section "ContentsViewer".
+// Moving away from an edited picture waits for the save question (RequestAction).
+//
+// Threads: everything on the UI thread; the controller's threads reach the dialog only through
+// the adapter's messages.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "browser/core/BbContents.h"
+#include "framework/SfDSFilterGraphManager.h"
+#include "framework/SfMonitorManager.h"
+#include "framework/SfSoundVolumeController.h"
+#include "host/ui/HostCursor.h"
+#include "host/ui/HostDialog.h"
+#include "host/uicore/HostAccelerators.h"
+#include "imaging/XpPixmap.h"
+#include "platform/XpRectTemplate.h"
+#include "platform/XpSharedPtr.h"
+#include "ui/UIAdapterForWin.h"
+#include "viewer/FfContentsViewerController.h"
+#include "viewer/ui/ISlideShowControllerTarget.h"
+
+class BbBrowser;
+class BbUIViewThumbnailList;
+class ContentViewWindow;
+class ContentsViewerThumbnailView;
+class ContentsViewerUIAdapter;
+class FlickerFreeToolBarCtrl;
+class HostImageList;
+class HostSizeGrip;
+class HostSlider;
+class HostToolBarCtrl;
+class SfDLBorderLayout;
+class SfDLExpansionLayout;
+class SfDLHorizSplitLayout;
+class SfDLItem;
+
+class DlgContentsViewer : public HostDialog,
+                          public UIAdapterForWin<DlgContentsViewer>,
+                          public ISlideShowControllerTarget {
+  public:
+    static constexpr uint32_t kTemplateId = 150;
+    // Children and template controls.
+    static constexpr uint32_t kIdContentView = 5000;
+    static constexpr uint32_t kIdFilmStrip = 5001;
+    static constexpr uint32_t kIdSceneStrip = 5002;
+    static constexpr uint32_t kIdMainBar = 5010;
+    static constexpr uint32_t kIdPlaybackBar = 5011;
+    static constexpr uint32_t kIdSoundBar = 5012;
+    static constexpr uint32_t kIdSceneBar = 5013;
+    static constexpr uint32_t kIdVolume = 1154;
+    static constexpr uint32_t kIdSeek = 2011;
+    static constexpr uint32_t kIdTime = 1158;
+    static constexpr uint32_t kIdGrip = 103;
+    // Buttons.
+    static constexpr uint32_t kBtnPrevious = 5018;
+    static constexpr uint32_t kBtnNext = 5019;
+    static constexpr uint32_t kBtnFullScreen = 5020;
+    static constexpr uint32_t kBtnZoomIn = 5021;
+    static constexpr uint32_t kBtnZoomOut = 5022;
+    static constexpr uint32_t kBtnFit = 5023;
+    static constexpr uint32_t kBtnActualSize = 5024;
+    static constexpr uint32_t kBtnRotateRight = 5025;
+    static constexpr uint32_t kBtnRotateLeft = 5026;
+    static constexpr uint32_t kBtnProgram = 5027;
+    static constexpr uint32_t kBtnRevert = 5028;
+    static constexpr uint32_t kBtnSave = 5029;
+    static constexpr uint32_t kBtnPrint = 5030;
+    static constexpr uint32_t kBtnOptions = 5031;
+    static constexpr uint32_t kBtnPlay = 5032;
+    static constexpr uint32_t kBtnStop = 5033;
+    static constexpr uint32_t kBtnMute = 5034;
+    static constexpr uint32_t kBtnVolumeDown = 5035;
+    static constexpr uint32_t kBtnVolumeUp = 5036;
+    static constexpr uint32_t kBtnSceneStrip = 5037;
+    // Tool tips: the string of the button's id, these two for the other state.
+    static constexpr uint32_t kTipSceneStripHidden = 5038;
+    static constexpr uint32_t kTipMuted = 5050;
+    static constexpr uint32_t kTipFirst = 5018;
+    static constexpr uint32_t kTipLast = 5060;
+    static constexpr size_t kTipMaxChars = 79;
+    // Resources.
+    static constexpr uint32_t kIconId = 128;
+    static constexpr uint32_t kAcceleratorsId = 241;
+    static constexpr uint32_t kToolBitmapId = 239;
+    static constexpr uint32_t kSplitterCursorId = 211;
+    // The film strip's messages.
+    static constexpr uint32_t kMsgFilmStripSelect = HostMsg::App(203);
+    static constexpr uint32_t kMsgFilmStripActivate = HostMsg::App(205);
+    // Timers: the slide show's advance, the playback position and the burst photo's frames.
+    static constexpr uint32_t kTimerAdvance = 123;
+    static constexpr uint32_t kTimerPosition = 124;
+    static constexpr uint32_t kTimerFrame = 125;
+    static constexpr uint32_t kAdvanceAfterMovieMs = 2000;
+    // Layout.
+    static constexpr int kSplitterWidth = 10;
+    static constexpr int kDefaultSplitter = 90;
+    static constexpr int kMaxSplitter = 600;
+    static constexpr int kCollapseX = 30;
+    static constexpr int kReopenSplitter = 100;
+    static constexpr int kSceneStripHeight = 156;
+    static constexpr int kControlBarHideExpansion = 58;
+    static constexpr int kToolRowHeight = 44;
+    // The actions the dialog waits for (pendingAction).
+    static constexpr int kActionNone = 0;
+    static constexpr int kActionSave = 1;
+    static constexpr int kActionPlayPause = 2;
+    static constexpr int kActionPrevious = 3;
+    static constexpr int kActionNext = 4;
+    static constexpr int kActionFullScreen = 5;
+    static constexpr int kActionFilmStripPick = 6;
+    static constexpr int kActionClose = 7;
+    static constexpr int kActionRotate = 8;
+    static constexpr int kActionAutoCorrect = 9;
+
+    // `contents` is the caller's for the dialog's lifetime; `startIndex` lies inside it.
+    DlgContentsViewer(const BbContentsVector* contents, int startIndex, double startTime,
+                      bool startInSlideShow, HostWindow* parent);
+    ~DlgContentsViewer() override;
+
+    int32_t DoModal() { return static_cast<int32_t>(HostDialog::DoModal(parent_)); }
+
+    // Lays the root layout out in the client size (one deferred batch).
+    void ApplyLayout(int width, int height);
+    // A rectangle less than a tenth on the monitors is moved into the primary work area.
+    void FitRectToMonitor(XpRect& rect);
+    // The monitor (or its work area) nearest to the dialog.
+    XpRect GetMonitorRect(bool workArea);
+    // Holds the keep-awake while playing or in a slide show; released otherwise or when forced.
+    void UpdateKeepAwake(bool forceRelease);
+    // The button states, the title and the control bar after a change.
+    void UpdateUiState();
+
+    // Busy: the dialog disabled with the wait cursor while it waits for the controller.
+    void BeginBusy();
+    void EndBusy();
+    bool IsIdle() const;
+    // Asks about the edits, then runs the action now or after the save; the controller's answer.
+    int32_t RequestAction(int action);
+    void RunPendingAction();
+
+    // The film strip's browser plug (slot 0): 30016 and 31001 become kMsgFilmStripSelect and
+    // kMsgFilmStripActivate; never consumed.
+    bool OnControllerNotify(XpSharedPtr<XfNotification> notification) override;
+    void RequestRedraw() override {}
+
+    // ISlideShowControllerTarget. Playback, seeking, the slide show's end, muting, the fit
+    // toggle and the context menu come with the movie player and the slide show; until then
+    // they do nothing.
+    void TogglePlay() override {}
+    void Stop() override {}
+    void ShowNext() override { OnNext(); }
+    void ShowPrevious() override { OnPrevious(); }
+    void ToggleMute() override {}
+    void SeekMovie(int /*position*/, bool /*final*/) override {}
+    void EndMovieSeek() override {}
+    void SeekMultiFrame(int /*index*/, bool /*keepTimers*/) override {}
+    void EndMultiSeek() override {}
+    void EndSlideShow() override {}
+    void ToggleFitToWindow() override {}
+    FfContentsViewerController* GetController() override { return controller_.get(); }
+    bool IsMultiPicture() override;
+    bool IsMultiStopped() override;
+    bool IsMuted() override { return muted_; }
+    void ShowContextMenu() override {}
+    bool IsFitOff() override { return fitToWindow_ == 0; }
+    bool IsFitOn() override { return fitToWindow_ == 1; }
+    int GetPlaceholderKind() override { return placeholderKind_; }
+
+    // What tests read.
+    HostToolBarCtrl* ToolBar(uint32_t id) const;
+    ContentViewWindow* ContentView() const { return contentView_.get(); }
+    ContentsViewerThumbnailView* FilmStrip() const { return filmStrip_.get(); }
+    int GetSplitterPos() const;
+    void SetSplitterPos(int position);
+    bool IsSplitterCollapsed() const { return splitterCollapsed_; }
+    int MinWindowWidth() const { return minWindowWidth_; }
+    int MinWindowHeight() const { return minWindowHeight_; }
+    bool IsControlBarShown() const { return controlBarShown_; }
+    int PendingAction() const { return pendingAction_; }
+    bool IsBusy() const { return busy_; }
+    // The placeholder kind and the state the buttons follow (tests without decoding).
+    void SetPlaceholderKindForTesting(int kind) { placeholderKind_ = kind; }
+    void SetStateForTesting(int32_t state) { stateForTesting_ = state; }
+    // A drag from the splitter's middle to x (client coordinates), as the mouse does it.
+    void DragSplitterForTesting(int toX);
+    // The minimum tracking size the window asks for, and the layout tree's own minimum (outer
+    // sizes).
+    HostSize MinTrackSizeForTesting();
+    HostSize LayoutMinimumSizeForTesting();
+    // The tool tip of a button as the bar shows it.
+    std::u16string ToolTipText(uint32_t id);
+
+  protected:
+    bool OnInitDialog() override;
+    void OnDestroy() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) override;
+    bool OnNotify(HostNotification& notification, intptr_t& result) override;
+    intptr_t OnMessage(HostMessage& message) override;
+    void OnPaint(HostCanvas& canvas) override;
+    bool OnEraseBackground(HostCanvas& canvas) override;
+    void OnSize(HostSizeKind kind, int cx, int cy) override;
+    void OnGetMinMaxInfo(HostMinMaxInfo& info) override;
+    void OnSizing(uint32_t edges, HostRect& rect) override;
+    bool OnSysCommand(HostSysCommand command, intptr_t lParam) override;
+    void OnDisplayChange() override;
+    void OnMouseDown(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseUp(HostMouseButton button, const HostMouse& mouse) override;
+    void OnMouseMove(const HostMouse& mouse) override;
+    void OnCaptureLost() override;
+    bool OnMouseWheel(const HostMouse& mouse, int delta) override;
+    bool OnSetCursor(const HostHitArea& area) override;
+    void OnEnable(bool enabled) override;
+    bool PreTranslateInput(HostInput& input) override;
+
+  private:
+    void CreateToolBars();
+    void BuildLayout();
+    void ReadSettingsAndPlace();
+    void WriteSettings();
+    void SizeToolBars();
+    int32_t State();
+    SfMonitorManager& Monitors();
+    HostWindow* Owner() const;
+    void RedrawFrameEdges();
+    void SetSplitter(int position);
+
+    // Commands.
+    void OnPrevious();
+    void OnNext();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnFitToWindow();
+    void OnActualSize();
+    bool IsButtonEnabled(uint32_t id) const;
+    void EnableButton(uint32_t id, bool enable);
+    void SetPlayButtonImage(int image);
+    void EnableMovieControls();
+    void EnableStillControls(int32_t state);
+    void DisableContentControls();
+    void ShowSeekSlider(bool show);
+    void ShowControlBar(bool show);
+
+    // The adapter's and the film strip's messages.
+    void LoadDisplayPixmap(int kind, bool second);
+    intptr_t OnDecodeComplete(uintptr_t result, intptr_t applied);
+    intptr_t OnPictureShown(uintptr_t kind);
+    intptr_t OnPictureRefreshed(uintptr_t kind);
+    intptr_t OnFilmStripSelect();
+    intptr_t OnFilmStripActivate();
+    void SelectCurrentInFilmStrip();
+
+    const BbContentsVector* contents_;
+    int startIndex_;
+    double startTime_;  // the first movie's start, with the movie player
+    bool startInSlideShow_;
+    HostWindow* parent_;
+
+    std::unique_ptr<FfContentsViewerController> controller_;
+    std::unique_ptr<ContentsViewerUIAdapter> adapter_;
+    std::unique_ptr<ContentViewWindow> contentView_;
+    std::unique_ptr<ContentsViewerThumbnailView> filmStrip_;
+    // Main, playback, sound and scene; the first two defer their enables while the states are
+    // worked out, so that a button that ends as it was never flickers.
+    std::array<std::unique_ptr<HostToolBarCtrl>, 4> toolBars_;
+    std::array<std::shared_ptr<const HostImageList>, 8> imageLists_;
+    std::unique_ptr<HostSizeGrip> grip_;
+    HostSlider* volumeSlider_ = nullptr;  // template controls, the dialog's children
+    HostSlider* seekSlider_ = nullptr;
+    HostWindow* timeText_ = nullptr;
+    SfSoundVolumeController soundVolume_;
+    SfDSFilterGraphManager moviePlayer_;
+    SfMonitorManager ownMonitors_;  // without a main frame
+    XpSharedPtr<BbBrowser> filmStripBrowser_;
+    XpSharedPtr<XpPixmapBase> displayPixmap_;
+    HostAccelerators accelerators_;
+    HostCursor splitterCursor_;
+
+    XpSharedPtr<SfDLItem> rootLayout_;
+    XpSharedPtr<SfDLHorizSplitLayout> splitLayout_;
+    XpSharedPtr<SfDLExpansionLayout> contentColumn_;
+    XpSharedPtr<SfDLItem> toolBarRow_;
+    XpSharedPtr<SfDLItem> controlBar_;
+
+    std::u16string savedTitle_;
+    bool layoutReady_ = false;
+    bool controlBarShown_ = true;
+    bool muted_ = false;
+    bool sceneStripHidden_ = false;
+    bool sceneButtonEnabled_ = true;
+    bool splitterCollapsed_ = false;
+    int placeholderKind_ = 0;
+    int currentFrame_ = 0;
+    int pendingAction_ = kActionNone;
+    bool busy_ = false;
+    int fitToWindow_ = 0;
+    bool keepAwakeHeld_ = false;
+    bool splitterDragging_ = false;
+    HostPoint dragStart_;
+    int dragStartPos_ = 0;
+    int minWindowWidth_ = 0;
+    int minWindowHeight_ = 0;
+    HostPlacement ownerPlacement_;
+    bool ownerPlacementSaved_ = false;
+    int32_t stateForTesting_ = -1;  // -1: the controller's state
+};
+
+// Runs the viewer modally over the list from the entry at the index (clamped into the list),
+// owned by the program's main window; the main view's open-viewer seam. Full screen opens
+// windowed for now.
+void ContentsViewerOpen(const BbContentsVector& list, int32_t index, double startTime,
+                        bool fullScreen);
