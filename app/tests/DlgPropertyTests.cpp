@@ -12,8 +12,10 @@
 
 #include "app/tests/AppContentsBrowser.h"
 #include "app/tests/AppTopFrame.h"
+#include "framework/SfMonitorManager.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostDisplayFake.h"
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
@@ -138,6 +140,54 @@ TEST_F(DlgPropertyTest, TheSizeSurvivesARestart) {
     // The panel fills the client area inflated by -2.
     const HostRect client = bar_->GetClientRect();
     EXPECT_EQ(bar_->GetPanel()->GetClientRect().Width() + 4, client.Width());
+}
+
+TEST_F(DlgPropertyTest, FloatingToTheContentStaysInsideTheMonitorsWorkArea) {
+    SfMonitorManager monitors;
+    monitors.Refresh();
+    bar_ = std::make_unique<DlgProperty>();
+    ASSERT_TRUE(bar_->CreateBar(frame_, 200, &monitors));
+    bar_->ShowBar();
+    driver_.Pump();
+    // The display fake answers where a window lies as the test tells it.
+    HostDisplayFake& display = HostUiTestEnvironment::Display();
+    display.SetWindowRect(bar_->Handle(), bar_->GetWindowRect());
+    const int index = monitors.GetIndexOfWindow(bar_->Handle());
+    ASSERT_GE(index, 0);
+    const XpRect work = monitors.GetWorkArea(index);
+    PropertyWnd& panel = *bar_->GetPanel();
+    struct Case {
+        const char* what;
+        HostPoint at;       // where the bar is before it floats
+        int contentHeight;  // of the panel
+    } const cases[] = {
+        {"a short content in place", {work.left + 100, work.top + 100}, 200},
+        {"a content taller than the work area", {work.left + 100, work.top + 100}, 5000},
+        {"half off the right edge", {work.right - 100, work.top + 100}, 200},
+        {"below the bottom", {work.left + 100, work.bottom - 50}, 300},
+    };
+    for (const Case& c : cases) {
+        const HostRect r = bar_->GetWindowRect();
+        bar_->Move(HostRect{c.at.x, c.at.y, c.at.x + r.Width(), c.at.y + r.Height()});
+        driver_.Pump();
+        display.SetWindowRect(bar_->Handle(), bar_->GetWindowRect());
+        bar_->FloatInRect(HostRect{0, 0, panel.GetViewRect().Width(), c.contentHeight});
+        driver_.Pump();
+        const HostRect outer = bar_->GetWindowRect();
+        EXPECT_GE(outer.left, work.left) << c.what;
+        EXPECT_GE(outer.top, work.top) << c.what;
+        EXPECT_LE(outer.right, work.right) << c.what;
+        EXPECT_LE(outer.bottom, work.bottom) << c.what;
+        EXPECT_EQ(bar_->GetStoredWidth(), outer.Width()) << c.what;
+        EXPECT_EQ(bar_->GetStoredHeight(), outer.Height()) << c.what;
+        if (c.contentHeight < work.bottom - work.top - 100) {
+            // The client area takes the content, grown by 4 and shrunk by the frame's 2 on
+            // each side.
+            EXPECT_EQ(bar_->GetClientRect().Height(), c.contentHeight) << c.what;
+        } else {
+            EXPECT_GE(outer.bottom, work.bottom - 4) << c.what;
+        }
+    }
 }
 
 }  // namespace dlgpropertytest
