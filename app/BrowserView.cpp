@@ -1,12 +1,16 @@
 #include "app/BrowserView.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/MainFrameMetrics.h"
+#include "browser/core/BbContents.h"
+#include "browser/core/BbCore.h"
 #include "browser/core/browsers/BbBrowser.h"
 #include "browser/view/BbHitTestData.h"
 #include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbUIObjectComposite.h"
+#include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectGroup.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIStyleCalendar.h"
@@ -29,6 +33,7 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "platform/XpSingleLock.h"
+#include "ui/InplaceEdit.h"
 #include "ui/MouseCursorManager.h"
 
 namespace {
@@ -94,11 +99,8 @@ bool BrowserView::CreateBackBuffer() {
 void BrowserView::OnZoomChanged(double zoom) {
     // Told on a dispatcher thread: the columns and the window change on the UI thread.
     (void)HostMessageQueue::Instance().PostCall(Handle(), [this, zoom] {
-        for (BbUIDetailColumn& column : detail_.columns) {
-            if (column.first == kThumbnailColumn) {
-                column.second = ThumbnailColumnWidth(zoom);
-            }
-        }
+        header_.SetColumnWidth(kThumbnailColumn, ThumbnailColumnWidth(zoom));
+        CopyHeaderColumns();
         (void)PostToWindow(kMsgHeaderColumnsChanged);
     });
 }
@@ -119,6 +121,7 @@ void BrowserView::ApplySort(const FfSortPair& sort, const FfSortPair* group) {
     if (group != nullptr) {
         groupSpec = {group->key, group->ascending};
     }
+    header_.SetSort(sort);
     View().SetSortSpec(&sortSpec, group != nullptr ? &groupSpec : nullptr);
     UpdateLayout();
 }
@@ -149,19 +152,60 @@ void BrowserView::UpdateLayout() {
         return;
     }
     layingOut_ = true;
-    // The detail list's header (shown for arrange type 2) comes with its own part; until then
-    // it takes no room.
-    detail_.bottomMargin = headerHeight_;
+    EndCommentEdit();
+    // The header stands above the detail list only.
+    const BbUIStyle* style = View().GetStyle();
+    const bool detail = style != nullptr && style->GetArrangeType() == kDetailArrange;
+    if (header_.IsCreated() && detail != header_.IsShown()) {
+        header_.Show(detail);
+        if (detail) {
+            header_.Reposition(GetHorzScrollPos());
+        }
+        headerHeight_ = header_.GetHeight();
+        detail_.bottomMargin = headerHeight_;
+    }
     BaseView::UpdateLayout();
+    const HostSize content = ContentSize();
+    header_.SetMinimumWidth(content.cx, content.cy);
+    if (detail) {
+        header_.Reposition(GetHorzScrollPos());
+    }
     layingOut_ = false;
 }
 
 void BrowserView::ScrollBy(int dx, int dy) {
+    const HostPoint before = GetScrollPosition();
     BaseView::ScrollBy(dx, dy);
+    if (GetScrollPosition() != before) {
+        header_.Reposition(GetHorzScrollPos());
+        EndCommentEdit();
+    }
 }
 
 bool BrowserView::RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) {
+    if (header_.IsCreated() && header_.RouteCommand(id, kind, ui)) {
+        return true;
+    }
     return BaseView::RouteCommand(id, kind, ui);
+}
+
+void BrowserView::CopyHeaderColumns() {
+    detail_.columns.clear();
+    for (const FfColumn& column : header_.GetColumns()) {
+        detail_.columns.emplace_back(column.propertyId, column.width);
+    }
+}
+
+void BrowserView::OnHeaderColumnsChanged() {
+    header_.SaveColumns();
+    CopyHeaderColumns();
+    UpdateLayout();
+}
+
+void BrowserView::EndCommentEdit() {
+    if (commentEdit_ && commentEdit_->IsVisible()) {
+        Activate();
+    }
 }
 
 int BrowserView::OnCreate() {
@@ -172,6 +216,10 @@ int BrowserView::OnCreate() {
     if (SetTimer(kOutlineTimer, kOutlinePeriodMs)) {
         outlineTimer_ = kOutlineTimer;
     }
+    if (header_.CreateHeader(this)) {
+        CopyHeaderColumns();
+    }
+    (void)scrollTip_.CreatePanel(this);
     return 0;
 }
 
@@ -230,6 +278,7 @@ void BrowserView::OnTimer(uint32_t id) {
 
 void BrowserView::OnSize(HostSizeKind kind, int cx, int cy) {
     BaseView::OnSize(kind, cx, cy);
+    header_.Reposition(GetHorzScrollPos());
 }
 
 HostMouse BrowserView::WithoutHeader(const HostMouse& mouse) const {
@@ -251,7 +300,9 @@ void BrowserView::OnMouseUp(HostMouseButton button, const HostMouse& mouse) {
 }
 
 void BrowserView::OnMouseDoubleClick(HostMouseButton button, const HostMouse& mouse) {
-    BaseView::OnMouseDoubleClick(button, WithoutHeader(mouse));
+    // The base's left double click goes on as a press, which leaves out the header itself.
+    BaseView::OnMouseDoubleClick(button,
+                                 button == HostMouseButton::Left ? mouse : WithoutHeader(mouse));
 }
 
 void BrowserView::OnMouseMove(const HostMouse& mouse) {
@@ -296,8 +347,56 @@ void BrowserView::OnVScroll(HostScrollCode code, int trackPos, HostWindow* bar) 
         (void)PostCalendarPage(code == HostScrollCode::PageDown);
         return;
     }
-    // The group names tip while the thumb is dragged comes with its own part.
+    if (code == HostScrollCode::ThumbTrack) {
+        const std::u16string names = GroupNamesAt(trackPos);
+        if (!names.empty()) {
+            scrollTip_.SetText(names);
+            const IHostDisplay* display = IHostDisplay::Installed();
+            if (!scrollTip_.IsVisible() && display != nullptr) {
+                const HostPoint cursor = display->CursorPosition();
+                scrollTip_.ShowAt(cursor.x - kScrollTipOffset, cursor.y);
+            }
+        }
+    } else if (code == HostScrollCode::EndScroll) {
+        scrollTip_.HidePopup();
+    }
     BaseView::OnVScroll(code, trackPos, bar);
+}
+
+std::u16string BrowserView::GroupNamesAt(int y) const {
+    XpSingleLock lock(&View().GetLock());
+    std::u16string names;
+    const BbUIStyle* style = View().GetStyle();
+    if (style == nullptr) {
+        return names;
+    }
+    const XpSharedPtr<BbUIObjectCompositeWithGroups> layer(style->GetLayer1());
+    if (!layer) {
+        return names;
+    }
+    // The engine's objects stand in coordinates of the view at its current position (its
+    // arranger rectangle's top): the view at the tracked position lies y - top below that. A
+    // group's object is its title bar; the group reaches down to the next group's title.
+    XpRect shown = View().GetArrangerRect();
+    shown.Offset(-shown.left, y - 2 * shown.top);
+    const int32_t count = layer->GetGroupCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const XpSharedPtr<BbUIObjectGroup> group = layer->GetGroup(i);
+        if (!group) {
+            continue;
+        }
+        const XpSharedPtr<BbUIObjectGroup> next =
+            i + 1 < count ? layer->GetGroup(i + 1) : XpSharedPtr<BbUIObjectGroup>();
+        const int32_t top = group->GetRect().top;
+        const int32_t bottom = next ? next->GetRect().top : INT32_MAX;
+        if (top < shown.bottom && bottom > shown.top) {
+            if (!names.empty()) {
+                names += u'\n';
+            }
+            names += group->GetTitle().GetView();
+        }
+    }
+    return names;
 }
 
 bool BrowserView::OnSetCursor(const HostHitArea& area) {
@@ -428,9 +527,11 @@ void BrowserView::OnDisplayChange() {
 intptr_t BrowserView::OnMessage(HostMessage& m) {
     switch (m.id) {
         case kMsgHeaderReload:
+            header_.ReloadColumns();
+            OnHeaderColumnsChanged();
+            return 0;
         case kMsgHeaderColumnsChanged:
-            // The header's columns (its own part) are the detail information's already.
-            UpdateLayout();
+            OnHeaderColumnsChanged();
             return 0;
         case kMsgScrollRequest: {
             // A target below the current position keeps clear of the header.
@@ -442,10 +543,13 @@ intptr_t BrowserView::OnMessage(HostMessage& m) {
             return 0;
         }
         case kMsgBeginCommentEdit:
+            OnBeginCommentEdit(m);
+            return 0;
         case kMsgCommitCommentEdit:
+            OnCommitCommentEdit();
+            return 0;
         case kMsgCancelCommentEdit:
-            // The in-place comment editor comes with its own part; the request's copy goes with
-            // the message.
+            OnCancelCommentEdit();
             return 0;
         default:
             return BaseView::OnMessage(m);
@@ -482,4 +586,125 @@ void BrowserView::OnInvertGroupSelection() {
 
 void BrowserView::OnUpdateInvertGroupSelection(HostCommandUi& ui) {
     ui.Enable(static_cast<bool>(contextGroup_.Lock()));
+}
+
+bool BrowserView::OnNotify(HostNotification& notification, intptr_t& result) {
+    if (notification.from != &header_ || !header_.IsShown()) {
+        return BaseView::OnNotify(notification, result);
+    }
+    auto& n = static_cast<HostHeaderNotification&>(notification);
+    switch (n.code) {
+        case HostHeaderCtrl::kDividerDblClick:
+            if (header_.AutoFitColumn(n.item, View())) {
+                CopyHeaderColumns();
+                UpdateLayout();
+            }
+            break;
+        case HostHeaderCtrl::kItemClick:
+            if (header_.OnItemClick(n.item)) {
+                const FfSortPair sort = header_.GetViewSort();
+                const BbSortSpec spec{sort.key, sort.ascending};
+                View().SetSortSpec(&spec, nullptr);
+                UpdateLayout();
+            }
+            break;
+        case HostHeaderCtrl::kItemChanging:
+        case HostHeaderCtrl::kItemChanged:
+            if ((n.mask & HostHeaderNotification::kWidth) != 0) {
+                const bool relayout = OnHeaderWidthChanging(n);
+                header_.NoteItemWidth(n.item, n.width);
+                CopyHeaderColumns();
+                if (relayout) {
+                    UpdateLayout();
+                }
+            }
+            break;
+        case HostHeaderCtrl::kEndDrag:
+            (void)PostToWindow(kMsgHeaderColumnsChanged);
+            break;
+        default:
+            break;
+    }
+    return BaseView::OnNotify(notification, result);
+}
+
+bool BrowserView::OnHeaderWidthChanging(HostHeaderNotification& n) {
+    const auto property = static_cast<int32_t>(header_.GetItemData(n.item));
+    if (property == kThumbnailColumn) {
+        ZoomController* zoom = GetZoomController();
+        if (zoom == nullptr || !zoom->IsZoomable()) {
+            return false;
+        }
+        double z = static_cast<double>(n.width) / kThumbnailColumnUnit;
+        if (z < ZoomController::kMinZoom) {
+            n.width = kMinThumbnailColumnWidth;
+            z = ZoomController::kMinZoom;
+        } else if (z > ZoomController::kMaxZoom) {
+            n.width = kMaxThumbnailColumnWidth;
+            z = ZoomController::kMaxZoom;
+        }
+        zoom->SetZoom(z, this, true);
+        return z != zoom->GetZoom();
+    }
+    n.width = std::max(n.width, kMinColumnWidth);
+    for (const FfColumn& column : header_.GetColumns()) {
+        if (column.propertyId == property) {
+            return column.width != n.width;
+        }
+    }
+    return true;
+}
+
+void BrowserView::OnBeginCommentEdit(HostMessage& message) {
+    // The request's copy goes with the message in every case.
+    commentEdit_.reset();
+    const BbCommentData* request = message.payload.Get<BbCommentData>();
+    if (request == nullptr) {
+        return;
+    }
+    const XpSharedPtr<BbContents> contents = request->contents.Lock();
+    if (!contents) {
+        return;
+    }
+    auto edit = std::make_unique<InplaceEdit>();
+    edit->SetTarget(XpSharedPtr<XfObject>(XpMakeShared<XfData<BbCommentData>>(*request)));
+    XpRect r = request->rect;
+    r.Offset(0, headerHeight_);
+    r.Inflate(2, 2);
+    HostCreateParams params;
+    params.parent = this;
+    params.rect = {r.left, r.top, r.right, r.bottom};
+    params.style = HostStyle::kChild | HostStyle::kVisible;
+    params.controlId = kCommentEditId;
+    if (!edit->Create(params)) {
+        return;
+    }
+    edit->SetText(contents->GetComment().GetView());
+    edit->SetSelection(0, -1);
+    edit->SetFocus();
+    commentEdit_ = std::move(edit);
+}
+
+void BrowserView::OnCommitCommentEdit() {
+    if (!commentEdit_) {
+        return;
+    }
+    const XpSharedPtr<XfData<BbCommentData>> target(commentEdit_->GetTarget());
+    const XpSharedPtr<BbContents> contents =
+        target ? target->value.contents.Lock() : XpSharedPtr<BbContents>();
+    FfApplication* app = FfGetApplication();
+    if (contents && app != nullptr && app->GetCore() != nullptr) {
+        const std::u16string text = commentEdit_->GetText();
+        if (contents->GetComment().GetView() != text) {
+            (void)app->GetCore()->SetComment(contents, XpStringT(text));
+        }
+    }
+    // Destroying the focused editor moves the focus, whose commit finds no editor.
+    std::unique_ptr<InplaceEdit> edit = std::move(commentEdit_);
+    edit.reset();
+}
+
+void BrowserView::OnCancelCommentEdit() {
+    std::unique_ptr<InplaceEdit> edit = std::move(commentEdit_);
+    edit.reset();
 }

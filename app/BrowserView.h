@@ -1,13 +1,15 @@
 // The main window's contents pane: a content view window over the main browser's contents view
-// (thumbnails, the detail list, the calendar) that follows the zoom controller. On top of the
-// base it draws the rubber band's animated outline (eight striped pattern brushes cycled by a
-// 500 ms timer), zooms with Ctrl and the wheel, pages the calendar by the wheel and the scroll
-// bar, shows the hand and the I-beam over the engine's link and text areas, opens the context
-// menus of contents, background and group headers (and the keyboard's one), runs the group
-// selection commands and sorts the view. Its back buffer is as large as the largest monitor less
-// the folder pane, made again when the display changes. The detail-list header, the group scroll
-// tip, the tooltips, the clipboard copy and the comment editor come with their own parts: until
-// then the header height is 0 and the comment messages do nothing.
+// (thumbnails, the detail list under its column header, the calendar) that follows the zoom
+// controller. On top of the base it shows the detail list's header (BrowserViewHeader) at the
+// top while the arrangement is the detail list, shifting the picture and the mouse by its
+// height; ties the header's thumbnail column to the zoom; draws the rubber band's animated
+// outline (eight striped pattern brushes cycled by a 500 ms timer), zooms with Ctrl and the
+// wheel, pages the calendar by the wheel and the scroll bar, names the groups in view in a tip
+// beside the cursor while the vertical thumb is dragged (GroupInfoPanel), shows the hand and the
+// I-beam over the engine's link and text areas, opens the context menus of contents, background
+// and group headers (and the keyboard's one), runs the group selection commands, sorts the view
+// and edits a content's comment in place (InplaceEdit). Its back buffer is as large as the
+// largest monitor less the folder pane, made again when the display changes.
 //
 // Threads: OnControllerNotify and OnZoomChanged run on bus dispatcher threads and only post to
 // the window; everything else on the UI thread.
@@ -15,8 +17,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "app/BaseView.h"
+#include "app/BrowserViewHeader.h"
+#include "app/GroupInfoPanel.h"
 #include "app/ZoomController.h"
 #include "browser/view/BbUIExtraInfo.h"
 #include "platform/XpRectTemplate.h"
@@ -25,6 +30,7 @@
 class BbUIObject;
 class BbUIObjectGroup;
 class HostMenu;
+class InplaceEdit;
 struct FfSortPair;
 
 class BrowserView : public BaseView, public IZoomObserver {
@@ -44,6 +50,12 @@ class BrowserView : public BaseView, public IZoomObserver {
     // The property id of the detail list's thumbnail column, whose width follows the zoom.
     static constexpr int32_t kThumbnailColumn = 0x30001;
     static constexpr int kThumbnailColumnUnit = 60;
+    static constexpr int kMinThumbnailColumnWidth = 30;
+    static constexpr int kMaxThumbnailColumnWidth = 240;
+    static constexpr int kMinColumnWidth = 3;
+    // The scroll tip stands this far left of the cursor.
+    static constexpr int kScrollTipOffset = 20;
+    static constexpr uint32_t kCommentEditId = 100;
 
     explicit BrowserView(XpSharedPtr<BbUIView> view);
     ~BrowserView() override;
@@ -69,6 +81,12 @@ class BrowserView : public BaseView, public IZoomObserver {
     // The height the detail-list header takes at the top of the client area; 0 while hidden.
     int HeaderHeight() const { return headerHeight_; }
     const BbUIDetailColumns& DetailColumns() const { return detail_.columns; }
+    BrowserViewHeader& Header() { return header_; }
+    GroupInfoPanel& ScrollTip() { return scrollTip_; }
+    // The comment editor while it is open; null otherwise.
+    InplaceEdit* CommentEditor() const { return commentEdit_.get(); }
+    // The names of the groups that meet the view at vertical position `y`, one per line.
+    std::u16string GroupNamesAt(int y) const;
     int OutlineBrushIndex() const { return brushIndex_; }
     // Row `row` (0 at the top) of outline brush `brush`: 0xF0 rotated left by (row + brush) % 8.
     static uint8_t OutlineBrushRow(int brush, int row);
@@ -93,6 +111,7 @@ class BrowserView : public BaseView, public IZoomObserver {
     void OnTimer(uint32_t id) override;
     void OnDisplayChange() override;
     intptr_t OnMessage(HostMessage& message) override;
+    bool OnNotify(HostNotification& notification, intptr_t& result) override;
     const HostCommandMapBase* Commands() const override;
 
   private:
@@ -113,6 +132,17 @@ class BrowserView : public BaseView, public IZoomObserver {
     // The rubber band in client coordinates (before the header's shift).
     XpRect OutlineRect() const;
     HostMouse WithoutHeader(const HostMouse& mouse) const;
+    // The header's columns into the detail information.
+    void CopyHeaderColumns();
+    // The header's width change of the thumbnail column (the zoom follows) or another column;
+    // true when the layout is to be redone.
+    bool OnHeaderWidthChanging(HostHeaderNotification& n);
+    void OnHeaderColumnsChanged();
+    // Ends a visible comment editor by taking the focus back (it commits on losing it).
+    void EndCommentEdit();
+    void OnBeginCommentEdit(HostMessage& message);
+    void OnCommitCommentEdit();
+    void OnCancelCommentEdit();
 
     void OnSelectGroup();
     void OnUpdateSelectGroup(HostCommandUi& ui);
@@ -129,4 +159,7 @@ class BrowserView : public BaseView, public IZoomObserver {
     XpWeakPtr<BbUIObjectGroup> contextGroup_;
     bool contextShift_ = false;
     bool contextCtrl_ = false;
+    BrowserViewHeader header_;
+    GroupInfoPanel scrollTip_;
+    std::unique_ptr<InplaceEdit> commentEdit_;
 };

@@ -137,6 +137,8 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
     // The commands (the table is in MainViewCommands.cpp).
     void OnOpenViewer();
     void OnOpenViewerFullScreen();
+    // The column settings, modal.
+    void OnHeaderSettings();
     void OnUpdateOpenViewer(HostCommandUi& ui);
     void OnZoomOut();
     void OnZoomIn();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/BrowserView.h"
+#include "app/DlgBrowserViewHeaderSettings.h"
 #include "app/FolderGroupWnd.h"
 #include "app/FolderView.h"
 #include "app/MainFrame.h"
@@ -162,6 +163,8 @@ const HostCommandMapBase* MainView::Commands() const {
          &MainView::OnUpdateTogglePhotosOnly},
         {kCmdRefresh, kCmdRefresh, &MainView::OnRefresh, nullptr, &MainView::OnUpdateAlwaysEnabled},
         {kCmdCheckLibrary, kCmdCheckLibrary, &MainView::OnCheckDatabase},
+        {kCmdColumns, kCmdColumns, &MainView::OnHeaderSettings, nullptr,
+         &MainView::OnUpdateAlwaysEnabled},
     };
     return &kCommands;
 }
@@ -172,6 +175,11 @@ bool MainView::RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui
         return true;
     }
     return HostWindow::RouteCommand(id, kind, ui);
+}
+
+void MainView::OnHeaderSettings() {
+    DlgPopupBrowserViewHeaderSettings dialog;
+    (void)dialog.DoModal(nullptr);
 }
 
 bool MainView::GetTargetContents(BbContentsVector& out, bool includeFiltered) const {

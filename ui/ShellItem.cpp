@@ -129,6 +129,10 @@ int SpecialFolderKind(int32_t csidl) {
             return kXpSpecialFolderPictures;
         case kShellCsidlPersonal:
             return kXpSpecialFolderDocuments;
+        case kShellCsidlMyMusic:
+            return kXpSpecialFolderMusic;
+        case kShellCsidlMyVideo:
+            return kXpSpecialFolderVideos;
         case kShellCsidlDesktopDirectory:
             return kXpSpecialFolderDesktop;
         case kShellCsidlProfile:

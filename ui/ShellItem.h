@@ -41,6 +41,8 @@ constexpr size_t kShellMaxPath = 4096;
 // Special folders by their conventional numbers.
 constexpr int32_t kShellCsidlDesktop = 0;            // the namespace's root, "/"
 constexpr int32_t kShellCsidlPersonal = 5;           // the XDG documents folder
+constexpr int32_t kShellCsidlMyMusic = 13;           // the XDG music folder
+constexpr int32_t kShellCsidlMyVideo = 14;           // the XDG videos folder
 constexpr int32_t kShellCsidlDesktopDirectory = 16;  // the XDG desktop folder
 constexpr int32_t kShellCsidlNetwork = 18;           // no network namespace: none
 constexpr int32_t kShellCsidlCommonDesktopDirectory = 25;

@@ -51,8 +51,10 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "testing/OrvContentDbFixture.h"
+#include "testing/OrvHarfBuzz.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvWaitUntil.h"
+#include "ui/InplaceEdit.h"
 #include "ui/MouseCursorManager.h"
 
 namespace browserviewtest {
@@ -138,6 +140,8 @@ class BrowserViewTest : public HostUiTest {
   protected:
     static void SetUpTestSuite() {
         db_ = new OrvContentDbFixture;
+        // The column titles come from the program's string table.
+        ASSERT_TRUE(db_->App().CopyProgramFile("Strings.xml"));
         ASSERT_TRUE(db_->Create());
         const std::string dir = ::testing::TempDir() + "browser-view-db";
         std::string make = "mkdir -p " + OrvShellQuote(dir);
@@ -709,6 +713,384 @@ TEST_F(BrowserViewTest, ACommentRequestIsTheMessagesOwnCopy) {
     comment.Reset();
     pane_.reset();
     driver_.Pump();
+}
+
+// ---- the detail list's header, the scroll tip and the comment editor
+
+constexpr int32_t kFileName = 0x10001;
+constexpr int32_t kFileSize = 0x10008;
+constexpr int32_t kMaker = 0x010F;
+
+// The header's item of a property; -1 when it is not shown.
+int ItemOf(BrowserViewHeader& header, int32_t property) {
+    const std::vector<FfColumn>& items = header.ItemColumns();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].propertyId == property) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::vector<int32_t> Properties(const std::vector<FfColumn>& columns) {
+    std::vector<int32_t> ids;
+    for (const FfColumn& c : columns) {
+        ids.push_back(c.propertyId);
+    }
+    return ids;
+}
+
+TEST_F(BrowserViewTest, TheDetailListShowsTheHeaderAboveThePictureAndShiftsTheMouse) {
+    FfGetApplication()->GetConfiguration()->SetColumns(FfConfiguration::DefaultColumns());
+    ShowGrid(1);
+    EXPECT_EQ(pane_->HeaderHeight(), 0);
+    EXPECT_FALSE(pane_->Header().IsVisible());
+    view_->SetArrangeType(2, false);
+    pane_->UpdateLayout();
+    Settle();
+    const int h = pane_->HeaderHeight();
+    ASSERT_GT(h, 0);
+    EXPECT_TRUE(pane_->Header().IsVisible());
+    EXPECT_EQ(h, pane_->Header().GetHeight());
+    EXPECT_EQ(pane_->Header().GetWindowRect().Width(), 14 * 140) << "wider than the window";
+
+    // Rows 0 ... H - 1 are the header's, row H the list's first.
+    const apptest::WindowPicture pane = apptest::GrabWindowPicture(driver_, *pane_, "detail-pane");
+    const apptest::WindowPicture header =
+        apptest::GrabWindowPicture(driver_, pane_->Header(), "detail-header");
+    ASSERT_GT(pane.width, 0);
+    ASSERT_GT(header.width, 0);
+    const int width = pane_->GetClientRect().Width();
+    int wrongHeader = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < width; ++x) {
+            wrongHeader += pane.At(x, y) != header.At(x, y);
+        }
+    }
+    EXPECT_EQ(wrongHeader, 0);
+    const XpPlaneBase& buffer = *view_->GetScreen().GetPixmap()->GetPlane(0);
+    int wrongList = 0;
+    for (int x = 0; x < width; ++x) {
+        const uint8_t* bgr = buffer.Row(0) + 3 * x;
+        const uint32_t rgb = static_cast<uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
+        wrongList += pane.At(x, h) != rgb;
+    }
+    EXPECT_EQ(wrongList, 0);
+
+    // A click at y reaches the object at y - H.
+    const XpSharedPtr<BbUIObjectComposite> targets = view_->GetStyle()->GetLayer4();
+    ASSERT_TRUE(targets && targets->GetChildCount() > 1);
+    const XpRect& r = targets->GetChild(1)->GetRect();
+    ASSERT_LT(r.top - h, 0) << "the second row begins within H of the top";
+    const HostPoint at{(r.left + r.right) / 2, r.top + 2 + h};
+    view_->SetSelectedAt(0, false, false);
+    driver_.Press(*pane_, HostMouseButton::Left, at, HostModifiers::kLeftButton);
+    driver_.Release(*pane_, HostMouseButton::Left, at);
+    EXPECT_EQ(view_->GetSelectionCount(), 1);
+    EXPECT_TRUE(targets->GetChild(1)->IsSelected());
+
+    // Back to thumbnails: the header goes and takes no room.
+    view_->SetArrangeType(1, false);
+    pane_->UpdateLayout();
+    EXPECT_EQ(pane_->HeaderHeight(), 0);
+    EXPECT_FALSE(pane_->Header().IsVisible());
+}
+
+TEST_F(BrowserViewTest, TheHeaderSortsByItsTitlesAndShowsAndHidesColumns) {
+    FfConfiguration& config = *FfGetApplication()->GetConfiguration();
+    config.SetColumns(FfConfiguration::DefaultColumns());
+    config.SetViewSort({kFileName, true});
+    ShowGrid(2);
+    BrowserViewHeader& header = pane_->Header();
+    ASSERT_EQ(header.GetItemCount(), 14);
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(header.GetItemWidth(i), 140) << i;
+    }
+    HostHeaderItem first;
+    ASSERT_TRUE(header.GetItem(0, &first));
+    EXPECT_EQ(first.text, u"");
+    HostHeaderItem name;
+    ASSERT_TRUE(header.GetItem(ItemOf(header, kFileName), &name));
+    EXPECT_EQ(name.text, u"File Name");
+    EXPECT_NE(name.format & HostHeaderCtrl::kSortUp, 0u);
+
+    // Clicks on titles, in turn.
+    struct Click {
+        int32_t property;
+        FfSortPair sort;  // afterwards
+    } const clicks[] = {
+        {kFileName, {kFileName, false}},                     // the sort key: the order flips
+        {kFileSize, {kFileSize, false}},                     // another: the order in force stays
+        {kFileSize, {kFileSize, true}},                      //
+        {BrowserView::kThumbnailColumn, {kFileSize, true}},  // nothing
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.property);
+        const HostRect r = header.GetItemRect(ItemOf(header, c.property));
+        const HostPoint at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        driver_.Press(header, HostMouseButton::Left, at, HostModifiers::kLeftButton);
+        driver_.Release(header, HostMouseButton::Left, at);
+        EXPECT_EQ(config.GetViewSort(), c.sort);
+        EXPECT_EQ(view_->GetStyle()->GetSortSpecRef().key, c.sort.key);
+        EXPECT_EQ(view_->GetStyle()->GetSortSpecRef().ascending, c.sort.ascending);
+        const uint32_t mark = header.GetItemFormat(ItemOf(header, c.sort.key)) &
+                              (HostHeaderCtrl::kSortUp | HostHeaderCtrl::kSortDown);
+        EXPECT_EQ(mark, c.sort.ascending ? HostHeaderCtrl::kSortUp : HostHeaderCtrl::kSortDown);
+    }
+
+    // The user drags the file size to the front (after the thumbnail column).
+    std::vector<int> order = header.GetOrderArray();
+    const int size = ItemOf(header, kFileSize);
+    std::erase(order, size);
+    order.insert(order.begin() + 1, size);
+    ASSERT_TRUE(header.SetOrderArray(order));
+    (void)HostMessageQueue::Instance().Post(pane_->Handle(), BrowserView::kMsgHeaderColumnsChanged);
+    driver_.Pump();
+    EXPECT_EQ(Properties(header.GetColumns())[1], kFileSize);
+
+    // Hidden, and shown again at 1 + the shown toggles before it: after four columns.
+    const auto checked = [&](uint32_t id, bool* enabled) {
+        HostCommandUi item(id);
+        EXPECT_TRUE(item.Update(*pane_));
+        *enabled = !item.EnableChanged() || item.IsEnabled();
+        return item.Check() == 1;
+    };
+    bool enabled = true;
+    EXPECT_TRUE(checked(kCmdColumnFileSize, &enabled));
+    ASSERT_TRUE(pane_->RouteCommand(kCmdColumnFileSize, HostCommandKind::Execute, nullptr));
+    EXPECT_TRUE(HostMessageQueue::Instance().IsPending(pane_->Handle(),
+                                                       BrowserView::kMsgHeaderColumnsChanged));
+    driver_.Pump();
+    EXPECT_EQ(ItemOf(header, kFileSize), -1);
+    EXPECT_EQ(pane_->DetailColumns().size(), 13u);
+    EXPECT_FALSE(checked(kCmdColumnFileSize, &enabled));
+    ASSERT_TRUE(pane_->RouteCommand(kCmdColumnFileSize, HostCommandKind::Execute, nullptr));
+    driver_.Pump();
+    EXPECT_EQ(ItemOf(header, kFileSize), 5);
+    EXPECT_EQ(header.GetItemWidth(5), 140);
+    EXPECT_EQ(config.GetViewSort().key, kFileSize);
+    EXPECT_EQ(pane_->DetailColumns().size(), 14u);
+    EXPECT_EQ(pane_->DetailColumns()[5], (BbUIDetailColumn{kFileSize, 140}));
+
+    // The thumbnail column's command is checked and disabled, and does nothing.
+    EXPECT_TRUE(checked(kCmdColumnThumbnail, &enabled));
+    EXPECT_FALSE(enabled);
+    (void)pane_->RouteCommand(kCmdColumnThumbnail, HostCommandKind::Execute, nullptr);
+    EXPECT_EQ(header.GetItemCount(), 14);
+
+    // A right release on the header opens the columns menu.
+    apptest::PopupRecorder menus;
+    driver_.Press(header, HostMouseButton::Right, {10, 5}, HostModifiers::kRightButton);
+    driver_.Release(header, HostMouseButton::Right, {10, 5});
+    ASSERT_EQ(menus.menus.size(), 1u);
+    EXPECT_EQ(Ids(menus.menus[0]), ResourceIds(kMenuViewHeader));
+    EXPECT_EQ(menus.points[0], header.ClientToScreen({10, 5}));
+}
+
+TEST_F(BrowserViewTest, ADividerDoubleClickFitsTheColumnToItsWidestText) {
+    FfGetApplication()->GetConfiguration()->SetColumns(FfConfiguration::DefaultColumns());
+    // Titles in a small GUI font, so that the short file names are wider than their title.
+    const HostFont gui = HostFonts::Stock(HostStockFont::Gui);
+    HostFonts::SetStock(HostStockFont::Gui, HostFont(gui.Face(), -7));
+    ShowGrid(2);
+    BrowserViewHeader& header = pane_->Header();
+    // The widest of the file names at 12 pixels, as HarfBuzz shapes them.
+    int widest = 0;
+    int glyphs = 0;
+    for (int i = 1; i <= kPictures; ++i) {
+        const auto [advance, count] = OrvHarfBuzzAdvance("p" + std::to_string(i) + ".jpg", 12);
+        if (advance > widest) {
+            widest = advance;
+            glyphs = count;
+        }
+    }
+    ASSERT_GT(widest, 0);
+    struct Case {
+        int32_t property;
+        int width;  // expected
+        int tolerance;
+    } const cases[] = {
+        {kFileName, widest + 8, glyphs},
+        // No picture names its maker: the title keeps its room.
+        {kMaker, HostFonts::Stock(HostStockFont::Gui).TextWidth(u"Camera Maker") + 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        const int item = ItemOf(header, c.property);
+        const HostRect r = header.GetItemRect(item);
+        driver_.DoubleClick(header, HostMouseButton::Left, {r.right - 1, (r.top + r.bottom) / 2});
+        driver_.Pump();
+        EXPECT_NEAR(header.GetItemWidth(item), c.width, c.tolerance);
+        EXPECT_GE(header.GetItemWidth(item), BrowserViewHeader::kMinimumColumnWidth);
+        EXPECT_EQ(pane_->DetailColumns()[static_cast<size_t>(item)].second,
+                  header.GetItemWidth(item));
+    }
+    // The thumbnail column is never fitted.
+    const HostRect r = header.GetItemRect(0);
+    driver_.DoubleClick(header, HostMouseButton::Left, {r.right - 1, (r.top + r.bottom) / 2});
+    EXPECT_EQ(header.GetItemWidth(0), 140);
+    EXPECT_EQ(BrowserViewHeader::FittedWidth(0, 0), 8);
+    HostFonts::SetStock(HostStockFont::Gui, gui);
+}
+
+TEST_F(BrowserViewTest, TheThumbnailColumnDraggedWiderOrNarrowerFollowsTheZoom) {
+    FfGetApplication()->GetConfiguration()->SetColumns(FfConfiguration::DefaultColumns());
+    ShowGrid(2);
+    ZoomController zoom;
+    zoom.SetBrowser(browser_);
+    zoom.AddObserver(pane_.get());
+    zoom.SetZoom(1.0, nullptr, true);
+    driver_.Pump();
+    BrowserViewHeader& header = pane_->Header();
+    EXPECT_EQ(header.GetItemWidth(0), 60);
+    struct Case {
+        int width;  // dragged to
+        int shown;
+        double zoom;
+    } const cases[] = {{120, 120, 2.0}, {300, 240, 4.0}, {12, 30, 0.5}, {90, 90, 1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        ASSERT_TRUE(header.SetItemWidth(0, c.width));
+        driver_.Pump();
+        EXPECT_EQ(header.GetItemWidth(0), c.shown);
+        EXPECT_DOUBLE_EQ(zoom.GetZoom(), c.zoom);
+        EXPECT_DOUBLE_EQ(view_->GetZoom(), c.zoom);
+        EXPECT_EQ(pane_->DetailColumns()[0].second, c.shown);
+    }
+    // Another column keeps at least 3 pixels.
+    ASSERT_TRUE(header.SetItemWidth(1, 1));
+    EXPECT_EQ(header.GetItemWidth(1), 3);
+    EXPECT_EQ(pane_->DetailColumns()[1].second, 3);
+    zoom.RemoveObserver(pane_.get());
+}
+
+TEST_F(BrowserViewTest, TheColumnsReachTheRegistryWhenTheWindowCloses) {
+    FfConfiguration& config = *FfGetApplication()->GetConfiguration();
+    config.SetColumns(FfConfiguration::DefaultColumns());
+    ShowGrid(2);
+    ASSERT_TRUE(pane_->RouteCommand(kCmdColumnMaker, HostCommandKind::Execute, nullptr));
+    ASSERT_TRUE(pane_->Header().SetItemWidth(1, 77));
+    driver_.Pump();
+    apptest::ClosePane(pane_, frame_, browser_, view_);
+    ASSERT_EQ(config.Save(), 0);
+    const std::string hive = std::string(std::getenv("ORV_REGISTRY_DIR")) + "/user.db";
+    const std::string list = OrvSqliteShell(
+        hive,
+        ".timeout 10000\nSELECT v.data FROM value v JOIN key k ON v.key = k.id WHERE "
+        "k.folded = 'viewheader' AND v.folded = 'column';");
+    // The values "Column0", "Column1", ... hold property and width in turn, as UTF-16 text.
+    const std::string rows = OrvSqliteShell(
+        hive,
+        ".timeout 10000\nSELECT hex(v.data) FROM value v JOIN key k ON v.key = k.id WHERE "
+        "k.folded = 'viewheader' AND v.folded GLOB 'column[0-9]*' ORDER BY "
+        "CAST(substr(v.folded, 7) AS INTEGER);");
+    std::vector<std::string> texts;
+    for (size_t at = 0; at < rows.size();) {
+        const size_t end = rows.find('\n', at);
+        std::string text;
+        for (size_t c = at; c + 4 <= end && rows.compare(c, 4, "0000") != 0; c += 4) {
+            text += static_cast<char>(std::stoi(rows.substr(c, 2), nullptr, 16));
+        }
+        texts.push_back(text);
+        at = end + 1;
+    }
+    ASSERT_EQ(texts.size(), 26u) << rows;
+    EXPECT_EQ(texts[0], "196609");
+    EXPECT_EQ(texts[2], "65537");
+    EXPECT_EQ(texts[3], "77");
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "271"), texts.end()) << "no camera maker";
+    std::vector<FfColumn> stored;
+    config.GetColumns(&stored);
+    EXPECT_EQ(stored.size(), 13u);
+    EXPECT_EQ(stored[1], (FfColumn{kFileName, 77}));
+    config.SetColumns(FfConfiguration::DefaultColumns());
+}
+
+TEST_F(BrowserViewTest, DraggingTheThumbShowsTheGroupsInViewBesideTheCursor) {
+    ShowGrid(1);
+    const FfSortPair group{kYearGroup, true};
+    pane_->ApplySort({kDateTaken, true}, &group);
+    Settle();
+    HostUiTestEnvironment::Display().SetCursorPosition({500, 300});
+    const auto scroll = [&](HostScrollCode code, int pos) {
+        (void)HostMessageQueue::Instance().Send(
+            pane_->Handle(), HostMsg::kVScroll,
+            static_cast<uintptr_t>(static_cast<uint32_t>(code) | static_cast<uint32_t>(pos) << 16),
+            0);
+    };
+    scroll(HostScrollCode::ThumbTrack, 0);
+    GroupInfoPanel& tip = pane_->ScrollTip();
+    ASSERT_FALSE(pane_->GroupNamesAt(0).empty());
+    ASSERT_TRUE(tip.IsVisible());
+    EXPECT_EQ(tip.GetPanelText(), pane_->GroupNamesAt(0));
+    EXPECT_EQ(tip.GetPanelText().find(u'\n'), std::u16string::npos) << "one group at the top";
+    EXPECT_EQ(tip.GetWindowRect().right, 480);
+    EXPECT_EQ(tip.GetWindowRect().top, 300);
+    const std::u16string first(Group(0)->GetTitle().GetView());
+    const std::u16string second(Group(1)->GetTitle().GetView());
+    // A group reaches from its title bar to the next one; from another position the tracked
+    // one counts.
+    const int y = Group(1)->GetRect().top;
+    pane_->SetScrollPosition({0, 100});
+    Settle();
+    scroll(HostScrollCode::ThumbTrack, y - 20);
+    EXPECT_EQ(tip.GetPanelText(), first + u"\n" + second);
+    scroll(HostScrollCode::ThumbTrack, y + 10);
+    EXPECT_EQ(tip.GetPanelText(), second);
+    scroll(HostScrollCode::EndScroll, 0);
+    EXPECT_FALSE(tip.IsVisible());
+}
+
+TEST_F(BrowserViewTest, TheCommentEditorStoresAChangedTextOnly) {
+    ShowGrid(2);
+    const int h = pane_->HeaderHeight();
+    const XpSharedPtr<BbContents> first = contents_->at(0);
+    const std::string id = std::to_string(first->GetContentId());
+    const auto stored = [&] {
+        return db_->Shell("SELECT ifnull(Comment, '-') FROM Content WHERE ContentID = " + id + ";");
+    };
+    const auto open = [&] {
+        BbCommentData request;
+        request.rect = XpRect(20, 30, 220, 50);
+        request.contents = XpWeakPtr<BbContents>(first);
+        (void)HostMessageQueue::Instance().Post(pane_->Handle(), BrowserView::kMsgBeginCommentEdit,
+                                                0, 0, HostPayload::Make<BbCommentData>(request));
+        driver_.Pump();
+        InplaceEdit* edit = pane_->CommentEditor();
+        EXPECT_NE(edit, nullptr);
+        return edit;
+    };
+    InplaceEdit* edit = open();
+    ASSERT_NE(edit, nullptr);
+    const HostRect r = edit->GetWindowRect();
+    const HostPoint corner = pane_->ScreenToClient({r.left, r.top});
+    EXPECT_EQ(corner, (HostPoint{18, 28 + h}));
+    EXPECT_EQ(r.Width(), 204);
+    EXPECT_EQ(HostWindow::GetFocus(), edit->Handle());
+
+    // Escape: nothing stored.
+    edit->SetText(u"Dropped");
+    driver_.Key(*edit, HostKey::Escape);
+    driver_.Pump();
+    EXPECT_EQ(pane_->CommentEditor(), nullptr);
+    EXPECT_EQ(stored(), "-");
+
+    // Enter stores a changed text.
+    edit = open();
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(u"Beach 2024");
+    driver_.Key(*edit, HostKey::Return);
+    driver_.Pump();
+    EXPECT_EQ(pane_->CommentEditor(), nullptr);
+    EXPECT_TRUE(OrvWaitUntil([&] { return stored() == "Beach 2024"; }, "the stored comment"));
+    EXPECT_EQ(first->GetComment(), XpStringT(u"Beach 2024"));
+
+    // A request whose content is gone opens nothing.
+    BbCommentData gone;
+    (void)HostMessageQueue::Instance().Post(pane_->Handle(), BrowserView::kMsgBeginCommentEdit, 0,
+                                            0, HostPayload::Make<BbCommentData>(gone));
+    driver_.Pump();
+    EXPECT_EQ(pane_->CommentEditor(), nullptr);
 }
 
 }  // namespace browserviewtest

@@ -399,12 +399,21 @@ TEST_F(FfViewPropertyTest, GroupsAndTheirSettings) {
     EXPECT_FALSE(panel_->IsGroupExpanded(7));
     recorder_.reset();
     panel_.Reset();
-    const std::string stored = OrvSqliteShell(
-        db_.App().UserHive(),
-        "SELECT name || '=' || hex(data) FROM value WHERE name LIKE 'Property%' ORDER BY name;");
-    EXPECT_EQ(stored,
-              "Property_Exif_Expand=01000000\nProperty_GPS_Expand=01000000\n"
-              "Property_General_Expand=01000000\nProperty_Movie_Expand=00000000\n");
+    // The last share may be a delivery under way on a dispatcher, which ends the panel (and
+    // stores its groups) right after it.
+    const std::string expected =
+        "Property_Exif_Expand=01000000\nProperty_GPS_Expand=01000000\n"
+        "Property_General_Expand=01000000\nProperty_Movie_Expand=00000000\n";
+    std::string stored;
+    EXPECT_TRUE(OrvWaitUntil(
+        [&] {
+            stored = OrvSqliteShell(db_.App().UserHive(),
+                                    "SELECT name || '=' || hex(data) FROM value WHERE name LIKE "
+                                    "'Property%' ORDER BY name;");
+            return stored == expected;
+        },
+        "the groups stored"))
+        << stored;
     // A new panel reads them back.
     MakePanel();
     EXPECT_FALSE(panel_->IsGroupExpanded(kFfPropertyGroupMovie));

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/BrowserView.h"
+#include "app/DlgBrowserViewHeaderSettings.h"
 #include "app/FolderView.h"
 #include "app/MainFrame.h"
 #include "app/tests/AppWindowPicture.h"
@@ -196,6 +197,21 @@ TEST_F(MainViewTest, AMemberCalledFromAnotherThreadStopsADebugBuild) {
                  "XP_DCHECK failed: .*IsUiThread");
     // On the UI thread the same call goes through.
     EXPECT_TRUE(view.RouteCommand(kCmdRefresh, HostCommandKind::Probe, nullptr));
+}
+
+TEST_F(MainViewTest, TheColumnsCommandIsAlwaysEnabledAndOpensTheColumnSettings) {
+    MainView view;
+    HostCommandUi ui(kCmdColumns);
+    ASSERT_TRUE(ui.Update(view));
+    EXPECT_TRUE(ui.IsEnabled());
+    int shown = 0;
+    driver_.WhenModal(DlgPopupBrowserViewHeaderSettings::kTemplate, [&](HostDialog& d) {
+        ++shown;
+        EXPECT_TRUE(d.IsModal());
+        d.EndDialog(2);
+    });
+    EXPECT_TRUE(view.RouteCommand(kCmdColumns, HostCommandKind::Execute, nullptr));
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(MainViewTest, AFirstStartShowsTheCalendarTabAndTheSplitterAtTwoHundred) {

@@ -535,6 +535,18 @@ void HostEdit::SetInputMethodEnabled(bool enabled) {
     }
 }
 
+void HostEdit::SetFont(const HostFont& font) {
+    if (QWidget* w = OuterWidget()) {
+        w->setFont(HostToQFont(font));
+    }
+}
+
+void HostEdit::SetRightAligned(bool right) {
+    if (auto* line = qobject_cast<QLineEdit*>(OuterWidget())) {
+        line->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+}
+
 void HostEdit::EnableFolderCompletion() {
     folderCompletion_ = true;
     if (auto* line = dynamic_cast<HostLineEdit*>(OuterWidget())) {

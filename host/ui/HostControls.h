@@ -134,6 +134,10 @@ class HostEdit : public HostWindow {
     void SetTextRect(const HostRect& rect);
     // False: the input method (compose window) stays off for this edit.
     void SetInputMethodEnabled(bool enabled);
+    // The font of the text (the widget's font until changed).
+    void SetFont(const HostFont& font);
+    // Single-line edits: the text stands at the right (numbers) or at the left.
+    void SetRightAligned(bool right);
     // Single-line edits: a typed folder name's first completion is offered; Tab takes it.
     void EnableFolderCompletion();
 

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <stdlib.h>
+
+#include <QImage>
 
 #include <filesystem>
 #include <fstream>

@@ -16,26 +16,11 @@
 #include "host/qtdraw/HostCanvas.h"
 #include "host/qtdraw/HostDrawTesting.h"
 #include "imaging/XpPixmapBlit.h"
+#include "testing/OrvHarfBuzz.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 
 namespace {
-
-const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// The sum of hb-shape's advances (kerning off) and the number of glyphs.
-std::pair<int, int> HarfBuzzAdvance(const std::string& text, int size) {
-    const std::string out = OrvRunForOutput("hb-shape --font-size=" + std::to_string(size) +
-                                            " --features=-kern --no-glyph-names --no-clusters " +
-                                            kFontFile + " " + OrvShellQuote(text));
-    int sum = 0;
-    int glyphs = 0;
-    for (size_t plus = out.find('+'); plus != std::string::npos; plus = out.find('+', plus + 1)) {
-        sum += std::atoi(out.c_str() + plus + 1);
-        ++glyphs;
-    }
-    return {sum, glyphs};
-}
 
 class TextManagerTest : public testing::Test {
   protected:
@@ -78,7 +63,7 @@ TEST_F(TextManagerTest, ExtentsMatchHarfBuzzAdvancesAlsoFromEightThreads) {
     std::vector<Want> wants;
     for (const char* text : texts) {
         for (int size : sizes) {
-            const auto [advance, glyphs] = HarfBuzzAdvance(text, size);
+            const auto [advance, glyphs] = OrvHarfBuzzAdvance(text, size);
             ASSERT_GT(glyphs, 0) << "hb-shape gave no glyphs";
             wants.push_back({XpStringA(text).ToWide(), size, advance, glyphs});
         }

@@ -127,6 +127,8 @@ QString KeyText(HostKey key, HostModifiers modifiers) {
             return QStringLiteral("\t");
         case HostKey::Back:
             return QString(QChar(0x08));
+        case HostKey::OemMinus:
+            return QStringLiteral("-");
         default:
             return {};
     }

@@ -181,6 +181,27 @@ def pencil(w, h):
         "-draw", f"polygon {4*S},{18*S} {5*S},{14*S} {8*S},{17*S}"]
 
 
+def search_clear(w, h):
+    # Four 16 x 16 pictures stacked: normal, pressed, disabled, hover; a cross in a disc.
+    out = []
+    for i, fill in enumerate(["#9a9a9a", "#5a5a5a", "#d0d0d0", "#c04040"]):
+        cx, cy = 8 * S, (16 * i + 8) * S
+        out += ["-stroke", "none", "-fill", fill, "-draw", f"circle {cx},{cy} {cx + 6 * S},{cy}",
+                "-stroke", "white", "-strokewidth", str(2 * S),
+                "-draw", f"line {cx - 3 * S},{cy - 3 * S} {cx + 3 * S},{cy + 3 * S}",
+                "-draw", f"line {cx - 3 * S},{cy + 3 * S} {cx + 3 * S},{cy - 3 * S}"]
+    return out
+
+
+def search_menu(w, h):
+    # A magnifier with the small arrow of a menu.
+    return ["-stroke", "#505050", "-strokewidth", str(2 * S), "-fill", "none",
+            "-draw", f"circle {6*S},{6*S} {10*S},{6*S}",
+            "-strokewidth", str(3 * S), "-draw", f"line {9*S},{9*S} {12*S},{12*S}",
+            "-stroke", "none", "-fill", "#505050",
+            "-draw", f"polygon {11*S},{13*S} {16*S},{13*S} {13.5*S},{16*S}"]
+
+
 def out_of_ranking(w, h):
     return ["-stroke", "#c03030", "-strokewidth", str(3 * S), "-fill", "white",
             "-draw", f"circle {11*S},{11*S} {11*S},{2*S}",
@@ -429,6 +450,8 @@ PICTURES = [
     ("filmroll-seekbar", 9, 15, 32, seekbar),
     ("filmroll-zoom", 16, 16, 32, magnifier),
     ("star", 20, 60, 32, stars),
+    ("search-clear", 16, 64, 32, search_clear),
+    ("search-menu", 16, 16, 32, search_menu),
     ("banner-library", 360, 56, 32, lambda w, h: banner(w, h, False)),
     ("banner-analysis", 360, 56, 32, lambda w, h: banner(w, h, True)),
     ("splitter", 32, 32, 32, splitter_cursor),
