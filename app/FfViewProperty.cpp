@@ -68,7 +68,7 @@ constexpr GroupInfo kGroups[kFfPropertyGroupCount] = {
 
 constexpr char16_t kSettingsKey[] = u"Settings";
 
-// The contents changes that a shown content asks a new read for (kind 9 parameters).
+// The contents changes that a shown content's details follow (kind 9 parameters).
 constexpr int32_t kChangeRotated = 0x401;
 constexpr int32_t kChangeDated = 0x402;
 constexpr int32_t kChangeRanked = 0x403;
@@ -131,14 +131,6 @@ FfViewPropertyItem Row(const char16_t* key, XpStringT value) {
 XpSharedPtr<XfStringsManager> MainStrings() {
     const XfApplication* application = XfGetApplication();
     return application != nullptr ? application->GetMainStrings() : XpSharedPtr<XfStringsManager>();
-}
-
-XpSharedPtr<BbBrowser> MainBrowser() {
-    FfApplication* application = FfGetApplication();
-    if (application == nullptr || application->GetBrowserManager() == nullptr) {
-        return XpSharedPtr<BbBrowser>();
-    }
-    return application->GetBrowserManager()->GetFirstBrowser();
 }
 
 // The main browser's selection: available whenever the browser has a main view, also when it
@@ -255,6 +247,11 @@ bool FfViewProperty::ModifyDateTime(int tag, const XpDateTime& newValue) {
     return true;
 }
 
+XpSharedPtr<BbContents> FfViewProperty::GetShownContent() const {
+    XpSingleLock lock(&lock_);
+    return shownContents_;
+}
+
 bool FfViewProperty::IsImmediateUpdate() const {
     XpSingleLock lock(&lock_);
     return immediate_;
@@ -328,12 +325,7 @@ int32_t FfViewProperty::OnNotify(XpSharedPtr<XfNotification> notification) {
 }
 
 void FfViewProperty::OnContentsNotification(const BbContentsNotification* notification) {
-    if (notification == nullptr || notification->GetKind() != kBbNotifyUpdated) {
-        return;
-    }
-    const int32_t change = notification->GetParam();
-    if (change != kChangeRotated && change != kChangeDated && change != kChangeRanked &&
-        change != kChangeSaved) {
+    if (!FfIsShownContentsChange(notification)) {
         return;
     }
     XpSingleLock lock(&lock_);
@@ -351,7 +343,7 @@ bool FfViewProperty::NeedsUpdate() {
             return true;
         }
     }
-    const XpSharedPtr<BbBrowser> browser = MainBrowser();
+    const XpSharedPtr<BbBrowser> browser = FfMainBrowser();
     if (!browser) {
         return false;
     }
@@ -372,6 +364,23 @@ bool FfViewProperty::NeedsUpdate() {
 
 void FfViewProperty::SetRoundHookForTesting(std::function<void()> hook) {
     roundHook_ = std::move(hook);
+}
+
+XpSharedPtr<BbBrowser> FfMainBrowser() {
+    FfApplication* application = FfGetApplication();
+    if (application == nullptr || application->GetBrowserManager() == nullptr) {
+        return XpSharedPtr<BbBrowser>();
+    }
+    return application->GetBrowserManager()->GetFirstBrowser();
+}
+
+bool FfIsShownContentsChange(const BbContentsNotification* notification) {
+    if (notification == nullptr || notification->GetKind() != kBbNotifyUpdated) {
+        return false;
+    }
+    const int32_t change = notification->GetParam();
+    return change == kChangeRotated || change == kChangeDated || change == kChangeRanked ||
+           change == kChangeSaved;
 }
 
 uint32_t FfViewPropertyThreadProc(void* controller) {
@@ -398,7 +407,7 @@ uint32_t FfViewProperty::RunReader() {
 }
 
 void FfViewProperty::ReadRound() {
-    const XpSharedPtr<BbBrowser> browser = MainBrowser();
+    const XpSharedPtr<BbBrowser> browser = FfMainBrowser();
     if (!browser) {
         return;
     }

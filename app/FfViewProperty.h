@@ -69,6 +69,14 @@ enum FfViewPropertyGroupIndex : int {
 // The item lists of one read, by group index.
 using FfViewPropertyLists = std::array<std::vector<FfViewPropertyItem>, kFfPropertyGroupCount>;
 
+class BbBrowser;
+
+// The application's main browser (the first one), empty without one.
+XpSharedPtr<BbBrowser> FfMainBrowser();
+// Whether a contents notification changes what a content's details show: updated (kind 9) by a
+// rotation, a new date, a new ranking or a save.
+bool FfIsShownContentsChange(const BbContentsNotification* notification);
+
 // The reader thread's procedure: the controller's reader loop.
 uint32_t FfViewPropertyThreadProc(void* controller);
 
@@ -98,6 +106,10 @@ class FfViewProperty final : public BbContentsObserver, public XfView {
     // record; true when a change was asked for (the date differs in some part), which also makes
     // the next update immediate.
     bool ModifyDateTime(int tag, const XpDateTime& newValue);
+
+    // The content whose rows are published (the window's edit remembers it); empty before the
+    // first read.
+    XpSharedPtr<BbContents> GetShownContent() const;
 
     // ---- the host bar ----
     bool IsImmediateUpdate() const;

@@ -507,6 +507,11 @@ int MainFrame::OnCreate() {
     SetIcons(icon, icon);
     CreateView();
     (void)dropTarget.Register(*this);
+    statusBar = std::make_unique<TrevaneStatusBar>();
+    if (!statusBar->Create(*this, kIdStatusBar)) {
+        return -1;
+    }
+    DockBar(*statusBar, HostDockSide::Bottom);
     if (!CreateBars()) {
         return -1;
     }
@@ -594,6 +599,11 @@ bool MainFrame::CreateBars() {
     (void)reBar.AddBand(secondToolBar, HostReBarCtrl::kNoGripper, TrevaneReBar::kBandSecondToolBar);
     secondToolBar.SelectPage(1);
 
+    propertyBar = std::make_unique<DlgProperty>();
+    if (!propertyBar->CreateBar(*this, kIdPropertyBar, &monitors)) {
+        return false;
+    }
+
     (void)reBar.LoadState(kReBarKey);
     RecalcLayout();
     reBar.Invalidate(nullptr, true);
@@ -612,10 +622,28 @@ const HostCommandMapBase* MainFrame::Commands() const {
     static const Map kCommands = {
         {kCmdLockToolBars, kCmdLockToolBars, &MainFrame::OnLockBars, nullptr,
          &MainFrame::OnUpdateLockBars},
+        {kCmdInformation, kCmdInformation, &MainFrame::OnShowProperties, nullptr, nullptr},
         {TrevaneReBar::kFirstBandCommand, TrevaneReBar::kLastBandCommand, nullptr,
          &MainFrame::OnShowBand, &MainFrame::OnUpdateShowBand},
     };
     return &kCommands;
+}
+
+void MainFrame::OnShowProperties() {
+    if (!propertyBar || !propertyBar->IsCreated()) {
+        return;
+    }
+    if (!propertyBar->HasFloated()) {
+        const int primary = monitors.GetPrimaryIndex();
+        if (primary >= 0) {
+            const XpRect work = monitors.GetWorkArea(primary);
+            const HostRect r = propertyBar->GetWindowRect();
+            const int x = work.right - r.Width() - 2 * HostMetrics::Get(HostMetric::FrameWidth);
+            propertyBar->Move(HostRect{x, work.top, x + r.Width(), work.top + r.Height()});
+        }
+        propertyBar->SetFloated();
+    }
+    propertyBar->ShowBar();
 }
 
 void MainFrame::OnLockBars() {
@@ -678,6 +706,11 @@ void MainFrame::OnDestroy() {
     dropTarget.Revoke();
     HostFrameWindow::OnDestroy();
     UndockBar(reBar);
+    if (statusBar) {
+        UndockBar(*statusBar);
+        statusBar.reset();
+    }
+    propertyBar.reset();
     // The view's window went with the frame's children; the object goes now.
     SetView(nullptr);
     view.reset();
@@ -713,7 +746,20 @@ void MainFrame::SavePlacement() {
 
 void MainFrame::OnClose() {
     (void)reBar.SaveState(kReBarKey);
+    // The contents observers stay away while the close runs; a refused close takes them back.
+    if (statusBar) {
+        statusBar->UnregisterContentsObserver();
+    }
+    if (propertyBar) {
+        propertyBar->UnregisterContentsObserver();
+    }
     HostFrameWindow::OnClose();
+    if (IsCreated() && statusBar) {
+        statusBar->RegisterContentsObserver();
+    }
+    if (IsCreated() && propertyBar) {
+        propertyBar->RegisterContentsObserver();
+    }
     // The content-command thread stops only once the close goes ahead; a refused close keeps
     // registrations, checks and imports running.
     if (!IsCreated() && contentThreadRunning_) {

@@ -16,7 +16,9 @@
 #include <memory>
 #include <string>
 
+#include "app/DlgProperty.h"
 #include "app/TrevaneReBar.h"
+#include "app/TrevaneStatusBar.h"
 #include "app/TrevaneToolBar.h"
 #include "app/ZoomController.h"
 #include "contentdb/HxDBContentData.h"
@@ -50,6 +52,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     static constexpr uint32_t kIdReBar = 0xE804;
     static constexpr uint32_t kIdMenuBar = 199;
     static constexpr uint32_t kIdToolBar = 0xE800;
+    static constexpr uint32_t kIdStatusBar = 0xE801;
+    static constexpr uint32_t kIdPropertyBar = 200;
     static constexpr uint32_t kBitmapMainToolBar = 152;
     static constexpr uint32_t kBitmapSecondToolBar = 230;
     static constexpr uint32_t kBitmapNews = 400;
@@ -104,6 +108,10 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     TrevaneToolBar& GetSecondToolBar() { return secondToolBar; }
     TrevaneToolBar& GetMainToolBar() { return mainToolBar; }
     TrevaneReBar& GetReBar() { return reBar; }
+    // Made in the window's creation, deleted in its destruction; null outside.
+    TrevaneStatusBar* GetStatusBar() const { return statusBar.get(); }
+    // The information panel's bar, made with the other bars; null outside the window's life.
+    DlgProperty* GetPropertyBar() const { return propertyBar.get(); }
     // Null before the window is created.
     ToolBarMenu* GetMenuBar() const { return menuBar.get(); }
     int GetWheelScrollLines();
@@ -152,6 +160,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // A bar of the rebar from a tool bar resource with the images of a strip.
     bool CreateToolBar(TrevaneToolBar& bar, uint32_t resourceId);
     void OnLockBars();
+    // Floats a bar that never floated at the primary work area's top right, then shows it.
+    void OnShowProperties();
     void OnUpdateLockBars(HostCommandUi& ui);
     void OnShowBand(uint32_t id);
     void OnUpdateShowBand(HostCommandUi& ui);
@@ -183,6 +193,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     std::unique_ptr<ToolBarMenu> menuBar;
     TrevaneToolBar mainToolBar;
     TrevaneToolBar secondToolBar;
+    std::unique_ptr<TrevaneStatusBar> statusBar;
+    std::unique_ptr<DlgProperty> propertyBar;
     SfMonitorManager monitors;
     MouseCursorManager cursors;
     ZoomController zoom;

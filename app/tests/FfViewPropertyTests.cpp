@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tests/AppContentsBrowser.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/browsers/BbBrowser.h"
@@ -130,22 +131,11 @@ class FfViewPropertyTest : public ::testing::Test {
             rows + ";");
         ASSERT_TRUE(db_.OpenAllContents(kFileCount, &contents_));
 
-        browser_ = FfGetApplication()->GetBrowserManager()->CreateBrowser();
-        view_ = XfMakeSharedView<BbUIViewContents>(XpMakeShared<BbFilterManagerForContents>());
-        browser_->SetView(view_);
-        ASSERT_TRUE(view_->SwitchStyle(BbUIStyleType::kThumbnail, false));
-        view_->SetContents(contents_);
-        XpRect content;
-        XpRect scroll;
-        const XpRect window(0, 0, 800, 600);
-        view_->Arrange(window, window, content, scroll, nullptr);
+        ASSERT_TRUE(browser_.Make(contents_));
     }
     void TearDown() override {
         recorder_.reset();
         panel_.Reset();
-        if (browser_) {
-            FfGetApplication()->GetBrowserManager()->RemoveBrowser(browser_.get());
-        }
     }
 
     void MakeFiles(const std::string& root) {
@@ -182,19 +172,7 @@ class FfViewPropertyTest : public ::testing::Test {
         recorder_ = std::make_unique<WindowRecorder>(*panel_, panel_.get());
     }
 
-    // Selects the contents at the indexes alone and posts the view engine's 30017 of the
-    // browser.
-    void Select(std::initializer_list<int> indexes) {
-        for (const XpSharedPtr<BbContents>& contents : *contents_) {
-            view_->SelectContents(contents, false, false);
-        }
-        for (int index : indexes) {
-            view_->SelectContents((*contents_)[index], true, false);
-        }
-        Bus()->Post(XpMakeShared<XfNotificationInternal>(
-            XpSharedPtr<XfDocument>(browser_), XpMakeShared<XfPointer>(view_.get()),
-            kFfNotifyPropertyUpdateDue, XpSharedPtr<XfObject>(), false, true));
-    }
+    void Select(std::initializer_list<int> indexes) { browser_.Select(indexes); }
     // The window's request, then the wait for the round it gives.
     void ReadAndWait(int published) {
         panel_->PostDeferredUpdate();
@@ -240,8 +218,7 @@ class FfViewPropertyTest : public ::testing::Test {
     OrvContentDbFixture db_;
     std::string paths_[kFileCount];
     XpSharedPtr<BbContentsVector> contents_;
-    XpSharedPtr<BbBrowser> browser_;
-    XpSharedPtr<BbUIViewContents> view_;
+    apptest::ContentsBrowser browser_;
     XpSharedPtr<FfViewProperty> panel_;
     std::unique_ptr<WindowRecorder> recorder_;
     std::atomic<int> rounds_{0};

@@ -89,6 +89,15 @@ def triangle(w, h, down):
     return ["-stroke", "none", "-fill", "#606060", "-draw", f"polygon {pts}"]
 
 
+def panel_glyph(w, h, expanded):
+    """The information panel's group glyph: a white arrow, down when the group is open."""
+    if expanded:
+        pts = f"{2*S},{4*S} {(w-2)*S},{4*S} {w/2*S},{(h-3)*S}"
+    else:
+        pts = f"{4*S},{2*S} {(w-3)*S},{h/2*S} {4*S},{(h-2)*S}"
+    return ["-stroke", "none", "-fill", "#ffffff", "-draw", f"polygon {pts}"]
+
+
 def rounded(w, h, fill, stroke):
     return ["-stroke", stroke, "-strokewidth", str(S), "-fill", fill,
             "-draw", f"roundrectangle {1*S},{1*S} {(w-1)*S-1},{(h-1)*S-1} {4*S},{4*S}"]
@@ -456,6 +465,8 @@ PICTURES = [
     ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
     ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),
     ("registered-mark", 16, 16, 32, registered_mark),
+    ("panel-collapsed", 12, 12, 32, lambda w, h: panel_glyph(w, h, False)),
+    ("panel-expanded", 12, 12, 32, lambda w, h: panel_glyph(w, h, True)),
 ] + [(name, 32, 32, 32, lambda w, h, d=d: pan_cursor(w, h, d)) for name, d in PAN_CURSORS]
 
 
