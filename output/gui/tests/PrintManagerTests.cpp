@@ -284,12 +284,10 @@ class PrintManagerTest : public uitest::DialogTest {
         driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
         manager.PrintWithProgress(*preview);
         (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
-        // The end comes before the dialog closes; the prompts may still be on their way.
+        // The end comes before the dialog closes; the prompts may still be on their way, and
+        // may come after it.
         EXPECT_TRUE(OrvWaitUntil(
-            [&] {
-                const auto entries = recorder->Entries();
-                return !entries.empty() && entries.back().id == kFfNotifyPrintEnd;
-            },
+            [&] { return recorder->Sequence().ends_with(std::to_string(kFfNotifyPrintEnd)); },
             "the end of the job"));
         return recorder;
     }

@@ -11,6 +11,7 @@
 
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/x11tests/HostX11DrivenTest.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
@@ -28,10 +29,10 @@ const bool kUsesWindowSystem = x11test::UseOpenbox();
 constexpr int kSide = 256;
 constexpr HostPoint kEditorAt{20, 20};
 
-class ToneCurveEditX11Test : public HostUiTest {
+class ToneCurveEditX11Test : public HostX11DrivenTest {
   protected:
     void SetUp() override {
-        HostUiTest::SetUp();
+        HostX11DrivenTest::SetUp();
         ASSERT_TRUE(kUsesWindowSystem);
         HostCreateParams top;
         top.rect = {100, 100, 400, 400};
@@ -54,15 +55,8 @@ class ToneCurveEditX11Test : public HostUiTest {
     void TearDown() override {
         editor_.Destroy();
         parent_.Destroy();
-        HostUiTest::TearDown();
+        HostX11DrivenTest::TearDown();
     }
-    // An xdotool move to a point of the editor, placed by the X server's own idea of where the
-    // window is.
-    std::string MoveTo(HostPoint p) const {
-        return " mousemove --window " + id_ + " " + std::to_string(kEditorAt.x + p.x) + " " +
-               std::to_string(kEditorAt.y + p.y);
-    }
-
     // The rows of the editor's column x whose pixels on the screen are dark (every channel below
     // 100), read from ImageMagick's grab of the window.
     std::vector<int> DarkRowsOnScreen(int x) {
@@ -93,7 +87,6 @@ class ToneCurveEditX11Test : public HostUiTest {
     }
 
     OrvTempFolder folder_{"tonecurve-x11"};
-    HostTestDriver driver_;
     tone_curve_test::ChangeCountingParent parent_;
     FfViewEditToneCurve controller_{nullptr};
     ToneCurveEditWnd editor_{controller_};
@@ -102,11 +95,20 @@ class ToneCurveEditX11Test : public HostUiTest {
 
 TEST_F(ToneCurveEditX11Test, ADragFromTheMiddleOfTheCurveRaisesANewPointThere) {
     ASSERT_EQ(controller_.GetChannelCount(), 4);
-    int status = 0;
-    Shell("xdotool" + MoveTo({128, 128}) + " mousedown 1" + MoveTo({128, 98}) + MoveTo({128, 51}) +
-              " mouseup 1",
-          &status);
-    ASSERT_EQ(status, 0);
+    // Each step waits until the program has seen the one before: events sent in one burst are
+    // not always all delivered to a window the server has only just mapped.
+    (void)PointAt(editor_, {128, 128});
+    Xdotool("mousedown 1");
+    ASSERT_TRUE(Until([&] { return editor_.IsDragging(); }))
+        << "the press on the curve started no drag";
+    (void)PointAt(editor_, {128, 98});
+    (void)PointAt(editor_, {128, 51});
+    ASSERT_TRUE(Until([&] {
+        XpToneCurve now;
+        return controller_.GetChannelCurve(ToneCurveChannel::kRgb, &now) &&
+               now.GetPointCount() == 3 && now.GetPoint(1)->y > 1 - 60.0 / 255;
+    })) << "the drag did not raise the point";
+    Xdotool("mouseup 1");
     XpToneCurve curve;
     ASSERT_TRUE(PollUntil([&] {
         driver_.Pump();
