@@ -11,7 +11,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <string>
 #include <thread>
 
@@ -19,6 +18,7 @@
 #include "platform/XpSingleLock.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
+#include "testing/OrvWaitUntil.h"
 #include "viewer/ui/tests/ToneCurveEditWndTestSupport.h"
 
 namespace {
@@ -34,22 +34,27 @@ bool SleepsOnALock(pid_t thread) {
 }
 
 // Holds a lock on a thread of its own from construction until the UI thread waits for it; then
-// runs `whileHeld` (still holding) and gives the lock back.
+// runs `whileHeld` (still holding) and gives the lock back. The UI thread waits for the holder
+// without the futex call, so that the only such sleep the holder can see is the lock's; a sleep
+// counts once it lasts over many looks (not a short one on some other lock).
 class LockHolder {
   public:
     LockHolder(XpCriticalSection& lock, std::function<void()> whileHeld) : uiThread_(::gettid()) {
-        std::future<void> taken = held_.get_future();
         thread_ = std::thread([this, &lock, whileHeld = std::move(whileHeld)] {
             XpSingleLock hold(&lock);
-            held_.set_value();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!SleepsOnALock(uiThread_) && std::chrono::steady_clock::now() < until) {
-                std::this_thread::yield();
-            }
+            held_ = true;
+            int looks = 0;
+            // Given up after the limit, the lock goes back unwaited for and the check fails.
+            (void)OrvWaitUntil(
+                [&] {
+                    looks = SleepsOnALock(uiThread_) ? looks + 1 : 0;
+                    return looks >= 50;
+                },
+                "the UI thread's wait", std::chrono::seconds(60));
             whileHeld();
             released_ = true;
         });
-        taken.wait();
+        EXPECT_TRUE(OrvWaitUntil([this] { return held_.load(); }, "the holder's lock"));
     }
     ~LockHolder() { thread_.join(); }
     LockHolder(const LockHolder&) = delete;
@@ -60,7 +65,7 @@ class LockHolder {
 
   private:
     const pid_t uiThread_;
-    std::promise<void> held_;
+    std::atomic<bool> held_{false};
     std::atomic<bool> released_{false};
     std::thread thread_;
 };
