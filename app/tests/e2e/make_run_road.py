@@ -58,7 +58,7 @@ PICTURE = (120, 92)    # a 640 x 480 picture fitted into 112, with its 4-pixel b
 CELL_EDGE = 112
 GROUP_HEADER = 36      # the grid's one group shows its header ("- 13 items")
 PANEL_TITLE = "Information"
-FRAME_WIDTH = 4        # the program's frame width: the Fusion style's default frame of 2, plus 2
+FRAME_WIDTH = 3        # the program's frame width: the Fusion style's default frame of 1, plus 2
 
 
 class RoadError(Exception):
@@ -474,9 +474,12 @@ class Road:
         try:
             poll("the panel at the work area's top right", placed, 10)
         except RoadError:
-            raise RoadError("the panel's frame is %s in the work area %s; its right edge is "
-                            "to be %d pixels inside, its top at the top" %
-                            (self.outer(panel), work, 2 * FRAME_WIDTH))
+            extents = run(["xprop", "-id", panel, "_NET_FRAME_EXTENTS"], self.x_env(),
+                          check=False).stdout.decode().strip()
+            raise RoadError("the panel's frame is %s (client %s, %s) in the work area %s; its "
+                            "right edge is to be %d pixels inside, its top at the top" %
+                            (self.outer(panel), self.geometry(panel), extents, work,
+                             2 * FRAME_WIDTH))
         x, y, width, height = self.geometry(panel)
         log("32962 maps the panel %dx%d, its frame %s in the work area %s" %
             (width, height, self.outer(panel), work))
