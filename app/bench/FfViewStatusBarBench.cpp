@@ -173,6 +173,20 @@ BENCHMARK(BM_SumOfFileSizes)
     ->Repetitions(kRepetitions)
     ->Unit(benchmark::kMicrosecond);
 
+// Where a rebuild's time goes beyond the sum: the view's list of its shown contents, copied.
+void BM_ShownContentsList(benchmark::State& state) {
+    Fixture& f = *g_fixture;
+    for (auto _ : state) {
+        BbContentsVector shown;
+        (void)f.browser->GetShownContents(shown, 0, 0, nullptr);
+        benchmark::DoNotOptimize(shown.data());
+    }
+}
+BENCHMARK(BM_ShownContentsList)
+    ->Iterations(kIterations)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +213,8 @@ int main(int argc, char** argv) {
                 "= %.2f (goal: at most %.2f)\n",
                 name, kContents, ratio, kGoal);
         }
+        std::printf("of which the view's list of its shown contents = %.2f of the loop\n",
+                    t["BM_ShownContentsList"] / t["BM_SumOfFileSizes"]);
     } else {
         code = 1;
     }
