@@ -4,8 +4,9 @@
 // job's canvas in one job for all pages (bitmap printing), its pixels converted by LittleCMS
 // from the page's colour space to the printer's profile when the printer's record asks for
 // colour matching by the system. When the printer prints EXIF and takes JPEG documents, each
-// page's JPEG file goes to it unchanged in a job of its own (JPEG pass-through); a page it
-// refuses, or one that must carry the date stamp, is printed as a bitmap in its own job.
+// page's JPEG file goes to it unchanged in a job of its own (JPEG pass-through); one that must
+// carry the date stamp is drawn from its stored picture with the stamp in a job of its own, and
+// a page the printer refuses is printed as a bitmap in its own job.
 // Failed pages are counted and named to the user; the job reports through the bus under the
 // page source's document (40016 to 40019).
 //
