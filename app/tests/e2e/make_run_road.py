@@ -13,7 +13,12 @@ ffmpeg).
    colour) and the calendar: each picture's colour right of the splitter, laid out by weeks.
 4. The Folder tab and the folder's row show the thumbnail grid: each cell's centre has its
    picture's colour, in name order, and the movie's cell is not the background.
-5. The Help menu's About item shows the About box; its two buttons show the licence notices and
+5. The menu bar of the real program: Alt+F opens the File menu under the first button with an
+   item in the highlight colour (an override-redirect window at the button's left edge, as
+   xwininfo lists the root's children); Right opens each next button's menu and, after the
+   last of the five, the first's again; the pointer moved onto another button opens its menu;
+   a click on the open button closes it; Alt gives the bar the focus and Escape takes it back.
+   The Help menu's About item shows the About box; its two buttons show the licence notices and
    the supported file types, each found by its title and closed again by Escape.
 6. A second `make run` with an import document hands it to the first: that exits 0, the first
    window comes back, only one main window exists and the new picture is in the database.
@@ -288,6 +293,9 @@ class Road:
             return bottom
 
         bottom = poll("the menu bar's first button in the highlight colour", highlighted, 30)
+        self.highlight = self.shot("menu-bar").at(x + 8, y + 10)
+        self.face = face
+        self.menu_bottom = bottom
         run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
         poll("the menu bar's first button back in the face colour",
              lambda: self.shot("menu-bar").at(x + 8, y + 10) == face, 30)
@@ -437,6 +445,83 @@ class Road:
             if "IsViewable" in info and "Override Redirect State: yes" in info:
                 return True
         return False
+
+    def popups(self, below_bar=True):
+        """The viewable override-redirect windows (open menus) whose top is at the menu bar's
+        bottom (or, with below_bar False, elsewhere: sub-menus), as (left, top, right,
+        bottom)."""
+        children = run(["xwininfo", "-root", "-children"], self.x_env()).stdout.decode()
+        found = []
+        for window in re.findall(r"^\s+(0x[0-9a-f]+) ", children, re.M):
+            info = run(["xwininfo", "-id", window], self.x_env(), check=False).stdout.decode()
+            if "IsViewable" not in info or "Override Redirect State: yes" not in info:
+                continue
+            values = [re.search(r"^\s*%s:\s*(-?\d+)" % key, info, re.M) for key in
+                      ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+            if None in values:
+                continue
+            left, top, width, height = (int(v.group(1)) for v in values)
+            if (abs(top - self.menu_bottom) <= 4) == below_bar:
+                found.append((left, top, left + width, top + height))
+        return found
+
+    def one_menu(self, what, differs_from=None, again=None):
+        """Polls until exactly one menu is open (at another left edge than `differs_from`);
+        its rectangle. `again` is pressed once more should a sub-menu open instead (Right on
+        the entry of a sub-menu opens it; in the sub-menu it goes to the next button)."""
+        pressed = []
+
+        def opened():
+            shown = self.popups()
+            if len(shown) == 1 and shown[0][0] != differs_from:
+                return shown[0]
+            if again and not pressed and self.popups(below_bar=False):
+                pressed.append(again)
+                run(["xdotool", "key", "--clearmodifiers", again], self.x_env())
+            return None
+        return poll(what, opened, 30)
+
+    def menu_bar(self):
+        """The menu bar's keys and pointer on the real program (step 5's first half)."""
+        run(["xdotool", "windowactivate", "--sync", self.frame], self.x_env(), check=False)
+        # The pointer out of the window: no tool tip is open, no button is under it.
+        run(["xdotool", "mousemove", "--sync", "1910", "1070"], self.x_env())
+        run(["xdotool", "key", "--clearmodifiers", "alt+f"], self.x_env())
+        first = self.one_menu("Alt+F to open the File menu")
+        x, y, _, _ = self.origin
+
+        def item_selected():
+            screen = self.shot("file-menu")
+            count, _ = screen.matches(first, self.highlight, 0)
+            return count >= 20
+        poll("an item of the File menu in the highlight colour", item_selected, 30)
+        lefts = [first[0]]
+        for _ in range(5):
+            run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
+            lefts.append(self.one_menu("Right to open the next menu", lefts[-1], "Right")[0])
+        if lefts[-1] != lefts[0] or len(set(lefts[:-1])) != 5 or lefts[:-1] != sorted(lefts[:-1]):
+            raise RoadError("Right opened the menus at %s: five from left to right, then the "
+                            "first again, expected" % lefts)
+        log("menu bar: Alt+F opens File with an item selected; Right goes through the five "
+            "menus and wraps to the first")
+        # The pointer on the View button (between its left edge and the next's) opens its menu.
+        view = ((lefts[2] + lefts[3]) // 2, (y + 10 + self.menu_bottom) // 2)
+        run(["xdotool", "mousemove", "--sync", str(view[0]), str(view[1])], self.x_env())
+        moved = self.one_menu("the pointer on the View button to open its menu", lefts[0])
+        if moved[0] != lefts[2]:
+            raise RoadError("the pointer on View opened the menu at %d, not %d" %
+                            (moved[0], lefts[2]))
+        run(["xdotool", "click", "1"], self.x_env())
+        poll("a click on the open button to close its menu", lambda: not self.popups(), 30)
+        run(["xdotool", "mousemove", "--sync", "1910", "1070"], self.x_env())
+        run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
+        poll("Alt to give the menu bar the focus",
+             lambda: self.shot("menu-bar").at(x + 8, y + 10) == self.highlight, 30)
+        run(["xdotool", "key", "--clearmodifiers", "Escape"], self.x_env())
+        poll("Escape to take the focus back",
+             lambda: self.shot("menu-bar").at(x + 8, y + 10) == self.face, 30)
+        log("menu bar: the pointer switches menus, a click on the open button closes it, "
+            "Escape takes the focus back")
 
     def shown_and_closed(self, keys, title):
         """Keys that open a dialog found by its title; Escape closes it again."""
@@ -634,7 +719,7 @@ def main():
     parser.add_argument("--archive", type=int, default=ARCHIVE,
                         help="hard links in Archive/ (%d by default)" % ARCHIVE)
     args = parser.parse_args()
-    return run_road(Road, args, FIRST_STEPS + ["about", "second_start", "close"])
+    return run_road(Road, args, FIRST_STEPS + ["menu_bar", "about", "second_start", "close"])
 
 
 if __name__ == "__main__":
