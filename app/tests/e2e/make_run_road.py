@@ -15,8 +15,8 @@ ffmpeg).
    picture's colour, in name order, and the movie's cell is not the background.
 5. The menu bar of the real program: Alt+F opens the File menu under the first button with an
    item in the highlight colour (an override-redirect window at the button's left edge, as
-   xwininfo lists the root's children); Right opens each next button's menu and, after the
-   last of the five, the first's again; the pointer moved onto another button opens its menu;
+   xwininfo lists the root's children); Right opens the next button's menu (from File, Edit
+   and View) and, after the last (Help, opened by Alt+H), the first's again; the pointer moved onto another button opens its menu;
    a click on the open button closes it; Alt gives the bar the focus and Escape takes it back.
    The Help menu's About item shows the About box; its two buttons show the licence notices and
    the supported file types, each found by its title and closed again by Escape.
@@ -295,6 +295,7 @@ class Road:
         bottom = poll("the menu bar's first button in the highlight colour", highlighted, 30)
         self.highlight = self.shot("menu-bar").at(x + 8, y + 10)
         self.face = face
+        self.menu_point = (x + 8, y + 10)  # in the menu bar's first button
         self.menu_bottom = bottom
         run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
         poll("the menu bar's first button back in the face colour",
@@ -446,10 +447,9 @@ class Road:
                 return True
         return False
 
-    def popups(self, below_bar=True):
+    def popups(self):
         """The viewable override-redirect windows (open menus) whose top is at the menu bar's
-        bottom (or, with below_bar False, elsewhere: sub-menus), as (left, top, right,
-        bottom)."""
+        bottom, as (left, top, right, bottom)."""
         children = run(["xwininfo", "-root", "-children"], self.x_env()).stdout.decode()
         found = []
         for window in re.findall(r"^\s+(0x[0-9a-f]+) ", children, re.M):
@@ -461,25 +461,31 @@ class Road:
             if None in values:
                 continue
             left, top, width, height = (int(v.group(1)) for v in values)
-            if (abs(top - self.menu_bottom) <= 4) == below_bar:
+            if abs(top - self.menu_bottom) <= 4:
                 found.append((left, top, left + width, top + height))
         return found
 
-    def one_menu(self, what, differs_from=None, again=None):
-        """Polls until exactly one menu is open (at another left edge than `differs_from`);
-        its rectangle. `again` is pressed once more should a sub-menu open instead (Right on
-        the entry of a sub-menu opens it; in the sub-menu it goes to the next button)."""
-        pressed = []
-
+    def one_menu(self, what, differs_from=None):
+        """Polls until exactly one menu of the bar is open (at another left edge than
+        `differs_from`), with a sub-menu cascading from its right edge or none; its
+        rectangle."""
         def opened():
-            shown = self.popups()
-            if len(shown) == 1 and shown[0][0] != differs_from:
-                return shown[0]
-            if again and not pressed and self.popups(below_bar=False):
-                pressed.append(again)
-                run(["xdotool", "key", "--clearmodifiers", again], self.x_env())
-            return None
+            shown = sorted(self.popups())
+            if not shown or shown[0][0] == differs_from:
+                return None
+            if any(abs(sub[0] - shown[0][2]) > 8 for sub in shown[1:]):
+                return None
+            return shown[0]
         return poll(what, opened, 30)
+
+    def escape_menus(self):
+        """Escape until no menu is open (an open sub-menu closes first)."""
+        def closed():
+            if not self.popups():
+                return True
+            run(["xdotool", "key", "--clearmodifiers", "Escape"], self.x_env())
+            return False
+        poll("Escape to close the menus", closed, 30, 0.5)
 
     def menu_bar(self):
         """The menu bar's keys and pointer on the real program (step 5's first half)."""
@@ -488,26 +494,41 @@ class Road:
         run(["xdotool", "mousemove", "--sync", "1910", "1070"], self.x_env())
         run(["xdotool", "key", "--clearmodifiers", "alt+f"], self.x_env())
         first = self.one_menu("Alt+F to open the File menu")
-        x, y, _, _ = self.origin
+        px, py = self.menu_point
 
         def item_selected():
             screen = self.shot("file-menu")
             count, _ = screen.matches(first, self.highlight, 0)
             return count >= 20
         poll("an item of the File menu in the highlight colour", item_selected, 30)
+        # Right from File, Edit and View (Tools opens on its Programs sub-menu, where Right
+        # belongs to the sub-menu); Help is opened by its letter, and Right wraps to File.
         lefts = [first[0]]
-        for _ in range(5):
+        for _ in range(3):
             run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
-            lefts.append(self.one_menu("Right to open the next menu", lefts[-1], "Right")[0])
+            lefts.append(self.one_menu("Right to open the next menu", lefts[-1])[0])
+        self.escape_menus()
+        run(["xdotool", "key", "--clearmodifiers", "alt+h"], self.x_env())
+        lefts.append(self.one_menu("Alt+H to open the Help menu")[0])
+        run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
+        lefts.append(self.one_menu("Right after the last menu to open the first", lefts[-1])[0])
         if lefts[-1] != lefts[0] or len(set(lefts[:-1])) != 5 or lefts[:-1] != sorted(lefts[:-1]):
-            raise RoadError("Right opened the menus at %s: five from left to right, then the "
+            raise RoadError("the menus opened at %s: the five from left to right, then the "
                             "first again, expected" % lefts)
-        log("menu bar: Alt+F opens File with an item selected; Right goes through the five "
-            "menus and wraps to the first")
+        log("menu bar: Alt+F opens File with an item selected; Right opens the next menus and "
+            "wraps from Help to File")
         # The pointer on the View button (between its left edge and the next's) opens its menu.
-        view = ((lefts[2] + lefts[3]) // 2, (y + 10 + self.menu_bottom) // 2)
-        run(["xdotool", "mousemove", "--sync", str(view[0]), str(view[1])], self.x_env())
-        moved = self.one_menu("the pointer on the View button to open its menu", lefts[0])
+        # (Moved by a pixel on each look: a move that came before the menu held the pointer
+        # reached the window below it.)
+        view = ((lefts[2] + lefts[3]) // 2, (py + self.menu_bottom) // 2)
+        nudge = [0]
+
+        def moved_there():
+            nudge[0] ^= 1
+            run(["xdotool", "mousemove", str(view[0] + nudge[0]), str(view[1])], self.x_env())
+            shown = sorted(self.popups())
+            return shown[0] if len(shown) == 1 and shown[0][0] != lefts[0] else None
+        moved = poll("the pointer on the View button to open its menu", moved_there, 30)
         if moved[0] != lefts[2]:
             raise RoadError("the pointer on View opened the menu at %d, not %d" %
                             (moved[0], lefts[2]))
@@ -516,10 +537,10 @@ class Road:
         run(["xdotool", "mousemove", "--sync", "1910", "1070"], self.x_env())
         run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
         poll("Alt to give the menu bar the focus",
-             lambda: self.shot("menu-bar").at(x + 8, y + 10) == self.highlight, 30)
+             lambda: self.shot("menu-bar").at(px, py) == self.highlight, 30)
         run(["xdotool", "key", "--clearmodifiers", "Escape"], self.x_env())
         poll("Escape to take the focus back",
-             lambda: self.shot("menu-bar").at(x + 8, y + 10) == self.face, 30)
+             lambda: self.shot("menu-bar").at(px, py) == self.face, 30)
         log("menu bar: the pointer switches menus, a click on the open button closes it, "
             "Escape takes the focus back")
 
