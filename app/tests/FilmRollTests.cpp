@@ -3,9 +3,12 @@
 // hive), the mode the combo box and the slider set in the film-roll filter manager, the slider's
 // re-zoom at most every 50 ms on virtual time, the band's five windows and its painting, the
 // follow flag, and the seeks the strip posts to the parent (App(20), milliseconds), also over a
-// real movie (ffmpeg makes it, ffprobe gives its duration, the sqlite3 shell writes its rows).
+// real movie (ffmpeg makes it, ffprobe gives its duration, the content tasks register it with its
+// scenes from the recorder's metadata that Python's plistlib writes).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -27,20 +30,28 @@
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIStyleFilmroll.h"
 #include "browser/view/BbUIViewFilmroll.h"
+#include "contentdb/HxContentCmd.h"
+#include "contentdb/HxContentCmdThread.h"
+#include "contentdb/HxContentNotifications.h"
 #include "framework/FfApplication.h"
+#include "framework/IXfNotificationObserver.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
+#include "framework/XfNotificationManager.h"
 #include "framework/XfObject.h"
 #include "framework/XfRegistryKeys.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostClock.h"
+#include "imaging/tests/Mp4TestUtil.h"
 #include "platform/XpFileTypeCodes.h"
+#include "platform/XpSingleLock.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
+#include "testing/OrvWaitUntil.h"
 
 namespace {
 
@@ -372,39 +383,83 @@ TEST_F(FilmRollTest, OnlyTheStripsOwnSeeksReachTheParentInMilliseconds) {
 
 // ---- A real movie --------------------------------------------------------------------------
 
-// The scenes' start times written into the database, seconds.
+// The scenes' start times the recorder's metadata names, seconds.
 constexpr double kSceneStarts[] = {0, 6, 12, 18, 24};
 
-// A 30 s movie that ffmpeg makes, its Content row with ffprobe's duration and its five scene
-// rows written with the sqlite3 shell, read through the core; movies count as readable through
-// the built movie plug-in.
+// Counts the ends of folder registrations (a dispatcher thread tells it).
+class RegistrationEnds final : public IXfNotificationObserver {
+  public:
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        if (notification && notification->GetId() == kHxIdFoldersAdded) {
+            ++done;
+        }
+        return 0;
+    }
+    std::atomic<int> done{0};
+};
+
+// A 30 s movie that ffmpeg makes as the maker's recorders do (their brand and profile box) with
+// the recorder's metadata beside it (Python's plistlib writes its duration and five scenes),
+// registered by the content tasks as a user's folder is, and read through the core; movies
+// count as readable through the built movie plug-in.
 class FilmRollMovieTest : public HostUiTest {
   protected:
     static void SetUpTestSuite() {
         db_ = new OrvContentDbFixture;
-        movie_ = OrvFixtureFile("filmroll-testsrc30.mp4",
-                                "ffmpeg -v error -f lavfi -i testsrc=size=640x360:rate=25 -t 30 "
-                                "-c:v mpeg4 -y %OUT%");
-        ASSERT_FALSE(movie_.empty()) << "ffmpeg failed";
+        const std::string made =
+            OrvFixtureFile("filmroll-testsrc30-vivu.mp4",
+                           "ffmpeg -v error -f lavfi -i testsrc=size=640x360:rate=25 -t 30 "
+                           "-c:v mpeg4 -brand VIVU -y %OUT%");
+        ASSERT_FALSE(made.empty()) << "ffmpeg failed";
+        const std::string folder = db_->App().HomeFolder() + "/Movies";
+        movie_ = folder + "/M0001.mp4";
+        ASSERT_EQ(OrvRunTool("mkdir -p " + OrvShellQuote(folder) + " && cp " + OrvShellQuote(made) +
+                             " " + OrvShellQuote(movie_) + " && chmod u+w " +
+                             OrvShellQuote(movie_) + " && echo ok"),
+                  "ok");
+        mp4_test::AppendProfile(movie_, "mp4v");
         duration_ = std::stod(OrvRunForOutput(
             "ffprobe -v error -show_entries format=duration -of csv=p=0 " + OrvShellQuote(movie_)));
-        ASSERT_TRUE(db_->App().LinkBuiltSharedFolder());
-        ASSERT_TRUE(db_->Create());
         std::string scenes;
         for (size_t i = 0; i < std::size(kSceneStarts); ++i) {
             const double end = i + 1 < std::size(kSceneStarts) ? kSceneStarts[i + 1] : duration_;
-            scenes += std::string(scenes.empty() ? "" : ",") + "(" + std::to_string(i + 1) +
-                      ", 1, 2, " + std::to_string(kSceneStarts[i]) + ", " + std::to_string(end) +
-                      ", " + std::to_string(kSceneStarts[i]) + ", " + std::to_string(i) + ")";
+            char scene[128];
+            std::snprintf(scene, sizeof scene, "'1:2:%.16f:%.16f:%.16f:%d',", kSceneStarts[i], end,
+                          kSceneStarts[i], static_cast<int>(i));
+            scenes += scene;
         }
-        (void)db_->Shell(
-            "INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Width, Height, "
-            "Duration) VALUES (1, " +
-            std::to_string(kXpFileTypeMp4Mpeg4) + ", '" + movie_ + "', 1000, 640, 360, " +
-            std::to_string(duration_) +
-            ");\nINSERT INTO VideoThumbnail (ThumbnailID, ContentID, SceneType, InTime, "
-            "OutTime, RepresentativeTime, FilmrollIndex) VALUES " +
-            scenes + ";");
+        ASSERT_EQ(
+            OrvRunTool("python3 -c " + OrvShellQuote("import plistlib\n"
+                                                     "plistlib.dump({'XMLFileType': 'ModdXML', "
+                                                     "'MetaDataList': [{'Duration': " +
+                                                     std::to_string(duration_) + ", 'VTList': [" +
+                                                     scenes + "]}]}, open('" + folder +
+                                                     "/M0001.modd', 'wb'))\nprint('ok')")),
+            "ok");
+        ASSERT_TRUE(db_->App().CopyProgramFile("Mp4Probe.so"));
+        ASSERT_TRUE(db_->App().LinkBuiltSharedFolder());
+        ASSERT_TRUE(db_->Create());
+        ASSERT_TRUE(db_->Open());
+        RegistrationEnds ends;
+        FfGetApplication()->GetNotificationManager()->AddObserver(&ends);
+        ASSERT_TRUE(HxStartContentCmdThread());
+        XpSharedPtr<HxContentCmd> command =
+            XpMakeShared<HxContentCmdAddRegisterFolder>(XpFromUtf8(folder));
+        command->kind = HxContentCmdKind::kAddFolders;
+        const bool posted = HxContentCmdThreadPost(command);
+        const ::testing::AssertionResult ended =
+            posted ? OrvWaitUntil([&] { return ends.done.load() > 0; }, "the registration's end",
+                                  std::chrono::seconds(60))
+                   : ::testing::AssertionFailure() << "the command was not taken";
+        HxStopContentCmdThread();
+        FfGetApplication()->GetNotificationManager()->RemoveObserver(&ends);
+        ASSERT_TRUE(ended);
+        // One movie (the metadata is its side file) with its five scenes.
+        EXPECT_EQ(db_->Shell("SELECT ContentType, FullPath FROM Content;"),
+                  std::to_string(kXpFileTypeMp4Mpeg4) + "|" + movie_);
+        EXPECT_EQ(db_->Shell("SELECT group_concat(InTime, ' ') FROM (SELECT InTime FROM "
+                             "VideoThumbnail ORDER BY InTime);"),
+                  "0.0 6.0 12.0 18.0 24.0");
         ASSERT_TRUE(db_->OpenAllContents(1, &list_));
     }
     static void TearDownTestSuite() {
@@ -463,9 +518,15 @@ std::string FilmRollMovieTest::movie_;
 double FilmRollMovieTest::duration_ = 0;
 XpSharedPtr<BbContentsVector> FilmRollMovieTest::list_;
 
-TEST_F(FilmRollMovieTest, ADoubleClickOnEachSceneMarkSeeksTheViewerToItsStart) {
+// A click selects a scene mark (the film roll draws no selection) and seeks nowhere: the scene's
+// command is the double click's, as in every view of the engine.
+TEST_F(FilmRollMovieTest, AClickSelectsASceneMarkAndADoubleClickSeeksTheViewerToItsStart) {
     EXPECT_NEAR(duration_, 30.0, 0.1);
     ASSERT_EQ(Strip().View().GetStyle()->GetLayer1()->GetChildCount(), std::size(kSceneStarts));
+    const auto selected = [&](uint32_t index) {
+        XpSingleLock lock(&Strip().View().GetLock());
+        return Strip().View().GetStyle()->GetLayer1()->GetChild(index)->IsSelected();
+    };
     for (uint32_t i = 0; i < std::size(kSceneStarts); ++i) {
         SCOPED_TRACE(i);
         // The view follows the playing position to the scene.
@@ -475,14 +536,18 @@ TEST_F(FilmRollMovieTest, ADoubleClickOnEachSceneMarkSeeksTheViewerToItsStart) {
         const HostPoint p = SceneCentre(i);
         ASSERT_TRUE(Strip().GetClientRect().Contains(p)) << p.x << "," << p.y;
         dialog_.seeks.clear();
-        // A second press within the double-click time is a scene's command (one selects it).
         const uint32_t t = 10000 + 5000 * i;
-        for (const uint32_t press : {t, t + 200}) {
-            driver_.Press(Strip(), HostMouseButton::Left, p, HostModifiers::kLeftButton, press);
-            driver_.Release(Strip(), HostMouseButton::Left, p, 0, press + 1);
-        }
+        driver_.Press(Strip(), HostMouseButton::Left, p, HostModifiers::kLeftButton, t);
+        driver_.Release(Strip(), HostMouseButton::Left, p, 0, t + 1);
+        driver_.Pump();
+        EXPECT_TRUE(selected(i));
+        EXPECT_TRUE(dialog_.seeks.empty());
+        // A second press within the double-click time.
+        driver_.Press(Strip(), HostMouseButton::Left, p, HostModifiers::kLeftButton, t + 200);
+        driver_.Release(Strip(), HostMouseButton::Left, p, 0, t + 201);
         ASSERT_TRUE(driver_.PumpUntil([&] { return !dialog_.seeks.empty(); }));
         const uintptr_t expected = static_cast<uintptr_t>(kSceneStarts[i] * 1000.0);
+        ASSERT_EQ(dialog_.seeks.size(), 1u);
         EXPECT_EQ(dialog_.seeks[0], (SeekMessage{expected, 1}));
         EXPECT_LT(dialog_.seeks[0].first, static_cast<uintptr_t>(duration_ * 1000.0));
     }

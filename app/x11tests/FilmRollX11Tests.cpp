@@ -74,6 +74,7 @@ TEST_F(FilmRollX11Test, AThumbDragNearTheMiddleSnapsBackAndReZoomsOnceAfter50Ms)
         EXPECT_TRUE(slider.IsThumbHot());
         return std::string("xdotool mousedown 1 sleep 0.1");
     };
+    // 160 pixels for 0 to 1000 is about 7 positions a pixel: 12 pixels leave the 40 that snap.
     // The longest move that keeps the thumb within 30 positions of the middle.
     int near = 1;
     while (slider.PositionAt(centre.x + near + 1) - 500 < 30) {

@@ -4,10 +4,12 @@
 // minimised by the window manager (xdotool windowminimize) is saved as normal and reopens normal
 // where it was. Positions are read with xwininfo, states with xprop. A first run whose database
 // folder is a nearly full tmpfs (as root) shows the registration's error box on the screen
-// (xdotool) before the frame opens; the sqlite3 shell counts what was stored, and the next start
-// with room completes the registration. A first run as a user who may not read two of the
-// pictures (this program started again through setpriv as nobody, as root) shows the warning
-// that names both, on the screen before the frame.
+// before the frame opens (xdotool finds it and reads its title; the message's area of a grab by
+// ImageMagick's import is the box's own painting, with as many lines of text as the message
+// has); the sqlite3 shell counts what was stored, and the next start with room completes the
+// registration. A first run as a user who may not read two of the pictures (this program started
+// again through setpriv as nobody, as root) shows the warning that names both, on the screen
+// before the frame, read the same way.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/MainFrame.h"
@@ -35,6 +38,7 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
 #include "ui/DlgProgress.h"
@@ -238,6 +242,88 @@ class SmallDisk {
     bool mounted_ = false;
 };
 
+// What the X server shows of a message box: whether it is on the screen, its title
+// (xdotool getwindowname), the non-empty lines of its message, how many pixels of the message's
+// area in a grab of the window (ImageMagick's import) differ from the box's own painting of it
+// (compare), and the lines of ink in that area of the grab (rows with dark pixels between rows
+// without).
+struct ShownBox {
+    bool onScreen = false;
+    std::string title;
+    std::string text;  // the message as the box holds it, lines joined
+    int textLines = 0;
+    std::string differing;
+    int inkLines = -1;
+};
+
+// The bands of rows with dark pixels in a picture `height` rows high.
+int InkLines(const std::string& picture, int height) {
+    std::istringstream in(
+        Shell("convert " + OrvShellQuote(picture) + " -colorspace Gray -threshold 50% -scale 1x" +
+              std::to_string(height) + "! -threshold 99.99% -compress none pbm:-"));
+    std::string magic;
+    int width = 0;
+    int rows = 0;
+    if (!(in >> magic >> width >> rows) || magic != "P1" || width != 1) {
+        return -1;
+    }
+    int bands = 0;
+    bool inBand = false;
+    for (int row = 0, bit = 0; row < rows && in >> bit; ++row) {
+        bands += bit == 1 && !inBand ? 1 : 0;
+        inBand = bit == 1;
+    }
+    return bands;
+}
+
+// Called from inside the box's modal loop: pumps until the box is on the screen and the message's
+// area of its grab is the box's own painting with as many lines as the message has (what was
+// last seen otherwise).
+ShownBox ReadShownBox(HostTestDriver& driver, HostDialog& box) {
+    ShownBox shown;
+    const std::string text = XpToUtf8(XpStringT(box.GetItemText(DlgMessage::kIdMessage).c_str()));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        shown.textLines += line.empty() ? 0 : 1;
+        shown.text += line;
+    }
+    const std::string id = std::to_string(box.NativeId());
+    shown.onScreen = driver.PumpUntil(
+        [&] {
+            return Shell("xdotool search --onlyvisible --name '^Orvanta Browser$'").find(id) !=
+                   std::string::npos;
+        },
+        60000);
+    shown.title = x11test::Trim(Shell("xdotool getwindowname " + id));
+    const HostWindow* message = box.GetDlgItem(DlgMessage::kIdMessage);
+    if (!shown.onScreen || message == nullptr) {
+        return shown;
+    }
+    const HostRect r = message->GetWindowRect();
+    const HostPoint origin = box.ClientToScreen({0, 0});
+    const std::string crop = " -crop " + std::to_string(r.Width()) + "x" +
+                             std::to_string(r.Height()) + "+" + std::to_string(r.left - origin.x) +
+                             "+" + std::to_string(r.top - origin.y) + " +repage ";
+    OrvTempFolder folder("orv-box");
+    const std::string painted = folder.Path("painted.png");
+    const std::string seen = folder.Path("seen.png");
+    if (!driver.GrabToFile(box, painted)) {
+        return shown;
+    }
+    Shell("convert " + OrvShellQuote(painted) + crop + OrvShellQuote(painted));
+    (void)driver.PumpUntil(
+        [&] {
+            Shell("import -window " + id + " png:- | convert png:-" + crop + OrvShellQuote(seen));
+            // compare prints the count on its error output.
+            shown.differing = x11test::Trim(Shell("{ compare -metric AE " + OrvShellQuote(seen) +
+                                                  " " + OrvShellQuote(painted) + " null: 2>&1; }"));
+            shown.inkLines = InkLines(seen, r.Height());
+            return shown.differing == "0" && shown.inkLines == shown.textLines;
+        },
+        60000);
+    return shown;
+}
+
 // Counts the ends of the start-up check (a dispatcher thread tells it).
 class StartupCheckEnds final : public IXfNotificationObserver {
   public:
@@ -299,18 +385,9 @@ TEST_F(MainFrameX11Test, AFirstRunOnAFullDiskShowsItsErrorAndTheNextStartComplet
         MainFrame frame;
         ASSERT_TRUE(frame.OpenContentDatabase());
         disk.LeaveFree(logSize / 2);
-        std::string boxText;
-        std::string onScreen;
+        ShownBox shown;
         driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& box) {
-            boxText = XpToUtf8(XpStringT(box.GetItemText(DlgMessage::kIdMessage).c_str()));
-            const std::string id = std::to_string(box.NativeId());
-            EXPECT_TRUE(driver_.PumpUntil(
-                [&] {
-                    onScreen = x11test::Trim(
-                        Shell("xdotool search --onlyvisible --name '^Orvanta Browser$'"));
-                    return onScreen.find(id) != std::string::npos;
-                },
-                60000));
+            shown = ReadShownBox(driver_, box);
             EXPECT_FALSE(frame.IsCreated());
             box.EndDialog(HostDialogId::kOk);
         });
@@ -320,13 +397,15 @@ TEST_F(MainFrameX11Test, AFirstRunOnAFullDiskShowsItsErrorAndTheNextStartComplet
         ASSERT_TRUE(frame.PrepareContentDatabase());
         ASSERT_TRUE(frame.CreateAndShow());
         frame.UnmarkInstance();
-        EXPECT_FALSE(onScreen.empty()) << "no error box on the screen";
+        EXPECT_TRUE(shown.onScreen) << "no error box on the screen";
+        EXPECT_EQ(shown.title, "Orvanta Browser");
+        EXPECT_EQ(shown.differing, "0") << "the screen shows other pixels than the box paints";
+        EXPECT_EQ(shown.inkLines, shown.textLines) << "the box shows other lines than it holds";
         const XpStringT full =
             XfFormatString(u"Errors/DataBase/WriteFailed", XpStringT(u"database or disk is full"));
         const XpStringT io =
             XfFormatString(u"Errors/DataBase/WriteFailed", XpStringT(u"disk I/O error"));
-        std::erase(boxText, '\n');  // the box wraps long lines
-        EXPECT_TRUE(boxText == XpToUtf8(full) || boxText == XpToUtf8(io)) << boxText;
+        EXPECT_TRUE(shown.text == XpToUtf8(full) || shown.text == XpToUtf8(io)) << shown.text;
         Close(frame);
     }
     const int stored =
@@ -388,31 +467,26 @@ TEST_F(UnreadableChildTest, DISABLED_TheFirstRunsWarningNamesBothUnreadablePictu
     MainFrame frame;
     ASSERT_TRUE(frame.Created());
     ASSERT_TRUE(frame.OpenContentDatabase());
-    std::string text;
-    std::string onScreen;
+    ShownBox shown;
     driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
                       [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
     driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
     driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& box) {
-        text = XpToUtf8(XpStringT(box.GetItemText(DlgMessage::kIdMessage).c_str()));
-        const std::string id = std::to_string(box.NativeId());
-        EXPECT_TRUE(driver_.PumpUntil(
-            [&] {
-                onScreen = Shell("xdotool search --onlyvisible --name '^Orvanta Browser$'");
-                return onScreen.find(id) != std::string::npos;
-            },
-            60000));
+        shown = ReadShownBox(driver_, box);
         EXPECT_FALSE(frame.IsCreated());
         box.EndDialog(HostDialogId::kOk);
     });
     ASSERT_TRUE(frame.PrepareContentDatabase());
     ASSERT_TRUE(frame.CreateAndShow());
     frame.UnmarkInstance();
-    std::erase(text, '\n');  // the box wraps long lines
+    EXPECT_TRUE(shown.onScreen) << "no warning on the screen";
+    EXPECT_EQ(shown.title, "Orvanta Browser");
+    EXPECT_EQ(shown.differing, "0") << "the screen shows other pixels than the box paints";
+    EXPECT_EQ(shown.inkLines, shown.textLines) << "the box shows other lines than it holds";
     for (const char* name : {"/IMG_2.jpg", "/IMG_4.jpg"}) {
-        EXPECT_NE(text.find(pictures + name), std::string::npos) << text;
+        EXPECT_NE(shown.text.find(pictures + name), std::string::npos) << shown.text;
     }
-    EXPECT_EQ(text.find("IMG_1.jpg"), std::string::npos) << text;
+    EXPECT_EQ(shown.text.find("IMG_1.jpg"), std::string::npos) << shown.text;
     frame.Destroy();
 }
 
