@@ -61,7 +61,7 @@ bench: release
 # plug-ins, helpers and data files they load at run time.
 TSAN_PROGRAMS ?= platform_tests host_uicore_tests host_qtdraw_tests host_registry_tests framework_tests \
 	contentdb_tests browser_core_tests browser_view_tests approot_tests mpffmpeg_tests mpthumb_tests \
-	filters_tests viewer_tests
+	filters_tests viewer_tests output_tests
 TSAN_RUNTIME = StgDevInfo Mp4Probe MPffmpeg ORVMPThumb imaging_icc_profiles orv_resources
 tsan: deps
 	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BENCH=OFF >/dev/null
