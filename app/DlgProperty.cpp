@@ -35,12 +35,15 @@ bool DlgProperty::CreateBar(HostWindow& frame, uint32_t id, SfMonitorManager* mo
     if (!CreateModeless(&frame)) {
         return false;
     }
-    // The stored size, once the template has placed the window.
+    // The stored size, once the template has placed the window; without one the template's
+    // width and the panel's ideal height plus 4, as the bar's first layout is.
+    const HostRect r = GetWindowRect();
     if (width_ > 0 && height_ > 0) {
         const int width = width_;
         const int height = height_;
-        const HostRect r = GetWindowRect();
         Move(HostRect{r.left, r.top, r.left + width, r.top + height});
+    } else if (panel_) {
+        Move(HostRect{r.left, r.top, r.right, r.top + panel_->GetPreferredHeight() + 4});
     }
     return true;
 }
@@ -113,6 +116,44 @@ void DlgProperty::ShowBar() {
     Show(HostShow::NoActivate);
     if (refreshPending_) {
         StartTimer();
+    }
+}
+
+void DlgProperty::SaveBarState() const {
+    const XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(kPlacementKey));
+    if (!key || !IsCreated()) {
+        return;
+    }
+    (void)key->SetDword(XpStringT(kVisibleValue), IsVisible() ? 1U : 0U);
+    if (!floated_) {
+        return;
+    }
+    const HostRect r = GetWindowRect();
+    (void)key->SetDword(XpStringT(kLeftValue), static_cast<uint32_t>(r.left));
+    (void)key->SetDword(XpStringT(kTopValue), static_cast<uint32_t>(r.top));
+    (void)key->SetDword(XpStringT(kRightValue), static_cast<uint32_t>(r.right));
+    (void)key->SetDword(XpStringT(kBottomValue), static_cast<uint32_t>(r.bottom));
+}
+
+void DlgProperty::LoadBarState() {
+    const XfRegistryKeyPtr key(XfOpenRegistryKeyForRead(kPlacementKey));
+    if (!key || !IsCreated()) {
+        return;
+    }
+    XpRect r;
+    if (XfRegistryReadLong(key.get(), kLeftValue, &r.left) &&
+        XfRegistryReadLong(key.get(), kTopValue, &r.top) &&
+        XfRegistryReadLong(key.get(), kRightValue, &r.right) &&
+        XfRegistryReadLong(key.get(), kBottomValue, &r.bottom) && r.right > r.left &&
+        r.bottom > r.top) {
+        if (monitors_ != nullptr && monitors_->GetVisibleFraction(r) < 0.1) {
+            monitors_->FitIntoWorkArea(monitors_->GetPrimaryIndex(), r);
+        }
+        Move(HostRect{r.left, r.top, r.right, r.bottom});
+        floated_ = true;
+    }
+    if (key->GetDword(XpStringT(kVisibleValue), 0) != 0) {
+        ShowBar();
     }
 }
 

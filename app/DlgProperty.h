@@ -4,7 +4,8 @@
 // read 300 ms after the last, a hidden bar reads nothing and catches up 300 ms after it is shown
 // again. It keeps its floating size under "WindowPlacement" across runs, ignores a side dragged
 // to 100 pixels or less, and floats to its content when a group opens or closes, inside the work
-// area of its monitor.
+// area of its monitor. The frame saves the bar's state when it closes (whether it shows, and
+// where it floats once it floated) and restores it when it opens again.
 //
 // Threads: OnControllerNotify on a dispatcher thread; it only marks a change as asked for and
 // posts to the window, whose UI-thread handlers test the visibility and start the timer.
@@ -39,6 +40,12 @@ class DlgProperty final : public HostDialog,
     static constexpr const char16_t* kPlacementKey = u"WindowPlacement";
     static constexpr const char16_t* kWidthValue = u"Property_Width";
     static constexpr const char16_t* kHeightValue = u"Property_Height";
+    // The bar's state: shown (1) or hidden (0), and its floating rectangle in screen coordinates.
+    static constexpr const char16_t* kVisibleValue = u"Property_Visible";
+    static constexpr const char16_t* kLeftValue = u"Property_Left";
+    static constexpr const char16_t* kTopValue = u"Property_Top";
+    static constexpr const char16_t* kRightValue = u"Property_Right";
+    static constexpr const char16_t* kBottomValue = u"Property_Bottom";
 
     // Creates the controller and binds its plug to the bar.
     DlgProperty();
@@ -56,6 +63,11 @@ class DlgProperty final : public HostDialog,
     // Whether the bar was floated at a place of its own (by the frame or a group toggle).
     bool HasFloated() const { return floated_; }
     void SetFloated() { floated_ = true; }
+    // Writes whether the bar shows and, once it floated, its window rectangle.
+    void SaveBarState() const;
+    // The saved state back: a saved rectangle places the bar as floated (fitted into the primary
+    // work area when less than a tenth of it lies on the monitors), a saved visible bar shows.
+    void LoadBarState();
 
     // IPropertyWndHost: the bar's client area takes the panel's rectangle, grown by 4 at the right
     // and bottom, inside the monitor's work area.

@@ -118,6 +118,7 @@ class FfViewProperty final : public BbContentsObserver, public XfView {
     // Registers (when not registered) and removes (when registered) the contents observer.
     void RegisterContentsObserver();
     void UnregisterContentsObserver();
+    bool IsRegistered() const { return registered_; }
 
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override;
     void OnContentsNotification(const BbContentsNotification* notification) override;

@@ -604,6 +604,7 @@ bool MainFrame::CreateBars() {
         return false;
     }
 
+    propertyBar->LoadBarState();
     (void)reBar.LoadState(kReBarKey);
     RecalcLayout();
     reBar.Invalidate(nullptr, true);
@@ -744,16 +745,21 @@ void MainFrame::SavePlacement() {
     (void)key->SetDword(u"NormalPosition_Bottom", static_cast<uint32_t>(rect.bottom));
 }
 
+void MainFrame::CloseFrame() {
+    HostFrameWindow::OnClose();
+}
+
 void MainFrame::OnClose() {
-    (void)reBar.SaveState(kReBarKey);
     // The contents observers stay away while the close runs; a refused close takes them back.
     if (statusBar) {
         statusBar->UnregisterContentsObserver();
     }
     if (propertyBar) {
         propertyBar->UnregisterContentsObserver();
+        propertyBar->SaveBarState();
     }
-    HostFrameWindow::OnClose();
+    (void)reBar.SaveState(kReBarKey);
+    CloseFrame();
     if (IsCreated() && statusBar) {
         statusBar->RegisterContentsObserver();
     }

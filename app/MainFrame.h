@@ -147,6 +147,9 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void OnMenuChar(char16_t ch) override;
     void OnContextMenu(HostWindow* from, HostPoint screen) override;
     const HostCommandMapBase* Commands() const override;
+    // The framework's close handling, which destroys the window; a frame that refuses the
+    // close keeps its window.
+    virtual void CloseFrame();
 
   private:
     // Receives the bus's questions for the frame, with or without its window.

@@ -40,7 +40,9 @@
 #include "viewer/IFfContentsViewerRotationTarget.h"
 
 class BbBrowserForContentsViewer;
+class FfDatePrintSettings;
 class FfImageFilterManager;
+class XpDateTime;
 
 // The state word: 1 while the content is not classified, else its class, the displayed part and
 // the activity.
@@ -191,6 +193,9 @@ class FfContentsViewerController : public BbContentsObserver,
     int32_t Rotate(bool counterClockwise);
     // The trimming frame queued: 0, or 0xC002 for another kind than a photo.
     int32_t Trim(const FfRect& rect, int32_t presetIndex, bool horizontal);
+    // The date printed into the photo on screen with the settings. No command draws it yet:
+    // 0xC002, nothing queued and editing not begun.
+    int32_t InsertDate(const FfDatePrintSettings& settings, const XpDateTime& date);
     // Committed edits dropped and the content shown again; the display rectangle reset. 0.
     int32_t DiscardEdits();
     // Saves the edited picture over its file through the browser core, after the read-only

@@ -225,11 +225,12 @@ bool FfContentsViewerControllerEditCommand::Run() {
 FfContentsViewerControllerRotateCommand::FfContentsViewerControllerRotateCommand(
     FfContentsViewerPixmapKeeper* keeper, FfContentsViewerControllerNotifier* notifier,
     FfContentsViewDecodeEvent* drained, int32_t index, int32_t kind,
-    IFfContentsViewerRotationTarget* target, FfContentsViewerControllerEvent* stop)
+    IFfContentsViewerRotationTarget* target, FfContentsViewerControllerEvent* stop, int waitSeconds)
     : FfContentsViewerControllerCommand(keeper, notifier, drained, index, kFfViewerCommandRotate),
       kind_(kind),
       target_(target),
-      stop_(stop) {}
+      stop_(stop),
+      waitSeconds_(waitSeconds) {}
 
 FfContentsViewerControllerRotateCommand::~FfContentsViewerControllerRotateCommand() = default;
 
@@ -253,11 +254,16 @@ bool FfContentsViewerControllerRotateCommand::Run() {
         // The end of the core's rotation, the thread's stop, or the time-out; only the first
         // with the controller's confirmation lets the pictures turn.
         XpSemaphore wake(0, XpSemaphore::kNoMaximum);
-        XpMultiLockOne waited(false, &rotated.GetEvent(), &stop_->GetEvent(), &wake,
-                              kRotationWaitSeconds);
-        const bool ended = waited.GetIndex() == 0;
+        XpMultiLockOne waited(false, &rotated.GetEvent(), &stop_->GetEvent(), &wake, waitSeconds_);
+        const int32_t woken = waited.GetIndex();
         rotated.Reset();
-        if (!ended || !target_->IsRotationConfirmed()) {
+        if (woken < 0) {
+            // The core never reported the rotation's end: the window hears of a failed
+            // rotation, and the pictures stay as they are.
+            notifier_->Notify(kFfNotifyRotated, ResultPayload(kDecodeCompleteRotationFailed));
+            return true;
+        }
+        if (woken != 0 || !target_->IsRotationConfirmed()) {
             return true;
         }
     }

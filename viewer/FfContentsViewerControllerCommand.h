@@ -110,7 +110,10 @@ class FfContentsViewerControllerDecodeCommand : public FfContentsViewerControlle
     // 20036), then the full picture into the keeper's decode list (the notification id); the
     // failures of the index on screen as 20035 with 1 (file missing) or 2 (not decodable). The
     // 1/8 read runs on a helper thread beside the full read: each decodes all of the file's
-    // entropy-coded data, so one after the other they would cost the sum of both.
+    // entropy-coded data, so one after the other they would cost the sum of both. A file the 1/8
+    // read fails on fails the full read too before its first row (both stop in the same headers
+    // or scans, and a file cut in its data decodes as far as the data goes at either scale), so
+    // a failed quick picture still means no full picture: 20035 with 2, nothing kept.
     bool Run() override;
 
     int32_t GetDecodeIndex() const { return decodeIndex_; }
@@ -164,19 +167,22 @@ class FfContentsViewerControllerRotateCommand : public FfContentsViewerControlle
                                             FfContentsViewerControllerNotifier* notifier,
                                             FfContentsViewDecodeEvent* drained, int32_t index,
                                             int32_t kind, IFfContentsViewerRotationTarget* target,
-                                            FfContentsViewerControllerEvent* stop);
+                                            FfContentsViewerControllerEvent* stop,
+                                            int waitSeconds = kRotationWaitSeconds);
     ~FfContentsViewerControllerRotateCommand() override;
 
     // Without committed edits the file is turned first (the browser core) and the command waits
-    // for the controller's confirmation, at most kRotationWaitSeconds or until the thread
-    // stops; unconfirmed, nothing more happens. Then the keeper's pictures are turned and
-    // 20052 is posted with 0.
+    // for the controller's confirmation, at most waitSeconds or until the thread stops;
+    // unconfirmed, nothing more happens. A wait that timed out counts as a rotation the core
+    // did not confirm: 20044 with 5, as the controller posts for one. Then the keeper's
+    // pictures are turned and 20052 is posted with 0.
     bool Run() override;
 
   private:
     int32_t kind_;
     IFfContentsViewerRotationTarget* target_;
     FfContentsViewerControllerEvent* stop_;
+    int waitSeconds_;
 };
 
 class FfContentsViewerControllerTrimmingCommand : public FfContentsViewerControllerCommand {

@@ -255,6 +255,14 @@ int32_t FfContentsViewerController::Trim(const FfRect& rect, int32_t presetIndex
     return 0;
 }
 
+int32_t FfContentsViewerController::InsertDate(const FfDatePrintSettings& /*settings*/,
+                                               const XpDateTime& /*date*/) {
+    XP_DCHECK_ON_THREAD(uiThread_);
+    // Without a command that draws the date nothing could be queued: the state stays as it is,
+    // so that the window neither shows an edit nor asks to save one.
+    return kFfEditNotQueued;
+}
+
 int32_t FfContentsViewerController::DiscardEdits() {
     XP_DCHECK_ON_THREAD(uiThread_);
     if ((GetState() & kFfStateMediaPart) == 0) {

@@ -151,8 +151,8 @@ void FfContentsViewerControllerThread::QueueEdit(int32_t index, const XpStringT&
 void FfContentsViewerControllerThread::QueueRotate(int32_t index, int32_t kind,
                                                    IFfContentsViewerRotationTarget* controller) {
     Push(XpSharedPtr<FfContentsViewerControllerCommand>(
-        XpMakeShared<FfContentsViewerControllerRotateCommand>(keeper_, notifier_, &drained_, index,
-                                                              kind, controller, &stop_)));
+        XpMakeShared<FfContentsViewerControllerRotateCommand>(
+            keeper_, notifier_, &drained_, index, kind, controller, &stop_, rotationWaitSeconds_)));
 }
 
 void FfContentsViewerControllerThread::QueueTrimming(int32_t index, const FfRect& rect,
@@ -191,6 +191,10 @@ void FfContentsViewerControllerThread::WaitIdle() {
 void FfContentsViewerControllerThread::SetProgressHookForTesting(
     FfContentsViewerProgressHook hook) {
     progressHook_ = std::move(hook);
+}
+
+void FfContentsViewerControllerThread::SetRotationWaitForTesting(int seconds) {
+    rotationWaitSeconds_ = seconds;
 }
 
 int32_t FfContentsViewerControllerThread::GetQueuedCountForTesting() {

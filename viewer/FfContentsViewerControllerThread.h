@@ -65,6 +65,8 @@ class FfContentsViewerControllerThread {
 
     // Before Start: a hook called by every progress call of a read (see the command header).
     void SetProgressHookForTesting(FfContentsViewerProgressHook hook);
+    // Rotations queued from then on wait at most that many seconds for the core's end.
+    void SetRotationWaitForTesting(int seconds);
     // The number of queued commands.
     int32_t GetQueuedCountForTesting();
 
@@ -86,4 +88,5 @@ class FfContentsViewerControllerThread {
     FfContentsViewerControllerImageIoCallback* decodeCallback_ = nullptr;  // the read in progress
     XpSharedPtr<FfContentsViewerControllerCommand> running_;
     FfContentsViewerProgressHook progressHook_;
+    int rotationWaitSeconds_ = FfContentsViewerControllerRotateCommand::kRotationWaitSeconds;
 };

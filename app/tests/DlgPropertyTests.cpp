@@ -2,19 +2,22 @@
 // content database: a main browser whose contents view holds two pictures cjpeg made, the view
 // engine's 30017 posted on the bus after each selection change, and the bar owned by a shown
 // frame of the offscreen platform on the queue's virtual clock. The controller's reads are
-// counted as its reader runs them; the stored size as the sqlite3 shell reads the user hive.
+// counted as its reader runs them; the stored size as the sqlite3 shell reads the user hive;
+// the user's resizes come from the window system, the monitors from the display fake.
 #include "app/DlgProperty.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "app/tests/AppContentsBrowser.h"
 #include "app/tests/AppTopFrame.h"
 #include "framework/SfMonitorManager.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/ui/testing/HostWindowSystemDriver.h"
 #include "host/uicore/HostDisplayFake.h"
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvFixtureCache.h"
@@ -188,6 +191,129 @@ TEST_F(DlgPropertyTest, FloatingToTheContentStaysInsideTheMonitorsWorkArea) {
             EXPECT_GE(outer.bottom, work.bottom - 4) << c.what;
         }
     }
+}
+
+TEST_F(DlgPropertyTest, WithoutAStoredSizeTheBarIsThePanelsIdealHeightPlus4) {
+    int status = -1;
+    (void)OrvSqliteShell(db_->App().UserHive(),
+                         ".timeout 10000\nDELETE FROM value WHERE key = (SELECT id FROM key WHERE "
+                         "folded = 'windowplacement') AND folded IN ('property_width', "
+                         "'property_height');",
+                         &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(MakeBar());
+    EXPECT_EQ(bar_->GetStoredWidth(), 0);
+    EXPECT_EQ(bar_->GetStoredHeight(), 0);
+    bar_->ShowBar();
+    driver_.Pump();
+    const int ideal = bar_->GetPanel()->GetPreferredHeight();
+    EXPECT_EQ(bar_->GetWindowRect().Height(), ideal + 4);
+    EXPECT_EQ(bar_->GetStoredHeight(), ideal + 4);
+}
+
+TEST_F(DlgPropertyTest, ADraggedSideOf100OrLessKeepsTheStoredSizeALongerOneBecomesIt) {
+    ASSERT_NO_FATAL_FAILURE(MakeBar());
+    bar_->ShowBar();
+    bar_->Move(HostRect{100, 100, 433, 544});
+    driver_.Pump();
+    ASSERT_EQ(bar_->GetStoredWidth(), 333);
+    ASSERT_EQ(bar_->GetStoredHeight(), 444);
+    struct Case {
+        const char* what;
+        uint32_t side;  // the side the user drags
+        int length;     // of the dragged dimension when the drag ends
+        int width;      // the bar's outer size afterwards, which is the stored size
+        int height;
+    } const cases[] = {
+        {"the right side to 90", HostSizingEdge::kRight, 90, 333, 444},
+        {"the right side to 100", HostSizingEdge::kRight, 100, 333, 444},
+        {"the right side to 250", HostSizingEdge::kRight, 250, 250, 444},
+        {"the bottom to 60", HostSizingEdge::kBottom, 60, 250, 444},
+        {"the bottom to 180", HostSizingEdge::kBottom, 180, 250, 180},
+        {"the left side to 80", HostSizingEdge::kLeft, 80, 250, 180},
+        {"the top to 101", HostSizingEdge::kTop, 101, 250, 101},
+    };
+    for (const Case& c : cases) {
+        const HostRect r = bar_->GetWindowRect();
+        HostRect dragged = r;
+        if (c.side == HostSizingEdge::kRight) {
+            dragged.right = r.left + c.length;
+        } else if (c.side == HostSizingEdge::kLeft) {
+            dragged.left = r.right - c.length;
+        } else if (c.side == HostSizingEdge::kBottom) {
+            dragged.bottom = r.top + c.length;
+        } else {
+            dragged.top = r.bottom - c.length;
+        }
+        HostResizeByWindowSystem(*bar_, dragged);
+        driver_.Pump();
+        const HostRect now = bar_->GetWindowRect();
+        EXPECT_EQ(now.Width(), c.width) << c.what;
+        EXPECT_EQ(now.Height(), c.height) << c.what;
+        EXPECT_EQ(bar_->GetStoredWidth(), c.width) << c.what;
+        EXPECT_EQ(bar_->GetStoredHeight(), c.height) << c.what;
+        // The sides the user did not drag stay where they were.
+        if (c.side == HostSizingEdge::kLeft) {
+            EXPECT_EQ(now.right, r.right) << c.what;
+        } else if (c.side == HostSizingEdge::kTop) {
+            EXPECT_EQ(now.bottom, r.bottom) << c.what;
+        } else {
+            EXPECT_EQ(now.left, r.left) << c.what;
+            EXPECT_EQ(now.top, r.top) << c.what;
+        }
+    }
+}
+
+TEST_F(DlgPropertyTest, ExpandingALongGroupGrowsTheBarUpToTheMonitorsWorkArea) {
+    // A small monitor whose work area ends above a panel of 40 pixels.
+    HostDisplayFake& display = HostUiTestEnvironment::Display();
+    const std::vector<HostMonitor> saved = display.Monitors();
+    const HostMonitor small{{0, 0, 800, 240}, {0, 0, 800, 200}, true};
+    display.SetMonitors({small});
+    SfMonitorManager monitors;
+    monitors.Refresh();
+    bar_ = std::make_unique<DlgProperty>();
+    ASSERT_TRUE(bar_->CreateBar(frame_, 200, &monitors));
+    bar_->Move(HostRect{300, 10, 560, 110});
+    bar_->ShowBar();
+    driver_.Pump();
+    display.SetWindowRect(bar_->Handle(), bar_->GetWindowRect());
+    PropertyWnd& panel = *bar_->GetPanel();
+    // One picture's rows in the panel.
+    ASSERT_NO_FATAL_FAILURE(Change(0));
+    driver_.AdvanceTime(DlgProperty::kRefreshDelayMs);
+    ASSERT_TRUE(driver_.PumpUntil([&] { return !panel.GetHeader(kFfPropertyGroupGeneral).empty; }));
+    const auto clickHeader = [&](int group) {
+        const HostRect h = panel.GetHeader(group).rect;
+        const HostPoint s = panel.GetScrollPosition();
+        const HostPoint at{h.left + 20 - s.x, h.top + 2 - s.y};
+        driver_.Press(panel, HostMouseButton::Left, at);
+        driver_.Release(panel, HostMouseButton::Left, at);
+        driver_.Pump();
+        display.SetWindowRect(bar_->Handle(), bar_->GetWindowRect());
+    };
+    FfViewProperty& controller = bar_->GetController();
+    // Collapsed, the general group leaves a bar as tall as its content: the client area
+    // takes the panel's content, grown by 4 and shrunk by the frame's 2 on each side.
+    if (controller.IsGroupExpanded(kFfPropertyGroupGeneral)) {
+        clickHeader(kFfPropertyGroupGeneral);
+    }
+    ASSERT_FALSE(controller.IsGroupExpanded(kFfPropertyGroupGeneral));
+    const HostRect collapsed = bar_->GetWindowRect();
+    EXPECT_EQ(bar_->GetClientRect().Height(), panel.ContentSize().cy);
+    EXPECT_LT(collapsed.bottom, small.workArea.bottom);
+    // Expanded, its rows are more than the work area holds: the bar grows down to the work
+    // area's end, and no further.
+    clickHeader(kFfPropertyGroupGeneral);
+    ASSERT_TRUE(controller.IsGroupExpanded(kFfPropertyGroupGeneral));
+    ASSERT_GT(panel.ContentSize().cy + 4, small.workArea.Height());
+    const HostRect expanded = bar_->GetWindowRect();
+    EXPECT_GT(expanded.Height(), collapsed.Height());
+    EXPECT_GE(expanded.top, small.workArea.top);
+    EXPECT_LE(expanded.bottom, small.workArea.bottom);
+    EXPECT_GE(expanded.bottom, small.workArea.bottom - 4);
+    EXPECT_EQ(bar_->GetStoredHeight(), expanded.Height());
+    display.SetMonitors(saved);
 }
 
 }  // namespace dlgpropertytest

@@ -3,13 +3,17 @@
 // exiftool tagged (its row carrying the size stat reads), the controller's rows read after a
 // selection as the host bar asks for them, and the panel in a frame of the offscreen platform on
 // the queue's virtual clock. Its pixels as ImageMagick decodes the grab; its splitter as the
-// sqlite3 shell reads the user hive; the edited date as exiftool reads the file.
+// sqlite3 shell reads the user hive; the edited date as exiftool reads the file; its run-time
+// class as the C++ run time names the window behind its handle.
 #include "app/PropertyWnd.h"
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/FfViewProperty.h"
@@ -18,6 +22,8 @@
 #include "app/tests/AppWindowPicture.h"
 #include "framework/XfNotification.h"
 #include "framework/XfRegistryKeys.h"
+#include "host/qtdraw/HostCanvas.h"
+#include "host/qtdraw/HostFont.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "platform/XpRegistry.h"
@@ -52,6 +58,19 @@ class Published {
     XfUIPlug& plug_;
     std::atomic<int> count_{0};
 };
+
+// The run-time class of the window behind the handle, as the C++ run time names it.
+std::string RunTimeClass(HostWindowHandle handle) {
+    const HostWindow* window = HostWindow::FromHandle(handle);
+    if (window == nullptr) {
+        return {};
+    }
+    int status = -1;
+    char* name = abi::__cxa_demangle(typeid(*window).name(), nullptr, nullptr, &status);
+    const std::string text = status == 0 && name != nullptr ? name : "";
+    std::free(name);
+    return text;
+}
 
 class Host final : public IPropertyWndHost {
   public:
@@ -126,6 +145,10 @@ class PropertyWndTest : public apptest::ContentsDbTest {
     }
     // The group and row of the first editable cell.
     const PropertyWnd::Cell& DateCell() const { return panel_->GetEditableCells().front(); }
+    HostRect ToClientRect(const HostRect& content) const {
+        const HostPoint s = panel_->GetScrollPosition();
+        return {content.left - s.x, content.top - s.y, content.right - s.x, content.bottom - s.y};
+    }
     HostPoint ClientOf(const HostRect& content, int dx, int dy) const {
         const HostPoint s = panel_->GetScrollPosition();
         return {content.left - s.x + dx, content.top - s.y + dy};
@@ -325,6 +348,133 @@ TEST_F(PropertyWndTest, AnEditWhoseRowARefreshGaveToAnotherContentCommitsNothing
     panel_->Refresh();
     ASSERT_FALSE(panel_->GetEditableCells().empty());
     EXPECT_EQ(panel_->GetEditableCells().front().item, cell.item);
+    driver_.Key(*editor, HostKey::Return);
+    driver_.Pump();
+    EXPECT_EQ(panel_->GetEditor(), nullptr);
+    EXPECT_EQ(OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(path_)), before);
+    EXPECT_EQ(OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(other_)), other);
+}
+
+TEST_F(PropertyWndTest, ItsHandleNamesTheRunTimeClassPropertyWndOnAScrollingWindow) {
+    ASSERT_NO_FATAL_FAILURE(MakePanel());
+    EXPECT_EQ(RunTimeClass(panel_->Handle()), "PropertyWnd");
+    HostWindow* window = HostWindow::FromHandle(panel_->Handle());
+    EXPECT_EQ(dynamic_cast<PropertyWnd*>(window), panel_.get());
+    EXPECT_NE(dynamic_cast<VScrollWnd*>(window), nullptr);
+    EXPECT_EQ(panel_->GetControlId(), PropertyWnd::kControlId);
+}
+
+TEST_F(PropertyWndTest, ANameWiderThanItsColumnIsPaintedShortenedByAnEllipsis) {
+    ASSERT_NO_FATAL_FAILURE(MakePanel());
+    panel_->Invalidate(nullptr, false);
+    panel_->UpdateNow();
+    const PropertyWnd::TipRegion* truncated = nullptr;
+    int key = -1;
+    for (const auto& [k, region] : panel_->GetTipRegions()) {
+        if (region.truncated && region.text.find(u"A maker") == 0) {
+            truncated = &region;
+            key = k;
+        }
+    }
+    ASSERT_NE(truncated, nullptr);
+    const apptest::WindowPicture picture =
+        apptest::GrabWindowPicture(driver_, *panel_, "property-ellipsis");
+    ASSERT_GT(picture.width, 0);
+    const HostRect box = ToClientRect(truncated->rect);
+    ASSERT_GT(box.Width(), 0);
+    // The cell as the panel paints it: the text shortened to its column, ending in "...", black
+    // on the row's colour.
+    const int row = key / 2 % PropertyWnd::kRegionGroupStep;
+    const XpColorRef ground = row % 2 == 0 ? PropertyWnd::kWhite : PropertyWnd::kLightGrey;
+    XpPixmapBgr24 cell;
+    ASSERT_EQ(cell.Create(box.Width(), box.Height()), kXpOk);
+    const std::unique_ptr<HostCanvas> canvas = HostCanvas::ForPixmap(cell);
+    ASSERT_TRUE(canvas);
+    canvas->FillRect(XpRect(0, 0, box.Width(), box.Height()), ground);
+    canvas->SetBackMode(HostBackMode::Transparent);
+    canvas->SelectFont(HostFonts::Stock(HostStockFont::Gui));
+    canvas->SetTextColor(PropertyWnd::kBlack);
+    const HostTextResult drawn = canvas->DrawText(
+        truncated->text, XpRect(0, 0, box.Width(), box.Height()),
+        HostTextFlags::kEndEllipsis | HostTextFlags::kNoPrefix | HostTextFlags::kSingleLine);
+    ASSERT_GE(drawn.text.size(), 4u);
+    EXPECT_EQ(drawn.text.substr(drawn.text.size() - 3), u"...");
+    EXPECT_LT(drawn.text.size(), truncated->text.size());
+    int differing = 0;
+    int dark = 0;
+    for (int y = 0; y < box.Height(); ++y) {
+        const uint8_t* bgr = cell.GetPlane(0)->Row(y);
+        for (int x = 0; x < box.Width(); ++x, bgr += 3) {
+            const uint32_t want =
+                static_cast<uint32_t>(bgr[2]) << 16 | static_cast<uint32_t>(bgr[1]) << 8 | bgr[0];
+            const uint32_t got = picture.At(box.left + x, box.top + y);
+            differing += got != want ? 1 : 0;
+            dark += (got >> 16) + (got >> 8 & 0xFF) + (got & 0xFF) < 200 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dark, 20);
+    // The dots end near the column's right edge: the last dark column lies in its last tenth.
+    int lastDark = -1;
+    for (int x = 0; x < box.Width(); ++x) {
+        for (int y = 0; y < box.Height(); ++y) {
+            const uint32_t got = picture.At(box.left + x, box.top + y);
+            if ((got >> 16) + (got >> 8 & 0xFF) + (got & 0xFF) < 200) {
+                lastDark = x;
+            }
+        }
+    }
+    EXPECT_GT(lastDark, box.Width() * 9 / 10 - 8);
+}
+
+TEST_F(PropertyWndTest, OpeningTheDateEditorsCalendarCommitsNothing) {
+    ASSERT_NO_FATAL_FAILURE(MakePanel());
+    const std::string before = OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(path_));
+    const PropertyWnd::Cell cell = DateCell();
+    driver_.Press(*panel_, HostMouseButton::Left, ClientOf(cell.rect, 6, 3));
+    HostDateTimeCtrl* editor = panel_->GetEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->SetTime(HostSystemTime{2011, 3, 0, 4, 5, 6, 7, 0}));
+    // The arrow opens the calendar: the editor stays open and the file keeps its date.
+    const HostRect arrow = editor->GetUpDownRect();
+    ASSERT_FALSE(arrow.IsEmpty());
+    const HostPoint middle{(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2};
+    driver_.Press(*editor, HostMouseButton::Left, middle, HostModifiers::kLeftButton);
+    driver_.Release(*editor, HostMouseButton::Left, middle);
+    driver_.Pump();
+    ASSERT_TRUE(editor->IsDroppedDown());
+    driver_.AdvanceTime(500);
+    EXPECT_EQ(panel_->GetEditor(), editor);
+    EXPECT_EQ(OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(path_)), before);
+    // Closing the calendar gives the focus back to the editor, still uncommitted; Escape then
+    // restores the start value and writes nothing.
+    driver_.Key(*panel_, HostKey::Escape);
+    driver_.Pump();
+    EXPECT_FALSE(editor->IsDroppedDown());
+    ASSERT_EQ(panel_->GetEditor(), editor);
+    EXPECT_EQ(OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(path_)), before);
+    driver_.Key(*editor, HostKey::Escape);
+    driver_.Pump();
+    EXPECT_EQ(panel_->GetEditor(), nullptr);
+    EXPECT_EQ(OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(path_)), before);
+}
+
+TEST_F(PropertyWndTest, AnEditWhoseRowARefreshRemovedCommitsNothing) {
+    ASSERT_NO_FATAL_FAILURE(MakePanel());
+    const std::string before = OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(path_));
+    const std::string other = OrvRunTool("exiftool -s3 -DateTimeOriginal " + OrvShellQuote(other_));
+    const PropertyWnd::Cell cell = DateCell();
+    driver_.Press(*panel_, HostMouseButton::Left, ClientOf(cell.rect, 6, 3));
+    HostDateTimeCtrl* editor = panel_->GetEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->SetTime(HostSystemTime{2001, 2, 0, 3, 4, 5, 6, 0}));
+    // Both pictures selected: the rows become their count and size, no date row is left.
+    const int published = published_->Count();
+    browser_.Select({0, 1});
+    controller_->PostDeferredUpdate();
+    ASSERT_TRUE(OrvWaitUntil([&] { return published_->Count() > published; }, "the new rows"));
+    panel_->Refresh();
+    EXPECT_TRUE(panel_->GetEditableCells().empty());
     driver_.Key(*editor, HostKey::Return);
     driver_.Pump();
     EXPECT_EQ(panel_->GetEditor(), nullptr);

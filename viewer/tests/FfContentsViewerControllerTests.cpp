@@ -465,6 +465,26 @@ TEST_F(FfContentsViewerTrimmingTest, TheClipsFollowTheTrimmedMovieInShootingOrde
     controller_->SetFilmStripBrowser(nullptr);
 }
 
+// A controller without a window's runner never inserts on the sender thread: the clip the
+// pick-up waits for is dropped.
+TEST_F(FfContentsViewerTrimmingTest, WithoutAUiRunnerAClipIsDropped) {
+    const auto clip = ClipContent("clip1.mp4", "2024-05-01T10:00:00.000000Z");
+    controller_->SetUiRunner(FfContentsViewerController::UiRunner());
+    ASSERT_EQ(Start("PMP"), 0);
+    SenderWatch watch(controller_.get());
+    FfGetApplication()->GetCore()->AddContentsObserver(&watch);
+    ASSERT_EQ(controller_->ShowContent(1, true, true, true), 0);
+    (void)Drained();
+    WriteDocument("1.xml", "VideoTrimming", {XpToUtf8(clip->GetFilePath())});
+    ASSERT_EQ(controller_->ImportTrimmedVideos(), 0);
+    PostAdded({clip});
+    WaitDelivered(watch, 1);
+    EXPECT_EQ(RunUiCalls(), 0u);
+    EXPECT_EQ(DrainedText(), "");
+    EXPECT_EQ(Names(), "photo movie photo");
+    FfGetApplication()->GetCore()->RemoveContentsObserver(&watch);
+}
+
 TEST_F(FfContentsViewerTrimmingTest, AClipArrivingDuringARotationWaitsForNeitherThread) {
     const auto clip = ClipContent("clip1.mp4", "2024-05-01T10:00:00.000000Z");
     ASSERT_EQ(Start("PMP"), 0);

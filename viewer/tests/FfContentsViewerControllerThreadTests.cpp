@@ -151,6 +151,29 @@ TEST_F(FfContentsViewerControllerThreadTest, StoppingEndsARotationThatWaitsForTh
     EXPECT_TRUE(TakeTold().empty());
 }
 
+TEST_F(FfContentsViewerControllerThreadTest, ARotationTheCoreNeverEndsTimesOutAsAFailedOne) {
+    // A limit of one second stands for the two minutes of the program.
+    thread_.SetRotationWaitForTesting(1);
+    ASSERT_TRUE(thread_.Start());
+    keeper_.SetIndex(0);
+    keeper_.SetBase(Noise(40, 30, 1));
+    keeper_.SetImageRect(FfRect(0, 0, 40, 30));
+    RotationTarget target(RotationTarget::Answer::kNever);
+    thread_.QueueRotate(0, kFfRotateClockwise, &target);
+    thread_.WaitIdle();
+    EXPECT_TRUE(target.WasAsked());
+    const std::vector<Told> told = TakeTold();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0],
+              std::pair(kFfNotifyRotated, static_cast<int32_t>(kDecodeCompleteRotationFailed)));
+    EXPECT_EQ(keeper_.GetWorkingPixmap()->GetWidth(), 40);
+    EXPECT_EQ(keeper_.GetImageRect().GetWidth(), 40);
+    // The thread goes on with the next command.
+    thread_.QueueTrimming(0, FfRect(0, 0, 20, 10), 0, true);
+    thread_.WaitIdle();
+    EXPECT_EQ(TakeTold().size(), 1u);
+}
+
 // The edits in the real application, whose program folder holds the recording stand-in
 // ("RCRD" texts) beside nothing else; the main window answers every prompt with OK.
 class EditCommands : public viewer_test::ViewerCommandTest {

@@ -145,6 +145,51 @@ TEST_F(FfContentsViewerDecodeCommandTest, FailuresOfThePictureOnScreenAreReporte
     }
 }
 
+// The quick read runs beside the full one. A JPEG cut inside its headers fails both before any
+// row is decoded; one cut halfway through its data decodes as far as the data goes at both
+// scales, as djpeg decodes it.
+TEST_F(FfContentsViewerDecodeCommandTest, ACutJpegFailsBothReadsOrDecodesAsFarAsItsData) {
+    std::atomic<int> rows{0};
+    thread_.SetProgressHookForTesting([&](int32_t, int) { rows.fetch_add(1); });
+    ASSERT_TRUE(thread_.Start());
+    const std::string jpeg = PatternJpeg(640, 480);
+    const long size = std::stol(OrvRunForOutput("stat -c %s " + OrvShellQuote(jpeg)));
+    const struct {
+        const char* what;
+        long bytes;
+        bool decodes;
+    } cases[] = {{"cut in its headers", 400, false}, {"cut in its data", size / 2, true}};
+    int32_t index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cut = folder_.Path("cut" + std::to_string(index) + ".jpg");
+        ASSERT_EQ(OrvRunForOutput("head -c " + std::to_string(c.bytes) + " " + OrvShellQuote(jpeg) +
+                                  " > " + OrvShellQuote(cut) + " && echo ok"),
+                  "ok\n");
+        keeper_.SetIndex(++index);
+        rows.store(0);
+        const XpSharedPtr<BbContents> content = Content(cut, kXpFileTypeJpegPicture);
+        Decode(index, content);
+        const std::vector<Told> told = TakeTold();
+        if (!c.decodes) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], std::pair(kFfNotifyDecodeComplete, 2)) << told[0];
+            EXPECT_EQ(rows.load(), 0);  // neither read decoded a row
+            EXPECT_FALSE(content->GetLargeImage());
+            EXPECT_FALSE(keeper_.IsDecoded(index));
+            EXPECT_FALSE(keeper_.GetBase());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[0], std::pair(kFfNotifyQuickImage, 0));
+        EXPECT_EQ(told[1], std::pair(kShown, 0));
+        ASSERT_TRUE(told[0].base);
+        jpeg_test::ExpectSamePixels(*told[0].base, Djpeg(cut, "-nosmooth -scale 1/8"), "eighth");
+        jpeg_test::ExpectSamePixels(*keeper_.GetBase(), Djpeg(cut, ""), "full");
+        EXPECT_TRUE(keeper_.IsDecoded(index));
+    }
+}
+
 TEST_F(FfContentsViewerDecodeCommandTest, APreDecodeIsKeptWithoutAReport) {
     ASSERT_TRUE(thread_.Start());
     keeper_.SetIndex(0);

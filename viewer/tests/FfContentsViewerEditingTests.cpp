@@ -2,11 +2,14 @@
 // brightness and contrast curves, edits through the real plug-ins on pictures drawn by
 // ImageMagick, commit, revert, the red-eye history, the host's sharpness filter and the
 // rotation of a file through the real browser core, read back by exiftool.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -18,6 +21,9 @@
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbCore.h"
 #include "imaging/XpPixmapTransform.h"
+#include "output/FfDatePrintSettings.h"
+#include "platform/XpDateTime.h"
+#include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 #include "testing/OrvWaitUntil.h"
 #include "viewer/FfContentsViewerController.h"
@@ -107,6 +113,37 @@ TEST_F(FfContentsViewerEditingTest, AGermanLocaleKeepsThePointInTheTexts) {
         FfContentsViewerController::MakeRedEyeText(Point(320, 120), FfRect(0, 0, 640, 480)));
     std::setlocale(LC_ALL, before.c_str());
     EXPECT_EQ(german, "REDE NUM1 PT0.500000:0.250000;");
+}
+
+// The test program started again under LC_ALL=de_DE.UTF-8, taking its whole locale from there
+// (the decimal separator a comma): the text it writes keeps the point.
+TEST(FfContentsViewerEditTexts, AProcessStartedInAGermanLocaleWritesThePoint) {
+    if (const char* out = std::getenv("ORV_VIEWER_LOCALE_TEXT")) {
+        // The started program: what it saw and wrote, for the test that started it.
+        ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
+        std::ofstream(out) << std::localeconv()->decimal_point << "\n"
+                           << XpToUtf8(FfContentsViewerController::MakeRedEyeText(
+                                  Point(320, 120), FfRect(0, 0, 640, 480)));
+        return;
+    }
+    if (OrvRunForOutput("locale -a | grep -ix 'de_DE.utf-\\?8' | head -1").empty()) {
+        GTEST_SKIP() << "locale -a lists no de_DE.UTF-8";
+    }
+    char program[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", program, sizeof program - 1), 0);
+    OrvTempFolder folder;
+    const std::string out = folder.Path("text");
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    int status = -1;
+    (void)OrvRunForOutput("LC_ALL=de_DE.UTF-8 ORV_VIEWER_LOCALE_TEXT=" + OrvShellQuote(out) + " " +
+                              OrvShellQuote(program) + " --gtest_filter=" +
+                              self->test_suite_name() + "." + self->name() + " >/dev/null 2>&1",
+                          &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), ",\nREDE NUM1 PT0.500000:0.250000;");
 }
 
 TEST_F(FfContentsViewerEditingTest, BrightnessAndContrastMoveTheFivePoints) {
@@ -255,6 +292,18 @@ TEST_F(FfContentsViewerEditingTest, EditsOfAMovieAreNotQueued) {
     EXPECT_EQ(controller_->Trim(FfRect(0, 0, 10, 10), 0, true), kNotQueued);
     EXPECT_EQ(controller_->GetState() & kFfStateEditing, 0);
     EXPECT_EQ(controller_->DiscardEdits(), 0);
+}
+
+TEST_F(FfContentsViewerEditingTest, TheDateInsertQueuesNothingWhileNoCommandDrawsTheDate) {
+    ShowPicture(RedDisc());
+    const XpSharedPtr<XpPixmapBase> base = controller_->GetCurrentPixmap();
+    const FfDatePrintSettings settings;  // year, month and day at the lower right
+    EXPECT_EQ(controller_->InsertDate(settings, XpDateTime(2024, 5, 1, 10, 0, 0)), kNotQueued);
+    // Not editing, nothing told, the picture on screen unchanged.
+    EXPECT_EQ(Activity(), kFfStateShowing);
+    EXPECT_EQ(DrainedText(), "");
+    EXPECT_EQ(controller_->GetCurrentPixmap().get(), base.get());
+    EXPECT_EQ(controller_->GetThreadForTesting().GetQueuedCountForTesting(), 0);
 }
 
 // Sees the marks the test posts after its notifications: once a mark arrived, everything posted

@@ -71,14 +71,25 @@ class FfContentsViewerSavingTest : public ::testing::Test {
             contents->front()->SetFilePathAt(XpFromUtf8(path_), 0);
         }
         all_ = contents;
+        ShowInNewController(true);
+    }
+    // A controller (the old one closed) over the contents, showing the first; its window's
+    // runner keeps what the sender thread hands over, or there is none.
+    void ShowInNewController(bool withRunner) {
+        if (controller_) {
+            controller_->Close();
+            controller_->GetNotifier()->SetCallbacks(nullptr, nullptr, nullptr);
+        }
         controller_ = std::make_unique<FfContentsViewerController>();
         controller_->GetNotifier()->SetCallbacks(&FfContentsViewerSavingTest::ViewerWindow, nullptr,
                                                  this);
-        controller_->SetUiRunner([this](std::function<void()> call) {
-            std::lock_guard<std::mutex> lock(lock_);
-            uiCalls_.push_back(std::move(call));
-        });
-        ASSERT_EQ(controller_->Start(contents), 0);
+        if (withRunner) {
+            controller_->SetUiRunner([this](std::function<void()> call) {
+                std::lock_guard<std::mutex> lock(lock_);
+                uiCalls_.push_back(std::move(call));
+            });
+        }
+        ASSERT_EQ(controller_->Start(all_), 0);
         ASSERT_EQ(controller_->ShowContent(0, true, false, false), 0);
         controller_->GetThreadForTesting().WaitIdle();
         (void)Told();
@@ -116,6 +127,14 @@ class FfContentsViewerSavingTest : public ::testing::Test {
         std::lock_guard<std::mutex> lock(lock_);
         return viewer_test::Describe(std::exchange(told_, {}));
     }
+    // Adds what the window was told since the last call to `told`; whether it holds the id now.
+    bool Gather(std::string& told, const std::string& id) {
+        const std::string more = Told();
+        if (!more.empty()) {
+            told += (told.empty() ? "" : " ") + more;
+        }
+        return told.find(id) != std::string::npos;
+    }
     std::string Run(const std::string& command) { return OrvRunForOutput(command); }
     std::string Quoted() const { return OrvShellQuote(path_); }
 
@@ -125,6 +144,7 @@ class FfContentsViewerSavingTest : public ::testing::Test {
     std::string path_;
     int32_t promptAnswer_ = kXfButtonYes;   // of the bus's prompts
     int32_t saveAnswer_ = kXfButtonCancel;  // of the viewer window's save questions
+    bool answersSave_ = true;               // false: the window leaves them unanswered
     std::vector<std::string> prompts_;
     std::string chosenName_;  // typed into the save-as question
     bool opened_ = false;
@@ -144,7 +164,7 @@ class FfContentsViewerSavingTest : public ::testing::Test {
             }
             info->SetQuality(96);
         }
-        if (id == kFfNotifyAskSave || id == kFfNotifyAskSaveAs) {
+        if ((id == kFfNotifyAskSave || id == kFfNotifyAskSaveAs) && test->answersSave_) {
             notification->SetAnswer(test->saveAnswer_);
         }
         std::string payload;
@@ -327,10 +347,15 @@ TEST_F(FfContentsViewerSavingTest, AReadOnlyFileOrADeclinedQuestionWritesNothing
     promptAnswer_ = kXfButtonNo;
     EXPECT_EQ(controller_->SaveEdited(), kFfSaveDeclined);
     ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+    // The file as stat shows it: its inode, size, times and mode stay.
+    const std::string stat = "stat -c '%i %s %Y.%y %Z %a' " + Quoted();
+    const std::string unchanged = Run(stat);
     promptAnswer_ = kXfButtonYes;
     EXPECT_EQ(controller_->SaveEdited(), kFfSaveDeclined);
     ASSERT_EQ(prompts_.size(), 2u);
     EXPECT_NE(prompts_[1].find("IMG_0001.JPG"), std::string::npos) << prompts_[1];
+    EXPECT_EQ(Run(stat), unchanged);
+    EXPECT_EQ(Run("ls -A " + OrvShellQuote(folder_)), "IMG_0001.JPG\n");
     EXPECT_EQ(Run("md5sum < " + Quoted()), before);
     // Editing stays on; leaving asks, and its answers choose.
     EXPECT_EQ(controller_->GetState() & kFfStateEditing, kFfStateEditing);
@@ -341,6 +366,125 @@ TEST_F(FfContentsViewerSavingTest, AReadOnlyFileOrADeclinedQuestionWritesNothing
     EXPECT_FALSE(controller_->GetKeeperForTesting().HasEdited());
     EXPECT_EQ(controller_->AskSaveOnLeave(), 0);  // not editing: no question
     EXPECT_EQ(Run("md5sum < " + Quoted()), before);
+}
+
+// The question before leaving an edited picture: no answer is a cancel, 4 saves over the file,
+// 1 saves as a new file (after the save-as question).
+TEST_F(FfContentsViewerSavingTest, TheAnswerBeforeLeavingChoosesTheSave) {
+    EditAndCommit();
+    answersSave_ = false;
+    EXPECT_EQ(controller_->AskSaveOnLeave(), kFfSaveDeclined);
+    EXPECT_EQ(Told(), "20049");
+    EXPECT_EQ(controller_->GetState() & kFfStateEditing, kFfStateEditing);
+
+    answersSave_ = true;
+    saveAnswer_ = kXfButtonYes;
+    ASSERT_EQ(controller_->AskSaveOnLeave(), kFfSaveStarted);
+    std::string told;
+    ASSERT_TRUE(OrvWaitUntil(
+        [&] { return Gather(told, "20045") && (controller_->GetState() & kFfStateEditing) == 0; },
+        "the save over the file"))
+        << told;
+    EXPECT_EQ(told, "20049 20035:0 20045");
+    EXPECT_EQ(Run("identify -format '%w %h %Q' " + Quoted()), "480 640 96");
+
+    EditAndCommit();
+    saveAnswer_ = kXfButtonOk;
+    chosenName_ = "left.jpg";
+    ASSERT_EQ(controller_->AskSaveOnLeave(), kFfSaveStarted);
+    ASSERT_TRUE(OrvWaitUntil([&] { return HasUiCalls(); }, "the copy's registration")) << Told();
+    EXPECT_EQ(RunUiCalls(), 1u);
+    EXPECT_EQ(Told(), "20049 20050 20047:#1");
+    EXPECT_EQ(Run("identify -format '%w %h' " + OrvShellQuote(folder_ + "/left.jpg")), "480 640");
+    EXPECT_EQ(controller_->GetCount(), 2);
+}
+
+// Without a window's runner the saved copy is written and registered, but not inserted off the
+// UI thread.
+TEST_F(FfContentsViewerSavingTest, WithoutAUiRunnerTheSavedCopyIsNotInserted) {
+    ShowInNewController(false);
+    EditAndCommit();
+    chosenName_ = "copy.jpg";
+    saveAnswer_ = kXfButtonOk;
+    ASSERT_EQ(controller_->SaveEditedAs(), kFfSaveStarted);
+    const std::string copy = folder_ + "/copy.jpg";
+    ASSERT_TRUE(OrvWaitUntil(
+        [&] {
+            return db_.Shell("SELECT COUNT(*) FROM Content WHERE FullPath = '" + copy + "';") ==
+                   "1";
+        },
+        "the copy's row"));
+    // The core's end of the save has been heard once the edit is adopted.
+    ASSERT_TRUE(OrvWaitUntil([&] { return !controller_->GetKeeperForTesting().HasEdited(); },
+                             "the edit adopted"));
+    EXPECT_EQ(Told(), "20050");
+    EXPECT_EQ(controller_->GetCount(), 1);
+    EXPECT_FALSE(HasUiCalls());
+}
+
+// The new file cannot be written to its end (a file-size limit): 20048, no file and no row of
+// it, nothing inserted, and the edit still there.
+TEST_F(FfContentsViewerSavingTest, ASaveAsThatCannotBeWrittenReportsItsFailure) {
+    EditAndCommit();
+    chosenName_ = "copy.jpg";
+    saveAnswer_ = kXfButtonOk;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int32_t started = controller_->SaveEditedAs();
+    std::string told;
+    const bool ended = OrvWaitUntil([&] { return Gather(told, "20048"); }, "the save's failure");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_EQ(started, kFfSaveStarted);
+    ASSERT_TRUE(ended) << told;
+    EXPECT_EQ(told, "20050 20048");
+    EXPECT_FALSE(HasUiCalls());
+    EXPECT_EQ(controller_->GetCount(), 1);
+    EXPECT_EQ(Run("ls -A " + OrvShellQuote(folder_)), "IMG_0001.JPG\n");
+    EXPECT_EQ(db_.Shell("SELECT COUNT(*) FROM Content;"), "1");
+    EXPECT_EQ(controller_->GetState() & kFfStateEditing, kFfStateEditing);
+}
+
+// A JPEG without EXIF turned through the core is turned losslessly, as jpegtran turns it, and
+// keeps its XMP.
+TEST_F(FfContentsViewerSavingTest, AJpegWithoutExifIsTurnedAsJpegtranTurnsIt) {
+    const struct {
+        bool counterClockwise;
+        const char* jpegtran;
+    } cases[] = {{true, "-rotate 270"}, {false, "-rotate 90"}};
+    const std::string source = folder_ + "/../source.jpg";
+    ASSERT_EQ(Run("convert -size 640x480 gradient:red-blue -fill white -draw 'circle 100,100 "
+                  "140,100' -quality 90 -sampling-factor 2x2 jpg:" +
+                  OrvShellQuote(source) +
+                  " && exiftool -q -overwrite_original "
+                  "'-XMP:Title=A title of its own' " +
+                  OrvShellQuote(source) + " && echo ok"),
+              "ok\n");
+    ASSERT_EQ(Run("exiftool -s -EXIF:all " + OrvShellQuote(source)), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jpegtran);
+        OpenOn("cp " + OrvShellQuote(source) + " %P && chmod 0644 %P", kXpFileTypeJpegPicture);
+        ASSERT_EQ(controller_->Rotate(c.counterClockwise), 0);
+        std::string told;
+        ASSERT_TRUE(OrvWaitUntil(
+            [&] {
+                controller_->GetThreadForTesting().WaitIdle();
+                told += " " + Told();
+                return told.find("20044") != std::string::npos;
+            },
+            "the rotation"));
+        EXPECT_NE(told.find("20044:0"), std::string::npos) << told;
+        EXPECT_EQ(Run("djpeg -ppm " + Quoted() + " | md5sum"),
+                  Run("jpegtran " + std::string(c.jpegtran) + " " + OrvShellQuote(source) +
+                      " | djpeg -ppm | md5sum"));
+        EXPECT_EQ(Run("identify -format '%w %h' " + Quoted()), "480 640");
+        EXPECT_EQ(Run("exiftool -s3 -XMP:Title " + Quoted()), "A title of its own\n");
+        EXPECT_EQ(Run("exiftool -s -EXIF:Orientation " + Quoted()), "");
+    }
 }
 
 TEST_F(FfContentsViewerSavingTest, SavingAsWritesANewJpegBesideTheFileAndInsertsIt) {
@@ -374,10 +518,24 @@ TEST_F(FfContentsViewerSavingTest, SavingAsWritesANewJpegBesideTheFileAndInserts
         EXPECT_EQ(Run("file -b " + OrvShellQuote(copy) + " | cut -c1-15"), "JPEG image data\n");
         EXPECT_NE(Run("exiftool -s -EXIF:DateTimeOriginal " + OrvShellQuote(copy)), "");
         if (c.dateAlone) {
-            // The writer completes the block as for any picture it writes; the shooting date is
-            // the content's, not the time of the save.
+            // The viewer hands the writer a block of the shooting date alone (the content's, not
+            // the time of the save); the JPEG writer completes it as it does for every picture
+            // it writes: its IFD0 entries, the EXIF version, digitizing date, colour space and
+            // pixel size, the interoperability IFD and the thumbnail's IFD1. Nothing else.
             EXPECT_EQ(Run("exiftool -s3 -EXIF:DateTimeOriginal " + OrvShellQuote(copy)),
                       "2021:03:04 05:06:07\n");
+            EXPECT_EQ(Run("exiftool -q -a -EXIF:all -s -G1 " + OrvShellQuote(copy) +
+                          " | awk '{printf \"%s%s \", $1, $2}'"),
+                      "[IFD0]ImageDescription [IFD0]Make [IFD0]Model [IFD0]Orientation "
+                      "[IFD0]XResolution [IFD0]YResolution [IFD0]ResolutionUnit [IFD0]Software "
+                      "[IFD0]ModifyDate [IFD0]YCbCrPositioning [ExifIFD]ExifVersion "
+                      "[ExifIFD]DateTimeOriginal [ExifIFD]CreateDate "
+                      "[ExifIFD]ComponentsConfiguration [ExifIFD]FlashpixVersion "
+                      "[ExifIFD]ColorSpace [ExifIFD]ExifImageWidth [ExifIFD]ExifImageHeight "
+                      "[InteropIFD]InteropIndex [InteropIFD]InteropVersion [IFD1]Compression "
+                      "[IFD1]Orientation [IFD1]XResolution [IFD1]YResolution "
+                      "[IFD1]ResolutionUnit [IFD1]ThumbnailOffset [IFD1]ThumbnailLength "
+                      "[IFD1]ThumbnailImage ");
         }
         EXPECT_EQ(db_.Shell("SELECT COUNT(*) FROM Content WHERE FullPath = '" + copy + "';"), "1");
     }

@@ -13,11 +13,16 @@ ffmpeg).
    colour) and the calendar: each picture's colour right of the splitter, laid out by weeks.
 4. The Folder tab and the folder's row show the thumbnail grid: each cell's centre has its
    picture's colour, in name order, and the movie's cell is not the background.
-5. The Help menu's About item shows the About box; its two buttons show the licence notices and
+5. The information panel: the contents menu of a picture's cell chooses Information (32962),
+   which on a fresh user hive maps the panel at the work area's top right (its frame's right
+   edge two frame widths inside, its top at the work area's top); resized by the window system
+   to 60 x 60 it keeps its size; moved half off the screen, a click on a group's header floats
+   it back inside the work area.
+6. The Help menu's About item shows the About box; its two buttons show the licence notices and
    the supported file types, each found by its title and closed again by Escape.
-6. A second `make run` with an import document hands it to the first: that exits 0, the first
+7. A second `make run` with an import document hands it to the first: that exits 0, the first
    window comes back, only one main window exists and the new picture is in the database.
-7. Alt+F4 closes the first program: it exits 0 within 30 s, nothing of its process group is
+8. Alt+F4 closes the first program: it exits 0 within 30 s, nothing of its process group is
    left, the database is sound and the settings hold the window placement and the location.
 
 Exit 77 (skipped) only when Xvfb is missing; any other missing tool fails. Screenshots of a
@@ -52,6 +57,8 @@ CELL_LEFT = 8
 PICTURE = (120, 92)    # a 640 x 480 picture fitted into 112, with its 4-pixel border
 CELL_EDGE = 112
 GROUP_HEADER = 36      # the grid's one group shows its header ("- 13 items")
+PANEL_TITLE = "Information"
+FRAME_WIDTH = 3        # the program's frame width: the Fusion style's default frame of 1, plus 2
 
 
 class RoadError(Exception):
@@ -429,6 +436,90 @@ class Road:
 
     # ---- 5 ----
 
+    def work_area(self):
+        out = run(["xprop", "-root", "_NET_WORKAREA"], self.x_env()).stdout.decode()
+        values = [int(v) for v in re.findall(r"-?\d+", out.split("=", 1)[-1])[:4]]
+        if len(values) != 4:
+            raise RoadError("no work area: " + out)
+        x, y, width, height = values
+        return x, y, x + width, y + height
+
+    def outer(self, window):
+        """The window's frame rectangle (left, top, right, bottom): its client area grown by the
+        window manager's frame extents."""
+        x, y, width, height = self.geometry(window)
+        out = run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], self.x_env(),
+                  check=False).stdout.decode()
+        extents = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[-1])[:4]]
+        left, right, top, bottom = extents if len(extents) == 4 else (0, 0, 0, 0)
+        return x - left, y - top, x + width + right, y + height + bottom
+
+    def information_panel(self):
+        # A picture's cell selected, then its contents menu, whose Information item is the only
+        # one with the letter I.
+        bx, by = self.cell_block(0)
+        run(["xdotool", "windowactivate", "--sync", self.frame], self.x_env(), check=False)
+        run(["xdotool", "mousemove", "--sync", str(bx + 20), str(by + 15), "click", "1"],
+            self.x_env())
+        run(["xdotool", "click", "3"], self.x_env())
+        poll("the contents menu", self.popup_open, 30)
+        run(["xdotool", "key", "--clearmodifiers", "i"], self.x_env())
+        panel = poll("the information panel", lambda: self.windows(PANEL_TITLE), 30)[0]
+        work = self.work_area()
+
+        def placed():
+            left, top, right, bottom = self.outer(panel)
+            return (work[2] - right == 2 * FRAME_WIDTH and top == work[1]) or None
+
+        try:
+            poll("the panel at the work area's top right", placed, 10)
+        except RoadError:
+            extents = run(["xprop", "-id", panel, "_NET_FRAME_EXTENTS"], self.x_env(),
+                          check=False).stdout.decode().strip()
+            raise RoadError("the panel's frame is %s (client %s, %s) in the work area %s; its "
+                            "right edge is to be %d pixels inside, its top at the top" %
+                            (self.outer(panel), self.geometry(panel), extents, work,
+                             2 * FRAME_WIDTH))
+        x, y, width, height = self.geometry(panel)
+        log("32962 maps the panel %dx%d, its frame %s in the work area %s" %
+            (width, height, self.outer(panel), work))
+
+        run(["xdotool", "windowsize", panel, "60", "60"], self.x_env())
+        try:
+            poll("the panel's stored size back",
+                 lambda: self.geometry(panel)[2:] == (width, height), 10)
+        except RoadError:
+            raise RoadError("resized to 60x60 the panel is %s, not %dx%d" %
+                            (self.geometry(panel)[2:], width, height))
+        log("resized to 60x60 the panel keeps %dx%d" % (width, height))
+
+        screen_width = int(run(["xdotool", "getdisplaygeometry"],
+                               self.x_env()).stdout.decode().split()[0])
+        run(["xdotool", "windowmove", panel, str(screen_width - width // 2), str(y)],
+            self.x_env())
+        poll("the panel half off the screen",
+             lambda: self.geometry(panel)[0] > screen_width - width, 10)
+        # The first group's header lies at the panel's top, inside its border of 2.
+        hx, hy, _, _ = self.geometry(panel)
+
+        def inside():
+            left, top, right, bottom = self.outer(panel)
+            if left >= work[0] and right <= work[2] and top >= work[1] and bottom <= work[3]:
+                return True
+            run(["xdotool", "mousemove", "--sync", str(hx + 20), str(hy + 8), "click", "1"],
+                self.x_env())
+            return None
+
+        try:
+            poll("the panel back inside the work area", inside, 20, 0.5)
+        except RoadError:
+            raise RoadError("after a header click the panel's frame is %s, outside %s" %
+                            (self.outer(panel), work))
+        log("moved half off the screen, a header click brings the panel back to %s" %
+            (self.outer(panel),))
+
+    # ---- 6 ----
+
     def popup_open(self):
         """A viewable override-redirect window (an open menu) on the screen."""
         children = run(["xwininfo", "-root", "-children"], self.x_env()).stdout.decode()
@@ -474,7 +565,7 @@ class Road:
         run(["xdotool", "key", "--clearmodifiers", "Escape"], self.x_env())
         poll("the About box to close", lambda: not self.windows(title), 60)
 
-    # ---- 6 ----
+    # ---- 7 ----
 
     def second_start(self):
         run(["xdotool", "windowminimize", "--sync", self.frame], self.x_env(), check=False)
@@ -539,7 +630,7 @@ class Road:
                  if line.startswith(("Thread", "#"))]
         return "\nthe first program's threads:\n" + "\n".join(lines)
 
-    # ---- 7 ----
+    # ---- 8 ----
 
     def close(self):
         run(["xdotool", "key", "--window", self.frame, "alt+F4"], self.x_env())
@@ -568,7 +659,7 @@ class Road:
         hive = os.path.join(self.env["XDG_CONFIG_HOME"], "Kivo Corporation", "registry.db")
         names = run(["sqlite3", hive, "SELECT v.name FROM value v JOIN key k ON v.key = k.id "
                      "WHERE k.folded = 'windowplacement';"], self.env).stdout.decode().split()
-        for wanted in ("ShowCmd", "BrowserView_CTP"):
+        for wanted in ("ShowCmd", "BrowserView_CTP", "Property_Visible"):
             if wanted not in names:
                 raise RoadError("WindowPlacement lacks %s: %s" % (wanted, names))
         log("closed with status 0; database ok; placement and location saved")
@@ -634,7 +725,8 @@ def main():
     parser.add_argument("--archive", type=int, default=ARCHIVE,
                         help="hard links in Archive/ (%d by default)" % ARCHIVE)
     args = parser.parse_args()
-    return run_road(Road, args, FIRST_STEPS + ["about", "second_start", "close"])
+    return run_road(Road, args,
+                    FIRST_STEPS + ["information_panel", "about", "second_start", "close"])
 
 
 if __name__ == "__main__":
