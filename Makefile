@@ -61,12 +61,15 @@ bench: release
 # plug-ins, helpers and data files they load at run time.
 TSAN_PROGRAMS ?= platform_tests host_uicore_tests host_qtdraw_tests host_registry_tests framework_tests \
 	contentdb_tests browser_core_tests browser_view_tests approot_tests mpffmpeg_tests mpthumb_tests \
-	filters_tests viewer_tests
+	filters_tests viewer_tests output_tests
 TSAN_RUNTIME = StgDevInfo Mp4Probe MPffmpeg ORVMPThumb imaging_icc_profiles orv_resources
+# Cases of other programs run alone (program:GoogleTest filter): the information panel's
+# controller, whose program is otherwise the window tests.
+TSAN_CASES ?= app_tests:FfViewPropertyTest.*
 tsan: deps
 	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BENCH=OFF >/dev/null
-	@cmake --build build/tsan -j $(JOBS) --target $(TSAN_RUNTIME) $(TSAN_PROGRAMS)
-	@scripts/run-tsan build/tsan $(TSAN_PROGRAMS)
+	@cmake --build build/tsan -j $(JOBS) --target $(TSAN_RUNTIME) $(TSAN_PROGRAMS) $(foreach c,$(TSAN_CASES),$(firstword $(subst :, ,$(c))))
+	@scripts/run-tsan build/tsan $(TSAN_PROGRAMS) $(foreach c,$(TSAN_CASES),'$(c)')
 
 # One libFuzzer program per reader of outside data (fuzz/), its own clang tree, seeded from the
 # tests' fixture recipes; FUZZ_PARALLEL targets at a time, each for FUZZ_SECONDS (FUZZERS=...

@@ -90,6 +90,8 @@ void BrowserViewHeader::UpdateShownFlags() {
 }
 
 uint32_t BrowserViewHeader::SortFormat(bool ascending) const {
+    // The mark is always the header's own arrow, which Qt's header draws in the current style;
+    // no image list of sort images (bitmaps 206 and 207) is made for styles without one.
     return ascending ? kSortUp : kSortDown;
 }
 

@@ -35,11 +35,25 @@ bool DlgLicenseInfo::OnInitDialog() {
     const bool result = HostDialog::OnInitDialog();
     const HostIcon icon = HostIcon::FromResource(kIconProgram);
     SetIcons(icon, icon);
+    // Nothing thrown while the view is made or filled (the opener's assembler, memory) leaves
+    // the dialog: it then stays empty.
+    try {
+        CreateAndFillView();
+    } catch (...) {
+        if (view_) {
+            view_->Destroy();
+            view_.reset();
+        }
+    }
+    return result;
+}
+
+void DlgLicenseInfo::CreateAndFillView() {
     view_ = std::make_unique<HtmlCtrl>();
     const HostRect client = GetClientRect();
     if (!view_->Create(this, HostRect{0, 0, 1, 1}, 0)) {
         view_.reset();  // the dialog stays empty
-        return result;
+        return;
     }
     Layout(client.Width(), client.Height());
     (void)view_->Navigate(u"about:blank");
@@ -51,7 +65,6 @@ bool DlgLicenseInfo::OnInitDialog() {
     } else {
         (void)view_->Navigate(XpPathCombine(folder, u"license.html").GetView());
     }
-    return result;
 }
 
 void DlgLicenseInfo::Layout(int width, int height) {

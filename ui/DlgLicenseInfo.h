@@ -4,7 +4,8 @@
 // folder's "license.html". No file is written. The view fills the client area inset 15 pixels
 // left and right and 20 from the top, ending 20 pixels above OK, which is centred 10 pixels above
 // the bottom; the grip sits in the bottom-right corner; the window is kept between 320 x 240 and
-// 1024 x 768. UI thread only.
+// 1024 x 768. Whatever is thrown while the view is made or filled is caught there: the dialog
+// then stays empty. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ class DlgLicenseInfo : public HostDialog {
     static constexpr int kMaxWidth = 1024;
     static constexpr int kMaxHeight = 768;
 
-    // Makes the page into its argument; false when it cannot.
+    // Makes the page into its argument; false when it cannot (a throw is taken as a failure
+    // that leaves the dialog empty).
     using Assembler = std::function<bool(XpStringT* page)>;
 
     DlgLicenseInfo(HostWindow* parent, Assembler assembler);
@@ -42,6 +44,7 @@ class DlgLicenseInfo : public HostDialog {
     void OnGetMinMaxInfo(HostMinMaxInfo& info) override;
 
   private:
+    void CreateAndFillView();
     void Layout(int width, int height);
 
     HostWindow* parent_;

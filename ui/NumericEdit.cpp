@@ -194,6 +194,9 @@ bool NumericEdit::AcceptsChar(char16_t ch, std::u16string_view text, int start, 
 }
 
 bool NumericEdit::OnTextChanging(const HostEditChange& change) {
+    // The text arrives as UTF-16 characters (typed or pasted from the UTF-8 clipboard), which
+    // have no lead bytes: there is no double-byte pair to drop, and each character is judged
+    // alone.
     if (change.inserted.empty()) {
         return true;  // deleting, cutting and clearing pass as a backspace does
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "framework/XfStringsManager.h"
 #include "host/ui/HostWindowTypes.h"
@@ -24,13 +25,6 @@ namespace {
 
 // How long a network folder may take to answer before its write probe.
 constexpr int kNetworkProbeSeconds = 1;
-
-// Whether a folder on a network mount answers within kNetworkProbeSeconds; a check given up
-// goes on alone on its own thread.
-bool IsAvailable(const XpStringT& path) {
-    XpFileAvailableChecker checker(false);
-    return checker.IsDirectoryAvailable(path, kNetworkProbeSeconds);
-}
 
 // The folder's path without a trailing "/" and with "." and ".." resolved.
 XpStringT Normalized(const XpStringT& path) {
@@ -78,6 +72,19 @@ bool MayChangePermissions(const XpStringT& path) {
 SfDlgSelectFolder::SfDlgSelectFolder(HostWindow* parent) : parent_(parent) {}
 
 SfDlgSelectFolder::~SfDlgSelectFolder() = default;
+
+void SfDlgSelectFolder::SetAvailabilityForTesting(std::unique_ptr<XpFileAvailableChecker> checker) {
+    availability_ = std::move(checker);
+}
+
+bool SfDlgSelectFolder::IsAvailable(const XpStringT& path) {
+    // A check given up goes on alone on its own thread.
+    if (availability_ != nullptr) {
+        return availability_->IsDirectoryAvailable(path, kNetworkProbeSeconds);
+    }
+    XpFileAvailableChecker checker(false);
+    return checker.IsDirectoryAvailable(path, kNetworkProbeSeconds);
+}
 
 void SfDlgSelectFolder::SetDriveTypes(const int32_t* codes, int32_t count) {
     if (count < 0 || count > kMaxDriveTypes || (count > 0 && codes == nullptr)) {

@@ -19,12 +19,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/XpStringT.h"
 #include "platform/XpThreadChecker.h"
 
 class HostWindow;
+class XpFileAvailableChecker;
 
 class SfDlgSelectFolder {
   public:
@@ -81,10 +83,15 @@ class SfDlgSelectFolder {
     int32_t GetDriveTypeCount() const { return static_cast<int32_t>(driveTypes_.size()); }
     // How often the write probe ran since the dialog opened (tests).
     int32_t GetWriteProbeCountForTesting() const { return writeProbes_; }
+    // The availability check of network folders (tests give one whose server never answers);
+    // none: a new check each time.
+    void SetAvailabilityForTesting(std::unique_ptr<XpFileAvailableChecker> checker);
 
   private:
     friend class SfSelectFolderDialog;
 
+    // Whether a folder on a network mount answers within a second.
+    bool IsAvailable(const XpStringT& path);
     bool IsRemovableDrive(const XpStringT& path) const;
     bool IsInsideHiddenFolder(const XpStringT& path) const;
     bool IsWritable(const XpStringT& path);
@@ -123,4 +130,5 @@ class SfDlgSelectFolder {
     bool cacheProbes_ = false;
     std::map<XpStringT, bool> probed_;
     int32_t writeProbes_ = 0;
+    std::unique_ptr<XpFileAvailableChecker> availability_;
 };

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The icon-name lookups made on this thread.
+thread_local int t_lookups = 0;
+
 // The mount point's icon when the path is one; empty otherwise. The table is read only where
 // the path's device differs from its folder's (or the path cannot be asked: a mount of a server
 // that is gone).
@@ -109,7 +112,12 @@ std::string ShellSystemImageList::OpenIconName(const std::string& normal) {
     return normal == "folder" ? std::string("folder-open") : normal;
 }
 
+int ShellSystemImageList::LookupsOnThisThread() {
+    return t_lookups;
+}
+
 std::string ShellSystemImageList::IconNameForPath(const std::string& path, bool open) {
+    ++t_lookups;
     const XpStringT wide = XpFromUtf8(path);
     for (const UserFolder& folder : Instance().UserFolders()) {
         if (folder.path == wide) {

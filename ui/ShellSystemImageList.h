@@ -29,6 +29,10 @@ class ShellSystemImageList {
     static std::string IconNameForPath(const std::string& path, bool open);
     // The open form of a normal icon name ("folder-open" for "folder", else the same).
     static std::string OpenIconName(const std::string& normal);
+    // How many icon names (IconNameForPath) the calling thread looked up so far: a folder
+    // tree leaves the lookups of its items to the icon worker, so its UI thread's count stays
+    // put while it lists a folder.
+    static int LookupsOnThisThread();
 
   private:
     struct UserFolder {

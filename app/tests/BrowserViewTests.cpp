@@ -36,6 +36,7 @@
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
 #include "framework/IXfNotificationObserver.h"
+#include "framework/XfApplication.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
@@ -50,6 +51,7 @@
 #include "host/uicore/HostMenu.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "platform/XpRegistry.h"
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvHarfBuzz.h"
 #include "testing/OrvShell.h"
@@ -873,6 +875,42 @@ TEST_F(BrowserViewTest, TheHeaderSortsByItsTitlesAndShowsAndHidesColumns) {
     EXPECT_EQ(menus.points[0], header.ClientToScreen({10, 5}));
 }
 
+// A user hive without the header's section: the configuration holds no columns, and the
+// header shows the fourteen default columns of 140 pixels.
+TEST_F(BrowserViewTest, WithoutStoredColumnsTheHeaderShowsTheFourteenDefaults) {
+    FfConfiguration& config = *FfGetApplication()->GetConfiguration();
+    config.SetColumns({{kFileName, 90}, {kFileSize, 60}});
+    ASSERT_EQ(config.Save(), 0);
+    ShowGrid(2);
+    BrowserViewHeader& header = pane_->Header();
+    ASSERT_EQ(header.GetItemCount(), 2);
+    const std::string hive = std::string(std::getenv("ORV_REGISTRY_DIR")) + "/user.db";
+    const auto sections = [&] {
+        return OrvSqliteShell(hive, "SELECT count(*) FROM key WHERE folded = 'viewheader';");
+    };
+    ASSERT_EQ(sections(), "1\n");
+    XfApplication& app = *XfGetApplication();
+    ASSERT_EQ(
+        XpRegistry::DeleteKey(XpRegistry::ToNativePath(app.GetRegistryRoot() + u"/" +
+                                                       app.GetRegistryAppKey() + u"/ViewHeader"),
+                              kXpRegistryRootUser),
+        kXpOk);
+    ASSERT_EQ(sections(), "0\n");
+    ASSERT_EQ(config.Load(), 0);
+    // As after the configuration's change notice.
+    (void)HostMessageQueue::Instance().Post(pane_->Handle(), BrowserView::kMsgHeaderReload);
+    driver_.Pump();
+    const std::vector<int32_t> defaults = {0x30001, 0x10001, 0x10002, 0x9003,  0x10003,
+                                           0x10008, 0x010F,  0x0110,  0x30002, 0x920A,
+                                           0x9201,  0x829D,  0x8827,  0x30003};
+    EXPECT_EQ(Properties(header.GetColumns()), defaults);
+    ASSERT_EQ(header.GetItemCount(), 14);
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(header.GetItemWidth(i), 140) << i;
+    }
+    EXPECT_EQ(pane_->DetailColumns().size(), 14u);
+}
+
 TEST_F(BrowserViewTest, ADividerDoubleClickFitsTheColumnToItsWidestText) {
     FfGetApplication()->GetConfiguration()->SetColumns(FfConfiguration::DefaultColumns());
     // Titles in a small GUI font, so that the short file names are wider than their title.
@@ -1046,6 +1084,13 @@ TEST_F(BrowserViewTest, TheCommentEditorStoresAChangedTextOnly) {
         EXPECT_NE(edit, nullptr);
         return edit;
     };
+    // Every write of the content's comment column, counted by a trigger of the sqlite3 shell.
+    (void)db_->Shell(
+        "CREATE TABLE CommentWrites (ContentID INTEGER);\n"
+        "CREATE TRIGGER CountCommentWrites AFTER UPDATE OF Comment ON Content "
+        "WHEN NEW.ContentID = " +
+        id + " BEGIN INSERT INTO CommentWrites VALUES (NEW.ContentID); END;");
+    const auto writes = [&] { return db_->Shell("SELECT count(*) FROM CommentWrites;"); };
     InplaceEdit* edit = open();
     ASSERT_NE(edit, nullptr);
     const HostRect r = edit->GetWindowRect();
@@ -1070,6 +1115,22 @@ TEST_F(BrowserViewTest, TheCommentEditorStoresAChangedTextOnly) {
     EXPECT_EQ(pane_->CommentEditor(), nullptr);
     EXPECT_TRUE(OrvWaitUntil([&] { return stored() == "Beach 2024"; }, "the stored comment"));
     EXPECT_EQ(first->GetComment(), XpStringT(u"Beach 2024"));
+    EXPECT_EQ(writes(), "1");
+
+    // Enter on the unchanged text writes nothing: the next change is the second write.
+    edit = open();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetText(), u"Beach 2024");
+    driver_.Key(*edit, HostKey::Return);
+    driver_.Pump();
+    EXPECT_EQ(pane_->CommentEditor(), nullptr);
+    edit = open();
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(u"Beach 2025");
+    driver_.Key(*edit, HostKey::Return);
+    driver_.Pump();
+    EXPECT_TRUE(OrvWaitUntil([&] { return stored() == "Beach 2025"; }, "the second comment"));
+    EXPECT_EQ(writes(), "2");
 
     // A request whose content is gone opens nothing.
     BbCommentData gone;

@@ -3,7 +3,7 @@
 // group, a module file, a described module), listed by their ids' numbers with the versions of
 // "version.txt", of the key or of the registry value; the version text of the suite in 1001; the
 // columns shown as ID, name, version with the name taking the width left over; and the box over
-// the build tree's own installation.
+// the build tree's own installation, whose licence button shows every installed notice.
 #include "app/CAboutDlg.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,8 @@
 #include "platform/tests/XpTestEnvironment.h"
 #include "testing/OrvMachineHive.h"
 #include "testing/OrvShell.h"
+#include "ui/DlgLicenseInfo.h"
+#include "ui/HtmlCtrl.h"
 #include "ui/tests/UiTestSupport.h"
 
 namespace {
@@ -218,6 +220,38 @@ TEST_F(CAboutDlgTest, TheBuildTreesInstallationShowsTheBrowsersVersionAndTheJpeg
                                   "work of the Independent JPEG Group.</td></tr>"),
               std::string::npos)
         << XpToUtf8(page);
+
+    // The licence button opens the licence dialog on that page: its text holds every notice
+    // text of the installed notice files, as xmllint reads them.
+    const std::string noticeTexts = OrvRunTool(
+        "for f in " + OrvShellQuote(bin + "/license/notices") +
+        "/*.xml; do n=$(xmllint --xpath \"count(//key[.='LicenseString'])\" \"$f\"); "
+        "for i in $(seq 1 \"$n\"); do xmllint --xpath \"string((//key[.='LicenseString'])[$i]"
+        "/following-sibling::string[1])\" \"$f\"; echo; done; done");
+    std::vector<std::string> notices;
+    std::istringstream noticeLines(noticeTexts);
+    for (std::string line; std::getline(noticeLines, line);) {
+        if (!line.empty()) {
+            notices.push_back(line);
+        }
+    }
+    ASSERT_FALSE(notices.empty());
+    CAboutDlg again;
+    std::string shown;
+    driver_.WhenModal(DlgLicenseInfo::kTemplateId, [&](HostDialog& d) {
+        ASSERT_NE(static_cast<DlgLicenseInfo&>(d).GetView(), nullptr);
+        shown = U8(static_cast<DlgLicenseInfo&>(d).GetView()->GetDocumentText());
+        d.EndDialog(HostDialogId::kOk);
+    });
+    driver_.WhenModal(CAboutDlg::kTemplateId, [&](HostDialog& d) {
+        driver_.Click(*d.GetDlgItem(CAboutDlg::kIdLicenseInfo));
+        d.EndDialog(HostDialogId::kOk);
+    });
+    (void)again.DoModal();
+    EXPECT_EQ(driver_.PendingModalAnswers(), 0u);
+    for (const std::string& notice : notices) {
+        EXPECT_NE(shown.find(notice), std::string::npos) << notice << "\n" << shown;
+    }
 }
 
 // The About command is the application's: the last stop of the frame's command route.

@@ -1,7 +1,8 @@
 // The information panel's own value texts: byte sizes beside numfmt's, GPS positions of a JPEG
 // that exiftool tagged beside exiftool's own number split by hand, with the carry cases built
 // here, the movie, codec, aspect and audio texts, and the colour space of embedded profiles (a
-// version 4 profile written with lcms2 and colord's sRGB) beside exiftool's description.
+// version 4 profile written with lcms2, the sRGB profiles of icc-profiles-free (version 2) and
+// colord (version 4)) beside exiftool's description.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -191,6 +192,8 @@ TEST_F(FfViewPropertyFormatTest, ColourSpaceOfEmbeddedProfilesByTheirDescription
         const char16_t* key;
     } cases[] = {
         {v4, u"ExifTag/40961/1"},
+        // Described as "sRGB" alone: neither of the three names.
+        {"/usr/share/color/icc/sRGB.icc", u"ExifTag/40961/Other"},
         {"/usr/share/color/icc/colord/sRGB.icc", u"ExifTag/40961/Other"},
     };
     int n = 0;

@@ -905,6 +905,13 @@ class HostQSlider final : public QSlider {
         initStyleOption(&option);
         return option;
     }
+    // Down-is-left keeps Qt's keys: Left, Down and Page Down lower the position. Otherwise Down
+    // and Page Down raise it as Right does (the inverted controls, which turn the wheel too),
+    // and Left and Right are turned back.
+    void SetDownIsLeft(bool downIsLeft) {
+        setInvertedControls(!downIsLeft);
+        swapLeftRight_ = !downIsLeft;
+    }
     // The slider owns the style as its child, so that it outlives the widget's own end.
     void SetThumbStyle(std::unique_ptr<QStyle> style) {
         QPointer<QStyle> old = style_;
@@ -930,10 +937,23 @@ class HostQSlider final : public QSlider {
             post_(*canvas);
         }
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (swapLeftRight_ && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+            QKeyEvent turned(event->type(), key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left,
+                             event->modifiers(), event->text(), event->isAutoRepeat(),
+                             static_cast<ushort>(event->count()));
+            QSlider::keyPressEvent(&turned);
+            event->setAccepted(turned.isAccepted());
+            return;
+        }
+        QSlider::keyPressEvent(event);
+    }
 
   private:
     Hook custom_;
     Hook post_;
+    bool swapLeftRight_ = false;
     QPointer<QStyle> style_;  // a child of the slider
 };
 
@@ -956,7 +976,7 @@ QWidget* HostSlider::OnCreateWidget(QWidget* parent) {
                             }
                             return true;
                         });
-    slider->setInvertedControls((sliderStyle_ & kDownIsLeft) != 0);
+    slider->SetDownIsLeft((sliderStyle_ & kDownIsLeft) != 0);
     if ((sliderStyle_ & kFixedLength) && thumbLength_ > 0) {
         slider->SetThumbStyle(std::make_unique<HostThumbStyle>(thumbLength_));
     }

@@ -217,7 +217,9 @@ class HostSlider : public HostWindow {
     static constexpr uint32_t kBoth = 0x0008;  // ticks on both sides
     static constexpr uint32_t kNoTicks = 0x0010;
     static constexpr uint32_t kFixedLength = 0x0040;  // the thumb's length by SetThumbLength
-    static constexpr uint32_t kDownIsLeft = 0x0400;   // Down and Left raise the position
+    // Down, Page Down and the wheel toward the user lower the position as Left does; without it
+    // they raise it as Right does. Left always lowers, Right raises.
+    static constexpr uint32_t kDownIsLeft = 0x0400;
 
     explicit HostSlider(uint32_t sliderStyle = 0);
 

@@ -25,6 +25,7 @@
 #include "imaging/XpImageIoGIF.h"
 #include "imaging/XpImageIoJpeg.h"
 #include "imaging/XpImageIoTiff.h"
+#include "imaging/tests/HostileGifScript.h"
 #include "imaging/tests/JpegTestUtil.h"
 
 // The sanitizers' allocation hooks; absent (null) in a build without them.
@@ -251,7 +252,8 @@ TEST_F(HostileFiles, AJpegClaimingAHugeFrameIsRefusedAtEveryScale) {
         });
         EXPECT_EQ(fitted.result, c.result) << c.name;
         ExpectCheap(fitted, std::string(c.name) + " fitted", 64 * kMiB);
-        // No thumbnail of its own: none, and nothing decoded.
+        // No embedded thumbnail: none, with result 0 as for any picture without one, and
+        // nothing decoded; the browser's thumbnail is then the fitted read above, which fails.
         const Outcome thumbnail = Measure([&] {
             XpImageIoJpeg reader;
             return OfPixmap(reader, reader.ReadThumbnailFromPath(path));
@@ -398,51 +400,6 @@ open(sys.argv[2], 'wb').write(data)
     EXPECT_EQ(size, XpPointTemplate<int32_t>(10, 10));
 }
 
-// GIF files written by hand (python3 gif.py KIND PATH), each frame of LZW data in 8-bit codes
-// (a clear code before every 125 pixels keeps the code table small):
-//   nodata:     32 bytes, a 16384 x 16384 screen and frame, no pixel data
-//   twoframes:  48 bytes, two such frames with a clear and an end code each
-//   zeroscreen: a screen 0 pixels wide around a 10 x 10 frame of data
-//   overscreen: a 20 x 10 screen, a 30 x 20 frame at (0, 0) and a 40 x 40 one at (5, 2)
-constexpr const char* kGifScript = R"PY(
-import struct, sys
-# GIF files written by hand: a screen, a two-entry-or-more colour map, frames of LZW data that
-# uses 8-bit codes throughout (a clear code before every 125 pixels keeps the table small).
-def lzw(pixels):
-    codes = []
-    for i in range(0, len(pixels), 125):
-        codes.append(128)
-        codes.extend(pixels[i:i + 125])
-    codes.append(129)
-    data = bytes(codes)
-    out = b'\x07'
-    for i in range(0, len(data), 255):
-        out += bytes([len(data[i:i + 255])]) + data[i:i + 255]
-    return out + b'\x00'
-def screen(w, h):
-    colours = b''.join(bytes((i * 2, 255 - i * 2, (i * 37) % 256)) for i in range(128))
-    return b'GIF89a' + struct.pack('<HHBBB', w, h, 0x80 | 0x06, 0, 0) + colours
-def frame(left, top, w, h, data):
-    return b',' + struct.pack('<HHHHB', left, top, w, h, 0) + data
-kind, path = sys.argv[1], sys.argv[2]
-if kind == 'nodata':
-    # 32 bytes: a 16384 x 16384 screen and frame, a two-colour map, no pixel data.
-    gif = (b'GIF89a' + struct.pack('<HHBBB', 16384, 16384, 0x80, 0, 0) + bytes(6) +
-           frame(0, 0, 16384, 16384, b'\x02\x00') + b';')
-elif kind == 'twoframes':
-    # Two such frames, each with a clear and an end code of data.
-    gif = (b'GIF89a' + struct.pack('<HHBBB', 16384, 16384, 0x80, 0, 0) + bytes(6) +
-           frame(0, 0, 16384, 16384, b'\x02\x01\x44\x00') +
-           frame(0, 0, 16384, 16384, b'\x02\x01\x44\x00') + b';')
-elif kind == 'zeroscreen':
-    gif = screen(0, 10) + frame(0, 0, 10, 10, lzw([(x * 7) % 128 for x in range(100)])) + b';'
-elif kind == 'overscreen':
-    # A 20 x 10 screen; two frames reaching far past it.
-    gif = (screen(20, 10) + frame(0, 0, 30, 20, lzw([(x + y) % 128 for y in range(20) for x in range(30)])) +
-           frame(5, 2, 40, 40, lzw([(3 * x) % 128 for y in range(40) for x in range(40)])) + b';')
-open(path, 'wb').write(gif)
-)PY";
-
 // What a GIF claims beyond its data or its screen costs nothing: frames that their data could
 // never fill, and a screen without width, are broken pictures at every scale; frames reaching
 // past the screen are clipped to it, as ImageMagick flattens them onto the screen.
@@ -457,7 +414,7 @@ TEST_F(HostileFiles, AGifCostsWhatItsDataAndItsScreenHold) {
         {"zeroscreen", kXpErrImageDecode, 0, 0},
         {"overscreen", kXpOk, 20, 10},
     };
-    folder_.WriteFile("gif.py", kGifScript);
+    folder_.WriteFile("gif.py", kHostileGifScript);
     for (const Case& c : cases) {
         const std::string name = std::string(c.kind) + ".gif";
         Run("python3 " + Quoted("gif.py") + " " + c.kind + " " + Quoted(name));

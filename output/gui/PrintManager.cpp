@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "framework/XfApplication.h"
@@ -17,6 +18,7 @@
 #include "imaging/XpIccTransform.h"
 #include "imaging/XpImageIoJpeg.h"
 #include "imaging/XpPixmapDraw.h"
+#include "imaging/XpTiffTagData.h"
 #include "imaging/XpTiffTagManager.h"
 #include "output/DatePrintDrawer.h"
 #include "output/FfViewPrintPreview.h"
@@ -252,9 +254,9 @@ void PrintManager::PrintJpegPages() {
             continue;
         }
         const bool exifPrintable = printer_->CanExifPrintFile(path);
+        XpPointTemplate<int32_t> size;
         if (exifPrintable && !cancel_.load()) {
             XpImageIoJpeg reader(kTempJpegQuality, kSoftware);
-            XpPointTemplate<int32_t> size;
             if (reader.GetStoredImageSizeFromPath(path, &size) != kXpOk || size.x == 0 ||
                 size.y == 0) {
                 NoteFailedPage(i);
@@ -269,10 +271,8 @@ void PrintManager::PrintJpegPages() {
         PrintPageResult result = kPrintPageFailed;
         if (!cancel_.load()) {
             const XpStringT name = temporary ? documentName_ : FileNameOf(path);
-            // A stamp cannot be drawn over a document handed on unchanged: with the date
-            // print on the page goes the bitmap way.
-            if (exifPrintable && !datePrint_) {
-                result = PrintJpegPageJob(path, name, i);
+            if (exifPrintable) {
+                result = PrintJpegPageJob(path, name, size, i);
             }
             if (result == kPrintPageFailed && !cancel_.load()) {
                 printer_->SetExifPrint(false);
@@ -294,17 +294,38 @@ void PrintManager::PrintJpegPages() {
 }
 
 PrintPageResult PrintManager::PrintJpegPageJob(const XpStringT& path, const XpStringT& documentName,
-                                               int32_t) {
+                                               const XpPointTemplate<int32_t>& storedSize,
+                                               int32_t index) {
     if (cancel_.load()) {
         return kPrintPageCancelled;
     }
-    if (!printer_->SupportsDocumentFormat(kJpegMimeType) || !XpFileExists(path)) {
+    if (!XpFileExists(path)) {
         return kPrintPageFailed;
     }
-    const bool sent =
-        printer_->SubmitFile(path, kJpegMimeType, documentName,
-                             fill_ ? HostPrintScaling::kFill : HostPrintScaling::kFit);
-    return sent ? kPrintPageDone : kPrintPageFailed;
+    const XpDateTime date = source_ != nullptr ? source_->GetPageDate(index) : XpDateTime();
+    if (!datePrint_) {
+        const PrintPageResult result =
+            DrawJpegPage(JpegPageTarget{nullptr, documentName}, path, storedSize, date);
+        return cancel_.load() ? kPrintPageCancelled : result;
+    }
+    // A stamp cannot be drawn over a document handed on unchanged: the stored picture and its
+    // stamp are drawn on a page of a job of their own.
+    std::unique_ptr<IHostPrintJob> job = printer_->BeginJob(documentName);
+    if (!job) {
+        return kPrintPageFailed;
+    }
+    PrintPageResult result = kPrintPageFailed;
+    if (HostCanvas* canvas = job->StartPage()) {
+        result = DrawJpegPage(JpegPageTarget{canvas, documentName}, path, storedSize, date);
+        if (result == kPrintPageDone && !cancel_.load() && !job->EndPage()) {
+            result = kPrintPageFailed;
+        }
+    }
+    if (cancel_.load() || result != kPrintPageDone) {
+        job->AbortDoc();
+        return cancel_.load() ? kPrintPageCancelled : kPrintPageFailed;
+    }
+    return job->EndDoc() ? kPrintPageDone : kPrintPageFailed;
 }
 
 PrintPageResult PrintManager::PrintBitmapPageJob(const XpStringT& documentName, int32_t index) {
@@ -362,6 +383,90 @@ PrintPageResult PrintManager::DrawPage(HostCanvas& canvas, const XpSharedPtr<XpP
         (void)drawer.Draw(canvas, occupied, page, date);
     }
     return cancel_.load() ? kPrintPageCancelled : kPrintPageDone;
+}
+
+PrintPageResult PrintManager::DrawJpegPage(const JpegPageTarget& target, const XpStringT& path,
+                                           const XpPointTemplate<int32_t>& storedSize,
+                                           const XpDateTime& date) {
+    const XpRect page = PageRect();
+    if (target.canvas != nullptr) {
+        target.canvas->IntersectClip(page);
+    }
+    const XpRect whole(0, 0, storedSize.x, storedSize.y);
+    XpRect placed = whole;
+    if (fill_) {
+        placed.FitOutside(page);
+    } else {
+        placed.FitInside(page);
+    }
+    if (cancel_.load()) {
+        return kPrintPageCancelled;
+    }
+    if (!StretchJpeg(target, path, placed, whole)) {
+        return kPrintPageFailed;
+    }
+    if (datePrint_ && target.canvas != nullptr) {
+        // The stored picture is not turned upright: the stamp is, so that it stands in the
+        // corner of the picture as it is seen.
+        DatePrintDrawer drawer(datePrintSettings_);
+        drawer.SetRotation(GetJpegDateRotation(path));
+        XpRect text;
+        (void)text.Intersect(placed, page);
+        (void)drawer.Draw(*target.canvas, text, page, date);
+    }
+    return cancel_.load() ? kPrintPageCancelled : kPrintPageDone;
+}
+
+bool PrintManager::StretchJpeg(const JpegPageTarget& target, const XpStringT& path,
+                               const XpRect& to, const XpRect& from) {
+    if (path.IsEmpty() || printer_ == nullptr) {
+        return false;
+    }
+    if (target.canvas == nullptr) {
+        // The queue's document formats answer for the driver's check of the JPEG data; the
+        // printer scales the file itself, so the destination only says fill or fit.
+        if (!printer_->SupportsDocumentFormat(kJpegMimeType) || !XpFileExists(path)) {
+            return false;
+        }
+        const XpRect page = PageRect();
+        const bool covers = to.GetWidth() > page.GetWidth() || to.GetHeight() > page.GetHeight();
+        return printer_->SubmitFile(path, kJpegMimeType, target.documentName,
+                                    covers ? HostPrintScaling::kFill : HostPrintScaling::kFit);
+    }
+    XpImageIoJpeg reader(kTempJpegQuality, kSoftware);
+    const std::unique_ptr<XpPixmapBase> stored =
+        reader.ReadReducedPixmapFromPath(path, 1, nullptr, true, false);
+    if (!stored) {
+        return false;
+    }
+    XpRect source;
+    if (!source.Intersect(from, XpRect(0, 0, stored->GetWidth(), stored->GetHeight()))) {
+        return false;
+    }
+    target.canvas->StretchPixmap(to, *stored, source, true, kDatePrintRotationNone);
+    return true;
+}
+
+int32_t PrintManager::GetJpegDateRotation(const XpStringT& path) {
+    XpImageIoJpeg reader(kTempJpegQuality, kSoftware);
+    const XpSharedPtr<XpTiffTagManager> tags = reader.ReadExifTagsFromPath(path);
+    const XpTiffTagDataBase* tag = tags ? tags->FindTag(kTagOrientation, true) : nullptr;
+    if (tag == nullptr || tag->GetCount() == 0) {
+        return kDatePrintRotationNone;
+    }
+    switch (std::atoi(XpToUtf8(tag->FormatValue(0)).c_str())) {
+        case 3:
+        case 4:
+            return kDatePrintRotationHalf;
+        case 5:
+        case 6:
+            return kDatePrintRotationCounterClockwise;
+        case 7:
+        case 8:
+            return kDatePrintRotationClockwise;
+        default:
+            return kDatePrintRotationNone;
+    }
 }
 
 XpRect PrintManager::DrawImage(HostCanvas& canvas, const XpRect& target,

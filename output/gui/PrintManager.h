@@ -4,8 +4,9 @@
 // job's canvas in one job for all pages (bitmap printing), its pixels converted by LittleCMS
 // from the page's colour space to the printer's profile when the printer's record asks for
 // colour matching by the system. When the printer prints EXIF and takes JPEG documents, each
-// page's JPEG file goes to it unchanged in a job of its own (JPEG pass-through); a page it
-// refuses, or one that must carry the date stamp, is printed as a bitmap in its own job.
+// page's JPEG file goes to it unchanged in a job of its own (JPEG pass-through); one that must
+// carry the date stamp is drawn from its stored picture with the stamp in a job of its own, and
+// a page the printer refuses is printed as a bitmap in its own job.
 // Failed pages are counted and named to the user; the job reports through the bus under the
 // page source's document (40016 to 40019).
 //
@@ -96,20 +97,47 @@ class PrintManager {
     void Print();
     // One job for all pages.
     void PrintBitmapPages();
-    // One job per page, each page's file unchanged when the printer takes it.
+    // One job per page, each page's file unchanged when the printer takes it. No probe of the
+    // driver's JPEG format check precedes the pages (CheckJpegFormatRestorer is not built: that
+    // escape belongs to one driver and has no CUPS counterpart; the queue's document formats
+    // answer instead).
     void PrintJpegPages();
-    // One page's file unchanged, fitted or filling the page; its date goes the bitmap way.
+    // One page's JPEG file in a job of its own (`storedSize` as the file stores it): the file
+    // unchanged, or with the date print on a drawn page of the stored picture with its stamp.
     PrintPageResult PrintJpegPageJob(const XpStringT& path, const XpStringT& documentName,
-                                     int32_t index);
+                                     const XpPointTemplate<int32_t>& storedSize, int32_t index);
     // One page drawn as a bitmap in a job of its own.
     PrintPageResult PrintBitmapPageJob(const XpStringT& documentName, int32_t index);
 
     // ---- drawing ----
+    // Where a JPEG page goes: the page canvas of a drawn job, or without one the queue, which
+    // takes the file itself as a job named `documentName`.
+    struct JpegPageTarget {
+        HostCanvas* canvas = nullptr;
+        XpStringT documentName;
+    };
     // Draws a page of the job: the picture turned to the page's orientation (a square one is
     // never turned), colour-matched for `colorSpace` when the printer asks for it, fitted or
     // filling, with the date stamp turned as the picture was.
     PrintPageResult DrawPage(HostCanvas& canvas, const XpSharedPtr<XpPixmapBase>& pixmap,
                              const XpDateTime& date, int32_t colorSpace);
+    // A JPEG page: the stored picture scaled and centred over the page (covering it with the
+    // fill flag, else inside it) by StretchJpeg; with the date print on, the stamp turned as
+    // the file's EXIF orientation turns the picture. Without a canvas the file goes to the
+    // printer unchanged, and nothing can be drawn over it.
+    PrintPageResult DrawJpegPage(const JpegPageTarget& target, const XpStringT& path,
+                                 const XpPointTemplate<int32_t>& storedSize,
+                                 const XpDateTime& date);
+    // The JPEG picture from `from` (in stored pixels) into `to`. Without a canvas the file's
+    // bytes go to a queue that takes JPEG documents unchanged, scaled by the printer to fill
+    // the page when `to` covers it, else to fit; with a canvas its stored pixels (not turned
+    // upright, as a printer reads JPEG data) are stretched onto the page. False when the file
+    // cannot be read or the queue does not take it.
+    bool StretchJpeg(const JpegPageTarget& target, const XpStringT& path, const XpRect& to,
+                     const XpRect& from);
+    // The date stamp's rotation for the EXIF orientation of a JPEG file (tag 274): 2 for
+    // orientations 3 and 4, 3 for 5 and 6, 1 for 7 and 8, else (and without the tag) 0.
+    static int32_t GetJpegDateRotation(const XpStringT& path);
     // Draws the picture into `target` (clipped to it) and gives the rectangle it takes: covering
     // the target with the fill flag, else fitted and centred; printing stretches it in one
     // drawing, turned by the quarter turns (kDatePrintRotationClockwise or
@@ -118,7 +146,9 @@ class PrintManager {
     XpRect DrawImage(HostCanvas& canvas, const XpRect& target,
                      const XpSharedPtr<XpPixmapBase>& pixmap, bool printing,
                      int32_t quarterTurns = 0);
-    // The whole pixmap stretched into `to` in one drawing, turned on the way.
+    // The whole pixmap stretched into `to` in one drawing, turned on the way. Any source size
+    // goes in one drawing here: the banded and tiled stretching of the older system family
+    // (StretchBanded, StretchTiles and their enlargement factor) is not built.
     void StretchPixmap(HostCanvas& canvas, const XpRect& to, const XpRect& from,
                        const XpPixmapBase& pixmap, int32_t quarterTurns);
     // The preview of a page in the display rectangle: the paper, its printable rectangle, the
@@ -143,7 +173,9 @@ class PrintManager {
     // for other types.
     static XpStringT GetIccProfileName(int32_t colorSpace);
     // The transform from the colour space's profile to the printer's, made once per job and
-    // type; null when LittleCMS refuses either profile.
+    // type; null when LittleCMS refuses either profile. It stands for the system's matching by
+    // a linked profile: the Win32 headers BitmapInfo and BitmapInfoV5 are not built, the
+    // pixmap's own layout (HostPixmapImage) and this transform take their roles.
     const XpIccTransform* CreateColorSpace(int32_t colorSpace);
 
     // The geometry read by UpdatePageGeometry.

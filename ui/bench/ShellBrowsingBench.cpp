@@ -1,8 +1,9 @@
 // The folder tree and view on large folders, each beside what the kernel alone needs for the
 // same folder (readdir plus one stat per entry) in the same run: the tree's RefreshChildren of
-// 2,000 sub-folders (goal: within 5 times the reference; the icons are found by the worker, the
-// UI thread finds none), and the view's listing of 2,000 JPEGs up to its first paint (goal:
-// within 3 times). The folders are made in a temporary home of the program's own.
+// 2,000 sub-folders (goal: within 5 times the reference, and no icon looked up on the UI thread:
+// the worker finds them, and the UI thread's lookups are counted), and the view's listing of
+// 2,000 JPEGs up to its first paint (goal: within 3 times). The folders are made in a temporary
+// home of the program's own.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <stdlib.h>
@@ -18,12 +19,16 @@
 #include "testing/OrvBenchRatioReporter.h"
 #include "ui/ShellIconManager.h"
 #include "ui/ShellItem.h"
+#include "ui/ShellSystemImageList.h"
 #include "ui/ShellTree.h"
 #include "ui/ShellView.h"
 
 namespace {
 
 constexpr int kEntries = 2000;
+
+// The icon lookups the tree's RefreshChildren made on the UI thread; -1 before it ran.
+int g_uiThreadLookups = -1;
 
 class BenchHost final : public HostWindow {};
 
@@ -109,6 +114,7 @@ void BM_TreeRefreshChildrenOfTheSubFolders(benchmark::State& state) {
         std::make_unique<ShellItem>(nullptr, nullptr, XpFromUtf8(TheFolders().folders)),
         HostTreeCtrl::kLast);
     int children = 0;
+    const int lookupsBefore = ShellSystemImageList::LookupsOnThisThread();
     for (auto _ : state) {
         tree.RefreshChildren(item);
         state.PauseTiming();
@@ -118,8 +124,14 @@ void BM_TreeRefreshChildrenOfTheSubFolders(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
+    // The goal's other half: the UI thread looked up no icon.
+    const int lookups = ShellSystemImageList::LookupsOnThisThread() - lookupsBefore;
+    state.counters["ui_thread_icon_lookups"] = lookups;
+    g_uiThreadLookups = lookups;
     if (children != kEntries) {
         state.SkipWithError("not every folder was listed");
+    } else if (lookups != 0) {
+        state.SkipWithError("icons were looked up on the UI thread");
     }
     icons.StopWorker();
     tree.Destroy();
@@ -181,6 +193,8 @@ int main(int argc, char** argv) {
                        &ratio)) {
         std::printf("tree RefreshChildren / readdir+stat = %.2f (goal: at most 5)\n", ratio);
     }
+    std::printf("icon lookups on the UI thread during RefreshChildren = %d (goal: 0)\n",
+                g_uiThreadLookups);
     if (reporter.Ratio("BM_ViewListingOfTheJpegsToFirstPaint", "BM_ReaddirAndStatOfTheJpegs",
                        &ratio)) {
         std::printf("view listing to first paint / readdir+stat = %.2f (goal: at most 3)\n", ratio);

@@ -1,8 +1,9 @@
 // The About box's two information dialogs: the supported file types in the common strings' words
 // (read back with xmllint from the installed table), and the licence page shown from memory in a
-// view laid out in the dialog, with no file left behind; the importer choice with three modules
-// registered in a machine hive written by the sqlite3 shell, its remembered choice in the user
-// hive and its picture against ImageMagick's flattening.
+// view laid out in the dialog, with no file left behind, and an empty dialog when the page's
+// assembler throws; the importer choice with three modules registered in a machine hive written
+// by the sqlite3 shell, its remembered choice in the user hive and its picture against
+// ImageMagick's flattening.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,34 @@ TEST_F(DlgInformationTest, TheLicencePageIsShownFromMemoryLaidOutAndLeavesNoFile
                          OrvShellQuote(stamp)),
               "");
     ::setenv("TMPDIR", sharedTemporary.c_str(), 1);
+}
+
+TEST_F(DlgInformationTest, AnAssemblerThatThrowsLeavesTheLicenceDialogEmpty) {
+    // The installed page is there, but a failed filling does not fall back to it.
+    const std::string license = app_.ProgramFolder() + "/license";
+    std::filesystem::create_directories(license);
+    std::ofstream(license + "/license.html") << "<html><body>Installed page</body></html>";
+    const std::function<void()> throws[] = {
+        [] { throw std::bad_alloc(); },
+        [] { throw std::runtime_error("no notices"); },
+    };
+    for (const std::function<void()>& thrower : throws) {
+        DlgLicenseInfo dialog(nullptr, [&](XpStringT* page) {
+            *page = XpStringT(u"<p>half a page</p>");
+            thrower();
+            return true;
+        });
+        bool opened = false;
+        bool empty = false;
+        driver_.WhenModal(DlgLicenseInfo::kTemplateId, [&](HostDialog& d) {
+            opened = true;
+            empty = dialog.GetView() == nullptr;
+            d.EndDialog(HostDialogId::kOk);
+        });
+        EXPECT_EQ(dialog.DoModal(), static_cast<intptr_t>(HostDialogId::kOk));
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(empty);
+    }
 }
 
 // Three importers, one without a picture; the picture of the first a PNG with alpha written as

@@ -2,9 +2,11 @@
 // USB disk, an NFS mount, a mount point) with the disk-cache page's settings and with the
 // defaults; the drive-type list and the length limit; a write probe that runs only for folders
 // no earlier rule refuses (the folders' times, read by find, stay as they were) and once per
-// folder while the dialog runs; and the dialog offscreen: the root's branch open, the initial
-// folder selected, OK following the rules, the numbered new folders, caption and OK text, and
-// the results of OK and Cancel.
+// folder while the dialog runs, and never on a share whose server does not answer within the
+// second; camera memory on a FAT image, mounted from a loop device (by the kernel, else by
+// fusefat) when the tests run as root; and the dialog offscreen: the root's branch open, the
+// initial folder selected, OK following the rules, the numbered new folders, caption and OK
+// text, and the results of OK and Cancel.
 #include "ui/SfDlgSelectFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +28,8 @@
 #include "host/ui/HostControls.h"
 #include "host/ui/HostDialog.h"
 #include "platform/XpFile.h"
+#include "platform/XpFileAvailableChecker.h"
+#include "platform/XpPath.h"
 #include "platform/XpVolume.h"
 #include "platform/tests/XpFakeMachine.h"
 #include "testing/OrvShell.h"
@@ -263,6 +270,66 @@ TEST_F(SfDlgSelectFolderTest, RefusedFoldersAreNeverProbedAndAValidOneOnceWhileT
     // The probe did write in the valid folder: find sees its changed time.
     EXPECT_EQ(OrvRunForOutput("find " + OrvShellQuote(valid) + " -newer " + OrvShellQuote(stamp)),
               valid + "\n");
+}
+
+// The folder test of a server that no longer answers: it returns only once the test releases
+// it, long after the picker's one second.
+std::mutex g_stalledLock;
+std::condition_variable g_stalledWake;
+bool g_stalledReleased = false;
+
+bool StalledDirectoryTest(const XpStringT& path) {
+    std::unique_lock<std::mutex> lock(g_stalledLock);
+    (void)g_stalledWake.wait_for(lock, std::chrono::seconds(30), [] { return g_stalledReleased; });
+    return XpDirectoryExists(path);
+}
+
+void StallDirectoryTests(bool stalled) {
+    {
+        std::lock_guard<std::mutex> lock(g_stalledLock);
+        g_stalledReleased = !stalled;
+    }
+    g_stalledWake.notify_all();
+}
+
+TEST_F(SfDlgSelectFolderTest, AFolderOnAShareWhoseServerNeverAnswersIsRefusedWithoutAProbe) {
+    XpFakeMachine machine;
+    machine.AddMount({"/", "8:1", "/dev/sda1", "ext4"});
+    const std::string share =
+        machine.AddMount({machine.Path("share"), "0:52", "server:/export", "nfs4"});
+    const std::string folder = Make(share + "/photos");
+    ASSERT_TRUE(XpPathIsNetworkPath(W(folder)));
+    const std::string stamp = machine.Path("stamp");
+    OrvRunTool("touch -d '2020-01-01 00:00' " + OrvShellQuote(folder) + " && touch " +
+               OrvShellQuote(stamp));
+    struct Row {
+        const char* what;
+        bool stalled;
+        bool accepted;
+        int32_t probes;
+    } const rows[] = {
+        {"a server that never answers", true, false, 0},
+        {"a server that answers", false, true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Network folders allowed; the write probe asked for.
+        SfDlgSelectFolder picker;
+        picker.SetAllowReadOnly(false);
+        auto checker = std::make_unique<XpFileAvailableChecker>(false);
+        StallDirectoryTests(row.stalled);
+        checker->SetTestsForTesting(XpPathIsNetworkPath, StalledDirectoryTest, XpFileExists);
+        picker.SetAvailabilityForTesting(std::move(checker));
+        // The stalled test returns only after this, so an answer here did not wait for it.
+        const bool accepted = picker.IsValidFolder(W(folder));
+        StallDirectoryTests(false);
+        EXPECT_EQ(accepted, row.accepted);
+        EXPECT_EQ(picker.GetWriteProbeCountForTesting(), row.probes);
+        // The probe's file came and went in the folder only where it ran.
+        EXPECT_EQ(
+            OrvRunForOutput("find " + OrvShellQuote(folder) + " -newer " + OrvShellQuote(stamp)),
+            row.probes > 0 ? folder + "\n" : "");
+    }
 }
 
 TEST_F(SfDlgSelectFolderTest, TheDialogShowsTheInitialFolderAndFollowsTheRulesWithItsOkButton) {
@@ -536,6 +603,33 @@ TEST_F(SfDlgSelectFolderTest, CameraMemoryIsRefusedOnlyWhenCameraMediaAreNot) {
     }
 }
 
+// Mounts the FAT image on the folder from a loop device: by the kernel's vfat where it has one,
+// else by the FUSE FAT driver on the same loop device. Empty when it could not be mounted, else
+// the command that unmounts it and frees the device.
+std::string MountFatImage(const std::string& image, const std::string& point) {
+    int status = 0;
+    OrvRunForOutput("mount -o loop " + OrvShellQuote(image) + " " + OrvShellQuote(point) + " 2>&1",
+                    &status);
+    if (status == 0) {
+        return "umount " + OrvShellQuote(point);
+    }
+    std::string device = OrvRunForOutput("losetup --find --show " + OrvShellQuote(image), &status);
+    while (!device.empty() && device.back() == '\n') {
+        device.pop_back();
+    }
+    if (status != 0 || device.empty()) {
+        return "";
+    }
+    OrvRunForOutput(
+        "fusefat -o rw+ " + OrvShellQuote(device) + " " + OrvShellQuote(point) + " >/dev/null 2>&1",
+        &status);
+    if (status != 0) {
+        OrvRunForOutput("losetup -d " + OrvShellQuote(device));
+        return "";
+    }
+    return "umount " + OrvShellQuote(point) + "; losetup -d " + OrvShellQuote(device);
+}
+
 TEST_F(SfDlgSelectFolderTest, CameraMemoryOnARealLoopMount) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "mounting a FAT image needs root";
@@ -545,20 +639,21 @@ TEST_F(SfDlgSelectFolderTest, CameraMemoryOnARealLoopMount) {
         const std::string image = temporary.Path() + (builtInMemory ? "/camera.img" : "/card.img");
         MakeCard(image, builtInMemory);
         const std::string point = Make(temporary.Path() + (builtInMemory ? "/camera" : "/card"));
-        int status = 0;
-        OrvRunForOutput(
-            "mount -o loop " + OrvShellQuote(image) + " " + OrvShellQuote(point) + " 2>&1",
-            &status);
-        if (status != 0) {
-            GTEST_SKIP() << "this machine cannot mount a FAT image from a loop device";
+        const std::string unmount = MountFatImage(image, point);
+        if (unmount.empty()) {
+            GTEST_SKIP()
+                << "this machine can mount a FAT image neither by the kernel nor by fusefat";
         }
         const std::string folder = point + "/DCIM/100KIVO";
+        const std::string fileSystem =
+            OrvRunForOutput("findmnt -rn -o FSTYPE --target " + OrvShellQuote(folder));
         SfDlgSelectFolder conversion;
         conversion.SetAllowCameraMedia(false);
         const bool conversionAccepts = conversion.IsValidFolder(W(folder));
         SfDlgSelectFolder defaults;
         const bool defaultsAccept = defaults.IsValidFolder(W(folder));
-        OrvRunForOutput("umount " + OrvShellQuote(point));
+        OrvRunForOutput(unmount);
+        EXPECT_NE(fileSystem.find("fat"), std::string::npos) << fileSystem;
         EXPECT_EQ(conversionAccepts, !builtInMemory);
         EXPECT_TRUE(defaultsAccept);
     }

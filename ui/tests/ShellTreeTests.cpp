@@ -376,6 +376,11 @@ TEST_F(ShellTreeTest, TheWorkersAnswersGiveTheItemsTheirIcons) {
     ASSERT_TRUE(
         driver_.PumpUntil([&] { return image(pictures) == wanted && image(home) == wantedHome; }));
     EXPECT_LT(std::max(wanted, wantedHome), tree_->GetImageList()->Count());
+    // Listing a folder's children leaves every icon lookup to the worker.
+    const int before = ShellSystemImageList::LookupsOnThisThread();
+    tree_->RefreshChildren(home);
+    EXPECT_NE(tree_->GetChildItem(home), 0u);
+    EXPECT_EQ(ShellSystemImageList::LookupsOnThisThread(), before);
     icons_.StopWorker();
 }
 

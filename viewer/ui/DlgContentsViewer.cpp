@@ -204,6 +204,7 @@ bool DlgContentsViewer::OnInitDialog() {
     if (soundVolume_.Open(Handle())) {
         int32_t volume = 0;
         if (volumeSlider_ != nullptr) {
+            volumeSlider_->Enable(IsHandled(kIdVolume));
             volumeSlider_->SetRange(0, 100);
             if (soundVolume_.GetVolume(volume)) {
                 volumeSlider_->SetPos(volume);
@@ -321,6 +322,7 @@ void DlgContentsViewer::CreateToolBars() {
         HostToolButton button;
         button.command = command;
         button.image = image;
+        button.state = IsHandled(command) ? HostToolState::kEnabled : 0;
         button.style = HostToolStyle::kAutoSize;
         bar.AddButton(button);
     };
@@ -667,11 +669,6 @@ void DlgContentsViewer::DragSplitterForTesting(int toX) {
     OnMouseUp(HostMouseButton::Left, mouse);
 }
 
-bool DlgContentsViewer::OnEraseBackground(HostCanvas& canvas) {
-    (void)canvas;
-    return true;
-}
-
 void DlgContentsViewer::OnPaint(HostCanvas& canvas) {
     const HostRect client = GetClientRect();
     if (splitLayout_) {
@@ -682,7 +679,9 @@ void DlgContentsViewer::OnPaint(HostCanvas& canvas) {
             canvas.ExcludeClip(splitter);
         }
     }
-    canvas.FillRect(XpRect(client.left, client.top, client.right, client.bottom),
+    // The class background (the button face) has erased the client area, its 2-pixel frame
+    // edges too; the face is filled inside them.
+    canvas.FillRect(XpRect(client.left + 2, client.top + 2, client.right - 2, client.bottom - 2),
                     HostSysColor::ButtonFace);
     if (toolBarRow_) {
         const XpRect row = toolBarRow_->GetRect();

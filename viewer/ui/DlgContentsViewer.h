@@ -13,6 +13,7 @@
 // the adapter's messages.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -84,6 +85,15 @@ class DlgContentsViewer : public HostDialog,
     static constexpr uint32_t kBtnVolumeDown = 5035;
     static constexpr uint32_t kBtnVolumeUp = 5036;
     static constexpr uint32_t kBtnSceneStrip = 5037;
+    // The buttons and sliders whose commands are handled so far. Any other stays disabled
+    // whatever its rule in UpdateUiState says, so that no button does nothing; its rule takes
+    // effect once its handler joins this list.
+    static constexpr std::array<uint32_t, 6> kHandledControls{
+        kBtnPrevious, kBtnNext, kBtnZoomIn, kBtnZoomOut, kBtnFit, kBtnActualSize};
+    static constexpr bool IsHandled(uint32_t id) {
+        return std::find(kHandledControls.begin(), kHandledControls.end(), id) !=
+               kHandledControls.end();
+    }
     // Tool tips: the string of the button's id, these two for the other state.
     static constexpr uint32_t kTipSceneStripHidden = 5038;
     static constexpr uint32_t kTipMuted = 5050;
@@ -211,7 +221,6 @@ class DlgContentsViewer : public HostDialog,
     bool OnNotify(HostNotification& notification, intptr_t& result) override;
     intptr_t OnMessage(HostMessage& message) override;
     void OnPaint(HostCanvas& canvas) override;
-    bool OnEraseBackground(HostCanvas& canvas) override;
     void OnSize(HostSizeKind kind, int cx, int cy) override;
     void OnGetMinMaxInfo(HostMinMaxInfo& info) override;
     void OnSizing(uint32_t edges, HostRect& rect) override;

@@ -189,6 +189,7 @@ bool DlgContentsViewer::IsButtonEnabled(uint32_t id) const {
 }
 
 void DlgContentsViewer::EnableButton(uint32_t id, bool enable) {
+    enable = enable && IsHandled(id);
     for (const auto& bar : toolBars_) {
         if (bar && bar->CommandToIndex(id) >= 0) {
             if (auto* deferred = dynamic_cast<FlickerFreeToolBarCtrl*>(bar.get())) {
@@ -274,7 +275,7 @@ void DlgContentsViewer::SetPlayButtonImage(int image) {
 void DlgContentsViewer::ShowSeekSlider(bool show) {
     if (seekSlider_ != nullptr) {
         seekSlider_->Show(show ? HostShow::Show : HostShow::Hide);
-        seekSlider_->Enable(show);
+        seekSlider_->Enable(show && IsHandled(kIdSeek));
     }
 }
 

@@ -2,11 +2,13 @@
 // database (40 pictures that ffmpeg makes, rows written by the sqlite3 shell): the test drives the
 // ticks itself, the frames stop once the animation has settled, and the settled frame is the same
 // to the pixel (ImageMagick's compare) after a scroll away and back. Also the accessor's request
-// to show an imported folder, addressed to the first browser.
+// to show an imported folder, addressed to the first browser. A folder of eight JPEG bombs
+// (progressive files of a kilobyte claiming 16000 x 16000) shows eight broken cells, its reads
+// within the process's memory bound (VmHWM of /proc/self/status).
 #include <gtest/gtest.h>
 
 #include <chrono>
-
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,20 +51,61 @@ std::string Pictures() {
                             });
 }
 
+// Eight copies of a kilobyte progressive JPEG (cjpeg's file of a 64 x 64 picture) whose frame
+// header Python then sets to 16000 x 16000, as the picture reader's hostile-file tests make it:
+// bomb1.jpg to bomb8.jpg, made once per build tree.
+constexpr int kBombs = 8;
+constexpr char kClaimScript[] = R"(import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+i = 2
+while data[i + 1] not in (0xC0, 0xC1, 0xC2):
+    i += 2 + (data[i + 2] << 8 | data[i + 3])
+data[i + 5:i + 9] = (16000).to_bytes(2, 'big') * 2
+for path in sys.argv[2:]:
+    open(path, 'wb').write(data)
+)";
+
+std::string Bombs() {
+    return OrvFixtureFolder(
+        "browser view bombs v1: cjpeg -progressive of 64x64, frame 16000x16000, 8 copies\n",
+        {"convert", "cjpeg", "python3"}, [](const std::string& folder) {
+            std::string copies;
+            for (int i = 1; i <= kBombs; ++i) {
+                copies += " " + OrvShellQuote(folder + "/bomb" + std::to_string(i) + ".jpg");
+            }
+            int status = 0;
+            OrvRunForOutput(
+                "convert -size 64x64 gradient:'#204060-#c0a080' ppm:- | "
+                "cjpeg -progressive -outfile " +
+                    OrvShellQuote(folder + "/small.jpg") + " && python3 -c " +
+                    OrvShellQuote(kClaimScript) + " " + OrvShellQuote(folder + "/small.jpg") +
+                    copies,
+                &status);
+            return status == 0;
+        });
+}
+
+// A field of /proc/self/status ("VmHWM", "VmRSS") in bytes; -1 when it is missing.
+int64_t StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
+        }
+    }
+    return -1;
+}
+
 class BrowserViewDbTest : public ::testing::Test {
   protected:
     void SetUp() override {
         HostDrawTesting::EnsureGuiApplication();
-        const std::string folder = Pictures();
-        ASSERT_FALSE(folder.empty()) << "ffmpeg failed";
         ASSERT_TRUE(db_.Create());
         std::vector<std::string> rows;
-        for (int i = 1; i <= kCount; ++i) {
-            rows.push_back(OrvContentDbFixture::PictureRow(
-                i, folder + "/p" + std::to_string(i) + ".jpg", 640, 480));
-        }
+        ASSERT_NO_FATAL_FAILURE(Rows(&rows));
         db_.InsertPictures(rows);
-        ASSERT_TRUE(db_.OpenAllContents(kCount, &contents_));
+        ASSERT_TRUE(db_.OpenAllContents(rows.size(), &contents_));
 
         browser_ = FfGetApplication()->GetBrowserManager()->CreateBrowser();
         view_ = XfMakeSharedView<TestView>(BbUIViewKind::kContentsPane);
@@ -75,6 +118,15 @@ class BrowserViewDbTest : public ::testing::Test {
         }
     }
 
+    // The registered pictures' rows (OrvContentDbFixture::PictureRow).
+    virtual void Rows(std::vector<std::string>* rows) {
+        const std::string folder = Pictures();
+        ASSERT_FALSE(folder.empty()) << "ffmpeg failed";
+        for (int i = 1; i <= kCount; ++i) {
+            rows->push_back(OrvContentDbFixture::PictureRow(
+                i, folder + "/p" + std::to_string(i) + ".jpg", 640, 480));
+        }
+    }
     // Ticks at the scroll position, showing every frame, until a tick draws nothing; the frames.
     int TickUntilIdle(const PlugRecorder& plug, const XpRect& visible) {
         return bbviewtest::TickUntilIdle(*view_, plug, visible);
@@ -132,6 +184,59 @@ TEST_F(BrowserViewDbTest, TheSettledFrameIsTheSameAfterAScrollAwayAndBack) {
     const std::string other = OrvRunForOutput(
         "compare -metric AE browser-view-first.png browser-view-scrolled.png null: 2>&1");
     EXPECT_NE(other, "0");
+}
+
+// The browser over a registered folder of eight JPEG bombs, each a kilobyte whose frame says
+// 16000 x 16000: every cell's thumbnail read fails, so each shows a broken picture, and opening
+// the folder raises the process's peak resident size (VmHWM, first reset to the resident size
+// through clear_refs) by less than 64 MB, so that a program of 73 MB stays well under 150 MB.
+// Each bomb's read used to cost 732 MB and end in a grey picture. The bound is on what the
+// opening adds: run whole, or under another sanitizer, the program holds more before.
+class BrowserViewBombTest : public BrowserViewDbTest {
+  protected:
+    void Rows(std::vector<std::string>* rows) override {
+        const std::string folder = Bombs();
+        ASSERT_FALSE(folder.empty()) << "the bombs could not be made";
+        ASSERT_EQ(OrvRunTool("exiftool -s3 -ImageSize " + OrvShellQuote(folder + "/bomb1.jpg")),
+                  "16000x16000");
+        for (int i = 1; i <= kBombs; ++i) {
+            rows->push_back(OrvContentDbFixture::PictureRow(
+                i, folder + "/bomb" + std::to_string(i) + ".jpg", 16000, 16000));
+        }
+    }
+};
+
+TEST_F(BrowserViewBombTest, AFolderOfEightJpegBombsShowsBrokenCellsWithinItsMemory) {
+    PlugRecorder plug(*view_);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const int64_t before = StatusBytes("VmRSS");
+    view_->SetContents(contents_);
+    XpRect extent;
+    XpRect scroll;
+    view_->Arrange(kTop, kTop, extent, scroll, nullptr);
+    (void)TickUntilIdle(plug, kTop);
+    ASSERT_TRUE(BbGetCore()->GetCommandScheduler().WaitUntilDrained(std::chrono::seconds(60)))
+        << "the thumbnail reads did not end";
+    const int64_t peak = StatusBytes("VmHWM");
+    int cells = 0;
+    {
+        XpSingleLock lock(&view_->GetLock());
+        for (const XpSharedPtr<BbUIObject>& o : view_->GetStyle()->GetLayer3()->GetChildVector()) {
+            const auto* object = dynamic_cast<const BbUIObjectContents*>(o.get());
+            ASSERT_NE(object, nullptr);
+            BbContents* contents = object->GetContentsPointer();
+            EXPECT_EQ(contents->GetThumbnailState(), -1) << XpToUtf8(contents->GetFilePathAt(0));
+            EXPECT_FALSE(contents->GetThumbnail());
+            ++cells;
+        }
+    }
+    EXPECT_EQ(cells, kBombs);
+    constexpr int64_t kMB = 1000 * 1000;
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 64 * kMB) << "peak resident size " << peak / kMB << " MB, "
+                                       << before / kMB << " MB before the folder opened";
+    RecordProperty("peak_resident_MB", std::to_string(peak / kMB));
+    RecordProperty("resident_before_MB", std::to_string(before / kMB));
 }
 
 TEST_F(BrowserViewDbTest, TheImportedFolderIsShownInTheFirstBrowser) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QListView>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -148,45 +149,83 @@ TEST_F(HostControlNoticesTest, NothingPaintsWhileRedrawIsOffThenTheWindowPaintsO
     EXPECT_EQ(view.paints, before + 1);
 }
 
-TEST_F(HostControlNoticesTest, AComboShowsItsRowsPicturesAndIndents) {
-    auto cells = std::make_shared<HostImageList>(16, 16);
+// Adds a 16 x 16 cell of one colour, with `corner` only its top left 4 x 4 pixels (an overlay
+// mark); its index.
+int AddCell(HostImageList& list, XpColorRef colour, bool corner = false) {
     XpPixmapBgra32 cell;
-    ASSERT_EQ(cell.Create(16, 16), kXpOk);
+    EXPECT_EQ(cell.Create(16, 16), kXpOk);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
             uint8_t* px = cell.GetPlane(0)->Row(y) + x * 4;
-            px[0] = px[1] = 0;
-            px[2] = px[3] = 255;  // red
+            const bool inside = !corner || (x < 4 && y < 4);
+            px[0] = static_cast<uint8_t>(colour >> 16);
+            px[1] = static_cast<uint8_t>(colour >> 8);
+            px[2] = static_cast<uint8_t>(colour);
+            px[3] = inside ? 255 : 0;
         }
     }
-    ASSERT_EQ(cells->Add(cell, 0, 0), 0);
+    return list.Add(cell, 0, 0);
+}
+
+TEST_F(HostControlNoticesTest, AComboShowsItsRowsPicturesAndIndents) {
+    auto cells = std::make_shared<HostImageList>(16, 16);
+    ASSERT_EQ(AddCell(*cells, 0x0000FF), 0);        // red
+    ASSERT_EQ(AddCell(*cells, 0x00FF00), 1);        // green
+    ASSERT_EQ(AddCell(*cells, 0x000000, true), 2);  // a black corner
+    ASSERT_TRUE(cells->SetOverlayImage(2, 1));
     HostComboBox combo(HostComboBox::Kind::List);
     Place(combo, {10, 40, 200, 62}, 11);
-    combo.AddString(u"Pictures");
-    combo.AddString(u"2024");
     combo.SetImageList(cells);
-    ASSERT_TRUE(combo.SetItemImage(0, 0, 0));
-    ASSERT_TRUE(combo.SetItemImage(1, 0, 0));
-    ASSERT_TRUE(combo.SetItemIndent(1, 2));
+    // Each row's picture red, green when selected; the third with overlay 1 on it.
+    struct Row {
+        const char16_t* text;
+        int overlay;
+        int indent;
+        bool red;    // the normal picture shows
+        bool green;  // the selected picture shows
+        bool black;  // the overlay shows
+    } const rows[] = {
+        {u"Pictures", 0, 0, false, true, false},  // the current row, shown selected in the list
+        {u"2024", 0, 2, true, false, false},
+        {u"Marked", 1, 0, true, false, true},
+    };
+    for (int i = 0; i < 3; ++i) {
+        combo.AddString(rows[i].text);
+        ASSERT_TRUE(combo.SetItemImage(i, 0, 1, rows[i].overlay));
+        ASSERT_TRUE(combo.SetItemIndent(i, rows[i].indent));
+    }
     EXPECT_FALSE(combo.SetItemIndent(5, 1));
+    EXPECT_FALSE(combo.SetItemImage(5, 0, 1, 0));
+    combo.SetCurSel(0);
     driver.Show(parent);
     combo.ShowDropDown(true);
     driver.Pump();
     ASSERT_TRUE(combo.IsDroppedDown());
     auto* view = static_cast<QComboBox*>(combo.OuterWidget())->view();
     const QImage list = view->viewport()->grab().toImage();
-    // The first red column of each row: the second stands two steps in.
-    auto firstRed = [&](int row) {
+    // The first column holding the colour in a row, or -1.
+    auto first = [&](int row, const QColor& colour) {
         const QRect r = view->visualRect(view->model()->index(row, 0));
         for (int x = 0; x < list.width(); ++x) {
-            if (list.pixelColor(x, r.center().y()) == QColor(255, 0, 0)) {
-                return x;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                if (list.pixelColor(x, y) == colour) {
+                    return x;
+                }
             }
         }
         return -1;
     };
-    ASSERT_GE(firstRed(0), 0);
-    EXPECT_EQ(firstRed(1) - firstRed(0), 2 * HostComboBox::kIndentStep);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first(i, QColor(255, 0, 0)) >= 0, rows[i].red);
+        EXPECT_EQ(first(i, QColor(0, 255, 0)) >= 0, rows[i].green);
+        const int picture = std::max(first(i, QColor(255, 0, 0)), first(i, QColor(0, 255, 0)));
+        const int black = first(i, QColor(0, 0, 0));
+        EXPECT_EQ(black >= 0 && black < picture + 4, rows[i].black) << "text lies further right";
+    }
+    // The second row's picture stands two steps further in than the third's.
+    EXPECT_EQ(first(1, QColor(255, 0, 0)) - first(2, QColor(255, 0, 0)),
+              2 * HostComboBox::kIndentStep);
     combo.ShowDropDown(false);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -84,8 +85,16 @@ TEST_F(HostHtmlViewTest, ARightClickBecomesTheParentsContextMenuOnRelease) {
     driver.Press(view, HostMouseButton::Right, {50, 50});
     EXPECT_TRUE(dialog.menus.empty());
     driver.Release(view, HostMouseButton::Right, {50, 50});
+    driver.Pump();
     ASSERT_EQ(dialog.menus.size(), 1u);
     EXPECT_EQ(dialog.menus[0], &view);
+    // No menu of the page (nor any other popup window) opened.
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(window->isVisible() && window->windowType() == Qt::Popup)
+            << window->metaObject()->className();
+    }
+    EXPECT_FALSE(driver.IsMenuOpen());
 }
 
 TEST_F(HostHtmlViewTest, ATextsRelativePictureIsFoundInTheBaseFolder) {

@@ -1,7 +1,8 @@
 // Sliders on the offscreen platform: each scroll heard by the parent and then by the slider
 // itself, the thumb and channel rectangles as the slider paints them (a fixed thumb length
-// too), the slider's own painting in place of Qt's and marks after it, and a press that the
-// parent's pre-translation takes before the slider sees it.
+// too), the slider's own painting in place of Qt's and marks after it, a press that the
+// parent's pre-translation takes before the slider sees it, the keys' and the wheel's direction and
+// the sides the ticks stand on.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -146,6 +147,91 @@ TEST_F(HostSliderTest, APressReachesThePreTranslationBeforeTheSlider) {
         driver.Move(slider, moved, HostModifiers::kLeftButton);
         driver.Release(slider, HostMouseButton::Left, moved);
         EXPECT_EQ(slider.GetPos() > 0, !taken) << taken;
+    }
+}
+
+TEST_F(HostSliderTest, TheKeysAndTheWheelMoveTheWayTheStyleSays) {
+    struct Case {
+        uint32_t style;
+        HostKey key;
+        int pos;  // from 50, a line being 1
+    } const cases[] = {
+        {0, HostKey::Left, 49},
+        {0, HostKey::Right, 51},
+        {0, HostKey::Down, 51},
+        {0, HostKey::Up, 49},
+        {0, HostKey::PageDown, 60},  // a page being 10
+        {0, HostKey::PageUp, 40},
+        {HostSlider::kDownIsLeft, HostKey::Left, 49},
+        {HostSlider::kDownIsLeft, HostKey::Right, 51},
+        {HostSlider::kDownIsLeft, HostKey::Down, 49},
+        {HostSlider::kDownIsLeft, HostKey::Up, 51},
+        {HostSlider::kDownIsLeft, HostKey::PageDown, 40},
+        {HostSlider::kDownIsLeft, HostKey::PageUp, 60},
+        {HostSlider::kVertical | HostSlider::kDownIsLeft, HostKey::Down, 49},
+        {HostSlider::kVertical, HostKey::Down, 51},
+        // None: a wheel notch toward the user, three lines.
+        {0, HostKey::None, 53},
+        {HostSlider::kDownIsLeft, HostKey::None, 47},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << " key " << static_cast<int>(c.key));
+        ListeningSlider slider(c.style);
+        Place(slider, {10, 10, 210, 50});
+        slider.SetPos(50);
+        slider.SetPageSize(10);
+        driver.Show(parent);
+        slider.SetFocus();
+        if (c.key == HostKey::None) {
+            driver.Wheel(slider, {100, 20}, -1);
+        } else {
+            driver.Key(parent, c.key);
+        }
+        EXPECT_EQ(slider.GetPos(), c.pos);
+        slider.Destroy();
+    }
+}
+
+// The pixels above and below the thumb that differ from the slider's ground.
+struct TickPixels {
+    int above = 0;
+    int below = 0;
+};
+
+TEST_F(HostSliderTest, TicksStandOnTheSidesTheStyleNames) {
+    struct Case {
+        uint32_t style;
+        bool above;
+        bool below;
+    } const cases[] = {
+        {0, false, true},
+        {HostSlider::kTop, true, false},
+        {HostSlider::kBoth, true, true},
+        {HostSlider::kBoth | HostSlider::kNoTicks, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        ListeningSlider slider(c.style);
+        Place(slider, {10, 10, 210, 60});
+        slider.SetTickFrequency(10);
+        driver.Show(parent);
+        slider.Invalidate();
+        driver.Pump();
+        const QImage grab = driver.Grab(slider);
+        const HostRect thumb = slider.GetThumbRect();
+        const QColor ground = grab.pixelColor(grab.width() - 1, 0);
+        TickPixels ticks;
+        // Right of the thumb, so that only the ticks can differ there.
+        for (int x = thumb.right + 2; x < grab.width() - 2; ++x) {
+            for (int y = 0; y < grab.height(); ++y) {
+                if (grab.pixelColor(x, y) != ground) {
+                    y < thumb.top ? ++ticks.above : y >= thumb.bottom ? ++ticks.below : 0;
+                }
+            }
+        }
+        EXPECT_EQ(ticks.above > 0, c.above) << ticks.above;
+        EXPECT_EQ(ticks.below > 0, c.below) << ticks.below;
+        slider.Destroy();
     }
 }
 

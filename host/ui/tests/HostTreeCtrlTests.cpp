@@ -2,13 +2,15 @@
 // opening or a selection the parent refuses, how a selection came (mouse or program), handles
 // that die with their items and the parent told of each with its data, children sorted as
 // `LC_ALL=C sort` orders their names, the parts of a row found by hit tests where the grab shows
-// the icon and the label, selected pictures and overlays, and rows painted in the colours the
-// parent asks for.
+// the icon and the label, selected pictures and overlays, rows painted in the colours the
+// parent asks for, a single-expand tree following the selection and a drop target's row.
 #include "host/ui/HostTreeCtrl.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 
 #include <algorithm>
 #include <memory>
@@ -430,6 +432,57 @@ TEST_F(HostTreeCtrlTest, TheItemUnderThePointerIsUnderlinedOnlyWhileTracking) {
         driver.Pump();
         EXPECT_EQ(rowOf(pictures), picturesBefore);
     }
+}
+
+TEST_F(HostTreeCtrlTest, ASingleExpandTreeOpensTheSelectionAndClosesTheOneBefore) {
+    for (const uint32_t style : {0u, HostTreeCtrl::kSingleExpand}) {
+        SCOPED_TRACE(style);
+        StyledTree t(browser, style, {0, 0, 300, 380});
+        t.tree.InsertItem(u"2024", t.pictures);
+        t.tree.Expand(t.videos, HostTreeCtrl::kCollapse);
+        const bool single = style == HostTreeCtrl::kSingleExpand;
+        struct Step {
+            const char* what;
+            HostTreeItem select;
+            bool pictures;  // open afterwards
+            bool videos;
+        } const steps[] = {
+            {"pictures", t.pictures, single, false},
+            {"videos: the old selection closes", t.videos, false, single},
+            {"music", t.music, false, false},
+            {"videos again", t.videos, false, single},
+            // A selection below a closed item opens it anyway, to show it.
+            {"summer: the old selection holds it and stays open", t.summer, false, true},
+        };
+        for (const Step& step : steps) {
+            ASSERT_TRUE(t.tree.SelectItem(step.select));
+            EXPECT_EQ(t.tree.IsExpanded(t.pictures), step.pictures) << step.what;
+            EXPECT_EQ(t.tree.IsExpanded(t.videos), step.videos) << step.what;
+        }
+    }
+}
+
+TEST_F(HostTreeCtrlTest, ADropTargetRowIsPaintedInTheSelectionsColour) {
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Highlight);
+    auto marked = [&](HostTreeItem item) {
+        return FindInRow(driver.Grab(tree), tree.GetItemRect(item), [&](const QColor& c) {
+                   return c == highlight;
+               }).x >= 0;
+    };
+    tree.SetFocus();
+    ASSERT_TRUE(tree.SelectItem(music));
+    driver.Pump();
+    ASSERT_TRUE(marked(music));
+    EXPECT_FALSE(marked(pictures));
+    ASSERT_TRUE(
+        tree.SetItemState(pictures, HostTreeCtrl::kDropHilited, HostTreeCtrl::kDropHilited));
+    EXPECT_EQ(tree.GetItemState(pictures, ~0u) & HostTreeCtrl::kSelectedState, 0u);
+    driver.Pump();
+    EXPECT_TRUE(marked(pictures));
+    EXPECT_TRUE(marked(music));
+    ASSERT_TRUE(tree.SetItemState(pictures, 0, HostTreeCtrl::kDropHilited));
+    driver.Pump();
+    EXPECT_FALSE(marked(pictures));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "framework/XfStringsManager.h"
@@ -145,25 +146,41 @@ TEST_F(DlgExportDCFTest, AVolumeAddedKeepsTheChoiceAndTheChosenOneRemovedSelects
 }
 
 TEST_F(DlgExportDCFTest, SizesReadInMegabytesAndTheDiskUseFollowsDf) {
+    // The card is a tmpfs of its own holding 3 MiB, so that df's figures hold still.
     const std::string card = Mount("card", "8:33", "/dev/sdc1", "vfat");
+    if (::mount("tmpfs", card.c_str(), "tmpfs", 0, "size=64m") != 0) {
+        GTEST_SKIP() << "a tmpfs (for a disk use that holds still) is mounted only as root";
+    }
+    ASSERT_EQ(
+        OrvRunTool("head -c 3M /dev/zero > " + dcftest::Q(card + "/DSC00001.JPG") + " && echo ok"),
+        "ok");
     const struct {
+        bool exporter;
         uint64_t total;
         const char16_t* text;
-    } cases[] = {{1234567, u"1.17 "}, {25165824, u"24.0 "}, {209715200, u"200 "}};
+    } cases[] = {{true, 1234567, u"1.17 "},
+                 {true, 25165824, u"24.0 "},
+                 {true, 209715200, u"200 "},
+                 {false, 0, nullptr}};  // without an exporter nothing is to be written
     const std::u16string megabyte = XfGetString(u"Strings/MegaByte").GetView().data();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
         exporter_.total = c.total;
-        DlgExportDCF dialog(&exporter_);
+        DlgExportDCF dialog(c.exporter ? &exporter_ : nullptr);
         Run(dialog, [&](HostDialog& d) {
-            EXPECT_EQ(d.GetItemText(DlgExportDCF::kIdSize), std::u16string(c.text) + megabyte);
-            EXPECT_EQ(d.GetItemText(DlgExportDCF::kIdCount), u"3");
+            if (c.exporter) {
+                EXPECT_EQ(d.GetItemText(DlgExportDCF::kIdSize), std::u16string(c.text) + megabyte);
+                EXPECT_EQ(d.GetItemText(DlgExportDCF::kIdCount), u"3");
+            }
             std::istringstream df(
                 OrvRunTool("df -B1 --output=used,size " + dcftest::Q(card) + " | tail -1"));
             double used = 0;
             double size = 0;
             df >> used >> size;
-            // "<used> / <total> MB": the total exactly; the use within a margin, since the disk is
-            // shared with other work that writes and deletes meanwhile.
+            ASSERT_FALSE(df.fail());
+            EXPECT_GE(used, 3.0 * 1048576.0);
+            // "<used> / <total> MB": what df gives put through the formula, the use (whole
+            // tenths of a megabyte, the export's bytes and 102399 added) to its last digit.
             const std::string shown =
                 XpToUtf8(XpStringT(d.GetItemText(DlgExportDCF::kIdDiskUsage).c_str()));
             double shownUsed = 0;
@@ -176,12 +193,13 @@ TEST_F(DlgExportDCFTest, SizesReadInMegabytesAndTheDiskUseFollowsDf) {
             const double expectedUsed =
                 std::floor((used + static_cast<double>(c.total) + 102399.0) / 1048576.0 * 10.0) *
                 0.1;
-            EXPECT_NEAR(shownUsed, expectedUsed, 1024.0) << shown;
+            EXPECT_NEAR(shownUsed, expectedUsed, 1e-9) << shown;
             EXPECT_EQ(shown.substr(shown.size() - XpToUtf8(XpStringT(megabyte.c_str())).size()),
                       XpToUtf8(XpStringT(megabyte.c_str())))
                 << shown;
         });
     }
+    ::umount(card.c_str());
 }
 
 TEST_F(DlgExportDCFTest, ResizeShowsItsOptionsAndGrowsTheDialogByTheirArea) {

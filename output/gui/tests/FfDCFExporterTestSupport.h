@@ -1,6 +1,7 @@
 // What the exporter tests share: pictures made by ImageMagick and tagged by exiftool, contents
-// records for them, a card (a FAT image made by mkfs.vfat whose folder the test's mount table
-// lists as that image's vfat mount, so that libblkid reads its serial), and a view that records
+// records for them, a card (a FAT image made by mkfs.vfat, on a loop device where the machine
+// allows one, whose folder the test's mount table lists as its vfat mount, so that libblkid
+// reads its serial), and a view that records
 // the export's notifications and may answer a progress report with the dialog's cancel request.
 #pragma once
 
@@ -69,23 +70,47 @@ inline std::vector<XpSharedPtr<BbContents>> RecordedFiles(const std::string& dir
     return contents;
 }
 
-// A 32 MiB FAT card: its image and the folder that stands for its mount.
+// A 32 MiB FAT card: its image and the folder that stands for its mount. As root the image is
+// attached to a loop device (losetup -f --show, detached again at the end), which the test's
+// mount table names as the vfat mount's source and its sysfs tree as a removable disk;
+// otherwise the image itself is the source, beside a loop disk of the sysfs tree alone.
 class Card {
   public:
     explicit Card(XpFakeMachine& machine) {
-        machine.AddDisk({"loop0", "7:0", true});
         image_ = machine.Path("card.img");
         EXPECT_EQ(
             OrvRunTool("mkfs.vfat -C -n CARD " + Q(image_) + " 32768 >/dev/null 2>&1; echo $?"),
             "0");
-        point_ = machine.AddMount({machine.Path("card"), "7:0", image_, "vfat"});
+        std::string name = "loop0";
+        std::string number = "7:0";
+        std::string source = image_;
+        const std::string device = OrvRunTool("losetup -f --show " + Q(image_) + " 2>/dev/null");
+        if (device.starts_with("/dev/loop")) {
+            device_ = device;
+            name = device.substr(5);
+            number = OrvRunTool("cat /sys/block/" + name + "/dev");
+            source = device;
+        }
+        machine.AddDisk({name, number, true});
+        point_ = machine.AddMount({machine.Path("card"), number, source, "vfat"});
     }
+    ~Card() {
+        if (!device_.empty()) {
+            (void)OrvRunTool("losetup -d " + Q(device_));
+        }
+    }
+    Card(const Card&) = delete;
+    Card& operator=(const Card&) = delete;
+
     const std::string& Image() const { return image_; }
     const std::string& Point() const { return point_; }
+    // The loop device the image is attached to; empty when none could be.
+    const std::string& Device() const { return device_; }
     std::string Path(const std::string& relative) const { return point_ + "/" + relative; }
     // The volume identity of the card: blkid's serial without its dash, in small letters.
     std::string SerialId() const {
-        std::string uuid = OrvRunTool("blkid -p -o value -s UUID " + Q(image_));
+        std::string uuid =
+            OrvRunTool("blkid -p -o value -s UUID " + Q(device_.empty() ? image_ : device_));
         std::string id;
         for (char c : uuid) {
             if (c != '-') {
@@ -97,6 +122,7 @@ class Card {
 
   private:
     std::string image_;
+    std::string device_;
     std::string point_;
 };
 

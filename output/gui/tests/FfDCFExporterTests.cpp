@@ -4,10 +4,13 @@
 // byte-identical (sha256sum), the import history is keyed by blkid's serial, and the tree copied
 // into the image by mcopy lists the same names in mdir while fsck.vfat finds nothing wrong; a
 // full folder moves on to the next folder number; a cancel leaves no empty file and no history;
-// a full medium (a 2 MiB tmpfs, mounted as root) reports its error and keeps what was written.
+// a full medium (a 2 MiB tmpfs, mounted as root) reports its error and keeps what was written;
+// a placeholder that cannot be made for another reason than a full folder is reported after the
+// pairs collected before it are copied.
 #include "output/gui/FfDCFExporter.h"
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,10 @@ TEST_F(FfDCFExporterTest, AnExportGoesOnFromTheCardsLastNumberAndRecordsTheCopie
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back().id, FfDCFExporter::kIdEnd);
 
+    // As root the card is a real loop device, whose serial libblkid reads.
+    if (::geteuid() == 0) {
+        EXPECT_FALSE(card.Device().empty()) << "losetup -f --show failed";
+    }
     const std::string serial = card.SerialId();
     ASSERT_EQ(serial.size(), 8u);
     SfDCFImportHistory history(XpFromUtf8(serial));
@@ -258,6 +265,52 @@ TEST_F(FfDCFExporterTest, AFullMediumReportsItsErrorAndKeepsWhatWasWritten) {
     // Two whole copies fit, the third does not.
     EXPECT_EQ(names, (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}))
         << std::hex << result << " " << XpToUtf8(errors[0]);
+}
+
+TEST_F(FfDCFExporterTest, AFailedCollectionIsReportedAfterThePairsBeforeItAreCopied) {
+    // The card's root is a tmpfs with one free inode: 101MVDCF (a tmpfs of its own, with
+    // room) takes MVDC9998 and MVDC9999, the third picture's folder 102MVDCF takes the last
+    // inode and its placeholder finds the medium full.
+    OrvTempFolder medium;
+    const std::string root = medium.Path();
+    if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "nr_inodes=4") != 0) {
+        GTEST_SKIP() << "a tmpfs is mounted only as root";
+    }
+    const std::string first = root + "/DCIM/101MVDCF";
+    std::filesystem::create_directories(first);
+    const bool mounted = ::mount("tmpfs", first.c_str(), "tmpfs", 0, "size=8m") == 0;
+    const std::string dir = folder_.Path();
+    XpResult result = kXpOk;
+    std::vector<XpStringT> errors;
+    std::vector<std::string> names;
+    if (mounted) {
+        std::ofstream(first + "/MVDC9997.JPG") << "x";
+        const std::vector<XpSharedPtr<BbContents>> contents = dcftest::RecordedFiles(dir, "64K");
+        FfDCFExporter exporter;
+        exporter.SetContents(contents);
+        exporter.SetDestination(XpFromUtf8(root));
+        auto recorder = XfMakeSharedView<dcftest::Recorder>();
+        result = Export(exporter);
+        errors = recorder->Errors();
+        names = Names(first);
+        for (const char* name : {"IMG_9998.JPG", "IMG_9999.JPG"}) {
+            EXPECT_EQ(dcftest::Sha256(first + "/" + name),
+                      dcftest::Sha256(dir + "/IMG_000" + (name[7] == '8' ? "1" : "2") + ".JPG"))
+                << name;
+        }
+        EXPECT_EQ(Names(root + "/DCIM/102MVDCF"), std::vector<std::string>{});
+        ::umount(first.c_str());
+    }
+    ::umount(root.c_str());
+    ASSERT_TRUE(mounted);
+    EXPECT_EQ(names, (std::vector<std::string>{"IMG_9998.JPG", "IMG_9999.JPG", "MVDC9997.JPG"}));
+    EXPECT_NE(result, kXpOk);
+    EXPECT_NE(result, kXpErrCancelled);
+    EXPECT_NE(result, kXpErrFile);
+    EXPECT_NE(result, kXpErrDirCreateFailed);
+    ASSERT_EQ(errors.size(), 1u) << std::hex << result;
+    EXPECT_EQ(errors[0], XfGetErrorString(result));
+    EXPECT_FALSE(errors[0].IsEmpty());
 }
 
 }  // namespace

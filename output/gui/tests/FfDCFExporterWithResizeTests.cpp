@@ -3,12 +3,15 @@
 // keeps the aspect inside it, from landscape and portrait pictures of 4000 x 3000 (identify);
 // the copies carry the writer's software text, the source's maker and shooting date (exiftool)
 // and quality 96 (identify); a cancel stops before the next picture and still ends with 100 %
-// and the end notification; the configuration's boxes and root; the thread procedure without an
-// exporter.
+// and the end notification; a job that cannot start is reported and its code returned; the
+// configuration's boxes and root; the thread procedure without an exporter.
 #include "output/gui/FfDCFExporterWithResize.h"
+
+#include <pthread.h>
 
 #include <gtest/gtest.h>
 
+#include "framework/XfStringsManager.h"
 #include "output/gui/tests/FfDCFExporterTestSupport.h"
 #include "platform/XpDCFRootDir.h"
 #include "testing/OrvTempFolder.h"
@@ -136,6 +139,52 @@ TEST_F(FfDCFExporterWithResizeTest, ACancelStopsBeforeTheNextPictureAndStillEnds
     EXPECT_EQ(entries[entries.size() - 2].percent, 100);
     EXPECT_EQ(entries.back().kind, kXfKindInternal);
     EXPECT_TRUE(recorder->Errors().empty());
+}
+
+// While it lives, every new thread of the process asks for a stack larger than the address
+// space, so that no thread can be started; the previous default comes back after.
+class NoThreadCanStart {
+  public:
+    NoThreadCanStart() {
+        (void)pthread_getattr_default_np(&previous_);
+        pthread_attr_t huge;
+        (void)pthread_attr_init(&huge);
+        (void)pthread_attr_setstacksize(&huge, size_t{1} << 50);
+        (void)pthread_setattr_default_np(&huge);
+        (void)pthread_attr_destroy(&huge);
+    }
+    ~NoThreadCanStart() {
+        (void)pthread_setattr_default_np(&previous_);
+        (void)pthread_attr_destroy(&previous_);
+    }
+    NoThreadCanStart(const NoThreadCanStart&) = delete;
+    NoThreadCanStart& operator=(const NoThreadCanStart&) = delete;
+
+  private:
+    pthread_attr_t previous_;
+};
+
+TEST_F(FfDCFExporterWithResizeTest, AnExportThatCannotStartReportsItsCodeAndReturnsIt) {
+    auto recorder = XfMakeSharedView<dcftest::Recorder>();
+    XpSharedPtr<FfDCFExporterWithResize> exporter = XfMakeSharedView<FfDCFExporterWithResize>();
+    exporter->SetContents({Content(Source("IMG_0001.JPG"), true)});
+    ASSERT_EQ(exporter->SetResizeConfig(
+                  XpMakeShared<FfDCFExporterWithResizeConfig>(XpFromUtf8(card_.Path()), true, 0)),
+              kXpOk);
+    exporter->SetDestination(XpFromUtf8(card_.Path()));
+    XpResult result = kXpOk;
+    {
+        const NoThreadCanStart noThreads;
+        result = exporter->Export();
+    }
+    // The caller shows no progress dialog after it: nothing else comes.
+    EXPECT_EQ(result, kXpErrThread);
+    ASSERT_EQ(recorder->Errors(), std::vector<XpStringT>{XfGetErrorString(kXpErrThread)});
+    EXPECT_FALSE(recorder->Errors()[0].IsEmpty());
+    for (const auto& e : recorder->Entries()) {
+        EXPECT_NE(e.id, FfDCFExporter::kIdEnd);
+    }
+    EXPECT_EQ(Names(card_.Path("DCIM/101MVDCF")), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -4,18 +4,22 @@
 // a warning before the end; three missing files reach no server and end in the job's error;
 // where the pictures land on the page, read from the kept PDF with pdftoppm and ImageMagick (fit
 // and fill of a landscape picture on portrait paper, a portrait picture turned counter-clockwise
-// onto landscape paper with its stamp, a square one not turned); a cancel before the job; the
-// temporary JPEG of a picture held in memory; and the preview's paper, printable rectangle and
-// colours.
+// onto landscape paper with its stamp, a square one not turned); colour matching to a printer
+// profile made with LittleCMS (pdfimages against transicc); the maker's printer taking the JPEG
+// file unchanged, and with the date stamp drawing the stored picture with the stamp turned by
+// its EXIF orientation; a cancel before the job; the temporary JPEG of a picture held in
+// memory; and the preview's paper, printable rectangle and colours.
 #include "output/gui/PrintManager.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -32,6 +36,7 @@
 #include "host/qtdraw/HostCanvas.h"
 #include "imaging/XpImageIoFactory.h"
 #include "imaging/XpPixmap.h"
+#include "output/DatePrintDrawer.h"
 #include "output/FfViewPrintPreview.h"
 #include "output/XpPrinter.h"
 #include "output/XpPrinterKivo.h"
@@ -341,6 +346,20 @@ bool IsWhite(const std::string& rgb) {
     return std::sscanf(rgb.c_str(), "%d,%d,%d", &r, &g, &b) == 3 && r > 245 && g > 245 && b > 245;
 }
 
+// A printer's profile made with LittleCMS: wide primaries (ProPhoto's, white D50) and gamma
+// 1.8, far from both picture profiles.
+bool WritePrinterProfile(const std::string& path) {
+    const cmsCIExyY white = {0.3457, 0.3585, 1.0};
+    const cmsCIExyYTRIPLE primaries = {
+        {0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    const std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)> gamma(
+        cmsBuildGamma(nullptr, 1.8), &cmsFreeToneCurve);
+    cmsToneCurve* curves[3] = {gamma.get(), gamma.get(), gamma.get()};
+    const std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(
+        gamma ? cmsCreateRGBProfile(&white, &primaries, curves) : nullptr, &cmsCloseProfile);
+    return profile && cmsSaveProfileToFile(profile.get(), path.c_str());
+}
+
 TEST_F(PrintManagerTest, AMissingPageIsLeftOutAndNamedBeforeTheJobCompletes) {
     const std::vector<std::string> paths = {
         Picture("IMG_0001.JPG", "-size 320x240 xc:red"),
@@ -467,10 +486,10 @@ TEST_F(PrintManagerTest, PagesAreMatchedToThePrintersProfileOrComeAsSrgb) {
                          Quote(adobe) + " && echo ok"),
               "ok");
     const std::string program = app_.ProgramFolder() + "/";
-    // The printer's profile, where the spooler looks for it: one of Debian's (colord's).
+    // The printer's profile, where the spooler looks for it.
     const std::string profile = app_.DataFolder() + "/icc/Test.icc";
     std::filesystem::create_directories(app_.DataFolder() + "/icc");
-    std::filesystem::copy_file("/usr/share/color/icc/colord/ProPhotoRGB.icc", profile);
+    ASSERT_TRUE(WritePrinterProfile(profile));
     const struct {
         const char* trace;
         bool matched;
@@ -582,6 +601,75 @@ TEST_F(PrintManagerTest, ExifPrintingHandsTheFileOnUnchangedOrFallsBackToAPdfJob
                              "-opaque 'rgb(255,57,38)' -format '%[fx:mean>0]' info:"),
                   "0");
     }
+}
+
+TEST_F(PrintManagerTest, AStampedJpegPageIsTheStoredPictureWithTheStampTurnedByItsOrientation) {
+    // The date stamp's turn for each EXIF orientation of the file (none without the tag), the
+    // files tagged by one exiftool run.
+    const std::string plain = Picture("tagged.jpg", "-size 40x30 xc:gray");
+    EXPECT_EQ(PrintManager::GetJpegDateRotation(XpFromUtf8(plain)), kDatePrintRotationNone);
+    const struct {
+        int orientation;
+        int32_t rotation;
+    } rotations[] = {{2, kDatePrintRotationNone},
+                     {4, kDatePrintRotationHalf},
+                     {5, kDatePrintRotationCounterClockwise},
+                     {8, kDatePrintRotationClockwise}};
+    std::string tag = "exiftool";
+    std::string files;
+    for (const auto& r : rotations) {
+        const std::string copy = folder_.Path("tagged" + std::to_string(r.orientation) + ".jpg");
+        std::filesystem::copy_file(plain, copy);
+        tag += (files.empty() ? "" : " -execute") + std::string(" -Orientation#=") +
+               std::to_string(r.orientation) + " " + Quote(copy);
+        files += " " + Quote(copy);
+    }
+    ASSERT_EQ(OrvRunTool(tag +
+                         " -common_args -q -overwrite_original && exiftool -T -n "
+                         "-Orientation" +
+                         files + " | tr '\\n' ' '"),
+              "2 4 5 8 ");
+    for (const auto& r : rotations) {
+        EXPECT_EQ(PrintManager::GetJpegDateRotation(
+                      XpFromUtf8(folder_.Path("tagged" + std::to_string(r.orientation) + ".jpg"))),
+                  r.rotation)
+            << r.orientation;
+    }
+
+    // Stored landscape with a blue top-left marker, seen turned clockwise (orientation 6): the
+    // page goes landscape and the stored picture is drawn as stored, the stamp standing in the
+    // lower right of the picture as it is seen, which is the stored picture's top right.
+    UseMakersPrinter();
+    const std::string path =
+        Picture("turned.jpg",
+                "-size 400x300 xc:gray -fill blue -draw 'rectangle 0,0 49,37' -type TrueColor");
+    ASSERT_EQ(OrvRunTool("exiftool -q -overwrite_original -Orientation#=6 " + Quote(path) +
+                         " && exiftool -s3 -n -Orientation " + Quote(path)),
+              "6");
+    EXPECT_EQ(PrintManager::GetJpegDateRotation(XpFromUtf8(path)),
+              kDatePrintRotationCounterClockwise);
+    const std::set<std::string> before = Kept();
+    const XpSharedPtr<JobRecorder> recorder = Print({path}, false, true);
+    EXPECT_EQ(recorder->Sequence(), "0% 100% 40017 40019");
+    const std::string png = Render(NewKept(before, "turned.jpg"));
+    // A4 turned: 585 x 413 at 50 dpi, give or take the renderer's rounding.
+    int pageWidth = 0, pageHeight = 0;
+    ASSERT_EQ(std::sscanf(OrvRunTool("identify -format '%w %h' " + Quote(png)).c_str(), "%d %d",
+                          &pageWidth, &pageHeight),
+              2);
+    EXPECT_NEAR(pageWidth, 585, 1);
+    EXPECT_NEAR(pageHeight, 413, 1);
+    int w = 0, h = 0, x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(Trimmed(png).c_str(), "%dx%d+%d+%d", &w, &h, &x, &y), 4);
+    EXPECT_GT(w, h);
+    EXPECT_TRUE(IsBlue(PixelAt(png, x + 5, y + 5))) << PixelAt(png, x + 5, y + 5);
+    int sw = 0, sh = 0, sx = 0, sy = 0;
+    ASSERT_EQ(std::sscanf(StampBox(png).c_str(), "%dx%d+%d+%d", &sw, &sh, &sx, &sy), 4);
+    EXPECT_GT(sh, sw);  // reading upwards
+    EXPECT_GT(sx, x + w / 2);
+    EXPECT_LT(sy + sh, y + h / 2);
+    // The printer is portrait again after the job.
+    EXPECT_EQ(printer_->GetOrientation(), kHostPrintPortrait);
 }
 
 TEST_F(PrintManagerTest, ACancelDuringTheFirstPageSendsNothingAndDecodesNoMore) {

@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/tests/AppWindowPicture.h"
 #include "browser/core/BbContents.h"
 #include "framework/XfRegistryKeys.h"
+#include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostControls.h"
 #include "host/ui/HostImageList.h"
 #include "host/ui/HostToolBarCtrl.h"
@@ -268,10 +271,57 @@ TEST_F(DlgContentsViewerTest, TheToolBarsTakeTheirCellsOfBitmap239) {
     });
 }
 
+TEST_F(DlgContentsViewerTest, TheButtonFaceReachesTheFrameEdgesOfTheClientArea) {
+    const XpColorRef ref = HostSysColors::Get(HostSysColor::ButtonFace);
+    const uint32_t face = (ref & 0xFF) << 16 | (ref & 0xFF00) | (ref >> 16 & 0xFF);
+    Run(three_, 0, [&](Dlg& viewer) {
+        viewer.Invalidate(nullptr, true);
+        viewer.UpdateNow();
+        const apptest::WindowPicture picture =
+            apptest::GrabWindowPicture(driver_, viewer, "viewer-frame-edges");
+        ASSERT_GT(picture.width, 0);
+        // What the children and the splitter cover, in client coordinates.
+        std::vector<HostRect> covered;
+        for (const uint32_t id : {Dlg::kIdContentView, Dlg::kIdFilmStrip, Dlg::kIdMainBar,
+                                  Dlg::kIdPlaybackBar, Dlg::kIdSoundBar, Dlg::kIdSceneBar,
+                                  Dlg::kIdVolume, Dlg::kIdSeek, Dlg::kIdTime, Dlg::kIdGrip}) {
+            const HostWindow* child = viewer.GetDlgItem(id);
+            if (child != nullptr && child->IsVisible()) {
+                const HostRect r = child->GetWindowRect();
+                const HostPoint at = viewer.ScreenToClient(HostPoint{r.left, r.top});
+                covered.push_back({at.x, at.y, at.x + r.Width(), at.y + r.Height()});
+            }
+        }
+        // The splitter, right of the film strip, and the two lines under the tool-bar row.
+        const int splitter = viewer.GetSplitterPos();
+        covered.push_back({splitter, 0, splitter + Dlg::kSplitterWidth, picture.height});
+        covered.push_back({0, Dlg::kToolRowHeight - 2, picture.width, Dlg::kToolRowHeight});
+        // Every pixel of the 2-pixel edges that no child covers is the face.
+        int seen = 0;
+        int wrong = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const bool edge =
+                    x < 2 || y < 2 || x >= picture.width - 2 || y >= picture.height - 2;
+                const bool hidden =
+                    std::any_of(covered.begin(), covered.end(), [&](const HostRect& r) {
+                        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                    });
+                if (edge && !hidden) {
+                    ++seen;
+                    wrong += picture.At(x, y) != face;
+                }
+            }
+        }
+        EXPECT_GT(seen, 100);
+        EXPECT_EQ(wrong, 0);
+    });
+}
+
 TEST_F(DlgContentsViewerTest, TheButtonsFollowTheStateAndThePlaceholder) {
     // Buttons 5021-5026, 5030, 5032, 5033 and the seek slider: '1' enabled, '0' disabled, 'P'
     // as the painter's zoom allows, and the seek slider shown; then whether the control bar is
-    // in view.
+    // in view. A button whose command is not handled yet is disabled whatever its rule says.
     struct Row {
         int32_t state;
         int kind;
@@ -289,34 +339,60 @@ TEST_F(DlgContentsViewerTest, TheButtonsFollowTheStateAndThePlaceholder) {
     const uint32_t ids[] = {Dlg::kBtnZoomIn,     Dlg::kBtnZoomOut,     Dlg::kBtnFit,
                             Dlg::kBtnActualSize, Dlg::kBtnRotateRight, Dlg::kBtnRotateLeft,
                             Dlg::kBtnPrint,      Dlg::kBtnPlay,        Dlg::kBtnStop};
+    // Whether no button of the four bars is enabled without its command handled.
+    const auto noIdleButton = [](Dlg& viewer) {
+        std::string idle;
+        for (const uint32_t id :
+             {Dlg::kIdMainBar, Dlg::kIdPlaybackBar, Dlg::kIdSoundBar, Dlg::kIdSceneBar}) {
+            const HostToolBarCtrl& bar = *viewer.ToolBar(id);
+            for (int i = 0; i < bar.GetButtonCount(); ++i) {
+                HostToolButton button;
+                if (bar.GetButton(i, button) && button.command != 0 &&
+                    (button.state & HostToolState::kEnabled) != 0 &&
+                    !Dlg::IsHandled(button.command)) {
+                    idle += std::to_string(button.command) + " ";
+                }
+            }
+        }
+        return idle;
+    };
     Run(three_, 0, [&](Dlg& viewer) {
+        EXPECT_EQ(noIdleButton(viewer), "");
         ContentViewWindowPainter& painter = viewer.ContentView()->GetPainter();
         for (const Row& row : table) {
             viewer.SetStateForTesting(row.state);
             viewer.SetPlaceholderKindForTesting(row.kind);
             viewer.UpdateUiState();
             std::string got;
+            std::string want;
             for (size_t i = 0; i < std::size(ids); ++i) {
                 const uint32_t bar =
                     ids[i] >= Dlg::kBtnPlay ? Dlg::kIdPlaybackBar : Dlg::kIdMainBar;
                 const bool enabled = Enabled(viewer, bar, ids[i]);
-                const char want = row.buttons[i];
+                const char rule = Dlg::IsHandled(ids[i]) ? row.buttons[i] : '0';
                 const bool painterSays =
                     ids[i] == Dlg::kBtnZoomIn ? !painter.IsAtMaxZoom() : !painter.IsAtMinZoom();
-                got += want == 'P' && enabled == painterSays ? 'P' : (enabled ? '1' : '0');
+                got += rule == 'P' && enabled == painterSays ? 'P' : (enabled ? '1' : '0');
+                want += rule;
             }
-            got += viewer.GetDlgItem(Dlg::kIdSeek)->IsVisible() ? '1' : '0';
-            EXPECT_EQ(got, row.buttons) << std::hex << row.state << " kind " << row.kind;
+            const HostWindow& seek = *viewer.GetDlgItem(Dlg::kIdSeek);
+            got += seek.IsVisible() ? '1' : '0';
+            want += row.buttons[std::size(ids)];
+            EXPECT_EQ(got, want) << std::hex << row.state << " kind " << row.kind;
+            EXPECT_EQ(seek.IsEnabled(), seek.IsVisible() && Dlg::IsHandled(Dlg::kIdSeek));
             EXPECT_EQ(viewer.IsControlBarShown(), row.controlBar)
                 << std::hex << row.state << " kind " << row.kind;
             // The program menu of an editable picture; none for a placeholder.
             EXPECT_EQ(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnProgram),
-                      row.kind == 0 &&
+                      Dlg::IsHandled(Dlg::kBtnProgram) && row.kind == 0 &&
                           FfContentsViewerController::IsEditableFileType(kXpFileTypeJpegPicture))
                 << std::hex << row.state << " kind " << row.kind;
             const bool edited = (row.state & kFfStateEditing) != 0;
-            EXPECT_EQ(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnRevert), edited);
-            EXPECT_EQ(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnSave), edited);
+            EXPECT_EQ(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnRevert),
+                      edited && Dlg::IsHandled(Dlg::kBtnRevert));
+            EXPECT_EQ(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnSave),
+                      edited && Dlg::IsHandled(Dlg::kBtnSave));
+            EXPECT_EQ(noIdleButton(viewer), "") << std::hex << row.state << " kind " << row.kind;
             EXPECT_EQ(Text(viewer.GetText()),
                       std::string("IMG_1.jpg (1/3) ") + (edited ? "[edited]" : ""));
         }
@@ -329,7 +405,9 @@ TEST_F(DlgContentsViewerTest, TheButtonsFollowTheStateAndThePlaceholder) {
         EXPECT_EQ(Text(viewer.GetText()), "IMG_1.jpg (1/1) ");
         EXPECT_FALSE(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnPrevious));
         EXPECT_FALSE(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnNext));
-        EXPECT_TRUE(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnFullScreen));
+        EXPECT_EQ(Enabled(viewer, Dlg::kIdMainBar, Dlg::kBtnFullScreen),
+                  Dlg::IsHandled(Dlg::kBtnFullScreen));
+        EXPECT_EQ(noIdleButton(viewer), "");
     });
 }
 
