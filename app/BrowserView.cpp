@@ -545,10 +545,10 @@ intptr_t BrowserView::OnMessage(HostMessage& m) {
         case kMsgBeginCommentEdit:
             OnBeginCommentEdit(m);
             return 0;
-        case kMsgCommitCommentEdit:
+        case InplaceEdit::kMsgCommit:
             OnCommitCommentEdit();
             return 0;
-        case kMsgCancelCommentEdit:
+        case InplaceEdit::kMsgCancel:
             OnCancelCommentEdit();
             return 0;
         default:

@@ -38,8 +38,7 @@ class BrowserView : public BaseView, public IZoomObserver {
     static constexpr uint32_t kMsgHeaderColumnsChanged = HostMsg::App(206);
     static constexpr uint32_t kMsgHeaderReload = HostMsg::App(209);
     static constexpr uint32_t kMsgBeginCommentEdit = HostMsg::App(210);
-    static constexpr uint32_t kMsgCommitCommentEdit = HostMsg::App(211);
-    static constexpr uint32_t kMsgCancelCommentEdit = HostMsg::App(212);
+    // The comment editor posts InplaceEdit::kMsgCommit and kMsgCancel to the view.
 
     static constexpr uint32_t kOutlineTimer = 200;
     static constexpr uint32_t kOutlinePeriodMs = 500;

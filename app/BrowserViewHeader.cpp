@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/BrowserView.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsPropertyHelper.h"
 #include "browser/view/BbTextManager.h"
@@ -308,7 +309,8 @@ void BrowserViewHeader::OnToggleColumn(uint32_t id) {
         }
         RebuildItems();
         if (HostWindow* parent = GetParent()) {
-            (void)HostMessageQueue::Instance().Post(parent->Handle(), kMsgColumnsToggled);
+            (void)HostMessageQueue::Instance().Post(parent->Handle(),
+                                                    BrowserView::kMsgHeaderColumnsChanged);
         }
         return;
     }

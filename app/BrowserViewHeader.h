@@ -4,8 +4,8 @@
 // column), the sort mark of the configured sort key (the control's own arrow), sorting by a
 // click on a title, fitting a column to its widest text on a divider double click, and showing
 // and hiding columns through the context menu 233 (commands 33045-33076). After a column was
-// shown or hidden it posts kMsgColumnsToggled to its parent, which saves the columns and lays
-// out again. UI thread only.
+// shown or hidden it posts BrowserView::kMsgHeaderColumnsChanged to its parent, which saves the
+// columns and lays out again. UI thread only.
 #pragma once
 
 #include <array>
@@ -23,7 +23,6 @@ class BbUIView;
 class BrowserViewHeader : public HostHeaderCtrl {
   public:
     static constexpr uint32_t kControlId = 1;
-    static constexpr uint32_t kMsgColumnsToggled = HostMsg::App(206);
     static constexpr int32_t kThumbnailColumn = 0x30001;
     static constexpr int kShownColumnWidth = 140;
     // A fit measures at this text size and adds the margin.

@@ -34,7 +34,7 @@ class DlgProperty final : public HostDialog,
     static constexpr uint32_t kCaptionString = 10010;
     static constexpr uint32_t kTimerRefresh = 1059;
     static constexpr uint32_t kRefreshDelayMs = 300;
-    static constexpr uint32_t kMsgControllerChanged = HostMsg::App(107);
+    static constexpr uint32_t kMsgControllerChanged = HostMsg::kUpdateControls;
     // A dragged side must stay longer than this to become the stored size.
     static constexpr int kMinLength = 100;
     static constexpr const char16_t* kPlacementKey = u"WindowPlacement";

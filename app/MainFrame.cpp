@@ -42,6 +42,7 @@
 #include "platform/XpFile.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpFilePathConverter.h"
+#include "platform/XpLog.h"
 #include "platform/XpPath.h"
 #include "platform/XpSpecialFolder.h"
 #include "ui/DlgInitDBConfirm.h"
@@ -50,6 +51,16 @@
 #include "ui/SfBitmapResource.h"
 
 namespace {
+
+// The registered folders in their normal form. No list to read (none was saved yet: a first
+// start) is a list of no folders, which is how the start counts them.
+std::vector<XpStringT> RegisteredFolders() {
+    std::vector<XpStringT> folders;
+    if (!HxContentScanner::LoadRegisteredFolders(folders)) {
+        folders.clear();
+    }
+    return folders;
+}
 
 constexpr int32_t kProgressFirstId = 40009;
 constexpr int32_t kProgressLastId = 40010;
@@ -153,7 +164,12 @@ MainFrame::MainFrame() : prompts_(std::make_unique<PromptReceiver>(*this)) {
     // Without its watch the converter keeps the volumes it found at the start: paths on a volume
     // mounted later stay in their stored form until the next start.
     if (const XpSharedPtr<XpFilePathConverter> converter = application->GetPathConverter()) {
-        (void)converter->Start();
+        converterWatching_ = converter->Start() == kXpOk;
+        if (!converterWatching_) {
+            XpLogError(
+                "the volume watch of the path converter did not start: paths on volumes "
+                "mounted from now on keep their stored form until the next start");
+        }
     }
     monitors.Refresh();
     MouseCursorManager::InstallMain(&cursors);
@@ -175,7 +191,9 @@ MainFrame::~MainFrame() {
     }
     FfApplication* application = FfGetApplication();
     UnbindController(*application);
-    if (const XpSharedPtr<XpFilePathConverter> converter = application->GetPathConverter()) {
+    const XpSharedPtr<XpFilePathConverter> converter = application->GetPathConverter();
+    if (converter && converterWatching_) {
+        // The watch runs: its stop only joins the thread, which cannot refuse.
         (void)converter->Stop();
     }
     FfDestroyApplication();
@@ -246,8 +264,7 @@ bool MainFrame::PrepareContentDatabase() {
         return true;
     }
 
-    std::vector<XpStringT> folders;
-    (void)HxContentScanner::LoadRegisteredFolders(folders);
+    std::vector<XpStringT> folders = RegisteredFolders();
     const size_t registeredBefore = folders.size();
     HxImportDataList list;
     int32_t keywordId = 0;
@@ -255,8 +272,7 @@ bool MainFrame::PrepareContentDatabase() {
         if (!list.GetContents().empty()) {
             AskContentAnalysis(list.GetContents());
         }
-        folders.clear();
-        (void)HxContentScanner::LoadRegisteredFolders(folders);
+        folders = RegisteredFolders();
         if (registeredBefore == 0 && !folders.empty()) {
             (void)ShowInformation(
                 0, XfFormatString(u"Messages/FolderRegisteration/FirstRegistration", folders[0]),
@@ -357,11 +373,11 @@ bool MainFrame::ConfirmAndMigrateDatabase() {
     return true;
 }
 
-void MainFrame::PostStartupConsistencyCheck() {
+bool MainFrame::PostStartupConsistencyCheck() {
     auto command = XpMakeShared<HxContentCmdDBConsistency>();
     command->kind = HxContentCmdKind::kStartupUpdate;
     command->steps = kHxStepAddFolders;
-    (void)HxContentCmdThreadPost(command);
+    return HxContentCmdThreadPost(command);
 }
 
 void MainFrame::AskContentAnalysis(const std::list<HxDBContentData>& contents) {
@@ -563,7 +579,7 @@ bool MainFrame::CreateBars() {
     if (!menuBar->Create(reBar, HostMetrics::Get(HostMetric::MenuHeight) + 2, kIdMenuBar, this)) {
         return false;
     }
-    (void)reBar.AddBand(*menuBar, HostReBarCtrl::kNoGripper, TrevaneReBar::kBandMenuBar);
+    (void)reBar.AddBand(*menuBar, HostReBarCtrl::kNoGripper, kCmdMenuBar);
 
     if (!CreateToolBar(mainToolBar, kToolBarMain)) {
         return false;
@@ -590,13 +606,13 @@ bool MainFrame::CreateBars() {
         }
     }
     (void)reBar.AddBand(mainToolBar, HostReBarCtrl::kNoGripper | HostReBarCtrl::kBreak,
-                        TrevaneReBar::kBandMainToolBar);
+                        kCmdMainToolBar);
 
     if (!CreateToolBar(secondToolBar, kToolBarSecond)) {
         return false;
     }
     (void)secondToolBar.LoadButtonImages(kBitmapSecondToolBar, 2, 5, 6, nullptr, 0);
-    (void)reBar.AddBand(secondToolBar, HostReBarCtrl::kNoGripper, TrevaneReBar::kBandSecondToolBar);
+    (void)reBar.AddBand(secondToolBar, HostReBarCtrl::kNoGripper, kCmdSecondToolBar);
     secondToolBar.SelectPage(1);
 
     propertyBar = std::make_unique<DlgProperty>();
@@ -624,8 +640,8 @@ const HostCommandMapBase* MainFrame::Commands() const {
         {kCmdLockToolBars, kCmdLockToolBars, &MainFrame::OnLockBars, nullptr,
          &MainFrame::OnUpdateLockBars},
         {kCmdInformation, kCmdInformation, &MainFrame::OnShowProperties, nullptr, nullptr},
-        {TrevaneReBar::kFirstBandCommand, TrevaneReBar::kLastBandCommand, nullptr,
-         &MainFrame::OnShowBand, &MainFrame::OnUpdateShowBand},
+        {kCmdFirstBand, kCmdLastBand, nullptr, &MainFrame::OnShowBand,
+         &MainFrame::OnUpdateShowBand},
     };
     return &kCommands;
 }
@@ -780,7 +796,13 @@ void MainFrame::OnTimer(uint32_t id) {
         if (cache == nullptr || cache->IsLoaded()) {
             KillTimer(startupTimer);
             startupTimer = 0;
-            PostStartupConsistencyCheck();
+            if (!PostStartupConsistencyCheck()) {
+                // No thread runs to take it (stopped with a close, or never started): the
+                // next start checks the library; a later tick would find no thread either.
+                XpLogError(
+                    "the start-up check of the library was not posted: no "
+                    "content-command thread runs");
+            }
         }
     }
     HostFrameWindow::OnTimer(id);

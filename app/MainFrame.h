@@ -37,9 +37,9 @@ class XfNotification;
 
 class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
   public:
-    // Private messages of the frame.
-    static constexpr uint32_t kMsgShowNotification = HostMsg::App(5000);
-    static constexpr uint32_t kMsgConfirmAnalysis = HostMsg::App(5001);
+    // Private messages of the frame: its two prompts are the first of the layer's prompt range.
+    static constexpr uint32_t kMsgShowNotification = HostMsg::kPromptFirst;
+    static constexpr uint32_t kMsgConfirmAnalysis = HostMsg::kPromptFirst + 1;
     // HostMsg::kUpdateControls is received too (nothing to update before the tool bars exist).
     // A menu letter for the menu bar (wParam).
     static constexpr uint32_t kMsgToolBarMenu = HostMsg::App(300);
@@ -79,8 +79,9 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // not a refusal of the user.
     bool DatabaseFailed() const { return databaseFailed_; }
     bool ConfirmAndMigrateDatabase();
-    // Posts the consistency check of the whole database (no dialog).
-    void PostStartupConsistencyCheck();
+    // Posts the consistency check of the whole database (no dialog); false when no
+    // content-command thread runs to take it.
+    bool PostStartupConsistencyCheck();
 
     // The saved placement applied to the creation parameters; the show command the frame is to
     // be shown with (Normal when nothing was saved).
@@ -214,6 +215,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     int wheelLines = 0;
     bool applicationCreated_ = false;
     bool contentThreadRunning_ = false;
+    bool converterWatching_ = false;  // the path converter's volume watch runs
     bool databaseFailed_ = false;
     bool rebuildPending_ = false;  // a damaged database was set aside for a new one
 };

@@ -323,7 +323,8 @@ void MainView::OnTabSelChange() {
         (void)browser->Navigate(item == 0 ? kTagLocation : kCalendarLocation, false);
     }
     if (folderPane) {
-        (void)HostMessageQueue::Instance().Post(folderPane->Handle(), kMsgFolderLayout, 0, 0);
+        (void)HostMessageQueue::Instance().Post(folderPane->Handle(), BaseView::kMsgLayoutRequest,
+                                                0, 0);
     }
     if (folderGroup && folderGroup->GetMenuIndex() != item) {
         folderGroup->ShowMenu(item);

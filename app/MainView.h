@@ -66,7 +66,6 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
     // (wParam 1) or its arrangement (0): OnControllerChanged.
     static constexpr uint32_t kMsgOpenObject = HostMsg::App(205);
     static constexpr uint32_t kMsgBusyStateChanged = HostMsg::App(208);
-    static constexpr uint32_t kMsgFolderLayout = HostMsg::App(201);
 
     static constexpr int32_t kIdDataBaseQuestion = 40015;
 

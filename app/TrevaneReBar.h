@@ -1,5 +1,6 @@
-// The rebar of the main frame: bands with stable ids (the menu bar 33202, the main tool bar 33203,
-// the second tool bar 33204, the zoom bar 33205; command n of 33201-33230 concerns band n), a lock
+// The rebar of the main frame: bands with stable ids (the menu bar kCmdMenuBar, the main tool bar
+// kCmdMainToolBar, the second tool bar kCmdSecondToolBar, the zoom bar kCmdZoomBar; command n of
+// kCmdFirstBand .. kCmdLastBand concerns band n, the names of host/ui/HostResourceIds.h), a lock
 // that takes the grippers away, bands hidden and shown one by one, and the order, widths and
 // styles of the bands kept in a subkey of the program's settings: "BandOrder" (the ids, each
 // followed by a blank), "Band_<id>_Width" and "Band_<id>_Style". A saved width is clamped
@@ -14,14 +15,6 @@
 
 class TrevaneReBar : public HostReBarCtrl {
   public:
-    // The ids of the frame's bands, and the command range that addresses them.
-    static constexpr uint32_t kBandMenuBar = 33202;
-    static constexpr uint32_t kBandMainToolBar = 33203;
-    static constexpr uint32_t kBandSecondToolBar = 33204;
-    static constexpr uint32_t kBandZoomToolBar = 33205;
-    static constexpr uint32_t kFirstBandCommand = 33201;
-    static constexpr uint32_t kLastBandCommand = 33230;
-
     // Adds the child (a child of the rebar) as a last band with the style and the first free id
     // from `wantedId` on; the child's size is the band's minimum. False when it cannot be added.
     bool AddBand(HostWindow& child, uint32_t style, uint32_t wantedId);

@@ -22,7 +22,7 @@
 
 class TrevaneStatusBar final : public HostStatusBarCtrl, public UIAdapterForWin<TrevaneStatusBar> {
   public:
-    static constexpr uint32_t kMsgControllerChanged = HostMsg::App(107);
+    static constexpr uint32_t kMsgControllerChanged = HostMsg::kUpdateControls;
     static constexpr uint32_t kTimerRefresh = 1234;
     static constexpr uint32_t kRefreshDelayMs = 100;
     // The text colour of the first part.

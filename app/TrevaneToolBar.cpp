@@ -8,6 +8,7 @@
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostImageList.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostDisplay.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "host/uicore/HostUiWait.h"
@@ -70,8 +71,28 @@ void CompositeOntoClearCell(XpPixmapBase& cell, const XpPixmapBase& source, int 
 TrevaneToolBar::TrevaneToolBar() = default;
 
 TrevaneToolBar::~TrevaneToolBar() {
-    // The pull-down buttons go before the control they point at.
+    // The pull-down buttons are let go of before the control they point at.
+    for (auto& [command, pullDown] : pullDownButtons) {
+        Release(pullDown);
+    }
     pullDownButtons.clear();
+}
+
+void TrevaneToolBar::Release(PullDown& pullDown) {
+    if (pullDown.button != nullptr) {
+        pullDown.button->Release();
+    }
+    pullDown.button = nullptr;
+    pullDown.owned.reset();
+}
+
+void TrevaneToolBar::ReleasePullDownButton(TrevaneToolBarPullDownButton& button) {
+    const auto it = pullDownButtons.find(static_cast<uint32_t>(button.GetCommandId()));
+    if (it != pullDownButtons.end() && it->second.button == &button) {
+        PullDown pullDown = std::move(it->second);
+        pullDownButtons.erase(it);
+        Release(pullDown);
+    }
 }
 
 int TrevaneToolBar::AddRecipeImage(HostImageList& list, const XpPixmapBase& source, int x, int y,
@@ -180,7 +201,7 @@ void TrevaneToolBar::ApplyPage(int page) {
         if (!GetButton(j, b) || IsSeparator(b)) {
             continue;
         }
-        if (b.command == kCommandWithoutImage) {
+        if (b.command == kCmdPageFixedButton) {
             b.image = -1;
         } else if (k < pageCommandIds.size()) {
             // A page whose separators sit elsewhere could run past the list: such a button
@@ -274,15 +295,35 @@ void TrevaneToolBar::AddSeparator() {
 
 void TrevaneToolBar::AttachPullDownButton(uint32_t commandId,
                                           std::unique_ptr<TrevaneToolBarPullDownButton> button) {
-    if (!button) {
+    TrevaneToolBarPullDownButton* const object = button.get();
+    Attach(commandId, PullDown{object, std::move(button)});
+}
+
+void TrevaneToolBar::AttachPullDownButton(uint32_t commandId, TrevaneToolBarPullDownButton& lent) {
+    Attach(commandId, PullDown{&lent, nullptr});
+}
+
+void TrevaneToolBar::Attach(uint32_t commandId, PullDown pullDown) {
+    TrevaneToolBarPullDownButton* const button = pullDown.button;
+    if (button == nullptr) {
         return;
+    }
+    if (TrevaneToolBar* previous = button->GetToolBar()) {
+        // A lent button attached before: that bar lets go of it first. (A bar's own button is
+        // never lent again: releasing it there would delete it.)
+        const auto held =
+            previous->pullDownButtons.find(static_cast<uint32_t>(button->GetCommandId()));
+        XP_DCHECK(held == previous->pullDownButtons.end() || held->second.owned.get() != button);
+        previous->ReleasePullDownButton(*button);
     }
     const int index = CommandToIndex(commandId);
     if (index < 0) {
+        Release(pullDown);
         return;
     }
     if (button->IsEmpty()) {
         (void)DeleteButton(index);
+        Release(pullDown);
         return;
     }
     const HostMenu* menu = button->GetMenu();
@@ -294,6 +335,7 @@ void TrevaneToolBar::AttachPullDownButton(uint32_t commandId,
         b.data = buttonTexts.size();
         (void)DeleteButton(index);
         InsertButton(index, b);
+        Release(pullDown);
         return;
     }
     XpPixmapBgra32 picture;
@@ -308,14 +350,20 @@ void TrevaneToolBar::AttachPullDownButton(uint32_t commandId,
             (void)SetButton(index, b);
         }
     }
+    const auto existing = pullDownButtons.find(commandId);
+    if (existing != pullDownButtons.end()) {
+        PullDown before = std::move(existing->second);
+        pullDownButtons.erase(existing);
+        Release(before);
+    }
     button->SetCommandId(static_cast<int>(commandId));
     button->SetToolBar(this);
-    pullDownButtons[commandId] = std::move(button);
+    pullDownButtons[commandId] = std::move(pullDown);
 }
 
 TrevaneToolBarPullDownButton* TrevaneToolBar::GetPullDownButton(uint32_t commandId) const {
     const auto it = pullDownButtons.find(commandId);
-    return it != pullDownButtons.end() ? it->second.get() : nullptr;
+    return it != pullDownButtons.end() ? it->second.button : nullptr;
 }
 
 bool TrevaneToolBar::RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) {

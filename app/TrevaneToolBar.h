@@ -1,6 +1,7 @@
 // The tool bar of the main window: button images built from 32-bit strips with per-pixel
 // alpha (the disabled images from the same pixels at a quarter of their alpha, every image
-// mirrored in a right-to-left layout), pages (other command sets for the same buttons), buttons
+// mirrored in a right-to-left layout), pages (other command sets for the same buttons; the
+// button of kCmdPageFixedButton keeps its id on every page and shows no image), buttons
 // added at run time from pixmaps with tips of their own, and pull-down buttons that drop a menu
 // under themselves. Commands of a pull-down button are taken by the bar: its update enables it,
 // its command drops the menu. The tip of a button is its run-time text, its pull-down's text, or
@@ -24,8 +25,6 @@ class HostImageList;
 
 class TrevaneToolBar : public HostToolBarCtrl {
   public:
-    // The command that keeps its id and shows no image on every page.
-    static constexpr uint32_t kCommandWithoutImage = 33093;
     // Flag words of LoadButtonImages, read in a right-to-left layout only.
     static constexpr uint32_t kImageFlagSource = 0x20000000;    // the image is the low 16 bits'
     static constexpr uint32_t kImageFlagNoMirror = 0x10000000;  // the image is not mirrored
@@ -56,11 +55,15 @@ class TrevaneToolBar : public HostToolBarCtrl {
                              const XpStringT& text);
     void AddSeparator();
 
-    // Binds the pull-down button to the button of the command; the bar takes the object. An
-    // unknown command drops it; an empty menu removes the bar's button too; a single-item menu
-    // (unless it always drops) makes the button a plain one of that item's command.
+    // Binds the pull-down button to the button of the command: the bar takes the object, or
+    // borrows one that its creator keeps (which may go before the bar). An unknown command
+    // releases it; an empty menu removes the bar's button too; a single-item menu (unless it
+    // always drops) makes the button a plain one of that item's command and releases it. A
+    // button attached again to the same command releases the one before. The bar releases its
+    // buttons when it goes (TrevaneToolBarPullDownButton::Release); the owned ones are deleted.
     void AttachPullDownButton(uint32_t commandId,
                               std::unique_ptr<TrevaneToolBarPullDownButton> button);
+    void AttachPullDownButton(uint32_t commandId, TrevaneToolBarPullDownButton& lent);
     TrevaneToolBarPullDownButton* GetPullDownButton(uint32_t commandId) const;
 
     // The enabled and disabled images; null before LoadButtonImages.
@@ -76,6 +79,19 @@ class TrevaneToolBar : public HostToolBarCtrl {
     std::u16string GetTipText(uint32_t command) override;
 
   private:
+    friend class TrevaneToolBarPullDownButton;  // a lent button going away releases itself
+
+    // A pull-down button of the bar, and the same object when the bar owns it.
+    struct PullDown {
+        TrevaneToolBarPullDownButton* button = nullptr;
+        std::unique_ptr<TrevaneToolBarPullDownButton> owned;
+    };
+
+    void Attach(uint32_t commandId, PullDown pullDown);
+    // Lets go of the button: released, and deleted when the bar owns it.
+    static void Release(PullDown& pullDown);
+    void ReleasePullDownButton(TrevaneToolBarPullDownButton& button);
+
     // The cell of the image recipe for (part of) a BGRA or BGR source at (x, y), enabled or
     // disabled, appended to `list` (mirrored when asked); its index, -1 when refused.
     static int AddRecipeImage(HostImageList& list, const XpPixmapBase& source, int x, int y,
@@ -93,7 +109,7 @@ class TrevaneToolBar : public HostToolBarCtrl {
     int pageCount = 1;
     std::vector<uint32_t> pageCommandIds;
     std::vector<XpStringT> buttonTexts;
-    std::map<uint32_t, std::unique_ptr<TrevaneToolBarPullDownButton>> pullDownButtons;
+    std::map<uint32_t, PullDown> pullDownButtons;
     int paddingX = 0;
     int paddingY = 0;
     int stripLoads = 0;

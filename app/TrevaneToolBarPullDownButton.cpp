@@ -19,7 +19,16 @@
 TrevaneToolBarPullDownButton::TrevaneToolBarPullDownButton(HostWindow* owner)
     : owner(owner), ownerHandle(owner != nullptr ? owner->Handle() : HostWindowHandle()) {}
 
-TrevaneToolBarPullDownButton::~TrevaneToolBarPullDownButton() = default;
+TrevaneToolBarPullDownButton::~TrevaneToolBarPullDownButton() {
+    if (toolBar != nullptr) {
+        toolBar->ReleasePullDownButton(*this);
+    }
+}
+
+void TrevaneToolBarPullDownButton::Release() {
+    toolBar = nullptr;
+    commandId = -1;
+}
 
 void TrevaneToolBarPullDownButton::Bind(HostMenu* bound, int locator, bool dropAlways) {
     menu = bound;

@@ -2,8 +2,9 @@
 // sub-menu of a bound menu that holds a locator command, looked up at every drop so that later
 // changes of the menu are seen. A menu of a single item (unless it always drops) is no menu at
 // all: the button issues that item's command and is tipped with its text. The button may carry
-// an image of its own, marked with the arrow of bitmap 320 when it drops a menu. The tool bar
-// it is attached to owns it (TrevaneToolBar::AttachPullDownButton). UI thread only.
+// an image of its own, marked with the arrow of bitmap 320 when it drops a menu. A button handed
+// to a tool bar as a unique_ptr is the bar's (TrevaneToolBar::AttachPullDownButton), one lent by
+// reference stays its creator's; either way the bar lets go of it through Release. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,14 @@ class TrevaneToolBarPullDownButton {
     void SetCommandId(int id) { commandId = id; }
     int GetCommandId() const { return commandId; }
     void SetToolBar(TrevaneToolBar* bar) { toolBar = bar; }
+    TrevaneToolBar* GetToolBar() const { return toolBar; }
+
+    // The bar lets go of the button: it belongs to no bar and no command any more. Ownership is
+    // in the types, not in a flag beside a self-deleting Release: a button the bar owns (handed
+    // over as a unique_ptr) is destroyed by the bar right after this call, one lent to it stays
+    // alive with its creator. A lent button destroyed while still attached releases itself
+    // from its bar first, so the bar never holds a dead button.
+    void Release();
 
   private:
     // The bound menu, owned or not; null.

@@ -11,6 +11,17 @@ Rules, in every folder of the tree:
      XpFileType constant from a hex literal, or any constant whose hex value is one of the
      table's codes (the markers with nothing in the low 24 bits excepted: the families and the
      unknown type, whose single bits other flags share).
+  4. No constant or enumerator is declared with a bare command number that
+     resources/ui/names.xml names (tests/ and bench/ folders excepted, as for rule 2): the
+     generated kCmd... name is the one declaration. (Only the command numbers: the small menu
+     and tool-bar resource numbers, such as 128, mean many other things too.)
+  5. No private window message App(N) is declared twice (`HostMsg::App(N)` or
+     `kAppFirst + N` in a constant's declaration): not one that the window layer's HostMsg
+     (host/uicore/HostMessage.h) names, anywhere, nor the same number twice in one folder, where
+     the windows that post to each other live (tests/, bench/ and the window layer's demo
+     program, whose window is its own, excepted). Windows of different folders may give one
+     number their own meanings; a message is declared by its receiver, or by the poster in a
+     lower layer that cannot see the receiver.
 Prints every violation as "file:line: what" and exits 1 when there is one.
 """
 import os
@@ -22,6 +33,8 @@ ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.pat
 SKIP_DIRS = {"build", "out", ".git", ".ci", "scripts", "cmake", "resources", "third_party"}
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c")
 FILE_TYPE_TABLE = "platform/XpFileTypeCodes.h"
+NAMES = "resources/ui/names.xml"
+HOST_MESSAGES = "host/uicore/HostMessage.h"
 
 
 def is_marker(value):
@@ -34,6 +47,13 @@ TABLE_ROW_SECOND = re.compile(r"\{\s*[0-9A-Za-z_:]+\s*,\s*([0-9]+)[uU]?\s*,\s*(?
 HEX_CONSTANT = re.compile(
     r"\b(?:constexpr|const)\b([^=;()]*?)\b(k?\w+)\s*(?:=|\{)\s*(0[xX][0-9A-Fa-f]+)[uUlL]*\s*[;}]")
 HEX_DEFINE = re.compile(r"^\s*#\s*define\s+(\w+)\s+\(?\s*(0[xX][0-9A-Fa-f]+)[uUlL]*\s*\)?\s*$")
+NAMED_CONSTANT = re.compile(
+    r"\b(?:constexpr|const)\b[^=;()]*?\b(k?\w+)\s*(?:=|\{)\s*([0-9]+)[uUlL]*\s*[;},]")
+ENUMERATOR = re.compile(r"^\s*(k\w+)\s*=\s*([0-9]+)[uUlL]*\s*(?:,|}|$)")
+APP_MESSAGE = re.compile(
+    r"\b(?:constexpr|const)\b[^=;()]*?\b(k?\w+)\s*(?:=|\{)\s*"
+    r"(?:HostMsg::)?(?:App\(\s*([0-9]+)[uU]?\s*\)|kAppFirst\s*\+\s*([0-9]+)[uU]?)\s*[;}]")
+COMMAND_NAME = re.compile(r'<command\s+id="([0-9]+)"\s+name="(\w+)"')
 TABLE_CODE = re.compile(r"constexpr\s+XpFileType\s+\w+\s*=\s*(0[xX][0-9A-Fa-f]+)")
 
 
@@ -45,6 +65,15 @@ def file_type_codes():
         return {int(v, 16) for v in TABLE_CODE.findall(f.read())}
 
 
+def command_names():
+    """Number -> kCmd name of every command of names.xml."""
+    path = os.path.join(ROOT, NAMES)
+    if not os.path.exists(path):
+        return {}
+    with open(path, encoding="utf-8") as f:
+        return {int(n): "kCmd" + name for n, name in COMMAND_NAME.findall(f.read())}
+
+
 def code_of(line):
     """The line without its // comment and string literals (well enough for these rules)."""
     line = re.sub(r'"(?:[^"\\]|\\.)*"', '""', line)
@@ -53,6 +82,8 @@ def code_of(line):
 
 def main():
     codes = file_type_codes()
+    commands = command_names()
+    messages = {}  # App number -> [(folder, "file:line", name)] in walk order
     problems = []
     for dirpath, dirnames, filenames in os.walk(ROOT):
         rel_dir = os.path.relpath(dirpath, ROOT).replace(os.sep, "/")
@@ -62,6 +93,7 @@ def main():
         dirnames[:] = sorted(d for d in dirnames if not d.startswith("."))
         segments = rel_dir.split("/")
         in_tests = any(s in ("tests", "x11tests", "bench") for s in segments)
+        in_demo = "demo" in segments
         for name in sorted(filenames):
             if not name.endswith(SOURCE_EXT):
                 continue
@@ -88,6 +120,21 @@ def main():
                     if m:
                         problems.append(f"{rel}:{lineno}: command-table row with the bare id "
                                         f"{m.group(1)}: use its kCmd name")
+                if not in_tests:
+                    named = list(NAMED_CONSTANT.finditer(line))
+                    enumerator = ENUMERATOR.match(line)
+                    if enumerator:
+                        named.append(enumerator)
+                    for m in named:
+                        value = int(m.group(2))
+                        if value in commands:
+                            problems.append(f"{rel}:{lineno}: {m.group(1)} declares the command "
+                                            f"{value} again: use {commands[value]}")
+                if not in_tests and not in_demo:
+                    for m in APP_MESSAGE.finditer(line):
+                        number = int(m.group(2) or m.group(3))
+                        messages.setdefault(number, []).append((rel_dir, f"{rel}:{lineno}",
+                                                                m.group(1)))
                 if rel == FILE_TYPE_TABLE:
                     continue
                 for m in HEX_CONSTANT.finditer(line):
@@ -100,6 +147,18 @@ def main():
                 if m and int(m.group(2), 16) in codes and not is_marker(int(m.group(2), 16)):
                     problems.append(f"{rel}:{lineno}: file-type code {m.group(2)} written out: "
                                     f"use the name of {FILE_TYPE_TABLE}")
+    for number, declared in sorted(messages.items()):
+        host = [d for d in declared if d[1].startswith(HOST_MESSAGES + ":")]
+        for index, (folder, where, name) in enumerate(declared):
+            if host and not where.startswith(HOST_MESSAGES + ":"):
+                first = host[0]
+            else:
+                same = [d for d in declared[:index] if d[0] == folder]
+                if not same:
+                    continue
+                first = same[0]
+            problems.append(f"{where}: {name} declares App({number}) again: use {first[2]} "
+                            f"of {first[1]}")
     for p in problems:
         print(p)
     if problems:

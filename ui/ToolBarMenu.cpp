@@ -308,6 +308,9 @@ void ToolBarMenu::TrackMenu(int index, bool keyboard) {
         tracking = Tracking{index, -1, keyboard};
         HostMenuView::SetNextTrackHook(
             [this](const HostMenuTrackEvent& event) { return FilterMenuInput(event); });
+        // No animation flags (a slide from the top for the first popup, none for those switched
+        // to): the layer's Track has none, and each popup shows as the window system shows
+        // menus, the first and the switched-to ones alike.
         uint32_t flags = HostTrack::kReturnCommand | HostTrack::kVertical;
         if (keyboard) {
             flags |= HostTrack::kSelectFirst;

@@ -3,7 +3,11 @@
 // widths of -5 and 10^6, mixed grippers, a hidden band) coming back in the saved order, clamped,
 // with the first band's grippers and the hidden band hidden and unchecked; locking twice; the
 // menu bar taking the frame's menu, Alt alone giving it the focus and back, a menu letter
-// opening that menu and its chosen command reaching the frame; the second tool bar on its page.
+// opening that menu and its chosen command reaching the frame; the second tool bar on the page of
+// the contents pane's style (thumbnails 0, any other 1); the main tool bar's pull-down on 33142
+// (its one-item sub-menu of 34100 makes it a plain button of that item), a run-time button for
+// each entry of the external programs' fourth list whose bitmap file (made by ImageMagick) loads,
+// and the news button of bitmap 400 when the settings name a news page for English in the USA.
 #include "app/MainFrame.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "app/MainView.h"
 #include "app/tests/AppMainFramePlacement.h"
+#include "browser/core/browsers/BbBrowserForMainView.h"
+#include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "framework/SfExtProgramList.h"
+#include "framework/SfMenuUtilities.h"
+#include "framework/XfRegistryKeys.h"
+#include "host/ui/HostImageList.h"
 #include "host/ui/HostMenuView.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -22,13 +33,13 @@
 #include "host/uicore/HostDisplayFake.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvMachineHive.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
 
 namespace {
 
-constexpr uint32_t kBands[] = {TrevaneReBar::kBandMenuBar, TrevaneReBar::kBandMainToolBar,
-                               TrevaneReBar::kBandSecondToolBar};
+constexpr uint32_t kBands[] = {kCmdMenuBar, kCmdMainToolBar, kCmdSecondToolBar};
 
 class MainFrameBarsTest : public HostUiTest {
   protected:
@@ -134,18 +145,17 @@ TEST_F(MainFrameBarsTest, TheLayoutComesBackFromTheStoreAndADamagedOneIsMended) 
         EXPECT_EQ(first.width, first.minChild.cx + HostReBarCtrl::kGripperWidth);
         EXPECT_EQ(second.width, widest);
         // The hidden band stays hidden, its item unchecked; 33201 names no band.
-        EXPECT_FALSE(bar.IsBandVisible(TrevaneReBar::kBandMenuBar));
+        EXPECT_FALSE(bar.IsBandVisible(kCmdMenuBar));
         EXPECT_FALSE(frame.GetMenuBar()->IsVisible());
         EXPECT_FALSE(Checked(frame, kCmdMenuBar));
         EXPECT_TRUE(Checked(frame, kCmdMainToolBar));
         EXPECT_TRUE(Checked(frame, kCmdSecondToolBar));
-        EXPECT_FALSE(Checked(frame, TrevaneReBar::kFirstBandCommand));
-        (void)frame.RouteCommand(TrevaneReBar::kFirstBandCommand, HostCommandKind::Execute,
-                                 nullptr);
+        EXPECT_FALSE(Checked(frame, kCmdFirstBand));
+        (void)frame.RouteCommand(kCmdFirstBand, HostCommandKind::Execute, nullptr);
         EXPECT_EQ(Order(bar), (std::vector<uint32_t>{33204, 33202, 33203}));
         // Command 33202 shows the band again; locking twice gives every band its grippers back.
         (void)frame.RouteCommand(kCmdMenuBar, HostCommandKind::Execute, nullptr);
-        EXPECT_TRUE(bar.IsBandVisible(TrevaneReBar::kBandMenuBar));
+        EXPECT_TRUE(bar.IsBandVisible(kCmdMenuBar));
         EXPECT_TRUE(Checked(frame, kCmdMenuBar));
         std::vector<uint32_t> styles;
         for (int i = 0; i < bar.GetBandCount(); ++i) {
@@ -231,9 +241,98 @@ TEST_F(MainFrameBarsTest, TheMenuBarTakesTheMenuKeyAndTheMenuLetters) {
         HostMenuView::ClearScriptsForTesting();
     }
 
-    // The second tool bar shows the page of the contents pane's style.
-    EXPECT_GE(frame.GetSecondToolBar().GetCurrentPage(), 0);
+    // The second tool bar shows the page of the contents pane's style: its thumbnail page for
+    // the thumbnails, the other for any other style, as the view's update message finds it.
     EXPECT_EQ(frame.GetSecondToolBar().GetButtonCount(), 3);
+    MainView* mainView = frame.GetMainView();
+    ASSERT_NE(mainView, nullptr);
+    ASSERT_TRUE(mainView->GetBrowser());
+    const XpSharedPtr<BbUIView> contents = mainView->GetBrowser()->GetView();
+    ASSERT_TRUE(contents);
+    const struct {
+        int32_t style;
+        int page;
+    } styles[] = {{BbUIStyleType::kCalendar, 1},
+                  {BbUIStyleType::kThumbnail, 0},
+                  {BbUIStyleType::kCalendar, 1},
+                  {BbUIStyleType::kThumbnail, 0}};
+    for (const auto& c : styles) {
+        ASSERT_TRUE(contents->SwitchStyle(c.style, true)) << c.style;
+        (void)HostMessageQueue::Instance().Send(mainView->Handle(), HostMsg::kUpdateControls, 0, 0);
+        EXPECT_EQ(frame.GetSecondToolBar().GetCurrentPage(), c.page) << c.style;
+    }
+    // No news settings: no news button.
+    EXPECT_EQ(frame.GetMainToolBar().CommandToIndex(kCmdNewsPage), -1);
+    frame.Destroy();
+}
+
+TEST_F(MainFrameBarsTest, TheMainToolBarGetsItsPullDownItsProgramsAndTheNewsButton) {
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    // A news page for English in the USA: the suite's language and country in the machine
+    // hive, the page's address and name in the user's suite key.
+    {
+        OrvMachineHive hive(app_.MachineHive());
+        const std::string suite = "Software\\Kivo Corporation\\Orvanta";
+        hive.String(suite, "InstalledLanguage", "en");
+        hive.String(suite + "\\GlobalSettings", "CurrentVersion", "1.0");
+        hive.String(suite + "\\GlobalSettings\\1.0", "CountryOrAreaCode", "USA");
+        const XfRegistryKeyPtr news(XpRegistry::Open(u"Software/Kivo Corporation/Orvanta/NWS",
+                                                     kXpRegistryRootUser, kXpRegistryReadWrite));
+        ASSERT_TRUE(news);
+        ASSERT_EQ(news->SetString(u"URL", u"https://example.org/news"), kXpOk);
+        ASSERT_EQ(news->SetString(u"Name", u"News\nThe news page"), kXpOk);
+    }
+    // The fourth list: a program whose tool bar bitmap is a 24-bit BMP made by convert, and
+    // one whose bitmap is missing.
+    const std::string bitmap = app_.HomeFolder() + "/program.bmp";
+    ASSERT_EQ(OrvRunForOutput("mkdir -p " + OrvShellQuote(app_.HomeFolder()) +
+                              " && convert -size 32x32 'xc:#C83214' -type truecolor BMP3:" +
+                              OrvShellQuote(bitmap) + " && echo ok"),
+              "ok\n");
+    SfExtProgramEntryList& fourth =
+        FfGetApplication()->GetConfiguration()->GetExtProgramList().GetFourthList();
+    SfExtProgramEntry shown;
+    shown.ImageBitmapPath = XpFromUtf8(bitmap);
+    shown.Description = u"Program\nRuns the program";
+    SfExtProgramEntry missing = shown;
+    missing.ImageBitmapPath = XpFromUtf8(app_.HomeFolder() + "/missing.bmp");
+    fourth.push_back(shown);
+    fourth.push_back(missing);
+    ASSERT_NO_FATAL_FAILURE(Open(frame));
+    // The main view numbered the lists' commands before the bars were made.
+    ASSERT_EQ(fourth.size(), 2u);
+    const uint32_t shownId = static_cast<uint32_t>(fourth.front().CommandId);
+    const uint32_t missingId = static_cast<uint32_t>(fourth.back().CommandId);
+    ASSERT_NE(shownId, missingId);
+
+    TrevaneToolBar& bar = frame.GetMainToolBar();
+    // The pull-down on 33142 drops the sub-menu holding 34100; that sub-menu has one item, so
+    // the button became that item's own.
+    const HostMenu* programs =
+        SfGetMenuContainingId(frame.GetMenuBar()->GetMenu(), kCmdRegisterProgram, true);
+    ASSERT_NE(programs, nullptr);
+    ASSERT_EQ(programs->Count(), 1);
+    EXPECT_EQ(bar.GetPullDownButton(kCmdProgramsPullDown), nullptr);
+    EXPECT_EQ(bar.CommandToIndex(kCmdProgramsPullDown), -1);
+    EXPECT_EQ(bar.CommandToIndex(kCmdRegisterProgram), 6);  // where 33142 stands in resource 128
+    // The run-time buttons after the resource's: the program whose bitmap loads, then the news.
+    const int count = bar.GetButtonCount();
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(bar.CommandToIndex(shownId), count - 2);
+    EXPECT_EQ(bar.CommandToIndex(missingId), -1);
+    EXPECT_EQ(bar.CommandToIndex(kCmdNewsPage), count - 1);
+    HostToolButton program;
+    ASSERT_TRUE(bar.GetButton(count - 2, program));
+    const XpPixmapBase* image = bar.NormalImages()->Image(program.image);
+    ASSERT_NE(image, nullptr);
+    const uint8_t* centre = image->GetPlane(0)->Row(image->GetHeight() / 2) +
+                            static_cast<ptrdiff_t>(image->GetWidth() / 2) * 4;
+    EXPECT_EQ((std::vector<int>{centre[0], centre[1], centre[2], centre[3]}),
+              (std::vector<int>{0x14, 0x32, 0xC8, 255}));
+    HostToolButton news;
+    ASSERT_TRUE(bar.GetButton(count - 1, news));
+    EXPECT_NE(bar.NormalImages()->Image(news.image), nullptr);
     frame.Destroy();
 }
 

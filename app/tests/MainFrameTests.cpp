@@ -30,6 +30,7 @@
 #include "app/tests/AppImportData.h"
 #include "app/tests/AppMainFramePlacement.h"
 #include "browser/core/BbDiskCache.h"
+#include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxContentScanner.h"
 #include "framework/FfApplication.h"
@@ -49,6 +50,7 @@
 #include "host/uicore/HostDisplayFake.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "platform/XpDiskCache.h"
+#include "platform/XpLog.h"
 #include "platform/XpRegistry.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvFixtureCache.h"
@@ -537,6 +539,30 @@ TEST_F(MainFrameTest, ALaterStartPostsTheStartupCheckOnTimer3324) {
     frame.Destroy();  // stops the content-command thread
     XfGetNotificationManager()->RemoveObserver(&counter);
     EXPECT_EQ(counter.done.load(), 1);
+}
+
+// The tick that finds the index loaded but no content-command thread left to take the start-up
+// check (here stopped before it) stops the timer all the same and says in the log that the check
+// was not posted; the next start's check covers it.
+TEST_F(MainFrameTest, AStartupCheckThatNoThreadTakesIsLogged) {
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({XpFromUtf8(app_.HomeFolder())}));
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    ASSERT_TRUE(frame.PrepareContentDatabase());  // a folder is registered: no dialog
+    ASSERT_TRUE(frame.IsStartupCheckPending());
+    ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();
+    FfGetApplication()->GetDiskCache()->JoinLoader();
+    HxStopContentCmdThread();
+    XpLogCaptureForTesting log;
+    driver_.AdvanceTime(MainFrame::kStartupCheckPeriodMs);
+    EXPECT_FALSE(frame.IsStartupTimerRunning());
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("start-up check of the library was not posted"), std::string::npos)
+        << lines[0];
+    frame.Destroy();
 }
 
 // A later start takes in an import-data document left in "ImportData" (written by Python's

@@ -201,7 +201,7 @@ TEST_F(TrevaneToolBarTest, RightToLeftMirrorsEveryImageButThoseItsFlagsKeep) {
 
 TEST_F(TrevaneToolBarTest, PagesPullDownsAndTipsBehaveAsTheirCasesSay) {
     MakeStrip();
-    const uint32_t kHeld = TrevaneToolBar::kCommandWithoutImage;
+    const uint32_t kHeld = kCmdPageFixedButton;
     struct Case {
         const char* name;
         std::function<void(ToolBarUnderTest&)> run;
@@ -367,6 +367,52 @@ TEST_F(TrevaneToolBarTest, PagesPullDownsAndTipsBehaveAsTheirCasesSay) {
         c.run(MakeBar(TenCommands()));
         HostMenuView::ClearScriptsForTesting();
     }
+}
+
+// Counts its own end.
+class CountedButton final : public TrevaneToolBarPullDownButton {
+  public:
+    explicit CountedButton(int& ends) : TrevaneToolBarPullDownButton(nullptr), ends_(ends) {
+        auto menu = std::make_unique<HostMenu>();
+        menu->Append(HostMenuItem::Command(7001, u"&One"));
+        menu->Append(HostMenuItem::Command(7002, u"&Two"));
+        SetMenu(std::move(menu), false);
+    }
+    ~CountedButton() override { ++ends_; }
+
+  private:
+    int& ends_;
+};
+
+// The bar lets go of every pull-down button it is given: those it owns end with it (or when it
+// refuses them, or when another takes their command), those lent to it outlive it detached, and a
+// lent one that ends first leaves the bar.
+TEST_F(TrevaneToolBarTest, TheBarReleasesItsPullDownButtonsAndDeletesOnlyItsOwn) {
+    int ends = 0;
+    ToolBarUnderTest& bar = MakeBar(TenCommands());
+    bar.AttachPullDownButton(102, std::make_unique<CountedButton>(ends));
+    ASSERT_NE(bar.GetPullDownButton(102), nullptr);
+    EXPECT_EQ(bar.GetPullDownButton(102)->GetToolBar(), &bar);
+    EXPECT_EQ(bar.GetPullDownButton(102)->GetCommandId(), 102);
+    bar.AttachPullDownButton(4242, std::make_unique<CountedButton>(ends));
+    EXPECT_EQ(ends, 1);  // no such command: refused and deleted
+    bar.AttachPullDownButton(102, std::make_unique<CountedButton>(ends));
+    EXPECT_EQ(ends, 2);  // the one before on 102
+    CountedButton lent(ends);
+    bar.AttachPullDownButton(103, lent);
+    EXPECT_EQ(bar.GetPullDownButton(103), &lent);
+    EXPECT_EQ(lent.GetToolBar(), &bar);
+    {
+        CountedButton gone(ends);
+        bar.AttachPullDownButton(105, gone);
+        EXPECT_EQ(bar.GetPullDownButton(105), &gone);
+    }
+    EXPECT_EQ(ends, 3);
+    EXPECT_EQ(bar.GetPullDownButton(105), nullptr);
+    bar_.reset();
+    EXPECT_EQ(ends, 4);  // the bar's own on 102
+    EXPECT_EQ(lent.GetToolBar(), nullptr);
+    EXPECT_EQ(lent.GetCommandId(), -1);
 }
 
 }  // namespace

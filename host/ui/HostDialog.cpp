@@ -374,6 +374,16 @@ void HostDialog::SetItemText(uint32_t id, std::u16string_view text) {
     }
 }
 
+std::vector<HostWindow*> HostDialog::GetControls() const {
+    std::vector<HostWindow*> controls;
+    for (const Impl::Entry& entry : impl_->entries) {
+        if (entry.window != nullptr) {
+            controls.push_back(entry.window.get());
+        }
+    }
+    return controls;
+}
+
 std::u16string HostDialog::GetItemText(uint32_t id) const {
     HostWindow* w = GetDlgItem(id);
     return w != nullptr ? w->GetText() : std::u16string();

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "host/qtdraw/HostFont.h"
 #include "host/ui/HostWindow.h"
@@ -60,6 +61,9 @@ class HostDialog : public HostWindow {
         T* raw = control.get();
         return ReplaceControl(id, std::move(control)) ? raw : nullptr;
     }
+
+    // The controls the template made, in tab order (those without an id included).
+    std::vector<HostWindow*> GetControls() const;
 
     void SetItemText(uint32_t id, std::u16string_view text);
     std::u16string GetItemText(uint32_t id) const;

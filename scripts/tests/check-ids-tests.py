@@ -2,7 +2,9 @@
 """The id check on scratch trees: a copy of the main view's command table and of the file-type
 table passes as they stand; a bare id planted in a table row or a case label, and a file-type
 code written out in hex, are each caught on their line, and flags that only share a family bit
-are left alone."""
+are left alone. With copies of names.xml and of the window layer's messages: a constant or
+enumerator of a command number that names.xml names, and a second declaration of one App(N)
+message, are caught; a number of no command and one App number in two folders are not."""
 import os
 import shutil
 import subprocess
@@ -15,6 +17,8 @@ CHECK = os.path.join(HERE, "..", "check-ids.py")
 TREE = os.path.abspath(os.path.join(HERE, "..", ".."))
 COMMANDS = "app/MainViewCommands.cpp"
 TABLE = "platform/XpFileTypeCodes.h"
+NAMES = "resources/ui/names.xml"
+MESSAGES = "host/uicore/HostMessage.h"
 
 
 def run(root):
@@ -29,6 +33,10 @@ class IdRules(unittest.TestCase):
         for rel in (COMMANDS, TABLE):
             os.makedirs(os.path.join(self.root, os.path.dirname(rel)), exist_ok=True)
             shutil.copy(os.path.join(TREE, rel), os.path.join(self.root, rel))
+
+    def copy(self, rel):
+        os.makedirs(os.path.join(self.root, os.path.dirname(rel)), exist_ok=True)
+        shutil.copy(os.path.join(TREE, rel), os.path.join(self.root, rel))
 
     def tearDown(self):
         shutil.rmtree(self.root)
@@ -85,6 +93,44 @@ class IdRules(unittest.TestCase):
             ("libs/x/Flags.h", "constexpr uint32_t kUnknownFlag = 0x01000000;\n", None),
             ("imaging/Codes.h", "#define ORV_THM 0x10000105\n", "file-type code 0x10000105"),
             ("testing/Fixture.h", "inline constexpr int32_t kJpeg = 0x10000101;\n", "file-type code"),
+        ]
+        for path, text, why in cases:
+            self.write(path, text)
+        code, problems = run(self.root)
+        for path, _, why in cases:
+            mine = [p for p in problems if p.startswith(path + ":")]
+            if why is None:
+                self.assertEqual(mine, [], path)
+            else:
+                self.assertEqual(len(mine), 1, f"{path}: {mine}")
+                self.assertIn(why, mine[0])
+        self.assertEqual(code, 1)
+
+    def test_a_command_number_declared_again_and_a_message_declared_twice_are_caught(self):
+        self.copy(NAMES)
+        self.copy(MESSAGES)
+        self.assertEqual(run(self.root), (0, []))
+        # (path, text, expected problem or None)
+        cases = [
+            ("app/Bands.h", "    static constexpr uint32_t kBandMenuBar = 33202;\n",
+             "kBandMenuBar declares the command 33202 again: use kCmdMenuBar"),
+            ("app/Keys.h", "enum Keys {\n    kFirstBand = 33201,\n};\n",
+             "kFirstBand declares the command 33201 again: use kCmdFirstBand"),
+            ("ui/Unnamed.h", "constexpr uint32_t kPrivate = 39999;\nconstexpr int kEdge = 128;\n",
+             None),
+            ("app/tests/MenuTests.cpp", "constexpr uint32_t kOpen = 32964;\n", None),
+            ("app/Property.h", "    static constexpr uint32_t kMsgChanged = HostMsg::App(107);\n",
+             "kMsgChanged declares App(107) again: use kUpdateControls"),
+            ("app/Header.h", "    static constexpr uint32_t kMsgToggled = HostMsg::App(206);\n",
+             None),
+            ("app/View.h", "    static constexpr uint32_t kMsgColumns = HostMsg::App(206);\n",
+             "kMsgColumns declares App(206) again: use kMsgToggled of app/Header.h:1"),
+            ("viewer/Other.h", "    static constexpr uint32_t kMsgOwn = HostMsg::App(206);\n",
+             None),
+            ("host/ui/demo/Demo.h", "    static constexpr uint32_t kMsgDemo = HostMsg::App(107);\n",
+             None),
+            ("ui/tests/AdapterTests.cpp", "constexpr uint32_t kMsgShown = HostMsg::App(107);\n",
+             None),
         ]
         for path, text, why in cases:
             self.write(path, text)

@@ -18,11 +18,17 @@ ffmpeg).
    edge two frame widths inside, its top at the work area's top); resized by the window system
    to 60 x 60 it keeps its size; moved half off the screen, a click on a group's header floats
    it back inside the work area.
-6. The Help menu's About item shows the About box; its two buttons show the licence notices and
+6. The menu bar of the real program: Alt+F opens the File menu under the first button with an
+   item in the highlight colour (an override-redirect window at the button's left edge, as
+   xwininfo lists the root's children); Right opens the next button's menu (from File, Edit
+   and View) and, after the last (Help, opened by Alt+H), the first's again; the pointer moved
+   onto another button opens its menu; a click on the open button closes it; Alt gives the bar
+   the focus and Escape takes it back.
+7. The Help menu's About item shows the About box; its two buttons show the licence notices and
    the supported file types, each found by its title and closed again by Escape.
-7. A second `make run` with an import document hands it to the first: that exits 0, the first
+8. A second `make run` with an import document hands it to the first: that exits 0, the first
    window comes back, only one main window exists and the new picture is in the database.
-8. Alt+F4 closes the first program: it exits 0 within 30 s, nothing of its process group is
+9. Alt+F4 closes the first program: it exits 0 within 30 s, nothing of its process group is
    left, the database is sound and the settings hold the window placement and the location.
 
 Exit 77 (skipped) only when Xvfb is missing; any other missing tool fails. Screenshots of a
@@ -295,6 +301,10 @@ class Road:
             return bottom
 
         bottom = poll("the menu bar's first button in the highlight colour", highlighted, 30)
+        self.highlight = self.shot("menu-bar").at(x + 8, y + 10)
+        self.face = face
+        self.menu_point = (x + 8, y + 10)  # in the menu bar's first button
+        self.menu_bottom = bottom
         run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
         poll("the menu bar's first button back in the face colour",
              lambda: self.shot("menu-bar").at(x + 8, y + 10) == face, 30)
@@ -529,6 +539,105 @@ class Road:
                 return True
         return False
 
+    def popups(self):
+        """The viewable override-redirect windows (open menus) whose top is at the menu bar's
+        bottom, as (left, top, right, bottom)."""
+        children = run(["xwininfo", "-root", "-children"], self.x_env()).stdout.decode()
+        found = []
+        for window in re.findall(r"^\s+(0x[0-9a-f]+) ", children, re.M):
+            info = run(["xwininfo", "-id", window], self.x_env(), check=False).stdout.decode()
+            if "IsViewable" not in info or "Override Redirect State: yes" not in info:
+                continue
+            values = [re.search(r"^\s*%s:\s*(-?\d+)" % key, info, re.M) for key in
+                      ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+            if None in values:
+                continue
+            left, top, width, height = (int(v.group(1)) for v in values)
+            if abs(top - self.menu_bottom) <= 4:
+                found.append((left, top, left + width, top + height))
+        return found
+
+    def one_menu(self, what, differs_from=None):
+        """Polls until exactly one menu of the bar is open (at another left edge than
+        `differs_from`), with a sub-menu cascading from its right edge or none; its
+        rectangle."""
+        def opened():
+            shown = sorted(self.popups())
+            if not shown or shown[0][0] == differs_from:
+                return None
+            if any(abs(sub[0] - shown[0][2]) > 8 for sub in shown[1:]):
+                return None
+            return shown[0]
+        return poll(what, opened, 30)
+
+    def escape_menus(self):
+        """Escape until no menu is open (an open sub-menu closes first)."""
+        def closed():
+            if not self.popups():
+                return True
+            run(["xdotool", "key", "--clearmodifiers", "Escape"], self.x_env())
+            return False
+        poll("Escape to close the menus", closed, 30, 0.5)
+
+    def menu_bar(self):
+        """The menu bar's keys and pointer on the real program (step 6)."""
+        run(["xdotool", "windowactivate", "--sync", self.frame], self.x_env(), check=False)
+        # The pointer out of the window: no tool tip is open, no button is under it.
+        run(["xdotool", "mousemove", "--sync", "1910", "1070"], self.x_env())
+        run(["xdotool", "key", "--clearmodifiers", "alt+f"], self.x_env())
+        first = self.one_menu("Alt+F to open the File menu")
+        px, py = self.menu_point
+
+        def item_selected():
+            screen = self.shot("file-menu")
+            count, _ = screen.matches(first, self.highlight, 0)
+            return count >= 20
+        poll("an item of the File menu in the highlight colour", item_selected, 30)
+        # Right from File, Edit and View (Tools opens on its Programs sub-menu, where Right
+        # belongs to the sub-menu); Help is opened by its letter, and Right wraps to File.
+        lefts = [first[0]]
+        for _ in range(3):
+            run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
+            lefts.append(self.one_menu("Right to open the next menu", lefts[-1])[0])
+        self.escape_menus()
+        run(["xdotool", "key", "--clearmodifiers", "alt+h"], self.x_env())
+        lefts.append(self.one_menu("Alt+H to open the Help menu")[0])
+        run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
+        lefts.append(self.one_menu("Right after the last menu to open the first", lefts[-1])[0])
+        if lefts[-1] != lefts[0] or len(set(lefts[:-1])) != 5 or lefts[:-1] != sorted(lefts[:-1]):
+            raise RoadError("the menus opened at %s: the five from left to right, then the "
+                            "first again, expected" % lefts)
+        log("menu bar: Alt+F opens File with an item selected; Right opens the next menus and "
+            "wraps from Help to File")
+        # The pointer on the View button (between its left edge and the next's) opens its menu.
+        # (Moved by a pixel on each look: a move that came before the menu held the pointer
+        # reached the window below it.)
+        view = ((lefts[2] + lefts[3]) // 2, (py + self.menu_bottom) // 2)
+        nudge = [0]
+
+        def moved_there():
+            nudge[0] ^= 1
+            run(["xdotool", "mousemove", str(view[0] + nudge[0]), str(view[1])], self.x_env())
+            shown = sorted(self.popups())
+            return shown[0] if len(shown) == 1 and shown[0][0] != lefts[0] else None
+        moved = poll("the pointer on the View button to open its menu", moved_there, 30)
+        if moved[0] != lefts[2]:
+            raise RoadError("the pointer on View opened the menu at %d, not %d" %
+                            (moved[0], lefts[2]))
+        run(["xdotool", "click", "1"], self.x_env())
+        poll("a click on the open button to close its menu", lambda: not self.popups(), 30)
+        run(["xdotool", "mousemove", "--sync", "1910", "1070"], self.x_env())
+        run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
+        poll("Alt to give the menu bar the focus",
+             lambda: self.shot("menu-bar").at(px, py) == self.highlight, 30)
+        run(["xdotool", "key", "--clearmodifiers", "Escape"], self.x_env())
+        poll("Escape to take the focus back",
+             lambda: self.shot("menu-bar").at(px, py) == self.face, 30)
+        log("menu bar: the pointer switches menus, a click on the open button closes it, "
+            "Escape takes the focus back")
+
+    # ---- 7 ----
+
     def shown_and_closed(self, keys, title):
         """Keys that open a dialog found by its title; Escape closes it again."""
         run(["xdotool", "key", "--clearmodifiers", keys], self.x_env())
@@ -565,7 +674,7 @@ class Road:
         run(["xdotool", "key", "--clearmodifiers", "Escape"], self.x_env())
         poll("the About box to close", lambda: not self.windows(title), 60)
 
-    # ---- 7 ----
+    # ---- 8 ----
 
     def second_start(self):
         run(["xdotool", "windowminimize", "--sync", self.frame], self.x_env(), check=False)
@@ -630,7 +739,7 @@ class Road:
                  if line.startswith(("Thread", "#"))]
         return "\nthe first program's threads:\n" + "\n".join(lines)
 
-    # ---- 8 ----
+    # ---- 9 ----
 
     def close(self):
         run(["xdotool", "key", "--window", self.frame, "alt+F4"], self.x_env())
@@ -725,8 +834,8 @@ def main():
     parser.add_argument("--archive", type=int, default=ARCHIVE,
                         help="hard links in Archive/ (%d by default)" % ARCHIVE)
     args = parser.parse_args()
-    return run_road(Road, args,
-                    FIRST_STEPS + ["information_panel", "about", "second_start", "close"])
+    return run_road(Road, args, FIRST_STEPS + ["information_panel", "menu_bar", "about",
+                                               "second_start", "close"])
 
 
 if __name__ == "__main__":

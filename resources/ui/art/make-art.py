@@ -89,6 +89,16 @@ def triangle(w, h, down):
     return ["-stroke", "none", "-fill", "#606060", "-draw", f"polygon {pts}"]
 
 
+def details_arrow(w, h, expanded):
+    """The mail dialog's details button: a dark arrow down while the details are hidden, up
+    while they show."""
+    if expanded:
+        pts = f"{3*S},{(h-5)*S} {(w-3)*S},{(h-5)*S} {w/2*S},{4*S}"
+    else:
+        pts = f"{3*S},{5*S} {(w-3)*S},{5*S} {w/2*S},{(h-4)*S}"
+    return ["-stroke", "none", "-fill", "#404040", "-draw", f"polygon {pts}"]
+
+
 def panel_glyph(w, h, expanded):
     """The information panel's group glyph: a white arrow, down when the group is open."""
     if expanded:
@@ -467,6 +477,8 @@ PICTURES = [
     ("registered-mark", 16, 16, 32, registered_mark),
     ("panel-collapsed", 12, 12, 32, lambda w, h: panel_glyph(w, h, False)),
     ("panel-expanded", 12, 12, 32, lambda w, h: panel_glyph(w, h, True)),
+    ("details-collapsed", 16, 16, 32, lambda w, h: details_arrow(w, h, False)),
+    ("details-expanded", 16, 16, 32, lambda w, h: details_arrow(w, h, True)),
 ] + [(name, 32, 32, 32, lambda w, h, d=d: pan_cursor(w, h, d)) for name, d in PAN_CURSORS]
 
 
