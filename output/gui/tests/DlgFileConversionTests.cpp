@@ -34,6 +34,10 @@ const std::string kConversionSettingsKey = "Software/Kivo Corporation/Orvanta/Br
 class ConversionPrompts : public IXfNotificationObserver {
   public:
     int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
+        if (n->GetId() == kFfNotifyConversionFinished) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++finished_;
+        }
         if (n->GetId() != kFfNotifyConversionMessage) {
             return 0;
         }
@@ -52,6 +56,11 @@ class ConversionPrompts : public IXfNotificationObserver {
         std::lock_guard<std::mutex> lock(mutex_);
         answers_ = std::move(answers);
     }
+    // Jobs (estimates too) that ended normally.
+    int Finished() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return finished_;
+    }
     std::vector<XpStringT> Told() {
         std::lock_guard<std::mutex> lock(mutex_);
         return told_;
@@ -61,6 +70,7 @@ class ConversionPrompts : public IXfNotificationObserver {
     std::mutex mutex_;
     std::vector<int32_t> answers_;
     std::vector<XpStringT> told_;
+    int finished_ = 0;
 };
 
 class DlgFileConversionTest : public HostUiTest {
@@ -365,6 +375,66 @@ TEST_F(DlgFileConversionTest, AFailedWriteShowsItsTargetAndReturnsToEditing) {
     // The error's text, then the target.
     EXPECT_EQ(XpToUtf8(told[0]).substr(XpToUtf8(told[0]).find('\n') + 1), out + "/a.jpg");
     EXPECT_TRUE(std::filesystem::is_directory(out + "/a.jpg"));
+}
+
+TEST_F(DlgFileConversionTest, EstimatesFollowTheChangesAfterTheirDelays) {
+    DlgFileConversion dialog;
+    dialog.SetContents(Pictures({{"wide.jpg", "1280x960"}, {"tall.jpg", "960x1280"}}));
+    Run(dialog, [&](HostDialog& d) {
+        auto kib = [&] {
+            const std::u16string text = d.GetItemText(DlgFileConversion::kIdSize);
+            return text == u"???" ? -1 : std::stoi(XpToUtf8(XpStringT(text)));
+        };
+        // The first estimate starts 10 ms after the dialog has opened.
+        driver_.AdvanceTime(10);
+        ASSERT_TRUE(driver_.PumpUntil([&] { return kib() > 0; }));
+        const int64_t total = dialog.Controller().GetTotalSize();
+        EXPECT_EQ(kib(), (total + 1023) / 1024);
+        EXPECT_EQ(d.GetItemText(DlgFileConversion::kIdCount), u"2");
+        const int at70 = kib();
+
+        // A selection estimates again a second later; the best quality is larger.
+        auto* qualities = Item<HostComboBox>(d, DlgFileConversion::kIdQuality);
+        qualities->SetCurSel(0);
+        qualities->NotifyParent(HostNotify::kSelChange);
+        driver_.AdvanceTime(999);
+        EXPECT_EQ(kib(), at70);
+        driver_.AdvanceTime(1);
+        ASSERT_TRUE(driver_.PumpUntil([&] { return kib() > at70; }));
+
+        // A new folder or new names change no size: no estimate is queued.
+        ASSERT_TRUE(driver_.PumpUntil([&] { return prompts_.Finished() == 2; }));
+        const int at100 = kib();
+        TypeFolder(d, pictures_);
+        Item<HostButton>(d, DlgFileConversion::kIdModifyName)->Click();
+        driver_.AdvanceTime(3000);
+        EXPECT_EQ(prompts_.Finished(), 2);
+        // Typing estimates two seconds after the last change.
+        auto* width = d.GetDlgItem(DlgFileConversion::kIdWidth);
+        width->SetFocus();
+        d.SetItemText(DlgFileConversion::kIdWidth, u"320");
+        driver_.AdvanceTime(1999);
+        EXPECT_EQ(prompts_.Finished(), 2);
+        driver_.AdvanceTime(1);
+        ASSERT_TRUE(driver_.PumpUntil([&] { return prompts_.Finished() == 3; }));
+        EXPECT_LT(kib(), at100);  // 320 pixels wide
+    });
+}
+
+TEST_F(DlgFileConversionTest, ATypedFolderNameIsCompletedWithTab) {
+    std::filesystem::create_directories(pictures_ + "/Trips");
+    std::filesystem::create_directories(pictures_ + "/tools");
+    std::ofstream(pictures_ + "/Tea.txt") << "a file";
+    DlgFileConversion dialog;
+    Run(dialog, [&](HostDialog& d) {
+        auto* folders = Item<HostComboBox>(d, DlgFileConversion::kIdFolder);
+        folders->SetText(XpFromUtf8(pictures_ + "/").GetView());
+        folders->SetFocus();
+        driver_.Pump();
+        driver_.Key(d, HostKey('T'), HostModifiers(HostModifiers::kShift));
+        driver_.Key(d, HostKey::Tab);
+        EXPECT_EQ(XpToUtf8(XpStringT(folders->GetText())), pictures_ + "/Trips/");
+    });
 }
 
 }  // namespace
