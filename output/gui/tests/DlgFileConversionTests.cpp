@@ -24,6 +24,7 @@
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
 #include "ui/DlgProgress.h"
+#include "ui/SfSelectFolderDialog.h"
 
 namespace {
 
@@ -434,6 +435,35 @@ TEST_F(DlgFileConversionTest, ATypedFolderNameIsCompletedWithTab) {
         driver_.Key(d, HostKey('T'), HostModifiers(HostModifiers::kShift));
         driver_.Key(d, HostKey::Tab);
         EXPECT_EQ(XpToUtf8(XpStringT(folders->GetText())), pictures_ + "/Trips/");
+    });
+}
+
+TEST_F(DlgFileConversionTest, TheBrowsedFolderGoesToTheTopOfTheList) {
+    const std::string trips = pictures_ + "/Trips";
+    std::filesystem::create_directories(trips);
+    DlgFileConversion dialog;
+    Run(dialog, [&](HostDialog& d) {
+        TypeFolder(d, trips);
+        TypeFolder(d, pictures_);
+        ASSERT_EQ(Folders(d), (std::vector<std::string>{pictures_, trips}));
+        auto* folders = Item<HostComboBox>(d, DlgFileConversion::kIdFolder);
+        folders->SetText(XpFromUtf8(trips).GetView());
+        driver_.WhenModal(SfSelectFolderDialog::kTemplateId, [&](HostDialog& picker) {
+            // The box's folder is the initial one; the new-folder button is offered.
+            EXPECT_EQ(XpToUtf8(static_cast<SfSelectFolderDialog&>(picker).GetSelectedPath()),
+                      trips);
+            EXPECT_TRUE(picker.GetDlgItem(SfSelectFolderDialog::kIdNewFolder)->IsVisible());
+            HostWindow* ok = picker.GetDlgItem(HostDialogId::kOk);
+            EXPECT_TRUE(ok->IsEnabled());
+            if (ok->IsEnabled()) {
+                driver_.Click(*ok);
+            } else {
+                picker.EndDialog(HostDialogId::kCancel);
+            }
+        });
+        Item<HostButton>(d, DlgFileConversion::kIdBrowse)->Click();
+        EXPECT_EQ(Folders(d), (std::vector<std::string>{trips, pictures_}));
+        EXPECT_EQ(XpToUtf8(dialog.Controller().GetCurrentPreset().destinationFolder), trips);
     });
 }
 
