@@ -467,4 +467,19 @@ TEST_F(DlgFileConversionTest, TheBrowsedFolderGoesToTheTopOfTheList) {
     });
 }
 
+TEST_F(DlgFileConversionTest, EnterNeitherStartsNorCloses) {
+    DlgFileConversion dialog;
+    dialog.SetContents(Pictures({{"a.jpg", "64x48"}}));
+    bool stayed = false;
+    Run(dialog, [&](HostDialog& d) {
+        d.GetDlgItem(DlgFileConversion::kIdWidth)->SetFocus();
+        driver_.Pump();
+        driver_.Key(d, HostKey::Return);
+        stayed = d.IsModal() && d.GetDlgItem(DlgFileConversion::kIdStart)->IsEnabled();
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(std::filesystem::exists(pictures_ + "/a.jpg"));
+    EXPECT_EQ(prompts_.Told(), std::vector<XpStringT>{});
+}
+
 }  // namespace
