@@ -393,6 +393,11 @@ TEST_F(DlgFileConversionTest, EstimatesFollowTheChangesAfterTheirDelays) {
         EXPECT_EQ(kib(), (total + 1023) / 1024);
         EXPECT_EQ(d.GetItemText(DlgFileConversion::kIdCount), u"2");
         const int at70 = kib();
+        // The estimate's bar shows at once and goes a second after its end.
+        HostWindow* bar = d.GetDlgItem(DlgFileConversion::kIdProgress);
+        EXPECT_TRUE(bar->IsVisible());
+        driver_.AdvanceTime(1000);
+        EXPECT_FALSE(bar->IsVisible());
 
         // A selection estimates again a second later; the best quality is larger.
         auto* qualities = Item<HostComboBox>(d, DlgFileConversion::kIdQuality);
