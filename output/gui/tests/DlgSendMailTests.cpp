@@ -3,7 +3,7 @@
 // it again, the Original preset disabling size and quality; sending with a stub xdg-email first
 // on PATH that records its arguments and whether each attached file exists: the sources go
 // themselves with Original and stay after the dialog has closed, a failing stub or no tool at all
-// shows the message and keeps the dialog.
+// shows the message and keeps the dialog; Enter neither sends nor closes.
 #include "output/gui/DlgSendMail.h"
 
 #include <sys/stat.h>
@@ -204,6 +204,32 @@ TEST_F(DlgSendMailTest, AFailedHandOverShowsTheMessageAndKeepsTheDialog) {
                   std::vector<XpStringT>{XfGetString(u"Errors/SendMail/NoMailProgram")});
         EXPECT_TRUE(std::filesystem::exists(source));
     }
+}
+
+TEST_F(DlgSendMailTest, EnterNeitherSendsNorCloses) {
+    const std::string source = pictures_.Path() + "/NAME.jpg";
+    dcftest::MakeJpeg(source, 64, 48, true);
+    stub_.Install("exit 0");
+    DlgSendMail dialog;
+    dialog.SetContents({dcftest::Content(source, true)});
+    bool stayed = false;
+    Run(dialog, [&](HostDialog& d) {
+        // Original sends at once: a progress dialog would only show if Enter sent.
+        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        auto* presets = Item<HostComboBox>(d, DlgSendMail::kIdPreset);
+        presets->SetCurSel(kConvertPresetOriginal);
+        presets->NotifyParent(HostNotify::kSelChange);
+        for (uint32_t id : {DlgSendMail::kIdCount, DlgSendMail::kIdPreset}) {
+            d.GetDlgItem(id)->SetFocus();
+            driver_.Pump();
+            driver_.Key(d, HostKey::Return);
+            driver_.Pump();
+        }
+        (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+        stayed = d.IsModal() && d.GetDlgItem(DlgSendMail::kIdSend)->IsEnabled();
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(stub_.Arguments(), std::vector<std::string>{});
 }
 
 }  // namespace
