@@ -407,24 +407,72 @@ std::u16string HostButton::GetText() const {
 
 HostStatic::HostStatic(Kind kind) : kind_(kind) {}
 
+namespace {
+
+// The text as it shows without a mnemonic: "&&" gives "&", a single "&" goes.
+QString WithoutPrefix(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (++i == text.size()) {
+                break;
+            }
+        }
+        shown += text[i];
+    }
+    return shown;
+}
+
+}  // namespace
+
 QWidget* HostStatic::OnCreateWidget(QWidget* parent) {
+    const bool text = kind_ == Kind::Text || kind_ == Kind::TextNoPrefix;
     auto* label = new QLabel(parent);
     label->setFocusPolicy(Qt::NoFocus);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(kind_ == Kind::Text);
-    label->setAlignment(kind_ == Kind::Text ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
+    label->setWordWrap(text);
+    label->setAlignment(text ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);
     return label;
 }
 
 void HostStatic::SetText(std::u16string_view text) {
-    if (auto* label = qobject_cast<QLabel*>(OuterWidget())) {
-        label->setText(HostToQString(text));
-    }
+    text_ = std::u16string(text);
+    ShowText();
 }
 
 std::u16string HostStatic::GetText() const {
+    return text_;
+}
+
+void HostStatic::SetBuddy(HostWindow* buddy) {
+    buddy_ = buddy != nullptr ? buddy->Handle() : HostWindowHandle();
+    ShowText();
+}
+
+bool HostStatic::HasPrefix() const {
+    return kind_ == Kind::Text && text_.find(u'&') != std::u16string::npos;
+}
+
+void HostStatic::ShowText() {
     auto* label = qobject_cast<QLabel*>(OuterWidget());
-    return label != nullptr ? HostFromQString(label->text()) : std::u16string();
+    if (label == nullptr) {
+        return;
+    }
+    // QLabel takes "&" as a prefix only when it has a buddy, and shows it as it is otherwise.
+    HostWindow* buddy = HostWindow::FromHandle(buddy_);
+    QWidget* target = buddy != nullptr ? buddy->ClientWidget() : nullptr;
+    const QString text = HostToQString(text_);
+    if (!HasPrefix()) {
+        label->setBuddy(nullptr);
+        label->setText(text);
+    } else if (target != nullptr) {
+        label->setBuddy(target);
+        label->setText(text);
+    } else {
+        label->setBuddy(nullptr);
+        label->setText(WithoutPrefix(text));
+    }
 }
 
 void HostStatic::SetIcon(const HostIcon& icon) {
@@ -1300,6 +1348,9 @@ std::unique_ptr<HostWindow> HostMakeTemplateControl(const HostDialogControl& c) 
     }
     if (k == "static") {
         return std::make_unique<HostStatic>(HostStatic::Kind::Text);
+    }
+    if (k == "static-noprefix") {
+        return std::make_unique<HostStatic>(HostStatic::Kind::TextNoPrefix);
     }
     if (k == "icon") {
         return std::make_unique<HostStatic>(HostStatic::Kind::Icon);

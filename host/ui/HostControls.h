@@ -88,13 +88,21 @@ class HostButton : public HostWindow {
     bool mouseFocus_ = false;  // the focus came with a press
 };
 
+// A text static reads "&x" in its text as the mnemonic x and "&&" as a literal "&". With a buddy
+// (the dialog gives each such static the next focusable control in its tab order) the mnemonic
+// is shown underlined and Alt+x focuses the buddy; without one the text shows without the
+// markers. TextNoPrefix shows "&" as it is. GetText returns the text as given.
 class HostStatic : public HostWindow {
   public:
-    enum class Kind { Text, Icon, Bitmap };
+    enum class Kind { Text, TextNoPrefix, Icon, Bitmap };
     explicit HostStatic(Kind kind = Kind::Text);
 
     void SetText(std::u16string_view text) override;
     std::u16string GetText() const override;
+    // The control the mnemonic focuses (none: no mnemonic shown); kept by handle.
+    void SetBuddy(HostWindow* buddy);
+    // Whether the text marks a mnemonic or a literal "&" ("&" read as a prefix).
+    bool HasPrefix() const;
     // Shows the icon at the control's size.
     void SetIcon(const HostIcon& icon);
     bool HasPicture() const;
@@ -103,7 +111,11 @@ class HostStatic : public HostWindow {
     QWidget* OnCreateWidget(QWidget* parent) override;
 
   private:
+    void ShowText();
+
     Kind kind_;
+    std::u16string text_;
+    HostWindowHandle buddy_;
 };
 
 // A change the user is about to make to an edit's text.

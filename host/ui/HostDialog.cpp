@@ -200,6 +200,21 @@ bool HostDialog::Build(HostWindow* parent, Mode mode, const HostRect* childRect)
         impl_->entries.push_back(std::move(entry));
     }
     impl_->pending.clear();
+    // A static's mnemonic focuses the next control in the tab order that takes the focus.
+    for (size_t i = 0; i < impl_->entries.size(); ++i) {
+        auto* label = dynamic_cast<HostStatic*>(impl_->entries[i].window.get());
+        if (label == nullptr || !label->HasPrefix()) {
+            continue;
+        }
+        for (size_t j = i + 1; j < impl_->entries.size(); ++j) {
+            HostWindow* next = impl_->entries[j].window.get();
+            const QWidget* w = next->ClientWidget();
+            if (w != nullptr && w->focusPolicy() != Qt::NoFocus) {
+                label->SetBuddy(next);
+                break;
+            }
+        }
+    }
     // Group boxes lie under the controls they frame.
     for (Impl::Entry& e : impl_->entries) {
         if (e.control.kind == "group" && e.window->OuterWidget() != nullptr) {

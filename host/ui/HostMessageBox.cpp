@@ -142,7 +142,7 @@ int HostMessageBox(std::u16string_view text, std::u16string_view caption, uint32
     const int textTop =
         icon && textHeight < kIconSize ? kMargin + (kIconSize - textHeight) / 2 : kMargin;
     t.controls.push_back({HostMessageBoxStyle::kTextId,
-                          "static",
+                          "static-noprefix",  // the message shows "&" as it is
                           {textLeft, textTop, textLeft + textWidth, textTop + textHeight},
                           std::u16string(text),
                           false,

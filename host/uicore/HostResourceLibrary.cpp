@@ -15,10 +15,10 @@ namespace {
 
 // The control kinds a dialog template may use.
 const std::set<std::string, std::less<>> kControlKinds = {
-    "static", "icon",           "bitmap",     "button",     "check",  "radio", "group",
-    "edit",   "edit-multiline", "combo-list", "combo-edit", "report", "tree",  "header",
-    "tab",    "slider",         "progress",   "date",       "time",   "spin",  "grip",
-    "html",   "list",           "placeholder"};
+    "static", "icon",           "bitmap",      "button",         "check",  "radio", "group",
+    "edit",   "edit-multiline", "combo-list",  "combo-edit",     "report", "tree",  "header",
+    "tab",    "slider",         "progress",    "date",           "time",   "spin",  "grip",
+    "html",   "list",           "placeholder", "static-noprefix"};
 
 const std::set<std::string, std::less<>> kDialogStyles = {
     "caption", "sysmenu", "resizable", "modalframe", "child", "popup", "tool", "visible"};

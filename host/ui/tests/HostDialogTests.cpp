@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QSlider>
 #include <QWidget>
 
@@ -195,6 +197,58 @@ TEST_F(HostDialogTest, TabEnterAndEscAreTheDialogsUnlessTheFocusedControlKeepsTh
     EXPECT_EQ(dialog.oks, 1);
     EXPECT_EQ(dialog.cancels, 3);
     EXPECT_EQ(dialog.GetItemText(101), u"\n");
+}
+
+// Statics with mnemonics: the painted texts as a user reads them, beside statics that show the
+// same texts without markers (a static that takes "&" as it is draws the reference).
+HostDialogTemplate Labels() {
+    HostDialogTemplate t;
+    t.id = 9101;
+    t.size = {300, 220};
+    t.style = {"caption"};
+    t.font = "gui";
+    t.caption = u"Labels";
+    t.controls = {
+        {210, "edit", {110, 190, 200, 212}, {}, true, false},
+        {200, "static", {10, 10, 100, 30}, u"&Width:", false, false},
+        {201, "edit", {110, 10, 200, 32}, {}, true, false},
+        {202, "static", {10, 40, 100, 60}, u"Width:", false, false},
+        {203, "static-noprefix", {10, 70, 100, 90}, u"&Width:", false, false},
+        {204, "static", {10, 100, 120, 120}, u"Fish && Chips", false, false},
+        {205, "static-noprefix", {10, 130, 120, 150}, u"Fish & Chips", false, false},
+        {206, "static", {10, 160, 120, 180}, u"&Notes", false, false},
+        {207, "static", {130, 160, 240, 180}, u"Notes", false, false},
+    };
+    return t;
+}
+
+TEST_F(HostDialogTest, AStaticsMnemonicShowsWithoutItsMarkerAndFocusesTheNextControl) {
+    HostDialog dialog(Labels());
+    ASSERT_TRUE(dialog.CreateModeless(nullptr));
+    driver.Show(dialog);
+    const QImage shot = driver.Grab(dialog);
+    auto crop = [&](uint32_t id, int rows = -1) {
+        const HostRect r = dialog.GetDlgItem(id)->GetWindowRect();
+        const HostPoint p = dialog.ScreenToClient({r.left, r.top});
+        return shot.copy(p.x, p.y, r.Width(), rows < 0 ? r.Height() : rows);
+    };
+    // "&Width:" has the edit after it: the W is underlined, so it matches "Width:" down to the
+    // baseline and differs from the text with its "&".
+    const int baseline = QFontMetrics(dialog.GetDlgItem(200)->ClientWidget()->font()).ascent();
+    EXPECT_EQ(crop(200, baseline), crop(202, baseline));
+    EXPECT_NE(crop(200), crop(203));
+    // Without a control after them, "&&" shows one "&" and a mnemonic shows as plain text.
+    EXPECT_EQ(crop(204), crop(205));
+    EXPECT_EQ(crop(206), crop(207));
+    // The texts stay as given.
+    EXPECT_EQ(dialog.GetItemText(200), u"&Width:");
+    EXPECT_EQ(dialog.GetItemText(204), u"Fish && Chips");
+    EXPECT_EQ(dialog.GetItemText(203), u"&Width:");
+
+    EXPECT_EQ(HostWindow::GetFocus(), dialog.GetDlgItem(210)->Handle());
+    driver.Key(dialog, HostKeyOf('W'), HostModifiers(HostModifiers::kAlt));
+    EXPECT_EQ(HostWindow::GetFocus(), dialog.GetDlgItem(201)->Handle());
+    EXPECT_EQ(dialog.GetItemText(201), u"");
 }
 
 TEST_F(HostDialogTest, ACloseRequestCancelsUnlessTheCloseItemIsDisabled) {
