@@ -593,15 +593,18 @@ class Road:
             count, _ = screen.matches(first, self.highlight, 0)
             return count >= 20
         poll("an item of the File menu in the highlight colour", item_selected, 30)
-        # Right from File, Edit and View (Tools opens on its Programs sub-menu, where Right
-        # belongs to the sub-menu); Help is opened by its letter, and Right wraps to File.
+        # Right from File, Edit and View opens the next menu. Tools opens on its Programs entry
+        # with the sub-menu closed: Right opens it, and Right in it (nothing there is enabled)
+        # goes on to Help; from Help, Right wraps to File.
         lefts = [first[0]]
         for _ in range(3):
             run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
             lefts.append(self.one_menu("Right to open the next menu", lefts[-1])[0])
-        self.escape_menus()
-        run(["xdotool", "key", "--clearmodifiers", "alt+h"], self.x_env())
-        lefts.append(self.one_menu("Alt+H to open the Help menu")[0])
+        run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
+        poll("Right on the Programs entry to open its sub-menu", lambda: len(self.popups()) == 2,
+             30)
+        run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
+        lefts.append(self.one_menu("Right in the Programs sub-menu to open Help", lefts[-1])[0])
         run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
         lefts.append(self.one_menu("Right after the last menu to open the first", lefts[-1])[0])
         if lefts[-1] != lefts[0] or len(set(lefts[:-1])) != 5 or lefts[:-1] != sorted(lefts[:-1]):
