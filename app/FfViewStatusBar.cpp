@@ -34,16 +34,6 @@ const XpStringT& NumPerNumFormat() {
     return text;
 }
 
-uint64_t SumOfFileSizes(const BbContentsVector& contents) {
-    uint64_t sum = 0;
-    for (const XpSharedPtr<BbContents>& content : contents) {
-        if (content) {
-            sum += static_cast<uint64_t>(content->GetFileSize());
-        }
-    }
-    return sum;
-}
-
 // "<label>: " of an information panel key.
 XpStringT Label(const char16_t* key) {
     return XfGetString(key) + u": ";
@@ -103,23 +93,28 @@ void FfViewStatusBar::Reset() {
 
 void FfViewStatusBar::Compute(const BbBrowser& browser) {
     XpSingleLock lock(&lock_);
-    BbContentsVector selection;
-    const bool selected = browser.GetSelectedContents(selection);
-    if (selected) {
-        selectedCount_ = static_cast<int>(selection.size());
-        selectedSize_ = SumOfFileSizes(selection);
+    // One walk of the shown contents, which hold the selection: counts and sizes of both, and
+    // the first selected content (the single one when it stays the only one).
+    XpSharedPtr<BbContents> first;
+    if (const XpSharedPtr<BbUIView> view = browser.GetView()) {
+        view->VisitShownContents([&](const XpSharedPtr<BbContents>& content, bool selected) {
+            const uint64_t size = content ? static_cast<uint64_t>(content->GetFileSize()) : 0;
+            ++shownCount_;
+            shownSize_ += size;
+            if (selected) {
+                if (selectedCount_ == 0) {
+                    first = content;
+                }
+                ++selectedCount_;
+                selectedSize_ += size;
+            }
+        });
     }
-    if (browser.GetView()) {
-        BbContentsVector shown;
-        (void)browser.GetShownContents(shown, 0, 0, nullptr);
-        shownCount_ = static_cast<int>(shown.size());
-        shownSize_ = SumOfFileSizes(shown);
-    }
-    if (!selected || selection.empty()) {
+    if (selectedCount_ == 0) {
         texts_[0].Format(CountFormat().GetCStr(), shownCount_);
         texts_[1] = FormatFileSize(shownSize_);
-    } else if (selection.size() == 1 && selection.front()) {
-        const XpSharedPtr<BbContents>& content = selection.front();
+    } else if (selectedCount_ == 1 && first) {
+        const XpSharedPtr<BbContents>& content = first;
         single_ = content;
         XpStringT text = Label(u"InformationPanel/0") + content->GetFileName() + u"  " +
                          Label(u"InformationPanel/1") +

@@ -6,7 +6,9 @@
 //
 // Threads: OnNotify on the bus's dispatcher threads, OnContentsNotification on the browser
 // core's contents-notification sender thread, GetPaneText (which rebuilds) on the UI thread.
-// The lock guards pending, the counts, the single content and the texts.
+// The lock guards pending, the counts, the single content and the texts; a rebuild takes it
+// before the view's lock, and reads the sizes in the view's walk (contents locks come after the
+// view's and its style's).
 #pragma once
 
 #include <array>
@@ -37,7 +39,8 @@ class FfViewStatusBar final : public BbContentsObserver, public XfView {
     XpStringT GetPaneText(unsigned pane);
     // Counts and sizes 0, no single content, the texts empty.
     void Reset();
-    // The texts of the browser's selection and shown contents (one walk of each).
+    // The texts of the browser's selection and shown contents, from one walk of the shown
+    // contents under the view's lock (BbUIView::VisitShownContents), no list copied.
     void Compute(const BbBrowser& browser);
     static XpStringT FormatFileSize(uint64_t bytes);
 

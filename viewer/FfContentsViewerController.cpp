@@ -65,7 +65,7 @@ int32_t FfContentsViewerController::Start(const XpSharedPtr<BbContentsVector>& c
         return kBbInvalidArgument;
     }
     {
-        XpSingleLock lock(&lock_);
+        XpSingleLock lock(ControllerLock());
         for (const XpSharedPtr<BbContents>& content : *contents) {
             entries_.push_back(Entry{content, false});
         }
@@ -80,12 +80,12 @@ int32_t FfContentsViewerController::Start(const XpSharedPtr<BbContentsVector>& c
 }
 
 void FfContentsViewerController::SetFilmStripBrowser(BbBrowserForContentsViewer* browser) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(ControllerLock());
     filmStrip_ = browser;
 }
 
 void FfContentsViewerController::SetUiRunner(UiRunner runner) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(ControllerLock());
     uiRunner_ = std::move(runner);
 }
 
@@ -100,7 +100,7 @@ void FfContentsViewerController::Close() {
         }
         started_ = false;
     }
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(ControllerLock());
     closed_ = true;
     trimmedMovieIndex_ = -1;
     awaitedClips_.clear();
@@ -109,26 +109,26 @@ void FfContentsViewerController::Close() {
 }
 
 int32_t FfContentsViewerController::GetCurrentIndex() {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(ControllerLock());
     return currentIndex_;
 }
 
 int32_t FfContentsViewerController::GetCount() {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(ControllerLock());
     return static_cast<int32_t>(entries_.size());
 }
 
 int32_t FfContentsViewerController::GetState() {
-    return state_;
+    return state_.load();
 }
 
 XpSharedPtr<BbContents> FfContentsViewerController::GetCurrentContents() {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(ControllerLock());
     return ContentAt(currentIndex_);
 }
 
 XpSharedPtr<BbContents> FfContentsViewerController::GetContentsAt(int32_t index) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(ControllerLock());
     if (index < 0 || static_cast<size_t>(index) >= entries_.size()) {
         throw std::out_of_range("no viewer entry at the index");
     }
@@ -136,7 +136,7 @@ XpSharedPtr<BbContents> FfContentsViewerController::GetContentsAt(int32_t index)
 }
 
 XpSharedPtr<BbContents> FfContentsViewerController::ContentAt(int32_t index) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(ControllerLock());
     if (index < 0 || static_cast<size_t>(index) >= entries_.size()) {
         return XpSharedPtr<BbContents>();
     }
@@ -232,11 +232,27 @@ bool FfContentsViewerController::IsAvailable(const XpStringT& path) {
 }
 
 void FfContentsViewerController::SetPart(int32_t part) {
-    state_ = (state_ & ~kFfStatePartMask) | part;
+    UpdateState(kFfStatePartMask, part);
 }
 
 void FfContentsViewerController::SetActivity(int32_t activity) {
-    state_ = (state_ & ~kFfStateActivityMask) | activity;
+    UpdateState(kFfStateActivityMask, activity);
+}
+
+void FfContentsViewerController::UpdateState(int32_t mask, int32_t value) {
+    int32_t state = state_.load();
+    while (!state_.compare_exchange_weak(state, (state & ~mask) | value)) {
+    }
+}
+
+XpCriticalSection* FfContentsViewerController::ControllerLock() {
+    XP_DCHECK(lock_.IsHeldByCurrentThread() || !thread_.GetQueueLock().IsHeldByCurrentThread());
+    return &lock_;
+}
+
+XpCriticalSection* FfContentsViewerController::QueueLock() {
+    lock_.AssertHeld();
+    return &thread_.GetQueueLock();
 }
 
 int32_t FfContentsViewerController::StepIndex(bool forward, int32_t index) {
@@ -280,14 +296,14 @@ int32_t FfContentsViewerController::ShowContent(int32_t index, bool forward, boo
     thread_.ClearQueue();
     XpSharedPtr<BbContents> content;
     {
-        XpSingleLock lock(&lock_);
+        XpSingleLock lock(ControllerLock());
         content = ContentAt(index);
         if (!content) {
             return kBbInvalidArgument;
         }
         if (index != currentIndex_) {
             // A decode in progress sees either index.
-            XpSingleLock queueLock(&thread_.GetQueueLock());
+            XpSingleLock queueLock(QueueLock());
             currentIndex_ = index;
             keeper_.SetIndex(index);
             thread_.CancelDecode(index);
@@ -339,7 +355,7 @@ int32_t FfContentsViewerController::ShowPrevious() {
 int32_t FfContentsViewerController::ShowByLocation(const XpStringT& location) {
     int32_t found = -1;
     {
-        XpSingleLock lock(&lock_);
+        XpSingleLock lock(ControllerLock());
         for (size_t i = 0; i < entries_.size(); ++i) {
             if (entries_[i].content && entries_[i].content->GetLocation() == location) {
                 found = static_cast<int32_t>(i);
@@ -596,7 +612,7 @@ int32_t FfContentsViewerController::CheckExternalEdit() {
 int32_t FfContentsViewerController::ImportTrimmedVideos() {
     XP_DCHECK_ON_THREAD(uiThread_);
     // Under the lock, so that no clip is reported before the pick-up knows its files.
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(ControllerLock());
     trimmedMovieIndex_ = currentIndex_;
     HxImportDataList pickup;
     pickup.SetSourceApp(u"VideoTrimming");
@@ -639,7 +655,7 @@ void FfContentsViewerController::OnContentsAdded(const BbContentsNotification* n
     std::vector<XpSharedPtr<BbContents>> clips;
     UiRunner runner;
     {
-        XpSingleLock lock(&lock_);
+        XpSingleLock lock(ControllerLock());
         if (trimmedMovieIndex_ == -1 || closed_) {
             return;
         }
@@ -676,7 +692,7 @@ void FfContentsViewerController::OnContentsAdded(const BbContentsNotification* n
 void FfContentsViewerController::InsertClips(const std::vector<XpSharedPtr<BbContents>>& clips) {
     XP_DCHECK_ON_THREAD(uiThread_);
     {
-        XpSingleLock lock(&lock_);
+        XpSingleLock lock(ControllerLock());
         pendingInsertions_ = std::max(pendingInsertions_ - 1, 0);
         if (closed_ || trimmedMovieIndex_ == -1) {
             return;
@@ -688,7 +704,7 @@ void FfContentsViewerController::InsertClips(const std::vector<XpSharedPtr<BbCon
         int32_t at = 0;
         BbBrowserForContentsViewer* filmStrip = nullptr;
         {
-            XpSingleLock lock(&lock_);
+            XpSingleLock lock(ControllerLock());
             if (trimmedMovieIndex_ == -1) {
                 return;
             }
@@ -703,7 +719,7 @@ void FfContentsViewerController::InsertClips(const std::vector<XpSharedPtr<BbCon
                 ++i;
             }
             at = static_cast<int32_t>(i);
-            XpSingleLock queueLock(&thread_.GetQueueLock());
+            XpSingleLock queueLock(QueueLock());
             entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), Entry{clip, true});
             if (currentIndex_ >= at) {
                 ++currentIndex_;
@@ -717,7 +733,7 @@ void FfContentsViewerController::InsertClips(const std::vector<XpSharedPtr<BbCon
         (void)notifier_->Notify(kFfNotifyClipInserted, IndexPayload(at));
     }
     keeper_.ClearDecodeList();
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(ControllerLock());
     if (awaitedClips_.empty() && pendingInsertions_ == 0) {
         trimmedMovieIndex_ = -1;  // the pick-up is complete
     }
@@ -739,12 +755,12 @@ void FfContentsViewerController::InsertSavedCopy(const XpSharedPtr<BbContents>& 
     int32_t at = 0;
     BbBrowserForContentsViewer* filmStrip = nullptr;
     {
-        XpSingleLock lock(&lock_);
+        XpSingleLock lock(ControllerLock());
         if (closed_) {
             return;
         }
         at = currentIndex_ + 1;
-        XpSingleLock queueLock(&thread_.GetQueueLock());
+        XpSingleLock queueLock(QueueLock());
         entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{copy, true});
         filmStrip = filmStrip_;
     }

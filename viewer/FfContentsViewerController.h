@@ -11,7 +11,9 @@
 // through the runner the window gives (SetUiRunner), and without one an insertion is dropped.
 // The entries, the current index and the trimmed-clip pick-up are guarded by the controller's
 // lock. Lock order: the controller's, the command queue's, the keeper's, the decode list's; the
-// controller's lock is never held across a wait.
+// controller's lock is never held across a wait. ControllerLock and QueueLock check the order in
+// a debug build. The state word is atomic: the UI thread sets it, and the sender thread sets the
+// activity at the end of a save over the file.
 #pragma once
 
 #include <atomic>
@@ -245,6 +247,12 @@ class FfContentsViewerController : public BbContentsObserver,
     XpSharedPtr<BbContents> ContentAt(int32_t index);
     void SetPart(int32_t part);
     void SetActivity(int32_t activity);
+    // The bits of the mask replaced by those of the value, in one atomic step.
+    void UpdateState(int32_t mask, int32_t value);
+    // The controller's lock, never taken under the command queue's alone.
+    XpCriticalSection* ControllerLock();
+    // The command queue's lock, taken by the controller only under its own.
+    XpCriticalSection* QueueLock();
 
     // Kind 7: the end of a file's rotation wakes the rotate command (20044).
     void OnImagesRotated(const BbContentsNotification* notification);
@@ -278,9 +286,9 @@ class FfContentsViewerController : public BbContentsObserver,
     int32_t trimmedMovieIndex_ = -1;
     std::vector<XpStringT> awaitedClips_;  // main files of the pick-up still to arrive
     int32_t pendingInsertions_ = 0;        // handed to the UI thread and not yet run
-    int32_t state_ = 0;
     BbBrowserForContentsViewer* filmStrip_ = nullptr;
     UiRunner uiRunner_;
+    std::atomic<int32_t> state_{0};
     bool started_ = false;
     bool closed_ = false;
     FfContentsViewerControllerEvent rotationEvent_{false};

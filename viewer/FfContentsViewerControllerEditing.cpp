@@ -51,8 +51,10 @@ bool FfContentsViewerController::QueueEditText(const XpStringT& text) {
     if (!BeginEdit(true)) {
         return false;
     }
-    XpSingleLock queue(&thread_.GetQueueLock());
-    thread_.QueueEdit(GetCurrentIndex(), text);
+    // The index cannot change before the edit is queued.
+    XpSingleLock lock(ControllerLock());
+    XpSingleLock queue(QueueLock());
+    thread_.QueueEdit(currentIndex_, text);
     return true;
 }
 
@@ -240,8 +242,9 @@ bool FfContentsViewerController::CanRedo() {
 
 int32_t FfContentsViewerController::Rotate(bool counterClockwise) {
     XP_DCHECK_ON_THREAD(uiThread_);
-    XpSingleLock queue(&thread_.GetQueueLock());
-    thread_.QueueRotate(GetCurrentIndex(),
+    XpSingleLock lock(ControllerLock());
+    XpSingleLock queue(QueueLock());
+    thread_.QueueRotate(currentIndex_,
                         counterClockwise ? kFfRotateCounterClockwise : kFfRotateClockwise, this);
     return 0;
 }
@@ -250,8 +253,9 @@ int32_t FfContentsViewerController::Trim(const FfRect& rect, int32_t presetIndex
     if (!BeginEdit(false)) {
         return kFfEditNotQueued;
     }
-    XpSingleLock queue(&thread_.GetQueueLock());
-    thread_.QueueTrimming(GetCurrentIndex(), rect, presetIndex, horizontal);
+    XpSingleLock lock(ControllerLock());
+    XpSingleLock queue(QueueLock());
+    thread_.QueueTrimming(currentIndex_, rect, presetIndex, horizontal);
     return 0;
 }
 
@@ -302,7 +306,7 @@ void FfContentsViewerController::OnContentsUpdated(const BbContentsNotification*
     }
     XpSharedPtr<BbContents> content;
     {
-        XpSingleLock lock(&lock_);
+        XpSingleLock lock(ControllerLock());
         content = ContentAt(currentIndex_);
     }
     if (!content) {

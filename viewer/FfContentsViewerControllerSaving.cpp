@@ -194,7 +194,7 @@ void FfContentsViewerController::OnContentsSaved(const BbContentsNotification* n
     }
     UiRunner runner;
     {
-        XpSingleLock lock(&lock_);
+        XpSingleLock lock(ControllerLock());
         if (closed_ || !uiRunner_) {
             return;  // without a window nothing is inserted off the UI thread
         }

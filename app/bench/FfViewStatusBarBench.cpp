@@ -173,16 +173,17 @@ BENCHMARK(BM_SumOfFileSizes)
     ->Repetitions(kRepetitions)
     ->Unit(benchmark::kMicrosecond);
 
-// Where a rebuild's time goes beyond the sum: the view's list of its shown contents, copied.
-void BM_ShownContentsList(benchmark::State& state) {
+// Where a rebuild's time goes beyond the sum: the view's walk of its shown contents alone.
+void BM_ShownContentsWalk(benchmark::State& state) {
     Fixture& f = *g_fixture;
     for (auto _ : state) {
-        BbContentsVector shown;
-        (void)f.browser->GetShownContents(shown, 0, 0, nullptr);
-        benchmark::DoNotOptimize(shown.data());
+        int shown = 0;
+        f.view->VisitShownContents(
+            [&shown](const XpSharedPtr<BbContents>&, bool selected) { shown += selected ? 2 : 1; });
+        benchmark::DoNotOptimize(shown);
     }
 }
-BENCHMARK(BM_ShownContentsList)
+BENCHMARK(BM_ShownContentsWalk)
     ->Iterations(kIterations)
     ->Repetitions(kRepetitions)
     ->Unit(benchmark::kMicrosecond);
@@ -213,8 +214,8 @@ int main(int argc, char** argv) {
                 "= %.2f (goal: at most %.2f)\n",
                 name, kContents, ratio, kGoal);
         }
-        std::printf("of which the view's list of its shown contents = %.2f of the loop\n",
-                    t["BM_ShownContentsList"] / t["BM_SumOfFileSizes"]);
+        std::printf("of which the view's walk of its shown contents = %.2f of the loop\n",
+                    t["BM_ShownContentsWalk"] / t["BM_SumOfFileSizes"]);
     } else {
         code = 1;
     }

@@ -179,9 +179,11 @@ class FfViewPropertyTest : public ::testing::Test {
         ASSERT_TRUE(OrvWaitUntil([&] { return recorder_->Published() >= published; },
                                  "publication " + std::to_string(published)));
     }
-    // Waits until the bus delivered everything posted before: a 40013 of the bus (with the
-    // test as sender), which the controller passes on to its window.
+    // Waits until the bus delivered everything posted before, and what its observers posted
+    // meanwhile (the two dispatchers may deliver in another order than posted), then for a
+    // 40013 of the bus (with the test as sender), which the controller passes on to its window.
     void DrainBus() {
+        Bus()->WaitForDelivery();
         const int before = recorder_->Drained();
         Bus()->Post(XpMakeShared<XfNotificationInternal>(
             XpSharedPtr<XfDocument>(), XpMakeShared<XfPointer>(this), kFfNotifyPropertyPublished,

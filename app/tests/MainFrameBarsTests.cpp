@@ -46,6 +46,7 @@ class MainFrameBarsTest : public HostUiTest {
     void SetUp() override {
         HostUiTest::SetUp();
         ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
     }
     void Open(MainFrame& frame) { apptest::OpenCancelledFirstStart(driver_, frame); }
     // The close of the window, as the window manager asks for it.

@@ -25,6 +25,7 @@ class MainFrameStatusBarTest : public HostUiTest {
     void SetUp() override {
         HostUiTest::SetUp();
         ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
     }
 
     // A value of "WindowPlacement" written with the sqlite3 shell.

@@ -105,6 +105,7 @@ class MainFrameTest : public HostUiTest {
     void SetUp() override {
         HostUiTest::SetUp();
         ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
     }
     std::string Folder() const { return app_.DataFolder() + "/Kivo Corporation/Orvanta"; }
     std::string File() const { return Folder() + "/hxdb.sd3"; }

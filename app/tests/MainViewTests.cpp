@@ -132,6 +132,7 @@ class MainViewTest : public HostUiTest {
     void SetUp() override {
         HostUiTest::SetUp();
         ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
         HostSysColors::Pin(HostSysColor::ButtonFace, 0x00C8D0D4);
     }
     void TearDown() override {

@@ -78,6 +78,7 @@ class MainFrameBarsX11Test : public HostUiTest {
         HostUiTest::SetUp();
         ASSERT_TRUE(kBarsUseWindowSystem);
         ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
     }
 
     FfTestApplication app_;

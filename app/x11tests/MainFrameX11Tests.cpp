@@ -85,6 +85,7 @@ class MainFrameX11Test : public HostUiTest {
         HostUiTest::SetUp();
         ASSERT_TRUE(kUsesWindowSystem);
         ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
     }
 
     // Waits until the display lists `count` monitors, the first at `primary`.
@@ -444,6 +445,7 @@ class UnreadableChildTest : public HostUiTest {
         ::setenv("TMPDIR", folder, 1);
         app_ = std::make_unique<FfTestApplication>();
         ASSERT_TRUE(app_->CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(app_->CopyProgramFile("CommonStrings.xml"));
     }
     void TearDown() override {
         app_.reset();

@@ -9,6 +9,7 @@
 #include "framework/XfObject.h"
 #include "platform/XpRectTemplate.h"
 
+class BbUIObjectContents;
 class BbUIObjectVisitor;
 
 // Bits of the flags word.
@@ -53,6 +54,8 @@ class BbUIObject : public XfObject {
     virtual int32_t GetGestureCommandParam(int32_t gesture) const;
     // Calls the visitor's slot of the object's class (composites then pass it to their children).
     virtual void Accept(BbUIObjectVisitor& visitor) = 0;
+    // The object as a contents object, or null: the cast of a walk over many objects.
+    virtual const BbUIObjectContents* AsContents() const { return nullptr; }
 
     // The target rectangle, written by arrangers; hit tests use it.
     XpRect& GetRect() { return rect_; }

@@ -21,11 +21,16 @@ class BbUIObjectContents : public BbUIObject {
     ~BbUIObjectContents() override;
 
     void Accept(BbUIObjectVisitor& visitor) override;
+    const BbUIObjectContents* AsContents() const override { return this; }
 
     XpSharedPtr<BbContents> GetContents() const { return contents_; }
     // The same without taking a reference: the object keeps its contents for its life (the
     // sorters read a hundred thousand of them at a time).
     BbContents* GetContentsPointer() const { return contents_.get(); }
+    // The object's own pointer, for a walk that copies only what it keeps.
+    const XpSharedPtr<BbContents>& GetContentsRef() const { return contents_; }
+    // Whether a scene of it is selected now; only a movie with scenes has any.
+    virtual bool HasSelectedMeta() const { return false; }
     // The contents' location, empty without contents.
     XpStringT GetLocation() const;
     // Pixels below the current rectangle's bottom at which the caption line is drawn.
@@ -90,7 +95,7 @@ class BbUIObjectContentsWithMetas : public BbUIObjectContents {
     bool UpdateMetaSelection();
     bool IsMetaSelected() const { return TestFlags(BbUIFlag::kMetaSelected); }
     // True when any meta is selected now (without looking at or changing the flag).
-    bool HasSelectedMeta() const;
+    bool HasSelectedMeta() const override;
     // The extended size becomes the target rectangle's size.
     void ResetExtendedSize();
     // The same; then, when this object is visible, the height reaches down to the bottom of the

@@ -387,11 +387,30 @@ bool BbUIStyle::GetSelectedContents(BbContentsVector& out) {
 
 bool BbUIStyle::GetSelectedContentsOrScenes(BbContentsVector& out) {
     XpSingleLock lock(&lock_);
-    CollectVisibleContents(layers_[1], out, [](const BbUIObjectContents& object) {
-        const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(&object);
-        return object.IsSelected() || (movie != nullptr && movie->HasSelectedMeta());
-    });
+    CollectVisibleContents(layers_[1], out, &IsSelectedOrHasSelectedScene);
     return !out.empty();
+}
+
+void BbUIStyle::VisitShownContents(const ShownContentsVisit& visit) {
+    XpSingleLock lock(&lock_);
+    const XpSharedPtr<BbUIObjectComposite> layer1 = layers_[1];
+    if (!layer1) {
+        return;
+    }
+    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+        const BbUIObjectContents* object = child ? child->AsContents() : nullptr;
+        if (object != nullptr && object->IsVisible()) {
+            visit(object->GetContentsRef(), HoldsAsSelected(*object));
+        }
+    }
+}
+
+bool BbUIStyle::HoldsAsSelected(const BbUIObjectContents& object) const {
+    return object.IsSelected();
+}
+
+bool BbUIStyle::IsSelectedOrHasSelectedScene(const BbUIObjectContents& object) {
+    return object.IsSelected() || object.HasSelectedMeta();
 }
 
 void BbUIStyle::RefreshLayer1MetaSelection() {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "browser/core/BbContents.h"
@@ -128,6 +129,12 @@ class BbUIStyle {
     virtual BbUIObject* SelectNeighbour(int32_t offset);
     virtual BbUIObject* SelectByIndex(uint32_t index);
     [[nodiscard]] virtual bool GetSelectedContents(BbContentsVector& out);
+    // Hands each contents of GetContentsList's unscoped list (visible children of layer 1, in
+    // order) to `visit` with whether GetSelectedContents holds it: one walk, nothing copied.
+    // `visit` runs under the style's lock and must call back into neither the style nor its view.
+    using ShownContentsVisit =
+        std::function<void(const XpSharedPtr<BbContents>& contents, bool selected)>;
+    void VisitShownContents(const ShownContentsVisit& visit);
     [[nodiscard]] virtual bool GetSelectedObjects(BbUIObjectVector& out);
     // Queues, urgently, the read the contents needs for its objects in view; true when it is in
     // view. Queued thumbnail reads then move ahead of the other reads.
@@ -201,6 +208,10 @@ class BbUIStyle {
     // What the calendar and thumbnail styles share. The visible contents of layer 1 that are
     // selected or have a selected scene, the lock taken; true when there are any.
     bool GetSelectedContentsOrScenes(BbContentsVector& out);
+    // Whether GetSelectedContents holds a visible contents object of layer 1: selected (the
+    // calendar and thumbnail styles: or with a selected scene).
+    virtual bool HoldsAsSelected(const BbUIObjectContents& object) const;
+    static bool IsSelectedOrHasSelectedScene(const BbUIObjectContents& object);
     // Every visible movie object of layer 1 sets its meta-selected flag from its scenes.
     void RefreshLayer1MetaSelection();
     // A contents object with a scene object for each video thumbnail of the contents.

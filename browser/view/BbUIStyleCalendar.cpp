@@ -652,6 +652,10 @@ bool BbUIStyleCalendar::GetSelectedContents(BbContentsVector& out) {
     return GetSelectedContentsOrScenes(out);
 }
 
+bool BbUIStyleCalendar::HoldsAsSelected(const BbUIObjectContents& object) const {
+    return IsSelectedOrHasSelectedScene(object);
+}
+
 void BbUIStyleCalendar::OnStateInherited() {}
 
 void BbUIStyleCalendar::RefreshMetaSelection() {

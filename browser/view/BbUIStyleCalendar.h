@@ -94,6 +94,7 @@ class BbUIStyleCalendar : public BbUIStyle {
     // With bit 0x200: the scope of the current date only; everything else is deselected.
     void SelectAll(int32_t mode) override;
     [[nodiscard]] bool GetSelectedContents(BbContentsVector& out) override;
+    bool HoldsAsSelected(const BbUIObjectContents& object) const override;
     void OnStateInherited() override;
     void RefreshMetaSelection() override;
     // The calendar commands 31002 to 31007; true for those, also when nothing moved.

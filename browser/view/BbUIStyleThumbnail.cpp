@@ -376,6 +376,10 @@ bool BbUIStyleThumbnail::GetSelectedContents(BbContentsVector& out) {
     return GetSelectedContentsOrScenes(out);
 }
 
+bool BbUIStyleThumbnail::HoldsAsSelected(const BbUIObjectContents& object) const {
+    return IsSelectedOrHasSelectedScene(object);
+}
+
 XpSharedPtr<BbUIObject> BbUIStyleThumbnail::GetHeaderObject() {
     XpSingleLock lock(&GetLock());
     auto* layer1 = dynamic_cast<BbUIObjectCompositeWithGroups*>(GetLayer1().get());

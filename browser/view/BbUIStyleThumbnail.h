@@ -43,6 +43,7 @@ class BbUIStyleThumbnail : public BbUIStyle {
     // (none in the list arrangement).
     void UpdateVisible() override;
     [[nodiscard]] bool GetSelectedContents(BbContentsVector& out) override;
+    bool HoldsAsSelected(const BbUIObjectContents& object) const override;
     XpSharedPtr<BbUIObject> GetHeaderObject() override;
     void OnStateInherited() override;
     void RefreshMetaSelection() override;

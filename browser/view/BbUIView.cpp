@@ -348,6 +348,13 @@ bool BbUIView::GetSelection(BbContentsVector& out) {
     return !cachedSelection_.empty();
 }
 
+void BbUIView::VisitShownContents(const BbUIStyle::ShownContentsVisit& visit) {
+    XpSingleLock lock(&lock_);
+    if (BbUIStyle* style = ReadyStyle()) {
+        style->VisitShownContents(visit);
+    }
+}
+
 bool BbUIView::HasSelection() {
     XpSingleLock lock(&lock_);
     RefreshSelection();

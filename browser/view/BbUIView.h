@@ -26,6 +26,7 @@
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIRubberBand.h"
 #include "browser/view/BbUIScreen.h"
+#include "browser/view/BbUIStyle.h"
 #include "browser/view/IBbUIBrowser.h"
 #include "browser/view/IBbUIFilter.h"
 #include "framework/XfView.h"
@@ -38,7 +39,6 @@
 
 class BbUIExtraInfo;
 class BbUIObjectGroup;
-class BbUIStyle;
 
 // Behaviour bits of the view kind (read through TestViewKind).
 struct BbUIViewKind {
@@ -187,6 +187,10 @@ class BbUIView : public XfView {
     int32_t CountContents(int32_t scoped, bool includeFiltered);
     bool HasVisibleContents(int32_t scoped);
     bool GetSelection(BbContentsVector& out);
+    // BbUIStyle::VisitShownContents of the ready style under the view lock (nothing without
+    // one): each shown contents with whether GetSelection holds it, in one walk without a copy.
+    // `visit` runs under the view's and the style's locks and must not call back into the view.
+    void VisitShownContents(const BbUIStyle::ShownContentsVisit& visit);
     bool HasSelection();
     int32_t GetSelectionCount();
     // The selected, visible objects of layer 4.

@@ -22,6 +22,8 @@
 #include "browser/view/BbUIStyleThumbnail.h"
 #include "browser/view/BbUIView.h"
 #include "contentdb/HxImportDataList.h"
+#include "platform/XpDCheck.h"
+#include "platform/XpSingleLock.h"
 #include "testing/OrvTempFolder.h"
 #include "testing/OrvWaitUntil.h"
 #include "viewer/tests/FfContentsViewerControllerTestSupport.h"
@@ -516,6 +518,23 @@ TEST_F(FfContentsViewerTrimmingTest, AClipArrivingDuringARotationWaitsForNeither
     EXPECT_EQ(controller_->GetCount(), 4);
     FfGetApplication()->GetCore()->RemoveContentsObserver(&watch);
     controller_->Close();
+}
+
+// The lock order, the controller's lock before the command queue's, is checked in a debug
+// build: a thread that holds the queue's lock alone is stopped when it asks for the index.
+TEST(FfContentsViewerControllerLockOrder, TheControllersLockIsNeverTakenUnderTheQueuesAlone) {
+    if (!XP_DCHECK_IS_ON) {
+        GTEST_SKIP() << "debug checks are off in this build";
+    }
+    // The child runs the test anew from the start, so threads of the parent do not matter.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    FfContentsViewerController controller;
+    {
+        XpSingleLock queue(&controller.GetThreadForTesting().GetQueueLock());
+        EXPECT_DEATH((void)controller.GetCurrentIndex(),
+                     "XP_DCHECK failed: .*IsHeldByCurrentThread");
+    }
+    EXPECT_EQ(controller.GetCurrentIndex(), -1);
 }
 
 }  // namespace

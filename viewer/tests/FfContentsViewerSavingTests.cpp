@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -142,9 +143,10 @@ class FfContentsViewerSavingTest : public ::testing::Test {
     std::unique_ptr<FfContentsViewerController> controller_;
     std::string folder_;
     std::string path_;
-    int32_t promptAnswer_ = kXfButtonYes;   // of the bus's prompts
-    int32_t saveAnswer_ = kXfButtonCancel;  // of the viewer window's save questions
-    bool answersSave_ = true;               // false: the window leaves them unanswered
+    // Read on the threads that deliver the prompts and questions.
+    std::atomic<int32_t> promptAnswer_{kXfButtonYes};   // of the bus's prompts
+    std::atomic<int32_t> saveAnswer_{kXfButtonCancel};  // of the viewer window's save questions
+    std::atomic<bool> answersSave_{true};               // false: the window leaves them unanswered
     std::vector<std::string> prompts_;
     std::string chosenName_;  // typed into the save-as question
     bool opened_ = false;
@@ -195,13 +197,16 @@ TEST_F(FfContentsViewerSavingTest, SavingOverTheFileKeepsTheTagsAndWritesThePixe
     EXPECT_EQ(controller_->SaveEdited(), kFfSaveNothing);  // nothing edited yet
     EditAndCommit();
     ASSERT_EQ(controller_->SaveEdited(), kFfSaveStarted);
-    // The state clears before the bus has delivered the save's report: wait for both.
+    // The sender thread tells the adopted picture, clears the state, then tells the save's end:
+    // a poll may fall between them, so what was told is gathered until both are there.
+    std::string told;
     ASSERT_TRUE(OrvWaitUntil(
         [&] {
-            return (controller_->GetState() & kFfStateEditing) == 0 && Told() == "20035:0 20045";
+            (void)Gather(told, "20045");
+            return (controller_->GetState() & kFfStateEditing) == 0 && told == "20035:0 20045";
         },
         "the save's end"))
-        << Told();
+        << told;
     EXPECT_EQ(controller_->GetState() & kFfStateActivityMask, kFfStateShowing);
     // The picture was upright on screen (480 x 640); so is the file, without a turn to do.
     EXPECT_EQ(Run("exiftool -s3 -n -DateTimeOriginal -Model -Orientation " + Quoted()),

@@ -1,7 +1,8 @@
 // The thumbnail style and the style base it builds on: counting and listing the contents with
-// filtered-out ones, selecting all, focus and selection base, state inherited between trees,
-// removals and replacements with the references moved, the view-state texts (parsed with
-// saturation) and the request for another arrangement they post.
+// filtered-out ones, selecting all, the one walk of the shown contents with their selection, focus
+// and selection base, state inherited between trees, removals and replacements with the references
+// moved, the view-state texts (parsed with saturation) and the request for another arrangement they
+// post.
 #include "browser/view/BbUIStyleThumbnail.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,32 @@ TEST_F(ThumbnailStyleTest, CountsListsAndSelectsAroundFilteredOutContents) {
     EXPECT_EQ(selected.size(), 7u);
     style_.SelectAll(BbUISelectMode::kClear);
     EXPECT_FALSE(style_.GetSelectedContents(selected));
+}
+
+TEST_F(ThumbnailStyleTest, OneWalkHandsTheShownContentsAndWhatTheSelectionHolds) {
+    const XpSharedPtr<BbContentsVector> list = Pictures(5);
+    list->push_back(bbstyletest::Movie("m.mov", {1.0, 2.0}));
+    Build(style_, list);
+    Child(style_, 1).ModifyFlags(BbUIFlag::kFilteredOut | BbUIFlag::kSelected, 0, 0);
+    Child(style_, 3).SetSelected(true);
+    // The movie itself is not selected, one of its scenes is.
+    bbstyletest::MovieObject(style_, 5).GetMetaPtr(1)->SetSelected(true);
+
+    BbContentsVector walked;
+    BbContentsVector held;
+    style_.VisitShownContents([&](const XpSharedPtr<BbContents>& contents, bool selected) {
+        walked.push_back(contents);
+        if (selected) {
+            held.push_back(contents);
+        }
+    });
+    BbContentsVector shown;
+    (void)style_.GetContentsList(shown, 0, false, nullptr);
+    BbContentsVector selection;
+    ASSERT_TRUE(style_.GetSelectedContents(selection));
+    EXPECT_EQ(walked, shown);
+    EXPECT_EQ(held, selection);
+    EXPECT_EQ(held, (BbContentsVector{(*list)[3], (*list)[5]}));
 }
 
 TEST_F(ThumbnailStyleTest, FocusKeepsTheFirstFocusedObjectAsSelectionBase) {

@@ -17,6 +17,7 @@
 #include "framework/XfStringsManager.h"
 #include "host/ui/HostControls.h"
 #include "output/gui/tests/FfDCFExporterTestSupport.h"
+#include "output/gui/tests/XdgEmailStub.h"
 #include "platform/tests/XpTestEnvironment.h"
 #include "testing/OrvShell.h"
 #include "ui/DlgProgress.h"
@@ -48,40 +49,6 @@ class MailPrompts final : public XfView {
 
 class DlgSendMailTest : public uitest::DialogTest {
   protected:
-    // The stub records its arguments in "argv" (NUL-separated) and "yes" or "no" for each
-    // attached file in "exists", then exits with `code`.
-    void InstallStub(int code) {
-        const std::string program = bin_.Path() + "/xdg-email";
-        std::ofstream(program) << "#!/bin/sh\n"
-                                  "d=$(dirname \"$0\")\n"
-                                  ": > \"$d/argv\"; : > \"$d/exists\"\n"
-                                  "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$d/argv\"; done\n"
-                                  "while [ $# -gt 0 ]; do\n"
-                                  "  if [ \"$1\" = --attach ]; then\n"
-                                  "    if [ -f \"$2\" ]; then echo yes; else echo no; fi >> "
-                                  "\"$d/exists\"; shift\n"
-                                  "  fi; shift\n"
-                                  "done\n"
-                                  "exit "
-                               << code << "\n";
-        ::chmod(program.c_str(), 0755);
-    }
-    std::vector<std::string> Attached() const {
-        std::ifstream in(bin_.Path() + "/argv");
-        std::vector<std::string> attached;
-        std::string argument;
-        bool next = false;
-        while (std::getline(in, argument, '\0')) {
-            if (next) {
-                attached.push_back(argument);
-            }
-            next = argument == "--attach";
-        }
-        return attached;
-    }
-    std::string Exists() const {
-        return OrvRunTool("cat " + OrvShellQuote(bin_.Path() + "/exists"));
-    }
     // Send, the progress dialog allowed (it shows only while the job still runs).
     void SendAndWait(HostDialog& d) {
         driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
@@ -104,9 +71,8 @@ class DlgSendMailTest : public uitest::DialogTest {
         return dialog.DoModal();
     }
 
-    OrvTempFolder bin_;
+    XdgEmailStub stub_;
     OrvTempFolder pictures_;
-    ScopedEnv path_{"PATH", (bin_.Path() + ":/usr/bin:/bin").c_str()};
 };
 
 TEST_F(DlgSendMailTest, AnEmptyRegistryChoosesTheMediumPresetWithTheDetailsHidden) {
@@ -189,7 +155,7 @@ TEST_F(DlgSendMailTest, OriginalSendsTheSourcesWhichStayAfterTheDialogHasClosed)
     const std::string second = pictures_.Path() + "/b/NAME.jpg";
     dcftest::MakeJpeg(first, 64, 48, true);
     dcftest::MakeJpeg(second, 48, 64, true);
-    InstallStub(0);
+    stub_.Install("exit 0");
     auto told = XfMakeSharedView<MailPrompts>();
     DlgSendMail dialog;
     dialog.SetContents({dcftest::Content(first, true), dcftest::Content(second, true)});
@@ -204,8 +170,8 @@ TEST_F(DlgSendMailTest, OriginalSendsTheSourcesWhichStayAfterTheDialogHasClosed)
         false);
     EXPECT_EQ(result, static_cast<int32_t>(HostDialogId::kOk));
     EXPECT_EQ(told->Get(), std::vector<XpStringT>{});
-    EXPECT_EQ(Attached(), (std::vector<std::string>{first, second}));
-    EXPECT_EQ(Exists(), "yes\nyes");
+    EXPECT_EQ(stub_.Attached(), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(stub_.Exists(), "yes\nyes\n");
     EXPECT_TRUE(std::filesystem::exists(first));
     EXPECT_TRUE(std::filesystem::exists(second));
 }
@@ -215,12 +181,12 @@ TEST_F(DlgSendMailTest, AFailedHandOverShowsTheMessageAndKeepsTheDialog) {
     dcftest::MakeJpeg(source, 64, 48, true);
     for (const int code : {4, -1}) {  // -1: no xdg-email on PATH
         SCOPED_TRACE(code);
-        std::filesystem::remove(bin_.Path() + "/xdg-email");
+        stub_.Remove();
         std::unique_ptr<ScopedEnv> path;
         if (code >= 0) {
-            InstallStub(code);
+            stub_.Install("exit " + std::to_string(code));
         } else {
-            path = std::make_unique<ScopedEnv>("PATH", bin_.Path().c_str());
+            path = std::make_unique<ScopedEnv>("PATH", stub_.Path().c_str());
         }
         auto told = XfMakeSharedView<MailPrompts>();
         DlgSendMail dialog;

@@ -18,6 +18,7 @@
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "output/gui/tests/XdgEmailStub.h"
 #include "platform/tests/XpTestEnvironment.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
@@ -40,39 +41,6 @@ class SfMapiSendMailTest : public HostUiTest {
         HostUiTest::TearDown();
     }
 
-    // A stub xdg-email in its own folder, first on PATH: writes its arguments (NUL-separated)
-    // to "argv" and for each --attach file "yes" or "no" to "exists", then runs `tail` (the
-    // exit code by default).
-    void InstallStub(const std::string& tail) {
-        const std::string program = bin_.Path() + "/xdg-email";
-        std::ofstream(program) << "#!/bin/sh\n"
-                                  "d=$(dirname \"$0\")\n"
-                                  ": > \"$d/argv\"; : > \"$d/exists\"\n"
-                                  "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$d/argv\"; done\n"
-                                  "while [ $# -gt 0 ]; do\n"
-                                  "  if [ \"$1\" = --attach ]; then\n"
-                                  "    if [ -f \"$2\" ]; then echo yes; else echo no; fi >> "
-                                  "\"$d/exists\"; shift\n"
-                                  "  fi; shift\n"
-                                  "done\n"
-                               << tail << "\n";
-        ::chmod(program.c_str(), 0755);
-    }
-    std::vector<std::string> StubArguments() const {
-        std::ifstream in(bin_.Path() + "/argv");
-        std::vector<std::string> arguments;
-        std::string argument;
-        while (std::getline(in, argument, '\0')) {
-            arguments.push_back(argument);
-        }
-        return arguments;
-    }
-    std::string StubExists() const {
-        std::ifstream in(bin_.Path() + "/exists");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     std::string MakeFile(const std::string& name) const {
         const std::string path = files_.Path() + "/" + name;
         std::ofstream(path) << "picture";
@@ -85,13 +53,12 @@ class SfMapiSendMailTest : public HostUiTest {
 
     HostWindow frame_;
     HostTestDriver driver_;
-    OrvTempFolder bin_;
+    XdgEmailStub stub_;
     OrvTempFolder files_;
-    ScopedEnv path_{"PATH", (bin_.Path() + ":/usr/bin:/bin").c_str()};
 };
 
 TEST_F(SfMapiSendMailTest, TextsAndPathsArriveAsWholeArgumentsWithoutAShell) {
-    InstallStub("exit 0");
+    stub_.Install("exit 0");
     const std::string first = MakeFile("Blüte im Mai.jpg");
     const std::string second = MakeFile("$(touch injected) 'a\"b;c.jpg");
     SfMapiSendMail mail(&frame_);
@@ -105,20 +72,20 @@ TEST_F(SfMapiSendMailTest, TextsAndPathsArriveAsWholeArgumentsWithoutAShell) {
     ASSERT_EQ(mail.AddRecipient(u"bcc@example.org", {}, SfMapiSendMail::kBcc), 0);
 
     EXPECT_EQ(mail.Send(), 0);
-    EXPECT_EQ(StubArguments(),
+    EXPECT_EQ(stub_.Arguments(),
               (std::vector<std::string>{"--utf8", "--subject", "Fotos & mehr", "--body",
                                         "Zeile eins\nZeile `zwei`", "--cc", "cc@example.org",
                                         "--bcc", "bcc@example.org", "--attach", first, "--attach",
                                         second, "to@example.org"}));
-    EXPECT_EQ(StubExists(), "yes\nyes\n");
-    EXPECT_FALSE(std::filesystem::exists(bin_.Path() + "/injected"));
+    EXPECT_EQ(stub_.Exists(), "yes\nyes\n");
+    EXPECT_FALSE(std::filesystem::exists(stub_.Path() + "/injected"));
     EXPECT_TRUE(frame_.IsEnabled());
 
     // Cleared, only the attachments of the next sending go.
     mail.Clear();
     ASSERT_EQ(mail.AddAttachment(XpFromUtf8(first)), 0);
     EXPECT_EQ(mail.Send(), 0);
-    EXPECT_EQ(StubArguments(), (std::vector<std::string>{"--utf8", "--attach", first}));
+    EXPECT_EQ(stub_.Arguments(), (std::vector<std::string>{"--utf8", "--attach", first}));
 }
 
 TEST_F(SfMapiSendMailTest, EmptyTextsAndUnknownClassesAreRefused) {
@@ -142,12 +109,12 @@ TEST_F(SfMapiSendMailTest, OnlyExitZeroIsSuccessAndAMissingToolFails) {
          {Case{"exit 0", 0}, Case{"exit 3", SfMapiSendMail::kFail},
           Case{"exit 4", SfMapiSendMail::kFail}, Case{nullptr, SfMapiSendMail::kFail}}) {
         SCOPED_TRACE(c.stub != nullptr ? c.stub : "no tool");
-        std::filesystem::remove(bin_.Path() + "/xdg-email");
+        stub_.Remove();
         std::unique_ptr<ScopedEnv> path;
         if (c.stub != nullptr) {
-            InstallStub(c.stub);
+            stub_.Install(c.stub);
         } else {
-            path = std::make_unique<ScopedEnv>("PATH", bin_.Path().c_str());
+            path = std::make_unique<ScopedEnv>("PATH", stub_.Path().c_str());
         }
         SfMapiSendMail mail(&frame_);
         ASSERT_EQ(mail.AddAttachment(XpFromUtf8(MakeFile("a.jpg"))), 0);
@@ -158,7 +125,7 @@ TEST_F(SfMapiSendMailTest, OnlyExitZeroIsSuccessAndAMissingToolFails) {
 
 // The limit is the real ten seconds: the stub outlives it, the window is disabled meanwhile.
 TEST_F(SfMapiSendMailTest, AToolThatRunsOnPastTheLimitIsHandedOverAndReapedWhenItEnds) {
-    InstallStub("echo $$ > \"$d/pid\"; exec sleep 60");
+    stub_.Install("echo $$ > \"$d/pid\"; exec sleep 60");
     SfMapiSendMail mail(&frame_);
     ASSERT_EQ(mail.AddAttachment(XpFromUtf8(MakeFile("a.jpg"))), 0);
     bool disabledMeanwhile = false;
@@ -172,7 +139,7 @@ TEST_F(SfMapiSendMailTest, AToolThatRunsOnPastTheLimitIsHandedOverAndReapedWhenI
     EXPECT_TRUE(disabledMeanwhile);
     EXPECT_TRUE(frame_.IsEnabled());
 
-    const std::string pid = OrvRunTool("cat " + OrvShellQuote(bin_.Path() + "/pid"));
+    const std::string pid = OrvRunTool("cat " + OrvShellQuote(stub_.Path() + "/pid"));
     ASSERT_FALSE(pid.empty());
     const pid_t child = static_cast<pid_t>(std::stoi(pid));
     EXPECT_TRUE(ProcessExists(child));
@@ -203,7 +170,7 @@ class SfMapiSendMailRealToolTest : public SfMapiSendMailTest {
 
 TEST_F(SfMapiSendMailRealToolTest, TheMailtoUriCarriesBothAttachments) {
     ASSERT_EQ(HostShell::FindOnPath("xdg-email"), "/usr/bin/xdg-email");
-    const std::string recorder = bin_.Path() + "/recorder";
+    const std::string recorder = stub_.Path() + "/recorder";
     std::ofstream(recorder) << "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/uri\"\n";
     ::chmod(recorder.c_str(), 0755);
     ScopedEnv browser("BROWSER", recorder.c_str());
@@ -215,7 +182,7 @@ TEST_F(SfMapiSendMailRealToolTest, TheMailtoUriCarriesBothAttachments) {
     ASSERT_EQ(mail.AddAttachment(XpFromUtf8(second)), 0);
     EXPECT_EQ(mail.Send(), 0);
 
-    const std::string uri = OrvRunTool("cat " + OrvShellQuote(bin_.Path() + "/uri"));
+    const std::string uri = OrvRunTool("cat " + OrvShellQuote(stub_.Path() + "/uri"));
     EXPECT_EQ(uri.rfind("mailto:?attach=", 0), 0U) << uri;
     const std::string attached = OrvRunForOutput(
         "python3 -c 'import sys, urllib.parse; u = urllib.parse.urlsplit(sys.argv[1]); "
@@ -225,7 +192,7 @@ TEST_F(SfMapiSendMailRealToolTest, TheMailtoUriCarriesBothAttachments) {
 }
 
 TEST_F(SfMapiSendMailRealToolTest, WithoutHandlerOrBrowserTheToolFails) {
-    ScopedEnv browser("BROWSER", (bin_.Path() + "/no-such-browser").c_str());
+    ScopedEnv browser("BROWSER", (stub_.Path() + "/no-such-browser").c_str());
     SfMapiSendMail mail(&frame_);
     ASSERT_EQ(mail.AddAttachment(XpFromUtf8(MakeFile("a.jpg"))), 0);
     EXPECT_EQ(mail.Send(), SfMapiSendMail::kFail);

@@ -3,9 +3,7 @@
 // window grows by the resize options' area (xwininfo), and a second click gives the height back.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "host/ui/HostControls.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -13,23 +11,13 @@
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "output/gui/DlgExportDCF.h"
 #include "output/gui/FfDCFExporter.h"
+#include "output/gui/x11tests/DialogToggleX11.h"
 #include "platform/tests/XpFakeMachine.h"
 #include "testing/FfTestApplication.h"
 
 namespace {
 
-using x11test::PollUntil;
-using x11test::Shell;
-using x11test::Trim;
-
 const bool kUsesWindowSystem = x11test::UseOpenbox();
-
-// The height of the window as the X server has it.
-int Height(const std::string& window) {
-    const std::string text =
-        Trim(Shell("xwininfo -id " + window + " | sed -n 's/^ *Height: *//p'"));
-    return text.empty() ? -1 : std::stoi(text);
-}
 
 class DlgExportDCFX11Test : public HostUiTest {};
 
@@ -45,43 +33,23 @@ TEST_F(DlgExportDCFX11Test, ClickingResizeGrowsTheWindowByTheOptionsAndBack) {
     DlgExportDCF dialog(&exporter);
     HostTestDriver driver;
 
-    std::thread tools;
-    std::atomic<bool> done{false};
-    std::string found;
-    int heights[3] = {-1, -1, -1};
+    // The resize options' area: the template's two heights.
+    constexpr int kArea = 190 - 136;
+    x11test::ToggledHeights heights;
     driver.WhenModal(DlgExportDCF::kTemplateId, [&](HostDialog& d) {
         // The box's centre in the dialog's client area.
         const HostRect box = d.GetDlgItem(DlgExportDCF::kIdResize)->GetWindowRect();
         const HostPoint origin = d.ClientToScreen(HostPoint{0, 0});
-        const std::string at = std::to_string(box.left - origin.x + 8) + " " +
-                               std::to_string((box.top + box.bottom) / 2 - origin.y);
-        const int area = 190 - 136;
-        tools = std::thread([&, at, area] {
-            found =
-                Trim(Shell("timeout 60 xdotool search --sync --onlyvisible --name "
-                           "'^Export to Memory Card$' | head -1"));
-            if (!found.empty()) {
-                heights[0] = Height(found);
-                Shell("xdotool mousemove --window " + found + " " + at + " click 1");
-                (void)PollUntil([&] { return Height(found) == heights[0] + area; });
-                heights[1] = Height(found);
-                Shell("xdotool mousemove --window " + found + " " + at + " click 1");
-                (void)PollUntil([&] { return Height(found) == heights[0]; });
-                heights[2] = Height(found);
-            }
-            done = true;
-        });
-        (void)driver.PumpUntil([&] { return done.load(); }, 120000);
+        heights = x11test::ClickToggleTwice(
+            driver, "Export to Memory Card",
+            {box.left - origin.x + 8, (box.top + box.bottom) / 2 - origin.y}, kArea);
         d.EndDialog(HostDialogId::kCancel);
     });
     (void)dialog.DoModal();
-    if (tools.joinable()) {
-        tools.join();
-    }
-    ASSERT_FALSE(found.empty()) << "xdotool did not find the dialog";
-    ASSERT_GT(heights[0], 0);
-    EXPECT_EQ(heights[1], heights[0] + 54);
-    EXPECT_EQ(heights[2], heights[0]);
+    ASSERT_FALSE(heights.window.empty()) << "xdotool did not find the dialog";
+    ASSERT_GT(heights.before, 0);
+    EXPECT_EQ(heights.grown, heights.before + kArea);
+    EXPECT_EQ(heights.back, heights.before);
 }
 
 }  // namespace

@@ -3,31 +3,19 @@
 // window grows by the details' area (xwininfo), and a second click gives the height back.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "host/ui/HostControls.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "output/gui/DlgSendMail.h"
+#include "output/gui/x11tests/DialogToggleX11.h"
 #include "testing/FfTestApplication.h"
 
 namespace {
 
-using x11test::PollUntil;
-using x11test::Shell;
-using x11test::Trim;
-
 const bool kUsesWindowSystem = x11test::UseOpenbox();
-
-// The height of the window as the X server has it.
-int Height(const std::string& window) {
-    const std::string text =
-        Trim(Shell("xwininfo -id " + window + " | sed -n 's/^ *Height: *//p'"));
-    return text.empty() ? -1 : std::stoi(text);
-}
 
 class DlgSendMailX11Test : public HostUiTest {};
 
@@ -39,45 +27,25 @@ TEST_F(DlgSendMailX11Test, ClickingTheDetailsButtonGrowsTheWindowByTheDetailsAnd
     DlgSendMail dialog;
     HostTestDriver driver;
 
-    std::thread tools;
-    std::atomic<bool> done{false};
-    std::string found;
     int area = 0;
-    int heights[3] = {-1, -1, -1};
+    x11test::ToggledHeights heights;
     driver.WhenModal(DlgSendMail::kTemplateId, [&](HostDialog& d) {
         // The button's centre in the dialog's client area.
         const HostRect button = d.GetDlgItem(DlgSendMail::kIdDetails)->GetWindowRect();
         const HostPoint origin = d.ClientToScreen(HostPoint{0, 0});
-        const std::string at = std::to_string((button.left + button.right) / 2 - origin.x) + " " +
-                               std::to_string((button.top + button.bottom) / 2 - origin.y);
         area = d.GetDlgItem(DlgSendMail::kIdDetailArea)->GetWindowRect().Height();
-        tools = std::thread([&, at] {
-            found =
-                Trim(Shell("timeout 60 xdotool search --sync --onlyvisible --name '^Send by Mail$' "
-                           "| head -1"));
-            if (!found.empty()) {
-                heights[0] = Height(found);
-                Shell("xdotool mousemove --window " + found + " " + at + " click 1");
-                (void)PollUntil([&] { return Height(found) == heights[0] + area; });
-                heights[1] = Height(found);
-                Shell("xdotool mousemove --window " + found + " " + at + " click 1");
-                (void)PollUntil([&] { return Height(found) == heights[0]; });
-                heights[2] = Height(found);
-            }
-            done = true;
-        });
-        (void)driver.PumpUntil([&] { return done.load(); }, 120000);
+        heights = x11test::ClickToggleTwice(driver, "Send by Mail",
+                                            {(button.left + button.right) / 2 - origin.x,
+                                             (button.top + button.bottom) / 2 - origin.y},
+                                            area);
         d.EndDialog(HostDialogId::kCancel);
     });
     (void)dialog.DoModal();
-    if (tools.joinable()) {
-        tools.join();
-    }
-    ASSERT_FALSE(found.empty()) << "xdotool did not find the dialog";
-    ASSERT_GT(heights[0], 0);
+    ASSERT_FALSE(heights.window.empty()) << "xdotool did not find the dialog";
+    ASSERT_GT(heights.before, 0);
     EXPECT_EQ(area, 128);
-    EXPECT_EQ(heights[1], heights[0] + area);
-    EXPECT_EQ(heights[2], heights[0]);
+    EXPECT_EQ(heights.grown, heights.before + area);
+    EXPECT_EQ(heights.back, heights.before);
 }
 
 }  // namespace

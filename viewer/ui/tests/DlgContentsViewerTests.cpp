@@ -29,6 +29,7 @@
 #include "testing/OrvShellTools.h"
 #include "ui/tests/UiTestSupport.h"
 #include "viewer/ui/ContentViewWindow.h"
+#include "viewer/ui/ContentViewWindowPainter.h"
 #include "viewer/ui/ContentsViewerThumbnailView.h"
 
 namespace {
@@ -441,6 +442,11 @@ TEST_F(DlgContentsViewerTest, CtrlAndTheWheelZoomsCtrlShiftAndTheWheelScrolls) {
         ContentViewWindow& view = *viewer.ContentView();
         const HostRect client = view.GetClientRect();
         const HostPoint centre{client.Width() / 2, client.Height() / 2};
+        // The state says shown once the decode is queued; the wheel zooms the picture itself.
+        ASSERT_TRUE(driver_.PumpUntil([&] {
+            return !viewer.GetController()->GetDrainedEvent()->GetEvent().IsNotSignaled() &&
+                   dynamic_cast<ContentViewWindowPainterStill*>(&view.GetPainter()) != nullptr;
+        }));
         const double before = view.GetPainter().GetZoom();
         driver_.Wheel(view, centre, 1, HostModifiers::kControl);
         driver_.Wheel(view, centre, 1, HostModifiers::kControl);
