@@ -63,6 +63,35 @@ void ShellIconManager::QueueRequest(ShellIconRequest request) {
     }
 }
 
+void ShellIconManager::QueueRequests(std::vector<ShellIconRequest> requests) {
+    if (requests.empty()) {
+        return;
+    }
+    XpSingleLock lock(&lock_);
+    const bool wasEmpty = queue_.empty();
+    for (ShellIconRequest& request : requests) {
+        queue_.push_back(std::move(request));
+    }
+    if (worker_ != nullptr && wasEmpty) {
+        wake_.SetSignaled(true);
+    }
+}
+
+void ShellIconManager::DropRequests(HostWindowHandle target,
+                                    const std::function<bool(uint64_t)>& gone) {
+    std::deque<ShellIconRequest> dropped;
+    {
+        XpSingleLock lock(&lock_);
+        std::deque<ShellIconRequest> kept;
+        for (ShellIconRequest& request : queue_) {
+            (request.target == target && gone(request.itemKey) ? dropped : kept)
+                .push_back(std::move(request));
+        }
+        queue_.swap(kept);
+    }
+    // Freed outside the lock, so that the worker is not held up by it.
+}
+
 uint32_t ShellIconManager::RunIconLoop() {
     (void)wake_.Lock();
     while (!stop_.load()) {

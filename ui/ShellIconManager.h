@@ -11,14 +11,15 @@
 // only to take a request) -> waiting ...; the stop flag (set by StopWorker, which wakes and
 // joins it) ends it from either state, and is cleared again on leaving.
 //
-// Threads: everything on the UI thread, except RunIconLoop (the worker) and QueueRequest (any
-// thread). The queue is touched only under the lock; the stop flag is an atomic; the worker
-// calls nothing of the window layer but the queue's post.
+// Threads: everything on the UI thread, except RunIconLoop (the worker), QueueRequest,
+// QueueRequests and DropRequests (any thread). The queue is touched only under the lock; the stop
+// flag is an atomic; the worker calls nothing of the window layer but the queue's post.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,11 @@ class ShellIconManager {
     void StopWorker();
     // The queue takes over the request's PIDL; the worker is woken when it exists.
     void QueueRequest(ShellIconRequest request);
+    // A folder's worth of requests under one lock, served in their order.
+    void QueueRequests(std::vector<ShellIconRequest> requests);
+    // Forgets the queued requests of `target` whose key `gone` says belongs to an item deleted
+    // meanwhile: nobody would read their answers.
+    void DropRequests(HostWindowHandle target, const std::function<bool(uint64_t)>& gone);
     // Appends the bitmap as overlay 1 and remembers it; the image index (0 when it does not
     // load).
     int AddOverlayBitmap(uint32_t bitmapId);

@@ -133,7 +133,12 @@ HostTreeItem ShellTree::InsertItem(HostTreeItem parent, std::unique_ptr<ShellIte
         item->GetAbsolutePidl() ? ShellPidlCopy(*item->GetAbsolutePidl()) : ShellPidlPtr();
     const HostTreeItem inserted = InsertTreeItem(parent, std::move(item), after, icons);
     if (inserted != 0 && icons_ != nullptr) {
-        icons_->QueueRequest({Handle(), inserted, std::move(pidl), XpStringT()});
+        ShellIconRequest request{Handle(), inserted, std::move(pidl), XpStringT()};
+        if (pendingRequests_ != nullptr) {
+            pendingRequests_->push_back(std::move(request));
+        } else {
+            icons_->QueueRequest(std::move(request));
+        }
     }
     return inserted;
 }
@@ -149,18 +154,19 @@ HostTreeItem ShellTree::InsertTreeItem(HostTreeItem parent, std::unique_ptr<Shel
         overlay = kRegisteredOverlay;
     }
     ShellItem* raw = item.get();
-    const HostTreeItem inserted =
-        HostTreeCtrl::InsertItem(std::u16string(raw->GetDisplayName().GetView()), parent, after,
-                                 reinterpret_cast<intptr_t>(raw));
+    const XpStringT name = raw->GetDisplayName();
+    HostTreeInsertItem fields;
+    fields.text = name.GetView();
+    fields.data = reinterpret_cast<intptr_t>(raw);
+    fields.image = icons[0];
+    fields.selectedImage = icons[1];
+    fields.state = overlay << kOverlayShift;
+    fields.hasChildren = (raw->GetAttributes() & ShellAttr::kHasSubfolder) != 0;
+    const HostTreeItem inserted = HostTreeCtrl::InsertItem(fields, parent, after);
     if (inserted == 0) {
         return 0;
     }
     items_[inserted] = std::move(item);
-    SetItemImage(inserted, icons[0], icons[1]);
-    SetItemState(inserted, overlay << kOverlayShift, kOverlayMask);
-    if (raw->GetAttributes() & ShellAttr::kHasSubfolder) {
-        SetHasChildren(inserted, true);
-    }
     return inserted;
 }
 
@@ -170,8 +176,11 @@ bool ShellTree::RefreshChildren(HostTreeItem item) {
     if (shellItem == nullptr) {
         return false;
     }
-    while (const HostTreeItem child = GetChildItem(item)) {
-        DeleteItem(child);
+    DeleteChildItems(item);
+    if (icons_ != nullptr) {
+        // The icons still queued for the children just deleted would be answered to nobody.
+        icons_->DropRequests(Handle(),
+                             [this](uint64_t key) { return GetShellItem(key) == nullptr; });
     }
     const int count = AddChildItems(shellItem, item);
     if (count < 0) {
@@ -201,6 +210,10 @@ int ShellTree::AddChildItems(ShellItem* item, HostTreeItem treeItem) {
     // it did not.
     childrenInOrder_ = true;
     const ShellItem* previous = nullptr;
+    // The children's icon requests go to the worker together once the listing is in.
+    std::vector<ShellIconRequest> requests;
+    requests.reserve(children.size());
+    pendingRequests_ = &requests;
     for (std::unique_ptr<ShellItem>& child : children) {
         if (filter_ != nullptr && filter_->IsRefused(*child)) {
             continue;
@@ -215,6 +228,10 @@ int ShellTree::AddChildItems(ShellItem* item, HostTreeItem treeItem) {
             after = kLast;
             ++count;
         }
+    }
+    pendingRequests_ = nullptr;
+    if (icons_ != nullptr) {
+        icons_->QueueRequests(std::move(requests));
     }
     return count;
 }

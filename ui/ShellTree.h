@@ -24,6 +24,7 @@
 #include "ui/SfUxTheme.h"
 
 class ShellIconManager;
+struct ShellIconRequest;
 class ShellItem;
 class ShellItemFilter;
 class ShellView;
@@ -97,6 +98,8 @@ class ShellTree : public HostTreeCtrl {
     XpThreadChecker thread_;
     ShellView* view_;
     ShellIconManager* icons_ = nullptr;
+    // While AddChildItems lists a folder: where InsertItem leaves the icon requests.
+    std::vector<ShellIconRequest>* pendingRequests_ = nullptr;
     const ShellItemFilter* filter_ = nullptr;
     SfUxTheme theme_;
     bool friendly_ = true;

@@ -39,6 +39,7 @@ struct Tracking {
     QPointer<QMenu> top;
     bool active = false;
     bool cancelled = false;
+    bool selectingFirst = false;  // the layer's own key press making the first item active
     HostMenuTrackHook next;
     HostMenuTrackHook hook;
 };
@@ -193,7 +194,7 @@ class TrackHookFilter final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* menu = qobject_cast<QMenu*>(watched);
         Tracking& t = CurrentTracking();
-        if (menu == nullptr || !t.hook) {
+        if (menu == nullptr || !t.hook || t.selectingFirst) {
             return false;
         }
         HostMenuTrackEvent e;
@@ -426,14 +427,17 @@ uint32_t HostMenuView::Track(const HostMenu& menu, uint32_t flags, HostPoint poi
             t.active = true;
             t.cancelled = false;
             if ((flags & HostTrack::kSelectFirst) != 0) {
-                // Once the menu shows (exec makes no item active).
+                // Once the menu shows (exec makes no item active), as the Down key does it:
+                // making a sub-menu's entry active any other way opens that sub-menu at once.
                 QTimer::singleShot(0, &top, [&top] {
-                    for (QAction* action : top.actions()) {
-                        if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
-                            top.setActiveAction(action);
-                            break;
-                        }
+                    if (top.activeAction() != nullptr) {
+                        return;
                     }
+                    Tracking& shown = CurrentTracking();
+                    shown.selectingFirst = true;
+                    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                    QCoreApplication::sendEvent(&top, &down);
+                    shown.selectingFirst = false;
                 });
             }
             const QSize hint = top.sizeHint();

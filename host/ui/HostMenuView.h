@@ -7,7 +7,9 @@
 // the point by the alignment flags (mirrored in a right-to-left layout: the point is then the
 // menu's right edge), inside the work area of the point's monitor, keeping the excluded
 // rectangle free: below it (or to its right), and above it (or to its left) when there is no
-// room. The item under the pointer or keyboard reaches the owner as OnMenuSelect. The chosen
+// room. With kSelectFirst the first enabled item is made active as the Down key makes it (a
+// sub-menu's entry then stays closed until Right or Return). The item under the pointer or
+// keyboard reaches the owner as OnMenuSelect. The chosen
 // command is returned; without kReturnCommand it is also posted to the owner as kCommand. Tests
 // script the next choices instead of showing (ScriptForTesting): the popups on the way to the
 // scripted item are prepared as they would be, and an item that is missing or disabled there

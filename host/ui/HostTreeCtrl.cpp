@@ -507,6 +507,14 @@ uint32_t HostTreeCtrl::WantedKeys() const {
 
 HostTreeItem HostTreeCtrl::InsertItem(std::u16string_view text, HostTreeItem parent,
                                       HostTreeItem after, intptr_t data) {
+    HostTreeInsertItem item;
+    item.text = text;
+    item.data = data;
+    return InsertItem(item, parent, after);
+}
+
+HostTreeItem HostTreeCtrl::InsertItem(const HostTreeInsertItem& what, HostTreeItem parent,
+                                      HostTreeItem after) {
     XP_DCHECK(HostUiWait::IsUiThread());
     Impl& d = *impl_;
     if (!d.tree) {
@@ -527,14 +535,17 @@ HostTreeItem HostTreeCtrl::InsertItem(std::u16string_view text, HostTreeItem par
         index = under->indexOfChild(sibling) + 1;
     }
     const HostTreeItem handle = d.next++;
+    // Every field is set while the item is outside the tree, where no change is signalled.
     auto* item = new QTreeWidgetItem;
-    item->setText(0, HostToQString(text));
+    item->setText(0, HostToQString(what.text));
     item->setData(0, kHandleRole, QVariant::fromValue<qulonglong>(handle));
-    item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
-    item->setData(0, kImageRole, 0);
-    item->setData(0, kSelectedImageRole, 0);
-    item->setData(0, kStateRole, 0u);
-    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(what.data));
+    item->setData(0, kImageRole, what.image);
+    item->setData(0, kSelectedImageRole, what.selectedImage);
+    item->setData(0, kStateRole, what.state & (kDropHilited | kOverlayMask));
+    item->setChildIndicatorPolicy(what.hasChildren
+                                      ? QTreeWidgetItem::ShowIndicator
+                                      : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     d.UpdateIcon(item);
     d.Quietly([&] { under->insertChild(index, item); });
     d.items[handle] = item;
@@ -554,6 +565,32 @@ bool HostTreeCtrl::DeleteItem(HostTreeItem item) {
     }
     d.Forget(i);
     d.Quietly([&] { delete i; });
+    if (d.Find(d.selected) == nullptr) {
+        d.selected = Impl::HandleOf(d.tree->currentItem());
+    }
+    return true;
+}
+
+bool HostTreeCtrl::DeleteChildItems(HostTreeItem item) {
+    Impl& d = *impl_;
+    QTreeWidgetItem* i = d.Find(item);
+    if (i == nullptr) {
+        return false;
+    }
+    std::vector<std::pair<HostTreeItem, intptr_t>> going;
+    Impl::CollectDeepestFirst(i, false, going);
+    if (!Impl::NotifyDeletes(*this, going) || (i = d.Find(item)) == nullptr) {
+        return false;
+    }
+    for (int c = 0; c < i->childCount(); ++c) {
+        d.Forget(i->child(c));
+    }
+    d.Quietly([&] {
+        // Taken out in one removal the view hears once, then freed outside the tree.
+        for (QTreeWidgetItem* child : i->takeChildren()) {
+            delete child;
+        }
+    });
     if (d.Find(d.selected) == nullptr) {
         d.selected = Impl::HandleOf(d.tree->currentItem());
     }

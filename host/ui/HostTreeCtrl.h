@@ -47,6 +47,18 @@ struct HostTreeCustomDraw : HostNotification {
     HostRect rect;  // the item's row, client coordinates
 };
 
+// An item to insert with its cells, kept states and expand mark, all set before it joins the
+// tree: what InsertItem followed by SetItemImage, SetItemState and SetHasChildren gives, without
+// the view hearing of each field.
+struct HostTreeInsertItem {
+    std::u16string_view text;
+    intptr_t data = 0;
+    int image = 0;
+    int selectedImage = 0;
+    uint32_t state = 0;  // HostTreeCtrl::kDropHilited and the overlay; others are ignored
+    bool hasChildren = false;
+};
+
 class HostTreeCtrl : public HostWindow {
   public:
     // Special handles.
@@ -110,8 +122,13 @@ class HostTreeCtrl : public HostWindow {
     // failure.
     HostTreeItem InsertItem(std::u16string_view text, HostTreeItem parent = kRoot,
                             HostTreeItem after = kLast, intptr_t data = 0);
+    HostTreeItem InsertItem(const HostTreeInsertItem& item, HostTreeItem parent = kRoot,
+                            HostTreeItem after = kLast);
     // The item and everything under it.
     bool DeleteItem(HostTreeItem item);
+    // Everything under `item`, as DeleteItem of each child in turn would, the children taken out
+    // of the view at once.
+    bool DeleteChildItems(HostTreeItem item);
     void DeleteAllItems();
     int GetCount() const;
 

@@ -1,6 +1,7 @@
 // The icon worker: the names it finds are among those GIO's `gio info` lists for the same
 // paths, a plain folder (the generic icon) and a request that does not parse post nothing and
-// the next request is still served, a stopped worker serves nothing, and the private image list
+// the next request is still served, a stopped worker serves nothing, dropped requests are
+// answered to nobody while the rest keep their order, and the private image list
 // is rebuilt when an answer names an icon beyond it, with the registration mark as overlay 1
 // at its end.
 #include "ui/ShellIconManager.h"
@@ -125,6 +126,40 @@ TEST_F(ShellIconManagerTest, AStoppedOrUnstartedWorkerServesNothing) {
     ASSERT_TRUE(icons.StartWorker());
     ASSERT_TRUE(driver_.PumpUntil([&] { return !window_.heard.empty(); }));
     EXPECT_EQ(window_.heard[0].wParam, 1u);
+}
+
+TEST_F(ShellIconManagerTest, DroppedRequestsAreServedToNobodyAndTheOthersInTheirOrder) {
+    const std::string jpeg = home_ + "/d.jpg";
+    ASSERT_EQ(OrvRunForOutput("convert -size 8x8 xc:red " + OrvShellQuote(jpeg) + " && echo ok"),
+              "ok\n");
+    RecordingWindow other{ShellIconManager::kMsgIconAnswer};
+    HostCreateParams p;
+    p.rect = {0, 0, 100, 100};
+    p.style = HostStyle::kOverlapped;
+    ASSERT_TRUE(other.Create(p));
+    ShellIconManager icons;
+    std::vector<ShellIconRequest> batch;
+    for (uint64_t key = 1; key <= 4; ++key) {
+        batch.push_back({window_.Handle(), key, nullptr, W(jpeg)});
+    }
+    batch.push_back({other.Handle(), 2, nullptr, W(jpeg)});
+    icons.QueueRequests(std::move(batch));
+    Request(icons, 5, jpeg);
+    // Keys 2 and 4 of the first window are gone; the other window's key 2 is not its business.
+    icons.DropRequests(window_.Handle(), [](uint64_t key) { return key % 2 == 0; });
+    ASSERT_TRUE(icons.StartWorker());
+    ASSERT_TRUE(
+        driver_.PumpUntil([&] { return window_.heard.size() == 3 && !other.heard.empty(); }));
+    icons.StopWorker();
+    driver_.Pump();
+    std::vector<uintptr_t> keys;
+    for (const auto& message : window_.heard) {
+        keys.push_back(message.wParam);
+    }
+    EXPECT_EQ(keys, (std::vector<uintptr_t>{1, 3, 5}));
+    ASSERT_EQ(other.heard.size(), 1u);
+    EXPECT_EQ(other.heard[0].wParam, 2u);
+    other.Destroy();
 }
 
 TEST_F(ShellIconManagerTest, AnIconBeyondTheListRebuildsItWithTheMarkAsOverlayOneAtTheEnd) {

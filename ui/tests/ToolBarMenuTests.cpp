@@ -1,8 +1,10 @@
 // The menu bar tool bar on the offscreen window layer, its popups really shown: Left in the top
 // popup opens the previous button's menu (before the first, the last's), Left in a sub-menu only
 // closes the sub-menu and leaves its popup open with the keyboard, and the item chosen then
-// reaches the owner as a command; on the focused bar the menu key, Left, Right and Esc move the
-// hot button and give the focus back.
+// reaches the owner as a command; a menu opened by the keyboard on a sub-menu's entry leaves the
+// sub-menu closed until Right, and Right on a command or in a sub-menu with nothing enabled opens
+// the next button's menu (after the last, the first's); on the focused bar the menu key, Left,
+// Right and Esc move the hot button and give the focus back.
 #include "ui/ToolBarMenu.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +27,13 @@ constexpr uint32_t kCopy = 41011;
 constexpr uint32_t kPaste = 41012;
 constexpr uint32_t kFirst = 41021;
 constexpr uint32_t kSecond = 41022;
+constexpr uint32_t kOptions = 41025;
+constexpr uint32_t kViewer = 42001;  // the owner has no handler: disabled
+constexpr uint32_t kEditor = 42002;
 constexpr uint32_t kAbout = 41031;
 
-// File, Edit (with a sub-menu between its two items) and Help.
+// File, Edit (with a sub-menu between its two items), Tools (a sub-menu of disabled programs
+// first) and Help.
 HostMenu BarMenu() {
     HostMenu file;
     file.Append(HostMenuItem::Command(kOpen, u"&Open"));
@@ -39,11 +45,18 @@ HostMenu BarMenu() {
     edit.Append(HostMenuItem::Command(kCopy, u"&Copy"));
     edit.Append(HostMenuItem::Popup(u"&More", std::move(more)));
     edit.Append(HostMenuItem::Command(kPaste, u"&Paste"));
+    HostMenu programs;
+    programs.Append(HostMenuItem::Command(kViewer, u"&Viewer"));
+    programs.Append(HostMenuItem::Command(kEditor, u"&Editor"));
+    HostMenu tools;
+    tools.Append(HostMenuItem::Popup(u"&Programs", std::move(programs)));
+    tools.Append(HostMenuItem::Command(kOptions, u"&Options"));
     HostMenu help;
     help.Append(HostMenuItem::Command(kAbout, u"&About"));
     HostMenu bar;
     bar.Append(HostMenuItem::Popup(u"&File", std::move(file)));
     bar.Append(HostMenuItem::Popup(u"&Edit", std::move(edit)));
+    bar.Append(HostMenuItem::Popup(u"&Tools", std::move(tools)));
     bar.Append(HostMenuItem::Popup(u"&Help", std::move(help)));
     return bar;
 }
@@ -54,7 +67,8 @@ class Owner final : public HostWindow {
   public:
     ~Owner() override { Destroy(); }
     std::vector<uint32_t> commands;
-    uint32_t selected = 0;  // the last item made active, 0 before any
+    uint32_t selected = 0;  // the last command made active, 0 before any
+    bool onEntry = false;   // the last item made active is a sub-menu's entry
 
     void OnAny(uint32_t id) { commands.push_back(id); }
     void OnUpdateAny(HostCommandUi&) {}
@@ -62,8 +76,11 @@ class Owner final : public HostWindow {
   protected:
     const HostCommandMapBase* Commands() const override { return &kCommands; }
     void OnMenuSelect(const HostMenuSelect& select) override {
-        if (!select.closed && !select.popup) {
-            selected = select.id;
+        if (!select.closed) {
+            onEntry = select.popup;
+            if (!select.popup) {
+                selected = select.id;
+            }
         }
     }
 
@@ -86,7 +103,7 @@ class ToolBarMenuTest : public HostUiTest {
         driver_.Show(owner_);
         ASSERT_TRUE(bar_.Create(owner_, 24, 199, &owner_));
         driver_.Pump();
-        ASSERT_EQ(bar_.GetButtonCount(), 3);
+        ASSERT_EQ(bar_.GetButtonCount(), 4);
     }
     void TearDown() override {
         bar_.Destroy();
@@ -143,7 +160,7 @@ TEST_F(ToolBarMenuTest, LeftSwitchesTopPopupsButInASubMenuOnlyClosesIt) {
     std::vector<int> opened;
     const auto at = [&](int index, uint32_t item) {
         return [&, index, item] {
-            if (bar_.GetOpenIndex() != index || owner_.selected != item) {
+            if (bar_.GetOpenIndex() != index || owner_.selected != item || owner_.onEntry) {
                 return false;
             }
             opened.push_back(index);
@@ -154,7 +171,8 @@ TEST_F(ToolBarMenuTest, LeftSwitchesTopPopupsButInASubMenuOnlyClosesIt) {
     RunInsideMenus({
         {"Edit open on its first item", at(1, kCopy), key(HostKey::Left)},
         {"Left: File open on its first item", at(0, kOpen), key(HostKey::Left)},
-        {"Left before the first: Help, the last", at(2, kAbout), key(HostKey::Left)},
+        {"Left before the first: Help, the last", at(3, kAbout), key(HostKey::Left)},
+        {"Left: Tools", [&] { return bar_.GetOpenIndex() == 2; }, key(HostKey::Left)},
         {"Left: Edit again", at(1, kCopy),
          [&] {
              // Down to the sub-menu's entry, Right opens the sub-menu on its first item.
@@ -171,10 +189,56 @@ TEST_F(ToolBarMenuTest, LeftSwitchesTopPopupsButInASubMenuOnlyClosesIt) {
     for (const std::string& failure : failures_) {
         ADD_FAILURE() << failure;
     }
-    EXPECT_EQ(opened, (std::vector<int>{1, 0, 2, 1, 1, 1}));
+    EXPECT_EQ(opened, (std::vector<int>{1, 0, 3, 1, 1, 1}));
     EXPECT_EQ(bar_.GetOpenIndex(), -1);
     EXPECT_FALSE(driver_.IsMenuOpen());
     EXPECT_EQ(owner_.commands, (std::vector<uint32_t>{kPaste}));
+}
+
+TEST_F(ToolBarMenuTest, RightOpensTheNextMenuFromACommandOrAnEmptySubMenu) {
+    std::vector<int> opened;
+    const auto at = [&](int index, uint32_t item) {
+        return [&, index, item] {
+            if (bar_.GetOpenIndex() != index || owner_.selected != item || owner_.onEntry ||
+                driver_.OpenMenuDepth() != 1) {
+                return false;
+            }
+            opened.push_back(index);
+            return true;
+        };
+    };
+    // Tools on the entry of its sub-menu, which stays closed (`depth` popups open).
+    const auto onPrograms = [&](int depth) {
+        return [&, depth] {
+            if (bar_.GetOpenIndex() != 2 || !owner_.onEntry || driver_.OpenMenuDepth() != depth) {
+                return false;
+            }
+            opened.push_back(2);
+            return true;
+        };
+    };
+    const auto key = [&](HostKey k) { return [&, k] { driver_.MenuKey(k); }; };
+    RunInsideMenus({
+        {"Tools open on its Programs entry, the sub-menu closed", onPrograms(1),
+         key(HostKey::Right)},
+        {"Right: the Programs sub-menu open, nothing in it enabled", onPrograms(2),
+         key(HostKey::Right)},
+        {"Right in it: Help open on its first item", at(3, kAbout), key(HostKey::Right)},
+        {"Right after the last: File", at(0, kOpen), key(HostKey::Left)},
+        {"Left before the first: Help", at(3, kAbout), key(HostKey::Left)},
+        {"Left: Tools on its Programs entry again", onPrograms(1), key(HostKey::Down)},
+        {"Down: Options", at(2, kOptions), key(HostKey::Right)},
+        {"Right on a command: Help", at(3, kAbout), key(HostKey::Escape)},
+    });
+    bar_.TrackMenu(2, true);
+    driver_.Pump();
+    for (const std::string& failure : failures_) {
+        ADD_FAILURE() << failure;
+    }
+    EXPECT_EQ(opened, (std::vector<int>{2, 2, 3, 0, 3, 2, 2, 3}));
+    EXPECT_EQ(bar_.GetOpenIndex(), -1);
+    EXPECT_FALSE(driver_.IsMenuOpen());
+    EXPECT_TRUE(owner_.commands.empty());
 }
 
 TEST_F(ToolBarMenuTest, TheFocusedBarMovesItsHotButtonAndEscGivesTheFocusBack) {
@@ -195,7 +259,7 @@ TEST_F(ToolBarMenuTest, TheFocusedBarMovesItsHotButtonAndEscGivesTheFocusBack) {
     const struct {
         HostKey key;
         int hot;
-    } moves[] = {{HostKey::Left, 2}, {HostKey::Left, 1}, {HostKey::Right, 2}, {HostKey::Right, 0}};
+    } moves[] = {{HostKey::Left, 3}, {HostKey::Left, 2}, {HostKey::Right, 3}, {HostKey::Right, 0}};
     for (const auto& m : moves) {
         driver_.Key(owner_, m.key);
         driver_.Pump();

@@ -539,9 +539,9 @@ class Road:
                 return True
         return False
 
-    def popups(self):
+    def popups(self, sub_menus=False):
         """The viewable override-redirect windows (open menus) whose top is at the menu bar's
-        bottom, as (left, top, right, bottom)."""
+        bottom (with `sub_menus`, wherever it is), as (left, top, right, bottom)."""
         children = run(["xwininfo", "-root", "-children"], self.x_env()).stdout.decode()
         found = []
         for window in re.findall(r"^\s+(0x[0-9a-f]+) ", children, re.M):
@@ -553,7 +553,7 @@ class Road:
             if None in values:
                 continue
             left, top, width, height = (int(v.group(1)) for v in values)
-            if abs(top - self.menu_bottom) <= 4:
+            if sub_menus or abs(top - self.menu_bottom) <= 4:
                 found.append((left, top, left + width, top + height))
         return found
 
@@ -579,6 +579,24 @@ class Road:
             return False
         poll("Escape to close the menus", closed, 30, 0.5)
 
+    def right_to_next_menu(self, what, left):
+        """Right in the open menu of the bar (at `left`) until the next one opens, through the
+        sub-menu Right opens first when the active item is its entry; the new menu's left
+        edge."""
+        run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
+
+        def moved():
+            shown = sorted(self.popups())
+            if shown and shown[0][0] == left and any(
+                    abs(sub[0] - shown[0][2]) <= 8 for sub in self.popups(sub_menus=True)):
+                return "sub-menu"
+            if shown and shown[0][0] != left:
+                return "next"
+            return None
+        if poll(what, moved, 30) == "sub-menu":
+            run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
+        return self.one_menu(what, left)[0]
+
     def menu_bar(self):
         """The menu bar's keys and pointer on the real program (step 6)."""
         run(["xdotool", "windowactivate", "--sync", self.frame], self.x_env(), check=False)
@@ -593,17 +611,13 @@ class Road:
             count, _ = screen.matches(first, self.highlight, 0)
             return count >= 20
         poll("an item of the File menu in the highlight colour", item_selected, 30)
-        # Right from File, Edit and View (Tools opens on its Programs sub-menu, where Right
-        # belongs to the sub-menu); Help is opened by its letter, and Right wraps to File.
+        # Right walks the five menus and wraps from Help to File. A menu whose first enabled
+        # item is a sub-menu's entry (File's Export, Tools' Programs) opens with it closed:
+        # Right opens it, and Right in it (nothing there is enabled) opens the next menu.
         lefts = [first[0]]
-        for _ in range(3):
-            run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
-            lefts.append(self.one_menu("Right to open the next menu", lefts[-1])[0])
-        self.escape_menus()
-        run(["xdotool", "key", "--clearmodifiers", "alt+h"], self.x_env())
-        lefts.append(self.one_menu("Alt+H to open the Help menu")[0])
-        run(["xdotool", "key", "--clearmodifiers", "Right"], self.x_env())
-        lefts.append(self.one_menu("Right after the last menu to open the first", lefts[-1])[0])
+        for what in ("Right to open the next menu",) * 4 + (
+                "Right after the last menu to open the first",):
+            lefts.append(self.right_to_next_menu(what, lefts[-1]))
         if lefts[-1] != lefts[0] or len(set(lefts[:-1])) != 5 or lefts[:-1] != sorted(lefts[:-1]):
             raise RoadError("the menus opened at %s: the five from left to right, then the "
                             "first again, expected" % lefts)

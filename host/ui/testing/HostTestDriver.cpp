@@ -253,6 +253,16 @@ bool HostTestDriver::IsMenuOpen() const {
     return popup != nullptr && popup->isVisible();
 }
 
+int HostTestDriver::OpenMenuDepth() const {
+    int depth = 0;
+    for (const QWidget* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+         qobject_cast<const QMenu*>(popup) != nullptr && popup->isVisible();
+         popup = popup->parentWidget()) {
+        ++depth;
+    }
+    return depth;
+}
+
 void HostTestDriver::SyncWindowSystem() {
     QGuiApplication::sync();
     Pump();

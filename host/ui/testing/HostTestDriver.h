@@ -81,6 +81,8 @@ class HostTestDriver {
     void MenuKey(HostKey key, HostModifiers modifiers = {});
     // True while a popup menu shows.
     bool IsMenuOpen() const;
+    // How many popups of one menu are open: 0 none, 1 the menu alone, 2 with a sub-menu, ...
+    int OpenMenuDepth() const;
 
     // Qt's events and the queue's batches until both are idle.
     void Pump();

@@ -323,6 +323,40 @@ TEST_F(HostMenuViewTest, TheTrackHookSeesThePopupsKeysAndCancellingAnswersZero) 
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(HostMenuViewTest, SelectFirstLeavesASubMenuEntryClosedUntilRight) {
+    HostMenu programs;  // nothing handles these: the sub-menu has no enabled item
+    programs.Append(HostMenuItem::Command(33000, u"&Viewer"));
+    programs.Append(HostMenuItem::Command(33001, u"&Editor"));
+    HostMenu menu;
+    menu.Append(HostMenuItem::Popup(u"&Programs", std::move(programs)));
+    menu.Append(HostMenuItem::Command(kPlain, u"&Open"));
+    int depthFirst = -1;
+    int depthAfterRight = -1;
+    HostMessageQueue::Instance().PostCall(owner.Handle(), [&] {
+        driver.PumpUntil([&] { return !owner.selects.empty(); }, 5000);
+        driver.Pump();  // a sub-menu opened with the entry would show by now
+        depthFirst = driver.OpenMenuDepth();
+        driver.MenuKey(HostKey::Right);
+        driver.PumpUntil([&] { return driver.OpenMenuDepth() == 2; }, 5000);
+        depthAfterRight = driver.OpenMenuDepth();
+        HostMenuView::CancelTracking();
+    });
+    QTimer::singleShot(10000, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    });
+    EXPECT_EQ(menu.Track(HostTrack::kReturnCommand | HostTrack::kSelectFirst,
+                         owner.ClientToScreen({10, 10}), nullptr, owner.Handle()),
+              0u);
+    ASSERT_FALSE(owner.selects.empty());
+    EXPECT_TRUE(owner.selects.front().popup);  // the entry of the sub-menu, first in the menu
+    EXPECT_EQ(owner.selects.front().id, 0u);
+    EXPECT_EQ(depthFirst, 1);
+    EXPECT_EQ(depthAfterRight, 2);
+    EXPECT_FALSE(driver.IsMenuOpen());
+}
+
 TEST_F(HostMenuViewTest, AMenuEndsTheCaptureOfTheWindowThatHeldIt) {
     uitest::RecordingWindow holder;
     ASSERT_TRUE(holder.CreateChild(owner, {0, 0, 100, 100}, 1));

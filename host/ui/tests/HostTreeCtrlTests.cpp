@@ -190,6 +190,52 @@ TEST_F(HostTreeCtrlTest, EveryDeletedItemIsToldWithItsDataChildrenFirst) {
     EXPECT_EQ(browser.deleted, (Gone{{last, 51}}));
 }
 
+TEST_F(HostTreeCtrlTest, DeletingTheChildrenTellsEachAndKeepsTheParentAndItsMark) {
+    const HostTreeItem year = tree.InsertItem(u"2024", pictures, HostTreeCtrl::kLast, 21);
+    const HostTreeItem month = tree.InsertItem(u"March", year, HostTreeCtrl::kLast, 31);
+    const HostTreeItem other = tree.InsertItem(u"2025", pictures, HostTreeCtrl::kLast, 22);
+    ASSERT_TRUE(tree.SelectItem(month));
+    ASSERT_TRUE(tree.DeleteChildItems(pictures));
+    using Gone = std::vector<std::pair<HostTreeItem, intptr_t>>;
+    EXPECT_EQ(browser.deleted, (Gone{{month, 31}, {year, 21}, {other, 22}}));
+    EXPECT_EQ(tree.GetChildItem(pictures), 0u);
+    EXPECT_EQ(tree.GetCount(), 3);
+    EXPECT_TRUE(tree.HasExpandButton(pictures)) << "the mark outlives the children";
+    EXPECT_NE(tree.GetSelectedItem(), month);
+    EXPECT_FALSE(tree.DeleteChildItems(month)) << "a dead handle";
+    EXPECT_TRUE(tree.DeleteChildItems(music)) << "nothing under it is nothing to do";
+}
+
+TEST_F(HostTreeCtrlTest, AnItemInsertedWithItsFieldsEqualsOneGivenThemAfterwards) {
+    HostTreeInsertItem fields;
+    fields.text = u"2024";
+    fields.data = 21;
+    fields.image = 1;
+    fields.selectedImage = 2;
+    fields.state = (1u << 8) | HostTreeCtrl::kDropHilited | HostTreeCtrl::kSelectedState;
+    fields.hasChildren = true;
+    const HostTreeItem year = tree.InsertItem(fields, pictures, HostTreeCtrl::kFirst);
+    const HostTreeItem later = tree.InsertItem(u"2024", pictures, year, 21);
+    ASSERT_TRUE(tree.SetItemImage(later, 1, 2));
+    ASSERT_TRUE(tree.SetItemState(later, (1u << 8) | HostTreeCtrl::kDropHilited,
+                                  HostTreeCtrl::kOverlayMask | HostTreeCtrl::kDropHilited));
+    ASSERT_TRUE(tree.SetHasChildren(later, true));
+    for (const HostTreeItem item : {year, later}) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(tree.GetItemText(item), u"2024");
+        EXPECT_EQ(tree.GetItemData(item), 21);
+        int image = -1;
+        int selected = -1;
+        ASSERT_TRUE(tree.GetItemImage(item, &image, &selected));
+        EXPECT_EQ(std::make_pair(image, selected), std::make_pair(1, 2));
+        EXPECT_EQ(tree.GetItemState(item, ~0u), (1u << 8) | HostTreeCtrl::kDropHilited)
+            << "the selection is not a field to insert with";
+        EXPECT_TRUE(tree.HasExpandButton(item));
+    }
+    EXPECT_EQ(tree.GetChildItem(pictures), year);
+    EXPECT_EQ(tree.GetNextSiblingItem(year), later);
+}
+
 TEST_F(HostTreeCtrlTest, ChildrenSortedByNameAreInTheOrderOfTheCLocalesSort) {
     const std::vector<std::u16string> names = {u"beach",  u"Zoo",     u"apple",  u"Beach",
                                                u"_draft", u"10 days", u"9 days", u"\u00e9t\u00e9",

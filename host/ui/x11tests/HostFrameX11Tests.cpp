@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -251,15 +252,35 @@ TEST_F(HostFrameX11Test, ACompositingManagerIsSeenWhileItRuns) {
 TEST_F(HostFrameX11Test, APathTypedIntoTheOpenFileDialogIsAnswered) {
     HostWindow frame;
     ASSERT_TRUE(Open(frame, u"HostFileOwnerCheck", {100, 100, 600, 500}, HostStyle::kOverlapped));
-    // Typed from another thread once the dialog shows, while the dialog runs its loop.
+    // Typed from another thread once the dialog shows, while the dialog runs its loop. A
+    // Return the name's completion list took, or keys sent before the field had the focus, leave
+    // the dialog open: the name is typed again until the dialog is gone, and a dialog that stays
+    // is cancelled, so the test fails instead of waiting for ever.
     std::string found;
     std::thread typist([&found] {
         found = Trim(
             Shell("timeout 60 xdotool search --sync --onlyvisible --name '^Choose a program$'"));
         const std::string dialog = found.substr(0, found.find('\n'));
-        Shell("xdotool windowactivate --sync " + dialog);
-        Shell("xdotool type --delay 20 /usr/bin/env");
-        Shell("xdotool key Return");
+        if (dialog.empty()) {
+            return;
+        }
+        const auto shown = [&dialog] {
+            return Shell("xdotool search --onlyvisible --name '^Choose a program$'").find(dialog) !=
+                   std::string::npos;
+        };
+        for (int attempt = 0; attempt < 5 && shown(); ++attempt) {
+            Shell("xdotool windowactivate --sync " + dialog);
+            Shell("xdotool key --window " + dialog + " ctrl+a");
+            Shell("xdotool type --delay 20 /usr/bin/env");
+            Shell("xdotool key Return");
+            // A few seconds for the dialog to go before the name is typed again.
+            for (int look = 0; look < 100 && shown(); ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        for (int attempt = 0; attempt < 20 && shown(); ++attempt) {
+            Shell("xdotool windowactivate --sync " + dialog + " key Escape");
+        }
     });
     HostOpenFileOptions options;
     options.title = u"Choose a program";
