@@ -21,6 +21,7 @@
 #include "framework/XfNotificationManager.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "platform/XpSingleLock.h"
 #include "testing/OrvContentDbFixture.h"
 
 namespace apptest {
@@ -60,13 +61,18 @@ class ContentsBrowser {
         return ::testing::AssertionSuccess();
     }
 
-    // Selects the contents at the indexes alone and posts the selection change.
+    // Selects the contents at the indexes alone and posts the selection change. The change is
+    // made under the view's lock, as one step: a reader on another thread (the information
+    // panel's, delivering the change before) never sees it half made.
     void Select(std::initializer_list<int> indexes) {
-        for (const XpSharedPtr<BbContents>& contents : *contents_) {
-            view_->SelectContents(contents, false, false);
-        }
-        for (int index : indexes) {
-            view_->SelectContents((*contents_)[static_cast<size_t>(index)], true, false);
+        {
+            XpSingleLock lock(&view_->GetLock());
+            for (const XpSharedPtr<BbContents>& contents : *contents_) {
+                view_->SelectContents(contents, false, false);
+            }
+            for (int index : indexes) {
+                view_->SelectContents((*contents_)[static_cast<size_t>(index)], true, false);
+            }
         }
         FfGetApplication()->GetNotificationManager()->Post(XpMakeShared<XfNotificationInternal>(
             XpSharedPtr<XfDocument>(browser_), XpMakeShared<XfPointer>(view_.get()),
