@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -268,15 +267,12 @@ TEST_F(HostFrameX11Test, APathTypedIntoTheOpenFileDialogIsAnswered) {
             return Shell("xdotool search --onlyvisible --name '^Choose a program$'").find(dialog) !=
                    std::string::npos;
         };
-        for (int attempt = 0; attempt < 5 && shown(); ++attempt) {
+        for (int attempt = 0; attempt < 3 && shown(); ++attempt) {
             Shell("xdotool windowactivate --sync " + dialog);
             Shell("xdotool key --window " + dialog + " ctrl+a");
             Shell("xdotool type --delay 20 /usr/bin/env");
             Shell("xdotool key Return");
-            // A few seconds for the dialog to go before the name is typed again.
-            for (int look = 0; look < 100 && shown(); ++look) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            (void)PollUntil([&] { return !shown(); });
         }
         for (int attempt = 0; attempt < 20 && shown(); ++attempt) {
             Shell("xdotool windowactivate --sync " + dialog + " key Escape");
