@@ -13,6 +13,7 @@
 #include "framework/XfViewProgress.h"
 #include "host/ui/HostControls.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "output/gui/FfConversionPrompt.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpFormat.h"
 #include "platform/XpSingleLock.h"
@@ -483,23 +484,6 @@ void DlgFileConversion::Estimate() {
     UpdateControls();
 }
 
-void DlgFileConversion::Tell(bool warning, const XpStringT& text) {
-    XpSharedPtr<XfNotificationWithPrompt> prompt;
-    if (warning) {
-        prompt = XpMakeShared<XfNotificationWarning>(
-            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kFfNotifyConversionMessage,
-            XpSharedPtr<XfObject>());
-    } else {
-        prompt =
-            XpMakeShared<XfNotificationError>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                                              kFfNotifyConversionMessage, XpSharedPtr<XfObject>());
-    }
-    prompt->SetButtons(kXfButtonOk);
-    prompt->SetMessage(text);
-    XfPostNotification(XpSharedPtr<XfNotification>(prompt));
-    (void)prompt->WaitForAnswer(-1);
-}
-
 // Start: validate (the controller asks and tells), convert under a progress dialog, name the
 // pictures that could not be read and close; a refusal, a cancel or a failed write returns to
 // editing with the settings kept, a failed write after showing its error.
@@ -547,7 +531,7 @@ void DlgFileConversion::Start() {
                 for (const XpStringT& source : skipped) {
                     names += XpStringT(u"\n") + source;
                 }
-                Tell(true, XfFormatString(u"Warnings/FileConversion/Skipped", names));
+                FfTellConversion(true, XfFormatString(u"Warnings/FileConversion/Skipped", names));
             }
             done = true;
         } else if (error != 0) {
@@ -566,7 +550,7 @@ void DlgFileConversion::Start() {
                 text.GetView().find(target.GetView()) == std::u16string_view::npos) {
                 text += XpStringT(u"\n") + target;
             }
-            Tell(false, text);
+            FfTellConversion(false, text);
         }
     }
     busy_ = false;

@@ -98,7 +98,6 @@ class DlgFileConversion : public HostDialog, public UIAdapterForWin<DlgFileConve
     void Estimate();
     void Start();
     // A message box with the OK button over the dialog; returns when it is answered.
-    static void Tell(bool warning, const XpStringT& text);
     HostComboBox* Combo(uint32_t id) const;
     void SetItemNumber(uint32_t id, int32_t value);
     bool HasFocus(uint32_t id) const;

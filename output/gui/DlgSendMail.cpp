@@ -13,6 +13,7 @@
 #include "framework/XfViewProgress.h"
 #include "host/ui/HostControls.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "output/gui/FfConversionPrompt.h"
 #include "output/gui/SfMapiSendMail.h"
 #include "platform/XpFormat.h"
 #include "platform/XpSingleLock.h"
@@ -351,23 +352,6 @@ void DlgSendMail::Estimate() {
     UpdateControls();
 }
 
-void DlgSendMail::Tell(bool warning, const XpStringT& text) {
-    XpSharedPtr<XfNotificationWithPrompt> prompt;
-    if (warning) {
-        prompt = XpMakeShared<XfNotificationWarning>(
-            XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kFfNotifyConversionMessage,
-            XpSharedPtr<XfObject>());
-    } else {
-        prompt =
-            XpMakeShared<XfNotificationError>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
-                                              kFfNotifyConversionMessage, XpSharedPtr<XfObject>());
-    }
-    prompt->SetButtons(kXfButtonOk);
-    prompt->SetMessage(text);
-    XfPostNotification(XpSharedPtr<XfNotification>(prompt));
-    (void)prompt->WaitForAnswer(-1);
-}
-
 // Send: convert into the private folder under a progress dialog, name the pictures that could
 // not be read, hand the copies over; a refusal, a cancel, a failed write or a failed hand-over
 // returns to editing with the copies kept.
@@ -410,7 +394,7 @@ void DlgSendMail::Send() {
                 for (const XpStringT& source : skipped) {
                     names += XpStringT(u"\n") + source;
                 }
-                Tell(true, XfFormatString(u"Warnings/FileConversion/Skipped", names));
+                FfTellConversion(true, XfFormatString(u"Warnings/FileConversion/Skipped", names));
             }
             for (const XpStringT& path : produced) {
                 (void)mail.AddAttachment(path);
@@ -420,7 +404,7 @@ void DlgSendMail::Send() {
                 controller_->KeepTemporaryFolder();
                 sent = true;
             } else {
-                Tell(false, XfGetString(u"Errors/SendMail/NoMailProgram"));
+                FfTellConversion(false, XfGetString(u"Errors/SendMail/NoMailProgram"));
             }
         } else if (error != 0) {
             XpStringT target;
@@ -430,7 +414,7 @@ void DlgSendMail::Send() {
                     break;
                 }
             }
-            Tell(false, XfGetErrorString(error, target));
+            FfTellConversion(false, XfGetErrorString(error, target));
         }
     }
     busy_ = false;

@@ -88,7 +88,6 @@ class DlgSendMail : public HostDialog, public UIAdapterForWin<DlgSendMail> {
     void Estimate();
     void Send();
     // A message box with the OK button over the dialog; returns when it is answered.
-    static void Tell(bool warning, const XpStringT& text);
     void SetItemNumber(uint32_t id, int32_t value);
     bool HasFocus(uint32_t id) const;
     void EnableItem(uint32_t id, bool enable);
