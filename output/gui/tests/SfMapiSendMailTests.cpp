@@ -125,7 +125,11 @@ TEST_F(SfMapiSendMailTest, OnlyExitZeroIsSuccessAndAMissingToolFails) {
 
 // The limit is the real ten seconds: the stub outlives it, the window is disabled meanwhile.
 TEST_F(SfMapiSendMailTest, AToolThatRunsOnPastTheLimitIsHandedOverAndReapedWhenItEnds) {
-    stub_.Install("echo $$ > \"$d/pid\"; exec sleep 60");
+    // The stub stays until the test lets it go through a FIFO, as a mail program that keeps the
+    // tool for its whole session does.
+    const std::string release = stub_.Path() + "/release";
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    stub_.Install("echo $$ > \"$d/pid\"; exec cat \"$d/release\" > /dev/null");
     SfMapiSendMail mail(&frame_);
     ASSERT_EQ(mail.AddAttachment(XpFromUtf8(MakeFile("a.jpg"))), 0);
     bool disabledMeanwhile = false;
@@ -143,9 +147,8 @@ TEST_F(SfMapiSendMailTest, AToolThatRunsOnPastTheLimitIsHandedOverAndReapedWhenI
     ASSERT_FALSE(pid.empty());
     const pid_t child = static_cast<pid_t>(std::stoi(pid));
     EXPECT_TRUE(ProcessExists(child));
-    int status = 0;
-    OrvRunForOutput("kill " + pid, &status);
-    EXPECT_EQ(status, 0);
+    // Once the tool ends of itself it is reaped: no zombie is left.
+    std::ofstream(release) << "done\n";
     EXPECT_TRUE(driver_.PumpUntil([child] { return !ProcessExists(child); }, 5000));
 }
 
