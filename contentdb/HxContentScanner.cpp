@@ -40,7 +40,7 @@ namespace {
 // A scan's first read of a file. A camera JPEG's EXIF block (with its thumbnail and maker note)
 // usually fits; where its segments run on past it, the head grows to the end of the frame
 // header, up to kMaxHeadBytes (beyond that the readers ask the file).
-constexpr size_t kFirstBytes = 32 * 1024;
+constexpr size_t kFirstBytes = 16 * 1024;
 constexpr size_t kMaxHeadBytes = 512 * 1024;
 constexpr size_t kPage = 4096;
 

@@ -119,7 +119,7 @@ TEST_F(ScannerTest, ALargePictureIsReadOnlyUpToItsImageData) {
         const char* pixels;     // and how ImageMagick makes it
         int64_t limit;          // the bytes the scan may read; 0: the thumbnail's and 12 KiB
     };
-    for (const Case& c : {Case{"small.jpg", "160x120", "gradient:red-blue -quality 80", 36 * 1024},
+    for (const Case& c : {Case{"small.jpg", "160x120", "gradient:red-blue -quality 80", 20 * 1024},
                           Case{"large.jpg", "200x150", "xc: +noise Random -quality 90", 0}}) {
         SCOPED_TRACE(c.name);
         const std::string folder = Tree(std::string("big-") + c.name);
