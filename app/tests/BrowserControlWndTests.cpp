@@ -11,15 +11,18 @@
 #include <memory>
 #include <string>
 
+#include "app/tests/AppWindowPicture.h"
 #include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostFrameWindow.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostMessageQueue.h"
+#include "host/uicore/HostResourceLibrary.h"
 #include "platform/XpFileTypeCodes.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShellTools.h"
@@ -211,6 +214,49 @@ TEST_F(BrowserControlWndTest, TheGroupingShowsTheConfiguredKeyAndTheSearchBoxTak
     strip_->FocusSearchBox();
     driver_.Pump();
     EXPECT_NE(HostWindow::GetFocus(), strip_->GetSearchBox().Handle());
+}
+
+// The label stands opaque on the face left of the grouping pull-down; a strip too narrow for
+// it drops it and the pull-down moves to the left edge.
+TEST_F(BrowserControlWndTest, TheLabelIsPaintedBesideThePullDownUntilSpaceRunsShort) {
+    HostSysColors::Pin(HostSysColor::ButtonFace, 0x00C8D0D4);
+    Start(false);
+    const HostFont font = HostFonts::Stock(HostStockFont::Gui);
+    const std::u16string label = HostUiTestEnvironment::App().Resources().String(10021);
+    ASSERT_FALSE(label.empty());
+    const XpPoint extent = font.TextExtent(label);
+    EXPECT_EQ(strip_->GetGroupLabelWidth(), extent.x + BrowserControlWnd::kLabelPadding);
+    const auto pullDownLeft = [&] {
+        const HostRect r = strip_->GetGroupPullDown()->GetWindowRect();
+        return strip_->ScreenToClient({r.left, r.top}).x;
+    };
+    EXPECT_EQ(pullDownLeft(), strip_->GetGroupLabelWidth());
+    EXPECT_TRUE(strip_->AreLabelsVisible());
+
+    const uint32_t face = 0xD4D0C8;
+    const apptest::WindowPicture image = apptest::GrabWindowPicture(driver_, *strip_, "strip");
+    ASSERT_EQ(image.width, 1000);
+    const int top = (image.height - extent.y) / 2;
+    const XpRect text(BrowserControlWnd::kLabelTextLeft, top,
+                      BrowserControlWnd::kLabelTextLeft + extent.x, top + extent.y);
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < strip_->GetGroupLabelWidth(); ++x) {
+            if (image.At(x, y) != face) {
+                ++(text.Contains(XpPoint(x, y)) ? inside : outside);
+            }
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 20);
+
+    // Narrow: no label, the pull-down at the left edge.
+    strip_->Move({0, 0, 250, 32});
+    driver_.Pump();
+    EXPECT_FALSE(strip_->AreLabelsVisible());
+    EXPECT_EQ(pullDownLeft(), 0);
+    HostSysColors::UnpinAll();
 }
 
 TEST(BrowserControlWndLayout, ShrinksInProportionDropsTheLabelsAndHidesWhatMeetsTheLeft) {

@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/SfMenuUtilities.h"
+#include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostFrameWindow.h"
 #include "host/ui/HostMetrics.h"
@@ -313,6 +319,71 @@ TEST_F(PullDownButtonTest, AClickDropsTheMenuBelowTheButtonInsideTheWorkArea) {
         EXPECT_EQ(button.GetText(), u" Day");
         button.Destroy();
     }
+}
+
+// The classic look on pinned colours: the caption on the window colour (the face colour and
+// grey text when disabled) left of the arrow part, which takes the last scroll-bar width; the
+// themed look draws the caption left of its own arrow part too.
+TEST_F(PullDownButtonTest, TheCaptionStandsLeftOfTheArrowPartInBothLooks) {
+    constexpr XpColorRef kWindow = 0x00F0E0D0;
+    constexpr XpColorRef kText = 0x00800000;
+    constexpr XpColorRef kFace = 0x00405060;
+    constexpr XpColorRef kGrey = 0x0000C000;
+    HostSysColors::Pin(HostSysColor::Window, kWindow);
+    HostSysColors::Pin(HostSysColor::WindowText, kText);
+    HostSysColors::Pin(HostSysColor::ButtonFace, kFace);
+    HostSysColors::Pin(HostSysColor::GrayText, kGrey);
+    const auto colour = [](XpColorRef c) {
+        return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                      static_cast<int>((c >> 16) & 0xFF));
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24 &&
+               std::abs(a.blue() - b.blue()) <= 24;
+    };
+    struct Case {
+        bool themed;
+        bool enabled;
+    } const cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+    const int arrow = HostMetrics::Get(HostMetric::VScrollWidth);
+    for (const Case& c : cases) {
+        auto button = c.themed ? std::make_unique<PullDownButton>()
+                               : std::make_unique<PullDownButton>(SfUxTheme::kUnloaded);
+        ASSERT_TRUE(button->CreateButton({10, 10, 210, 34}, &frame_, kId,
+                                         static_cast<int32_t>(kSortDay), 100));
+        button->SelectCommand(static_cast<int32_t>(kSortMonth));
+        button->Enable(c.enabled);
+        const QImage image = driver_.Grab(*button);
+        ASSERT_EQ(image.width(), 200);
+        const QColor back = image.pixelColor(150, 12);
+        // " Sort by" takes the first 90 columns; nothing stands between it and the arrow part.
+        int ink = 0;
+        int between = 0;
+        for (int y = 4; y < 20; ++y) {
+            for (int x = 3; x < 200 - arrow - 2; ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (!near(p, back)) {
+                    ++(x < 90 ? ink : between);
+                }
+            }
+        }
+        EXPECT_GT(ink, 15) << c.themed << c.enabled;
+        EXPECT_EQ(between, 0) << c.themed << c.enabled;
+        if (!c.themed) {
+            EXPECT_TRUE(near(back, colour(c.enabled ? kWindow : kFace))) << c.enabled;
+            // The arrow part stands on the face colour.
+            EXPECT_TRUE(near(image.pixelColor(200 - arrow + 2, 4), colour(kFace))) << c.enabled;
+            bool textColour = false;
+            for (int x = 3; x < 60 && !textColour; ++x) {
+                for (int y = 4; y < 20 && !textColour; ++y) {
+                    textColour = near(image.pixelColor(x, y), colour(c.enabled ? kText : kGrey));
+                }
+            }
+            EXPECT_TRUE(textColour) << c.enabled;
+        }
+        button->Destroy();
+    }
+    HostSysColors::UnpinAll();
 }
 
 }  // namespace
