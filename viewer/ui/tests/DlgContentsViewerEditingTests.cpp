@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/view/BbUIView.h"
 #include "framework/FfConfiguration.h"
 #include "framework/SfExtProgramList.h"
 #include "framework/SfSaveAsOperationInfo.h"
@@ -24,6 +25,7 @@
 #include "testing/OrvTempFolder.h"
 #include "ui/DlgMessage.h"
 #include "viewer/ui/ContentViewWindow.h"
+#include "viewer/ui/ContentsViewerThumbnailView.h"
 #include "viewer/ui/ContentsViewerUIAdapter.h"
 #include "viewer/ui/DlgSaveAsImage.h"
 #include "viewer/ui/DlgSaveImage.h"
@@ -300,6 +302,26 @@ TEST_F(DlgContentsViewerEditingTest, LeavingAnEditedPictureAsksFirst) {
         EXPECT_TRUE(WaitForTitle(viewer, "IMG_2.jpg (2/2) "));
         EXPECT_EQ(Sh("md5sum < " + Quoted("IMG_1.jpg")), original);
 
+        // A pick in the film strip asks; cancelled, the strip selects the edited entry again.
+        ASSERT_TRUE(AutoCorrect(viewer));
+        AnswerSave(HostDialogId::kCancel);
+        ContentsViewerThumbnailView& strip = *viewer.FilmStrip();
+        const HostPoint first{strip.GetClientRect().Width() / 2, 40};
+        driver_.Press(strip, HostMouseButton::Left, first);
+        driver_.Release(strip, HostMouseButton::Left, first);
+        EXPECT_TRUE(driver_.PumpUntil([&] { return driver_.PendingModalAnswers() == 0; }));
+        EXPECT_EQ(Text(viewer.GetText()), "IMG_2.jpg (2/2) [edited]");
+        BbContentsVector selected;
+        EXPECT_TRUE(driver_.PumpUntil([&] {
+            selected.clear();
+            return strip.View().GetSelection(selected) && selected.size() == 1 &&
+                   selected[0]->GetFileName() == XpStringT(u"IMG_2.jpg");
+        }));
+        // Ctrl+Z drops the edits without a question.
+        driver_.Key(viewer, HostKeyOf('Z'), HostModifiers(HostModifiers::kControl));
+        ASSERT_TRUE(WaitForTitle(viewer, "IMG_2.jpg (2/2) "));
+        EXPECT_EQ(viewer.GetController()->GetState(), kFfStateStillPart | kFfStateShowing);
+
         // Save over: after the overwrite question the viewer waits for the save's end.
         driver_.Key(viewer, HostKey::Right);
         ASSERT_TRUE(WaitForTitle(viewer, "IMG_1.jpg (1/2) "));
@@ -334,10 +356,10 @@ TEST_F(DlgContentsViewerEditingTest, LeavingAnEditedPictureAsksFirst) {
             db_.Shell("SELECT count(*) FROM Content WHERE FullPath = '" + Path("Beach.jpg") + "';"),
             "1");
 
-        // Closing asks too: cancelled, the viewer stays.
         driver_.Key(viewer, HostKey::Left);
         ASSERT_TRUE(WaitForTitle(viewer, "Beach.jpg (2/3) "));
         ASSERT_TRUE(AutoCorrect(viewer));
+        // Closing asks too: cancelled, the viewer stays.
         AnswerSave(HostDialogId::kCancel);
         driver_.Key(viewer, HostKey::Escape);
         driver_.Pump();
