@@ -14,8 +14,11 @@
    landscape run.
 6. Esc closes the viewer: the browser is the active window again and the settings hold the
    viewer's splitter and placement.
-7. A second double click opens the viewer at the size it had; Alt+F4 closes it, and Alt+F4 on the
-   browser ends the program with 0.
+7. A second double click opens the viewer at the size it had. The program button's menu
+   corrects IMG_3 automatically ("[edited]" in the title); Right asks to save, Save As takes a
+   name typed by xdotool, and the new JPEG is in the folder (file) and the database (sqlite3),
+   inserted after IMG_3. Alt+F4 closes the viewer, and Alt+F4 on the browser ends the program
+   with 0.
 
 Exit 77 (skipped) only when Xvfb is missing; any other missing tool fails. Screenshots of a
 failed run stay in the work folder.
@@ -42,6 +45,8 @@ TOLERANCE = 8
 # The centres of the rotate buttons (main tool bar) in the viewer's client area.
 ROTATE_RIGHT = (434, 21)
 ROTATE_LEFT = (474, 21)
+PROGRAM = (522, 21)
+SAVED_NAME = "Beach"
 
 
 def title_of(k):
@@ -177,6 +182,58 @@ class ViewerRoad(Road):
         log("IMG_%d rotated: Orientation %s, the colour %d across and %d down" %
             (k, orientation, across, down))
 
+    def new_window(self, title, others=()):
+        """A visible window of the title that is none of `others`."""
+        def found():
+            for w in self.windows(title):
+                if w not in others:
+                    return w
+            return None
+        return poll("a window titled %r" % title, found, 30)
+
+    def save_as(self, window, k):
+        """The automatic correction from the program menu, then Right: the save question's
+        Save As, the name typed, the new file and its row."""
+        run(["xdotool", "mousemove", "--window", window, "--sync", str(PROGRAM[0]),
+             str(PROGRAM[1])], self.x_env())
+        run(["xdotool", "click", "1"], self.x_env())
+        # The menu's first item is the automatic correction.
+        poll("the program menu", lambda: len(self.windows_any()) > 0, 10)
+        run(["xdotool", "key", "--delay", "150", "Down", "Return"], self.x_env())
+        edited = "^%s$" % re.escape(title_of(k) + "[edited]")
+        run(["xdotool", "search", "--sync", "--onlyvisible", "--name", edited], self.x_env(),
+            timeout=60)
+        log("IMG_%d corrected: titled %r" % (k, title_of(k) + "[edited]"))
+        self.key(window, "Right")
+        question = self.new_window(make_run_road.TITLE, (self.frame,))
+        # The focus starts on Cancel; Save As is two buttons before it.
+        run(["xdotool", "windowactivate", "--sync", question], self.x_env(), check=False)
+        run(["xdotool", "key", "--delay", "100", "shift+Tab", "shift+Tab", "Return"],
+            self.x_env())
+        names = self.new_window("Save As")
+        run(["xdotool", "windowactivate", "--sync", names], self.x_env(), check=False)
+        run(["xdotool", "key", "ctrl+a"], self.x_env())
+        run(["xdotool", "type", "--delay", "50", SAVED_NAME], self.x_env())
+        # The type box, then the save button, which Return presses.
+        run(["xdotool", "key", "--delay", "100", "Tab", "Tab", "Return"], self.x_env())
+        path = os.path.join(self.home, "Pictures", SAVED_NAME + ".jpg")
+
+        def written():
+            if not os.path.exists(path):
+                return None
+            kind = run(["file", "-b", path], self.env, check=False).stdout.decode()
+            rows = self.sql("SELECT count(*) FROM Content WHERE FullPath = '%s';" % path)
+            return kind if kind.startswith("JPEG image data") and rows.strip() == "1" else None
+
+        kind = poll("%s.jpg written and registered" % SAVED_NAME, written, 60, 0.5)
+        log("saved as %s.jpg: %s" % (SAVED_NAME, kind.split(",")[0]))
+        # The copy is inserted after IMG_3 and opened, then the move the question held back
+        # runs: IMG_4 follows it, the fifth of fourteen.
+        title = "%s (%d/%d) " % (make_pictures.jpeg_name(k + 1), k + 2, COUNT + 1)
+        run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+             "^%s$" % re.escape(title)], self.x_env(), timeout=60)
+        log("viewer titled %r" % title)
+
     def key(self, window, key):
         run(["xdotool", "windowactivate", "--sync", window], self.x_env(), check=False)
         run(["xdotool", "key", "--clearmodifiers", key], self.x_env())
@@ -234,6 +291,7 @@ class ViewerRoad(Road):
         if again != size:
             raise RoadError("the viewer opened at %s, it closed at %s" % (again, size))
         log("viewer opened again at %dx%d" % again)
+        self.save_as(window, 3)
         # The window manager's Alt+F4 closes the window as its close box does.
         self.key(window, "alt+F4")
         self.viewer_gone(window)
