@@ -337,7 +337,8 @@ TEST_F(DlgContentsViewerEditingTest, LeavingAnEditedPictureAsksFirst) {
         EXPECT_GT(std::stod(Sh(mean)), darkMean + 0.1);
 
         // Save as: the new JPEG beside the file, after the current entry, with its row. (The
-        // message box's owner took the activation back: the user clicks into the viewer.)
+        // test's prompt window, unlike the main frame, gives the focus back to no one after its
+        // message box: the user clicks into the viewer.)
         driver_.Activate(viewer);
         driver_.Key(viewer, HostKey::Right);
         ASSERT_TRUE(WaitForTitle(viewer, "IMG_1.jpg (1/2) "));
