@@ -615,6 +615,13 @@ bool MainFrame::CreateBars() {
     (void)reBar.AddBand(secondToolBar, HostReBarCtrl::kNoGripper, kCmdSecondToolBar);
     secondToolBar.SelectPage(1);
 
+    if (!CreateToolBar(zoomToolBar, kToolBarZoom)) {
+        return false;
+    }
+    (void)zoomToolBar.LoadButtonImages(kBitmapZoomToolBar, 1, 5, 6, nullptr, 0);
+    (void)reBar.AddBand(zoomToolBar, HostReBarCtrl::kNoGripper, kCmdZoomBar);
+    zoom.AddObserver(&zoomToolBar);
+
     propertyBar = std::make_unique<DlgProperty>();
     if (!propertyBar->CreateBar(*this, kIdPropertyBar, &monitors)) {
         return false;
@@ -717,6 +724,7 @@ void MainFrame::OnDestroy() {
         KillTimer(startupTimer);
         startupTimer = 0;
     }
+    zoom.RemoveObserver(&zoomToolBar);
     zoom.Save();
     UnmarkInstance();
     SavePlacement();
@@ -934,7 +942,10 @@ intptr_t MainFrame::OnMessage(HostMessage& message) {
             }
             return 0;
         case HostMsg::kUpdateControls:
-            // The zoom slider follows the controller once the tool bars exist.
+            // The main browser changed its style or arrangement, or the engine its zoom.
+            if (zoomToolBar.IsCreated()) {
+                zoomToolBar.SyncWithZoomController();
+            }
             return 0;
         case HostInstanceWindow::kMsgInstanceNotify:  // a second start handed import data over
             if (IsEnabled()) {
