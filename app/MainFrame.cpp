@@ -6,6 +6,8 @@
 #include <string>
 
 #include "browser/core/BbDiskCache.h"
+#include "browser/core/browsers/BbBrowserForMainView.h"
+#include "browser/view/BbUIView.h"
 #include "contentdb/HxContentCmd.h"
 #include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxContentNotifications.h"
@@ -133,6 +135,16 @@ int32_t RunWithProgress(XpSharedPtr<HxContentCmd> command, const XpStringT& titl
         return kNotPosted;
     }
     return dialog.DoModal();
+}
+
+// A style switch, a new arrangement or a zoom of the main browser: the zoom bar follows.
+bool IsControllerChange(const XfNotification& notification) {
+    const int32_t id = notification.GetId();
+    if (id != kBbUIViewStyleSwitched && id != kBbUIViewArrangementChanged &&
+        id != kBbUIViewZoomChanged) {
+        return false;
+    }
+    return dynamic_cast<const BbBrowserForMainView*>(notification.GetDocument().get()) != nullptr;
 }
 
 }  // namespace
@@ -446,6 +458,8 @@ bool MainFrame::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
         (void)UIAdapterSendQuestion(prompts_->Handle(), kMsgShowNotification, notification);
     } else if (kind == kXfKindConfirmAnalysis) {
         (void)UIAdapterSendQuestion(prompts_->Handle(), kMsgConfirmAnalysis, notification);
+    } else if (IsControllerChange(*notification)) {
+        (void)PostToWindow(HostMsg::kUpdateControls);
     }
     return false;
 }

@@ -1,9 +1,10 @@
 // The main frame's zoom band and the date and time change dialog against a real X server with
-// openbox, driven by xdotool from a thread of its own while the frame's thread runs: the band's
-// slider shows on the screen (its thumb's pixels, read with ImageMagick's import, differ from the
-// bar's face); a press, moves and a release along it change the zoom that the frame keeps, and
-// after the close the sqlite3 shell reads the new "BrowserView_ZoomRatio"; Return in the date
-// dialog leaves it open (xdotool still finds its window) until Escape cancels it.
+// openbox, driven by xdotool from a thread of its own while the frame's thread runs, over six
+// grey pictures ImageMagick made and a first start registered: the band's slider shows on the
+// screen (its thumb's pixels, read with ImageMagick's import, differ from the bar's face); a
+// press, moves and a release along it zoom the thumbnails (the next grab holds far more of their
+// grey), and after the close the sqlite3 shell reads the new "BrowserView_ZoomRatio"; Return in
+// the date dialog leaves it open (xdotool still finds its window) until Escape cancels it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,7 +17,9 @@
 
 #include "app/DlgModifyDateTime.h"
 #include "app/MainFrame.h"
+#include "app/MainView.h"
 #include "app/tests/AppMainFramePlacement.h"
+#include "browser/core/browsers/BbBrowserForMainView.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -25,6 +28,8 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
+#include "ui/DlgInitDBConfirm.h"
+#include "ui/DlgProgress.h"
 
 namespace zoombarx11test {
 
@@ -78,8 +83,24 @@ class ToolBarZoomSliderX11Test : public HostUiTest {
 };
 
 TEST_F(ToolBarZoomSliderX11Test, ADragAlongTheBandsSliderChangesTheZoomThatTheFrameKeeps) {
+    // Six grey pictures in the Pictures folder, registered by a first start the user confirmed.
+    const std::string pictures = app_.HomeFolder() + "/Pictures";
+    std::string make = "mkdir -p " + OrvShellQuote(pictures);
+    for (int i = 1; i <= 6; ++i) {
+        make += " && convert -size 64x48 xc:'#808080' " +
+                OrvShellQuote(pictures + "/IMG_000" + std::to_string(i) + ".jpg");
+    }
+    ASSERT_EQ(x11test::Trim(Shell(make + " && echo ok")), "ok");
     auto frame = std::make_unique<MainFrame>();
-    apptest::OpenCancelledFirstStart(driver_, *frame);
+    ASSERT_TRUE(frame->Created());
+    ASSERT_TRUE(frame->OpenContentDatabase());
+    driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                      [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+    driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+    ASSERT_TRUE(frame->PrepareContentDatabase());
+    (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+    ASSERT_TRUE(frame->CreateAndShow());
+    frame->UnmarkInstance();
     const std::string id = std::to_string(frame->NativeId());
     ASSERT_TRUE(driver_.PumpUntil(
         [&] {
@@ -88,15 +109,22 @@ TEST_F(ToolBarZoomSliderX11Test, ADragAlongTheBandsSliderChangesTheZoomThatTheFr
         },
         60000));
     Shell("xdotool windowactivate --sync " + id);
-    driver_.Pump();
     ASSERT_TRUE(frame->GetReBar().IsBandVisible(kCmdZoomBar));
     SfNonFocusSliderCtrl& slider = frame->GetZoomToolBar().Slider();
     ASSERT_TRUE(slider.IsVisible());
     ZoomController& zoom = frame->GetZoomController();
+    // The main browser shows the thumbnails of every content.
+    MainView* mainView = frame->GetMainView();
+    ASSERT_NE(mainView, nullptr);
+    ASSERT_TRUE(mainView->GetBrowser());
+    ASSERT_EQ(mainView->GetBrowser()->Navigate(u"hxdb:///AllContents/", false), kXpOk);
+    ASSERT_TRUE(driver_.PumpUntil([&] { return zoom.IsZoomable() && slider.IsEnabled(); }, 60000))
+        << XpToUtf8(mainView->GetBrowser()->GetLocation()) << " "
+        << mainView->GetBrowser()->GetArrangeType();
     zoom.SetZoom(1.0, nullptr, true);
     frame->GetZoomToolBar().SyncWithZoomController();
     driver_.Pump();
-    const bool zoomable = zoom.IsZoomable();
+    ASSERT_EQ(slider.GetPos(), 500);
     const HostRect thumb = slider.GetThumbRect();
     const HostRect channel = slider.GetChannelRect();
     const HostPoint origin = slider.ClientToScreen({0, 0});
@@ -104,7 +132,20 @@ TEST_F(ToolBarZoomSliderX11Test, ADragAlongTheBandsSliderChangesTheZoomThatTheFr
     const int thumbX = origin.x + (thumb.left + thumb.right) / 2;
     const int endX = origin.x + channel.right - thumb.Width();
     const long face = Rgb(HostSysColors::Get(HostSysColor::ButtonFace));
+    HostWindow* view = frame->GetView();
+    ASSERT_NE(view, nullptr);
+    const HostRect viewRect = view->GetWindowRect();
+    // The pixels of the pictures' grey in the view, as import reads the screen.
+    const auto grey = [&] {
+        const std::string count =
+            x11test::Trim(Shell("import -window root -crop " + std::to_string(viewRect.Width()) +
+                                "x" + std::to_string(viewRect.Height()) + "+" +
+                                std::to_string(viewRect.left) + "+" + std::to_string(viewRect.top) +
+                                " -depth 8 rgb:- | od -An -v -tx1 -w3 | grep -c '^ 80 80 80$'"));
+        return count.empty() ? 0 : std::atoi(count.c_str());
+    };
 
+    int before = 0;
     RunUser([&](std::vector<std::string>& failures) {
         const auto expect = [&](const char* what, const std::function<bool()>& check) {
             if (!x11test::PollUntil(check)) {
@@ -115,17 +156,14 @@ TEST_F(ToolBarZoomSliderX11Test, ADragAlongTheBandsSliderChangesTheZoomThatTheFr
             }
         };
         expect("the slider's thumb shows on the band", [&] {
-            const std::vector<long> row = RootRow(origin.x + thumb.left, y, thumb.Width());
-            for (const long pixel : row) {
+            for (const long pixel : RootRow(origin.x + thumb.left, y, thumb.Width())) {
                 if (pixel != face) {
                     return true;
                 }
             }
             return false;
         });
-        if (!zoomable) {
-            return;
-        }
+        expect("the thumbnails show", [&] { return (before = grey()) > 0; });
         Shell("xdotool mousemove " + std::to_string(thumbX) + " " + std::to_string(y) +
               " mousedown 1");
         for (int x = thumbX; x <= endX; x += 20) {
@@ -133,10 +171,8 @@ TEST_F(ToolBarZoomSliderX11Test, ADragAlongTheBandsSliderChangesTheZoomThatTheFr
         }
         Shell("xdotool mousemove " + std::to_string(endX) + " " + std::to_string(y) + " mouseup 1");
         expect("the drag zooms the thumbnails in", [&] { return zoom.GetZoom() > 3.0; });
+        expect("the next grab shows larger cells", [&] { return grey() > before * 4; });
     });
-    if (!zoomable) {
-        GTEST_SKIP() << "the first start's view shows no zoomable arrangement";
-    }
     const double applied = zoom.GetZoom();
     (void)HostMessageQueue::Instance().Send(frame->Handle(), HostMsg::kClose);
     driver_.Pump();
@@ -146,7 +182,10 @@ TEST_F(ToolBarZoomSliderX11Test, ADragAlongTheBandsSliderChangesTheZoomThatTheFr
 }
 
 TEST_F(ToolBarZoomSliderX11Test, ReturnLeavesTheDateDialogOpen) {
+    ASSERT_NE(app_.Create(), nullptr);
     DlgModifyDateTime dialog(BbContentsVector{});
+    // The dialog runs until the user's keys end it.
+    driver_.WhenModal(DlgModifyDateTime::kTemplateId, [](HostDialog&) {});
     std::atomic<bool> sawOpen{false};
     std::atomic<bool> stayed{false};
     std::thread user([&] {
