@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +37,7 @@
 #include "ui/DlgSettingsPageMessage.h"
 #include "ui/DlgSettingsPageView.h"
 #include "ui/ListBoxEx.h"
+#include "ui/SettingsPageTitle.h"
 #include "ui/tests/UiPromptWindow.h"
 #include "ui/tests/UiTestSupport.h"
 
@@ -336,6 +341,51 @@ TEST_F(DlgSettingsTest, CancelAfterApplyKeepsWhatApplyStored) {
         driver_.Click(*d.GetDlgItem(HostDialogId::kCancel));
     });
     EXPECT_EQ(Stored("ContentAnalysis", "StartSetting"), "02000000");
+}
+
+// The title band: grey RGB(100, 100, 100) where no text is, white text from x = 4 on, its
+// rows centred in the band.
+TEST_F(DlgSettingsTest, ThePageTitleIsWhiteOnTheGreyBand) {
+    Start(false);
+    DlgSettings dialog;
+    QImage grab;
+    HostRect band;
+    Run(dialog, [&](DlgSettings& d) {
+        DlgSettingsPage& page = *d.GetPage(d.GetCurrentIndex());
+        HostWindow& title = *page.GetDlgItem(DlgSettingsPage::kIdTitle);
+        const HostRect screen = title.GetWindowRect();
+        const HostPoint topLeft = d.ScreenToClient({screen.left, screen.top});
+        band = {topLeft.x, topLeft.y, topLeft.x + screen.Width(), topLeft.y + screen.Height()};
+        grab = driver_.Grab(d);
+        d.EndDialog(HostDialogId::kCancel);
+    });
+    ASSERT_FALSE(grab.isNull());
+    ASSERT_EQ(band.Height(), 24);
+    int firstWhite = band.right;
+    int top = band.bottom;
+    int bottom = band.top;
+    for (int y = band.top; y < band.bottom; ++y) {
+        for (int x = band.left; x < band.right; ++x) {
+            const QColor c = grab.pixelColor(x, y);
+            if (c == QColor(255, 255, 255)) {
+                firstWhite = std::min(firstWhite, x - band.left);
+                top = std::min(top, y - band.top);
+                bottom = std::max(bottom, y - band.top);
+            } else if (c.red() == c.green() && c.green() == c.blue() && c.red() > 100) {
+                continue;  // the text's smoothed edge
+            } else {
+                EXPECT_EQ(c, QColor(100, 100, 100)) << x - band.left << "," << y - band.top;
+                if (c != QColor(100, 100, 100)) {
+                    return;
+                }
+            }
+        }
+    }
+    EXPECT_GE(firstWhite, SettingsPageTitle::kTextLeft);
+    EXPECT_LE(firstWhite, SettingsPageTitle::kTextLeft + 2);
+    // The glyphs' rows lie about the middle: the gaps above and below differ by a few pixels
+    // (capitals rise above the centre line, no descender in "Registered Folders" but "g").
+    EXPECT_LE(std::abs(top - (band.Height() - 1 - bottom)), 4) << top << " " << bottom;
 }
 
 // ---- the calendar page
