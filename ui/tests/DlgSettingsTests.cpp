@@ -579,6 +579,10 @@ TEST_F(DlgSettingsTest, TheCacheMovesOnlyToAnotherFolderAndAFailedMoveSaysWhy) {
     ASSERT_FALSE(configured.empty());
     std::filesystem::create_directories(configured);
     const std::string moved = app_.HomeFolder() + "/New Cache";
+    // Two folders whose paths agree in far more than 260 characters.
+    const std::string deep = app_.HomeFolder() + "/" + std::string(250, 'd');
+    const std::string first = deep + "/first";
+    const std::string second = deep + "/second";
     struct Case {
         std::string typed;
         std::string after;  // the configured folder after OK
@@ -588,6 +592,8 @@ TEST_F(DlgSettingsTest, TheCacheMovesOnlyToAnotherFolderAndAFailedMoveSaysWhy) {
         {configured + "/./", configured, false},
         {moved, moved, false},
         {"/proc/orv-cache", moved, true},
+        {first, first, false},
+        {second, second, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -621,7 +627,7 @@ TEST_F(DlgSettingsTest, TheCacheMovesOnlyToAnotherFolderAndAFailedMoveSaysWhy) {
                       errorsBefore);
         }
     }
-    EXPECT_EQ(XpToUtf8(cache->GetCachePath()).rfind(moved, 0), 0u)
+    EXPECT_EQ(XpToUtf8(cache->GetCachePath()).rfind(second + "/", 0), 0u)
         << XpToUtf8(cache->GetCachePath());
 }
 
