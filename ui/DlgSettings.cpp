@@ -11,6 +11,7 @@
 #include "ui/DlgSettingsPageCalendar.h"
 #include "ui/DlgSettingsPageContentAnalysis.h"
 #include "ui/DlgSettingsPageMessage.h"
+#include "ui/DlgSettingsPageRegisterApplication.h"
 #include "ui/DlgSettingsPageRegisterFolder.h"
 #include "ui/DlgSettingsPageView.h"
 #include "ui/ListBoxEx.h"
@@ -44,6 +45,7 @@ bool DlgSettings::OnInitDialog() {
     AddPage(std::make_unique<DlgSettingsPageCalendar>(), &startIndex);
     AddPage(std::make_unique<DlgSettingsPageFolderView>(columnChooserFactory_), &startIndex);
     AddPage(std::make_unique<DlgSettingsPageView>(), &startIndex);
+    AddPage(std::make_unique<DlgSettingsPageRegisterApplication>(), &startIndex);
     if (SfIsContentAnalyzerInstalled()) {
         AddPage(std::make_unique<DlgSettingsPageContentAnalysis>(), &startIndex);
     }

@@ -26,6 +26,7 @@
 #include "framework/XfNotificationManager.h"
 #include "framework/XfRegistryKeys.h"
 #include "host/ui/HostControls.h"
+#include "platform/tests/XpTestEnvironment.h"
 #include "testing/OrvMachineHive.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
@@ -42,32 +43,6 @@
 #include "ui/tests/UiTestSupport.h"
 
 namespace {
-
-// An environment variable set for a scope, then put back.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-            had_ = true;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (had_) {
-            ::setenv(name_, old_.c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 // The notifications the bus delivers, as (kind, id, message).
 class Recorder final : public IXfNotificationObserver {
@@ -211,9 +186,9 @@ TEST_F(DlgSettingsTest, ThePagesAreListedInOrderAndTheAnalysisPageOnlyWithTheAna
             }
             d.EndDialog(HostDialogId::kCancel);
         });
-        std::vector<uint32_t> expected = {2091, 218, 3107, 3106, 2090};
+        std::vector<uint32_t> expected = {2091, 218, 3107, 3106, 3108, 2090};
         if (analyzer) {
-            expected.insert(expected.begin() + 4, 4107);
+            expected.insert(expected.begin() + 5, 4107);
         }
         EXPECT_EQ(templates, expected);
         ASSERT_EQ(titles.size(), expected.size());
@@ -237,7 +212,8 @@ TEST_F(DlgSettingsTest, TheStartPageAndTheStoredLastPage) {
     } const cases[] = {
         {"nothing stored", 0, -1, 2091, -1, "00000000"},
         {"stored 3", 0, 3, 3106, 2, "02000000"},
-        {"stored past the last page", 0, 5, 2091, -1, "00000000"},
+        {"stored past the last page", 0, 6, 2091, -1, "00000000"},
+        {"stored 5, the last page", 0, 5, 2090, -1, "05000000"},
         {"asked for 2091", 2091, 3, 2091, 1, "03000000"},
         {"asked for 2090", 2090, 1, 2090, -1, "01000000"},
     };
@@ -413,8 +389,8 @@ TEST_F(DlgSettingsTest, TheWeekdaysAreTheLocalesLongNamesAndABadStoredDayShowsSu
         start = semicolon + 1;
     }
     ASSERT_EQ(expected.size(), 7u) << days;
-    const ScopedVariable locales("LOCPATH", folder.Path());
-    const ScopedVariable all("LC_ALL", "de_DE.UTF-8");
+    const ScopedEnv locales("LOCPATH", folder.Path().c_str());
+    const ScopedEnv all("LC_ALL", "de_DE.UTF-8");
     Config().SetFirstWeekday(9);
     DlgSettings dialog;
     dialog.SetInitialPage(DlgSettingsPageCalendar::kTemplateId);
