@@ -132,6 +132,7 @@ void DlgSelectExtApp::UpdateOk() {
 
 void DlgSelectExtApp::Browse() {
     HostOpenFileOptions options;
+    options.title = XfGetString(u"Strings/FileFilter/Application/Type");
     options.folder = u"/usr/bin";
     options.executablesOnly = true;
     const XpStringT extension = XfGetString(u"Strings/FileFilter/Application/Extension");
