@@ -108,6 +108,10 @@ TEST_F(DesktopEntriesTest, TheListedApplicationsAndTheirPrograms) {
     Entry(system2_, "org.example.Action.desktop",
           "Name=Action\nExec=/nonexistent/orv-tool\nActions=Edit;\n\n"
           "[Desktop Action Edit]\nName=Edit\nExec=orv-action-tool --edit %f\n");
+    // Bad input, written without the validator: no group line, and no Exec.
+    std::ofstream(system2_ + "/org.example.Broken.desktop") << "Name=Broken\nExec=sh\n";
+    std::ofstream(system2_ + "/org.example.NoExec.desktop")
+        << "[Desktop Entry]\nType=Application\nName=No Exec\n";
     const std::string onPath = OrvRunForOutput("command -v orv-stub-viewer");
     ASSERT_EQ(onPath, bin_ + "/orv-stub-viewer\n");
 
@@ -116,6 +120,8 @@ TEST_F(DesktopEntriesTest, TheListedApplicationsAndTheirPrograms) {
     (void)Listed();  // read twice, the missing program named once
     EXPECT_EQ(listed.count("org.example.Hidden.desktop"), 0u);
     EXPECT_EQ(listed.count("org.example.Missing.desktop"), 0u);
+    EXPECT_EQ(listed.count("org.example.Broken.desktop"), 0u);
+    EXPECT_EQ(listed.count("org.example.NoExec.desktop"), 0u);
     ASSERT_EQ(listed.count("org.example.OnPath.desktop"), 1u);
     EXPECT_EQ(listed.at("org.example.OnPath.desktop").second + "\n", onPath);
     ASSERT_EQ(listed.count("org.example.Spaced.desktop"), 1u);
@@ -126,12 +132,14 @@ TEST_F(DesktopEntriesTest, TheListedApplicationsAndTheirPrograms) {
     ASSERT_EQ(listed.count("org.example.Action.desktop"), 1u);
     EXPECT_EQ(listed.at("org.example.Action.desktop").second, bin_ + "/orv-action-tool");
     const std::vector<std::string> lines = log.Lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) {
-                                return line.find("org.example.Missing.desktop") !=
-                                       std::string::npos;
-                            }),
-              1);
+    for (const char* id : {"org.example.Missing.desktop", "org.example.Broken.desktop",
+                           "org.example.NoExec.desktop"}) {
+        EXPECT_EQ(std::count_if(
+                      lines.begin(), lines.end(),
+                      [&](const std::string& line) { return line.find(id) != std::string::npos; }),
+                  1)
+            << id;
+    }
 }
 
 TEST_F(DesktopEntriesTest, TheNameFollowsTheUsersLocale) {
