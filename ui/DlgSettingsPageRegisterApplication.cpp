@@ -26,8 +26,13 @@ DlgSettingsPageRegisterApplication::~DlgSettingsPageRegisterApplication() {
 int DlgSettingsPageRegisterApplication::ImageOf(const SfExtProgramEntry& entry) {
     XpStringT iconName = entry.IconPath;
     if (iconName.IsEmpty()) {
-        // The desktop entry that names the same program gives its icon.
-        for (const SfDesktopApplication& app : SfListDesktopApplications()) {
+        // The desktop entry that names the same program gives its icon (the entries are read
+        // once per page).
+        if (!desktopRead_) {
+            desktop_ = SfListDesktopApplications();
+            desktopRead_ = true;
+        }
+        for (const SfDesktopApplication& app : desktop_) {
             if (XpFromUtf8(app.program) == entry.ProgramPath) {
                 iconName = app.entry.icon;
                 break;

@@ -17,6 +17,7 @@
 #include "framework/SfExtProgramList.h"
 #include "imaging/XpColor.h"
 #include "ui/DlgSettingsPage.h"
+#include "ui/SfDesktopEntry.h"
 
 class HostImageList;
 class HostListCtrl;
@@ -65,4 +66,6 @@ class DlgSettingsPageRegisterApplication : public DlgSettingsPage {
     HostListCtrl* list_ = nullptr;
     std::shared_ptr<HostImageList> images_;
     std::vector<SfExtProgramEntry> entries_;
+    std::vector<SfDesktopApplication> desktop_;
+    bool desktopRead_ = false;
 };
