@@ -475,7 +475,6 @@ XpRect PrintManager::DrawImage(HostCanvas& canvas, const XpRect& target,
     if (!pixmap) {
         return XpRect();
     }
-    canvas.IntersectClip(target);
     const XpRect whole(0, 0, pixmap->GetWidth(), pixmap->GetHeight());
     const bool turned = printing && (quarterTurns & 1) != 0;
     XpRect placed = turned ? XpRect(0, 0, whole.GetHeight(), whole.GetWidth()) : whole;
@@ -485,13 +484,28 @@ XpRect PrintManager::DrawImage(HostCanvas& canvas, const XpRect& target,
         placed.FitInside(target);
     }
     if (printing) {
+        canvas.IntersectClip(target);
         StretchPixmap(canvas, placed, whole, *pixmap, quarterTurns);
-    } else {
-        XpPixmapDrawToDC(canvas, placed.left, placed.top, placed.GetWidth(), placed.GetHeight(),
-                         pixmap, 0, 0, whole.GetWidth(), whole.GetHeight(), kXpDrawBoxThenBilinear,
-                         kXpDrawNearest);
+        canvas.RemoveClip();
+    } else if (!placed.IsEmpty()) {
+        // The preview draws only the part of the picture inside the target, so that the window's
+        // clip (its update region, which the later exclusions narrow) stays as it was.
+        XpRect visible;
+        (void)visible.Intersect(placed, target);
+        const auto scale = [](int32_t offset, int32_t source, int32_t placedLength) {
+            return static_cast<int32_t>(static_cast<int64_t>(offset) * source / placedLength);
+        };
+        const XpRect from(
+            scale(visible.left - placed.left, whole.GetWidth(), placed.GetWidth()),
+            scale(visible.top - placed.top, whole.GetHeight(), placed.GetHeight()),
+            scale(visible.right - placed.left, whole.GetWidth(), placed.GetWidth()),
+            scale(visible.bottom - placed.top, whole.GetHeight(), placed.GetHeight()));
+        if (!visible.IsEmpty() && !from.IsEmpty()) {
+            XpPixmapDrawToDC(canvas, visible.left, visible.top, visible.GetWidth(),
+                             visible.GetHeight(), pixmap, from.left, from.top, from.GetWidth(),
+                             from.GetHeight(), kXpDrawBoxThenBilinear, kXpDrawNearest);
+        }
     }
-    canvas.RemoveClip();
     return fill_ ? target : placed;
 }
 

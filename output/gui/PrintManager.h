@@ -141,8 +141,8 @@ class PrintManager {
     // Draws the picture into `target` (clipped to it) and gives the rectangle it takes: covering
     // the target with the fill flag, else fitted and centred; printing stretches it in one
     // drawing, turned by the quarter turns (kDatePrintRotationClockwise or
-    // ...CounterClockwise), the preview scales it upright with the project's pixel code (modes
-    // 3 and 0).
+    // ...CounterClockwise), the preview scales the part inside the target upright with the
+    // project's pixel code (modes 3 and 0) and leaves the canvas's clip as it was.
     XpRect DrawImage(HostCanvas& canvas, const XpRect& target,
                      const XpSharedPtr<XpPixmapBase>& pixmap, bool printing,
                      int32_t quarterTurns = 0);

@@ -30,6 +30,7 @@
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbPictureReaderImageIo.h"
 #include "framework/XfNotification.h"
+#include "framework/XfStringsManager.h"
 #include "framework/XfView.h"
 #include "host/print/HostPrintSpoolerCups.h"
 #include "host/print/testing/HostPrintSpoolerFake.h"
