@@ -203,6 +203,8 @@ class DlgPrintPreview : public HostDialog, public UIAdapterForWin<DlgPrintPrevie
     void DrawSplitter(HostCanvas& canvas);
     void MarkStripItem(int32_t index);
     HostWindow* Owner() const;
+    // The main window back at its remembered placement, which is then forgotten.
+    void GiveBackOwnerPlacement(HostWindow& owner);
     HostButton* Check(uint32_t id) const;
     // The control's rectangle in client coordinates.
     HostRect ClientRectOf(const HostWindow& control) const;

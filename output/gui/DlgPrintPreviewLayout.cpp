@@ -367,10 +367,23 @@ void DlgPrintPreview::OnSize(HostSizeKind kind, int cx, int cy) {
         ownerPlacement_ = owner->GetPlacement();
         ownerPlacementSaved_ = true;
         owner->Show(HostShow::Minimize);
-    } else if (kind != HostSizeKind::Minimized && ownerPlacementSaved_) {
-        owner->SetPlacement(ownerPlacement_);
-        ownerPlacementSaved_ = false;
+    } else if (kind != HostSizeKind::Minimized && ownerPlacementSaved_ && owner->IsIconic()) {
+        // (A restore the window manager reports while the owner is still going down is not
+        // the user's: the owner comes back with the dialog's next restore.)
+        GiveBackOwnerPlacement(*owner);
     }
+}
+
+void DlgPrintPreview::GiveBackOwnerPlacement(HostWindow& owner) {
+    ownerPlacementSaved_ = false;
+    // A normal owner whose rectangle is still the remembered one is only restored: placing it
+    // again while the window manager maps it back would take its frame off its size twice.
+    if (ownerPlacement_.showCommand == HostShow::Normal &&
+        owner.GetPlacement().normalRect == ownerPlacement_.normalRect) {
+        owner.Show(HostShow::Restore);
+        return;
+    }
+    owner.SetPlacement(ownerPlacement_);
 }
 
 void DlgPrintPreview::OnGetMinMaxInfo(HostMinMaxInfo& info) {
@@ -446,8 +459,7 @@ bool DlgPrintPreview::OnSysCommand(HostSysCommand command, intptr_t lParam) {
     if ((command == HostSysCommand::Maximize || command == HostSysCommand::Close ||
          command == HostSysCommand::Restore) &&
         ownerPlacementSaved_ && owner != nullptr) {
-        owner->SetPlacement(ownerPlacement_);
-        ownerPlacementSaved_ = false;
+        GiveBackOwnerPlacement(*owner);
     }
     return HostDialog::OnSysCommand(command, lParam);
 }
