@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "framework/XfApplication.h"
@@ -17,6 +18,7 @@
 #include "host/uicore/HostUiWait.h"
 #include "imaging/XpIccTransform.h"
 #include "imaging/XpImageIoJpeg.h"
+#include "imaging/XpPixmap.h"
 #include "imaging/XpPixmapDraw.h"
 #include "imaging/XpTiffTagData.h"
 #include "imaging/XpTiffTagManager.h"
@@ -501,12 +503,37 @@ XpRect PrintManager::DrawImage(HostCanvas& canvas, const XpRect& target,
             scale(visible.right - placed.left, whole.GetWidth(), placed.GetWidth()),
             scale(visible.bottom - placed.top, whole.GetHeight(), placed.GetHeight()));
         if (!visible.IsEmpty() && !from.IsEmpty()) {
-            XpPixmapDrawToDC(canvas, visible.left, visible.top, visible.GetWidth(),
-                             visible.GetHeight(), pixmap, from.left, from.top, from.GetWidth(),
-                             from.GetHeight(), kXpDrawBoxThenBilinear, kXpDrawNearest);
+            DrawReducedPreview(canvas, visible, pixmap, from);
         }
     }
     return fill_ ? target : placed;
+}
+
+void PrintManager::DrawReducedPreview(HostCanvas& canvas, const XpRect& to,
+                                      const XpSharedPtr<XpPixmapBase>& pixmap, const XpRect& from) {
+    if (!reduced_ || reducedFor_.get() != pixmap.get() || reducedTo_ != to ||
+        reducedFrom_ != from) {
+        reduced_.reset();
+        reducedFor_.Reset();
+        auto reduced = std::make_unique<XpPixmapBgr24>();
+        if (reduced->Create(to.GetWidth(), to.GetHeight()) != kXpOk) {
+            return;
+        }
+        const std::unique_ptr<HostCanvas> into = HostCanvas::ForPixmap(*reduced);
+        if (!into) {
+            return;
+        }
+        // The paper beneath a picture with transparent parts.
+        into->FillRect(XpRect(0, 0, to.GetWidth(), to.GetHeight()), kPaperColor);
+        XpPixmapDrawToDC(*into, 0, 0, to.GetWidth(), to.GetHeight(), pixmap, from.left, from.top,
+                         from.GetWidth(), from.GetHeight(), kXpDrawBoxThenBilinear, kXpDrawNearest);
+        reduced_ = std::move(reduced);
+        reducedFor_ = pixmap;
+        reducedTo_ = to;
+        reducedFrom_ = from;
+    }
+    canvas.DrawPixmap(XpPoint(to.left, to.top), *reduced_,
+                      XpRect(0, 0, to.GetWidth(), to.GetHeight()));
 }
 
 void PrintManager::StretchPixmap(HostCanvas& canvas, const XpRect& to, const XpRect& from,

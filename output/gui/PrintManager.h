@@ -151,6 +151,11 @@ class PrintManager {
     // (StretchBanded, StretchTiles and their enlargement factor) is not built.
     void StretchPixmap(HostCanvas& canvas, const XpRect& to, const XpRect& from,
                        const XpPixmapBase& pixmap, int32_t quarterTurns);
+    // The part `from` of the preview's picture scaled into `to`: reduced once by the project's
+    // pixel code (modes 3 and 0) and kept, so that repaints of an unchanged picture at an
+    // unchanged size only copy it; a new picture or rectangle reduces again.
+    void DrawReducedPreview(HostCanvas& canvas, const XpRect& to,
+                            const XpSharedPtr<XpPixmapBase>& pixmap, const XpRect& from);
     // The preview of a page in the display rectangle: the paper, its printable rectangle, the
     // picture in it with the date stamp, and the background around the paper; the canvas's clip
     // then excludes the whole display rectangle.
@@ -220,4 +225,9 @@ class PrintManager {
     std::vector<XpStringT> failedPages_;
     std::unique_ptr<XpIccTransform> transforms_[3];
     bool transformTried_[3] = {false, false, false};
+    // The preview's reduced picture, the picture it was made from and its rectangles.
+    std::unique_ptr<XpPixmapBase> reduced_;
+    XpSharedPtr<XpPixmapBase> reducedFor_;
+    XpRect reducedTo_;
+    XpRect reducedFrom_;
 };

@@ -21,6 +21,7 @@
 #include "app/ThumbnailView.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbFileIo.h"
+#include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIView.h"
 #include "framework/XfApplication.h"
 #include "framework/XfRegistryKeys.h"
@@ -29,6 +30,7 @@
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostControls.h"
 #include "host/ui/HostToolBarCtrl.h"
+#include "imaging/XpPixmap.h"
 #include "output/XpPrinterManager.h"
 #include "output/gui/DlgDatePrintSettings.h"
 #include "output/gui/tests/DatePrintSwatchPixels.h"
@@ -44,6 +46,7 @@
 #include "ui/DlgProgress.h"
 #include "ui/tests/UiPromptWindow.h"
 #include "ui/tests/UiTestSupport.h"
+#include "viewer/FfContentsViewerControllerEvent.h"
 
 namespace print_dialog_test {
 
@@ -327,6 +330,67 @@ TEST_F(DlgPrintPreviewTest, ThePageButtonsStopAtTheEndsAndTheStripFollows) {
         EXPECT_EQ(enabled(d), "--");
         d.EndDialog(HostDialogId::kCancel);
     });
+}
+
+TEST_F(DlgPrintPreviewTest, ASelectionInTheStripShowsThatPage) {
+    XpPrinterManager printers(fake_);
+    const BbContentsVector pages = Pages(3);
+    Run(printers, pages, [&](D& d) {
+        HostWindow* strip = d.GetThumbnailStrip();
+        ASSERT_NE(strip, nullptr);
+        // A click on the third thumbnail: the strip's browser reports the selection, the dialog
+        // shows that page.
+        const XpSharedPtr<BbUIObject> third = d.GetThumbnailView()->FindContentsObject(pages[2]);
+        ASSERT_TRUE(third);
+        const XpRect r = third->GetRect();
+        const HostPoint at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        driver_.Press(*strip, HostMouseButton::Left, at);
+        driver_.Release(*strip, HostMouseButton::Left, at);
+        EXPECT_TRUE(driver_.PumpUntil([&] { return d.GetController().GetCurrentIndex() == 2; }));
+        EXPECT_EQ(d.GetItemText(D::kIdPageNumber), u"3 / 3");
+        d.EndDialog(HostDialogId::kCancel);
+    });
+}
+
+// The viewer hands over its own picture and its controller's queue-drained event: one page;
+// an edit the viewer's command thread applies to that picture reaches the print, which takes
+// the picture again once the viewer is idle.
+TEST_F(DlgPrintPreviewTest, AViewersPictureIsOnePageTakenAgainOnceTheViewerIsIdle) {
+    XpPrinterManager printers(fake_);
+    auto shown = XpMakeShared<XpPixmapBgr24>();
+    ASSERT_EQ(shown->Create(300, 200), kXpOk);
+    const auto fill = [&](uint8_t blue, uint8_t red) {
+        for (int y = 0; y < 200; ++y) {
+            uint8_t* row = shown->GetPlane(0)->Row(y);
+            for (int x = 0; x < 300; ++x) {
+                row[x * 3] = blue;
+                row[x * 3 + 1] = 0;
+                row[x * 3 + 2] = red;
+            }
+        }
+    };
+    fill(0, 255);
+    FfContentsViewDecodeEvent drained(nullptr, true);
+    D dialog(printers, &main_);
+    dialog.SetViewerImage(XpSharedPtr<XpPixmapBase>(shown), XpRect(0, 0, 300, 200),
+                          Content(Picture("IMG_0001.JPG", "-size 300x200 xc:red")));
+    dialog.SetWaitEvent(&drained);
+    driver_.WhenModal(D::kTemplateId, [&](HostDialog&) {
+        driver_.Pump();
+        FfViewPrintPreview& preview = dialog.GetController();
+        EXPECT_EQ(preview.GetMode(), kFfPrintPreviewViewerPicture);
+        EXPECT_EQ(preview.GetPageCount(), 1);
+        EXPECT_EQ(dialog.GetItemText(D::kIdPageNumber), u"1 / 1");
+        fill(255, 0);
+        preview.PreparePages();
+        const XpSharedPtr<XpPixmapBase> page = preview.GetPagePixmap(0, false);
+        ASSERT_TRUE(page);
+        const uint8_t* pixel = page->GetPlane(0)->Row(100) + 150 * 3;
+        EXPECT_EQ(pixel[0], 255);
+        EXPECT_EQ(pixel[2], 0);
+        dialog.EndDialog(HostDialogId::kCancel);
+    });
+    (void)dialog.DoModal();
 }
 
 TEST_F(DlgPrintPreviewTest, ADeclinedConfirmationKeepsTheDialogAndEnterDoesNothing) {
