@@ -2,7 +2,8 @@
 // over a spooler that answers from a table (a plain printer and the maker's with the tests'
 // driver extension) the opening and printer cases as one table (the first start, a saved
 // printer that is gone, the plain printer's paper name, the maker's list and boxes, a paper
-// without borderless printing), the page buttons and a declined confirmation; against the run's
+// without borderless printing), the page buttons, a click in the strip, the driver's properties
+// dialog, a viewer's handed-over picture and a declined confirmation; against the run's
 // private print server three pages filled and stamped into one PDF (pdfinfo, pdftoppm and
 // ImageMagick), with the settings the sqlite3 shell reads afterwards; the grabbed dialog (the
 // strip, the band's edge columns, the paper in the preview, turned for a landscape picture);
@@ -391,6 +392,20 @@ TEST_F(DlgPrintPreviewTest, AViewersPictureIsOnePageTakenAgainOnceTheViewerIsIdl
         dialog.EndDialog(HostDialogId::kCancel);
     });
     (void)dialog.DoModal();
+}
+
+TEST_F(DlgPrintPreviewTest, ThePrintersPropertiesDialogChangesThePaperShown) {
+    // The driver's dialog answers OK with US Letter; the dialog shows the paper's new name.
+    fake_.printers[0].propertiesAnswer = 1;
+    fake_.printers[0].propertiesResult = fake_.printers[0].devMode;
+    fake_.printers[0].propertiesResult.paperSize = 1;
+    XpPrinterManager printers(fake_);
+    Run(printers, Pages(1), [&](D& d) {
+        EXPECT_EQ(d.GetItemText(D::kIdPaperName), u"A4");
+        driver_.Click(*d.GetDlgItem(D::kIdProperties));
+        EXPECT_EQ(d.GetItemText(D::kIdPaperName), u"US Letter");
+        d.EndDialog(HostDialogId::kCancel);
+    });
 }
 
 TEST_F(DlgPrintPreviewTest, ADeclinedConfirmationKeepsTheDialogAndEnterDoesNothing) {
