@@ -54,6 +54,9 @@ DlgPrintPreview::DlgPrintPreview(XpPrinterManager& printers, HostWindow* parent)
 
 DlgPrintPreview::~DlgPrintPreview() {
     Destroy();
+    // The controller may outlive this release by a delivery under way; it no longer reaches the
+    // dialog's own viewer link then.
+    controller_->SetViewerLink(nullptr);
     // XfReleaseView takes the controller off the bus (and its plug's callbacks with it); the
     // renderer that borrows it goes first.
     printManager_.reset();
