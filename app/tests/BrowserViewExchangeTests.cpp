@@ -19,12 +19,15 @@
 
 #include "app/BrowserView.h"
 #include "app/ToolTipCtrlForContents.h"
+#include "app/ToolTipCtrlForInplace.h"
 #include "app/ToolTipPanel.h"
 #include "app/tests/AppTopFrame.h"
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/browsers/BbBrowser.h"
+#include "browser/view/BbHitTestData.h"
+#include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIViewContents.h"
@@ -327,6 +330,36 @@ TEST_F(BrowserViewExchangeTest, APanelAtTheRightEdgeEndsThereButNeverLeftOfItsMo
         SCOPED_TRACE(c.what);
         EXPECT_EQ(showAt(c.monitor), c.expected);
     }
+}
+
+TEST_F(BrowserViewExchangeTest, AShortenedLabelShowsWholeInPlaceAfter100Ms) {
+    ToolTipCtrlForInplace* tip = nullptr;
+    for (const auto& one : pane_->ToolTips()) {
+        if (auto* inplace = dynamic_cast<ToolTipCtrlForInplace*>(one.get())) {
+            tip = inplace;
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    // A label the drawing shortened, in a font of its own, where no thumbnail lies.
+    auto area = XpMakeShared<BbTextData>();
+    area->rect = XpRect(420, 360, 480, 376);
+    area->fullText = u"A label drawn shorter than it is";
+    area->shownText = u"A label...";
+    area->font = HostFont(u"DejaVu Sans", -15).SetWeight(700);
+    FfGetApplication()->GetHitTestStocker()->AddArea(view_->GetStyleType(), BbHitTestKind::kText,
+                                                     area);
+    PointAt({430, 368});
+    driver_.AdvanceTime(99);
+    EXPECT_FALSE(tip->IsTipShown());
+    driver_.AdvanceTime(1);
+    ASSERT_TRUE(tip->IsTipShown());
+    EXPECT_EQ(tip->GetShownText(), u"A label drawn shorter than it is");
+    EXPECT_EQ(tip->GetFont(), area->font);
+    const HostPoint corner = pane_->ClientToScreen({420, 360});
+    const HostRect window =
+        tip->AdjustRect({corner.x, corner.y, corner.x + 60, corner.y + 16}, true);
+    EXPECT_EQ(tip->GetWindowRect().left, window.left);
+    EXPECT_EQ(tip->GetWindowRect().top, window.top);
 }
 
 }  // namespace browserviewexchangetest
