@@ -24,8 +24,8 @@
 
 namespace dropsourcetest {
 
-constexpr XpFileType kJpeg = 0x10000001;
-constexpr XpFileType kThm = 0x10000002;
+constexpr XpFileType kJpeg = kXpFileTypeJpegPicture;
+constexpr XpFileType kThm = kXpFileTypeThm;
 
 std::string MapType(const char16_t* name) {
     return HostRegisteredNames::GetMimeType(HostRegisteredNames::RegisterClipboardFormat(name).id);
