@@ -6,11 +6,6 @@
 // pointer stays on its thumbnail, is built anew for the next one and ends inside its monitor.
 #include <gtest/gtest.h>
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
-#include <QUrl>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -168,21 +163,22 @@ TEST_F(BrowserViewExchangeTest, CopyPutsTheSelectedFilesOnTheClipboard) {
     ASSERT_TRUE(view_->SelectContentsById((*contents_)[3]->GetContentId(), false, false));
     ASSERT_TRUE(pane_->RouteCommand(kCmdCopy, HostCommandKind::Execute, nullptr));
 
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    ASSERT_NE(data, nullptr);
-    const QStringList formats = data->formats();
-    EXPECT_TRUE(formats.contains("text/uri-list"));
-    EXPECT_TRUE(formats.contains("x-special/gnome-copied-files"));
-    EXPECT_TRUE(formats.contains(QString::fromStdString(SfGetContentInfoMimeType())));
-    std::vector<std::string> paths;
-    for (const QUrl& url : data->urls()) {
-        paths.push_back(url.toLocalFile().toStdString());
+    const std::shared_ptr<const HostDataSource> source = HostClipboard::Instance()->GetDataSource();
+    ASSERT_NE(source, nullptr);
+    const std::vector<std::string> types = source->MimeTypes(HostDataSource::Target::Clipboard);
+    for (const std::string& type :
+         {std::string("text/uri-list"), std::string("x-special/gnome-copied-files"),
+          SfGetContentInfoMimeType()}) {
+        EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
     }
-    std::vector<std::string> expected{XpToUtf8((*contents_)[1]->GetFilePath()),
-                                      XpToUtf8((*contents_)[3]->GetFilePath())};
-    std::sort(paths.begin(), paths.end());
+    std::vector<XpStringT> expected{(*contents_)[1]->GetFilePath(), (*contents_)[3]->GetFilePath()};
+    std::vector<XpStringT> files = source->FileList();
+    std::sort(files.begin(), files.end());
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(files, expected);
+    std::vector<uint8_t> uris;
+    ASSERT_TRUE(source->Render("text/uri-list", HostDataSource::Target::Clipboard, &uris));
+    EXPECT_EQ(std::string(uris.begin(), uris.end()), HostDataSource::UriList(source->FileList()));
 
     std::vector<uint8_t> info;
     ASSERT_TRUE(HostClipboard::Instance()->Read(SfGetContentInfoClipboardFormat(), &info));
