@@ -172,6 +172,39 @@ TEST_F(DropSourceTest, AMissingFileIsLeftOutOfTheListAndTheMap) {
               (std::vector<std::string>{"IMG_0005.JPG", "IMG_0005 (1).JPG"}));
 }
 
+TEST_F(DropSourceTest, ANameThatIsNotUtf8TravelsAsItsBytes) {
+    // A Latin-1 name from a memory card: the byte 0xE9 is no UTF-8.
+    BbContentsVector contents{Content({{"a/caf\xE9.jpg", kJpeg}}),
+                              Content({{"b/caf\xE9.jpg", kJpeg}})};
+    DropSourceForDelayRendering source;
+    ASSERT_TRUE(window_->FillDataSource(contents, source));
+    std::vector<uint8_t> uris;
+    ASSERT_TRUE(source.Render("text/uri-list", HostDataSource::Target::Drag, &uris));
+    const OrvProcessResult decoded =
+        OrvRunProgram({"python3", "-c",
+                       "import sys, urllib.parse\n"
+                       "for line in sys.stdin.buffer.read().split(b'\\r\\n'):\n"
+                       "    if line:\n"
+                       "        print(urllib.parse.unquote_to_bytes(line[7:]).hex())\n"},
+                      std::string(uris.begin(), uris.end()));
+    ASSERT_EQ(decoded.status, 0);
+    std::string expected;
+    for (const char* f : {"a/caf\xE9.jpg", "b/caf\xE9.jpg"}) {
+        for (const unsigned char c : folder_.Path(f)) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            expected += kHex[c >> 4];
+            expected += kHex[c & 0xF];
+        }
+        expected += "\n";
+    }
+    EXPECT_EQ(decoded.output, expected);
+    // The UTF-8 map carries the name's own bytes, the wide one its escaped units.
+    std::vector<uint8_t> narrow;
+    ASSERT_TRUE(source.Render(MapType(u"FileNameMap"), HostDataSource::Target::Drag, &narrow));
+    EXPECT_EQ(std::string(narrow.begin(), narrow.end()),
+              std::string("caf\xE9.jpg\0caf\xE9 (1).jpg\0\0", 23));
+}
+
 TEST_F(DropSourceTest, TheContentInfoDocumentIsBuiltPerRequestAndNeverBefore) {
     BbContentsVector contents{Content({{"a/IMG_0006.JPG", kJpeg}}),
                               Content({{"b/IMG_0007.JPG", kJpeg}})};
