@@ -16,6 +16,7 @@
 #include "browser/core/BbContents.h"
 #include "framework/XfStringsManager.h"
 #include "platform/XpFileTypeCodes.h"
+#include "platform/XpPath.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
