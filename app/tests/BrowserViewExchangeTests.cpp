@@ -342,6 +342,10 @@ TEST_F(BrowserViewExchangeTest, AShortenedLabelShowsWholeInPlaceAfter100Ms) {
     area->fullText = u"A label drawn shorter than it is";
     area->shownText = u"A label...";
     area->font = HostFont(u"DejaVu Sans", -15).SetWeight(700);
+    // The pointer comes first and the view settles with it (a frame drawn afterwards would
+    // clear the areas); then the area is stored and the pointer moves onto it.
+    PointAt({425, 365});
+    Settle();
     FfGetApplication()->GetHitTestStocker()->AddArea(view_->GetStyleType(), BbHitTestKind::kText,
                                                      area);
     PointAt({430, 368});
