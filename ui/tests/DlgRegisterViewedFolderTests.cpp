@@ -144,7 +144,9 @@ class RegistrationTest : public ShellTest {
             std::u16string text = d.GetItemText(DlgMessage::kIdMessage);
             std::erase(text, u'\n');
             texts->push_back(text);
-            d.EndDialog(button);
+            driver_.Click(*d.GetDlgItem(button == kXfButtonYes  ? HostDialogId::kYes
+                                        : button == kXfButtonNo ? HostDialogId::kNo
+                                                                : HostDialogId::kOk));
         });
     }
     static std::u16string Text(const char16_t* key) {
