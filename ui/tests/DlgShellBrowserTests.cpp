@@ -416,8 +416,11 @@ TEST_F(ShellBrowserTest, ThePlacementAndTheSplitterComeBackAndALostMonitorsPlace
         ASSERT_NE(write, nullptr);
         ASSERT_EQ(write->SetDword(u"NormalPosition_Left", static_cast<uint32_t>(-5000)), kXpOk);
         ASSERT_EQ(write->SetDword(u"NormalPosition_Right", static_cast<uint32_t>(-4300)), kXpOk);
+        // A splitter position outside the drag's limits is shown as it is.
+        ASSERT_EQ(write->SetDword(u"SplitterPos", 50), kXpOk);
     }
     Open();
+    EXPECT_EQ(panel_->GetSplitterRect().left, 50);
     const HostRect fitted = dialog_->GetPlacement().normalRect;
     EXPECT_GE(fitted.left, 0);
     EXPECT_EQ(fitted.Width(), 700);
