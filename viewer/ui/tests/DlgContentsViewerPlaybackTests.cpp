@@ -17,16 +17,23 @@
 #include <string>
 #include <vector>
 
+#include "app/FilmRollWnd.h"
 #include "browser/core/BbContents.h"
 #include "framework/tests/fakeplayer/FakePlayerControl.h"
+#include "host/ui/HostCursor.h"
 #include "host/ui/HostToolBarCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostDisplayFake.h"
+#include "host/uicore/HostKeepAwake.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "imaging/XpFileType.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
+#include "testing/OrvShellTools.h"
 #include "ui/tests/UiTestSupport.h"
 #include "viewer/ui/ContentViewWindow.h"
+#include "viewer/ui/DlgSlideShowController.h"
 
 namespace viewer_playback_test {
 
@@ -48,9 +55,31 @@ XpSharedPtr<BbContents> Content(const std::string& path, const std::string& name
     return content;
 }
 
+// Counts the inhibitions the viewer asks of the desktop and the cookies it hands back.
+class KeepAwakeRecord final : public IHostKeepAwake {
+  public:
+    uint32_t Inhibit(std::u16string_view /*reason*/) override {
+        calls.push_back("Inhibit");
+        return ++cookie;
+    }
+    void Release(uint32_t released) override {
+        calls.push_back("Release " + std::to_string(released));
+    }
+    std::vector<std::string> calls;
+    uint32_t cookie = 40;
+};
+
 class DlgContentsViewerPlaybackTest : public uitest::DialogTest {
   protected:
     void SetUp() override {
+        if (analyzer_) {
+            // The content analyzer registered in the machine hive, before the application.
+            ASSERT_EQ(OrvSqliteShell(app_.MachineHive(),
+                                     OrvRegistrySchemaSql() +
+                                         OrvRegistryMakeKeySql(
+                                             "Software/Kivo Corporation/Orvanta/ContentAnalyzer")),
+                      "");
+        }
         uitest::DialogTest::SetUp();
         // The plug-in in the shared folder beside the program folder, and its script block.
         std::filesystem::create_directories(app_.SharedFolder());
@@ -105,6 +134,15 @@ class DlgContentsViewerPlaybackTest : public uitest::DialogTest {
         std::ofstream(path) << "movie";
         return Content(path, name, kXpFileTypeMp4);
     }
+    // A 640 x 480 JPEG shown as a burst photo's 4 x 4 frames.
+    XpSharedPtr<BbContents> Burst(const std::string& name) {
+        const std::string fixture =
+            OrvFixtureFile("viewer-burst.jpg",
+                           "convert -size 640x480 plasma:fractal -seed 7 ppm:- | cjpeg > %OUT%");
+        const std::string path = app_.HomeFolder() + "/" + name;
+        EXPECT_TRUE(OrvCopyFixture(fixture, path));
+        return Content(path, name, kXpFileTypeJpegBurst);
+    }
     XpSharedPtr<BbContents> Still(const std::string& colour, const std::string& name) {
         const std::string fixture =
             OrvFixtureFile("viewer-" + colour.substr(1) + ".jpg",
@@ -149,6 +187,7 @@ class DlgContentsViewerPlaybackTest : public uitest::DialogTest {
         return button.image;
     }
 
+    bool analyzer_ = false;
     void* library_ = nullptr;
     FakePlayerControl* control_ = nullptr;
     FakePlayerEventFromPlayerThreadFn eventFromPlayer_ = nullptr;
@@ -340,6 +379,169 @@ TEST_F(DlgContentsViewerPlaybackTest, F11CoversTheMonitorAStillMovesOnAfterTwoSe
         EXPECT_EQ(viewer.GetSplitterPos(), Dlg::kDefaultSplitter);
         EXPECT_TRUE(viewer.IsModal());
         EXPECT_NE(viewer.GetText(), title);  // the second entry's title
+    });
+}
+
+TEST_F(DlgContentsViewerPlaybackTest,
+       ABurstPhotoStepsItsSixteenFramesEveryHalfSecondThenShowsWhole) {
+    const BbContentsVector list{Burst("BURST_1.JPG")};
+    const auto stepping = [](Dlg& viewer) {
+        return viewer.GetController()->GetState() == 0x2A0 && TimeText(viewer) == "1 / 16";
+    };
+    Run(list, 0.0, false, stepping, [&](Dlg& viewer) {
+        EXPECT_EQ(viewer.SeekSlider()->GetRangeMax(), Dlg::kBurstFrames);
+        for (int frame = 2; frame <= Dlg::kBurstFrames; ++frame) {
+            driver_.AdvanceTime(Dlg::kFrameMs - 1);
+            EXPECT_EQ(TimeText(viewer), std::to_string(frame - 1) + " / 16");
+            driver_.AdvanceTime(1);
+            EXPECT_EQ(TimeText(viewer), std::to_string(frame) + " / 16");
+            EXPECT_EQ(viewer.SeekSlider()->GetPos(), frame);
+        }
+        // Half a second after the sixteenth frame: the whole picture, without the frame text.
+        driver_.AdvanceTime(Dlg::kFrameMs);
+        EXPECT_TRUE(driver_.PumpUntil([&] { return viewer.GetController()->GetState() == 0x190; }));
+        EXPECT_EQ(viewer.CurrentFrame(), 0);
+        EXPECT_EQ(PlayImage(viewer), Dlg::kPlayImageIdle);
+        EXPECT_FALSE(viewer.GetDlgItem(Dlg::kIdTime)->IsVisible());
+    });
+}
+
+TEST_F(DlgContentsViewerPlaybackTest,
+       ADragThroughABurstPhotoStopsTheSteppingAndAReleaseOnZeroShowsItWhole) {
+    const BbContentsVector list{Burst("BURST_1.JPG")};
+    const auto stepping = [](Dlg& viewer) {
+        return viewer.GetController()->GetState() == 0x2A0 && TimeText(viewer) == "1 / 16";
+    };
+    Run(list, 0.0, false, stepping, [&](Dlg& viewer) {
+        SfSeekSliderCtrl& seek = *viewer.SeekSlider();
+        const HostRect r = seek.GetClientRect();
+        int at8 = 0;
+        while (at8 < r.Width() && seek.PositionAt(at8) < 8) {
+            ++at8;
+        }
+        driver_.Press(seek, HostMouseButton::Left, HostPoint{at8, r.Height() / 2});
+        driver_.Pump();
+        EXPECT_EQ(TimeText(viewer), "8 / 16");
+        // Held there, the frames do not step.
+        driver_.AdvanceTime(3 * Dlg::kFrameMs);
+        EXPECT_EQ(TimeText(viewer), "8 / 16");
+        driver_.Move(seek, HostPoint{0, r.Height() / 2}, HostModifiers::kLeftButton);
+        driver_.Release(seek, HostMouseButton::Left, HostPoint{0, r.Height() / 2});
+        EXPECT_TRUE(driver_.PumpUntil([&] { return viewer.GetController()->GetState() == 0x190; }))
+            << std::hex << viewer.GetController()->GetState();
+        EXPECT_EQ(viewer.CurrentFrame(), 0);
+        EXPECT_FALSE(viewer.GetDlgItem(Dlg::kIdTime)->IsVisible());
+        driver_.AdvanceTime(3 * Dlg::kFrameMs);
+        EXPECT_EQ(viewer.GetController()->GetState(), 0x190);
+    });
+}
+
+TEST_F(DlgContentsViewerPlaybackTest, TheSlideShowHoldsTheDesktopAwakeOnceAndHandsItsCookieBack) {
+    KeepAwakeRecord record;
+    IHostKeepAwake* previous = IHostKeepAwake::Install(&record);
+    const BbContentsVector list{Still("#DC1E1E", "IMG_1.jpg"), Still("#1EB428", "IMG_2.jpg")};
+    Run(
+        list, 0.0, false, [](Dlg& viewer) { return viewer.GetController()->GetState() == 0x110; },
+        [&](Dlg& viewer) {
+            EXPECT_TRUE(record.calls.empty());
+            driver_.Key(viewer, HostFunctionKey(11));
+            driver_.Pump();
+            driver_.AdvanceTime(Dlg::kAdvanceAfterMovieMs);
+            EXPECT_TRUE(
+                driver_.PumpUntil([&] { return viewer.GetController()->GetCurrentIndex() == 1; }));
+            EXPECT_EQ(record.calls, (std::vector<std::string>{"Inhibit"}));
+            driver_.Key(viewer, HostKey::Escape);
+            EXPECT_TRUE(driver_.PumpUntil([&] { return !viewer.GetController()->IsSlideShow(); }));
+            EXPECT_EQ(record.calls, (std::vector<std::string>{"Inhibit", "Release 41"}));
+        });
+    EXPECT_EQ(record.calls, (std::vector<std::string>{"Inhibit", "Release 41"}));
+    (void)IHostKeepAwake::Install(previous);
+}
+
+TEST_F(DlgContentsViewerPlaybackTest,
+       TheBarHidesAfterThreeRestedTicksAndComesBackOnMoreThanTenPixels) {
+    HostDisplayFake& display = HostUiTestEnvironment::Display();
+    const BbContentsVector list{Movie("MOV_1.MP4"), Movie("MOV_2.MP4")};
+    Script([](FakePlayerControl& f) { f.duration = 90 * kSecond; });
+    Run(list, 0.0, true, Playing, [&](Dlg& viewer) {
+        ContentViewWindow& view = *viewer.ContentView();
+        ASSERT_TRUE(driver_.PumpUntil(
+            [&] { return view.SlideShowBar()->IsCreated() && view.SlideShowBar()->IsVisible(); }));
+        DlgSlideShowController& bar = *view.SlideShowBar();
+        const HostRect v = view.GetWindowRect();
+        // At the bottom edge, with the slider row of a movie.
+        EXPECT_TRUE(bar.IsBottomSide());
+        EXPECT_TRUE(bar.IsSliderRowShown());
+        EXPECT_EQ(bar.GetWindowRect().bottom, v.bottom);
+        // The tick after a move does not count; the third rested one after it hides the bar.
+        display.SetCursorPosition(HostPoint{v.left + 100, v.top + 100});
+        driver_.Move(view, HostPoint{100, 100});
+        const int shown = HostCursor::ShowCount();
+        for (int tick = 0; tick < 3; ++tick) {
+            driver_.AdvanceTime(ContentViewWindow::kHideTickMs);
+        }
+        EXPECT_FALSE(bar.IsAutoHidden());
+        driver_.AdvanceTime(ContentViewWindow::kHideTickMs);
+        EXPECT_TRUE(bar.IsAutoHidden());
+        EXPECT_LT(HostCursor::ShowCount(), 0);
+        // It slides out five pixels per 20 ms, then hides.
+        driver_.AdvanceTime(DlgSlideShowController::kSlideMs);
+        EXPECT_EQ(bar.SlideOffset(), DlgSlideShowController::kHideStep);
+        for (int i = 0; i < bar.BarHeight(); ++i) {
+            driver_.AdvanceTime(DlgSlideShowController::kSlideMs);
+        }
+        EXPECT_FALSE(bar.IsVisible());
+        // Ten pixels are not enough to bring it back, eleven are.
+        driver_.Move(view, HostPoint{110, 110});
+        EXPECT_TRUE(bar.IsAutoHidden());
+        driver_.Move(view, HostPoint{111, 100});
+        EXPECT_FALSE(bar.IsAutoHidden());
+        EXPECT_EQ(HostCursor::ShowCount(), shown);
+        for (int i = 0; i < bar.BarHeight() && bar.SlideOffset() != 0; ++i) {
+            driver_.AdvanceTime(DlgSlideShowController::kSlideMs);
+        }
+        EXPECT_EQ(bar.SlideOffset(), 0);
+        EXPECT_TRUE(bar.IsVisible());
+        EXPECT_EQ(bar.GetWindowRect().bottom, v.bottom);
+
+        // A quarter of the height up, the bar goes to the top edge and its slider row below.
+        const HostRect b = bar.GetWindowRect();
+        const HostPoint press{4, b.Height() - 3};
+        driver_.Press(bar, HostMouseButton::Left, press);
+        const int up = v.Height() / 4 + 5;
+        driver_.Move(bar, HostPoint{press.x, press.y - up}, HostModifiers::kLeftButton);
+        driver_.Release(bar, HostMouseButton::Left, HostPoint{press.x, press.y - up});
+        driver_.Pump();
+        EXPECT_FALSE(bar.IsBottomSide());
+        EXPECT_EQ(bar.GetWindowRect().top, v.top);
+    });
+}
+
+class DlgContentsViewerSceneStripTest : public DlgContentsViewerPlaybackTest {
+  protected:
+    DlgContentsViewerSceneStripTest() { analyzer_ = true; }
+};
+
+TEST_F(DlgContentsViewerSceneStripTest, WithTheContentAnalyzerTheSceneStripAndItsButtonExist) {
+    const BbContentsVector list{Movie("MOV_1.MP4")};
+    Run(list, 0.0, false, Playing, [&](Dlg& viewer) {
+        ASSERT_NE(viewer.SceneStrip(), nullptr);
+        EXPECT_EQ(viewer.GetDlgItem(Dlg::kIdSceneStrip), viewer.SceneStrip());
+        EXPECT_TRUE(
+            driver_.ToolBarButton(*viewer.ToolBar(Dlg::kIdSceneBar), Dlg::kBtnSceneStrip).exists);
+        // A movie without two scenes keeps the strip hidden and its button disabled.
+        EXPECT_FALSE(viewer.SceneStrip()->IsVisible());
+        EXPECT_FALSE(Enabled(viewer, Dlg::kIdSceneBar, Dlg::kBtnSceneStrip));
+    });
+}
+
+TEST_F(DlgContentsViewerPlaybackTest, WithoutTheContentAnalyzerThereIsNoSceneStrip) {
+    const BbContentsVector list{Movie("MOV_1.MP4")};
+    Run(list, 0.0, false, Playing, [&](Dlg& viewer) {
+        EXPECT_EQ(viewer.SceneStrip(), nullptr);
+        EXPECT_EQ(viewer.GetDlgItem(Dlg::kIdSceneStrip), nullptr);
+        EXPECT_FALSE(
+            driver_.ToolBarButton(*viewer.ToolBar(Dlg::kIdSceneBar), Dlg::kBtnSceneStrip).exists);
     });
 }
 
