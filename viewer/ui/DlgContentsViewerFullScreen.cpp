@@ -15,7 +15,8 @@
 
 namespace {
 
-// What the frame of the windowed viewer has and slide-show mode takes away.
+// What the frame of the windowed viewer has and slide-show mode takes away; the window is then
+// a frameless top level, which the window manager leaves undecorated.
 constexpr uint32_t kFrameStyles =
     HostStyle::kCaption | HostStyle::kSysMenu | HostStyle::kResizable | HostStyle::kClientEdge;
 // The root layout's expansion in slide-show mode: the splitter left, the tool-bar row above.
@@ -42,7 +43,7 @@ void DlgContentsViewer::EnterFullScreen() {
     if (SfDLExpansionLayout* root = Expansion(rootLayout_)) {
         root->SetExpansion(kHiddenSplitter, kHiddenToolRow, 0, 0);
     }
-    (void)ModifyStyle(kFrameStyles, 0);
+    (void)ModifyStyle(kFrameStyles, HostStyle::kPopup);
     Move(HostRect{monitor.left, monitor.top, monitor.right, monitor.bottom});
     HostInstanceWindow::BringForward(*this);
     (void)PostToWindow(kMsgShowSlideShowBar);
@@ -69,7 +70,7 @@ void DlgContentsViewer::LeaveFullScreen() {
 
     SetText(savedTitle_);
     contentView_->HideSlideShowController();
-    (void)ModifyStyle(0, kFrameStyles);
+    (void)ModifyStyle(HostStyle::kPopup, kFrameStyles);
     splitLayout_->SetSplitPosition(savedSplitterPos_, false);
     if (SfDLExpansionLayout* root = Expansion(rootLayout_)) {
         root->SetExpansion(0, 0, 0, 0);
