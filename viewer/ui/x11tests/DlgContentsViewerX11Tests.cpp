@@ -1,7 +1,8 @@
 // The contents viewer playing real clips against a real X server and window manager (xvfb-run
 // with openbox), through the build's movie plug-ins: clips made once per build tree by ffmpeg,
 // the screen grabbed by ImageMagick's import and compared with ffmpeg's own frames by compare;
-// the slide show's frameless monitor-sized window as xdotool and xprop see it.
+// the slide show's frameless monitor-sized window as xdotool and xprop see it, its advance, and
+// the resize from the strip beside the size grip.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -84,9 +85,16 @@ class DlgContentsViewerX11Test : public uitest::DialogTest {
     // plays (or, for `ready`, once that holds).
     void Run(const std::string& clip, XpFileType type, const std::function<bool(Dlg&)>& ready,
              const std::function<void(Dlg&)>& look) {
-        const std::string path = app_.HomeFolder() + "/" + clip.substr(clip.rfind('/') + 1);
-        ASSERT_TRUE(OrvCopyFixture(clip, path));
-        const BbContentsVector list{Content(path, type)};
+        RunList({{clip, type}}, ready, look);
+    }
+    void RunList(const std::vector<std::pair<std::string, XpFileType>>& files,
+                 const std::function<bool(Dlg&)>& ready, const std::function<void(Dlg&)>& look) {
+        BbContentsVector list;
+        for (const auto& [file, type] : files) {
+            const std::string path = app_.HomeFolder() + "/" + file.substr(file.rfind('/') + 1);
+            ASSERT_TRUE(OrvCopyFixture(file, path));
+            list.push_back(Content(path, type));
+        }
         Dlg dialog(&list, 0, 0.0, false, nullptr);
         bool looked = false;
         driver_.WhenModal(Dlg::kTemplateId, [&](HostDialog& d) {
@@ -97,6 +105,12 @@ class DlgContentsViewerX11Test : public uitest::DialogTest {
                 return ready(viewer);
             });
             EXPECT_TRUE(shown) << std::hex << viewer.GetController()->GetState();
+            // The keys reach the viewer's table while it is the active window.
+            driver_.Activate(viewer);
+            EXPECT_TRUE(PollUntil([&] {
+                driver_.Pump();
+                return HostWindow::GetActiveWindow() == &viewer;
+            }));
             if (shown) {
                 look(viewer);
                 looked = true;
@@ -279,6 +293,75 @@ TEST_F(DlgContentsViewerX11Test, F11MakesTheViewerFramelessOnTheMonitorAndEscGiv
             return extents.find('=') != std::string::npos &&
                    extents.find("= 0, 0, 0, 0") == std::string::npos;
         }));
+    });
+}
+
+TEST_F(DlgContentsViewerX11Test, InTheSlideShowTheNextPictureFollowsAfterAboutTwoSeconds) {
+    const auto jpeg = [](const std::string& colour) {
+        return OrvFixtureFile("viewer-x11-" + colour.substr(1) + ".jpg",
+                              "convert -size 640x480 " + OrvShellWord("xc:" + colour) +
+                                  " ppm:- | cjpeg -quality 90 > %OUT%");
+    };
+    const std::string red = jpeg("#DC1E1E");
+    const std::string green = jpeg("#1EB428");
+    const auto still = [](Dlg& viewer) {
+        return viewer.GetController()->GetState() == 0x110 && !viewer.IsBusy();
+    };
+    RunList({{red, kXpFileTypeJpegPicture}, {green, kXpFileTypeJpegPicture}}, still,
+            [&](Dlg& viewer) {
+                driver_.Key(viewer, HostFunctionKey(11));
+                ASSERT_TRUE(PollUntil([&] {
+                    driver_.Pump();
+                    return viewer.GetController()->IsSlideShow();
+                }));
+                // The middle of the monitor: red, then green after about two seconds.
+                const auto colour = [&](const char* channel) {
+                    const std::string shot = folder_.Path("middle.png");
+                    Shell("import -window root -crop 40x40+940+520 +repage " + OrvShellQuote(shot));
+                    return std::atof(Shell("convert " + OrvShellQuote(shot) +
+                                           " -format '%[fx:mean." + channel + "]' info:")
+                                         .c_str());
+                };
+                EXPECT_TRUE(PollUntil([&] {
+                    driver_.Pump();
+                    return colour("r") > 0.7 && colour("g") < 0.3;
+                }));
+                EXPECT_TRUE(PollUntil([&] {
+                    driver_.Pump();
+                    return colour("g") > 0.6 && colour("r") < 0.3;
+                })) << std::hex
+                    << viewer.GetController()->GetState() << " at "
+                    << viewer.GetController()->GetCurrentIndex();
+                driver_.Key(viewer, HostKey::Escape);
+                EXPECT_TRUE(PollUntil([&] {
+                    driver_.Pump();
+                    return !viewer.GetController()->IsSlideShow();
+                }));
+            });
+}
+
+TEST_F(DlgContentsViewerX11Test, ADragOnTheStripBesideTheGripResizesTheWindow) {
+    const std::string clip = Clip("viewer-clip.mp4", "-c:v libx264 -pix_fmt yuv420p -c:a aac");
+    Run(clip, kXpFileTypeMp4Avc, Playing, [&](Dlg& viewer) {
+        const HostRect before = viewer.GetWindowRect();
+        // One pixel inside the right edge of the client area, beside the grip.
+        const HostRect client = viewer.GetClientRect();
+        const HostRect grip = viewer.GetDlgItem(Dlg::kIdGrip)->GetWindowRect();
+        const HostPoint at = viewer.ClientToScreen(HostPoint{client.right - 1, 0});
+        const int y = (grip.top + grip.bottom) / 2;
+        Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(y) +
+              " mousedown 1");
+        driver_.Pump();
+        Shell("xdotool mousemove " + std::to_string(at.x + 60) + " " + std::to_string(y + 40) +
+              " sleep 0.1 mousemove " + std::to_string(at.x + 80) + " " + std::to_string(y + 50) +
+              " mouseup 1");
+        EXPECT_TRUE(PollUntil([&] {
+            driver_.Pump();
+            const HostRect now = viewer.GetWindowRect();
+            return now.Width() >= before.Width() + 60 && now.Height() >= before.Height() + 40;
+        })) << viewer.GetWindowRect().Width()
+            << "x" << viewer.GetWindowRect().Height() << " was " << before.Width() << "x"
+            << before.Height();
     });
 }
 
