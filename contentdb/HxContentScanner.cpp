@@ -37,7 +37,17 @@
 
 namespace {
 
-constexpr size_t kHeadBytes = 128 * 1024;
+// A scan's first read of a file. A camera JPEG's EXIF block (with its thumbnail and maker note)
+// usually fits; where its segments run on past it, the head grows to the end of the frame
+// header, up to kMaxHeadBytes (beyond that the readers ask the file).
+constexpr size_t kFirstBytes = 16 * 1024;
+constexpr size_t kMaxHeadBytes = 512 * 1024;
+constexpr size_t kPage = 4096;
+
+// Whether the JPEG marker begins a frame (SOF0-SOF15 without DHT, JPG and DAC).
+bool IsFrameMarker(uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
 
 constexpr uint16_t kTagMake = 0x010F;
 constexpr uint16_t kTagModel = 0x0110;
@@ -199,28 +209,24 @@ bool HxContentFileReader::LoadHead(const XpStringT& path) {
 bool HxContentFileReader::PrimeHead(const XpStringT& path, int fd, int64_t size) {
     headPath_ = path;
     headUsable_ = false;
-    // Sized once: growing it again for every file would clear it every time.
-    if (head_.size() != kHeadBytes) {
-        head_.resize(kHeadBytes);
+    headLength_ = 0;
+    const bool jpeg = XpFormatCheckerIsJpegExtension(path);
+    // The reads below are all this scan wants of the file: read-ahead would multiply them.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    const size_t known = size >= 0 ? static_cast<size_t>(size) : SIZE_MAX;
+    // Other kinds point anywhere into the file and are read from memory only whole: a longer
+    // one is left to its own parser.
+    if (!jpeg && known > kFirstBytes) {
+        return false;
     }
-    size_t filled = 0;
-    // Up to the size the caller knows: a file read whole needs no read that finds its end.
-    const size_t wanted = size >= 0 && static_cast<uint64_t>(size) < head_.size()
-                              ? static_cast<size_t>(size)
-                              : head_.size();
-    while (filled < wanted) {
-        const ssize_t n =
-            ::pread(fd, head_.data() + filled, wanted - filled, static_cast<off_t>(filled));
-        if (n <= 0) {
-            break;
-        }
-        filled += static_cast<size_t>(n);
+    (void)FillHead(fd, std::min(known, kFirstBytes));
+    if (jpeg) {
+        GrowJpegHead(fd, known);
     }
-    headLength_ = filled;
-    const bool whole = size >= 0 && static_cast<uint64_t>(size) == filled;
+    const bool whole = size >= 0 && known == headLength_;
     // A JPEG's markers come first and a reader that runs past the head fails (and the file is
-    // asked then); other kinds point anywhere into the file and are read from memory only whole.
-    headUsable_ = whole || XpFormatCheckerIsJpegExtension(path);
+    // asked then).
+    headUsable_ = whole || jpeg;
     if (!headStreamOpen_) {
         headStreamOpen_ = headStream_.Open(kXpFileRead) == kXpOk;
     }
@@ -228,6 +234,69 @@ bool HxContentFileReader::PrimeHead(const XpStringT& path, int fd, int64_t size)
                              XpBufferOwnership::kBorrowed);
     headUsable_ = headUsable_ && headStreamOpen_ && headLength_ > 0;
     return headUsable_;
+}
+
+bool HxContentFileReader::FillHead(int fd, size_t wanted) {
+    wanted = std::min(wanted, kMaxHeadBytes);
+    // Grown only, never shrunk: a vector sized again for every file would be cleared each time.
+    if (head_.size() < wanted) {
+        head_.resize(std::max(wanted, std::min(head_.size() * 2, kMaxHeadBytes)));
+    }
+    while (headLength_ < wanted) {
+        const ssize_t n = ::pread(fd, head_.data() + headLength_, wanted - headLength_,
+                                  static_cast<off_t>(headLength_));
+        if (n <= 0) {
+            return false;
+        }
+        headLength_ += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void HxContentFileReader::GrowJpegHead(int fd, size_t size) {
+    // Walks the segments from the start of image to the frame header, reading on (to whole
+    // pages) wherever the next one lies past what has been read.
+    const auto ensure = [&](size_t end) {
+        if (end <= headLength_) {
+            return true;
+        }
+        if (end > size || end > kMaxHeadBytes) {
+            return false;
+        }
+        const size_t rounded = std::min({(end + kPage - 1) / kPage * kPage, size, kMaxHeadBytes});
+        return FillHead(fd, rounded) && end <= headLength_;
+    };
+    if (!ensure(2) || head_[0] != 0xFF || head_[1] != 0xD8) {
+        return;
+    }
+    size_t at = 2;
+    while (ensure(at + 2)) {
+        if (head_[at] != 0xFF) {
+            return;  // not a marker: the readers judge the file
+        }
+        const uint8_t marker = head_[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;  // markers without a length
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA || !ensure(at + 4)) {
+            return;  // the end, or the scan without a frame header before it
+        }
+        const size_t length = static_cast<size_t>(head_[at + 2]) << 8 | head_[at + 3];
+        if (length < 2) {
+            return;
+        }
+        const size_t next = at + 2 + length;
+        if (IsFrameMarker(marker)) {
+            (void)ensure(next);
+            return;
+        }
+        at = next;
+    }
 }
 
 XpSharedPtr<XpTiffTagManager> HxContentFileReader::ReadTiffTagsFromPath(const XpStringT& path) {

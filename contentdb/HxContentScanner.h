@@ -46,21 +46,28 @@ class HxContentFileReader {
     [[nodiscard]] bool ReadImageSizeFromPath(const XpStringT& path, XpPointTemplate<int32_t>* size);
 
     // Reads the first bytes of the file from a descriptor the caller opened (and keeps open) and
-    // keeps them for the next question about the same path. False as LoadHead.
+    // keeps them for the next question about the same path: of a JPEG what comes before its
+    // image data (the EXIF block and the frame header), of other kinds the whole file when
+    // small, else nothing. False as LoadHead.
     bool PrimeHead(const XpStringT& path, int fd, int64_t size);
 
   private:
     XpImageIo* ReaderForPath(const XpStringT& path);
-    // The first bytes of the file (all of it when small) read with one call and kept for the
-    // next question about the same file, so that the readers' many small reads of a header
-    // cost no system calls. False when the file cannot be read or holding its start in memory
-    // could give another answer than the file (a non-JPEG kind longer than the head).
+    // The first bytes of the file (PrimeHead) kept for the next question about the same file, so
+    // that the readers' many small reads of a header cost no system calls. False when the file
+    // cannot be read or holding its start in memory could give another answer than the file (a
+    // non-JPEG kind longer than the head).
     bool LoadHead(const XpStringT& path);
+    // Reads on from headLength_ until `wanted` bytes are held; false at the file's end or an
+    // error.
+    bool FillHead(int fd, size_t wanted);
+    // Reads a JPEG's head on to the end of its frame header (size and EXIF come before it).
+    void GrowJpegHead(int fd, size_t size);
 
     // The readers by lower-case extension (the kind by extension is asked once per extension).
     std::map<std::u16string, XpSharedPtr<XpImageIo>> readers_;
     XpStringT headPath_;
-    std::vector<uint8_t> head_;  // kHeadBytes once used; the file's bytes are the first ones
+    std::vector<uint8_t> head_;  // the file's first headLength_ bytes
     size_t headLength_ = 0;
     bool headUsable_ = false;
     // The stream over head_, opened once (opening stamps times, which reads the clock).

@@ -296,6 +296,7 @@ int32_t BbDatabaseAccessorOnFileSystem::ReadFineThumbnail(XpSharedPtr<BbContents
         contents->ReleasePixmaps();
     }
     XpSharedPtr<XpPixmapBase> pixmap = ReadThumbnailForDiskCache(contents->GetFilePathAt(0), 0);
+    const bool fromMainFile = static_cast<bool>(pixmap);
     if (!pixmap && contents->GetFileCount() > 1) {
         pixmap = ReadThumbnailForDiskCache(contents->GetFilePathAt(1), 0);
     }
@@ -306,6 +307,16 @@ int32_t BbDatabaseAccessorOnFileSystem::ReadFineThumbnail(XpSharedPtr<BbContents
     contents->SetThumbnail(pixmap);
     contents->SetThumbnailState(1);
     contents->SetThumbnailDecoded(true);
+    // Into the disk cache at once, so that a program closed early never decodes it again.
+    XpDateTime created;
+    XpDateTime modified;
+    XpDateTime accessed;
+    const XpStringT path = contents->GetFilePathAt(0);
+    if (fromMainFile && core_.GetDiskCache() != nullptr &&
+        XpFile(path).GetTimes(&created, &modified, &accessed) == kXpOk) {
+        (void)GetCommandScheduler()->Submit(
+            std::make_unique<BbCommandSaveDiskCache>(path, pixmap, created, modified, this), false);
+    }
     return kBbOk;
 }
 

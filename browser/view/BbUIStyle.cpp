@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "browser/core/BbCommand.h"
@@ -15,6 +17,28 @@
 #include "platform/XpSingleLock.h"
 
 namespace {
+
+// Whether an embedded thumbnail already shows the picture in a cell as well as a read of the
+// picture would: it has the picture's proportions (no bars), upright or turned, and is at least
+// as large as the picture fitted into the cell.
+bool EmbeddedThumbnailSuffices(const XpPixmapBase& thumbnail,
+                               const XpPointTemplate<int32_t>& picture, const XpPoint& cell) {
+    const double scale = std::min(
+        {1.0, static_cast<double>(cell.x) / picture.x, static_cast<double>(cell.y) / picture.y});
+    const int64_t neededWidth = static_cast<int64_t>(std::ceil(picture.x * scale - 1e-9));
+    const int64_t neededHeight = static_cast<int64_t>(std::ceil(picture.y * scale - 1e-9));
+    for (const bool turned : {false, true}) {
+        const int64_t width = turned ? thumbnail.GetHeight() : thumbnail.GetWidth();
+        const int64_t height = turned ? thumbnail.GetWidth() : thumbnail.GetHeight();
+        // The same proportions, within about a pixel of the thumbnail.
+        const int64_t skew = width * picture.y - height * picture.x;
+        if (std::llabs(skew) <= std::max(picture.x, picture.y) && width >= neededWidth &&
+            height >= neededHeight) {
+            return true;
+        }
+    }
+    return false;
+}
 
 BbContents* ContentsOf(const BbUIObject* object) {
     const auto* contents = dynamic_cast<const BbUIObjectContents*>(object);
@@ -455,9 +479,18 @@ bool BbUIStyle::GetSelectedObjects(BbUIObjectVector& out) {
 
 BbUIStyle::ReadKind BbUIStyle::NeededRead(BbContents& contents, const XpPoint& itemSize) {
     const bool large = itemSize.x > kBbUIMinimumItemEdge || itemSize.y > kBbUIMinimumItemEdge;
-    if (contents.GetThumbnail()) {
+    if (const XpSharedPtr<XpPixmapBase> thumbnail = contents.GetThumbnail()) {
         if (!contents.IsThumbnailDecoded()) {
-            return large ? ReadKind::kLarge : ReadKind::kFine;
+            if (large) {
+                return ReadKind::kLarge;
+            }
+            // A camera's embedded thumbnail mostly covers a small cell: decoding the picture
+            // again would give the same pixels.
+            XpPointTemplate<int32_t> picture;
+            return contents.GetImageSize(&picture) &&
+                           EmbeddedThumbnailSuffices(*thumbnail, picture, itemSize)
+                       ? ReadKind::kNone
+                       : ReadKind::kFine;
         }
         if (large) {
             const XpSharedPtr<XpPixmapBase> fine = contents.GetFineThumbnail();

@@ -6,7 +6,8 @@
 // exiftool reads the same files ("exiftool -fast -DateTimeOriginal -r" over the folder,
 // "exiftool -fast -j -r" over the library). All report files per second; a registration also
 // reports the process's peak resident memory and how many times faster than exiftool it was
-// (the goal is 10). The process is set up as the program sets itself up (locale and time zone).
+// (the goal is 10), as the median of five repetitions. The process is set up as the program sets
+// itself up (locale and time zone).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -198,7 +199,12 @@ BENCHMARK(BM_ExiftoolDateOfEveryFile)->Unit(benchmark::kMillisecond)->Iterations
 void BM_FirstRegistration(benchmark::State& state) {
     RegisterTree(state, Folder(), g_exiftoolFolderRate);
 }
-BENCHMARK(BM_FirstRegistration)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FirstRegistration)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 void BM_ExiftoolJsonOfTheLibrary(benchmark::State& state) {
     RunExiftool(state, Library(), {"exiftool", "-fast", "-j", "-r"}, &g_exiftoolLibraryRate);
@@ -211,7 +217,9 @@ void BM_FirstRegistrationOfSmallFolders(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstRegistrationOfSmallFolders)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->UseRealTime();
 
 }  // namespace

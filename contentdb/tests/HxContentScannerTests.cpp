@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <list>
 #include <map>
 
@@ -11,6 +12,7 @@
 #include "contentdb/HxDBKeywordData.h"
 #include "contentdb/tests/ContentTaskTestSupport.h"
 #include "platform/XpPath.h"
+#include "testing/OrvShell.h"
 
 namespace contentdb_test {
 namespace {
@@ -92,6 +94,65 @@ TEST_F(ScannerTest, CameraFolderBecomesContentsWithTheirSideFiles) {
     const HxDBContentData& broken = contents.at("broken.jpg");
     EXPECT_EQ(broken.Width, -1);
     EXPECT_EQ(broken.Date, broken.UpdateDate);
+}
+
+// The bytes this thread has read so far (read and pread calls of any file).
+int64_t BytesReadByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+// A large camera JPEG is read only as far as its image data begins: a small EXIF block within
+// the first read, a large one (a big thumbnail) read on to the frame header. The values are the
+// same as exiftool's either way.
+TEST_F(ScannerTest, ALargePictureIsReadOnlyUpToItsImageData) {
+    struct Case {
+        const char* name;
+        const char* thumbnail;  // the embedded thumbnail's size
+        const char* pixels;     // and how ImageMagick makes it
+        int64_t limit;          // the bytes the scan may read; 0: the thumbnail's and 12 KiB
+    };
+    for (const Case& c : {Case{"small.jpg", "160x120", "gradient:red-blue -quality 80", 20 * 1024},
+                          Case{"large.jpg", "200x150", "xc: +noise Random -quality 90", 0}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = Tree(std::string("big-") + c.name);
+        const std::string path = folder + "/" + c.name;
+        MakeDirs(folder);
+        const std::string command =
+            std::string(
+                "convert -size 2400x1800 xc: +noise Random -quality 85 %OUT% && "
+                "convert -size ") +
+            c.thumbnail + " " + c.pixels +
+            " %OUT%.thumb.jpg && exiftool -q -overwrite_original "
+            "-DateTimeOriginal='2011:07:08 09:10:11' -Make=Kivo -Orientation#=6 "
+            "'-ThumbnailImage<=%OUT%.thumb.jpg' %OUT% && rm %OUT%.thumb.jpg";
+        ASSERT_TRUE(OrvMakeFixtureFile(path, command)) << command;
+        const int64_t thumbnail = std::stoll(
+            OrvRunTool("exiftool -b -ThumbnailImage " + OrvShellQuote(path) + " | wc -c"));
+        ASSERT_GT(FileSize(path), 20 * thumbnail);
+        // The large thumbnail runs past the first read; the whole EXIF block may be read.
+        const int64_t limit = c.limit > 0 ? c.limit : thumbnail + 12 * 1024;
+        ASSERT_GT(limit, c.limit > 0 ? 0 : 36 * 1024);
+
+        const int64_t before = BytesReadByThisThread();
+        const auto contents = Scan(folder);
+        const int64_t read = BytesReadByThisThread() - before;
+        ASSERT_EQ(contents.size(), 1u);
+        const HxDBContentData& picture = contents.begin()->second;
+        EXPECT_EQ(picture.Date, ExiftoolDate(path));
+        // Turned by its orientation.
+        EXPECT_EQ(picture.Width, 1800);
+        EXPECT_EQ(picture.Height, 2400);
+        EXPECT_EQ(XpToUtf8(picture.Make), "Kivo");
+        EXPECT_LE(read, limit);
+    }
 }
 
 // A copy that a killed replacement left beside a picture goes with the next scan of its folder;

@@ -525,32 +525,10 @@ void DlgFileConversion::Start() {
             error = jobError_;
         }
         if (ended == 1 && !controller_->HasError()) {
-            if (const std::vector<XpStringT> skipped = controller_->GetSkippedSources();
-                !skipped.empty()) {
-                XpStringT names;
-                for (const XpStringT& source : skipped) {
-                    names += XpStringT(u"\n") + source;
-                }
-                FfTellConversion(true, XfFormatString(u"Warnings/FileConversion/Skipped", names));
-            }
+            FfTellConversionSkipped(controller_->GetSkippedSources());
             done = true;
         } else if (error != 0) {
-            // The first target the job did not produce is the one it failed on.
-            const std::vector<XpStringT> produced = controller_->GetProducedFiles();
-            XpStringT target;
-            for (const XpStringT& path : record.targetPaths) {
-                if (std::find(produced.begin(), produced.end(), path) == produced.end()) {
-                    target = path;
-                    break;
-                }
-            }
-            // Texts without a place for the path get it on a line of its own.
-            XpStringT text = XfGetErrorString(error, target);
-            if (!target.IsEmpty() &&
-                text.GetView().find(target.GetView()) == std::u16string_view::npos) {
-                text += XpStringT(u"\n") + target;
-            }
-            FfTellConversion(false, text);
+            FfTellConversionWriteError(error, record.targetPaths, controller_->GetProducedFiles());
         }
     }
     busy_ = false;

@@ -388,14 +388,7 @@ void DlgSendMail::Send() {
         }
         const std::vector<XpStringT> produced = controller_->GetProducedFiles();
         if (ended == 1 && !controller_->HasError()) {
-            if (const std::vector<XpStringT> skipped = controller_->GetSkippedSources();
-                !skipped.empty()) {
-                XpStringT names;
-                for (const XpStringT& source : skipped) {
-                    names += XpStringT(u"\n") + source;
-                }
-                FfTellConversion(true, XfFormatString(u"Warnings/FileConversion/Skipped", names));
-            }
+            FfTellConversionSkipped(controller_->GetSkippedSources());
             for (const XpStringT& path : produced) {
                 (void)mail.AddAttachment(path);
             }
@@ -407,14 +400,7 @@ void DlgSendMail::Send() {
                 FfTellConversion(false, XfGetString(u"Errors/SendMail/NoMailProgram"));
             }
         } else if (error != 0) {
-            XpStringT target;
-            for (const XpStringT& path : record.targetPaths) {
-                if (std::find(produced.begin(), produced.end(), path) == produced.end()) {
-                    target = path;
-                    break;
-                }
-            }
-            FfTellConversion(false, XfGetErrorString(error, target));
+            FfTellConversionWriteError(error, record.targetPaths, produced);
         }
     }
     busy_ = false;

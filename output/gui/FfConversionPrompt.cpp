@@ -1,7 +1,10 @@
 #include "output/gui/FfConversionPrompt.h"
 
+#include <algorithm>
+
 #include "framework/XfNotification.h"
 #include "framework/XfNotificationManager.h"
+#include "framework/XfStringsManager.h"
 #include "output/FfViewFileConversion.h"
 
 void FfTellConversion(bool warning, const XpStringT& text) {
@@ -19,4 +22,31 @@ void FfTellConversion(bool warning, const XpStringT& text) {
     prompt->SetMessage(text);
     XfPostNotification(XpSharedPtr<XfNotification>(prompt));
     (void)prompt->WaitForAnswer(-1);
+}
+
+void FfTellConversionSkipped(const std::vector<XpStringT>& skipped) {
+    if (skipped.empty()) {
+        return;
+    }
+    XpStringT names;
+    for (const XpStringT& source : skipped) {
+        names += XpStringT(u"\n") + source;
+    }
+    FfTellConversion(true, XfFormatString(u"Warnings/FileConversion/Skipped", names));
+}
+
+void FfTellConversionWriteError(int32_t error, const std::vector<XpStringT>& targets,
+                                const std::vector<XpStringT>& produced) {
+    XpStringT target;
+    for (const XpStringT& path : targets) {
+        if (std::find(produced.begin(), produced.end(), path) == produced.end()) {
+            target = path;
+            break;
+        }
+    }
+    XpStringT text = XfGetErrorString(error, target);
+    if (!target.IsEmpty() && text.GetView().find(target.GetView()) == std::u16string_view::npos) {
+        text += XpStringT(u"\n") + target;
+    }
+    FfTellConversion(false, text);
 }

@@ -26,6 +26,7 @@
 #include "host/ui/HostDialog.h"
 #include "host/ui/HostVideoSurface.h"
 #include "host/uicore/HostAccelerators.h"
+#include "host/uicore/HostMenu.h"
 #include "imaging/XpPixmap.h"
 #include "platform/XpRectTemplate.h"
 #include "platform/XpSharedPtr.h"
@@ -92,14 +93,18 @@ class DlgContentsViewer : public HostDialog,
     // The buttons and sliders whose commands are handled so far. Any other stays disabled
     // whatever its rule in UpdateUiState says, so that no button does nothing; its rule takes
     // effect once its handler joins this list.
-    static constexpr std::array<uint32_t, 15> kHandledControls{
-        kBtnPrevious,   kBtnNext,       kBtnZoomIn, kBtnZoomOut, kBtnFit,
-        kBtnActualSize, kBtnFullScreen, kBtnPlay,   kBtnStop,    kBtnMute,
-        kBtnVolumeDown, kBtnVolumeUp,   kIdSeek,    kIdVolume,   kBtnSceneStrip};
+    static constexpr std::array<uint32_t, 20> kHandledControls{
+        kBtnPrevious,   kBtnNext,        kBtnZoomIn,     kBtnZoomOut, kBtnFit,
+        kBtnActualSize, kBtnRotateRight, kBtnRotateLeft, kBtnProgram, kBtnRevert,
+        kBtnSave,       kBtnFullScreen,  kBtnPlay,       kBtnStop,    kBtnMute,
+        kBtnVolumeDown, kBtnVolumeUp,    kIdSeek,        kIdVolume,   kBtnSceneStrip};
     static constexpr bool IsHandled(uint32_t id) {
         return std::find(kHandledControls.begin(), kHandledControls.end(), id) !=
                kHandledControls.end();
     }
+    // The registered programs of the program menu, in list order.
+    static constexpr uint32_t kCmdFirstProgram = 41060;
+    static constexpr uint32_t kCmdLastProgram = 41089;
     // Tool tips: the string of the button's id, these two for the other state.
     static constexpr uint32_t kTipSceneStripHidden = 5038;
     static constexpr uint32_t kTipMuted = 5050;
@@ -269,6 +274,7 @@ class DlgContentsViewer : public HostDialog,
     void OnMouseMove(const HostMouse& mouse) override;
     void OnCaptureLost() override;
     bool OnMouseWheel(const HostMouse& mouse, int delta) override;
+    const HostCommandMapBase* Commands() const override;
     bool OnSetCursor(const HostHitArea& area) override;
     void OnEnable(bool enabled) override;
     bool PreTranslateInput(HostInput& input) override;
@@ -294,6 +300,24 @@ class DlgContentsViewer : public HostDialog,
     void OnZoomOut();
     void OnFitToWindow();
     void OnActualSize();
+    // The editing commands (routed through Commands): true when `id` was one.
+    bool OnEditingCommand(uint32_t id, HostNotifyCode code);
+    void OnRotate(bool counterClockwise, uint32_t button);
+    void OnRotateRight();
+    void OnRotateLeft();
+    void OnRevertEdits();
+    bool CanSaveOver();
+    void OnUpdateSaveOver(HostCommandUi& ui);
+    void OnUpdateSaveAs(HostCommandUi& ui);
+    void OnSave();
+    void OnSaveAs();
+    void OnAutoCorrect();
+    void OnSaveMenu();
+    void OnProgramMenu();
+    // Menu 214's edit commands (for editable types) and the file type's registered programs.
+    HostMenu MakeProgramMenu();
+    static HostMenu LoadFirstSubMenu(uint32_t id);
+    void TrackMenuUnderButton(const HostMenu& menu, uint32_t button);
     bool IsButtonEnabled(uint32_t id) const;
     void EnableButton(uint32_t id, bool enable);
     void SetPlayButtonImage(int image);
@@ -350,6 +374,12 @@ class DlgContentsViewer : public HostDialog,
     intptr_t OnDecodeComplete(uintptr_t result, intptr_t applied);
     intptr_t OnPictureShown(uintptr_t kind);
     intptr_t OnPictureRefreshed(uintptr_t kind);
+    intptr_t OnAskSave();
+    intptr_t OnAskSaveAs(uintptr_t info);
+    intptr_t OnSaveFinished();
+    intptr_t OnOpenEntryRequest(uintptr_t index);
+    intptr_t OnBusyEnd();
+    intptr_t OnEditResult(uintptr_t result);
     intptr_t OnFilmStripSelect();
     intptr_t OnFilmStripActivate();
     void SelectCurrentInFilmStrip();

@@ -111,9 +111,9 @@ void DlgContentsViewer::OnFullScreen() {
         EndSlideShow();
         return;
     }
-    if (IsButtonEnabled(kBtnFullScreen)) {
-        // Dropped edits leave the picture as it was saved (the revert comes with the saving).
-        (void)RequestAction(kActionFullScreen);
+    // Dropped edits are reverted as the revert command does.
+    if (IsButtonEnabled(kBtnFullScreen) && RequestAction(kActionFullScreen) == kFfSaveDiscarded) {
+        OnRevertEdits();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "framework/tests/XfTestSupport.h"
 #include "platform/XpFile.h"
 #include "testing/OrvFixtureCache.h"
+#include "testing/OrvWaitUntil.h"
 
 namespace {
 
@@ -164,6 +165,29 @@ TEST_F(BbDatabaseAccessorOnFileSystemTest, TheDiskCacheServesBeforeTheFile) {
     EXPECT_EQ(accessor_.ReadThumbnail(first, true), kBbOk);
     EXPECT_FALSE(first->IsThumbnailDecoded());
     EXPECT_EQ(SizeOf(first->GetThumbnail()), (XpPointTemplate<int32_t>{160, 120}));
+}
+
+// A fine thumbnail decoded from the picture goes into the disk cache as it comes: the next node
+// of the file (the next start) gets it from there, decoded, without reading the picture.
+TEST_F(BbDatabaseAccessorOnFileSystemTest, AFineThumbnailIsCachedAsItComes) {
+    const std::string camera = Picture("DSC_0004.JPG", true);
+    const XpStringT path = XpFromUtf8(camera);
+    // The cache's commands find the cache through the program's core.
+    BbSetCore(&core_);
+    struct Unset {
+        ~Unset() { BbSetCore(nullptr); }
+    } unset;
+    XpSharedPtr<BbContents> first = Item(camera, 0x10000101);
+    ASSERT_EQ(accessor_.ReadThumbnail(first, false), kBbOk);
+    ASSERT_FALSE(first->IsThumbnailDecoded());
+    ASSERT_EQ(accessor_.ReadFineThumbnail(first, false), kBbOk);
+    EXPECT_EQ(SizeOf(first->GetThumbnail()), (XpPointTemplate<int32_t>{112, 84}));
+    EXPECT_TRUE(OrvWaitUntil([&] { return cache_.HasThumbnail(path); }, "the cache entry"));
+
+    XpSharedPtr<BbContents> next = Item(camera, 0x10000101);
+    ASSERT_EQ(accessor_.ReadThumbnail(next, false), kBbOk);
+    EXPECT_TRUE(next->IsThumbnailDecoded());
+    EXPECT_EQ(SizeOf(next->GetThumbnail()), (XpPointTemplate<int32_t>{112, 84}));
 }
 
 TEST_F(BbDatabaseAccessorOnFileSystemTest, LargeImagesTagsAndScenes) {

@@ -144,6 +144,46 @@ TEST_F(StyleRequestTest, SmallItemSizesReadAt112AndUrgentRequestsPutThumbnailsFi
               (std::vector<Read>{{0x304, (*list)[1].get()}, {0x305, (*list)[0].get()}}));
 }
 
+// An embedded thumbnail that has the picture's proportions and covers the picture fitted into a
+// small cell is shown as it is; one with bars or too small for the cell asks for a fine read.
+TEST_F(StyleRequestTest, AnEmbeddedThumbnailThatCoversASmallCellNeedsNoFineRead) {
+    const struct {
+        XpPoint picture;
+        XpPoint thumbnail;
+        XpPoint itemSize;
+        std::vector<int32_t> reads;
+    } rows[] = {
+        {{4000, 3000}, {160, 120}, {112, 112}, {}},       // 4:3 camera picture at zoom 1
+        {{3000, 4000}, {160, 120}, {112, 112}, {}},       // turned by its orientation
+        {{3000, 4000}, {120, 160}, {112, 112}, {}},       // a thumbnail turned as well
+        {{6000, 4000}, {160, 120}, {112, 112}, {0x305}},  // 3:2 with bars in a 4:3 thumbnail
+        {{4000, 3000}, {80, 60}, {112, 112}, {0x305}},    // smaller than the cell's picture
+        {{4000, 3000}, {160, 120}, {200, 150}, {0x307}},  // a large cell reads the picture
+        {{0, 0}, {160, 120}, {112, 112}, {0x305}},        // a picture of unknown size
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.picture.x << "x" << r.picture.y << " " << r.thumbnail.x
+                                        << "x" << r.thumbnail.y);
+        auto list = XpMakeShared<BbContentsVector>();
+        list->push_back(bbstyletest::Picture("p.jpg", r.picture.x, r.picture.y));
+        XpSharedPtr<XpPixmapBase> thumbnail = XpMakeShared<XpPixmapBgraHeap>();
+        ASSERT_EQ(thumbnail->Create(r.thumbnail.x, r.thumbnail.y), kXpOk);
+        (*list)[0]->SetPixmapKeeper(core_->GetPixmapKeeper());
+        (*list)[0]->SetThumbnail(thumbnail);
+        BbUIStyleThumbnail style(BbUIListMode::kGrid);
+        bbstyletest::Build(style, list);
+        (void)bbstyletest::ArrangeIn(style, 800, 600);
+        (void)TakeReads();
+        style.GetTileArranger().SetItemSize(r.itemSize);
+        style.UpdateVisible();
+        std::vector<Read> expected;
+        for (const int32_t read : r.reads) {
+            expected.push_back({read, (*list)[0].get()});
+        }
+        EXPECT_EQ(TakeReads(), expected);
+    }
+}
+
 TEST_F(StyleRequestTest, TheScenesOfAMovieInViewAreOneVideoRequestAfterTheThumbnails) {
     auto list = XpMakeShared<BbContentsVector>();
     const XpSharedPtr<BbContents> movie = bbstyletest::Movie("m.mov", {0.0, 5.0, 9.0});

@@ -13,13 +13,12 @@
 #include <mutex>
 #include <tuple>
 
-#include "framework/IXfNotificationObserver.h"
 #include "framework/XfNotification.h"
-#include "framework/XfNotificationManager.h"
 #include "framework/XfStringsManager.h"
 #include "host/ui/HostControls.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "output/gui/tests/ConversionDialogTest.h"
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
@@ -30,108 +29,8 @@ namespace {
 
 const std::string kConversionSettingsKey = "Software/Kivo Corporation/Orvanta/Browser/1.0/Settings";
 
-// The dialog's and the controller's messages; questions are answered from a script (OK when it
-// runs out), plain messages with OK.
-class ConversionPrompts : public IXfNotificationObserver {
-  public:
-    int32_t OnNotify(XpSharedPtr<XfNotification> n) override {
-        if (n->GetId() == kFfNotifyConversionFinished) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++finished_;
-        }
-        if (n->GetId() != kFfNotifyConversionMessage) {
-            return 0;
-        }
-        auto prompt = XpSharedPtr<XfNotificationWithPrompt>(n);
-        std::lock_guard<std::mutex> lock(mutex_);
-        told_.push_back(prompt->GetMessage());
-        int32_t answer = kXfButtonOk;
-        if ((prompt->GetStyle() & kXfButtonMask) != kXfButtonOk && !answers_.empty()) {
-            answer = answers_.front();
-            answers_.erase(answers_.begin());
-        }
-        (void)n->SetAnswer(answer);
-        return n->SetHandled(true);
-    }
-    void Answer(std::vector<int32_t> answers) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        answers_ = std::move(answers);
-    }
-    // Jobs (estimates too) that ended normally.
-    int Finished() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return finished_;
-    }
-    std::vector<XpStringT> Told() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return told_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<int32_t> answers_;
-    std::vector<XpStringT> told_;
-    int finished_ = 0;
-};
-
-class DlgFileConversionTest : public HostUiTest {
+class DlgFileConversionTest : public ConversionDialogTest {
   protected:
-    void SetUp() override {
-        HostUiTest::SetUp();
-        pictures_ = db_.App().HomeFolder() + "/Bilder";
-        std::filesystem::create_directories(pictures_);
-        std::filesystem::create_directories(db_.App().ConfigFolder());
-        std::ofstream(db_.App().ConfigFolder() + "/user-dirs.dirs")
-            << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
-        ASSERT_TRUE(db_.App().CopyProgramFile("Strings.xml"));
-        ASSERT_TRUE(db_.Create());
-        XfGetNotificationManager()->AddObserver(&prompts_);
-    }
-    void TearDown() override {
-        XfGetNotificationManager()->RemoveObserver(&prompts_);
-        db_.App().Destroy();
-        HostUiTest::TearDown();
-    }
-
-    // Pictures of the sizes ("WxH"; empty: random bytes no decoder reads) in the sources
-    // folder, as contents of the database in the order given.
-    std::vector<XpSharedPtr<BbContents>> Pictures(
-        const std::vector<std::pair<std::string, std::string>>& pictures) {
-        std::vector<std::string> rows;
-        int32_t id = 1;
-        std::filesystem::create_directories(Source(""));
-        for (const auto& [name, size] : pictures) {
-            const std::string path = Source(name);
-            const std::string make =
-                size.empty()
-                    ? "head -c 4000 /dev/urandom > " + OrvShellQuote(path)
-                    : "convert -size " + size + " gradient:red-blue " + OrvShellQuote(path);
-            EXPECT_EQ(OrvRunTool(make + " && echo ok"), "ok");
-            const auto x = size.find('x');
-            rows.push_back(OrvContentDbFixture::PictureRow(
-                id++, path, size.empty() ? 100 : std::stoi(size.substr(0, x)),
-                size.empty() ? 100 : std::stoi(size.substr(x + 1))));
-        }
-        db_.InsertPictures(rows);
-        XpSharedPtr<BbContentsVector> all;
-        EXPECT_TRUE(db_.OpenAllContents(pictures.size(), &all));
-        std::vector<XpSharedPtr<BbContents>> ordered;
-        for (const auto& picture : pictures) {
-            for (const XpSharedPtr<BbContents>& c : *all) {
-                if (XpToUtf8(c->GetFilePath()) == Source(picture.first)) {
-                    ordered.push_back(c);
-                }
-            }
-        }
-        EXPECT_EQ(ordered.size(), pictures.size());
-        return ordered;
-    }
-    std::string Source(const std::string& name) { return db_.App().Root() + "/sources/" + name; }
-
-    template <class T>
-    static T* Item(HostDialog& d, uint32_t id) {
-        return dynamic_cast<T*>(d.GetDlgItem(id));
-    }
     // Types the text into the field and leaves it.
     static void Type(HostDialog& d, uint32_t id, std::u16string_view text) {
         d.SetItemText(id, text);
@@ -150,31 +49,7 @@ class DlgFileConversionTest : public HostUiTest {
         }
         return list;
     }
-    // Start, the progress dialog allowed (it shows only while the job still runs).
-    void StartAndWait(HostDialog& d) {
-        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
-        Item<HostButton>(d, DlgFileConversion::kIdStart)->Click();
-        (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
-    }
-    // Runs the dialog; `look` sees it open, then it is cancelled unless `look` ends it.
-    int32_t Run(DlgFileConversion& dialog, const std::function<void(HostDialog&)>& look,
-                bool cancel = true) {
-        driver_.WhenModal(DlgFileConversion::kTemplateId, [&, cancel](HostDialog& d) {
-            look(d);
-            if (cancel) {
-                d.EndDialog(HostDialogId::kCancel);
-            }
-        });
-        return dialog.DoModal();
-    }
-    static std::string Identify(const std::string& path) {
-        return OrvRunTool("identify -format '%w %h' " + OrvShellQuote(path));
-    }
-
-    OrvContentDbFixture db_;
-    HostTestDriver driver_;
-    ConversionPrompts prompts_;
-    std::string pictures_;
+    void StartAndWait(HostDialog& d) { ClickAndWait(d, DlgFileConversion::kIdStart); }
 };
 
 TEST_F(DlgFileConversionTest, AnEmptyRegistryOffersThePicturesFolderAndTheMediumSize) {

@@ -3,19 +3,28 @@
 // it again, the Original preset disabling size and quality; sending with a stub xdg-email first
 // on PATH that records its arguments and whether each attached file exists: the sources go
 // themselves with Original and stay after the dialog has closed, a failing stub or no tool at all
-// shows the message and keeps the dialog; Enter neither sends nor closes.
+// shows the message and keeps the dialog; Enter neither sends nor closes. Converted copies of
+// pictures from the content database: two of one name from two folders arrive as NAME.jpg and
+// NAME (1).jpg and outlive the dialog, an unreadable picture is named and the rest goes, a failed
+// write shows its target, a tool that runs on past the limit lets the dialog close and is reaped,
+// and the real xdg-email hands both copies to $BROWSER without a desktop.
 #include "output/gui/DlgSendMail.h"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
 #include "host/ui/HostControls.h"
+#include "host/ui/HostShell.h"
+#include "output/gui/SfMapiSendMail.h"
+#include "output/gui/tests/ConversionDialogTest.h"
 #include "output/gui/tests/FfDCFExporterTestSupport.h"
 #include "output/gui/tests/XdgEmailStub.h"
 #include "platform/tests/XpTestEnvironment.h"
@@ -230,6 +239,129 @@ TEST_F(DlgSendMailTest, EnterNeitherSendsNorCloses) {
     });
     EXPECT_TRUE(stayed);
     EXPECT_EQ(stub_.Arguments(), std::vector<std::string>{});
+}
+
+// Sending converted copies of pictures the content database lists: the copies go into a private
+// folder under the user's cache and stay there after the dialog has closed.
+class DlgSendMailCopiesTest : public ConversionDialogTest {
+  protected:
+    // The private folder of the open dialog's copies.
+    std::string CopiesFolder() {
+        const std::string mail = db_.App().CacheFolder() + "/Kivo Corporation/SendMail";
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(mail)) {
+            found.push_back(entry.path().string());
+        }
+        EXPECT_EQ(found.size(), 1u);
+        return found.empty() ? std::string() : found.front();
+    }
+    // Sends with the medium preset (640 x 640, quality 70) the dialog starts with.
+    int32_t Send(const std::vector<XpSharedPtr<BbContents>>& contents,
+                 const std::function<void(HostDialog&)>& before = {}) {
+        DlgSendMail dialog;
+        dialog.SetContents(contents);
+        return Run(
+            dialog,
+            [&](HostDialog& d) {
+                if (before) {
+                    before(d);
+                }
+                ClickAndWait(d, DlgSendMail::kIdSend);
+                stayed_ = d.IsModal() && d.GetDlgItem(DlgSendMail::kIdSend)->IsEnabled();
+                if (stayed_) {
+                    d.EndDialog(HostDialogId::kCancel);
+                }
+            },
+            false);
+    }
+
+    XdgEmailStub stub_;
+    bool stayed_ = false;
+};
+
+TEST_F(DlgSendMailCopiesTest, TwoPicturesOfOneNameArriveAsCopiesThatOutliveTheDialog) {
+    stub_.Install("exit 0");
+    std::string folder;
+    EXPECT_EQ(Send(Pictures({{"a/NAME.jpg", "1280x960"}, {"b/NAME.jpg", "960x1280"}}),
+                   [&](HostDialog&) { folder = CopiesFolder(); }),
+              static_cast<int32_t>(HostDialogId::kOk));
+    EXPECT_EQ(prompts_.Told(), std::vector<XpStringT>{});
+    const std::vector<std::string> copies{folder + "/NAME.jpg", folder + "/NAME (1).jpg"};
+    EXPECT_EQ(stub_.Attached(), copies);
+    EXPECT_EQ(stub_.Exists(), "yes\nyes\n");
+    EXPECT_EQ(Identify(copies[0]), "640 480");
+    EXPECT_EQ(Identify(copies[1]), "480 640");
+}
+
+TEST_F(DlgSendMailCopiesTest, AnUnreadablePictureIsNamedAndTheRestIsSent) {
+    stub_.Install("exit 0");
+    std::string folder;
+    EXPECT_EQ(Send(Pictures({{"good.jpg", "320x240"}, {"broken.jpg", ""}}),
+                   [&](HostDialog&) { folder = CopiesFolder(); }),
+              static_cast<int32_t>(HostDialogId::kOk));
+    EXPECT_EQ(prompts_.Told(),
+              std::vector<XpStringT>{XfFormatString(u"Warnings/FileConversion/Skipped",
+                                                    XpFromUtf8("\n" + Source("broken.jpg")))});
+    EXPECT_EQ(stub_.Attached(), std::vector<std::string>{folder + "/good.jpg"});
+}
+
+TEST_F(DlgSendMailCopiesTest, AFailedWriteShowsItsTargetAndReturnsToEditing) {
+    stub_.Install("exit 0");
+    std::string target;
+    Send(Pictures({{"a.jpg", "64x48"}}), [&](HostDialog&) {
+        // A folder stands where the copy should go.
+        target = CopiesFolder() + "/a.jpg";
+        std::filesystem::create_directories(target);
+    });
+    EXPECT_TRUE(stayed_);
+    const std::vector<XpStringT> told = prompts_.Told();
+    ASSERT_EQ(told.size(), 1u);
+    // The error's text, then the target.
+    EXPECT_EQ(XpToUtf8(told[0]).substr(XpToUtf8(told[0]).find('\n') + 1), target);
+    EXPECT_EQ(stub_.Arguments(), std::vector<std::string>{});
+}
+
+// The limit is the real ten seconds: the tool outlives it, the dialog closes and the tool is
+// reaped when it ends of itself.
+TEST_F(DlgSendMailCopiesTest, AToolThatRunsOnPastTheLimitLetsTheDialogCloseAndIsReaped) {
+    const std::string release = stub_.Path() + "/release";
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    stub_.Install("echo $$ > \"$d/pid\"; exec cat \"$d/release\" > /dev/null");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send(Pictures({{"a.jpg", "64x48"}})), static_cast<int32_t>(HostDialogId::kOk));
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(SfMapiSendMail::kWaitMs));
+    const std::string pid = OrvRunTool("cat " + OrvShellQuote(stub_.Path() + "/pid"));
+    ASSERT_FALSE(pid.empty());
+    const pid_t child = static_cast<pid_t>(std::stoi(pid));
+    const auto exists = [child] {
+        return std::filesystem::exists("/proc/" + std::to_string(child));
+    };
+    EXPECT_TRUE(exists());
+    std::ofstream(release) << "done\n";
+    EXPECT_TRUE(driver_.PumpUntil([&] { return !exists(); }, 5000));
+}
+
+// The real xdg-email without a desktop hands the mailto URI to $BROWSER: a recorder gets both
+// copies; with a browser that does not exist the tool fails and the dialog stays.
+TEST_F(DlgSendMailCopiesTest, TheRealToolHandsBothCopiesToTheBrowserOrFails) {
+    XdgNoDesktop noDesktop(db_.App().Root());
+    ASSERT_EQ(HostShell::FindOnPath("xdg-email"), "/usr/bin/xdg-email");
+    const std::string recorder = InstallUriRecorder(stub_.Path());
+    {
+        ScopedEnv browser("BROWSER", recorder.c_str());
+        std::string folder;
+        EXPECT_EQ(Send(Pictures({{"a/NAME.jpg", "64x48"}, {"b/NAME.jpg", "48x64"}}),
+                       [&](HostDialog&) { folder = CopiesFolder(); }),
+                  static_cast<int32_t>(HostDialogId::kOk));
+        EXPECT_EQ(RecordedMailto(stub_.Path()),
+                  "mailto\n" + folder + "/NAME.jpg\n" + folder + "/NAME (1).jpg\n");
+    }
+    ScopedEnv browser("BROWSER", (stub_.Path() + "/no-such-browser").c_str());
+    Send(Pictures({{"c.jpg", "64x48"}}));
+    EXPECT_TRUE(stayed_);
+    EXPECT_EQ(prompts_.Told(),
+              std::vector<XpStringT>{XfGetString(u"Errors/SendMail/NoMailProgram")});
 }
 
 }  // namespace

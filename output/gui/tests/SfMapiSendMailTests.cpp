@@ -159,23 +159,12 @@ class SfMapiSendMailRealToolTest : public SfMapiSendMailTest {
     OrvTempFolder home_;
     ScopedEnv home{"HOME", home_.Path().c_str()};
     ScopedEnv configHome{"XDG_CONFIG_HOME", (home_.Path() + "/config").c_str()};
-    ScopedEnv dataHome{"XDG_DATA_HOME", (home_.Path() + "/data").c_str()};
-    ScopedEnv dataDirs{"XDG_DATA_DIRS", (home_.Path() + "/share").c_str()};
-    ScopedEnv desktop{"XDG_CURRENT_DESKTOP", nullptr};
-    ScopedEnv session{"DESKTOP_SESSION", nullptr};
-    ScopedEnv kde{"KDE_FULL_SESSION", nullptr};
-    ScopedEnv gnome{"GNOME_DESKTOP_SESSION_ID", nullptr};
-    ScopedEnv mailer{"MAILER", nullptr};
-    ScopedEnv display{"DISPLAY", nullptr};
-    ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
-    ScopedEnv systemPath{"PATH", "/usr/bin:/bin"};
+    XdgNoDesktop noDesktop_{home_.Path()};
 };
 
 TEST_F(SfMapiSendMailRealToolTest, TheMailtoUriCarriesBothAttachments) {
     ASSERT_EQ(HostShell::FindOnPath("xdg-email"), "/usr/bin/xdg-email");
-    const std::string recorder = stub_.Path() + "/recorder";
-    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/uri\"\n";
-    ::chmod(recorder.c_str(), 0755);
+    const std::string recorder = InstallUriRecorder(stub_.Path());
     ScopedEnv browser("BROWSER", recorder.c_str());
     const std::string first = std::filesystem::canonical(MakeFile("NAME.jpg")).string();
     const std::string second = std::filesystem::canonical(MakeFile("NAME (1).jpg")).string();
@@ -187,11 +176,7 @@ TEST_F(SfMapiSendMailRealToolTest, TheMailtoUriCarriesBothAttachments) {
 
     const std::string uri = OrvRunTool("cat " + OrvShellQuote(stub_.Path() + "/uri"));
     EXPECT_EQ(uri.rfind("mailto:?attach=", 0), 0U) << uri;
-    const std::string attached = OrvRunForOutput(
-        "python3 -c 'import sys, urllib.parse; u = urllib.parse.urlsplit(sys.argv[1]); "
-        "print(u.scheme); [print(v) for v in urllib.parse.parse_qs(u.query)[\"attach\"]]' " +
-        OrvShellQuote(uri));
-    EXPECT_EQ(attached, "mailto\n" + first + "\n" + second + "\n");
+    EXPECT_EQ(RecordedMailto(stub_.Path()), "mailto\n" + first + "\n" + second + "\n");
 }
 
 TEST_F(SfMapiSendMailRealToolTest, WithoutHandlerOrBrowserTheToolFails) {
