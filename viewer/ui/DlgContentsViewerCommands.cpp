@@ -26,6 +26,7 @@
 #include "viewer/ui/ContentViewWindow.h"
 #include "viewer/ui/ContentsViewerThumbnailView.h"
 #include "viewer/ui/ContentsViewerUIAdapter.h"
+#include "viewer/ui/ViewerToolTip.h"
 
 namespace {
 
@@ -492,23 +493,13 @@ std::u16string DlgContentsViewer::ToolTipText(uint32_t id) {
     } else if (id == kBtnSceneStrip && sceneStripHidden_) {
         string = kTipSceneStripHidden;
     }
-    HostApplication* application = HostApplication::Instance();
-    std::u16string text =
-        application != nullptr ? application->Resources().String(string) : std::u16string();
-    if (text.size() > kTipMaxChars) {
-        text.resize(kTipMaxChars);
-    }
-    return text;
+    return ViewerToolTip(string, kTipMaxChars);
 }
 
 bool DlgContentsViewer::OnNotify(HostNotification& notification, intptr_t& result) {
-    if (notification.code == HostToolBarNotification::kGetInfoTip) {
-        auto& tip = static_cast<HostToolBarNotification&>(notification);
-        tip.text = ToolTipText(tip.command);
-        result = 0;
-        return true;
-    }
-    return HostDialog::OnNotify(notification, result);
+    return ViewerAnswerToolTip(notification, result,
+                               [this](uint32_t command) { return ToolTipText(command); }) ||
+           HostDialog::OnNotify(notification, result);
 }
 
 bool DlgContentsViewer::OnMouseWheel(const HostMouse& mouse, int delta) {

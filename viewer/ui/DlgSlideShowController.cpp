@@ -18,6 +18,7 @@
 #include "ui/SfSeekSliderCtrl.h"
 #include "viewer/FfContentsViewerController.h"
 #include "viewer/ui/ISlideShowControllerTarget.h"
+#include "viewer/ui/ViewerToolTip.h"
 
 namespace {
 
@@ -380,24 +381,13 @@ std::u16string DlgSlideShowController::ToolTipText(uint32_t id) const {
     if (tip == kTips.end()) {
         return {};
     }
-    const uint32_t string = id == kBtnMute && muted_ ? kTipMuted : tip->string;
-    HostApplication* application = HostApplication::Instance();
-    std::u16string text =
-        application != nullptr ? application->Resources().String(string) : std::u16string();
-    if (text.size() > kTipMaxChars) {
-        text.resize(kTipMaxChars);
-    }
-    return text;
+    return ViewerToolTip(id == kBtnMute && muted_ ? kTipMuted : tip->string, kTipMaxChars);
 }
 
 bool DlgSlideShowController::OnNotify(HostNotification& notification, intptr_t& result) {
-    if (notification.code == HostToolBarNotification::kGetInfoTip) {
-        auto& tip = static_cast<HostToolBarNotification&>(notification);
-        tip.text = ToolTipText(tip.command);
-        result = 0;
-        return true;
-    }
-    return HostDialog::OnNotify(notification, result);
+    return ViewerAnswerToolTip(notification, result,
+                               [this](uint32_t command) { return ToolTipText(command); }) ||
+           HostDialog::OnNotify(notification, result);
 }
 
 intptr_t DlgSlideShowController::OnMessage(HostMessage& message) {

@@ -6,12 +6,8 @@
 // still, its frameless monitor-sized window and the window it gives back.
 #include "viewer/ui/DlgContentsViewer.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -20,6 +16,7 @@
 #include "app/FilmRollWnd.h"
 #include "browser/core/BbContents.h"
 #include "framework/tests/fakeplayer/FakePlayerControl.h"
+#include "framework/tests/fakeplayer/FakePlayerLibrary.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostToolBarCtrl.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -82,19 +79,10 @@ class DlgContentsViewerPlaybackTest : public uitest::DialogTest {
         }
         uitest::DialogTest::SetUp();
         // The plug-in in the shared folder beside the program folder, and its script block.
-        std::filesystem::create_directories(app_.SharedFolder());
-        const std::string link = app_.SharedFolder() + "/MPFakePlayer.so";
-        ASSERT_EQ(::symlink(ORV_FAKE_PLAYER_PATH, link.c_str()), 0);
-        library_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library_, nullptr) << ::dlerror();
-        auto block =
-            reinterpret_cast<FakePlayerControlBlockFn>(::dlsym(library_, "FakePlayerControlBlock"));
-        eventFromPlayer_ = reinterpret_cast<FakePlayerEventFromPlayerThreadFn>(
-            ::dlsym(library_, "FakePlayerEventFromPlayerThread"));
-        ASSERT_NE(block, nullptr);
-        ASSERT_NE(eventFromPlayer_, nullptr);
-        control_ = block();
-        control_->Reset();
+        std::string error;
+        ASSERT_TRUE(library_.Load(ORV_FAKE_PLAYER_PATH, app_.SharedFolder(), error)) << error;
+        control_ = library_.Control();
+        eventFromPlayer_ = library_.EventFromPlayer();
         control_->claimedType = kXpFileTypeMp4;
         Script([](FakePlayerControl& c) {
             c.width = 640;
@@ -111,9 +99,6 @@ class DlgContentsViewerPlaybackTest : public uitest::DialogTest {
     void TearDown() override {
         owner_.Destroy();
         uitest::DialogTest::TearDown();
-        if (library_ != nullptr) {
-            ::dlclose(library_);
-        }
     }
 
     void Script(const std::function<void(FakePlayerControl&)>& change) {
@@ -188,7 +173,7 @@ class DlgContentsViewerPlaybackTest : public uitest::DialogTest {
     }
 
     bool analyzer_ = false;
-    void* library_ = nullptr;
+    FakePlayerLibrary library_;
     FakePlayerControl* control_ = nullptr;
     FakePlayerEventFromPlayerThreadFn eventFromPlayer_ = nullptr;
     HostWindow owner_;
