@@ -40,25 +40,6 @@ namespace {
 
 using shelltest::ShellTest;
 
-// Directory tests of the stand-in network that do not return until released.
-std::mutex g_stallLock;
-std::condition_variable g_stallWake;
-bool g_stalled = false;
-
-bool StalledDirectoryTest(const XpStringT& path) {
-    std::unique_lock<std::mutex> lock(g_stallLock);
-    g_stallWake.wait(lock, [] { return !g_stalled; });
-    return XpDirectoryExists(path);
-}
-
-void Stall(bool stalled) {
-    {
-        std::lock_guard<std::mutex> lock(g_stallLock);
-        g_stalled = stalled;
-    }
-    g_stallWake.notify_all();
-}
-
 class ShellBrowserTest : public ShellTest {
   protected:
     void SetUp() override {
@@ -277,14 +258,15 @@ TEST_F(ShellBrowserTest, AShareWhoseServerDoesNotAnswerLeavesThePreviousLocation
     Open();
     Type(start);
     auto checker = std::make_unique<XpFileAvailableChecker>(false);
-    checker->SetTestsForTesting(XpPathIsNetworkPath, StalledDirectoryTest, XpFileExists);
+    checker->SetTestsForTesting(XpPathIsNetworkPath, uitest::StalledServer::DirectoryTest,
+                                XpFileExists);
     combo_->SetAvailabilityForTesting(std::move(checker));
-    Stall(true);
+    uitest::StalledServer::Stall(true);
     // The stalled test returns only after the release: the location came back without it.
     Type(share_ + "/photos");
     const std::string shown = Current();
     const std::string edit = XpToUtf8(XpStringT(std::u16string_view(combo_->GetText())));
-    Stall(false);
+    uitest::StalledServer::Stall(false);
     EXPECT_EQ(shown, start);
     EXPECT_EQ(edit, start);
     // A server that answers shows the folder.
