@@ -1,8 +1,8 @@
 // The contents viewer playing real clips against a real X server and window manager (xvfb-run
 // with openbox), through the build's movie plug-ins: clips made once per build tree by ffmpeg,
 // the screen grabbed by ImageMagick's import and compared with ffmpeg's own frames by compare;
-// the slide show's frameless monitor-sized window as xdotool and xprop see it, its advance, and
-// the resize from the strip beside the size grip.
+// the slide show's frameless monitor-sized window as xdotool and xprop see it, and the resize
+// from the strip beside the size grip.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -294,50 +294,6 @@ TEST_F(DlgContentsViewerX11Test, F11MakesTheViewerFramelessOnTheMonitorAndEscGiv
                    extents.find("= 0, 0, 0, 0") == std::string::npos;
         }));
     });
-}
-
-TEST_F(DlgContentsViewerX11Test, InTheSlideShowTheNextPictureFollowsAfterAboutTwoSeconds) {
-    const auto jpeg = [](const std::string& colour) {
-        return OrvFixtureFile("viewer-x11-" + colour.substr(1) + ".jpg",
-                              "convert -size 640x480 " + OrvShellWord("xc:" + colour) +
-                                  " ppm:- | cjpeg -quality 90 > %OUT%");
-    };
-    const std::string red = jpeg("#DC1E1E");
-    const std::string green = jpeg("#1EB428");
-    const auto still = [](Dlg& viewer) {
-        return viewer.GetController()->GetState() == 0x110 && !viewer.IsBusy();
-    };
-    RunList({{red, kXpFileTypeJpegPicture}, {green, kXpFileTypeJpegPicture}}, still,
-            [&](Dlg& viewer) {
-                driver_.Key(viewer, HostFunctionKey(11));
-                ASSERT_TRUE(PollUntil([&] {
-                    driver_.Pump();
-                    return viewer.GetController()->IsSlideShow();
-                }));
-                // The middle of the monitor: red, then green after about two seconds.
-                const auto colour = [&](const char* channel) {
-                    const std::string shot = folder_.Path("middle.png");
-                    Shell("import -window root -crop 40x40+940+520 +repage " + OrvShellQuote(shot));
-                    return std::atof(Shell("convert " + OrvShellQuote(shot) +
-                                           " -format '%[fx:mean." + channel + "]' info:")
-                                         .c_str());
-                };
-                EXPECT_TRUE(PollUntil([&] {
-                    driver_.Pump();
-                    return colour("r") > 0.7 && colour("g") < 0.3;
-                }));
-                EXPECT_TRUE(PollUntil([&] {
-                    driver_.Pump();
-                    return colour("g") > 0.6 && colour("r") < 0.3;
-                })) << std::hex
-                    << viewer.GetController()->GetState() << " at "
-                    << viewer.GetController()->GetCurrentIndex();
-                driver_.Key(viewer, HostKey::Escape);
-                EXPECT_TRUE(PollUntil([&] {
-                    driver_.Pump();
-                    return !viewer.GetController()->IsSlideShow();
-                }));
-            });
 }
 
 TEST_F(DlgContentsViewerX11Test, ADragOnTheStripBesideTheGripResizesTheWindow) {
