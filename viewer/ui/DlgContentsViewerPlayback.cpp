@@ -550,6 +550,10 @@ bool DlgContentsViewer::OnPlaybackCommand(uint32_t id) {
         case kBtnSceneStrip:
             OnToggleSceneStrip();
             return true;
+        case kCmdViewerContextMenu:
+        case kCmdViewerContextMenuApps:
+            ShowContextMenu();
+            return true;
         case kBtnFullScreen:
         case kCmdViewerFullScreen:
         case kCmdViewerFullScreenAltEnter:
