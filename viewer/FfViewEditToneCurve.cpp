@@ -214,40 +214,41 @@ void FfViewEditToneCurve::SetDrawFlags(int flags) {
 
 void FfViewEditToneCurve::UpdateHistograms() {
     XpSingleLock lock(&lock_);
-    for (const std::unique_ptr<ToneCurveChannel>& channel : channels_) {
-        channel->histogram.Clear();
-    }
     const XpSharedPtr<XpPixmapBase> picture =
         viewerController_ != nullptr ? viewerController_->GetPixmap(false) : nullptr;
     XpPlaneBase* plane = picture ? ColorPlane(*picture) : nullptr;
-    if (plane != nullptr) {
-        FfRect region;
-        if (region.Intersect(viewerController_->GetDisplayRect(),
-                             FfRect(0, 0, plane->width, plane->height))) {
-            // Counted into plain arrays first: one pass, no lookups per pixel.
-            std::array<uint32_t, 256> red{};
-            std::array<uint32_t, 256> green{};
-            std::array<uint32_t, 256> blue{};
-            std::array<uint32_t, 256> luminance{};
-            for (int y = region.top; y < region.bottom; ++y) {
-                const uint8_t* pixel = plane->Row(y) + static_cast<ptrdiff_t>(region.left) * 3;
-                for (int x = region.left; x < region.right; ++x, pixel += 3) {
-                    ++blue[pixel[0]];
-                    ++green[pixel[1]];
-                    ++red[pixel[2]];
-                    ++luminance[(pixel[0] + pixel[1] + pixel[2]) / 3];
-                }
+    if (plane == nullptr) {
+        return;
+    }
+    for (const std::unique_ptr<ToneCurveChannel>& channel : channels_) {
+        channel->histogram.Clear();
+    }
+    FfRect region;
+    if (region.Intersect(viewerController_->GetDisplayRect(),
+                         FfRect(0, 0, plane->width, plane->height))) {
+        // Counted into plain arrays first: one pass, no lookups per pixel.
+        std::array<uint32_t, 256> red{};
+        std::array<uint32_t, 256> green{};
+        std::array<uint32_t, 256> blue{};
+        std::array<uint32_t, 256> luminance{};
+        for (int y = region.top; y < region.bottom; ++y) {
+            const uint8_t* pixel = plane->Row(y) + static_cast<ptrdiff_t>(region.left) * 3;
+            for (int x = region.left; x < region.right; ++x, pixel += 3) {
+                ++blue[pixel[0]];
+                ++green[pixel[1]];
+                ++red[pixel[2]];
+                ++luminance[(pixel[0] + pixel[1] + pixel[2]) / 3];
             }
-            const std::pair<int, const std::array<uint32_t, 256>*> counts[] = {
-                {ToneCurveChannel::kRed, &red},
-                {ToneCurveChannel::kGreen, &green},
-                {ToneCurveChannel::kBlue, &blue},
-                {ToneCurveChannel::kRgb, &luminance}};
-            for (const auto& [key, bins] : counts) {
-                if (ToneCurveChannel* channel = FindChannel(key)) {
-                    for (int bin = 0; bin < XpHistogram::kBins; ++bin) {
-                        channel->histogram.SetBin(bin, (*bins)[static_cast<size_t>(bin)]);
-                    }
+        }
+        const std::pair<int, const std::array<uint32_t, 256>*> counts[] = {
+            {ToneCurveChannel::kRed, &red},
+            {ToneCurveChannel::kGreen, &green},
+            {ToneCurveChannel::kBlue, &blue},
+            {ToneCurveChannel::kRgb, &luminance}};
+        for (const auto& [key, bins] : counts) {
+            if (ToneCurveChannel* channel = FindChannel(key)) {
+                for (int bin = 0; bin < XpHistogram::kBins; ++bin) {
+                    channel->histogram.SetBin(bin, (*bins)[static_cast<size_t>(bin)]);
                 }
             }
         }

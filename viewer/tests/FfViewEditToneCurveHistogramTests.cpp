@@ -90,7 +90,12 @@ TEST_F(FfViewEditToneCurveHistogramTest, OneColourGivesOneFullHeightColumnPerCha
 TEST_F(FfViewEditToneCurveHistogramTest, TheGridIsDottedGreyAtTheQuarters) {
     FfViewEditToneCurve tool(controller_.get());
     ASSERT_EQ(tool.CreateHistogramImage(kWidth, kHeight), kXpOk);
-    // No picture: white with its grid.
+    // No picture: the canvas stays as it was made.
+    tool.UpdateHistograms();
+    EXPECT_EQ(At(*tool.GetHistogramImage(), (kWidth - 2) / 4 + 1, 3), (Rgb{255, 255, 255}));
+    // A picture none of which is displayed: white with its grid.
+    Show(Picture(64, 64, "rgb(200,100,50)"));
+    controller_->GetKeeperForTesting().SetTrimming(FfRect(100, 100, 120, 120), 0, true);
     tool.UpdateHistograms();
     const XpSharedPtr<XpPixmapBase> canvas = tool.GetHistogramImage();
     const Rgb grey{200, 200, 200};

@@ -38,6 +38,7 @@ class BbUIViewThumbnailList;
 class ContentViewWindow;
 class ContentsViewerThumbnailView;
 class ContentsViewerUIAdapter;
+class DlgContentsFloatingEditTool;
 class FlickerFreeToolBarCtrl;
 class HostImageList;
 class HostSizeGrip;
@@ -216,6 +217,10 @@ class DlgContentsViewer : public HostDialog,
     HostSize LayoutMinimumSizeForTesting();
     // The tool tip of a button as the bar shows it.
     std::u16string ToolTipText(uint32_t id);
+    // The open floating edit tool; null when none.
+    DlgContentsFloatingEditTool* FloatingTool() const { return floatingTool_.get(); }
+    // The caption's active state as last drawn.
+    bool IsCaptionActive() const { return captionActive_; }
 
   protected:
     bool OnInitDialog() override;
@@ -240,6 +245,7 @@ class DlgContentsViewer : public HostDialog,
     bool OnSetCursor(const HostHitArea& area) override;
     void OnEnable(bool enabled) override;
     bool PreTranslateInput(HostInput& input) override;
+    void OnNcActivate(bool active) override;
 
   private:
     void CreateToolBars();
@@ -272,6 +278,20 @@ class DlgContentsViewer : public HostDialog,
     void OnSave();
     void OnSaveAs();
     void OnAutoCorrect();
+    // The floating edit tools: one at a time, beside the viewer inside its monitor's work area;
+    // while one is open, navigation, rotation, saving and the film strip are disabled.
+    void OnBrightnessContrast();
+    void OnSharpness();
+    void OnColorManagement();
+    void OpenFloatingTool(std::unique_ptr<DlgContentsFloatingEditTool> tool);
+    // The tools' registered messages: true when `message` was one.
+    bool OnFloatingToolMessage(const HostMessage& message, intptr_t& result);
+    intptr_t OnFloatingToolRedraw(uintptr_t active);
+    intptr_t OnFloatingToolClosed();
+    // The title's edit mark: the state when the tool opened while one is open.
+    bool ShowsEditMark(int32_t state) const;
+    // What an open tool disables, after the states of UpdateUiState.
+    void ApplyFloatingToolState();
     void OnSaveMenu();
     void OnProgramMenu();
     // Menu 214's edit commands (for editable types) and the file type's registered programs.
@@ -355,6 +375,9 @@ class DlgContentsViewer : public HostDialog,
     HostPlacement ownerPlacement_;
     bool ownerPlacementSaved_ = false;
     int32_t stateForTesting_ = -1;  // -1: the controller's state
+    std::unique_ptr<DlgContentsFloatingEditTool> floatingTool_;
+    bool editedWhenToolOpened_ = false;
+    bool captionActive_ = false;
 };
 
 // Runs the viewer modally over the list from the entry at the index (clamped into the list),

@@ -374,7 +374,7 @@ void DlgContentsViewer::UpdateUiState() {
         XpStringT title =
             XpFormat(u"%s (%d/%d) ", controller_->GetContentsAt(index)->GetFileName().GetCStr(),
                      index + 1, count);
-        if ((state & kFfStateEditing) != 0) {
+        if (ShowsEditMark(state)) {
             title += XfGetString(u"Strings/Editing");
         }
         if (GetText() != title.GetView()) {
@@ -455,6 +455,7 @@ void DlgContentsViewer::UpdateUiState() {
     EnableButton(kBtnRevert, edited);
     EnableButton(kBtnSave, edited);
     EnableClose(true);
+    ApplyFloatingToolState();
 }
 
 // ---- tool tips, wheel and keys ----
@@ -681,7 +682,12 @@ intptr_t DlgContentsViewer::OnMessage(HostMessage& message) {
             return OnFilmStripSelect();
         case kMsgFilmStripActivate:
             return OnFilmStripActivate();
-        default:
+        default: {
+            intptr_t result = 0;
+            if (OnFloatingToolMessage(message, result)) {
+                return result;
+            }
             return HostDialog::OnMessage(message);
+        }
     }
 }
