@@ -413,6 +413,8 @@ def tool_strip(cells):
     sign."""
     ops = []
     for i, (fill, sign) in enumerate(cells):
+        if fill is None:
+            continue  # an empty cell: a button another control covers
         x = i * 32
         ops += ["-fill", fill, "-stroke", "none",
                 "-draw", f"roundrectangle {(x+3)*S},{3*S} {(x+29)*S-1},{29*S-1} {6*S},{6*S}",
@@ -433,7 +435,8 @@ MAIN_TOOLS = [("#2f5fa8", "I"), ("#4a4a4a", "<"), ("#4a4a4a", ">"), ("#2e8b57", 
               ("#c03030", "X")]
 SECOND_TOOLS = [("#2f5fa8", "T"), ("#2f5fa8", "D"), ("#2e8b57", "C"), ("#6a3d9a", "Y"),
                 ("#6a3d9a", "M"), ("#2e8b57", "F")]
-ZOOM_TOOLS = [("#4a4a4a", "-"), ("#4a4a4a", "+")]
+# The zoom bar: zoom out, the three cells the slider covers, zoom in.
+ZOOM_TOOLS = [("#4a4a4a", "-"), (None, ""), (None, ""), (None, ""), ("#4a4a4a", "+")]
 
 
 def curve_cursor(w, h, kind):

@@ -6,6 +6,8 @@
 // and its revert by the grabbed view's mean; and the save and program menus.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -430,7 +432,13 @@ TEST_F(DlgContentsViewerEditingTest, TheAutomaticCorrectionBrightensAndRevertRes
             return viewer.GetController()->GetState() == (kFfStateStillPart | kFfStateShowing);
         }));
         EXPECT_TRUE(WaitForTitle(viewer, "IMG_1.jpg (1/1) "));
-        EXPECT_NEAR(ViewMean(viewer, "auto-reverted"), before, 0.002);
+        // The reverted picture reaches the view after the state.
+        double reverted = 0.0;
+        EXPECT_TRUE(driver_.PumpUntil([&] {
+            reverted = ViewMean(viewer, "auto-reverted");
+            return std::abs(reverted - before) <= 0.002;
+        })) << reverted
+            << " against " << before;
         EXPECT_FALSE(Enabled(viewer, Dlg::kBtnRevert));
     });
 }
