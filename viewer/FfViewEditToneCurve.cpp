@@ -226,18 +226,23 @@ void FfViewEditToneCurve::UpdateHistograms() {
     FfRect region;
     if (region.Intersect(viewerController_->GetDisplayRect(),
                          FfRect(0, 0, plane->width, plane->height))) {
-        // Counted into plain arrays first: one pass, no lookups per pixel.
+        // Counted into plain arrays; the bytes are read once into locals, since a count written
+        // through any pointer might otherwise be taken to change the picture's bytes.
         std::array<uint32_t, 256> red{};
         std::array<uint32_t, 256> green{};
         std::array<uint32_t, 256> blue{};
         std::array<uint32_t, 256> luminance{};
         for (int y = region.top; y < region.bottom; ++y) {
             const uint8_t* pixel = plane->Row(y) + static_cast<ptrdiff_t>(region.left) * 3;
-            for (int x = region.left; x < region.right; ++x, pixel += 3) {
-                ++blue[pixel[0]];
-                ++green[pixel[1]];
-                ++red[pixel[2]];
-                ++luminance[(pixel[0] + pixel[1] + pixel[2]) / 3];
+            const uint8_t* const end = pixel + static_cast<ptrdiff_t>(region.GetWidth()) * 3;
+            for (; pixel != end; pixel += 3) {
+                const unsigned b = pixel[0];
+                const unsigned g = pixel[1];
+                const unsigned r = pixel[2];
+                ++blue[b];
+                ++green[g];
+                ++red[r];
+                ++luminance[(b + g + r) / 3];
             }
         }
         const std::pair<int, const std::array<uint32_t, 256>*> counts[] = {
