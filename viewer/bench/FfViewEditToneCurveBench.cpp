@@ -2,8 +2,9 @@
 // work done directly in the same run (the counters "vsDirect", the ratios):
 // - a drag of the brightness slider in fifty steps, each step's curves queued through the
 //   viewer's controller as the tool does, to the last preview worked out, beside one Apply of
-//   the tone-curve filter (FxToneCurve) to the picture; the goal is at most 2.5, since the
-//   queue drops the steps the worker has not begun;
+//   the tone-curve filter (FxToneCurve) to the picture, as the first drag after the tool opened
+//   and as a drag again; the goal is at most 2.5, since the queue drops the steps the worker
+//   has not begun;
 // - UpdateHistograms of the picture shown whole (the red, green, blue and luminance histograms
 //   counted, then drawn on a 512 x 512 canvas) beside four XpHistograms counting its pixels;
 //   the goal is at most 1.2.
@@ -124,10 +125,12 @@ void BM_BrightnessDrag(benchmark::State& state) {
         }
         controller.GetThreadForTesting().WaitIdle();
         spent += std::chrono::steady_clock::now() - start;
-        state.PauseTiming();
-        controller.RevertEdit();
-        controller.GetThreadForTesting().WaitIdle();
-        state.ResumeTiming();
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            controller.RevertEdit();
+            controller.GetThreadForTesting().WaitIdle();
+            state.ResumeTiming();
+        }
     }
     g_apply.Report(state, spent, "vsDirect");
 }
@@ -208,7 +211,9 @@ void BM_UpdateHistograms(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DirectToneCurveApply)->Apply(OrvBenchShare::Repeated);
-BENCHMARK(BM_BrightnessDrag)->Apply(OrvBenchShare::Repeated);
+// 0: the first drag after the tool opened (the preview is made as a copy of the picture first);
+// 1: a drag again, over the preview of the last.
+BENCHMARK(BM_BrightnessDrag)->Arg(0)->Arg(1)->Apply(OrvBenchShare::Repeated);
 BENCHMARK(BM_DirectHistograms)->Apply(OrvBenchShare::Repeated);
 BENCHMARK(BM_UpdateHistograms)->Apply(OrvBenchShare::Repeated);
 
