@@ -39,15 +39,31 @@ bool DlgContentsFloatingEditTool::CreateAndPlace(const HostRect& area) {
     if (!CreateModeless(parent_)) {
         return false;
     }
-    HostRect rect = PlaceInside(GetInitialRect(), area);
-    Move(rect);
+    placeArea_ = area;
+    Place();
     Show(HostShow::Show);
-    // The frame may only be known once the window is shown: placed again with its full size.
-    if (GetWindowRect().Width() != rect.Width() || GetWindowRect().Height() != rect.Height()) {
-        rect = PlaceInside(GetInitialRect(), area);
-        Move(rect);
+    // The frame may be known at once when the window is shown.
+    placing_ = true;
+    if (GetWindowRect().Width() != placed_.Width() ||
+        GetWindowRect().Height() != placed_.Height()) {
+        placing_ = false;
+        Place();
     }
     return true;
+}
+
+void DlgContentsFloatingEditTool::Place() {
+    placed_ = PlaceInside(GetInitialRect(), placeArea_);
+    Move(placed_);
+}
+
+void DlgContentsFloatingEditTool::OnMove(int x, int y) {
+    DlgContentsEditTool::OnMove(x, y);
+    if (placing_ && (GetWindowRect().Width() != placed_.Width() ||
+                     GetWindowRect().Height() != placed_.Height())) {
+        placing_ = false;
+        Place();
+    }
 }
 
 HostRect DlgContentsFloatingEditTool::PlaceInside(HostRect rect, const HostRect& area) {

@@ -44,10 +44,18 @@ class DlgContentsFloatingEditTool : public DlgContentsEditTool {
     void OnCancel() override;
     void OnDestroy() override;
     void OnNcActivate(bool active) override;
+    // The window manager's frame, which may come after the window is shown, grows the window:
+    // the tool is placed again once with its full size.
+    void OnMove(int x, int y) override;
     intptr_t OnMessage(HostMessage& message) override;
 
   private:
     void Close(intptr_t result);
+    void Place();
+
+    HostRect placeArea_;
+    HostRect placed_;
+    bool placing_ = false;
 
     bool closed_ = false;
     bool captionActive_ = false;

@@ -279,9 +279,9 @@ class ViewerRoad(Road):
             if abs(placed[0] - viewer[2]) > 2 or abs(placed[3] - viewer[3]) > 2:
                 raise RoadError("the tool at %s, not right of the viewer at %s" %
                                 (placed, viewer))
-        elif abs(placed[2] - work[2]) > 2:
-            raise RoadError("the tool at %s, not at the work area's right edge %s" %
-                            (placed, work))
+        elif abs(placed[2] - work[2]) > 2 or abs(placed[3] - viewer[3]) > 2:
+            raise RoadError("the tool at %s, not at the work area's right edge %s with the "
+                            "viewer's bottom %d" % (placed, work, viewer[3]))
         log("tool at %s beside the viewer at %s" % (placed, viewer))
         old = self.mean(before)
         run(["xdotool", "mousemove", "--window", tool, "--sync", str(BRIGHTNESS_SLIDER[0]),
