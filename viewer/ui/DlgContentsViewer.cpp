@@ -1,4 +1,5 @@
 #include "viewer/ui/DlgContentsViewer.h"
+#include "viewer/ui/DlgContentsFloatingEditTool.h"
 
 #include <algorithm>
 #include <utility>

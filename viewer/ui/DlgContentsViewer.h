@@ -41,6 +41,7 @@ class BbUIViewThumbnailList;
 class ContentViewWindow;
 class ContentsViewerThumbnailView;
 class ContentsViewerUIAdapter;
+class DlgContentsFloatingEditTool;
 class FilmRollWnd;
 class FlickerFreeToolBarCtrl;
 class HostImageList;
@@ -239,6 +240,10 @@ class DlgContentsViewer : public HostDialog,
     HostSize LayoutMinimumSizeForTesting();
     // The tool tip of a button as the bar shows it.
     std::u16string ToolTipText(uint32_t id);
+    // The open floating edit tool; null when none.
+    DlgContentsFloatingEditTool* FloatingTool() const { return floatingTool_.get(); }
+    // The caption's active state as last drawn.
+    bool IsCaptionActive() const { return captionActive_; }
 
     // Playback (DlgContentsViewerPlayback.cpp). The time text of a position and a duration in
     // whole seconds: `outer` filled with `part` twice, then with the numbers; hours in both
@@ -280,6 +285,7 @@ class DlgContentsViewer : public HostDialog,
     bool PreTranslateInput(HostInput& input) override;
     void OnTimer(uint32_t id) override;
     void OnHScroll(HostScrollCode code, int trackPos, HostWindow* bar) override;
+    void OnNcActivate(bool active) override;
 
   private:
     void CreateToolBars();
@@ -312,6 +318,20 @@ class DlgContentsViewer : public HostDialog,
     void OnSave();
     void OnSaveAs();
     void OnAutoCorrect();
+    // The floating edit tools: one at a time, beside the viewer inside its monitor's work area;
+    // while one is open, navigation, rotation, saving and the film strip are disabled.
+    void OnBrightnessContrast();
+    void OnSharpness();
+    void OnColorManagement();
+    void OpenFloatingTool(std::unique_ptr<DlgContentsFloatingEditTool> tool);
+    // The tools' registered messages: true when `message` was one.
+    bool OnFloatingToolMessage(const HostMessage& message, intptr_t& result);
+    intptr_t OnFloatingToolRedraw(uintptr_t active);
+    intptr_t OnFloatingToolClosed();
+    // The title's edit mark: the state when the tool opened while one is open.
+    bool ShowsEditMark(int32_t state) const;
+    // What an open tool disables, after the states of UpdateUiState.
+    void ApplyFloatingToolState();
     void OnSaveMenu();
     void OnProgramMenu();
     // Menu 214's edit commands (for editable types) and the file type's registered programs.
@@ -446,6 +466,9 @@ class DlgContentsViewer : public HostDialog,
     bool positionTimerRunning_ = false;
     HostPlacement savedPlacement_;
     int savedSplitterPos_ = 0;
+    std::unique_ptr<DlgContentsFloatingEditTool> floatingTool_;
+    bool editedWhenToolOpened_ = false;
+    bool captionActive_ = false;
 };
 
 // Runs the viewer modally over the list from the entry at the index (clamped into the list),

@@ -397,7 +397,7 @@ void DlgContentsViewer::UpdateUiState() {
         XpStringT title =
             XpFormat(u"%s (%d/%d) ", controller_->GetContentsAt(index)->GetFileName().GetCStr(),
                      index + 1, count);
-        if ((state & kFfStateEditing) != 0) {
+        if (ShowsEditMark(state)) {
             title += XfGetString(u"Strings/Editing");
         }
         if (GetText() != title.GetView()) {
@@ -479,6 +479,7 @@ void DlgContentsViewer::UpdateUiState() {
     EnableButton(kBtnSave, edited);
     EnableClose(true);
     PostToSlideShowBar(-1);
+    ApplyFloatingToolState();
 }
 
 // ---- tool tips, wheel and keys ----
@@ -728,7 +729,7 @@ intptr_t DlgContentsViewer::OnMessage(HostMessage& message) {
             return 0;
         default: {
             intptr_t result = 0;
-            if (OnPlaybackMessage(message, result)) {
+            if (OnPlaybackMessage(message, result) || OnFloatingToolMessage(message, result)) {
                 return result;
             }
             return HostDialog::OnMessage(message);
