@@ -426,16 +426,6 @@ intptr_t MainFrame::OnShowNotificationMessage(XpSharedPtr<XfNotification>& notif
     return 0;
 }
 
-intptr_t MainFrame::OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification) {
-    XP_DCHECK(HostUiWait::IsUiThread());
-    if (!notification) {
-        return 0;
-    }
-    // Without an analyzer nothing is asked; the analyzer's hand-off comes with the launcher.
-    notification->SetAnswer(notification->GetDefaultAnswer());
-    return 0;
-}
-
 bool MainFrame::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
     if (!notification) {
         return false;
@@ -642,6 +632,8 @@ const HostCommandMapBase* MainFrame::Commands() const {
         {kCmdInformation, kCmdInformation, &MainFrame::OnShowProperties, nullptr, nullptr},
         {kCmdFirstBand, kCmdLastBand, nullptr, &MainFrame::OnShowBand,
          &MainFrame::OnUpdateShowBand},
+        {kCmdAnalyseContents, kCmdAnalyseContents, &MainFrame::OnLaunchContentAnalyzer, nullptr,
+         nullptr},
     };
     return &kCommands;
 }

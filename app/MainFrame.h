@@ -32,8 +32,10 @@
 #include "ui/ToolBarMenu.h"
 #include "ui/UIAdapterForWin.h"
 
+class BbContents;
 class MainView;
 class XfNotification;
+struct SfExtProgramEntry;
 
 class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
   public:
@@ -99,6 +101,13 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // The content-analysis question: answered with its default answer while no analyzer is
     // installed, so that its poster never waits for ever.
     intptr_t OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification);
+    // Command 34300: every content of the database the analyzer accepts, after a question
+    // (MainFrameAnalysis.cpp).
+    void OnLaunchContentAnalyzer();
+    // Hands the root's children that the analyzer accepts to it ("/all" when `all`); a warning
+    // when there are none.
+    void LaunchContentAnalyzer(const XpSharedPtr<BbContents>& root, const SfExtProgramEntry& entry,
+                               bool all);
 
     SfMonitorManager& GetMonitorManager() { return monitors; }
     MouseCursorManager& GetMouseCursorManager() { return cursors; }
