@@ -413,6 +413,8 @@ def tool_strip(cells):
     sign."""
     ops = []
     for i, (fill, sign) in enumerate(cells):
+        if fill is None:
+            continue  # an empty cell: a button another control covers
         x = i * 32
         ops += ["-fill", fill, "-stroke", "none",
                 "-draw", f"roundrectangle {(x+3)*S},{3*S} {(x+29)*S-1},{29*S-1} {6*S},{6*S}",
@@ -427,13 +429,30 @@ def arrow_mark(w, h):
             "-draw", f"polygon {21*S},{24*S} {31*S},{24*S} {26*S},{30*S}"]
 
 
+def browse_tools(w, h):
+    """The folder-browsing panel's Back and Up buttons, 16 x 16 each: dark arrows (normal, at 0
+    and 16) and the same arrows in blue (hot, at 32 and 48)."""
+    ops = []
+    for i, fill in enumerate(("#4a4a4a", "#4a4a4a", "#2f6fd0", "#2f6fd0")):
+        x = i * 16
+        ops += ["-fill", fill, "-stroke", "none"]
+        if i % 2 == 0:  # Back: an arrow to the left
+            ops += ["-draw", f"polygon {(x+2)*S},{8*S} {(x+8)*S},{2*S} {(x+8)*S},{5.5*S} "
+                    f"{(x+14)*S},{5.5*S} {(x+14)*S},{10.5*S} {(x+8)*S},{10.5*S} {(x+8)*S},{14*S}"]
+        else:  # Up: an arrow upward
+            ops += ["-draw", f"polygon {(x+8)*S},{2*S} {(x+14)*S},{8*S} {(x+10.5)*S},{8*S} "
+                    f"{(x+10.5)*S},{14*S} {(x+5.5)*S},{14*S} {(x+5.5)*S},{8*S} {(x+2)*S},{8*S}"]
+    return ops
+
+
 MAIN_TOOLS = [("#2f5fa8", "I"), ("#4a4a4a", "<"), ("#4a4a4a", ">"), ("#2e8b57", "O"),
               ("#6a3d9a", "P"), ("#d2691e", "T"), ("#1b8a8a", "D"), ("#2f5fa8", "@"),
               ("#4a4a4a", "P"), ("#2e8b57", "C"), ("#d2691e", "R"), ("#d2691e", "L"),
               ("#c03030", "X")]
 SECOND_TOOLS = [("#2f5fa8", "T"), ("#2f5fa8", "D"), ("#2e8b57", "C"), ("#6a3d9a", "Y"),
                 ("#6a3d9a", "M"), ("#2e8b57", "F")]
-ZOOM_TOOLS = [("#4a4a4a", "-"), ("#4a4a4a", "+")]
+# The zoom bar: zoom out, the three cells the slider covers, zoom in.
+ZOOM_TOOLS = [("#4a4a4a", "-"), (None, ""), (None, ""), (None, ""), ("#4a4a4a", "+")]
 
 
 def curve_cursor(w, h, kind):
@@ -533,6 +552,7 @@ PICTURES = [
     ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
     ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),
     ("registered-mark", 16, 16, 32, registered_mark),
+    ("browse-tools", 64, 16, 32, browse_tools),
     ("panel-collapsed", 12, 12, 32, lambda w, h: panel_glyph(w, h, False)),
     ("panel-expanded", 12, 12, 32, lambda w, h: panel_glyph(w, h, True)),
     ("details-collapsed", 16, 16, 32, lambda w, h: details_arrow(w, h, False)),
