@@ -584,6 +584,8 @@ bool MainFrame::CreateBars() {
         return false;
     }
     (void)reBar.AddBand(*menuBar, HostReBarCtrl::kNoGripper, kCmdMenuBar);
+    BuildIntervalMenu(menuBar->GetMenu());
+    BuildImporterSettingsMenu();
 
     if (!CreateToolBar(mainToolBar, kToolBarMain)) {
         return false;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -111,6 +112,13 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void LaunchContentAnalyzer(const XpSharedPtr<BbContents>& root, const SfExtProgramEntry& entry,
                                bool all);
 
+    // The movie-interval items 34202-34209 appended to the sub-menu that holds 34201.
+    static void BuildIntervalMenu(HostMenu& menu);
+    // An interval item's text: seconds, whole minutes from 60 on, or a number of parts.
+    static std::u16string IntervalText(uint32_t value);
+    // The importer modules with settings as items 42001 + n beside command 32957.
+    void BuildImporterSettingsMenu();
+
     SfMonitorManager& GetMonitorManager() { return monitors; }
     MouseCursorManager& GetMouseCursorManager() { return cursors; }
     ZoomController& GetZoomController() { return zoom; }
@@ -160,6 +168,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void OnMenuChar(char16_t ch) override;
     void OnContextMenu(HostWindow* from, HostPoint screen) override;
     const HostCommandMapBase* Commands() const override;
+    // Every popup but the system menu and the drop-downs completed (MainFrameMenus.cpp).
+    void OnInitMenuPopup(HostMenu& menu, int index, bool systemMenu) override;
     // The framework's close handling, which destroys the window; a frame that refuses the
     // close keeps its window.
     virtual void CloseFrame();
@@ -225,6 +235,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     XpStringT newsUrl;
     XpStringT newsCaption;
     XpStringT announcerPath;
+    std::map<uint32_t, std::u16string> menuTexts;  // the owner-drawn headers' texts
     int wheelLines = 0;
     bool applicationCreated_ = false;
     bool contentThreadRunning_ = false;

@@ -1,0 +1,195 @@
+// The main frame's menus completed at run time: the movie-interval items and the importer
+// modules' settings items added once to the menu bar's menu, and every popup the frame opens
+// adjusted as it is about to show: items of programs that are not installed removed, the
+// section headers made owner-drawn, the external programs of the lists inserted again (once:
+// the previous copies go first).
+#include <map>
+#include <string>
+
+#include "app/ExtProgramLauncher.h"
+#include "app/MainFrame.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+#include "framework/SfExtProgramList.h"
+#include "framework/SfImporterModule.h"
+#include "framework/SfImporterModuleManager.h"
+#include "framework/SfMenuUtilities.h"
+#include "host/ui/HostApplication.h"
+#include "host/ui/HostResourceIds.h"
+#include "host/uicore/HostResourceLibrary.h"
+
+namespace {
+
+constexpr uint32_t kStringSeconds = 10033;
+constexpr uint32_t kStringMinutes = 10034;
+constexpr uint32_t kStringParts = 10035;
+constexpr uint32_t kFirstImporterSettings = 42001;
+constexpr uint32_t kKindSeconds = 2;
+// The first and last command of the program lists' run-time items.
+constexpr auto kFirstProgram = static_cast<uint32_t>(ExtProgramLauncher::kFirstMainCommand);
+constexpr auto kLastProgram = static_cast<uint32_t>(ExtProgramLauncher::kLastFourthCommand);
+
+std::u16string ResourceString(uint32_t id) {
+    const HostApplication* application = HostApplication::Instance();
+    return application != nullptr ? application->Resources().String(id) : std::u16string();
+}
+
+bool IsSeparator(const HostMenu& menu, int position) {
+    return position >= 0 && position < menu.Count() &&
+           menu.At(position).kind == HostMenuItemKind::Separator;
+}
+
+}  // namespace
+
+std::u16string MainFrame::IntervalText(uint32_t value) {
+    const uint32_t kind = (value >> 16) & 0xFF;
+    const auto number = static_cast<int32_t>(value & 0xFFFF);
+    XpStringT text;
+    if (kind == kKindSeconds) {
+        const bool minutes = number >= 60;
+        text.Format(XpStringT(ResourceString(minutes ? kStringMinutes : kStringSeconds)).GetCStr(),
+                    minutes ? number / 60 : number);
+    } else {
+        text.Format(XpStringT(ResourceString(kStringParts)).GetCStr(), number);
+    }
+    return std::u16string(text.GetView());
+}
+
+void MainFrame::BuildIntervalMenu(HostMenu& menu) {
+    static constexpr std::pair<uint32_t, uint32_t> kIntervals[] = {
+        {kCmdMoviesEvery5Seconds, 0x20005},  {kCmdMoviesEvery10Seconds, 0x2000A},
+        {kCmdMoviesEvery30Seconds, 0x2001E}, {kCmdMoviesEveryMinute, 0x2003C},
+        {kCmdMoviesEvery5Minutes, 0x2012C},  {kCmdMoviesIn5Parts, 0x40005},
+        {kCmdMoviesIn10Parts, 0x4000A},      {kCmdMoviesIn20Parts, 0x40014},
+    };
+    HostMenu* movies = SfGetMenuContainingId(menu, kCmdMoviesByScene, true);
+    if (movies == nullptr) {
+        return;
+    }
+    for (const auto& [id, value] : kIntervals) {
+        HostMenuItem item = HostMenuItem::Command(id, IntervalText(value));
+        item.radio = true;
+        movies->Append(std::move(item));
+    }
+}
+
+void MainFrame::BuildImporterSettingsMenu() {
+    FfApplication* app = FfGetApplication();
+    if (menuBar == nullptr || app == nullptr || app->GetImporterModuleManager() == nullptr) {
+        return;
+    }
+    HostMenu* holder = SfGetMenuContainingId(menuBar->GetMenu(), kCmdImportDestination, true);
+    if (holder == nullptr) {
+        return;
+    }
+    uint32_t id = kFirstImporterSettings;
+    for (const SfImporterModulePtr& module :
+         app->GetImporterModuleManager()->GetModulesWithSettings()) {
+        holder->Append(HostMenuItem::Command(id++, module->GetSettingsMenuText().GetView()));
+    }
+}
+
+void MainFrame::OnInitMenuPopup(HostMenu& menu, int index, bool systemMenu) {
+    // The tool bars' drop-down menus (data bit 0) are shown as they were made.
+    if (systemMenu || (menu.Data() & 1) != 0) {
+        HostFrameWindow::OnInitMenuPopup(menu, index, systemMenu);
+        return;
+    }
+    FfApplication* app = FfGetApplication();
+    FfConfiguration* configuration = app != nullptr ? app->GetConfiguration() : nullptr;
+    if (announcerPath.IsEmpty()) {
+        (void)SfRemoveMenuItemById(menu, kCmdAnnouncements);
+    }
+    for (const uint32_t header : {kCmdCalendarYears, kCmdCalendarMonths}) {
+        if (HostMenuItem* item = menu.Find(header)) {
+            menuTexts[header] = item->text.substr(0, 255);
+            item->ownerDraw = true;
+        }
+    }
+    if (app == nullptr || !app->IsContentAnalyzerInstalled()) {
+        (void)SfRemovePopupContainingId(menu, kCmdMoviesByScene);
+        if (SfRemoveMenuItemById(menu, kCmdAnalyseContents)) {
+            SfRemoveRedundantSeparators(menu, false);
+        }
+    }
+    if (configuration != nullptr && !configuration->IsShowBrowserController()) {
+        (void)SfRemoveMenuItemById(menu, kCmdSelectGroups);
+        (void)SfRemoveMenuItemById(menu, kCmdInvertInGroups);
+        (void)SfRemovePopupContainingId(menu, kCmdGroupByDay);
+        (void)SfRemovePopupContainingId(menu, kCmdFolderGroupByName);
+    }
+    (void)SfRemoveMenuItemById(menu, kCmdExportWithExporter);
+    if (app == nullptr || app->GetImporterModuleManager() == nullptr ||
+        !app->GetImporterModuleManager()->IsHddAccessorInstalled()) {
+        (void)SfRemoveMenuItemById(menu, kCmdExportToDevice);
+    }
+    if (configuration != nullptr && !configuration->IsEnableEditToolbars() &&
+        SfRemovePopupContainingId(menu, kCmdLockToolBars) && IsSeparator(menu, 0)) {
+        menu.Remove(0);
+    }
+
+    // The previous copies of the programs go, with the separators above the registration item.
+    bool registerSeen = false;
+    for (int i = menu.Count() - 1; i >= 0; --i) {
+        const HostMenuItem& item = menu.At(i);
+        if (item.kind == HostMenuItemKind::Command && item.id >= kFirstProgram &&
+            item.id <= kLastProgram) {
+            menu.Remove(i);
+        } else if (item.kind == HostMenuItemKind::Command && item.id == kCmdRegisterProgram) {
+            registerSeen = true;
+        } else if (registerSeen && item.kind == HostMenuItemKind::Separator) {
+            menu.Remove(i);
+        }
+    }
+
+    SfExtProgramList* programs = ExtProgramLauncher::Programs();
+    if (programs != nullptr && !programs->GetEntries().empty()) {
+        int anchor = menu.PositionOf(kCmdExportToCameraMedia);
+        const bool multipleOnly = anchor < 0;
+        if (multipleOnly) {
+            anchor = menu.PositionOf(kCmdExportPaneToCameraMedia);
+        }
+        if (anchor >= 0) {
+            int separator = -1;
+            for (int i = anchor + 1; i < menu.Count(); ++i) {
+                if (IsSeparator(menu, i)) {
+                    separator = i;
+                    break;
+                }
+            }
+            if (separator < 0) {
+                menu.Append(HostMenuItem::Separator());
+                separator = menu.Count() - 1;
+            } else if (separator + 1 < menu.Count() && !IsSeparator(menu, separator + 1)) {
+                menu.Insert(separator + 1, HostMenuItem::Separator());
+            }
+            int at = separator + 1;
+            for (const SfExtProgramEntry& entry : programs->GetEntries()) {
+                if (!multipleOnly || entry.Multiple) {
+                    menu.Insert(at++, HostMenuItem::Command(static_cast<uint32_t>(entry.CommandId),
+                                                            entry.Description.GetView()));
+                }
+            }
+        }
+    }
+    if (programs != nullptr && registerSeen) {
+        int at = menu.PositionOf(kCmdRegisterProgram);
+        for (const SfExtProgramEntry& entry : programs->GetSecondList()) {
+            HostMenuItem item = HostMenuItem::Command(static_cast<uint32_t>(entry.CommandId),
+                                                      entry.Description.GetView());
+            item.ownerDraw = true;
+            menu.Insert(at++, std::move(item));
+        }
+        menu.Insert(at, HostMenuItem::Separator());
+    }
+    if (HostMenu* holder = SfGetMenuContainingId(menu, kCmdExportToCameraMedia, true);
+        holder != nullptr && programs != nullptr) {
+        for (const SfExtProgramEntry& entry : programs->GetFifthList()) {
+            const auto id = static_cast<uint32_t>(entry.CommandId);
+            if (menu.Find(id) == nullptr) {
+                holder->Append(HostMenuItem::Command(id, entry.Description.GetView()));
+            }
+        }
+    }
+    HostFrameWindow::OnInitMenuPopup(menu, index, systemMenu);
+}
