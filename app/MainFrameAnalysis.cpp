@@ -64,9 +64,20 @@ class RowCollector final : public IHxContentsParent {
     std::vector<HxDBContentData> rows;
 };
 
+// The first main-list program whose install-setting name is "ContentAnalyzer" (the hand-off
+// goes by that name; SfFindContentAnalyzerEntry goes by the program's AppName).
 bool FindAnalyzer(SfExtProgramEntry* entry) {
-    const SfExtProgramList* programs = ExtProgramLauncher::Programs();
-    return programs != nullptr && SfFindContentAnalyzerEntry(*programs, entry);
+    SfExtProgramList* programs = ExtProgramLauncher::Programs();
+    if (programs == nullptr) {
+        return false;
+    }
+    for (const SfExtProgramEntry& candidate : programs->GetEntries()) {
+        if (candidate.InstallSettingName == XpStringT(u"ContentAnalyzer")) {
+            *entry = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
