@@ -597,6 +597,8 @@ bool MainFrame::CreateBars() {
     auto programs = std::make_unique<TrevaneToolBarPullDownButton>(this);
     programs->SetSubMenu(menuBar->GetMenu(), kCmdRegisterProgram, false);
     mainToolBar.AttachPullDownButton(kCmdProgramsPullDown, std::move(programs));
+    (void)AttachTrimmingPullDown(mainToolBar);
+    (void)AttachDiscPullDown(mainToolBar);
     if (FfConfiguration* configuration = FfGetApplication()->GetConfiguration()) {
         for (const SfExtProgramEntry& entry : configuration->GetExtProgramList().GetFourthList()) {
             if (const std::unique_ptr<XpPixmapBase> image =

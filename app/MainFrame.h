@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/DlgProperty.h"
 #include "app/ToolBarZoomSlider.h"
@@ -118,6 +119,11 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     static std::u16string IntervalText(uint32_t value);
     // The importer modules with settings as items 42001 + n beside command 32957.
     void BuildImporterSettingsMenu();
+    // The drop-downs of the main tool bar's trimming (33146: 32964 first, then the "VideoTrimming"
+    // programs) and disc (33145: the authoring and disc programs) buttons; true when a program
+    // was found.
+    bool AttachTrimmingPullDown(TrevaneToolBar& bar);
+    bool AttachDiscPullDown(TrevaneToolBar& bar);
 
     SfMonitorManager& GetMonitorManager() { return monitors; }
     MouseCursorManager& GetMouseCursorManager() { return cursors; }
@@ -178,6 +184,9 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // Receives the bus's questions for the frame, with or without its window.
     class PromptReceiver;
 
+    bool AttachProgramsPullDown(TrevaneToolBar& bar, uint32_t command,
+                                std::unique_ptr<HostMenu> menu,
+                                const std::vector<const SfExtProgramEntry*>& entries);
     // The main view as the frame's view.
     void CreateView();
     // The rebar with the menu bar and the tool bars, and its saved layout; false when a bar

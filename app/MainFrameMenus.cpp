@@ -3,11 +3,16 @@
 // adjusted as it is about to show: items of programs that are not installed removed, the
 // section headers made owner-drawn, the external programs of the lists inserted again (once:
 // the previous copies go first).
+#include <algorithm>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ExtProgramLauncher.h"
 #include "app/MainFrame.h"
+#include "app/TrevaneToolBarPullDownButton.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
 #include "framework/SfExtProgramList.h"
@@ -192,4 +197,58 @@ void MainFrame::OnInitMenuPopup(HostMenu& menu, int index, bool systemMenu) {
         }
     }
     HostFrameWindow::OnInitMenuPopup(menu, index, systemMenu);
+}
+
+namespace {
+
+// The main-list programs with one of the install-setting names, in the order of the names.
+std::vector<const SfExtProgramEntry*> ProgramsNamed(std::initializer_list<const char16_t*> names) {
+    std::vector<const SfExtProgramEntry*> found;
+    SfExtProgramList* programs = ExtProgramLauncher::Programs();
+    if (programs == nullptr) {
+        return found;
+    }
+    for (const char16_t* name : names) {
+        for (const SfExtProgramEntry& entry : programs->GetEntries()) {
+            if (entry.InstallSettingName == XpStringT(name)) {
+                found.push_back(&entry);
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+bool MainFrame::AttachProgramsPullDown(TrevaneToolBar& bar, uint32_t command,
+                                       std::unique_ptr<HostMenu> menu,
+                                       const std::vector<const SfExtProgramEntry*>& entries) {
+    for (const SfExtProgramEntry* entry : entries) {
+        menu->Append(HostMenuItem::Command(static_cast<uint32_t>(entry->CommandId),
+                                           entry->Description.GetView()));
+    }
+    auto button = std::make_unique<TrevaneToolBarPullDownButton>(this);
+    button->SetMenu(std::move(menu), false);
+    // The button's image: its square of the main tool bar's strip at its visible place.
+    const int index = std::max(bar.GetVisibleButtonIndex(command), 0);
+    button->SetImageFromResource(kBitmapMainToolBar, XpRect{32 * index, 0, 32 * index + 32, 32},
+                                 true);
+    bar.AttachPullDownButton(command, std::move(button));
+    return !entries.empty();
+}
+
+bool MainFrame::AttachTrimmingPullDown(TrevaneToolBar& bar) {
+    auto menu = std::make_unique<HostMenu>();
+    if (menuBar != nullptr) {
+        if (const HostMenuItem* open = menuBar->GetMenu().Find(kCmdOpen)) {
+            menu->Append(HostMenuItem::Command(kCmdOpen, open->text));
+        }
+    }
+    return AttachProgramsPullDown(bar, kCmdTrimmingPullDown, std::move(menu),
+                                  ProgramsNamed({u"VideoTrimming"}));
+}
+
+bool MainFrame::AttachDiscPullDown(TrevaneToolBar& bar) {
+    return AttachProgramsPullDown(bar, kCmdDiscPullDown, std::make_unique<HostMenu>(),
+                                  ProgramsNamed({u"AVCHDAuthor", u"DVDAuthor", u"DataDiscMaker"}));
 }

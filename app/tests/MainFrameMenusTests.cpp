@@ -3,13 +3,16 @@
 // every program and no extra separators; no main-list program adds nothing; 33143 without 34052
 // lists only the programs that take several contents; without the analyzer neither the interval
 // sub-menu nor 34300 is offered; the drop-downs of the tool bars stay as made), and the texts of
-// the movie-interval items.
+// the movie-interval items; the trimming and disc buttons' drop-downs of the registered programs.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/MainFrame.h"
+#include "app/TrevaneToolBar.h"
+#include "app/TrevaneToolBarPullDownButton.h"
 #include "app/tests/AppMainFramePlacement.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
@@ -146,6 +149,38 @@ TEST_F(MainFrameMenusTest, PopupsAreCompletedOnceAsTheyOpen) {
         EXPECT_EQ(Items(menu), (std::vector<uint32_t>{kCmdExportToCameraMedia, 41005}));
     }
     lists({}, {}, {});
+    // No trimming program: 33146's menu held only 32964, so the button became 32964's own.
+    TrevaneToolBar& bar = frame.GetMainToolBar();
+    EXPECT_EQ(bar.GetPullDownButton(kCmdTrimmingPullDown), nullptr);
+    EXPECT_EQ(bar.CommandToIndex(kCmdTrimmingPullDown), -1);
+    EXPECT_GE(bar.CommandToIndex(kCmdOpen), 0);
+    frame.Destroy();
+}
+
+TEST_F(MainFrameMenusTest, TrimmingAndDiscProgramsGetTheirDropDowns) {
+    MenusFrame frame;
+    ASSERT_TRUE(frame.Created());
+    SfExtProgramList& programs = FfGetApplication()->GetConfiguration()->GetExtProgramList();
+    SfExtProgramEntry trim = Program(0, true);
+    trim.InstallSettingName = u"VideoTrimming";
+    SfExtProgramEntry dvd = Program(0, true);
+    dvd.InstallSettingName = u"DVDAuthor";
+    SfExtProgramEntry avchd = dvd;
+    avchd.InstallSettingName = u"AVCHDAuthor";
+    programs.GetEntries().assign({trim, dvd, avchd});
+    ASSERT_NO_FATAL_FAILURE(apptest::OpenCancelledFirstStart(driver_, frame));
+    const auto id = [&](size_t i) {
+        return static_cast<uint32_t>(std::next(programs.GetEntries().begin(), i)->CommandId);
+    };
+    TrevaneToolBar& bar = frame.GetMainToolBar();
+    const TrevaneToolBarPullDownButton* trimming = bar.GetPullDownButton(kCmdTrimmingPullDown);
+    ASSERT_NE(trimming, nullptr);
+    EXPECT_EQ(Items(*trimming->GetMenu()), (std::vector<uint32_t>{kCmdOpen, id(0)}));
+    const TrevaneToolBarPullDownButton* disc = bar.GetPullDownButton(kCmdDiscPullDown);
+    ASSERT_NE(disc, nullptr);
+    // The authoring programs in the order of their names: AVCHD first.
+    EXPECT_EQ(Items(*disc->GetMenu()), (std::vector<uint32_t>{id(2), id(1)}));
+    programs.GetEntries().clear();
     frame.Destroy();
 }
 
