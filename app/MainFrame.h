@@ -28,6 +28,7 @@
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/SfMonitorManager.h"
 #include "host/ui/HostFrameWindow.h"
+#include "host/ui/HostIcon.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 #include "ui/MouseCursorManager.h"
@@ -124,6 +125,9 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // was found.
     bool AttachTrimmingPullDown(TrevaneToolBar& bar);
     bool AttachDiscPullDown(TrevaneToolBar& bar);
+    // The program's icon for its menu item (its own icon file, else the desktop's icon of the
+    // program), made again and kept under its command id; null when there is none.
+    const HostIcon* GetMenuIcon(const SfExtProgramEntry& entry);
 
     SfMonitorManager& GetMonitorManager() { return monitors; }
     MouseCursorManager& GetMouseCursorManager() { return cursors; }
@@ -176,6 +180,10 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     const HostCommandMapBase* Commands() const override;
     // Every popup but the system menu and the drop-downs completed (MainFrameMenus.cpp).
     void OnInitMenuPopup(HostMenu& menu, int index, bool systemMenu) override;
+    // The registered programs' icons and the two section headers (34040, 34043).
+    void OnMeasureMenuItem(const HostMenuItem& item, HostSize& size) override;
+    void OnDrawMenuItem(HostCanvas& canvas, const HostMenuItem& item, const HostRect& rect,
+                        uint32_t state) override;
     // The framework's close handling, which destroys the window; a frame that refuses the
     // close keeps its window.
     virtual void CloseFrame();
@@ -245,6 +253,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     XpStringT newsCaption;
     XpStringT announcerPath;
     std::map<uint32_t, std::u16string> menuTexts;  // the owner-drawn headers' texts
+    std::map<uint32_t, HostIcon> menuIcons;        // the programs' menu icons by command id
     int wheelLines = 0;
     bool applicationCreated_ = false;
     bool contentThreadRunning_ = false;

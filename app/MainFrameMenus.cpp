@@ -19,7 +19,12 @@
 #include "framework/SfImporterModule.h"
 #include "framework/SfImporterModuleManager.h"
 #include "framework/SfMenuUtilities.h"
+#include "host/qtdraw/HostCanvas.h"
+#include "host/qtdraw/HostFont.h"
+#include "host/qtdraw/HostTextLayout.h"
 #include "host/ui/HostApplication.h"
+#include "host/ui/HostIcon.h"
+#include "host/ui/HostMetrics.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostResourceLibrary.h"
 
@@ -251,4 +256,103 @@ bool MainFrame::AttachTrimmingPullDown(TrevaneToolBar& bar) {
 bool MainFrame::AttachDiscPullDown(TrevaneToolBar& bar) {
     return AttachProgramsPullDown(bar, kCmdDiscPullDown, std::make_unique<HostMenu>(),
                                   ProgramsNamed({u"AVCHDAuthor", u"DVDAuthor", u"DataDiscMaker"}));
+}
+
+// ---- the owner-drawn items ----
+
+namespace {
+
+// 0x00BBGGRR: the header's upper line (red 0x9D, green 0x9D, blue 0xA1) and the greys of the
+// section headers.
+constexpr XpColorRef kHeaderTopLine = 0xA19D9D;
+constexpr XpColorRef kHeaderBottomLine = 0x9F9F9F;
+constexpr XpColorRef kHeaderTop = 0xFFFFFF;
+constexpr XpColorRef kHeaderBottom = 0xD2D2D2;
+
+bool IsProgramItem(uint32_t id) {
+    return id >= kFirstProgram && id <= kLastProgram;
+}
+
+bool IsHeader(uint32_t id) {
+    return id == kCmdCalendarYears || id == kCmdCalendarMonths;
+}
+
+}  // namespace
+
+const HostIcon* MainFrame::GetMenuIcon(const SfExtProgramEntry& entry) {
+    const auto id = static_cast<uint32_t>(entry.CommandId);
+    menuIcons.erase(id);
+    // The entry's own icon beside its program, else the icon the desktop gives the program.
+    HostIcon icon = entry.IconPath.IsEmpty() ? HostIcon() : HostIcon::FromFile(entry.IconPath);
+    if (icon.IsNull()) {
+        icon = HostIcon::ForFile(entry.ProgramPath);
+    }
+    if (icon.IsNull()) {
+        return nullptr;
+    }
+    return &menuIcons.emplace(id, std::move(icon)).first->second;
+}
+
+void MainFrame::OnMeasureMenuItem(const HostMenuItem& item, HostSize& size) {
+    if (IsProgramItem(item.id)) {
+        size = {6, HostMetrics::Get(HostMetric::SmallIconHeight) + 3};
+        return;
+    }
+    if (IsHeader(item.id)) {
+        const auto text = menuTexts.find(item.id);
+        const int width = text != menuTexts.end()
+                              ? HostFonts::Stock(HostStockFont::Menu).TextWidth(text->second)
+                              : 0;
+        size = {std::max(70, width - HostMetrics::Get(HostMetric::MenuCheckWidth) + 6),
+                item.id == kCmdCalendarYears ? 26 : 29};
+        return;
+    }
+    HostFrameWindow::OnMeasureMenuItem(item, size);
+}
+
+void MainFrame::OnDrawMenuItem(HostCanvas& canvas, const HostMenuItem& item, const HostRect& rect,
+                               uint32_t state) {
+    if (IsProgramItem(item.id)) {
+        SfExtProgramList* programs = ExtProgramLauncher::Programs();
+        if (programs == nullptr) {
+            return;
+        }
+        for (const SfExtProgramEntry& entry : programs->GetSecondList()) {
+            if (static_cast<uint32_t>(entry.CommandId) != item.id) {
+                continue;
+            }
+            const HostIcon* icon = GetMenuIcon(entry);
+            const int w = HostMetrics::Get(HostMetric::SmallIconWidth);
+            const int h = HostMetrics::Get(HostMetric::SmallIconHeight);
+            XpPixmapBgraHeap pixels;
+            if (icon != nullptr && icon->ToPixmap(HostSize{w, h}, &pixels)) {
+                const int x = (rect.right - w - 2) / 2 + 2;
+                const int y = rect.top + (rect.Height() - h) / 2;
+                canvas.DrawPixmap(XpPoint{x, y}, pixels, XpRect{0, 0, w, h}, 255);
+            }
+            return;
+        }
+        return;
+    }
+    if (IsHeader(item.id)) {
+        XpRect r{rect.left, rect.top, rect.right, rect.bottom};
+        if (item.id == kCmdCalendarMonths) {
+            canvas.Line({r.left, r.top + 3}, {r.right, r.top + 3}, kHeaderTopLine);
+            r.top += 4;
+        }
+        canvas.Line({r.left, r.bottom - 5}, {r.right, r.bottom - 5}, kHeaderBottomLine);
+        r.bottom -= 5;
+        canvas.FillGradientV(r, kHeaderTop, kHeaderBottom);
+        const auto text = menuTexts.find(item.id);
+        if (text != menuTexts.end()) {
+            canvas.SelectFont(HostFonts::Stock(HostStockFont::Menu));
+            canvas.SetBackMode(HostBackMode::Transparent);
+            const uint32_t hide =
+                (state & HostOwnerDraw::kNoAccel) != 0 ? HostTextFlags::kHidePrefix : 0;
+            (void)canvas.DrawText(text->second, XpRect{r.left + 3, r.top + 1, r.right, r.bottom},
+                                  HostTextFlags::kSingleLine | HostTextFlags::kVCenter | hide);
+        }
+        return;
+    }
+    HostFrameWindow::OnDrawMenuItem(canvas, item, rect, state);
 }

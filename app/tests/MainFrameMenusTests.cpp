@@ -3,10 +3,12 @@
 // every program and no extra separators; no main-list program adds nothing; 33143 without 34052
 // lists only the programs that take several contents; without the analyzer neither the interval
 // sub-menu nor 34300 is offered; the drop-downs of the tool bars stay as made), and the texts of
-// the movie-interval items; the trimming and disc buttons' drop-downs of the registered programs.
+// the movie-interval items; the section header's pixels (its lines and gradient); the trimming
+// and disc buttons' drop-downs of the registered programs.
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
 #include "framework/SfExtProgramList.h"
+#include "host/qtdraw/HostCanvas.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
@@ -27,7 +30,9 @@ namespace {
 // The frame with its popup preparation in reach.
 class MenusFrame : public MainFrame {
   public:
+    using MainFrame::OnDrawMenuItem;
     using MainFrame::OnInitMenuPopup;
+    using MainFrame::OnMeasureMenuItem;
 };
 
 constexpr uint32_t kPopupMark = 1;  // a sub-menu in the item list
@@ -149,6 +154,34 @@ TEST_F(MainFrameMenusTest, PopupsAreCompletedOnceAsTheyOpen) {
         EXPECT_EQ(Items(menu), (std::vector<uint32_t>{kCmdExportToCameraMedia, 41005}));
     }
     lists({}, {}, {});
+    // The section header 34043: its upper line at top + 3, its lower one at bottom - 5, between
+    // them the gradient from white to 210 by rows (top + (bottom - top) x i / (h - 1)).
+    {
+        HostMenu menu = MenuOf({kCmdCalendarMonths});
+        frame.OnInitMenuPopup(menu, 0, false);
+        ASSERT_TRUE(menu.At(0).ownerDraw);
+        HostSize size;
+        frame.OnMeasureMenuItem(menu.At(0), size);
+        EXPECT_EQ(size.cy, 29);
+        EXPECT_GE(size.cx, 70);
+        XpPixmapBgr24 pixels;
+        ASSERT_EQ(pixels.Create(200, 29), kXpOk);
+        std::unique_ptr<HostCanvas> canvas = HostCanvas::ForPixmap(pixels);
+        ASSERT_TRUE(canvas);
+        canvas->FillRect(XpRect(0, 0, 200, 29), XpColorRef{0x000000});
+        frame.OnDrawMenuItem(*canvas, menu.At(0), HostRect{0, 0, 200, 29}, 0);
+        canvas.reset();
+        const auto bgr = [&](int y) {
+            const uint8_t* p = pixels.GetPlane(0)->Row(y) + 190 * 3;
+            return std::vector<int>{p[0], p[1], p[2]};
+        };
+        EXPECT_EQ(bgr(3), (std::vector<int>{0xA1, 0x9D, 0x9D}));
+        EXPECT_EQ(bgr(24), (std::vector<int>{0x9F, 0x9F, 0x9F}));
+        for (const int i : {0, 9, 19}) {
+            const int level = 255 + (210 - 255) * i / 19;
+            EXPECT_EQ(bgr(4 + i), (std::vector<int>{level, level, level})) << i;
+        }
+    }
     // No trimming program: 33146's menu held only 32964, so the button became 32964's own.
     TrevaneToolBar& bar = frame.GetMainToolBar();
     EXPECT_EQ(bar.GetPullDownButton(kCmdTrimmingPullDown), nullptr);
