@@ -7,6 +7,7 @@
 #include "app/BrowserControlWnd.h"
 #include "app/BrowserView.h"
 #include "app/DlgBrowserViewHeaderSettings.h"
+#include "app/ExtProgramLauncher.h"
 #include "app/FolderGroupWnd.h"
 #include "app/FolderView.h"
 #include "app/MainFrame.h"
@@ -96,6 +97,13 @@ constexpr XfProgressStep kDatabaseStep{40009, 40010, 1.0};
 
 const HostCommandMapBase* MainView::Commands() const {
     using Map = HostCommandMap<MainView>;
+    // The run-time items of the program lists (MainViewExtPrograms.cpp).
+    constexpr auto kExtFirst = static_cast<uint32_t>(ExtProgramLauncher::kFirstMainCommand);
+    constexpr auto kExtLast = static_cast<uint32_t>(ExtProgramLauncher::kLastFourthCommand);
+    constexpr auto kExportFirst = static_cast<uint32_t>(ExtProgramLauncher::kFirstFifthCommand);
+    constexpr auto kExportLast = static_cast<uint32_t>(ExtProgramLauncher::kLastFifthCommand);
+    constexpr auto kExport2First = static_cast<uint32_t>(ExtProgramLauncher::kFirstSixthCommand);
+    constexpr auto kExport2Last = static_cast<uint32_t>(ExtProgramLauncher::kLastSixthCommand);
     static const Map kCommands = {
         {kCmdOpen, kCmdOpen, &MainView::OnOpenViewer, nullptr, &MainView::OnUpdateOpenViewer},
         {kCmdFullScreen, kCmdFullScreen, &MainView::OnOpenViewerFullScreen, nullptr,
@@ -165,6 +173,17 @@ const HostCommandMapBase* MainView::Commands() const {
         {kCmdCheckLibrary, kCmdCheckLibrary, &MainView::OnCheckDatabase},
         {kCmdColumns, kCmdColumns, &MainView::OnHeaderSettings, nullptr,
          &MainView::OnUpdateAlwaysEnabled},
+        {kExtFirst, kExtLast, nullptr, &MainView::OnLaunchExternalProgram,
+         &MainView::OnUpdateLaunchExternalProgram},
+        {kCmdRegisterProgram, kCmdRegisterProgram, &MainView::OnRegisterExternalProgram},
+        {kExportFirst, kExportLast, nullptr, &MainView::OnExportWithProgram,
+         &MainView::OnUpdateTargetContentsNeeded},
+        {kExport2First, kExport2Last, nullptr, &MainView::OnExportWithProgram2,
+         &MainView::OnUpdateVisiblePaneContentsNeeded},
+        {kCmdExportToDevice, kCmdExportToDevice, &MainView::OnExportToAccessor, nullptr,
+         &MainView::OnUpdateTargetContentsNeeded},
+        {kCmdExportPaneToDevice, kCmdExportPaneToDevice, &MainView::OnExportToAccessor2, nullptr,
+         &MainView::OnUpdateVisiblePaneContentsNeeded},
     };
     return &kCommands;
 }
