@@ -319,3 +319,57 @@ TEST(BbCommandSchedulerTest, ItDrainsWhenTheLastHeldOrQueuedCommandIsDone) {
     ASSERT_TRUE(scheduler.WaitUntilDrained(std::chrono::seconds(20)));
     EXPECT_EQ(log.Get(), (std::vector<int32_t>{-1, 1, 3}));
 }
+
+// Fine thumbnail and large image reads run side by side on the decode pool, at most one per pool
+// thread; a decode beyond that stays queued (where a view may still drop it) until a thread is
+// free. A waiting pause returns only once no decode runs, and every other command waits for the
+// decodes in flight, so it runs alone.
+TEST(BbCommandSchedulerTest, DecodesRunSideBySideAndEveryOtherCommandRunsAlone) {
+    constexpr int kThreads = 3;
+    Log log;
+    Gate hold;
+    std::atomic<int> decoding{0};
+    std::atomic<int> most{0};
+    BbCommandScheduler scheduler(kThreads);
+    const OpenOnExit release(hold);
+    EXPECT_EQ(scheduler.GetDecodeThreadCount(), static_cast<size_t>(kThreads));
+    for (int i = 0; i <= kThreads; ++i) {
+        auto decode = Make(i % 2 == 0 ? 0x305 : 0x307, i, &log);
+        decode->body = [&] {
+            const int now = ++decoding;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            EXPECT_TRUE(hold.Wait());
+            --decoding;
+        };
+        ASSERT_EQ(scheduler.Submit(std::move(decode), false), 0);
+    }
+    std::atomic<int> decodingBesideRead{-1};
+    auto read = Make(0x304, 10, &log);
+    read->body = [&] { decodingBesideRead = decoding.load(); };
+    ASSERT_EQ(scheduler.Submit(std::move(read), false), 0);
+
+    ASSERT_TRUE(SpinUntil([&] { return decoding.load() == kThreads; }));
+    EXPECT_EQ(scheduler.GetQueue().GetCountForTesting(2), 2u);
+    EXPECT_EQ(scheduler.GetOutstandingCount(), static_cast<size_t>(kThreads + 2));
+    scheduler.GetQueue().DeleteReadCommandsIf(0x307);  // the view no longer shows that one
+    EXPECT_EQ(scheduler.GetQueue().GetCountForTesting(2), 1u);
+
+    std::atomic<int> decodingAfterPause{-1};
+    std::thread pauser([&] {
+        scheduler.Pause(true);
+        decodingAfterPause = decoding.load();
+    });
+    hold.Open();
+    pauser.join();
+    EXPECT_EQ(decodingAfterPause.load(), 0);
+    scheduler.Resume();
+    ASSERT_TRUE(scheduler.WaitUntilDrained(std::chrono::seconds(20)));
+    EXPECT_EQ(most.load(), kThreads);
+    EXPECT_EQ(decodingBesideRead.load(), 0);
+    std::vector<int32_t> ran = log.Get();
+    ASSERT_EQ(ran.size(), 4u);
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<int32_t>{0, 1, 2, 10}));
+}
