@@ -322,8 +322,8 @@ TEST(BbCommandSchedulerTest, ItDrainsWhenTheLastHeldOrQueuedCommandIsDone) {
 
 // Fine thumbnail and large image reads run side by side on the decode pool, at most one per pool
 // thread; a decode beyond that stays queued (where a view may still drop it) until a thread is
-// free. A waiting pause returns only once no decode runs, and every other command waits for the
-// decodes in flight, so it runs alone.
+// free. A waiting pause returns only once no decode runs, and an edit waits for the decodes in
+// flight, so it never runs beside one.
 TEST(BbCommandSchedulerTest, DecodesRunSideBySideAndEveryOtherCommandRunsAlone) {
     constexpr int kThreads = 3;
     Log log;
@@ -345,16 +345,15 @@ TEST(BbCommandSchedulerTest, DecodesRunSideBySideAndEveryOtherCommandRunsAlone) 
         };
         ASSERT_EQ(scheduler.Submit(std::move(decode), false), 0);
     }
-    std::atomic<int> decodingBesideRead{-1};
-    auto read = Make(0x304, 10, &log);
-    read->body = [&] { decodingBesideRead = decoding.load(); };
-    ASSERT_EQ(scheduler.Submit(std::move(read), false), 0);
-
     ASSERT_TRUE(SpinUntil([&] { return decoding.load() == kThreads; }));
-    EXPECT_EQ(scheduler.GetQueue().GetCountForTesting(2), 2u);
+    std::atomic<int> decodingBesideRotation{-1};
+    auto rotation = Make(0x401, 10, &log);
+    rotation->body = [&] { decodingBesideRotation = decoding.load(); };
+    ASSERT_EQ(scheduler.Submit(std::move(rotation), false), 0);
+    EXPECT_EQ(scheduler.GetQueue().GetCountForTesting(2), 1u);
     EXPECT_EQ(scheduler.GetOutstandingCount(), static_cast<size_t>(kThreads + 2));
     scheduler.GetQueue().DeleteReadCommandsIf(0x307);  // the view no longer shows that one
-    EXPECT_EQ(scheduler.GetQueue().GetCountForTesting(2), 1u);
+    EXPECT_EQ(scheduler.GetQueue().GetCountForTesting(2), 0u);
 
     std::atomic<int> decodingAfterPause{-1};
     std::thread pauser([&] {
@@ -367,7 +366,7 @@ TEST(BbCommandSchedulerTest, DecodesRunSideBySideAndEveryOtherCommandRunsAlone) 
     scheduler.Resume();
     ASSERT_TRUE(scheduler.WaitUntilDrained(std::chrono::seconds(20)));
     EXPECT_EQ(most.load(), kThreads);
-    EXPECT_EQ(decodingBesideRead.load(), 0);
+    EXPECT_EQ(decodingBesideRotation.load(), 0);
     std::vector<int32_t> ran = log.Get();
     ASSERT_EQ(ran.size(), 4u);
     std::sort(ran.begin(), ran.end());
