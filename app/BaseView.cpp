@@ -1,5 +1,7 @@
 #include "app/BaseView.h"
 
+#include "app/ToolTipCtrlBase.h"
+
 #include <cstdlib>
 
 #include "browser/core/browsers/BbBrowser.h"
@@ -275,13 +277,19 @@ void BaseView::Activate() {
 }
 
 void BaseView::ScrollBy(int dx, int dy) {
+    const HostPoint before = GetScrollPosition();
     VScrollWnd::ScrollBy(dx, dy);
+    // A tip that described a point that moved goes.
+    if (GetScrollPosition() != before) {
+        RearmToolTips();
+    }
 }
 
 int BaseView::OnCreate() {
     if (VScrollWnd::OnCreate() == -1) {
         return -1;
     }
+    CreateToolTips();
     (void)dropTarget_.Register(*this);
     return 0;
 }
@@ -291,6 +299,7 @@ void BaseView::OnDestroy() {
     UnbindController(*view_);
     bound_ = false;
     StopTickThread();
+    DestroyToolTips();
     dropTarget_.Revoke();
 }
 
@@ -299,6 +308,7 @@ void BaseView::OnSize(HostSizeKind kind, int cx, int cy) {
     if (cx == 0 || cy == 0) {
         return;
     }
+    ResetToolTipRects();
     UpdateLayout();
 }
 
@@ -375,10 +385,6 @@ void BaseView::OnMouseMove(const HostMouse& mouse) {
         GetAutoScroll().Track(mouse.point);
     }
     VScrollWnd::OnMouseMove(mouse);
-}
-
-bool BaseView::BeginDrag(const HostMouse&) {
-    return false;
 }
 
 void BaseView::OnMouseLeave() {

@@ -11,17 +11,26 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "app/VScrollWnd.h"
+#include "imaging/XpPixmap.h"
+#include "platform/XpFileAvailableChecker.h"
 #include "platform/XpPointTemplate.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpThreadHandle.h"
 #include "ui/SfDropTargetHelper.h"
 #include "ui/UIAdapterForWin.h"
 
+class BbContentsVector;
 class BbUIExtraInfo;
 class BbUIObject;
 class BbUIView;
+class DropSourceForDelayRendering;
+class ToolTipCtrlBase;
+struct HostDragImage;
+struct HostToolTipNotification;
 
 class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
   public:
@@ -63,6 +72,21 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     // the view's lock; empty when the object is no longer in the tree.
     XpSharedPtr<BbUIObject> FindViewObject(const void* address) const;
 
+    // Puts the files of the contents into the source for a drag or a copy: every file entry
+    // but folders that answers within a second, each content's files under the main file's
+    // title with their own extensions, a title that repeats an earlier content's name (case
+    // ignored) numbered " (1)", " (2)"... with the first free number; the name maps only when a
+    // name changed; the contents-info document on request. True when a file went in.
+    bool FillDataSource(const BbContentsVector& contents, DropSourceForDelayRendering& source);
+    // The drag image: 512 x 512 of the back buffer with the last press at (256, 256), the
+    // checked objects' pixels opaque and every other pixel transparent.
+    bool MakeDragImage(XpPixmapBgra32& image);
+    XpFileAvailableChecker& FileAvailableChecker() { return fileAvailableChecker_; }
+    // The tooltips in the order they were added (subclass kinds first, then in place and
+    // contents).
+    const std::vector<std::unique_ptr<ToolTipCtrlBase>>& ToolTips() const { return toolTips_; }
+    HostPoint LastClickPosition() const { return lastClickPos_; }
+
   protected:
     int OnCreate() override;
     void OnDestroy() override;
@@ -77,10 +101,18 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     uint32_t WantedKeys() const override;
     void OnDisplayChange() override;
     intptr_t OnMessage(HostMessage& message) override;
+    bool OnNotify(HostNotification& notification, intptr_t& result) override;
+    // Mouse input goes to the tooltips too; a tooltip whose object the pointer left is re-armed
+    // so that the next object gets its own tip.
+    bool PreTranslateInput(HostInput& input) override;
 
-    // The start of a drag from the hit the view reported; true when a drag ran. Until the
-    // drag data exists it only ends the press.
+    // The start of a drag from the hit the view reported: the selection's files with the drag
+    // image, copy the one effect; true when a drag ran.
     virtual bool BeginDrag(const HostMouse& mouse);
+    // The text request of one of the tooltips, answered by it with the offset (0, 0).
+    virtual bool OnToolTipNeedText(HostPoint offset, HostToolTipNotification& request);
+    // A subclass's tooltip, appended before the window is created.
+    void AddToolTip(std::unique_ptr<ToolTipCtrlBase> toolTip);
 
     void OnTick();
     // Subclass constructors, before the window is created.
@@ -97,6 +129,12 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     uint32_t TickLoop();
     XpPoint ViewPoint(HostPoint client) const;
     void OnLButtonDblClk(uint32_t flags, HostPoint point);
+    // Creation steps of the tooltips: the wanted in-place and contents tips appended, each
+    // created and attached.
+    void CreateToolTips();
+    void DestroyToolTips();
+    void ResetToolTipRects();
+    void RearmToolTips();
 
     XpSharedPtr<BbUIView> view_;
     bool bound_ = true;  // the view's plug reaches this window
@@ -111,6 +149,8 @@ class BaseView : public VScrollWnd, public UIAdapterForWin<BaseView> {
     uint32_t lastClickTime_ = 0;
     HostPoint lastClickPos_{-1000, -1000};
     SfDropTargetHelper dropTarget_;
+    std::vector<std::unique_ptr<ToolTipCtrlBase>> toolTips_;
+    XpFileAvailableChecker fileAvailableChecker_{true};
 };
 
 // The engine's input flags of mouse-key flags.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/DropSourceForDelayRendering.h"
 #include "app/MainFrameMetrics.h"
+#include "app/ToolTipCtrlForCalendar.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/browsers/BbBrowser.h"
@@ -25,6 +27,7 @@
 #include "framework/XfNotification.h"
 #include "host/qtdraw/HostCanvas.h"
 #include "host/ui/HostApplication.h"
+#include "host/ui/HostClipboard.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostResourceIds.h"
@@ -62,6 +65,7 @@ std::array<XpRect, 4> Edges(const XpRect& r) {
 
 BrowserView::BrowserView(XpSharedPtr<BbUIView> view) : BaseView(std::move(view)) {
     extraArrangeInfo_ = &detail_;
+    SetToolTipsWanted(true, true);
     for (int k = 0; k < kOutlineBrushCount; ++k) {
         for (int j = 0; j < 8; ++j) {
             brushes_[static_cast<size_t>(k)][static_cast<size_t>(j)] = OutlineBrushRow(k, j);
@@ -209,6 +213,7 @@ void BrowserView::EndCommentEdit() {
 }
 
 int BrowserView::OnCreate() {
+    AddToolTip(std::make_unique<ToolTipCtrlForCalendar>());
     if (BaseView::OnCreate() == -1) {
         return -1;
     }
@@ -561,10 +566,27 @@ const HostCommandMap<BrowserView> BrowserView::kCommands = {
      &BrowserView::OnUpdateSelectGroup},
     {kCmdInvertThisGroup, kCmdInvertThisGroup, &BrowserView::OnInvertGroupSelection, nullptr,
      &BrowserView::OnUpdateInvertGroupSelection},
+    {kCmdCopy, kCmdCopy, &BrowserView::OnEditCopy, nullptr, nullptr},
 };
 
 const HostCommandMapBase* BrowserView::Commands() const {
     return &kCommands;
+}
+
+void BrowserView::OnEditCopy() {
+    BbContentsVector selection;
+    if (!View().GetSelection(selection)) {
+        return;
+    }
+    auto source = std::make_shared<DropSourceForDelayRendering>();
+    // The clipboard shares the source while it holds it; without a file nothing is placed.
+    if (FillDataSource(selection, *source) && HostClipboard::Instance() != nullptr) {
+        (void)HostClipboard::Instance()->SetDataSource(std::move(source));
+    }
+}
+
+bool BrowserView::OnToolTipNeedText(HostPoint offset, HostToolTipNotification& request) {
+    return BaseView::OnToolTipNeedText({offset.x, offset.y + headerHeight_}, request);
 }
 
 void BrowserView::OnSelectGroup() {

@@ -8,8 +8,9 @@
 // beside the cursor while the vertical thumb is dragged (GroupInfoPanel), shows the hand and the
 // I-beam over the engine's link and text areas, opens the context menus of contents, background
 // and group headers (and the keyboard's one), runs the group selection commands, sorts the view
-// and edits a content's comment in place (InplaceEdit). Its back buffer is as large as the
-// largest monitor less the folder pane, made again when the display changes.
+// and edits a content's comment in place (InplaceEdit); it copies the selection's files to
+// the clipboard (Ctrl+C) and carries the calendar, in-place and contents tips. Its back buffer
+// is as large as the largest monitor less the folder pane, made again when the display changes.
 //
 // Threads: OnControllerNotify and OnZoomChanged run on bus dispatcher threads and only post to
 // the window; everything else on the UI thread.
@@ -111,6 +112,8 @@ class BrowserView : public BaseView, public IZoomObserver {
     void OnDisplayChange() override;
     intptr_t OnMessage(HostMessage& message) override;
     bool OnNotify(HostNotification& notification, intptr_t& result) override;
+    // The tips' hit tests leave out the header: the offset is (0, header height).
+    bool OnToolTipNeedText(HostPoint offset, HostToolTipNotification& request) override;
     const HostCommandMapBase* Commands() const override;
 
   private:
@@ -143,6 +146,8 @@ class BrowserView : public BaseView, public IZoomObserver {
     void OnCommitCommentEdit();
     void OnCancelCommentEdit();
 
+    // Ctrl+C: the selection's files on the clipboard, when one is there.
+    void OnEditCopy();
     void OnSelectGroup();
     void OnUpdateSelectGroup(HostCommandUi& ui);
     void OnInvertGroupSelection();

@@ -9,6 +9,10 @@
 #include "host/ui/HostMetrics.h"
 #include "host/uicore/HostMessageQueue.h"
 
+// The settings dialog's folder-view page hears the chooser's changes by this number.
+static_assert(DlgBrowserViewHeaderSettings::kMsgCheckedColumnsChanged ==
+              DlgSettingsPageFolderView::kMsgColumnsChanged);
+
 namespace {
 
 FfConfiguration* Configuration() {
@@ -30,6 +34,15 @@ DlgBrowserViewHeaderSettings::DlgBrowserViewHeaderSettings() : HostDialog(kTempl
 
 DlgBrowserViewHeaderSettings::~DlgBrowserViewHeaderSettings() {
     Destroy();
+}
+
+SettingsColumnChooser DlgBrowserViewHeaderSettings::MakeForSettings() {
+    SettingsColumnChooser chooser;
+    chooser.dialog = std::make_unique<DlgBrowserViewHeaderSettings>();
+    chooser.getCheckedColumns = [](HostDialog& dialog, std::vector<FfColumn>* columns) {
+        static_cast<DlgBrowserViewHeaderSettings&>(dialog).GetCheckedColumns(columns);
+    };
+    return chooser;
 }
 
 bool DlgBrowserViewHeaderSettings::OnInitDialog() {

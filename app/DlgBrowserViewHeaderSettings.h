@@ -14,6 +14,7 @@
 #include "framework/FfConfiguration.h"
 #include "host/ui/HostDialog.h"
 #include "imaging/XpColor.h"
+#include "ui/DlgSettingsPageFolderView.h"
 
 class HostListCtrl;
 
@@ -29,6 +30,9 @@ class DlgBrowserViewHeaderSettings : public HostDialog {
 
     DlgBrowserViewHeaderSettings();
     ~DlgBrowserViewHeaderSettings() override;
+
+    // A new chooser as the settings dialog's folder-view page embeds it.
+    static SettingsColumnChooser MakeForSettings();
 
     // The checked rows in list order: each with its width from the columns the dialog opened
     // with, or 140 when it was not among them; they also become those columns.

@@ -1,5 +1,6 @@
 #include "app/FolderGroupWnd.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "framework/FfApplication.h"
@@ -11,6 +12,7 @@
 #include "host/ui/HostResourceIds.h"
 #include "host/uicore/HostMenu.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "ui/PullDownButton.h"
 
 namespace {
 
@@ -34,20 +36,39 @@ bool FolderGroupWnd::Create(const HostRect& rect, HostWindow* parent, uint32_t i
     return HostWindow::Create(p);
 }
 
-// The pull-down button comes with its own part: until it exists the bar shows its label only
-// and these do nothing.
-void FolderGroupWnd::ShowMenu(int) {
+void FolderGroupWnd::ShowMenu(int index) {
+    if (button_) {
+        button_->SelectMenu(index);
+    }
     RefreshChoice();
     Layout();
 }
 
 int FolderGroupWnd::GetMenuIndex() const {
-    return -1;
+    return button_ ? button_->GetMenuIndex() : -1;
 }
 
-void FolderGroupWnd::RefreshChoice() {}
+void FolderGroupWnd::RefreshChoice() {
+    if (!button_ || button_->GetMenuIndex() != 0) {
+        return;
+    }
+    const FfConfiguration* configuration =
+        FfGetApplication() != nullptr ? FfGetApplication()->GetConfiguration() : nullptr;
+    const int32_t key = configuration != nullptr ? configuration->GetFolderGroupSort().key : 0;
+    button_->SelectCommand(static_cast<int32_t>(ChoiceOfFolderGroupKey(key)));
+}
 
-void FolderGroupWnd::Layout() {}
+void FolderGroupWnd::Layout() {
+    if (!button_ || !button_->IsCreated()) {
+        return;
+    }
+    const HostRect c = GetClientRect();
+    const int x = c.left + labelWidth_;
+    const int width = std::min(button_->GetIdealWidth(), c.right - x);
+    const int top = c.top + (c.Height() - buttonHeight_) / 2;
+    button_->Move(HostRect{x, top, x + width, top + buttonHeight_});
+    button_->Invalidate();
+}
 
 uint32_t FolderGroupWnd::ChoiceOfFolderGroupKey(int32_t key) {
     switch (key) {
@@ -71,14 +92,24 @@ int FolderGroupWnd::OnCreate() {
     HostApplication* app = HostApplication::Instance();
     auto menu = std::make_unique<HostMenu>();
     if (app != nullptr && app->Resources().LoadMenu(kMenuCalendarOrder, *menu)) {
-        const HostMenu* first = menu->SubMenuAt(0);
-        if (first != nullptr && first->Count() > 0 && !first->At(0).text.empty()) {
-            calendarCaption_ = u" " + first->At(0).text;
+        if (menu->Count() > 0 && !menu->At(0).text.empty()) {
+            calendarCaption_ = u" " + menu->At(0).text;
         }
         menu_ = std::move(menu);
     }
     font_ = std::make_unique<HostFont>(HostFonts::Stock(HostStockFont::Gui));
     buttonHeight_ = std::abs(font_->Height()) + kButtonPadding;
+    auto button = std::make_unique<PullDownButtonEx>();
+    if (button->CreateButton(HostRect{0, 0, 0, buttonHeight_}, this, kButtonId, 0, 0)) {
+        // The calendar's menu stays menu 1 even when the main menu lacks the grouping one.
+        if (button->AddMainMenuSubmenu(kCmdFolderGroupByName, kMenuMinimumWidth, u"") < 0) {
+            (void)button->AddMenu(nullptr, kMenuMinimumWidth, u"");
+        }
+        (void)button->AddMenu(menu_ ? menu_->SubMenuAt(0) : nullptr, kMenuMinimumWidth,
+                              calendarCaption_);
+        button->SelectMenu(0);
+        button_ = std::move(button);
+    }
     if (app != nullptr) {
         label_ = app->Resources().String(kLabelStringId);
     }
@@ -91,6 +122,10 @@ int FolderGroupWnd::OnCreate() {
 
 void FolderGroupWnd::OnDestroy() {
     HostWindow::OnDestroy();
+    if (button_) {
+        button_->Destroy();
+        button_.reset();
+    }
 }
 
 void FolderGroupWnd::OnPaint(HostCanvas& canvas) {

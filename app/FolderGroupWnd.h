@@ -1,9 +1,9 @@
 // The thin bar above the folder pane: the label "Group by:" (string 10020) on the button face
-// and, once the pull-down button exists, the button that chooses how the pane is grouped (menu 0
-// the main menu's grouping sub-menu for the folder tab, menu 1 the first sub-menu of menu 281 for
-// the calendar tab). Menu 281 stays loaded while the bar lives. Without a button the bar's
-// operations do nothing and GetMenuIndex answers -1. HostMsg::kUpdateControls (no parameters)
-// refreshes the button's choice.
+// and the pull-down button that chooses how the pane is grouped (menu 0 the main menu's grouping
+// sub-menu for the folder tab, menu 1 the first sub-menu of menu 281 for the calendar tab,
+// captioned with a blank and the text of menu 281's first item). Menu 281 stays loaded while
+// the bar lives. Without a button the bar's operations do nothing and GetMenuIndex answers -1.
+// HostMsg::kUpdateControls (no parameters) refreshes the button's choice while menu 0 shows.
 //
 // Threads: UI thread only.
 #pragma once
@@ -15,6 +15,7 @@
 #include "host/ui/HostWindow.h"
 
 class HostFont;
+class PullDownButtonEx;
 
 class FolderGroupWnd : public HostWindow {
   public:
@@ -51,6 +52,8 @@ class FolderGroupWnd : public HostWindow {
     // The caption of the button's menu 1: a blank and the first item of menu 281.
     const std::u16string& CalendarMenuCaption() const { return calendarCaption_; }
     bool HasMenu() const { return menu_ != nullptr; }
+    // The pull-down button; null when it could not be created.
+    PullDownButtonEx* GetButton() const { return button_.get(); }
 
   protected:
     int OnCreate() override;
@@ -62,6 +65,7 @@ class FolderGroupWnd : public HostWindow {
   private:
     std::unique_ptr<HostFont> font_;
     std::unique_ptr<HostMenu> menu_;
+    std::unique_ptr<PullDownButtonEx> button_;
     std::u16string label_;
     std::u16string calendarCaption_;
     int labelWidth_ = 0;

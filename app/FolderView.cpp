@@ -1,6 +1,7 @@
 #include "app/FolderView.h"
 
 #include "app/MainFrameMetrics.h"
+#include "app/ToolTipCtrlForFolder.h"
 #include "browser/core/BbContents.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
@@ -20,7 +21,9 @@ constexpr int32_t kRegisteredFolderStyle = 3;
 
 }  // namespace
 
-FolderView::FolderView(XpSharedPtr<BbUIView> view) : BaseView(std::move(view)) {}
+FolderView::FolderView(XpSharedPtr<BbUIView> view) : BaseView(std::move(view)) {
+    SetToolTipsWanted(true, false);
+}
 
 FolderView::~FolderView() {
     Destroy();
@@ -40,6 +43,7 @@ bool FolderView::CreateBackBuffer() {
 }
 
 int FolderView::OnCreate() {
+    AddToolTip(std::make_unique<ToolTipCtrlForFolder>());
     if (BaseView::OnCreate() == -1) {
         return -1;
     }

@@ -2,7 +2,7 @@
 // registered folders or the time navigator). Its back buffer is 600 pixels wide and as high as
 // the largest monitor, made again when the display changes. A right click on a registered folder
 // opens menu 279 with the external programs appended; the main view's grouping commands reach
-// ApplyFolderGroupSort. The folder tooltips come with their own part.
+// ApplyFolderGroupSort. Its tips: the registered folder's path and dates, and labels in place.
 //
 // Threads: OnControllerNotify (BaseView's) on bus dispatcher threads; everything else on the UI
 // thread.

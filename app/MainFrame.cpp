@@ -6,6 +6,8 @@
 #include <string>
 
 #include "browser/core/BbDiskCache.h"
+#include "browser/core/browsers/BbBrowserForMainView.h"
+#include "browser/view/BbUIView.h"
 #include "contentdb/HxContentCmd.h"
 #include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxContentNotifications.h"
@@ -133,6 +135,16 @@ int32_t RunWithProgress(XpSharedPtr<HxContentCmd> command, const XpStringT& titl
         return kNotPosted;
     }
     return dialog.DoModal();
+}
+
+// A style switch, a new arrangement or a zoom of the main browser: the zoom bar follows.
+bool IsControllerChange(const XfNotification& notification) {
+    const int32_t id = notification.GetId();
+    if (id != kBbUIViewStyleSwitched && id != kBbUIViewArrangementChanged &&
+        id != kBbUIViewZoomChanged) {
+        return false;
+    }
+    return dynamic_cast<const BbBrowserForMainView*>(notification.GetDocument().get()) != nullptr;
 }
 
 }  // namespace
@@ -446,6 +458,8 @@ bool MainFrame::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
         (void)UIAdapterSendQuestion(prompts_->Handle(), kMsgShowNotification, notification);
     } else if (kind == kXfKindConfirmAnalysis) {
         (void)UIAdapterSendQuestion(prompts_->Handle(), kMsgConfirmAnalysis, notification);
+    } else if (IsControllerChange(*notification)) {
+        (void)PostToWindow(HostMsg::kUpdateControls);
     }
     return false;
 }
@@ -615,6 +629,13 @@ bool MainFrame::CreateBars() {
     (void)reBar.AddBand(secondToolBar, HostReBarCtrl::kNoGripper, kCmdSecondToolBar);
     secondToolBar.SelectPage(1);
 
+    if (!CreateToolBar(zoomToolBar, kToolBarZoom)) {
+        return false;
+    }
+    (void)zoomToolBar.LoadButtonImages(kBitmapZoomToolBar, 1, 5, 6, nullptr, 0);
+    (void)reBar.AddBand(zoomToolBar, HostReBarCtrl::kNoGripper, kCmdZoomBar);
+    zoom.AddObserver(&zoomToolBar);
+
     propertyBar = std::make_unique<DlgProperty>();
     if (!propertyBar->CreateBar(*this, kIdPropertyBar, &monitors)) {
         return false;
@@ -717,6 +738,7 @@ void MainFrame::OnDestroy() {
         KillTimer(startupTimer);
         startupTimer = 0;
     }
+    zoom.RemoveObserver(&zoomToolBar);
     zoom.Save();
     UnmarkInstance();
     SavePlacement();
@@ -934,7 +956,10 @@ intptr_t MainFrame::OnMessage(HostMessage& message) {
             }
             return 0;
         case HostMsg::kUpdateControls:
-            // The zoom slider follows the controller once the tool bars exist.
+            // The main browser changed its style or arrangement, or the engine its zoom.
+            if (zoomToolBar.IsCreated()) {
+                zoomToolBar.SyncWithZoomController();
+            }
             return 0;
         case HostInstanceWindow::kMsgInstanceNotify:  // a second start handed import data over
             if (IsEnabled()) {

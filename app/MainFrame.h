@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/DlgProperty.h"
+#include "app/ToolBarZoomSlider.h"
 #include "app/TrevaneReBar.h"
 #include "app/TrevaneStatusBar.h"
 #include "app/TrevaneToolBar.h"
@@ -56,6 +57,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     static constexpr uint32_t kIdPropertyBar = 200;
     static constexpr uint32_t kBitmapMainToolBar = 152;
     static constexpr uint32_t kBitmapSecondToolBar = 230;
+    static constexpr uint32_t kBitmapZoomToolBar = 238;
     static constexpr uint32_t kBitmapNews = 400;
     static constexpr const char16_t* kReBarKey = u"ReBar";
     static constexpr int kMinTrackWidth = 880;
@@ -108,6 +110,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     XpStringT GetStartLocation() const { return startLocation; }
     TrevaneToolBar& GetSecondToolBar() { return secondToolBar; }
     TrevaneToolBar& GetMainToolBar() { return mainToolBar; }
+    ToolBarZoomSlider& GetZoomToolBar() { return zoomToolBar; }
     TrevaneReBar& GetReBar() { return reBar; }
     // Made in the window's creation, deleted in its destruction; null outside.
     TrevaneStatusBar* GetStatusBar() const { return statusBar.get(); }
@@ -197,6 +200,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     std::unique_ptr<ToolBarMenu> menuBar;
     TrevaneToolBar mainToolBar;
     TrevaneToolBar secondToolBar;
+    ToolBarZoomSlider zoomToolBar;
     std::unique_ptr<TrevaneStatusBar> statusBar;
     std::unique_ptr<DlgProperty> propertyBar;
     SfMonitorManager monitors;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/BrowserControlWnd.h"
 #include "app/BrowserView.h"
 #include "app/FolderGroupWnd.h"
 #include "app/FolderView.h"
@@ -32,6 +33,7 @@
 #include "framework/XfView.h"
 #include "host/qtdraw/HostCanvas.h"
 #include "host/qtdraw/HostSysColor.h"
+#include "host/ui/HostControls.h"
 #include "host/ui/HostDeferredPositions.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/HostTabCtrl.h"
@@ -53,6 +55,7 @@ constexpr const char16_t* kTagLocation = u"hxdb:///Tag/";
 // paints every pixel of its client area itself.
 constexpr uint32_t kStyleView = HostStyle::kChild | HostStyle::kVisible | HostStyle::kOpaquePaint;
 constexpr uint32_t kStyleTabs = HostStyle::kChild | HostStyle::kVisible;
+constexpr uint32_t kStyleStrip = HostStyle::kChild;
 constexpr int32_t kStyleTypeFolders = 3;
 
 MainViewOpenViewerFn& ViewerFn() {
@@ -201,6 +204,11 @@ int MainView::OnCreate() {
     if (folderGroup->Create(HostRect{}, this, kIdFolderGroup) && !show) {
         folderGroup->Show(HostShow::Hide);
     }
+    controlStrip = std::make_unique<BrowserControlWnd>();
+    if (!controlStrip->Create(HostRect{}, this, kIdControlStrip,
+                              kStyleStrip | (show ? HostStyle::kVisible : 0))) {
+        controlStrip.reset();
+    }
 
     if (configuration != nullptr) {
         SfExtProgramList& programs = configuration->GetExtProgramList();
@@ -246,6 +254,10 @@ void MainView::OnDestroy() {
     if (folderGroup) {
         folderGroup->Destroy();
         folderGroup.reset();
+    }
+    if (controlStrip) {
+        controlStrip->Destroy();
+        controlStrip.reset();
     }
     if (tabs) {
         tabs->Destroy();
@@ -310,6 +322,9 @@ void MainView::RestoreLocation() {
     if (folderGroup) {
         folderGroup->ShowMenu(index);
     }
+    if (controlStrip) {
+        controlStrip->EnableSortControl(!calendar);
+    }
     (void)browser->Navigate(location, true);
     restored_ = true;
 }
@@ -340,11 +355,33 @@ bool MainView::OnNotify(HostNotification& notification, intptr_t& result) {
     return HostWindow::OnNotify(notification, result);
 }
 
+void MainView::UpdateDialogControls() {
+    HostWindow* const children[] = {contentsPane.get(), folderPane.get(), folderGroup.get(),
+                                    controlStrip.get(), tabs.get()};
+    for (HostWindow* child : children) {
+        if (!IsLive(child)) {
+            continue;
+        }
+        HostCommandUi ui(child->GetControlId());
+        if (!ui.Update(*this, HostAutoDisable::No)) {
+            continue;
+        }
+        if (ui.EnableChanged()) {
+            child->Enable(ui.IsEnabled());
+        }
+        if (auto* button = dynamic_cast<HostButton*>(child);
+            button != nullptr && ui.CheckChanged()) {
+            button->SetCheck(ui.Check());
+        }
+    }
+}
+
 void MainView::OnControllerChanged(bool layout) {
-    // The children's command items (the control strip's) and the strip's sort control come with
-    // those windows. The second tool bar shows its thumbnail page (0) or the other one.
+    UpdateDialogControls();
+    // The second tool bar shows its thumbnail page (0) or the other one.
+    const bool thumbnail = browser && browser->IsThumbnailView();
     if (MainFrame* frame = FrameOf(this); frame != nullptr && browser) {
-        frame->GetSecondToolBar().SelectPage(browser->IsThumbnailView() ? 0 : 1);
+        frame->GetSecondToolBar().SelectPage(thumbnail ? 0 : 1);
     }
     const bool folderTab = folderPane && folderPane->View().GetStyleType() == kStyleTypeFolders;
     const int wanted = folderTab ? 0 : 1;
@@ -353,6 +390,9 @@ void MainView::OnControllerChanged(bool layout) {
         if (folderGroup) {
             folderGroup->ShowMenu(wanted);
         }
+    }
+    if (controlStrip) {
+        controlStrip->EnableSortControl(thumbnail);
     }
     if (layout) {
         LayoutChildren();
@@ -495,6 +535,10 @@ void MainView::LayoutChildren() {
     }
     if (folderGroup) {
         batch.Add(folderGroup.get(), HostRect{client.left, client.top, l, y});
+    }
+    if (controlStrip) {
+        batch.Add(controlStrip.get(),
+                  HostRect{l + kSplitterWidth, client.top, client.right, stripBottom});
     }
     batch.End();
 }

@@ -27,6 +27,7 @@ class BbBrowserForMainView;
 class BbContents;
 class BbContentsVector;
 class BbUIObject;
+class BrowserControlWnd;
 class BrowserView;
 class FolderGroupWnd;
 class FolderView;
@@ -100,6 +101,7 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
     BrowserView* GetContentsPane() const { return contentsPane.get(); }
     FolderView* GetFolderPane() const { return folderPane.get(); }
     FolderGroupWnd* GetFolderGroup() const { return folderGroup.get(); }
+    BrowserControlWnd* GetControlStrip() const { return controlStrip.get(); }
     HostTabCtrl* GetTabs() const { return tabs.get(); }
     const XpSharedPtr<BbBrowserForMainView>& GetBrowser() const { return browser; }
     HostRect GetSplitter() const { return splitter; }
@@ -125,6 +127,8 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
 
   private:
     void LayoutChildren();
+    // The update handlers of the children's ids, applied to the children (no auto-disable).
+    void UpdateDialogControls();
     void OnTabSelChange();
     void OnControllerChanged(bool layout);
     void OnBusyStateChanged(bool busy);
@@ -222,8 +226,7 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
     int dragOffsetY = 0;
     HostCursor splitterCursor;
     std::unique_ptr<FolderGroupWnd> folderGroup;
-    // The control strip (child 103) comes with its own window class; until then the layout
-    // leaves its band empty.
+    std::unique_ptr<BrowserControlWnd> controlStrip;
     std::unique_ptr<XpFileAvailableChecker> availability;
     bool restored_ = false;
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "app/BrowserControlWnd.h"
 #include "app/BrowserView.h"
 #include "app/DlgBrowserViewHeaderSettings.h"
 #include "app/FolderGroupWnd.h"
@@ -54,8 +55,7 @@ BbFilterManagerForContents* ContentsFilter() {
 // The sort keys of kCmdSortByDateTaken to kCmdSortByKind and the group keys of kCmdGroupByDay
 // to kCmdGroupByNone.
 constexpr std::array<int32_t, 6> kSortKeys = {0x10001, 0x9003, 0x10002, 0x10003, 0x010F, 0x0110};
-constexpr std::array<int32_t, 11> kGroupKeys = {
-    0x40001, 0x40003, 0x40002, 0x40004, 0x40005, 0x40006, 0x30002, 0x10008, 0x40007, 0x10002, 0};
+constexpr const std::array<int32_t, 11>& kGroupKeys = BrowserControlWnd::kGroupKeys;
 // kCmdFolderGroupByName to kCmdFolderTree; the two order items between them have a key that is
 // never matched.
 constexpr std::array<int32_t, 6> kFolderGroupKeys = {0x10001, 0x4000B, 0x40009, -1, -1, 0x41001};
@@ -337,7 +337,9 @@ void MainView::OnUpdateShowDetails(HostCommandUi& ui) {
 }
 
 void MainView::OnFind() {
-    // The search box belongs to the control strip, which is not built yet.
+    if (controlStrip) {
+        controlStrip->FocusSearchBox();
+    }
 }
 
 void MainView::OnUpdateSelectionNeeded(HostCommandUi& ui) {
@@ -383,7 +385,10 @@ void MainView::OnUpdateGroupSelection(HostCommandUi& ui) {
 // ---- sorting and grouping ----
 
 void MainView::PostToControlStrip() {
-    // The control strip (child 103) follows the filters and the grouping once it exists.
+    if (controlStrip && controlStrip->IsCreated()) {
+        (void)HostMessageQueue::Instance().Post(controlStrip->Handle(),
+                                                BrowserControlWnd::kMsgRefresh, 0, 0);
+    }
 }
 
 void MainView::PostToFolderGroup() {

@@ -406,15 +406,20 @@ void SfExtProgramList::Remove(int32_t commandId) {
     if (it == lists_[1].end()) {
         return;
     }
-    if (!it->InstallSettingName.IsEmpty() && it->DisplayLevel != -1) {
-        const Key ignore(XpRegistry::Open(kIgnoreKey, kXpRegistryRootUser, kXpRegistryReadWrite));
-        if (ignore) {
-            (void)ignore->SetDword(it->InstallSettingName, static_cast<uint32_t>(it->DisplayLevel));
-        }
-    }
+    WriteIgnoreRecord(*it);
     (void)XpFileDeletePermanently(it->XmlPath);
     ownedDocuments_.erase(it->XmlPath);
     lists_[1].erase(it);
+}
+
+void SfExtProgramList::WriteIgnoreRecord(const SfExtProgramEntry& entry) {
+    if (entry.InstallSettingName.IsEmpty() || entry.DisplayLevel == -1) {
+        return;
+    }
+    const Key ignore(XpRegistry::Open(kIgnoreKey, kXpRegistryRootUser, kXpRegistryReadWrite));
+    if (ignore) {
+        (void)ignore->SetDword(entry.InstallSettingName, static_cast<uint32_t>(entry.DisplayLevel));
+    }
 }
 
 void SfExtProgramList::ReplaceAll(const SfExtProgramEntryList& entries) {

@@ -79,6 +79,10 @@ class SfExtProgramList {
     // Removes the list-1 entry of the command id, remembers it in the ignore records when it is
     // a suite description, and deletes its document.
     void Remove(int32_t commandId);
+    // Remembers a removed suite description, so that the suite does not register it again: its
+    // display level under its install-setting name in the user's ignore records. Nothing for an
+    // entry without that name or with display level -1, or when the key cannot be opened.
+    static void WriteIgnoreRecord(const SfExtProgramEntry& entry);
     // Replaces list 1 by the given entries (their documents renumbered from 1).
     void ReplaceAll(const SfExtProgramEntryList& entries);
 

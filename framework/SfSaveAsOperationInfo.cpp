@@ -92,7 +92,7 @@ int32_t SfSaveAsOperationInfo::Validate(const XpStringT& typedName) {
     for (const char16_t c : typedName.GetView()) {
         holdsInvalid = holdsInvalid || c == u'\0' || invalid.FindChar(c) >= 0;
     }
-    if (holdsInvalid) {
+    const auto refuse = [&] {
         XpStringT list;
         for (const char16_t c : invalid.GetView()) {
             list.AppendChars(&c, 1);
@@ -100,6 +100,9 @@ int32_t SfSaveAsOperationInfo::Validate(const XpStringT& typedName) {
         }
         (void)Warn(XfFormatString(u"Errors/File/InvalidFileName", list.GetCStr()), false);
         return kRejected;
+    };
+    if (holdsInvalid) {
+        return refuse();
     }
     XpStringT name = typedName;
     const XpStringT dotExtension = XpStringT(u".") + extension_;
@@ -112,6 +115,10 @@ int32_t SfSaveAsOperationInfo::Validate(const XpStringT& typedName) {
     }
     const XpStringT title = name;
     name += dotExtension;
+    // A file name holds at most 255 bytes: a longer one is refused here, not by the write.
+    if (XpToUtf8(name).size() > kMaxNameBytes) {
+        return refuse();
+    }
     if (XpFileExistsWithAnyExtension(XpPathCombine(folder_, name)) &&
         Warn(XfGetString(u"Errors/File/SameNameExist"), true) != kXfButtonYes) {
         return kReplaceDeclined;

@@ -5,6 +5,7 @@
 // runs on the UI thread and waits there for the answers of its warnings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,8 @@ class SfSaveAsOperationInfo : public XfObject {
     static constexpr int32_t kRejected = 1;
     static constexpr int32_t kReplaceDeclined = 2;
     static constexpr int32_t kHistoryLength = 5;
+    // The longest file name, in UTF-8 bytes with the extension.
+    static constexpr size_t kMaxNameBytes = 255;
 
     // Looks up the extension and proposes "<title>(<n>)" with the first n that no file of any
     // extension in the folder has; with `limit` n stops at 999 (then the title itself).

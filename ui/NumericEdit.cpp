@@ -108,8 +108,12 @@ void NumericEdit::SetValue(int value) {
 }
 
 int NumericEdit::GetValue() const {
-    if (const HostSpinCtrl* spin = Spin()) {
-        return spin->GetPos();
+    if (HostSpinCtrl* spin = Spin()) {
+        // The buddy's text gives the position, as the arrows read it; a text outside the range
+        // gives the value it was clamped to.
+        bool error = false;
+        const int position = spin->GetPos(&error);
+        return error ? value_ : position;
     }
     if (const LinkSliderCtrl* slider = Slider()) {
         return slider->GetPos();

@@ -150,6 +150,12 @@ int ShellIconManager::AddOverlayBitmap(uint32_t bitmapId) {
     return LoadOverlayBitmap(bitmapId);
 }
 
+bool ShellIconManager::TakeAnswer(intptr_t lParam, int* normal, int* open) {
+    *normal = static_cast<int>(lParam & 0xFFFF);
+    *open = static_cast<int>((lParam >> 16) & 0xFFFF);
+    return RefreshImageList(*normal, *open);
+}
+
 bool ShellIconManager::RefreshImageList(int normal, int open) {
     XP_DCHECK_ON_THREAD(uiThread_);
     const int count = imageList_->Count() - static_cast<int>(overlayBitmaps_.size());

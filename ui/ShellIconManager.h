@@ -71,6 +71,8 @@ class ShellIconManager {
     // Rebuilds the private list when an index lies beyond it (new names in the system list),
     // the overlays appended again at the end; true when it was rebuilt.
     bool RefreshImageList(int normal, int open);
+    // The pair of an answer's lParam (normal low, open high), then RefreshImageList with it.
+    bool TakeAnswer(intptr_t lParam, int* normal, int* open);
     std::shared_ptr<const HostImageList> GetImageList() const;
     int GetDefaultFolderIcon() const { return defaultIcons_[0]; }
     int GetDefaultOpenFolderIcon() const { return defaultIcons_[1]; }

@@ -467,9 +467,9 @@ intptr_t ShellTree::OnMessage(HostMessage& message) {
         if (!IsCreated() || icons_ == nullptr) {
             return 0;
         }
-        const int normal = static_cast<int>(message.lParam & 0xFFFF);
-        const int open = static_cast<int>((message.lParam >> 16) & 0xFFFF);
-        if (icons_->RefreshImageList(normal, open)) {
+        int normal = 0;
+        int open = 0;
+        if (icons_->TakeAnswer(message.lParam, &normal, &open)) {
             SetImageList(icons_->GetImageList());
         }
         const auto item = static_cast<HostTreeItem>(message.wParam);

@@ -2,12 +2,15 @@
 // registered folder opens menu 279 with the external programs added once each behind the export
 // commands (none in the time navigator), the grouping is stored and given to the style, and the
 // bar paints its label on the button face (the label's pixels, read from the grabbed window,
-// differ from the face only inside the text's extent) and, without its pull-down button, answers
-// -1 for its menu.
+// differ from the face only inside the text's extent) beside its pull-down button, which shows
+// the configured folder grouping from the main menu on the folder tab and the calendar order's
+// menu on the calendar tab.
 #include "app/FolderView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,8 @@
 #include "host/qtdraw/HostFont.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/HostApplication.h"
+#include "host/ui/HostFrameWindow.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostClock.h"
@@ -36,6 +41,7 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "testing/FfTestApplication.h"
+#include "ui/PullDownButton.h"
 
 namespace folderviewtest {
 
@@ -177,7 +183,7 @@ TEST_F(FolderViewTest, TheFolderGroupingIsStoredAndGivenToTheStyle) {
     EXPECT_FALSE(view_->GetStyle()->GetSortSpecRef().ascending);
 }
 
-TEST_F(FolderViewTest, TheGroupBarPaintsItsLabelAndHasNoMenuWithoutItsButton) {
+TEST_F(FolderViewTest, TheGroupBarPaintsItsLabelBesideItsButton) {
     FolderGroupWnd bar;
     ASSERT_TRUE(bar.Create({0, 0, 300, 26}, &frame_, 102));
     driver_.Pump();
@@ -189,7 +195,18 @@ TEST_F(FolderViewTest, TheGroupBarPaintsItsLabelAndHasNoMenuWithoutItsButton) {
     EXPECT_EQ(bar.LabelWidth(), extent.x + FolderGroupWnd::kLabelPadding);
     EXPECT_EQ(bar.LabelHeight(), extent.y);
     EXPECT_TRUE(bar.HasMenu());
-    EXPECT_EQ(bar.CalendarMenuCaption(), u" Years, &Oldest First");
+    EXPECT_EQ(bar.CalendarMenuCaption(), u" Calendar Order");
+
+    // The button right of the label, vertically centred, no wider than its ideal width.
+    PullDownButtonEx* button = bar.GetButton();
+    ASSERT_NE(button, nullptr);
+    const HostRect r = button->GetWindowRect();
+    const HostPoint at = bar.ScreenToClient({r.left, r.top});
+    const int height = std::abs(font.Height()) + 10;
+    EXPECT_EQ(at.x, bar.LabelWidth());
+    EXPECT_EQ(at.y, (26 - height) / 2);
+    EXPECT_EQ(r.Height(), height);
+    EXPECT_EQ(r.Width(), std::min(button->GetIdealWidth(), 300 - bar.LabelWidth()));
 
     const apptest::WindowPicture image = apptest::GrabWindowPicture(driver_, bar, "group-bar");
     ASSERT_EQ(image.width, 300);
@@ -201,7 +218,7 @@ TEST_F(FolderViewTest, TheGroupBarPaintsItsLabelAndHasNoMenuWithoutItsButton) {
     int inside = 0;
     int outside = 0;
     for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
+        for (int x = 0; x < bar.LabelWidth(); ++x) {
             if (image.At(x, y) != face) {
                 ++(text.Contains(XpPoint(x, y)) ? inside : outside);
             }
@@ -210,12 +227,49 @@ TEST_F(FolderViewTest, TheGroupBarPaintsItsLabelAndHasNoMenuWithoutItsButton) {
     EXPECT_EQ(outside, 0);
     EXPECT_GT(inside, 20);
 
-    // Without the button every operation leaves the bar as it is.
-    EXPECT_EQ(bar.GetMenuIndex(), -1);
+    // The frame has no main menu: menu 0 is empty, menu 1 the calendar's.
+    EXPECT_EQ(bar.GetMenuIndex(), 0);
+    EXPECT_EQ(button->GetMenu(), nullptr);
     bar.ShowMenu(1);
-    EXPECT_EQ(bar.GetMenuIndex(), -1);
-    (void)HostMessageQueue::Instance().Send(bar.Handle(), HostMsg::kUpdateControls);
-    EXPECT_EQ(bar.GetMenuIndex(), -1);
+    EXPECT_EQ(bar.GetMenuIndex(), 1);
+    ASSERT_NE(button->GetMenu(), nullptr);
+    EXPECT_EQ(button->GetMenu()->IdAt(0), kCmdYearsOldestFirst);
+    EXPECT_EQ(button->GetText(), u" Calendar Order");
+}
+
+// The folder tab's menu comes from the main window's menu: the configured key shows its item.
+TEST_F(FolderViewTest, TheGroupBarShowsTheKeyOnTheFolderTabAndKeepsTheCalendarChoice) {
+    HostFrameWindow main;
+    HostCreateParams p;
+    p.rect = {0, 0, 400, 300};
+    p.style = HostStyle::kOverlapped;
+    ASSERT_TRUE(main.LoadFrame(128, p));
+    HostApplication::Instance()->SetMainWindow(&main);
+    FfConfiguration& configuration = *FfGetApplication()->GetConfiguration();
+    configuration.SetFolderGroupSort({0x40009, true});
+    {
+        FolderGroupWnd bar;
+        ASSERT_TRUE(bar.Create({0, 0, 300, 26}, &main, 102));
+        PullDownButtonEx* button = bar.GetButton();
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->GetMenu(), nullptr);
+        EXPECT_EQ(button->GetSelectedCommand(), static_cast<int32_t>(kCmdFolderGroupByPlace));
+        EXPECT_EQ(button->GetText(), u" By Place");
+
+        bar.ShowMenu(1);
+        button->SelectCommand(static_cast<int32_t>(kCmdYearsNewestFirst));
+        configuration.SetFolderGroupSort({0x10001, true});
+        (void)HostMessageQueue::Instance().Send(bar.Handle(), HostMsg::kUpdateControls);
+        EXPECT_EQ(button->GetSelectedCommand(), static_cast<int32_t>(kCmdYearsNewestFirst));
+        EXPECT_EQ(button->GetText(), u" Years, Newest First");
+
+        // Back on the folder tab the key chosen meanwhile shows.
+        bar.ShowMenu(0);
+        EXPECT_EQ(button->GetSelectedCommand(), static_cast<int32_t>(kCmdFolderGroupByName));
+        EXPECT_EQ(button->GetText(), u" By Name");
+    }
+    HostApplication::Instance()->SetMainWindow(nullptr);
+    main.Destroy();
 }
 
 TEST_F(FolderViewTest, FolderGroupKeysShowTheirCommands) {

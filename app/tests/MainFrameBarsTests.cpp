@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr uint32_t kBands[] = {kCmdMenuBar, kCmdMainToolBar, kCmdSecondToolBar};
+constexpr uint32_t kBands[] = {kCmdMenuBar, kCmdMainToolBar, kCmdSecondToolBar, kCmdZoomBar};
 
 class MainFrameBarsTest : public HostUiTest {
   protected:
@@ -105,7 +105,7 @@ TEST_F(MainFrameBarsTest, TheLayoutComesBackFromTheStoreAndADamagedOneIsMended) 
         EXPECT_TRUE(Checked(frame, kCmdLockToolBars));
         ASSERT_NO_FATAL_FAILURE(Close(frame));
     }
-    EXPECT_EQ(OrvUtf16HexToAscii(Hex("BandOrder")), "33202 33203 33204 ");
+    EXPECT_EQ(OrvUtf16HexToAscii(Hex("BandOrder")), "33202 33203 33204 33205 ");
     for (const uint32_t id : kBands) {
         const std::string name = "Band_" + std::to_string(id) + "_";
         EXPECT_EQ(Hex(name + "Width").size(), 9u) << name;  // 4 bytes and the line feed
@@ -125,7 +125,7 @@ TEST_F(MainFrameBarsTest, TheLayoutComesBackFromTheStoreAndADamagedOneIsMended) 
         MainFrame frame;
         ASSERT_NO_FATAL_FAILURE(Open(frame));
         TrevaneReBar& bar = frame.GetReBar();
-        EXPECT_EQ(Order(bar), (std::vector<uint32_t>{33204, 33202, 33203}));
+        EXPECT_EQ(Order(bar), (std::vector<uint32_t>{33204, 33202, 33203, 33205}));
         // The bands named take the grippers of the first one found; the one not named keeps its
         // own.
         EXPECT_FALSE(bar.IsLocked());
@@ -153,7 +153,7 @@ TEST_F(MainFrameBarsTest, TheLayoutComesBackFromTheStoreAndADamagedOneIsMended) 
         EXPECT_TRUE(Checked(frame, kCmdSecondToolBar));
         EXPECT_FALSE(Checked(frame, kCmdFirstBand));
         (void)frame.RouteCommand(kCmdFirstBand, HostCommandKind::Execute, nullptr);
-        EXPECT_EQ(Order(bar), (std::vector<uint32_t>{33204, 33202, 33203}));
+        EXPECT_EQ(Order(bar), (std::vector<uint32_t>{33204, 33202, 33203, 33205}));
         // Command 33202 shows the band again; locking twice gives every band its grippers back.
         (void)frame.RouteCommand(kCmdMenuBar, HostCommandKind::Execute, nullptr);
         EXPECT_TRUE(bar.IsBandVisible(kCmdMenuBar));

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/BrowserControlWnd.h"
 #include "app/BrowserView.h"
 #include "app/DlgBrowserViewHeaderSettings.h"
 #include "app/FolderView.h"
@@ -57,6 +58,7 @@
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
 #include "ui/DlgProgress.h"
+#include "ui/PullDownButton.h"
 
 namespace {
 
@@ -215,6 +217,45 @@ TEST_F(MainViewTest, TheColumnsCommandIsAlwaysEnabledAndOpensTheColumnSettings) 
     EXPECT_EQ(shown, 1);
 }
 
+// The control strip (child 103) over the contents pane, its grouping pull-down over the main
+// menu's sub-menu, and Ctrl+F giving its search box the focus.
+TEST_F(MainViewTest, TheControlStripLiesAboveTheContentsPaneAndCtrlFFocusesItsSearchBox) {
+    auto frame = Start(HostDialogId::kCancel);
+    MainView* view = frame->GetMainView();
+    ASSERT_NE(view, nullptr);
+    BrowserControlWnd* strip = view->GetControlStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(view->GetDlgItem(MainView::kIdControlStrip), strip);
+    EXPECT_TRUE(strip->IsVisible());
+    const HostRect r = strip->GetWindowRect();
+    const HostPoint at = view->ScreenToClient({r.left, r.top});
+    EXPECT_EQ(at.x, 210);
+    EXPECT_EQ(at.y, 0);
+    EXPECT_EQ(r.Width(), view->GetClientRect().right - 210);
+    EXPECT_EQ(r.Height(), MainView::kStripHeight);
+    ASSERT_NE(strip->GetGroupPullDown(), nullptr);
+    ASSERT_NE(strip->GetGroupPullDown()->GetMenu(), nullptr);
+    EXPECT_NE(strip->GetGroupPullDown()->GetMenu()->PositionOf(kCmdGroupByDay), -1);
+    EXPECT_NE(strip->GetGroupPullDown()->GetSelectedCommand(), PullDownButton::kNoCommand);
+
+    // The search box shows once the configuration says so; then Ctrl+F reaches it.
+    const auto ctrlF = [&] {
+        view->GetContentsPane()->SetFocus();
+        driver_.Pump();
+        driver_.Key(*view->GetContentsPane(), static_cast<HostKey>('F'),
+                    HostModifiers(HostModifiers::kControl));
+        driver_.Pump();
+        return HostWindow::GetFocus() == strip->GetSearchBox().Handle();
+    };
+    EXPECT_FALSE(strip->GetSearchBox().IsVisible());
+    EXPECT_FALSE(ctrlF());
+    FfGetApplication()->GetConfiguration()->SetShowStringSearch(true);
+    strip->RecalcLayout();
+    EXPECT_TRUE(strip->GetSearchBox().IsVisible());
+    EXPECT_TRUE(ctrlF());
+    frame->Destroy();
+}
+
 TEST_F(MainViewTest, AFirstStartShowsTheCalendarTabAndTheSplitterAtTwoHundred) {
     auto frame = Start(HostDialogId::kCancel);
     MainView* view = frame->GetMainView();
@@ -276,8 +317,11 @@ TEST_F(MainViewTest, DraggingTheSplitterStopsAtSixHundredAndIsSavedForTheNextSta
         ASSERT_NE(view, nullptr);
         const int mid = view->GetClientRect().bottom / 2;
         driver_.Press(*view, HostMouseButton::Left, HostPoint{204, mid});
-        // The pointer goes on over the empty band of the control strip, which is the view's
-        // own (the test driver sends to the window under the point, not to the capture).
+        // The pointer goes on over the control strip's band, the strip hidden so that the band
+        // is the view's own (the test driver sends to the window under the point, not to the
+        // capture).
+        ASSERT_NE(view->GetControlStrip(), nullptr);
+        view->GetControlStrip()->Show(HostShow::Hide);
         const int right = view->GetClientRect().right;
         driver_.Move(*view, HostPoint{right - 5, 10}, 0x1);
         driver_.Release(*view, HostMouseButton::Left, HostPoint{right - 5, 10});

@@ -122,6 +122,29 @@ TEST_F(SfSaveAsOperationInfoTest, TypedNamesAreCheckedBeforeTheyAreTaken) {
         << dialogs.messages[0];
 }
 
+TEST_F(SfSaveAsOperationInfoTest, ANameOfMoreThan255BytesWithItsExtensionIsRefused) {
+    SfSaveAsOperationInfo info(Folder(), u"/cards/IMG_0001.JPG", true);
+    // The name's length in UTF-8 bytes with ".jpg" counts, not its characters.
+    struct Case {
+        std::u16string typed;
+        int32_t result;
+    } const cases[] = {
+        {std::u16string(251, u'a'), 0},           {std::u16string(252, u'a'), 1},
+        {std::u16string(251, u'a') + u".jpg", 0}, {std::u16string(125, u'\u00e9') + u"a", 0},
+        {std::u16string(126, u'\u00e9'), 1},
+    };
+    for (const Case& c : cases) {
+        const size_t before = dialogs.messages.size();
+        EXPECT_EQ(info.Validate(XpStringT(XpStringT::View(c.typed))), c.result) << c.typed.size();
+        std::lock_guard<std::mutex> lock(dialogs.mutex);
+        ASSERT_EQ(dialogs.messages.size(), before + (c.result == 0 ? 0 : 1));
+        if (c.result != 0) {
+            EXPECT_EQ(dialogs.messages.back().rfind("A file name cannot contain", 0), 0u)
+                << dialogs.messages.back();
+        }
+    }
+}
+
 TEST_F(SfSaveAsOperationInfoTest, HistoryHoldsTheLastFiveTitlesNewestFirst) {
     SfSaveAsOperationInfo info(Folder(), u"/cards/IMG_0001.JPG", true);
     std::vector<XpStringT> names;

@@ -26,6 +26,7 @@
 #include "platform/XpProcess.h"
 #include "platform/XpRegistry.h"
 #include "platform/XpThread.h"
+#include "testing/OrvWaitUntil.h"
 
 namespace {
 
@@ -401,6 +402,20 @@ TEST_F(PromptTest, EightPostersAndAUiThreadThatAnswersThroughThePumpHook) {
             XpMakeShared<XfData<std::pair<int, int>>>(std::pair<int, int>{kMarkerPoster, 0})),
         false, true)));
     ASSERT_TRUE(first.markerSeen.Wait());
+    // Questions go through the other dispatcher: the last one answered may still be on its way
+    // to the observers after the window.
+    const auto questionsSeen = [&](SequenceRecorder& r) {
+        size_t count = 0;
+        for (const auto& [poster, sequence] : r.Seen(kQuestion)) {
+            count += sequence.size();
+        }
+        return count;
+    };
+    for (SequenceRecorder* r : {&windowSeen, &second, &first}) {
+        EXPECT_TRUE(OrvWaitUntil(
+            [&] { return questionsSeen(*r) == kPosters * (kEach / 3) + kOwnQuestions; },
+            "every question at every observer"));
+    }
 
     EXPECT_EQ(wrongAnswers.load(), 0);
     EXPECT_EQ(frame.answered.load(), kPosters * (kEach / 3) + kOwnQuestions);

@@ -72,6 +72,16 @@ bool HostClipboard::SetDataSource(std::shared_ptr<const HostDataSource> source) 
     return true;
 }
 
+std::shared_ptr<const HostDataSource> HostClipboard::GetDataSource() const {
+    XP_DCHECK(HostUiWait::IsUiThread());
+    QClipboard* clipboard = SystemClipboard();
+    const auto* data =
+        clipboard != nullptr
+            ? dynamic_cast<const HostMimeData*>(clipboard->mimeData(QClipboard::Clipboard))
+            : nullptr;
+    return data != nullptr ? data->Source() : nullptr;
+}
+
 void HostClipboard::Clear() {
     XP_DCHECK(HostUiWait::IsUiThread());
     QClipboard* clipboard = SystemClipboard();

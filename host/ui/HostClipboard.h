@@ -4,10 +4,10 @@
 // The application makes the one clipboard and installs it as the platform's (IXpClipboard), so
 // the lower layers reach it through XpGetClipboard().
 //
-// Threads: SetDataSource, Clear, HasFormat and Read belong to the UI thread. GetData and SetData
-// (the platform's interface) are safe from any thread: off the UI thread they are handed to it
-// and wait until it has run them (served by its loops and waits); they fail once the queue shuts
-// down.
+// Threads: SetDataSource, Clear, GetDataSource, HasFormat and Read belong to the UI thread. GetData
+// and SetData (the platform's interface) are safe from any thread: off the UI thread they are
+// handed to it and wait until it has run them (served by its loops and waits); they fail once the
+// queue shuts down.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,8 @@ class HostClipboard final : public IXpClipboard {
     bool SetDataSource(std::shared_ptr<const HostDataSource> source);
     // Empties the clipboard when the program holds it.
     void Clear();
+    // The source the program put on the clipboard while it still holds it; null otherwise.
+    std::shared_ptr<const HostDataSource> GetDataSource() const;
     // Whether the clipboard holds data of the registered format, whoever put it there.
     bool HasFormat(uint32_t format) const;
     // The data of the registered format; false when the clipboard has none.

@@ -884,6 +884,21 @@ bool HostComboBox::SetItemImage(int index, int image, int selectedImage, int ove
     return true;
 }
 
+bool HostComboBox::GetItemImage(int index, int* image, int* selectedImage, int* overlay) const {
+    auto* combo = WidgetOf<QComboBox>(*this);
+    if (combo == nullptr || index < 0 || index >= combo->count()) {
+        return false;
+    }
+    const QVariantList cell = combo->itemData(index, kComboImageRole).toList();
+    if (cell.size() != 3) {
+        return false;
+    }
+    *image = cell[0].toInt();
+    *selectedImage = cell[1].toInt();
+    *overlay = cell[2].toInt();
+    return true;
+}
+
 bool HostComboBox::SetItemIndent(int index, int indent) {
     auto* combo = WidgetOf<QComboBox>(*this);
     if (combo == nullptr || index < 0 || index >= combo->count()) {

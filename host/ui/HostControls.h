@@ -200,6 +200,8 @@ class HostComboBox : public HostWindow {
     void SetImageList(std::shared_ptr<const HostImageList> list);
     // The row's cell, its cell while selected, and its overlay number (0: none); -1: no picture.
     bool SetItemImage(int index, int image, int selectedImage, int overlay = 0);
+    // What SetItemImage gave the row; false outside or when it gave nothing.
+    bool GetItemImage(int index, int* image, int* selectedImage, int* overlay) const;
     // The row stands `indent` steps of 10 pixels in from the left of the list.
     bool SetItemIndent(int index, int indent);
     static constexpr int kIndentStep = 10;

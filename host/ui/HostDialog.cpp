@@ -1,9 +1,12 @@
 #include "host/ui/HostDialog.h"
 
+#include <QButtonGroup>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -214,6 +217,20 @@ bool HostDialog::Build(HostWindow* parent, Mode mode, const HostRect* childRect)
                 break;
             }
         }
+    }
+    // A template that starts groups of radio buttons: each group excludes within itself only.
+    const bool grouped = std::any_of(impl_->entries.begin(), impl_->entries.end(),
+                                     [](const Impl::Entry& e) { return e.control.startsGroup; });
+    QButtonGroup* radios = nullptr;
+    for (Impl::Entry& e : impl_->entries) {
+        auto* radio = qobject_cast<QRadioButton*>(e.window->OuterWidget());
+        if (!grouped || radio == nullptr) {
+            continue;
+        }
+        if (e.control.startsGroup || radios == nullptr) {
+            radios = new QButtonGroup(ClientWidget());
+        }
+        radios->addButton(radio);
     }
     // Group boxes lie under the controls they frame.
     for (Impl::Entry& e : impl_->entries) {

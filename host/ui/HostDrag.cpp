@@ -16,6 +16,19 @@
 #include "host/uicore/HostUiWait.h"
 #include "platform/XpDCheck.h"
 
+namespace {
+
+HostDrag::RunObserver& Observer() {
+    static HostDrag::RunObserver observer;
+    return observer;
+}
+
+}  // namespace
+
+void HostDrag::SetRunObserverForTesting(RunObserver observer) {
+    Observer() = std::move(observer);
+}
+
 QImage HostDragImageToQImage(const HostDragImage& image) {
     if (image.pixmap == nullptr) {
         return QImage();
@@ -48,6 +61,9 @@ HostDropEffect HostDrag::Run(HostWindow& from, std::shared_ptr<const HostDataSou
     QWidget* widget = from.ClientWidget();
     if (widget == nullptr || !source || source->IsEmpty()) {
         return HostDropEffect::None;
+    }
+    if (Observer()) {
+        return Observer()(*source, image);
     }
     // The drag takes the pointer: a press that a window's capture waits on cannot end.
     HostWindow::ReleaseCapture();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,4 +33,9 @@ class HostDrag {
     // platform has no drag and drop).
     static HostDropEffect Run(HostWindow& from, std::shared_ptr<const HostDataSource> source,
                               const HostDragImage& image = {});
+
+    // Tests: while set, Run hands the source and the image to the observer in place of a drag
+    // and returns its answer. An empty function restores the drag.
+    using RunObserver = std::function<HostDropEffect(const HostDataSource&, const HostDragImage&)>;
+    static void SetRunObserverForTesting(RunObserver observer);
 };

@@ -523,10 +523,10 @@ class HostResourceLibrary::Reader {
             HostDialogControl control;
             control.id = kNoControlId;
             if (!Element(k, "control") ||
-                !CheckAttributes(k, {"id", "kind", "rect", "text", "tab", "default"}) ||
+                !CheckAttributes(k, {"id", "kind", "rect", "text", "tab", "default", "group"}) ||
                 (k.attribute("id") && !Id(k, "id", control.id)) ||
                 !Numbers(k, "rect", 4, numbers) || !Flag(k, "tab", control.tabStop) ||
-                !Flag(k, "default", control.isDefault)) {
+                !Flag(k, "default", control.isDefault) || !Flag(k, "group", control.startsGroup)) {
                 return false;
             }
             control.kind = k.attribute("kind").value();

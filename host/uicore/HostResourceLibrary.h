@@ -31,6 +31,9 @@ struct HostDialogControl {
     std::u16string text;
     bool tabStop = false;
     bool isDefault = false;
+    // Starts a group of radio buttons: those from it to the next such control exclude each
+    // other (without any, every radio button of the dialog is one group).
+    bool startsGroup = false;
 };
 
 struct HostDialogTemplate {

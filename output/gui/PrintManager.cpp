@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "framework/XfApplication.h"
@@ -17,6 +18,7 @@
 #include "host/uicore/HostUiWait.h"
 #include "imaging/XpIccTransform.h"
 #include "imaging/XpImageIoJpeg.h"
+#include "imaging/XpPixmap.h"
 #include "imaging/XpPixmapDraw.h"
 #include "imaging/XpTiffTagData.h"
 #include "imaging/XpTiffTagManager.h"
@@ -475,7 +477,6 @@ XpRect PrintManager::DrawImage(HostCanvas& canvas, const XpRect& target,
     if (!pixmap) {
         return XpRect();
     }
-    canvas.IntersectClip(target);
     const XpRect whole(0, 0, pixmap->GetWidth(), pixmap->GetHeight());
     const bool turned = printing && (quarterTurns & 1) != 0;
     XpRect placed = turned ? XpRect(0, 0, whole.GetHeight(), whole.GetWidth()) : whole;
@@ -485,14 +486,54 @@ XpRect PrintManager::DrawImage(HostCanvas& canvas, const XpRect& target,
         placed.FitInside(target);
     }
     if (printing) {
+        canvas.IntersectClip(target);
         StretchPixmap(canvas, placed, whole, *pixmap, quarterTurns);
-    } else {
-        XpPixmapDrawToDC(canvas, placed.left, placed.top, placed.GetWidth(), placed.GetHeight(),
-                         pixmap, 0, 0, whole.GetWidth(), whole.GetHeight(), kXpDrawBoxThenBilinear,
-                         kXpDrawNearest);
+        canvas.RemoveClip();
+    } else if (!placed.IsEmpty()) {
+        // The preview draws only the part of the picture inside the target, so that the window's
+        // clip (its update region, which the later exclusions narrow) stays as it was.
+        XpRect visible;
+        (void)visible.Intersect(placed, target);
+        const auto scale = [](int32_t offset, int32_t source, int32_t placedLength) {
+            return static_cast<int32_t>(static_cast<int64_t>(offset) * source / placedLength);
+        };
+        const XpRect from(
+            scale(visible.left - placed.left, whole.GetWidth(), placed.GetWidth()),
+            scale(visible.top - placed.top, whole.GetHeight(), placed.GetHeight()),
+            scale(visible.right - placed.left, whole.GetWidth(), placed.GetWidth()),
+            scale(visible.bottom - placed.top, whole.GetHeight(), placed.GetHeight()));
+        if (!visible.IsEmpty() && !from.IsEmpty()) {
+            DrawReducedPreview(canvas, visible, pixmap, from);
+        }
     }
-    canvas.RemoveClip();
     return fill_ ? target : placed;
+}
+
+void PrintManager::DrawReducedPreview(HostCanvas& canvas, const XpRect& to,
+                                      const XpSharedPtr<XpPixmapBase>& pixmap, const XpRect& from) {
+    if (!reduced_ || reducedFor_.get() != pixmap.get() || reducedTo_ != to ||
+        reducedFrom_ != from) {
+        reduced_.reset();
+        reducedFor_.Reset();
+        auto reduced = std::make_unique<XpPixmapBgr24>();
+        if (reduced->Create(to.GetWidth(), to.GetHeight()) != kXpOk) {
+            return;
+        }
+        const std::unique_ptr<HostCanvas> into = HostCanvas::ForPixmap(*reduced);
+        if (!into) {
+            return;
+        }
+        // The paper beneath a picture with transparent parts.
+        into->FillRect(XpRect(0, 0, to.GetWidth(), to.GetHeight()), kPaperColor);
+        XpPixmapDrawToDC(*into, 0, 0, to.GetWidth(), to.GetHeight(), pixmap, from.left, from.top,
+                         from.GetWidth(), from.GetHeight(), kXpDrawBoxThenBilinear, kXpDrawNearest);
+        reduced_ = std::move(reduced);
+        reducedFor_ = pixmap;
+        reducedTo_ = to;
+        reducedFrom_ = from;
+    }
+    canvas.DrawPixmap(XpPoint(to.left, to.top), *reduced_,
+                      XpRect(0, 0, to.GetWidth(), to.GetHeight()));
 }
 
 void PrintManager::StretchPixmap(HostCanvas& canvas, const XpRect& to, const XpRect& from,

@@ -141,8 +141,8 @@ class PrintManager {
     // Draws the picture into `target` (clipped to it) and gives the rectangle it takes: covering
     // the target with the fill flag, else fitted and centred; printing stretches it in one
     // drawing, turned by the quarter turns (kDatePrintRotationClockwise or
-    // ...CounterClockwise), the preview scales it upright with the project's pixel code (modes
-    // 3 and 0).
+    // ...CounterClockwise), the preview scales the part inside the target upright with the
+    // project's pixel code (modes 3 and 0) and leaves the canvas's clip as it was.
     XpRect DrawImage(HostCanvas& canvas, const XpRect& target,
                      const XpSharedPtr<XpPixmapBase>& pixmap, bool printing,
                      int32_t quarterTurns = 0);
@@ -151,6 +151,11 @@ class PrintManager {
     // (StretchBanded, StretchTiles and their enlargement factor) is not built.
     void StretchPixmap(HostCanvas& canvas, const XpRect& to, const XpRect& from,
                        const XpPixmapBase& pixmap, int32_t quarterTurns);
+    // The part `from` of the preview's picture scaled into `to`: reduced once by the project's
+    // pixel code (modes 3 and 0) and kept, so that repaints of an unchanged picture at an
+    // unchanged size only copy it; a new picture or rectangle reduces again.
+    void DrawReducedPreview(HostCanvas& canvas, const XpRect& to,
+                            const XpSharedPtr<XpPixmapBase>& pixmap, const XpRect& from);
     // The preview of a page in the display rectangle: the paper, its printable rectangle, the
     // picture in it with the date stamp, and the background around the paper; the canvas's clip
     // then excludes the whole display rectangle.
@@ -220,4 +225,9 @@ class PrintManager {
     std::vector<XpStringT> failedPages_;
     std::unique_ptr<XpIccTransform> transforms_[3];
     bool transformTried_[3] = {false, false, false};
+    // The preview's reduced picture, the picture it was made from and its rectangles.
+    std::unique_ptr<XpPixmapBase> reduced_;
+    XpSharedPtr<XpPixmapBase> reducedFor_;
+    XpRect reducedTo_;
+    XpRect reducedFrom_;
 };

@@ -201,6 +201,13 @@ TEST_F(EditControlsTest, AnEmptyFieldTakesTheDefaultAndTheBuddiesFollow) {
     EXPECT_EQ(spin.GetPos(), 7);
     EXPECT_EQ(spun.GetText(), u"7");
     EXPECT_EQ(spun.GetValue(), 7);
+    // A typed value is the field's value at once, clamped to the range.
+    Type(spun, "9");
+    EXPECT_EQ(spun.GetValue(), 9);
+    LeaveFor(other_);
+    Type(spun, "15");
+    EXPECT_EQ(spun.GetText(), u"15");
+    EXPECT_EQ(spun.GetValue(), 10);
 }
 
 TEST_F(EditControlsTest, TheInplaceEditCommitsOnEnterAndLeavingAndCancelsOnEscape) {

@@ -272,26 +272,6 @@ TEST_F(SfDlgSelectFolderTest, RefusedFoldersAreNeverProbedAndAValidOneOnceWhileT
               valid + "\n");
 }
 
-// The folder test of a server that no longer answers: it returns only once the test releases
-// it, long after the picker's one second.
-std::mutex g_stalledLock;
-std::condition_variable g_stalledWake;
-bool g_stalledReleased = false;
-
-bool StalledDirectoryTest(const XpStringT& path) {
-    std::unique_lock<std::mutex> lock(g_stalledLock);
-    (void)g_stalledWake.wait_for(lock, std::chrono::seconds(30), [] { return g_stalledReleased; });
-    return XpDirectoryExists(path);
-}
-
-void StallDirectoryTests(bool stalled) {
-    {
-        std::lock_guard<std::mutex> lock(g_stalledLock);
-        g_stalledReleased = !stalled;
-    }
-    g_stalledWake.notify_all();
-}
-
 TEST_F(SfDlgSelectFolderTest, AFolderOnAShareWhoseServerNeverAnswersIsRefusedWithoutAProbe) {
     XpFakeMachine machine;
     machine.AddMount({"/", "8:1", "/dev/sda1", "ext4"});
@@ -317,12 +297,13 @@ TEST_F(SfDlgSelectFolderTest, AFolderOnAShareWhoseServerNeverAnswersIsRefusedWit
         SfDlgSelectFolder picker;
         picker.SetAllowReadOnly(false);
         auto checker = std::make_unique<XpFileAvailableChecker>(false);
-        StallDirectoryTests(row.stalled);
-        checker->SetTestsForTesting(XpPathIsNetworkPath, StalledDirectoryTest, XpFileExists);
+        uitest::StalledServer::Stall(row.stalled);
+        checker->SetTestsForTesting(XpPathIsNetworkPath, uitest::StalledServer::DirectoryTest,
+                                    XpFileExists);
         picker.SetAvailabilityForTesting(std::move(checker));
         // The stalled test returns only after this, so an answer here did not wait for it.
         const bool accepted = picker.IsValidFolder(W(folder));
-        StallDirectoryTests(false);
+        uitest::StalledServer::Stall(false);
         EXPECT_EQ(accepted, row.accepted);
         EXPECT_EQ(picker.GetWriteProbeCountForTesting(), row.probes);
         // The probe's file came and went in the folder only where it ran.

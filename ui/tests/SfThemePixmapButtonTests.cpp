@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/qtdraw/HostSysColor.h"
+#include "host/ui/HostApplication.h"
 #include "host/ui/HostTheme.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "framework/XfNotification.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "platform/XpFileOperations.h"
 #include "platform/XpSharedPtr.h"
 #include "testing/FfTestApplication.h"
 
@@ -51,5 +55,26 @@ inline XpSharedPtr<XfNotificationWithPrompt> Warning(int32_t style, const XpStri
     n->SetMessage(message);
     return n;
 }
+
+// The folder test of a stand-in server that no longer answers: while stalled it returns only
+// once the test releases it (at most 30 s), long after the callers' one-second limits.
+struct StalledServer {
+    static inline std::mutex lock;
+    static inline std::condition_variable wake;
+    static inline bool stalled = false;
+
+    static bool DirectoryTest(const XpStringT& path) {
+        std::unique_lock<std::mutex> held(lock);
+        (void)wake.wait_for(held, std::chrono::seconds(30), [] { return !stalled; });
+        return XpDirectoryExists(path);
+    }
+    static void Stall(bool on) {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            stalled = on;
+        }
+        wake.notify_all();
+    }
+};
 
 }  // namespace uitest

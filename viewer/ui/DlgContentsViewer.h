@@ -25,6 +25,7 @@
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
 #include "host/uicore/HostAccelerators.h"
+#include "host/uicore/HostMenu.h"
 #include "imaging/XpPixmap.h"
 #include "platform/XpRectTemplate.h"
 #include "platform/XpSharedPtr.h"
@@ -88,12 +89,16 @@ class DlgContentsViewer : public HostDialog,
     // The buttons and sliders whose commands are handled so far. Any other stays disabled
     // whatever its rule in UpdateUiState says, so that no button does nothing; its rule takes
     // effect once its handler joins this list.
-    static constexpr std::array<uint32_t, 6> kHandledControls{
-        kBtnPrevious, kBtnNext, kBtnZoomIn, kBtnZoomOut, kBtnFit, kBtnActualSize};
+    static constexpr std::array<uint32_t, 11> kHandledControls{
+        kBtnPrevious,    kBtnNext,       kBtnZoomIn,  kBtnZoomOut, kBtnFit, kBtnActualSize,
+        kBtnRotateRight, kBtnRotateLeft, kBtnProgram, kBtnRevert,  kBtnSave};
     static constexpr bool IsHandled(uint32_t id) {
         return std::find(kHandledControls.begin(), kHandledControls.end(), id) !=
                kHandledControls.end();
     }
+    // The registered programs of the program menu, in list order.
+    static constexpr uint32_t kCmdFirstProgram = 41060;
+    static constexpr uint32_t kCmdLastProgram = 41089;
     // Tool tips: the string of the button's id, these two for the other state.
     static constexpr uint32_t kTipSceneStripHidden = 5038;
     static constexpr uint32_t kTipMuted = 5050;
@@ -231,6 +236,7 @@ class DlgContentsViewer : public HostDialog,
     void OnMouseMove(const HostMouse& mouse) override;
     void OnCaptureLost() override;
     bool OnMouseWheel(const HostMouse& mouse, int delta) override;
+    const HostCommandMapBase* Commands() const override;
     bool OnSetCursor(const HostHitArea& area) override;
     void OnEnable(bool enabled) override;
     bool PreTranslateInput(HostInput& input) override;
@@ -254,6 +260,24 @@ class DlgContentsViewer : public HostDialog,
     void OnZoomOut();
     void OnFitToWindow();
     void OnActualSize();
+    // The editing commands (routed through Commands): true when `id` was one.
+    bool OnEditingCommand(uint32_t id, HostNotifyCode code);
+    void OnRotate(bool counterClockwise, uint32_t button);
+    void OnRotateRight();
+    void OnRotateLeft();
+    void OnRevertEdits();
+    bool CanSaveOver();
+    void OnUpdateSaveOver(HostCommandUi& ui);
+    void OnUpdateSaveAs(HostCommandUi& ui);
+    void OnSave();
+    void OnSaveAs();
+    void OnAutoCorrect();
+    void OnSaveMenu();
+    void OnProgramMenu();
+    // Menu 214's edit commands (for editable types) and the file type's registered programs.
+    HostMenu MakeProgramMenu();
+    static HostMenu LoadFirstSubMenu(uint32_t id);
+    void TrackMenuUnderButton(const HostMenu& menu, uint32_t button);
     bool IsButtonEnabled(uint32_t id) const;
     void EnableButton(uint32_t id, bool enable);
     void SetPlayButtonImage(int image);
@@ -268,6 +292,12 @@ class DlgContentsViewer : public HostDialog,
     intptr_t OnDecodeComplete(uintptr_t result, intptr_t applied);
     intptr_t OnPictureShown(uintptr_t kind);
     intptr_t OnPictureRefreshed(uintptr_t kind);
+    intptr_t OnAskSave();
+    intptr_t OnAskSaveAs(uintptr_t info);
+    intptr_t OnSaveFinished();
+    intptr_t OnOpenEntryRequest(uintptr_t index);
+    intptr_t OnBusyEnd();
+    intptr_t OnEditResult(uintptr_t result);
     intptr_t OnFilmStripSelect();
     intptr_t OnFilmStripActivate();
     void SelectCurrentInFilmStrip();

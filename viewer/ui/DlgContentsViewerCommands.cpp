@@ -16,7 +16,6 @@
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/HostToolBarCtrl.h"
-#include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "imaging/XpPixmapDib.h"
 #include "platform/XpFormat.h"
@@ -174,7 +173,9 @@ void DlgContentsViewer::OnCommand(uint32_t id, HostNotifyCode code, HostWindow* 
             OnActualSize();
             return;
         default:
-            HostDialog::OnCommand(id, code, from);
+            if (!OnEditingCommand(id, code)) {
+                HostDialog::OnCommand(id, code, from);
+            }
             return;
     }
 }
@@ -662,44 +663,17 @@ intptr_t DlgContentsViewer::OnMessage(HostMessage& message) {
         case ContentsViewerMsg::kPictureRefreshed:
             return OnPictureRefreshed(message.wParam);
         case ContentsViewerMsg::kAskSave:
+            return OnAskSave();
         case ContentsViewerMsg::kAskSaveAs:
-            // The save questions come with the save prompts; until then the edits stay.
-            return kXfButtonCancel;
+            return OnAskSaveAs(message.wParam);
         case ContentsViewerMsg::kSaveFinished:
-            EndBusy();
-            if (pendingAction_ != kActionNone) {
-                RunPendingAction();
-            }
-            if (filmStrip_) {
-                (void)HostMessageQueue::Instance().Post(filmStrip_->Handle(),
-                                                        BaseView::kMsgLayoutRequest, 0, 0);
-            }
-            UpdateUiState();
-            return 0;
-        case ContentsViewerMsg::kOpenEntryRequest: {
-            EndBusy();
-            const auto index = static_cast<int32_t>(message.wParam);
-            if (index >= 0 && index < controller_->GetCount()) {
-                (void)controller_->ShowByLocation(controller_->GetContentsAt(index)->GetLocation());
-            }
-            if (pendingAction_ != kActionNone) {
-                RunPendingAction();
-            }
-            SelectCurrentInFilmStrip();
-            UpdateUiState();
-            return 0;
-        }
+            return OnSaveFinished();
+        case ContentsViewerMsg::kOpenEntryRequest:
+            return OnOpenEntryRequest(message.wParam);
         case ContentsViewerMsg::kBusyEnd:
-            EndBusy();
-            pendingAction_ = kActionNone;
-            return 0;
+            return OnBusyEnd();
         case ContentsViewerMsg::kEditResult:
-            if (message.wParam != 0) {
-                EndBusy();
-                UpdateUiState();
-                pendingAction_ = kActionNone;
-            }
-            return 0;
+            return OnEditResult(message.wParam);
         case ContentsViewerMsg::kStateChanged:
             UpdateUiState();
             return 0;

@@ -55,8 +55,8 @@ def run(argv):
 
 
 def write_jpegs(items, width=640, height=480):
-    """Solid pictures: (path, colour, day) each, taken on `day` May 2024 at noon. One exiftool
-    process dates them all."""
+    """Solid pictures: (path, colour, day) each, taken on `day` May 2024 at noon and upright
+    (Orientation 1, as a camera tags them). One exiftool process tags them all."""
     args = []
     for path, colour, day in items:
         header = b"P6\n%d %d\n255\n" % (width, height)
@@ -64,6 +64,7 @@ def write_jpegs(items, width=640, height=480):
         with open(path + ".part", "wb") as out:
             subprocess.run(["cjpeg", "-quality", "95"], input=ppm, stdout=out, check=True)
         args += ["-q", "-overwrite_original", "-DateTimeOriginal=2024:05:%02d 12:00:00" % day,
+                 "-Orientation#=1",
                  path + ".part", "-execute"]
     if args:
         subprocess.run(["exiftool", "-@", "-"], input="\n".join(args).encode(), check=True,

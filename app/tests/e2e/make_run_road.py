@@ -12,7 +12,13 @@ ffmpeg).
 3. The main window shows its bars (Alt paints the menu bar's first button in the highlight
    colour) and the calendar: each picture's colour right of the splitter, laid out by weeks.
 4. The Folder tab and the folder's row show the thumbnail grid: each cell's centre has its
-   picture's colour, in name order, and the movie's cell is not the background.
+   picture's colour, in name order, and the movie's cell is not the background. A click on the
+   first cell and Ctrl+C put its picture on the clipboard: xclip lists the file list, the copied
+   files and the contents-info document, the file list's URI is the picture's byte path and the
+   document, turned from UTF-16 by iconv, passes xmllint and names the file. The pointer resting
+   on the second cell maps the contents tip: without a compositing manager a black panel whose
+   only other pixels are the grey levels of its white frame and text; it goes when the pointer
+   leaves.
 5. The information panel: the contents menu of a picture's cell chooses Information (32962),
    which on a fresh user hive maps the panel at the work area's top right (its frame's right
    edge two frame widths inside, its top at the work area's top); resized by the window system
@@ -46,6 +52,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -75,9 +82,9 @@ def log(text):
     print("road: " + text, flush=True)
 
 
-def run(argv, env, check=True, timeout=60):
+def run(argv, env, check=True, timeout=60, input_bytes=None):
     done = subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          timeout=timeout)
+                          timeout=timeout, input=input_bytes)
     if check and done.returncode != 0:
         raise RoadError("%s failed (%d): %s" % (" ".join(argv), done.returncode,
                                                  done.stderr.decode(errors="replace")))
@@ -412,6 +419,72 @@ class Road:
                     raise RoadError("no folder row showed the grid of the pictures and the "
                                     "movie: %s" % differences)
         log("grid: twelve cells match their pictures, the movie's cell is drawn")
+
+    def copy_to_clipboard(self):
+        # A click on the first cell selects its picture; Ctrl+C offers it to other programs.
+        bx, by = self.cell_block(0)
+        run(["xdotool", "mousemove", "--sync", str(bx + 20), str(by + 15), "click", "1"],
+            self.x_env())
+        run(["xdotool", "key", "--clearmodifiers", "ctrl+c"], self.x_env())
+        wanted = ("text/uri-list", "x-special/gnome-copied-files",
+                  "application/x-orv-contentinfoxml")
+
+        def offered():
+            done = run(["timeout", "10", "xclip", "-selection", "clipboard", "-o", "-t",
+                        "TARGETS"], self.x_env(), check=False)
+            types = done.stdout.decode(errors="replace").split()
+            return types if all(t in types for t in wanted) else None
+
+        poll("the copy's formats on the clipboard", offered, 20, 0.5)
+        uris = run(["timeout", "10", "xclip", "-selection", "clipboard", "-o", "-t",
+                    "text/uri-list"], self.x_env()).stdout
+        paths = [urllib.parse.unquote_to_bytes(line[len(b"file://"):])
+                 for line in uris.split(b"\r\n") if line]
+        pictures = os.fsencode(os.path.join(self.home, "Pictures"))
+        if len(paths) != 1 or not paths[0].startswith(pictures) or not os.path.isfile(paths[0]):
+            raise RoadError("the copied file list is not the picture: %r" % uris)
+        info = run(["timeout", "10", "xclip", "-selection", "clipboard", "-o", "-t",
+                    "application/x-orv-contentinfoxml"], self.x_env()).stdout
+        text = run(["iconv", "-f", "UTF-16LE", "-t", "UTF-8"], self.x_env(), check=False,
+                   input_bytes=info)
+        lint = run(["xmllint", "--noout", "-"], self.x_env(), check=False,
+                   input_bytes=text.stdout)
+        if text.returncode != 0 or lint.returncode != 0 or paths[0] not in text.stdout:
+            raise RoadError("the contents-info document is not the picture's: %s" %
+                            lint.stderr.decode(errors="replace"))
+        log("copy: the clipboard offers %s and the document names the file" % paths[0])
+
+    def contents_tip(self):
+        # Without a compositing manager the tip's panel is opaque: black, with its white frame
+        # and its text in grey levels between.
+        before = set(self.popups(sub_menus=True))
+        bx, by = self.cell_block(1)
+        run(["xdotool", "mousemove", "--sync", str(bx + 20), str(by + 15)], self.x_env())
+
+        def shown():
+            # The panel; the standard tip stands beside it at no size.
+            new = [p for p in self.popups(sub_menus=True)
+                   if p not in before and p[2] - p[0] > 20 and p[3] - p[1] > 10]
+            return max(new, key=lambda p: (p[2] - p[0]) * (p[3] - p[1])) if new else None
+
+        left, top, right, bottom = poll("the contents tip", shown, 10, 0.2)
+        screen = self.shot("tip")
+        black = white = 0
+        for y in range(top, bottom):
+            for x in range(left, right):
+                r, g, b = screen.at(x, y)
+                if not (r == g == b):
+                    screen.save_png(self.x_env())
+                    raise RoadError("the tip has a colour at (%d, %d): %s" % (x, y, (r, g, b)))
+                black += r == 0
+                white += r == 255
+        if white == 0 or black < (right - left) * (bottom - top) // 2:
+            raise RoadError("the tip is not black with white: %d black, %d white" %
+                            (black, white))
+        run(["xdotool", "mousemove", "--sync", "0", "0"], self.x_env())
+        poll("the tip gone", lambda: (left, top, right, bottom) not in
+             self.popups(sub_menus=True) or None, 10, 0.2)
+        log("tip: a black panel with white text at %s" % ((left, top, right, bottom),))
 
     def tab_display_top(self):
         """The top of the folder pane: the first row below the tab row whose left column
@@ -848,7 +921,8 @@ def main():
     parser.add_argument("--archive", type=int, default=ARCHIVE,
                         help="hard links in Archive/ (%d by default)" % ARCHIVE)
     args = parser.parse_args()
-    return run_road(Road, args, FIRST_STEPS + ["information_panel", "menu_bar", "about",
+    return run_road(Road, args, FIRST_STEPS + ["copy_to_clipboard", "contents_tip",
+                                               "information_panel", "menu_bar", "about",
                                                "second_start", "close"])
 
 

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -30,12 +31,14 @@
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbPictureReaderImageIo.h"
 #include "framework/XfNotification.h"
+#include "framework/XfStringsManager.h"
 #include "framework/XfView.h"
 #include "host/print/HostPrintSpoolerCups.h"
 #include "host/print/testing/HostPrintSpoolerFake.h"
 #include "host/qtdraw/HostCanvas.h"
 #include "imaging/XpImageIoFactory.h"
 #include "imaging/XpPixmap.h"
+#include "imaging/XpPixmapDraw.h"
 #include "output/DatePrintDrawer.h"
 #include "output/FfViewPrintPreview.h"
 #include "output/XpPrinter.h"
@@ -832,6 +835,76 @@ TEST(PrintManagerPreviewTest, PaperFrameAndBackgroundHaveTheirColours) {
     EXPECT_EQ(rgb(12, 60), "255,255,255");    // the paper
     EXPECT_EQ(rgb(19, 73), "200,200,200");    // the printable frame
     EXPECT_EQ(rgb(150, 150), "255,255,255");  // inside the printable rectangle
+}
+
+// The preview keeps its picture reduced: a repaint at the same size shows the same pixels as
+// the project's pixel code drawing the picture into that rectangle, and a new picture (also of
+// the same size) is reduced again; with a window's clip the paper and the background are drawn
+// around the picture, not over it.
+TEST(PrintManagerPreviewTest, RepaintsShowTheKeptReductionUntilThePictureChanges) {
+    HostPrintSpoolerFake spooler;
+    HostPrintSpoolerFake::Printer fake;
+    fake.name = u"Fake";
+    fake.geometry = {1000, 1400, {100, 50, 900, 1300}};
+    spooler.printers = {fake};
+    XpPrinter printer(spooler, XpStringT(u"Fake"));
+    ASSERT_TRUE(printer.Open());
+    PrintManager manager;
+    manager.SetPrinter(&printer);
+    manager.UpdatePageGeometry();
+    manager.SetDatePrint(false);
+    const auto picture = [](uint8_t blue, uint8_t green) {
+        auto pixmap = XpMakeShared<XpPixmapBgr24>();
+        EXPECT_EQ(pixmap->Create(640, 480), kXpOk);
+        for (int y = 0; y < 480; ++y) {
+            uint8_t* row = pixmap->GetPlane(0)->Row(y);
+            for (int x = 0; x < 640; ++x) {
+                row[x * 3] = blue;
+                row[x * 3 + 1] = static_cast<uint8_t>(green + (x + y) % 64);
+                row[x * 3 + 2] = static_cast<uint8_t>(x % 256);
+            }
+        }
+        return XpSharedPtr<XpPixmapBase>(pixmap);
+    };
+    const XpRect display(0, 0, 316, 316);
+    const auto paint = [&](const XpSharedPtr<XpPixmapBase>& shown) {
+        auto surface = std::make_unique<XpPixmapBgr24>();
+        EXPECT_EQ(surface->Create(316, 316), kXpOk);
+        const std::unique_ptr<HostCanvas> canvas = HostCanvas::ForPixmap(*surface);
+        // A clip as a window's paint has one.
+        canvas->IntersectClip(display);
+        manager.DrawPreviewPage(*canvas, display, shown, XpDateTime());
+        return surface;
+    };
+    const auto same = [](const XpPixmapBgr24& a, const XpPixmapBgr24& b, const XpRect& r) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            if (std::memcmp(a.GetPlane(0)->Row(y) + r.left * 3, b.GetPlane(0)->Row(y) + r.left * 3,
+                            static_cast<size_t>(r.GetWidth()) * 3) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const XpSharedPtr<XpPixmapBase> first = picture(40, 0);
+    XpRect placed(0, 0, 640, 480);
+    placed.FitInside(manager.ComputePreviewRects(display, true).printable);
+    XpPixmapBgr24 direct;
+    ASSERT_EQ(direct.Create(316, 316), kXpOk);
+    {
+        const std::unique_ptr<HostCanvas> canvas = HostCanvas::ForPixmap(direct);
+        XpPixmapDrawToDC(*canvas, placed.left, placed.top, placed.GetWidth(), placed.GetHeight(),
+                         first, 0, 0, 640, 480, kXpDrawBoxThenBilinear, kXpDrawNearest);
+    }
+    const std::unique_ptr<XpPixmapBgr24> once = paint(first);
+    const std::unique_ptr<XpPixmapBgr24> again = paint(first);
+    EXPECT_TRUE(same(*once, direct, placed));
+    EXPECT_TRUE(same(*again, direct, placed));
+    // The paper's edge and the background around the picture.
+    const uint8_t* edge = once->GetPlane(0)->Row(160) + 8 * 3;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(edge), 3), std::string(3, '\x57'));
+    const std::unique_ptr<XpPixmapBgr24> other = paint(picture(200, 100));
+    EXPECT_FALSE(same(*other, direct, placed));
+    EXPECT_EQ(other->GetPlane(0)->Row((placed.top + placed.bottom) / 2)[placed.left * 3 + 3], 200);
 }
 
 }  // namespace print_manager_test

@@ -212,6 +212,60 @@ def search_menu(w, h):
             "-draw", f"polygon {11*S},{13*S} {16*S},{13*S} {13.5*S},{16*S}"]
 
 
+def strip_toggle(w, h, glyph):
+    """A two-state picture button of the browser's control strip: eight 22 x 22 cells stacked,
+    the unchecked state's normal, pressed, disabled and hover pictures, then the checked
+    state's. The checked cells stand on a sunken blue plate; the glyph is greyed when disabled."""
+    out = []
+    faces = [None, "#c8d4e4", None, "#e4ecf6", "#b4c8e4", "#98b4dc", "#d0d8e4", "#c4d6ee"]
+    for i, face in enumerate(faces):
+        top = 22 * i
+        if face is not None:
+            out += ["-stroke", "#7890b0", "-strokewidth", str(S), "-fill", face,
+                    "-draw", f"roundrectangle {1*S},{(top+1)*S} {21*S},{(top+21)*S} {3*S},{3*S}"]
+        ink = "#a8a8a8" if i in (2, 6) else "#303a48"
+        out += glyph(top, ink)
+    return out
+
+
+def photo_glyph(top, ink):
+    # A picture frame with a hill and a sun.
+    return ["-stroke", ink, "-strokewidth", str(1.5 * S), "-fill", "none",
+            "-draw", f"rectangle {5*S},{(top+6)*S} {17*S},{(top+16)*S}",
+            "-stroke", "none", "-fill", ink,
+            "-draw", f"polygon {6*S},{(top+15)*S} {10*S},{(top+10)*S} {13*S},{(top+13)*S} "
+                     f"{16*S},{(top+11)*S} {16*S},{(top+15)*S}",
+            "-draw", f"circle {14*S},{(top+8.5)*S} {15*S},{(top+8.5)*S}"]
+
+
+def movie_glyph(top, ink):
+    # A strip of film with a play mark.
+    out = ["-stroke", "none", "-fill", ink,
+           "-draw", f"rectangle {5*S},{(top+5)*S} {17*S},{(top+17)*S}",
+           "-fill", "white"]
+    for y in (6, 9, 12, 15):
+        out += ["-draw", f"rectangle {6*S},{(top+y)*S} {7*S},{(top+y+1)*S}",
+                "-draw", f"rectangle {15*S},{(top+y)*S} {16*S},{(top+y+1)*S}"]
+    out += ["-draw", f"polygon {9.5*S},{(top+8)*S} {13.5*S},{(top+11)*S} {9.5*S},{(top+14)*S}"]
+    return out
+
+
+def scenes_glyph(top, ink):
+    # A movie cut into three scenes.
+    out = ["-stroke", ink, "-strokewidth", str(1.2 * S), "-fill", "none"]
+    for x in (3, 9, 15):
+        out += ["-draw", f"rectangle {x*S},{(top+7)*S} {(x+4)*S},{(top+15)*S}"]
+    return out
+
+
+def whole_glyph(top, ink):
+    # A movie in one piece.
+    return ["-stroke", ink, "-strokewidth", str(1.2 * S), "-fill", "none",
+            "-draw", f"rectangle {4*S},{(top+7)*S} {18*S},{(top+15)*S}",
+            "-stroke", "none", "-fill", ink,
+            "-draw", f"polygon {9.5*S},{(top+8.5)*S} {13.5*S},{(top+11)*S} {9.5*S},{(top+13.5)*S}"]
+
+
 def out_of_ranking(w, h):
     return ["-stroke", "#c03030", "-strokewidth", str(3 * S), "-fill", "white",
             "-draw", f"circle {11*S},{11*S} {11*S},{2*S}",
@@ -359,6 +413,8 @@ def tool_strip(cells):
     sign."""
     ops = []
     for i, (fill, sign) in enumerate(cells):
+        if fill is None:
+            continue  # an empty cell: a button another control covers
         x = i * 32
         ops += ["-fill", fill, "-stroke", "none",
                 "-draw", f"roundrectangle {(x+3)*S},{3*S} {(x+29)*S-1},{29*S-1} {6*S},{6*S}",
@@ -373,13 +429,30 @@ def arrow_mark(w, h):
             "-draw", f"polygon {21*S},{24*S} {31*S},{24*S} {26*S},{30*S}"]
 
 
+def browse_tools(w, h):
+    """The folder-browsing panel's Back and Up buttons, 16 x 16 each: dark arrows (normal, at 0
+    and 16) and the same arrows in blue (hot, at 32 and 48)."""
+    ops = []
+    for i, fill in enumerate(("#4a4a4a", "#4a4a4a", "#2f6fd0", "#2f6fd0")):
+        x = i * 16
+        ops += ["-fill", fill, "-stroke", "none"]
+        if i % 2 == 0:  # Back: an arrow to the left
+            ops += ["-draw", f"polygon {(x+2)*S},{8*S} {(x+8)*S},{2*S} {(x+8)*S},{5.5*S} "
+                    f"{(x+14)*S},{5.5*S} {(x+14)*S},{10.5*S} {(x+8)*S},{10.5*S} {(x+8)*S},{14*S}"]
+        else:  # Up: an arrow upward
+            ops += ["-draw", f"polygon {(x+8)*S},{2*S} {(x+14)*S},{8*S} {(x+10.5)*S},{8*S} "
+                    f"{(x+10.5)*S},{14*S} {(x+5.5)*S},{14*S} {(x+5.5)*S},{8*S} {(x+2)*S},{8*S}"]
+    return ops
+
+
 MAIN_TOOLS = [("#2f5fa8", "I"), ("#4a4a4a", "<"), ("#4a4a4a", ">"), ("#2e8b57", "O"),
               ("#6a3d9a", "P"), ("#d2691e", "T"), ("#1b8a8a", "D"), ("#2f5fa8", "@"),
               ("#4a4a4a", "P"), ("#2e8b57", "C"), ("#d2691e", "R"), ("#d2691e", "L"),
               ("#c03030", "X")]
 SECOND_TOOLS = [("#2f5fa8", "T"), ("#2f5fa8", "D"), ("#2e8b57", "C"), ("#6a3d9a", "Y"),
                 ("#6a3d9a", "M"), ("#2e8b57", "F")]
-ZOOM_TOOLS = [("#4a4a4a", "-"), ("#4a4a4a", "+")]
+# The zoom bar: zoom out, the three cells the slider covers, zoom in.
+ZOOM_TOOLS = [("#4a4a4a", "-"), (None, ""), (None, ""), (None, ""), ("#4a4a4a", "+")]
 
 
 def curve_cursor(w, h, kind):
@@ -462,6 +535,10 @@ PICTURES = [
     ("star", 20, 60, 32, stars),
     ("search-clear", 16, 64, 32, search_clear),
     ("search-menu", 16, 16, 32, search_menu),
+    ("strip-movies", 22, 176, 32, lambda w, h: strip_toggle(w, h, movie_glyph)),
+    ("strip-photos", 22, 176, 32, lambda w, h: strip_toggle(w, h, photo_glyph)),
+    ("strip-scenes", 22, 176, 32, lambda w, h: strip_toggle(w, h, scenes_glyph)),
+    ("strip-whole", 22, 176, 32, lambda w, h: strip_toggle(w, h, whole_glyph)),
     ("banner-library", 360, 56, 32, lambda w, h: banner(w, h, False)),
     ("banner-analysis", 360, 56, 32, lambda w, h: banner(w, h, True)),
     ("splitter", 32, 32, 32, splitter_cursor),
@@ -475,6 +552,7 @@ PICTURES = [
     ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
     ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),
     ("registered-mark", 16, 16, 32, registered_mark),
+    ("browse-tools", 64, 16, 32, browse_tools),
     ("panel-collapsed", 12, 12, 32, lambda w, h: panel_glyph(w, h, False)),
     ("panel-expanded", 12, 12, 32, lambda w, h: panel_glyph(w, h, True)),
     ("details-collapsed", 16, 16, 32, lambda w, h: details_arrow(w, h, False)),

@@ -9,10 +9,16 @@
 5. A double click on IMG_3's cell opens the viewer titled "IMG_3.jpg (3/13) "; its picture is
    IMG_3's colour along the middle row of the display area, at least 300 pixels long and centred
    in it. Right shows IMG_4, Left IMG_3 again.
+   The rotate-right button turns IMG_3's file a quarter clockwise (exiftool reads Orientation
+   6) and the shown colour run from landscape to portrait; rotate left brings 1 back and the
+   landscape run.
 6. Esc closes the viewer: the browser is the active window again and the settings hold the
    viewer's splitter and placement.
-7. A second double click opens the viewer at the size it had; Alt+F4 closes it, and Alt+F4 on the
-   browser ends the program with 0.
+7. A second double click opens the viewer at the size it had. The program button's menu
+   corrects IMG_3 automatically ("[edited]" in the title); Right asks to save, Save As takes a
+   name typed by xdotool, and the new JPEG is in the folder (file) and the database (sqlite3),
+   inserted after IMG_3. Alt+F4 closes the viewer, and Alt+F4 on the browser ends the program
+   with 0.
 
 Exit 77 (skipped) only when Xvfb is missing; any other missing tool fails. Screenshots of a
 failed run stay in the work folder.
@@ -36,6 +42,11 @@ COUNT = len(make_pictures.COLOURS) + 1  # the twelve pictures and the movie
 VIEW_LEFT = 100  # the film strip (90) and the splitter (10)
 VIEW_TOP = 44    # the tool-bar row
 TOLERANCE = 8
+# The centres of the rotate buttons (main tool bar) in the viewer's client area.
+ROTATE_RIGHT = (434, 21)
+ROTATE_LEFT = (474, 21)
+PROGRAM = (522, 21)
+SAVED_NAME = "Beach"
 
 
 def title_of(k):
@@ -119,6 +130,110 @@ class ViewerRoad(Road):
                              " ".join(hints.split())))
         log("viewer shows IMG_%d: x %d to %d" % (k, found[0], found[1]))
 
+    def run_lengths(self, window, colour, name):
+        """The longest runs of the colour along the display area's middle row and column."""
+        screen = self.window_shot(window, name)
+        width, height = screen.size()
+        mid_y = (VIEW_TOP + height) // 2
+        mid_x = (VIEW_LEFT + width) // 2
+
+        def longest(points):
+            best = run_now = 0
+            for x, y in points:
+                if all(abs(a - b) <= TOLERANCE for a, b in zip(screen.at(x, y), colour)):
+                    run_now += 1
+                    best = max(best, run_now)
+                else:
+                    run_now = 0
+            return best
+
+        across = longest((x, mid_y) for x in range(VIEW_LEFT, width))
+        down = longest((mid_x, y) for y in range(VIEW_TOP, height))
+        return across, down
+
+    def orientation(self, k):
+        path = os.path.join(self.home, "Pictures", make_pictures.jpeg_name(k))
+        return run(["exiftool", "-s3", "-n", "-Orientation", path], self.env).stdout.decode().strip()
+
+    def rotate(self, window, k, button, orientation, portrait):
+        """A click on the rotate button; the file's Orientation and the shown run's shape."""
+        run(["xdotool", "mousemove", "--window", window, "--sync", str(button[0]),
+             str(button[1])], self.x_env())
+        run(["xdotool", "click", "1"], self.x_env())
+        colour = make_pictures.COLOURS[k - 1]
+        last = {}
+
+        def turned():
+            last["orientation"] = self.orientation(k)
+            if last["orientation"] != orientation:
+                return None
+            across, down = self.run_lengths(window, colour, "rotated-%d-%s" % (k, orientation))
+            last["runs"] = (across, down)
+            if min(across, down) < 100 or (down > across) != portrait:
+                return None
+            return across, down
+
+        try:
+            across, down = poll("IMG_%d turned to Orientation %s" % (k, orientation), turned,
+                                60, 0.5)
+        except RoadError:
+            raise RoadError("IMG_%d after the rotation: Orientation %r, runs across and down %s" %
+                            (k, last.get("orientation"), last.get("runs")))
+        log("IMG_%d rotated: Orientation %s, the colour %d across and %d down" %
+            (k, orientation, across, down))
+
+    def new_window(self, title, others=()):
+        """A visible window of the title that is none of `others`."""
+        def found():
+            for w in self.windows(title):
+                if w not in others:
+                    return w
+            return None
+        return poll("a window titled %r" % title, found, 30)
+
+    def save_as(self, window, k):
+        """The automatic correction from the program menu, then Right: the save question's
+        Save As, the name typed, the new file and its row."""
+        run(["xdotool", "mousemove", "--window", window, "--sync", str(PROGRAM[0]),
+             str(PROGRAM[1])], self.x_env())
+        run(["xdotool", "click", "1"], self.x_env())
+        # The menu's first item is the automatic correction.
+        poll("the program menu", lambda: len(self.windows_any()) > 0, 10)
+        run(["xdotool", "key", "--delay", "150", "Down", "Return"], self.x_env())
+        edited = "^%s$" % re.escape(title_of(k) + "[edited]")
+        run(["xdotool", "search", "--sync", "--onlyvisible", "--name", edited], self.x_env(),
+            timeout=60)
+        log("IMG_%d corrected: titled %r" % (k, title_of(k) + "[edited]"))
+        self.key(window, "Right")
+        question = self.new_window(make_run_road.TITLE, (self.frame,))
+        # The focus starts on Cancel; Save As is two buttons before it.
+        run(["xdotool", "windowactivate", "--sync", question], self.x_env(), check=False)
+        run(["xdotool", "key", "--delay", "100", "shift+Tab", "shift+Tab", "Return"],
+            self.x_env())
+        names = self.new_window("Save As")
+        run(["xdotool", "windowactivate", "--sync", names], self.x_env(), check=False)
+        run(["xdotool", "key", "ctrl+a"], self.x_env())
+        run(["xdotool", "type", "--delay", "50", SAVED_NAME], self.x_env())
+        # The type box, then the save button, which Return presses.
+        run(["xdotool", "key", "--delay", "100", "Tab", "Tab", "Return"], self.x_env())
+        path = os.path.join(self.home, "Pictures", SAVED_NAME + ".jpg")
+
+        def written():
+            if not os.path.exists(path):
+                return None
+            kind = run(["file", "-b", path], self.env, check=False).stdout.decode()
+            rows = self.sql("SELECT count(*) FROM Content WHERE FullPath = '%s';" % path)
+            return kind if kind.startswith("JPEG image data") and rows.strip() == "1" else None
+
+        kind = poll("%s.jpg written and registered" % SAVED_NAME, written, 60, 0.5)
+        log("saved as %s.jpg: %s" % (SAVED_NAME, kind.split(",")[0]))
+        # The copy is inserted after IMG_3 and opened, then the move the question held back
+        # runs: IMG_4 follows it, the fifth of fourteen.
+        title = "%s (%d/%d) " % (make_pictures.jpeg_name(k + 1), k + 2, COUNT + 1)
+        run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+             "^%s$" % re.escape(title)], self.x_env(), timeout=60)
+        log("viewer titled %r" % title)
+
     def key(self, window, key):
         run(["xdotool", "windowactivate", "--sync", window], self.x_env(), check=False)
         run(["xdotool", "key", "--clearmodifiers", key], self.x_env())
@@ -159,6 +274,8 @@ class ViewerRoad(Road):
         window = self.open_viewer(3)
         self.check_picture(window, 3)
         size = self.size_of(window)
+        self.rotate(window, 3, ROTATE_RIGHT, "6", True)
+        self.rotate(window, 3, ROTATE_LEFT, "1", False)
         self.key(window, "Right")
         self.viewer(4)
         self.check_picture(window, 4)
@@ -174,6 +291,7 @@ class ViewerRoad(Road):
         if again != size:
             raise RoadError("the viewer opened at %s, it closed at %s" % (again, size))
         log("viewer opened again at %dx%d" % again)
+        self.save_as(window, 3)
         # The window manager's Alt+F4 closes the window as its close box does.
         self.key(window, "alt+F4")
         self.viewer_gone(window)

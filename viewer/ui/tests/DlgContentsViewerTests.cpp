@@ -31,6 +31,7 @@
 #include "viewer/ui/ContentViewWindow.h"
 #include "viewer/ui/ContentViewWindowPainter.h"
 #include "viewer/ui/ContentsViewerThumbnailView.h"
+#include "viewer/ui/tests/DlgContentsViewerTestSupport.h"
 
 namespace {
 
@@ -53,9 +54,7 @@ XpSharedPtr<BbContents> Content(const std::string& path, const std::string& name
     return content;
 }
 
-std::string Text(const std::u16string& text) {
-    return XpToUtf8(XpStringT(text));
-}
+using viewertest::Text;
 
 class DlgContentsViewerTest : public uitest::DialogTest {
   protected:
@@ -86,30 +85,9 @@ class DlgContentsViewerTest : public uitest::DialogTest {
     // Runs the viewer over the list from the index; `look` sees it once the picture is shown,
     // then it is closed as Esc closes it.
     void Run(const BbContentsVector& list, int start, const std::function<void(Dlg&)>& look) {
-        Dlg dialog(&list, start, 0.0, false, &owner_);
-        bool looked = false;
-        driver_.WhenModal(Dlg::kTemplateId, [&](HostDialog& d) {
-            auto& viewer = static_cast<Dlg&>(d);
-            const bool shown = driver_.PumpUntil([&] { return IsShown(viewer); });
-            EXPECT_TRUE(shown) << Text(viewer.GetText()) << " state " << std::hex
-                               << viewer.GetController()->GetState() << " busy " << viewer.IsBusy();
-            if (shown) {
-                look(viewer);
-                looked = true;
-            }
-            driver_.Key(viewer, HostKey::Escape);
-            driver_.Pump();
-            if (viewer.IsModal()) {
-                viewer.EndDialog(HostDialogId::kCancel);
-            }
-        });
-        (void)dialog.DoModal();
-        EXPECT_TRUE(looked);
+        viewertest::RunViewer(driver_, owner_, list, start, "IMG_", look);
     }
-    static bool IsShown(Dlg& viewer) {
-        return viewer.GetController()->GetState() == (kFfStateStillPart | kFfStateShowing) &&
-               viewer.GetText().rfind(u"IMG_", 0) == 0 && !viewer.IsBusy();
-    }
+    static bool IsShown(Dlg& viewer) { return viewertest::IsShown(viewer, "IMG_"); }
     // Waits until the title is the one of the entry.
     bool WaitForTitle(Dlg& viewer, const std::string& title) {
         return driver_.PumpUntil(
