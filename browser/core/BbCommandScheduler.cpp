@@ -27,10 +27,9 @@
 // A decode command goes to the pool instead: before it pops any command the worker waits for a
 // free pool thread (so the queue, where the views reorder and drop the reads, keeps every read
 // not started yet), passes the run event and the execution lock as above, and hands the decode
-// over. The other commands still run on the worker one at a time in queue order; those that
-// change pictures or the tree (the edits and the create commands) first wait until the pool is
-// idle, so a decode never reads a file being changed. Pause(true) waits for the pool as well; the
-// pool's threads never take the execution lock.
+// over. Any other command first waits until the pool is idle, so it runs alone and in queue
+// order as before. Pause(true) waits for the pool as well; the pool's threads never take the
+// execution lock.
 
 BbCommandScheduler::BbCommandScheduler() : BbCommandScheduler(0) {}
 
@@ -69,13 +68,7 @@ int32_t BbCommandScheduler::Submit(std::unique_ptr<BbCommand> command, bool urge
 }
 
 bool BbCommandScheduler::IsDecode(int32_t type) {
-    return type == kBbCmdReadFineThumbnail || type == kBbCmdReadLargeImage ||
-           type == kBbCmdReadThumbForDiskCache;
-}
-
-bool BbCommandScheduler::ChangesPictures(int32_t type) {
-    const int queue = BbCommandQueue::QueueOf(type);
-    return queue == 0 || queue == 1;
+    return type == kBbCmdReadFineThumbnail || type == kBbCmdReadLargeImage;
 }
 
 void BbCommandScheduler::Pause(bool waitForRunning) {
@@ -113,7 +106,7 @@ void BbCommandScheduler::Stop() {
 
 void BbCommandScheduler::RunHeld(std::unique_ptr<BbCommand> command) {
     const bool decode = IsDecode(command->GetType());
-    if (ChangesPictures(command->GetType())) {
+    if (!decode) {
         pool_.WaitUntilIdle();
     }
     for (;;) {

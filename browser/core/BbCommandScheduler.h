@@ -1,7 +1,6 @@
 // The one worker thread of the browser commands: it takes the next command of the queue, waits
 // while the scheduler is paused, executes it and deletes it, one at a time, one priority step
-// below normal. The picture decodes (fine thumbnails, large images and the thumbnails made for
-// the disk cache) are the exception: the
+// below normal. The picture decodes (fine thumbnails and large images) are the exception: the
 // worker hands each to the decode pool once a pool thread is free, so they run side by side, and
 // every other command waits until the decodes in flight have ended, so it still runs alone, in
 // queue order. Submit, Pause, Resume and GetOutstandingCount are safe from any thread, also from
@@ -58,8 +57,6 @@ class BbCommandScheduler : public XfPriorityThreadGroup {
     size_t GetDecodeThreadCount() const { return pool_.GetThreadCount(); }
     // Whether the command type is a picture decode, run on the decode pool.
     static bool IsDecode(int32_t type);
-    // Whether the command type may change pictures or the tree: it never runs beside a decode.
-    static bool ChangesPictures(int32_t type);
 
     // The commands not finished yet: those queued, the one the worker holds (waiting for a
     // resume, or executing) and the decodes in flight.

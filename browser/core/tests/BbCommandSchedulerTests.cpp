@@ -322,8 +322,8 @@ TEST(BbCommandSchedulerTest, ItDrainsWhenTheLastHeldOrQueuedCommandIsDone) {
 
 // Fine thumbnail and large image reads run side by side on the decode pool, at most one per pool
 // thread; a decode beyond that stays queued (where a view may still drop it) until a thread is
-// free. A waiting pause returns only once no decode runs, and an edit waits for the decodes in
-// flight, so it never runs beside one.
+// free. A waiting pause returns only once no decode runs, and any other command (here a rotation)
+// waits for the decodes in flight, so it never runs beside one.
 TEST(BbCommandSchedulerTest, DecodesRunSideBySideAndEveryOtherCommandRunsAlone) {
     constexpr int kThreads = 3;
     Log log;
