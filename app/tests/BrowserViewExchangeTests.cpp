@@ -112,9 +112,12 @@ class BrowserViewExchangeTest : public HostUiTest {
             ASSERT_TRUE(clock.WaitForSleepers(1, 5000));
             driver_.AdvanceTime(BaseView::kTickMs);
             driver_.Pump();
+            // The pictures the view asked for redraw it as they arrive: none may be outstanding.
+            BbCore* core = BbGetCore();
             if (view_->IsSettled() && !view_->IsRedrawPending() &&
                 !HostMessageQueue::Instance().IsPending(pane_->Handle(),
-                                                        BaseView::kMsgLayoutRequest)) {
+                                                        BaseView::kMsgLayoutRequest) &&
+                (core == nullptr || core->GetCommandScheduler().GetOutstandingCount() == 0)) {
                 return;
             }
         }
@@ -346,11 +349,17 @@ TEST_F(BrowserViewExchangeTest, AShortenedLabelShowsWholeInPlaceAfter100Ms) {
     // clear the areas); then the area is stored and the pointer moves onto it.
     PointAt({425, 365});
     Settle();
-    FfGetApplication()->GetHitTestStocker()->AddArea(view_->GetStyleType(), BbHitTestKind::kText,
-                                                     area);
     PointAt({430, 368});
+    // Frames drawn meanwhile (hover, ticks) clear the areas and store again what they drew: the
+    // label's area is stored as the last frame before the delay ends would store it.
+    const auto store = [&] {
+        FfGetApplication()->GetHitTestStocker()->AddArea(view_->GetStyleType(),
+                                                         BbHitTestKind::kText, area);
+    };
+    store();
     driver_.AdvanceTime(99);
     EXPECT_FALSE(tip->IsTipShown());
+    store();
     driver_.AdvanceTime(1);
     ASSERT_TRUE(tip->IsTipShown());
     EXPECT_EQ(tip->GetShownText(), u"A label drawn shorter than it is");
