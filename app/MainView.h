@@ -210,6 +210,8 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
 
     // The target contents of the commands (the selection when the contents pane is active).
     bool GetTargetContents(BbContentsVector& out, bool includeFiltered) const;
+    // Whether that list would not be empty.
+    bool HasTargetContents(bool includeFiltered) const;
     // The folder group pair applied to the folder pane, then the group bar told.
     void ApplyFolderGroupKey(int32_t key);
     void PostToControlStrip();

@@ -194,6 +194,16 @@ bool MainView::GetTargetContents(BbContentsVector& out, bool includeFiltered) co
     return !out.empty();
 }
 
+bool MainView::HasTargetContents(bool includeFiltered) const {
+    if (!browser) {
+        return false;
+    }
+    if (browser->GetActiveView() == browser->GetView()) {
+        return browser->HasSelection();
+    }
+    return browser->QueryStyle32(0, includeFiltered ? 1 : 0) > 0;
+}
+
 // ---- viewing and navigation ----
 
 void MainView::OnOpenViewer() {
