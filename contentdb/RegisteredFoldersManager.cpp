@@ -98,7 +98,7 @@ void RegisteredFoldersManager::WarnDriveRoot() {
 }
 
 void RegisteredFoldersManager::ShowFolderError(const XpStringT& folder) {
-    (void)Prompt(Warning(), XfFormatString(u"Errors/File/6", folder), 0);
+    (void)Prompt(Warning(), XfGetErrorStringWithPath(kXpErrPathNotFound, folder), 0);
 }
 
 void RegisteredFoldersManager::ApplyChanges(std::vector<XpStringT>& oldFolders,

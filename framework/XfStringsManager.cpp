@@ -209,6 +209,14 @@ XpStringT XfGetErrorStringV(XpResult code, const XpFormatArg* args, int32_t coun
     return XpStringT();
 }
 
+XpStringT XfGetErrorStringWithPath(XpResult code, const XpStringT& path) {
+    XpStringT text = XfGetErrorString(code, path);
+    if (!path.IsEmpty() && text.GetView().find(path.GetView()) == std::u16string_view::npos) {
+        text += XpStringT(u"\n") + path;
+    }
+    return text;
+}
+
 XpStringT XfGetLensName(int32_t lensId) {
     const int32_t entry = static_cast<uint32_t>(lensId) < 256 ? lensId : lensId / 10;
     XpStringT name;

@@ -83,6 +83,9 @@ XpStringT XfGetErrorString(XpResult code, const A&... args) {
     const std::array<XpFormatArg, sizeof...(A)> packed{XpFormatArg(args)...};
     return XfGetErrorStringV(code, packed.data(), static_cast<int32_t>(sizeof...(A)));
 }
+// The text of the result code about `path`: the path in its place, or on a line of its own after
+// a text that has no place for it.
+XpStringT XfGetErrorStringWithPath(XpResult code, const XpStringT& path);
 // The lens name of "LensTable": the entry of the id itself when it is below 256 (taken as
 // unsigned), else of the id / 10, falling back to "Other".
 XpStringT XfGetLensName(int32_t lensId);

@@ -134,13 +134,8 @@ bool DlgSettingsPageMessage::Apply() {
         result = app->SetDiskCacheFolder(wanted);
     }
     if (result != kXpOk) {
-        XpStringT message = XfGetErrorString(result, typed);
-        // Most error texts name no file: the folder is said after it.
-        if (message.Find(typed.GetCStr()) < 0) {
-            message += u"\n";
-            message += typed;
-        }
-        PostMessageNotification<XfNotificationError>(kIdCacheMoveError, message);
+        PostMessageNotification<XfNotificationError>(kIdCacheMoveError,
+                                                     XfGetErrorStringWithPath(result, typed));
     }
     return true;
 }

@@ -110,7 +110,7 @@ void SfSelectFolderDialog::OnCommand(uint32_t id, HostNotifyCode code, HostWindo
         XpMakeShared<XfNotificationWarning>(XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(),
                                             kIdNewFolderFailed, XpSharedPtr<XfObject>()));
     failure->SetButtons(kXfButtonOk);
-    failure->SetMessage(XfGetErrorString(result, made));
+    failure->SetMessage(XfGetErrorStringWithPath(result, made));
     DlgMessage message(this);
     message.SetNotification(failure);
     (void)message.DoModal();

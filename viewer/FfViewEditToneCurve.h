@@ -3,12 +3,16 @@
 // channel being edited) and the canvas, a 24-bit picture of the histograms that the curve editor
 // shows as its background. The list and the canvas are guarded by the controller's lock: every
 // operation takes it, and a caller that keeps an entry or edits its curve over several calls
-// holds it meanwhile (the tool's worker reads the curves for the preview). Safe from any thread.
+// holds it meanwhile (the tool's worker reads the curves for the preview). As a view of the bus it
+// hears the viewer controller's picture updates on a dispatcher thread, recounts the histograms
+// there and asks its window to redraw through its plug, whose callback may only invalidate.
+// Safe from any thread.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "framework/XfView.h"
 #include "imaging/XpColor.h"
 #include "imaging/XpHistogram.h"
 #include "imaging/XpPixmap.h"
@@ -35,12 +39,21 @@ struct ToneCurveChannel {
     XpHistogram histogram;
 };
 
-class FfViewEditToneCurve {
+class FfViewEditToneCurve : public XfView {
   public:
+    // What DrawAllHistograms draws (drawFlags).
+    static constexpr int kDrawOutlines = 1;
+    static constexpr int kDrawFilled = 2;
+    static constexpr int kDrawGrid = 4;
+    // The alphas of the current channel's histogram and of the others.
+    static constexpr int kCurrentAlpha = 64;
+    static constexpr int kOtherAlpha = 32;
+
     // The channels RGB (black), red, green and blue, in that order, with identity curves; no
-    // canvas. The viewer's controller is not owned and may be null.
+    // canvas; all three draw flags. The viewer's controller is not owned and may be null. It
+    // joins the bus when its maker publishes it (XfMakeSharedView).
     explicit FfViewEditToneCurve(FfContentsViewerController* viewerController);
-    ~FfViewEditToneCurve();
+    ~FfViewEditToneCurve() override;
     FfViewEditToneCurve(const FfViewEditToneCurve&) = delete;
     FfViewEditToneCurve& operator=(const FfViewEditToneCurve&) = delete;
 
@@ -74,16 +87,46 @@ class FfViewEditToneCurve {
     // The entry being edited: the first of the list; null when the list is empty.
     ToneCurveChannel* GetCurrentCurve();
 
-    // Recomputes the histograms from the viewer's picture and draws them on the canvas. Nothing
-    // yet: the canvas keeps what it holds.
+    // Moves the key's entry to the front of the list: true when it was found and not already
+    // the current one.
+    bool SelectChannel(int key);
+
+    // Recounts the four histograms over the viewer's displayed part of its picture (red, green
+    // and blue levels, and (B + G + R) / 3 for the combined channel) and redraws the canvas. A
+    // picture without pixels leaves the histograms empty: the canvas is white with its grid.
     void UpdateHistograms();
+    // Clears the canvas and draws every channel's histogram, the current one last and
+    // strongest; nothing without a canvas.
+    void DrawAllHistograms();
+
+    // Lines on a 24-bit plane, from (x0, y0) up to but without (x1, y1), stepping along the
+    // longer axis; a line of one point sets that pixel. The dotted line leaves 3 pixels out,
+    // then sets 4 and leaves 4 out by turns; the blended one moves each pixel toward the colour
+    // by alpha / 256. Pixels outside the plane are left alone.
+    static void DrawDottedLine(XpPlaneBase& plane, int x0, int y0, int x1, int y1,
+                               const XpColor& color);
+    static void DrawBlendedLine(XpPlaneBase& plane, int x0, int y0, int x1, int y1,
+                                const XpColor& color, int alpha);
+
+    int GetDrawFlags();
+    void SetDrawFlags(int flags);
+
+    // A picture update of the viewer's controller (20035 with 0) recounts the histograms and
+    // asks the window to redraw; every other notification is left alone.
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override;
 
     // Takes the key's entries out of the list (tests of fewer channels).
     void RemoveChannelForTesting(int key);
 
   private:
+    // White, with the grid of dotted grey lines at the quarters when flag 4 is set.
+    void ClearHistogramImage(XpPlaneBase& plane);
+    void DrawHistogram(XpPlaneBase& plane, const XpHistogram& histogram, const XpColor& color,
+                       int alpha);
+
     std::vector<std::unique_ptr<ToneCurveChannel>> channels_;
     XpSharedPtr<XpPixmapBase> canvas_;
+    int drawFlags_ = kDrawOutlines | kDrawFilled | kDrawGrid;
     FfContentsViewerController* viewerController_;
     XpCriticalSection lock_;
 };

@@ -5,7 +5,6 @@
 // is named by the machine hive's suite "InstalledLocation".
 #include "framework/SfDSFilterGraphManager.h"
 
-#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "framework/tests/SfTestSupport.h"
 #include "framework/tests/SfUiTestSupport.h"
 #include "framework/tests/fakeplayer/FakePlayerControl.h"
+#include "framework/tests/fakeplayer/FakePlayerLibrary.h"
 #include "host/uicore/HostUiWait.h"
 #include "imaging/XpFileType.h"
 #include "testing/OrvFixtureCache.h"
@@ -73,29 +73,16 @@ class FakePlayerTest : public PlaybackTest {
     void SetUp() override {
         PlaybackTest::SetUp();
         const std::string suite = MakeDir("fakesuite");
-        std::filesystem::create_directories(suite + "/Shared2");
-        const std::string link = suite + "/Shared2/MPFakePlayer.so";
-        ASSERT_EQ(::symlink(ORV_FAKE_PLAYER_PATH, link.c_str()), 0);
+        std::string error;
+        ASSERT_TRUE(library_.Load(ORV_FAKE_PLAYER_PATH, suite + "/Shared2", error)) << error;
         UseSuiteFolder(suite);
-        // Held for the test, so that the block outlives every manager.
-        library_ = ::dlopen(link.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library_, nullptr) << ::dlerror();
-        auto block =
-            reinterpret_cast<FakePlayerControlBlockFn>(::dlsym(library_, "FakePlayerControlBlock"));
-        eventFromPlayer_ = reinterpret_cast<FakePlayerEventFromPlayerThreadFn>(
-            ::dlsym(library_, "FakePlayerEventFromPlayerThread"));
-        ASSERT_NE(block, nullptr);
-        ASSERT_NE(eventFromPlayer_, nullptr);
-        control_ = block();
-        control_->Reset();
+        control_ = library_.Control();
+        eventFromPlayer_ = library_.EventFromPlayer();
         control_->claimedType = kXpFileTypeMp4Avc;
         manager_ = std::make_unique<SfDSFilterGraphManager>();
     }
     void TearDown() override {
         manager_.reset();
-        if (library_ != nullptr) {
-            ::dlclose(library_);
-        }
         PlaybackTest::TearDown();
     }
 
@@ -140,7 +127,7 @@ class FakePlayerTest : public PlaybackTest {
         return -1;
     }
 
-    void* library_ = nullptr;
+    FakePlayerLibrary library_;
     FakePlayerControl* control_ = nullptr;
     FakePlayerEventFromPlayerThreadFn eventFromPlayer_ = nullptr;
     std::unique_ptr<SfDSFilterGraphManager> manager_;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <QWidget>
+
 #include "host/qtdraw/HostCanvas.h"
 #include "imaging/XpPixmap.h"
 
@@ -33,7 +35,16 @@ bool HostVideoSurface::Create(HostWindow& parent, const HostRect& rect, uint32_t
     p.rect = rect;
     p.controlId = controlId;
     p.style = HostStyle::kChild | HostStyle::kVisible | HostStyle::kOpaquePaint;
-    return HostWindow::Create(p);
+    if (!HostWindow::Create(p)) {
+        return false;
+    }
+    // The pointer's input goes to the window beneath, as to a window the player draws into.
+    for (QWidget* widget : {OuterWidget(), ClientWidget()}) {
+        if (widget != nullptr) {
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        }
+    }
+    return true;
 }
 
 void HostVideoSurface::PresentFrame(int32_t left, int32_t top, int32_t width, int32_t height,

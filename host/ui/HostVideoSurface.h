@@ -18,7 +18,8 @@ class HostVideoSurface final : public HostWindow, public MoviePlayerSurface {
     HostVideoSurface();
     ~HostVideoSurface() override;
 
-    // A visible child window of the parent with the rectangle and control id.
+    // A visible child window of the parent with the rectangle and control id; the pointer's
+    // input passes through it to the parent.
     bool Create(HostWindow& parent, const HostRect& rect, uint32_t controlId = 0);
 
     // MoviePlayerSurface: `height` rows of `stride` bytes, blue-green-red, top row first, placed

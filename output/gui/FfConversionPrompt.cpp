@@ -44,9 +44,5 @@ void FfTellConversionWriteError(int32_t error, const std::vector<XpStringT>& tar
             break;
         }
     }
-    XpStringT text = XfGetErrorString(error, target);
-    if (!target.IsEmpty() && text.GetView().find(target.GetView()) == std::u16string_view::npos) {
-        text += XpStringT(u"\n") + target;
-    }
-    FfTellConversion(false, text);
+    FfTellConversion(false, XfGetErrorStringWithPath(error, target));
 }

@@ -222,7 +222,9 @@ TEST_F(RegistrationTest, ACoveredFolderARootAndAFolderThatWentAreRefusedWithThei
     EXPECT_NE(texts[0].find(W(y2008).GetView()), std::u16string::npos);
     EXPECT_EQ(texts[1], Text(u"Warnings/DataBase/CantRegistDriveRoot"));
     EXPECT_FALSE(texts[1].empty());
-    EXPECT_EQ(texts[2], std::u16string(XfFormatString(u"Errors/File/6", W(gone)).GetView()));
+    std::u16string gonePrompt(XfGetErrorStringWithPath(kXpErrPathNotFound, W(gone)).GetView());
+    std::erase(gonePrompt, u'\n');
+    EXPECT_EQ(texts[2], gonePrompt);
     EXPECT_NE(texts[2].find(W(gone).GetView()), std::u16string::npos);
     EXPECT_FALSE(goneStillInTree);
     EXPECT_EQ(HiveList(), (std::vector<std::string>{photos}));

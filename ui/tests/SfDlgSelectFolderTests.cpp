@@ -419,7 +419,7 @@ TEST_F(SfDlgSelectFolderTest, ANewFolderThatCannotBeMadeShowsItsErrorText) {
     // The same creation asked directly fails the same way.
     const XpResult failure = XpDirectoryCreateOne(u"/proc/New Folder");
     ASSERT_NE(failure, kXpOk);
-    const XpStringT expected = XfGetErrorString(failure, XpStringT(u"/proc/New Folder"));
+    const XpStringT expected = XfGetErrorStringWithPath(failure, XpStringT(u"/proc/New Folder"));
     ASSERT_FALSE(expected.IsEmpty());
     EXPECT_EQ(bare(shown), bare(std::u16string(expected.GetView())));
 }

@@ -7,10 +7,13 @@
 #include "host/uicore/HostKeys.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "viewer/FfContentsViewerController.h"
+#include "viewer/ui/DlgSlideShowController.h"
 #include "viewer/ui/ISlideShowControllerTarget.h"
 
 ContentViewWindow::ContentViewWindow()
-    : VScrollWnd(true), painter_(std::make_unique<ContentViewWindowPainterNull>(*this)) {}
+    : VScrollWnd(true),
+      painter_(std::make_unique<ContentViewWindowPainterNull>(*this)),
+      slideShowBar_(std::make_unique<DlgSlideShowController>(*this)) {}
 
 ContentViewWindow::~ContentViewWindow() {
     Destroy();
@@ -19,6 +22,7 @@ ContentViewWindow::~ContentViewWindow() {
 void ContentViewWindow::AttachViewer(HostWindow* viewer, ISlideShowControllerTarget* target) {
     viewer_ = viewer;
     target_ = viewer != nullptr ? target : nullptr;
+    slideShowBar_->SetTarget(target_);
 }
 
 int32_t ContentViewWindow::ControllerState() const {
@@ -115,6 +119,10 @@ void ContentViewWindow::OnPaint(HostCanvas& canvas) {
 }
 
 void ContentViewWindow::OnMouseDown(HostMouseButton button, const HostMouse& mouse) {
+    if (button == HostMouseButton::Right && slideShowBar_->IsCreated()) {
+        WakeBar(ClientToScreen(mouse.point), false);
+        ShowContextMenu();
+    }
     if (button == HostMouseButton::Left &&
         painter_->GetDisplayRect().Contains(XpPoint(mouse.point.x, mouse.point.y))) {
         SetCapture();
@@ -159,6 +167,7 @@ void ContentViewWindow::PostCloseRequest() {
 }
 
 void ContentViewWindow::OnMouseMove(const HostMouse& mouse) {
+    WakeBar(ClientToScreen(mouse.point), true);
     if (dragging_ && painter_->CanDrag()) {
         const HostRect client = GetClientRect();
         const XpRect display = painter_->GetDisplayRect();

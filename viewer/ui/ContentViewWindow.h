@@ -16,6 +16,7 @@
 #include "platform/XpSharedPtr.h"
 #include "viewer/ui/ContentViewWindowPainter.h"
 
+class DlgSlideShowController;
 class ISlideShowControllerTarget;
 
 // Posted to the viewer on a double click or Esc; the viewer ends a running slide show.
@@ -48,6 +49,20 @@ class ContentViewWindow : public VScrollWnd {
     ContentViewWindowPainter& GetPainter() const { return *painter_; }
     bool IsDragging() const { return dragging_; }
 
+    // The slide show's bar (ContentViewWindowSlideShow.cpp): shown with the hide timer (345,
+    // 1000 ms) running; after three ticks in which the pointer rested outside it the bar slides
+    // out and the pointer hides, a move of more than 10 pixels brings both back.
+    static constexpr uint32_t kTimerHide = 345;
+    static constexpr uint32_t kHideTickMs = 1000;
+    static constexpr uint32_t kRestedTicks = 3;
+    static constexpr int kWakeDistance = 10;
+    void ShowSlideShowController();
+    void HideSlideShowController();
+    // The slide show's context menu (224) at the pointer; only while the bar exists.
+    void ShowContextMenu();
+    DlgSlideShowController* SlideShowBar() const { return slideShowBar_.get(); }
+    bool IsBarAutoHidden() const;
+
   protected:
     int OnCreate() override;
     void OnPaint(HostCanvas& canvas) override;
@@ -59,9 +74,14 @@ class ContentViewWindow : public VScrollWnd {
     bool OnMouseWheel(const HostMouse& mouse, int delta) override;
     bool OnKeyDown(HostKey key, HostModifiers modifiers) override;
     void OnCommand(uint32_t id, HostNotifyCode code, HostWindow* from) override;
+    void OnTimer(uint32_t id) override;
+    void OnDestroy() override;
 
   private:
     void PostCloseRequest();
+    void OnHideTimer();
+    // A pointer move or right press while the bar exists (screen coordinates).
+    void WakeBar(HostPoint cursor, bool show);
     int32_t ControllerState() const;
     void InstallFor(int32_t state, int placeholderKind, const XpSharedPtr<XpPixmapBase>& pixmap,
                     bool reduced, int width, int height, int aspectX, int aspectY);
@@ -69,7 +89,12 @@ class ContentViewWindow : public VScrollWnd {
     std::unique_ptr<ContentViewWindowPainter> painter_;
     HostWindow* viewer_ = nullptr;
     ISlideShowControllerTarget* target_ = nullptr;
-    bool menuOpen_ = false;  // the slide show's context menu is tracked (with the slide-show bar)
+    bool menuOpen_ = false;  // the slide show's context menu is tracked
+    std::unique_ptr<DlgSlideShowController> slideShowBar_;
+    HostPoint previousCursor_;
+    HostPoint currentCursor_;
+    bool hideTimerRunning_ = false;
+    uint32_t idleTicks_ = 0;
     bool dragging_ = false;
     HostPoint dragAnchor_;
 };

@@ -1,8 +1,10 @@
 #include "viewer/ui/DlgContentsViewer.h"
+#include "viewer/ui/DlgContentsFloatingEditTool.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "app/FilmRollWnd.h"
 #include "app/FlickerFreeToolBarCtrl.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
@@ -27,7 +29,9 @@
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
 #include "platform/XpRegistry.h"
+#include "ui/GripCtrl.h"
 #include "ui/SfBitmapResource.h"
+#include "ui/SfDirectSliderCtrl.h"
 #include "ui/layout/SfDLAbsoluteLayout.h"
 #include "ui/layout/SfDLBorderLayout.h"
 #include "ui/layout/SfDLExpansionLayout.h"
@@ -88,6 +92,9 @@ DlgContentsViewer::DlgContentsViewer(const BbContentsVector* contents, int start
       parent_(parent),
       controller_(std::make_unique<FfContentsViewerController>()),
       contentView_(std::make_unique<ContentViewWindow>()) {
+    // The template's sliders become the seek bar and the volume slider that jumps to a press.
+    seekSlider_ = BindControl<SfSeekSliderCtrl>(kIdSeek);
+    volumeSlider_ = BindControl<SfDirectSliderCtrl>(kIdVolume);
     adapter_ = std::make_unique<ContentsViewerUIAdapter>(*this, *controller_->GetNotifier());
     contentView_->AttachViewer(this, this);
     // Insertions the sender thread reports run on the UI thread while the dialog lives.
@@ -161,20 +168,15 @@ bool DlgContentsViewer::OnInitDialog() {
     CreateToolBars();
 
     // The template's sliders and text, and the size grip.
-    seekSlider_ = dynamic_cast<HostSlider*>(GetDlgItem(kIdSeek));
-    volumeSlider_ = dynamic_cast<HostSlider*>(GetDlgItem(kIdVolume));
+    CreatePlaybackControls();
     timeText_ = GetDlgItem(kIdTime);
-    if (seekSlider_ != nullptr) {
-        seekSlider_->SetRange(0, 1000);
-        seekSlider_->Move(HostRect{0, 0, 100, 14});
-    }
     if (volumeSlider_ != nullptr) {
         volumeSlider_->Move(HostRect{0, 0, 60, 33});
     }
     if (timeText_ != nullptr) {
         timeText_->Move(HostRect{0, 0, 300, 15});
     }
-    grip_ = std::make_unique<HostSizeGrip>();
+    grip_ = std::make_unique<GripCtrl>();
     HostCreateParams grip;
     grip.parent = this;
     grip.rect = {0, 0, HostMetrics::Get(HostMetric::VScrollWidth),
@@ -196,6 +198,7 @@ bool DlgContentsViewer::OnInitDialog() {
     }
     filmStrip_ = std::make_unique<ContentsViewerThumbnailView>(stripView);
     (void)filmStrip_->Create(HostRect{0, 0, 90, 200}, this, kIdFilmStrip);
+    CreateSceneStrip();
     if (contents_ != nullptr) {
         stripView->SetContents(*contents_);
     }
@@ -272,6 +275,9 @@ bool DlgContentsViewer::OnInitDialog() {
     controller_->SetFilmStripBrowser(
         dynamic_cast<BbBrowserForContentsViewer*>(filmStripBrowser_.get()));
 
+    if (startInSlideShow_) {
+        EnterFullScreen();
+    }
     if (const XfRegistryKeyPtr key{XfOpenRegistryKeyForRead(kSection)}) {
         uint32_t deinterlace = 0;
         if (XfRegistryReadULong(key.get(), kDisableDeinterlace, &deinterlace) && deinterlace == 1) {
@@ -360,9 +366,11 @@ void DlgContentsViewer::CreateToolBars() {
     separator(sound);
     add(sound, kBtnMute, 1);
     add(sound, kBtnVolumeDown, 2);
-    // The scene-strip button 5037 exists only with the content analyzer, whose scene strip
-    // is not built yet.
+    // The scene-strip button 5037 exists only with the content analyzer.
     add(*ToolBar(kIdSceneBar), kBtnVolumeUp, 0);
+    if (HasContentAnalyzer()) {
+        add(*ToolBar(kIdSceneBar), kBtnSceneStrip, 2);
+    }
 }
 
 void DlgContentsViewer::SizeToolBars() {
@@ -404,6 +412,9 @@ void DlgContentsViewer::BuildLayout() {
     toolBarRow_ = XpSharedPtr<SfDLItem>(toolRow);
 
     auto movieArea = XpMakeShared<SfDLBorderLayout>();
+    if (sceneStrip_) {
+        movieArea->SetItem(kSfDLNorth, SceneStripItem(), kSceneStripHeight);
+    }
     if (seekSlider_ != nullptr) {
         movieArea->SetItem(kSfDLSouth, WindowItem(*seekSlider_), 14);
     }
@@ -567,6 +578,9 @@ XpRect DlgContentsViewer::GetMonitorRect(bool workArea) {
     const int index = monitors.GetIndexOfWindow(Handle());
     if (index >= 0) {
         rect = workArea ? monitors.GetWorkArea(index) : monitors.GetMonitorRect(index);
+    } else if (const int primary = monitors.GetPrimaryIndex(); primary >= 0) {
+        // The screen, when the window's monitor is not known.
+        rect = monitors.GetMonitorRect(primary);
     }
     return rect;
 }
@@ -599,11 +613,15 @@ void DlgContentsViewer::SetSplitterPos(int position) {
 void DlgContentsViewer::SetSplitter(int position) {
     splitLayout_->SetSplitPosition(position, true);
     contentView_->Relayout(true);
+    PlaceVideo();
     // The splitter moved: its old and new places are repainted.
     Invalidate();
 }
 
 void DlgContentsViewer::OnMouseDown(HostMouseButton button, const HostMouse& mouse) {
+    if (button == HostMouseButton::Left && BeginResizeAt(mouse.point)) {
+        return;
+    }
     if (button == HostMouseButton::Left && splitLayout_ &&
         splitLayout_->GetSplitterRect().Contains(XpPoint(mouse.point.x, mouse.point.y))) {
         SetCapture();
@@ -718,8 +736,9 @@ void DlgContentsViewer::OnGetMinMaxInfo(HostMinMaxInfo& info) {
     if (minimum.x == 0 && minimum.y == 0) {
         return;
     }
-    // The scene strip's height counts while the strip is missing.
-    info.minTrackSize = HostSize{minimum.x, minimum.y + kSceneStripHeight};
+    // The scene strip's height counts while the strip is missing or hidden.
+    const bool strip = sceneStrip_ && sceneStrip_->IsVisible();
+    info.minTrackSize = HostSize{minimum.x, minimum.y + (strip ? 0 : kSceneStripHeight)};
     const XpRect largest = Monitors().GetLargestMonitorRect();
     if (!largest.IsEmpty()) {
         info.maxTrackSize = HostSize{largest.GetWidth(), largest.GetHeight()};
@@ -751,6 +770,8 @@ void DlgContentsViewer::OnSize(HostSizeKind kind, int cx, int cy) {
     if (layoutReady_ && kind != HostSizeKind::Minimized) {
         ApplyLayout(cx, cy);
         contentView_->Relayout(true);
+        PlaceVideo();
+        RepositionSlideShowBar();
         if (controlBar_) {
             const HostRect bar = ToHost(controlBar_->GetRect());
             Invalidate(&bar);
@@ -806,7 +827,10 @@ bool DlgContentsViewer::OnSysCommand(HostSysCommand command, intptr_t lParam) {
 
 void DlgContentsViewer::OnDisplayChange() {
     Monitors().Refresh();
-    if (!controller_->IsSlideShow()) {
+    if (controller_->IsSlideShow()) {
+        const XpRect monitor = GetMonitorRect(false);
+        Move(ToHost(monitor));
+    } else {
         HostPlacement placement = GetPlacement();
         XpRect rect = ToXp(placement.normalRect);
         FitRectToMonitor(rect);
@@ -821,6 +845,7 @@ void DlgContentsViewer::OnDestroy() {
     WriteSettings();
     (void)KillTimer(kTimerPosition);
     (void)KillTimer(kTimerAdvance);
+    (void)KillTimer(kTimerFrame);
     soundVolume_.Close();
     if (filmStripBrowser_) {
         UnbindController(*filmStripBrowser_);
@@ -829,10 +854,14 @@ void DlgContentsViewer::OnDestroy() {
         filmStrip_->Destroy();
         filmStrip_.reset();
     }
+    if (sceneStrip_) {
+        sceneStrip_->Destroy();
+        sceneStrip_.reset();
+    }
     adapter_->SetCallbacks(nullptr, nullptr);
     controller_->Close();
     controller_->SetFilmStripBrowser(nullptr);
-    moviePlayer_.Close();
+    (void)OnPlaybackClosed();
     UpdateKeepAwake(true);
     if (filmStripBrowser_) {
         if (FfApplication* application = FfGetApplication();
@@ -866,8 +895,6 @@ void ContentsViewerOpen(const BbContentsVector& list, int32_t index, double star
         return;
     }
     const int start = std::clamp(index, 0, static_cast<int32_t>(list.size()) - 1);
-    // Full screen comes with the slide show; the viewer opens windowed until then.
-    (void)fullScreen;
-    DlgContentsViewer dialog(&list, start, startTime, false, nullptr);
+    DlgContentsViewer dialog(&list, start, startTime, fullScreen, nullptr);
     (void)dialog.DoModal();
 }

@@ -24,11 +24,14 @@
 #include "framework/SfSoundVolumeController.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostVideoSurface.h"
 #include "host/uicore/HostAccelerators.h"
 #include "host/uicore/HostMenu.h"
 #include "imaging/XpPixmap.h"
 #include "platform/XpRectTemplate.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
+#include "ui/SfSeekSliderCtrl.h"
 #include "ui/UIAdapterForWin.h"
 #include "viewer/FfContentsViewerController.h"
 #include "viewer/ui/ISlideShowControllerTarget.h"
@@ -38,9 +41,11 @@ class BbUIViewThumbnailList;
 class ContentViewWindow;
 class ContentsViewerThumbnailView;
 class ContentsViewerUIAdapter;
+class DlgContentsFloatingEditTool;
+class FilmRollWnd;
 class FlickerFreeToolBarCtrl;
 class HostImageList;
-class HostSizeGrip;
+class GripCtrl;
 class HostSlider;
 class HostToolBarCtrl;
 class SfDLBorderLayout;
@@ -89,9 +94,11 @@ class DlgContentsViewer : public HostDialog,
     // The buttons and sliders whose commands are handled so far. Any other stays disabled
     // whatever its rule in UpdateUiState says, so that no button does nothing; its rule takes
     // effect once its handler joins this list.
-    static constexpr std::array<uint32_t, 11> kHandledControls{
-        kBtnPrevious,    kBtnNext,       kBtnZoomIn,  kBtnZoomOut, kBtnFit, kBtnActualSize,
-        kBtnRotateRight, kBtnRotateLeft, kBtnProgram, kBtnRevert,  kBtnSave};
+    static constexpr std::array<uint32_t, 20> kHandledControls{
+        kBtnPrevious,   kBtnNext,        kBtnZoomIn,     kBtnZoomOut, kBtnFit,
+        kBtnActualSize, kBtnRotateRight, kBtnRotateLeft, kBtnProgram, kBtnRevert,
+        kBtnSave,       kBtnFullScreen,  kBtnPlay,       kBtnStop,    kBtnMute,
+        kBtnVolumeDown, kBtnVolumeUp,    kIdSeek,        kIdVolume,   kBtnSceneStrip};
     static constexpr bool IsHandled(uint32_t id) {
         return std::find(kHandledControls.begin(), kHandledControls.end(), id) !=
                kHandledControls.end();
@@ -113,11 +120,29 @@ class DlgContentsViewer : public HostDialog,
     // The film strip's messages.
     static constexpr uint32_t kMsgFilmStripSelect = HostMsg::App(203);
     static constexpr uint32_t kMsgFilmStripActivate = HostMsg::App(205);
+    // The scene strip's seek: wParam the time in milliseconds, lParam non-zero at the seek's end.
+    static constexpr uint32_t kMsgSeekRequest = HostMsg::App(20);
+    // The slide show's start (the bar appears).
+    static constexpr uint32_t kMsgShowSlideShowBar = HostMsg::App(102);
+    // Power and session events: the slide show ends or playback stops.
+    static constexpr uint32_t kMsgSuspendRequest = HostMsg::App(103);
     // Timers: the slide show's advance, the playback position and the burst photo's frames.
     static constexpr uint32_t kTimerAdvance = 123;
     static constexpr uint32_t kTimerPosition = 124;
     static constexpr uint32_t kTimerFrame = 125;
     static constexpr uint32_t kAdvanceAfterMovieMs = 2000;
+    static constexpr uint32_t kPositionMs = 100;
+    static constexpr uint32_t kFrameMs = 500;
+    static constexpr int kBurstFrames = 16;
+    static constexpr int kSeekRange = 1000;
+    // The seek slider's bitmaps: the played part, the rest and the thumb's three frames.
+    static constexpr uint32_t kSeekPlayedBitmap = 265;
+    static constexpr uint32_t kSeekRestBitmap = 271;
+    static constexpr uint32_t kSeekThumbBitmap = 267;
+    // The playback button's images.
+    static constexpr int kPlayImagePlaying = 0;
+    static constexpr int kPlayImageStopped = 1;
+    static constexpr int kPlayImageIdle = 2;
     // Layout.
     static constexpr int kSplitterWidth = 10;
     static constexpr int kDefaultSplitter = 90;
@@ -170,25 +195,23 @@ class DlgContentsViewer : public HostDialog,
     bool OnControllerNotify(XpSharedPtr<XfNotification> notification) override;
     void RequestRedraw() override {}
 
-    // ISlideShowControllerTarget. Playback, seeking, the slide show's end, muting, the fit
-    // toggle and the context menu come with the movie player and the slide show; until then
-    // they do nothing.
-    void TogglePlay() override {}
-    void Stop() override {}
+    // ISlideShowControllerTarget.
+    void TogglePlay() override { OnPlayPause(); }
+    void Stop() override { OnStop(); }
     void ShowNext() override { OnNext(); }
     void ShowPrevious() override { OnPrevious(); }
-    void ToggleMute() override {}
-    void SeekMovie(int /*position*/, bool /*final*/) override {}
-    void EndMovieSeek() override {}
-    void SeekMultiFrame(int /*index*/, bool /*keepTimers*/) override {}
-    void EndMultiSeek() override {}
-    void EndSlideShow() override {}
-    void ToggleFitToWindow() override {}
+    void ToggleMute() override { OnMute(); }
+    void SeekMovie(int position, bool final) override;
+    void EndMovieSeek() override;
+    void SeekMultiFrame(int index, bool keepTimers) override;
+    void EndMultiSeek() override;
+    void EndSlideShow() override;
+    void ToggleFitToWindow() override { OnToggleFitMode(); }
     FfContentsViewerController* GetController() override { return controller_.get(); }
     bool IsMultiPicture() override;
     bool IsMultiStopped() override;
     bool IsMuted() override { return muted_; }
-    void ShowContextMenu() override {}
+    void ShowContextMenu() override;
     bool IsFitOff() override { return fitToWindow_ == 0; }
     bool IsFitOn() override { return fitToWindow_ == 1; }
     int GetPlaceholderKind() override { return placeholderKind_; }
@@ -197,6 +220,7 @@ class DlgContentsViewer : public HostDialog,
     HostToolBarCtrl* ToolBar(uint32_t id) const;
     ContentViewWindow* ContentView() const { return contentView_.get(); }
     ContentsViewerThumbnailView* FilmStrip() const { return filmStrip_.get(); }
+    FilmRollWnd* SceneStrip() const { return sceneStrip_.get(); }
     int GetSplitterPos() const;
     void SetSplitterPos(int position);
     bool IsSplitterCollapsed() const { return splitterCollapsed_; }
@@ -216,6 +240,25 @@ class DlgContentsViewer : public HostDialog,
     HostSize LayoutMinimumSizeForTesting();
     // The tool tip of a button as the bar shows it.
     std::u16string ToolTipText(uint32_t id);
+    // The open floating edit tool; null when none.
+    DlgContentsFloatingEditTool* FloatingTool() const { return floatingTool_.get(); }
+    // The caption's active state as last drawn.
+    bool IsCaptionActive() const { return captionActive_; }
+
+    // Playback (DlgContentsViewerPlayback.cpp). The time text of a position and a duration in
+    // whole seconds: `outer` filled with `part` twice, then with the numbers; hours in both
+    // halves from a duration of an hour on. A format that does not fit the numbers gives "".
+    static XpStringT FormatTimeText(const XpStringT& outer, const XpStringT& minSec,
+                                    const XpStringT& hourMinSec, int64_t position,
+                                    int64_t duration);
+    void UpdatePlaybackDisplay();
+    // Slide-show mode (DlgContentsViewerFullScreen.cpp): frameless on the monitor.
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    bool IsMovieOpen() const { return moviePlayer_.IsOpen(); }
+    int CurrentFrame() const { return currentFrame_; }
+    SfSeekSliderCtrl* SeekSlider() const { return seekSlider_; }
+    HostVideoSurface* VideoSurface() const { return videoSurface_.get(); }
 
   protected:
     bool OnInitDialog() override;
@@ -240,6 +283,9 @@ class DlgContentsViewer : public HostDialog,
     bool OnSetCursor(const HostHitArea& area) override;
     void OnEnable(bool enabled) override;
     bool PreTranslateInput(HostInput& input) override;
+    void OnTimer(uint32_t id) override;
+    void OnHScroll(HostScrollCode code, int trackPos, HostWindow* bar) override;
+    void OnNcActivate(bool active) override;
 
   private:
     void CreateToolBars();
@@ -272,6 +318,20 @@ class DlgContentsViewer : public HostDialog,
     void OnSave();
     void OnSaveAs();
     void OnAutoCorrect();
+    // The floating edit tools: one at a time, beside the viewer inside its monitor's work area;
+    // while one is open, navigation, rotation, saving and the film strip are disabled.
+    void OnBrightnessContrast();
+    void OnSharpness();
+    void OnColorManagement();
+    void OpenFloatingTool(std::unique_ptr<DlgContentsFloatingEditTool> tool);
+    // The tools' registered messages: true when `message` was one.
+    bool OnFloatingToolMessage(const HostMessage& message, intptr_t& result);
+    intptr_t OnFloatingToolRedraw(uintptr_t active);
+    intptr_t OnFloatingToolClosed();
+    // The title's edit mark: the state when the tool opened while one is open.
+    bool ShowsEditMark(int32_t state) const;
+    // What an open tool disables, after the states of UpdateUiState.
+    void ApplyFloatingToolState();
     void OnSaveMenu();
     void OnProgramMenu();
     // Menu 214's edit commands (for editable types) and the file type's registered programs.
@@ -286,6 +346,48 @@ class DlgContentsViewer : public HostDialog,
     void DisableContentControls();
     void ShowSeekSlider(bool show);
     void ShowControlBar(bool show);
+
+    // Playback and the sound (DlgContentsViewerPlayback.cpp).
+    void CreatePlaybackControls();
+    bool OnPlaybackMessage(HostMessage& message, intptr_t& result);
+    bool OnPlaybackCommand(uint32_t id);
+    intptr_t OnMovieOpen(HostMessage& message);
+    intptr_t OnPlaybackStarted();
+    intptr_t OnPlaybackPaused();
+    intptr_t OnPlaybackClosed();
+    intptr_t OnGraphNotify();
+    intptr_t OnSeekRequest(uintptr_t milliseconds, intptr_t end);
+    intptr_t OnBurstDecoded(uintptr_t result);
+    intptr_t OnMixerControlChange();
+    void OnFrameTimer();
+    void OnAdvanceTimer();
+    void RunPlayPause();
+    // The video surface over the content view window and the video at the painter's rectangle.
+    void PlaceVideo();
+    void SetMovieContent();
+    void OnPlayPause();
+    void OnStop();
+    void OnMute();
+    void OnVolumeDown();
+    void OnVolumeUp();
+    void OnToggleFitMode();
+    void SetMuteButtonImage();
+    // Slide-show mode (DlgContentsViewerFullScreen.cpp).
+    void OnFullScreen();
+    // A left press in the strips beside the size grip resizes the window from its corner.
+    bool IsInResizeStrip(HostPoint point) const;
+    // The slide-show bar, while it exists: App(11) with the value, its play button, its place.
+    void PostToSlideShowBar(intptr_t wParam);
+    void UpdateSlideShowPlayButton();
+    void RepositionSlideShowBar();
+    // The scene strip (DlgContentsViewerSceneStrip.cpp), with the content analyzer only.
+    static bool HasContentAnalyzer();
+    void CreateSceneStrip();
+    XpSharedPtr<SfDLItem> SceneStripItem() const;
+    void UpdateSceneStrip();
+    void ShowSceneStrip(bool shown, bool disabled);
+    void OnToggleSceneStrip();
+    bool BeginResizeAt(HostPoint point);
 
     // The adapter's and the film strip's messages.
     void LoadDisplayPixmap(int kind, bool second);
@@ -312,13 +414,15 @@ class DlgContentsViewer : public HostDialog,
     std::unique_ptr<ContentsViewerUIAdapter> adapter_;
     std::unique_ptr<ContentViewWindow> contentView_;
     std::unique_ptr<ContentsViewerThumbnailView> filmStrip_;
+    std::unique_ptr<FilmRollWnd> sceneStrip_;
     // Main, playback, sound and scene; the first two defer their enables while the states are
     // worked out, so that a button that ends as it was never flickers.
     std::array<std::unique_ptr<HostToolBarCtrl>, 4> toolBars_;
     std::array<std::shared_ptr<const HostImageList>, 8> imageLists_;
-    std::unique_ptr<HostSizeGrip> grip_;
-    HostSlider* volumeSlider_ = nullptr;  // template controls, the dialog's children
-    HostSlider* seekSlider_ = nullptr;
+    std::unique_ptr<GripCtrl> grip_;
+    HostSlider* volumeSlider_ = nullptr;      // template controls, the dialog's children
+    SfSeekSliderCtrl* seekSlider_ = nullptr;  // bound to the template's control
+    std::unique_ptr<HostVideoSurface> videoSurface_;
     HostWindow* timeText_ = nullptr;
     SfSoundVolumeController soundVolume_;
     SfDSFilterGraphManager moviePlayer_;
@@ -355,10 +459,20 @@ class DlgContentsViewer : public HostDialog,
     HostPlacement ownerPlacement_;
     bool ownerPlacementSaved_ = false;
     int32_t stateForTesting_ = -1;  // -1: the controller's state
+    // Playback: the slide-show bar's last seek (-1 none), a burst drag under way, the position
+    // timer running; slide-show mode's saved window.
+    int seekTarget_ = -1;
+    bool frameSeekInProgress_ = false;
+    bool positionTimerRunning_ = false;
+    HostPlacement savedPlacement_;
+    int savedSplitterPos_ = 0;
+    std::unique_ptr<DlgContentsFloatingEditTool> floatingTool_;
+    bool editedWhenToolOpened_ = false;
+    bool captionActive_ = false;
 };
 
 // Runs the viewer modally over the list from the entry at the index (clamped into the list),
-// owned by the program's main window; the main view's open-viewer seam. Full screen opens
-// windowed for now.
+// owned by the program's main window; the main view's open-viewer seam. Full screen opens in
+// slide-show mode, which ends the dialog when it ends.
 void ContentsViewerOpen(const BbContentsVector& list, int32_t index, double startTime,
                         bool fullScreen);

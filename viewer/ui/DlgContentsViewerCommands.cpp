@@ -20,11 +20,13 @@
 #include "imaging/XpPixmapDib.h"
 #include "platform/XpFormat.h"
 #include "platform/XpStringT.h"
+#include "ui/GripCtrl.h"
 #include "ui/layout/SfDLExpansionLayout.h"
 #include "ui/layout/SfDLRoot.h"
 #include "viewer/ui/ContentViewWindow.h"
 #include "viewer/ui/ContentsViewerThumbnailView.h"
 #include "viewer/ui/ContentsViewerUIAdapter.h"
+#include "viewer/ui/ViewerToolTip.h"
 
 namespace {
 
@@ -106,6 +108,8 @@ void DlgContentsViewer::RunPendingAction() {
     switch (action) {
         case kActionPrevious:
         case kActionNext: {
+            (void)KillTimer(kTimerFrame);
+            (void)KillTimer(kTimerAdvance);
             contentView_->ClearContent();
             const int32_t r =
                 action == kActionPrevious ? controller_->ShowPrevious() : controller_->ShowNext();
@@ -118,11 +122,20 @@ void DlgContentsViewer::RunPendingAction() {
             BbContentsVector selected;
             if (filmStripBrowser_ && filmStripBrowser_->GetSelectedContents(selected) &&
                 !selected.empty()) {
+                (void)KillTimer(kTimerFrame);
+                (void)KillTimer(kTimerAdvance);
                 (void)controller_->ShowByLocation(selected[0]->GetLocation());
                 currentFrame_ = 1;
+                UpdatePlaybackDisplay();
             }
             break;
         }
+        case kActionPlayPause:
+            RunPlayPause();
+            break;
+        case kActionFullScreen:
+            EnterFullScreen();
+            break;
         case kActionClose:
             HostDialog::OnCancel();
             break;
@@ -132,11 +145,17 @@ void DlgContentsViewer::RunPendingAction() {
 }
 
 void DlgContentsViewer::OnOK() {
-    // Enter plays or pauses, which comes with the movie player; it never ends the dialog.
+    // Enter plays or pauses; it never ends the dialog.
+    OnPlayPause();
 }
 
 void DlgContentsViewer::OnCancel() {
     if (!IsIdle() || !IsCloseEnabled()) {
+        return;
+    }
+    // A slide show begun in the window goes back to it; one the viewer opened with closes it.
+    if (controller_->IsSlideShow() && !startInSlideShow_) {
+        LeaveFullScreen();
         return;
     }
     (void)RequestAction(kActionClose);
@@ -173,6 +192,9 @@ void DlgContentsViewer::OnCommand(uint32_t id, HostNotifyCode code, HostWindow* 
             OnActualSize();
             return;
         default:
+            if (OnPlaybackCommand(id)) {
+                return;
+            }
             if (!OnEditingCommand(id, code)) {
                 HostDialog::OnCommand(id, code, from);
             }
@@ -250,6 +272,7 @@ void DlgContentsViewer::OnFitToWindow() {
         return;
     }
     contentView_->GetPainter().SetFitToWindow(1);
+    PlaceVideo();
     UpdateUiState();
 }
 
@@ -258,6 +281,7 @@ void DlgContentsViewer::OnActualSize() {
         return;
     }
     contentView_->GetPainter().ShowActualSize();
+    PlaceVideo();
     UpdateUiState();
 }
 
@@ -288,7 +312,7 @@ void DlgContentsViewer::DisableContentControls() {
                               kBtnRotateLeft, kBtnPrint}) {
         EnableButton(id, false);
     }
-    sceneButtonEnabled_ = false;
+    ShowSceneStrip(false, true);
 }
 
 void DlgContentsViewer::EnableMovieControls() {
@@ -301,8 +325,7 @@ void DlgContentsViewer::EnableMovieControls() {
     EnableButton(kBtnZoomOut, false);
     EnableButton(kBtnPrint, false);
     ShowSeekSlider(true);
-    // The scene strip follows a movie's scenes once it exists.
-    sceneButtonEnabled_ = false;
+    UpdateSceneStrip();
 }
 
 void DlgContentsViewer::EnableStillControls(int32_t state) {
@@ -326,7 +349,7 @@ void DlgContentsViewer::EnableStillControls(int32_t state) {
         EnableButton(kBtnZoomOut, !painter.IsAtMinZoom());
         ShowSeekSlider(false);
     }
-    sceneButtonEnabled_ = false;
+    ShowSceneStrip(false, true);
 }
 
 void DlgContentsViewer::ShowControlBar(bool show) {
@@ -374,7 +397,7 @@ void DlgContentsViewer::UpdateUiState() {
         XpStringT title =
             XpFormat(u"%s (%d/%d) ", controller_->GetContentsAt(index)->GetFileName().GetCStr(),
                      index + 1, count);
-        if ((state & kFfStateEditing) != 0) {
+        if (ShowsEditMark(state)) {
             title += XfGetString(u"Strings/Editing");
         }
         if (GetText() != title.GetView()) {
@@ -455,6 +478,8 @@ void DlgContentsViewer::UpdateUiState() {
     EnableButton(kBtnRevert, edited);
     EnableButton(kBtnSave, edited);
     EnableClose(true);
+    PostToSlideShowBar(-1);
+    ApplyFloatingToolState();
 }
 
 // ---- tool tips, wheel and keys ----
@@ -469,23 +494,13 @@ std::u16string DlgContentsViewer::ToolTipText(uint32_t id) {
     } else if (id == kBtnSceneStrip && sceneStripHidden_) {
         string = kTipSceneStripHidden;
     }
-    HostApplication* application = HostApplication::Instance();
-    std::u16string text =
-        application != nullptr ? application->Resources().String(string) : std::u16string();
-    if (text.size() > kTipMaxChars) {
-        text.resize(kTipMaxChars);
-    }
-    return text;
+    return ViewerToolTip(string, kTipMaxChars);
 }
 
 bool DlgContentsViewer::OnNotify(HostNotification& notification, intptr_t& result) {
-    if (notification.code == HostToolBarNotification::kGetInfoTip) {
-        auto& tip = static_cast<HostToolBarNotification&>(notification);
-        tip.text = ToolTipText(tip.command);
-        result = 0;
-        return true;
-    }
-    return HostDialog::OnNotify(notification, result);
+    return ViewerAnswerToolTip(notification, result,
+                               [this](uint32_t command) { return ToolTipText(command); }) ||
+           HostDialog::OnNotify(notification, result);
 }
 
 bool DlgContentsViewer::OnMouseWheel(const HostMouse& mouse, int delta) {
@@ -580,6 +595,7 @@ intptr_t DlgContentsViewer::OnDecodeComplete(uintptr_t result, intptr_t applied)
         contentView_->Relayout(true);
     }
     UpdateUiState();
+    UpdatePlaybackDisplay();
     // In a slide show that plays movies the next entry follows after two seconds.
     if (controller_->IsSlideShow() && controller_->IsSlideShowMoviePlayback()) {
         (void)SetTimer(kTimerAdvance, kAdvanceAfterMovieMs);
@@ -646,7 +662,22 @@ intptr_t DlgContentsViewer::OnFilmStripActivate() {
     if (!IsIdle() || !filmStripBrowser_ || !filmStripBrowser_->HasSelection()) {
         return 0;
     }
-    // Restarting and seeking a movie or a burst photo come with the movie player.
+    // A stopped content starts again; a burst photo from its first frame, a movie from its start.
+    if ((State() & kFfStateShowing) != 0) {
+        (void)controller_->StopMovieOrRestart();
+    }
+    const int32_t state = State();
+    if ((state & kFfStateBurst) != 0) {
+        SeekMultiFrame(1, true);
+    } else if ((state & kFfStateMoviePart) != 0 && moviePlayer_.IsOpen()) {
+        try {
+            if (moviePlayer_.GetPosition() > 0) {
+                SeekMovie(0, true);
+                moviePlayer_.Run();
+            }
+        } catch (const SfDSFilterGraphManagerException&) {
+        }
+    }
     if (seekSlider_ != nullptr) {
         seekSlider_->Invalidate();
     }
@@ -681,7 +712,27 @@ intptr_t DlgContentsViewer::OnMessage(HostMessage& message) {
             return OnFilmStripSelect();
         case kMsgFilmStripActivate:
             return OnFilmStripActivate();
-        default:
+        case kMsgContentViewCloseRequest:
+            if (controller_->IsSlideShow()) {
+                OnCancel();
+            }
+            return 0;
+        case kMsgShowSlideShowBar:
+            contentView_->ShowSlideShowController();
+            return 0;
+        case kMsgSuspendRequest:
+            if (controller_->IsSlideShow()) {
+                OnCancel();
+            } else {
+                OnStop();
+            }
+            return 0;
+        default: {
+            intptr_t result = 0;
+            if (OnPlaybackMessage(message, result) || OnFloatingToolMessage(message, result)) {
+                return result;
+            }
             return HostDialog::OnMessage(message);
+        }
     }
 }

@@ -23,6 +23,13 @@
 #include "viewer/ui/DlgSaveAsImage.h"
 #include "viewer/ui/DlgSaveImage.h"
 
+namespace {
+
+// Menu 214's colour tool has the number of the slide show's fit command.
+constexpr uint32_t kCmdColorManagement = kCmdSlideShowFitToWindow;
+
+}  // namespace
+
 const HostCommandMapBase* DlgContentsViewer::Commands() const {
     using Map = HostCommandMap<DlgContentsViewer>;
     static const Map kCommands = {
@@ -38,6 +45,10 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
         {kCmdViewerSaveAs, kCmdViewerSaveAs, &DlgContentsViewer::OnSaveAs, nullptr,
          &DlgContentsViewer::OnUpdateSaveAs},
         {kCmdViewerAutoCorrect, kCmdViewerAutoCorrect, &DlgContentsViewer::OnAutoCorrect},
+        {kCmdViewerBrightnessContrast, kCmdViewerBrightnessContrast,
+         &DlgContentsViewer::OnBrightnessContrast},
+        {kCmdViewerSharpness, kCmdViewerSharpness, &DlgContentsViewer::OnSharpness},
+        {kCmdColorManagement, kCmdColorManagement, &DlgContentsViewer::OnColorManagement},
     };
     return &kCommands;
 }

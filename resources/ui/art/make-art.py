@@ -157,6 +157,55 @@ def seekbar(w, h):
             "-draw", f"rectangle {(w/2-1)*S},{8*S} {(w/2+1)*S},{h*S}"]
 
 
+def seek_track(w, h, fill, back="#efefef"):
+    """A seek slider's channel, played (fill) or not, across the middle of w x h."""
+    top = (h - 4) // 2
+    return ["-fill", back, "-draw", f"rectangle 0,0 {w*S},{h*S}",
+            "-stroke", "none", "-fill", fill,
+            "-draw", f"rectangle 0,{top*S} {w*S},{(top+4)*S-1}"]
+
+
+def seek_thumb(w, h, back="#efefef"):
+    """Three thumbs side by side: normal, hover, pressed."""
+    cell = w // 3
+    ops = ["-fill", back, "-draw", f"rectangle 0,0 {w*S},{h*S}"]
+    for i, fill in enumerate(["#f8f8f8", "#dce8fa", "#a8c4ec"]):
+        x = i * cell
+        ops += ["-fill", fill, "-stroke", "#5a6e8c", "-strokewidth", str(S),
+                "-draw", f"roundrectangle {(x+1)*S},{1*S} {(x+cell-1)*S-1},{(h-1)*S-1} {3*S},{3*S}"]
+    return ops
+
+
+def slide_show_tools(w, h):
+    """The slide-show bar's strip: 12 cells of 24 x 24 (pause, play, unused, previous, next,
+    sound, muted, volume down, volume up, options, end), dark glyphs with a white rim."""
+    def poly(cell, points):
+        return "polygon " + " ".join(f"{(cell * 24 + x) * S},{y * S}" for x, y in points)
+
+    def rect(cell, x0, y0, x1, y1):
+        return f"rectangle {(cell * 24 + x0) * S},{y0 * S} {(cell * 24 + x1) * S},{y1 * S}"
+
+    speaker = [(4, 9), (8, 9), (13, 4), (13, 20), (8, 15), (4, 15)]
+    shapes = {
+        0: [rect(0, 6, 5, 10, 19), rect(0, 14, 5, 18, 19)],
+        1: [poly(1, [(7, 4), (7, 20), (19, 12)])],
+        2: [rect(2, 6, 6, 18, 18)],
+        4: [poly(4, [(17, 4), (17, 20), (5, 12)])],
+        5: [poly(5, [(7, 4), (7, 20), (19, 12)])],
+        6: [poly(6, speaker), rect(6, 15, 11, 20, 13)],
+        7: [poly(7, speaker), rect(7, 15, 7, 17, 17)],
+        8: [poly(8, speaker), rect(8, 15, 11, 20, 13)],
+        9: [poly(9, speaker), rect(9, 15, 11, 20, 13), rect(9, 16.5, 9.5, 18.5, 14.5)],
+        10: [rect(10, 4, 6, 20, 9), rect(10, 4, 11, 20, 14), rect(10, 4, 16, 20, 19)],
+        11: [rect(11, 5, 5, 19, 19)],
+    }
+    ops = ["-stroke", "white", "-strokewidth", str(S), "-fill", "#26323d"]
+    for cell, draws in shapes.items():
+        for d in draws:
+            ops += ["-draw", d]
+    return ops
+
+
 def magnifier(w, h):
     return ["-stroke", "#404040", "-strokewidth", str(2 * S), "-fill", "rgba(255,255,255,0.6)",
             "-draw", f"circle {6.5*S},{6.5*S} {6.5*S},{1.5*S}",
@@ -532,6 +581,13 @@ PICTURES = [
     ("film-end-lower", 41, 14, 32, lambda w, h: film(w, h, "lower")),
     ("filmroll-seekbar", 9, 15, 32, seekbar),
     ("filmroll-zoom", 16, 16, 32, magnifier),
+    ("viewer-seek-played", 4, 14, 24, lambda w, h: seek_track(w, h, "#3a6fd8")),
+    ("viewer-seek-rest", 4, 14, 24, lambda w, h: seek_track(w, h, "#9a9a9a")),
+    ("viewer-seek-thumb", 33, 14, 24, seek_thumb),
+    ("slide-show-tools", 288, 24, 32, slide_show_tools),
+    ("slide-show-seek-played", 4, 10, 24, lambda w, h: seek_track(w, h, "#3a6fd8")),
+    ("slide-show-seek-rest", 4, 10, 24, lambda w, h: seek_track(w, h, "#9a9a9a")),
+    ("slide-show-seek-thumb", 27, 10, 24, seek_thumb),
     ("star", 20, 60, 32, stars),
     ("search-clear", 16, 64, 32, search_clear),
     ("search-menu", 16, 16, 32, search_menu),

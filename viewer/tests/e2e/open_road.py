@@ -9,6 +9,10 @@
 5. A double click on IMG_3's cell opens the viewer titled "IMG_3.jpg (3/13) "; its picture is
    IMG_3's colour along the middle row of the display area, at least 300 pixels long and centred
    in it. Right shows IMG_4, Left IMG_3 again.
+   The program button's menu opens "Brightness/Contrast" beside the viewer (right of it with
+   the bottoms aligned, or at the work area's right edge); a click on the brightness slider
+   raises the mean of the shown picture (ImageMagick), and Cancel brings its pixels back
+   exactly.
    The rotate-right button turns IMG_3's file a quarter clockwise (exiftool reads Orientation
    6) and the shown colour run from landscape to portrait; rotate left brings 1 back and the
    landscape run.
@@ -46,6 +50,10 @@ TOLERANCE = 8
 ROTATE_RIGHT = (434, 21)
 ROTATE_LEFT = (474, 21)
 PROGRAM = (522, 21)
+# In the brightness and contrast tool's client area: the brightness slider's channel and Cancel.
+BRIGHTNESS_SLIDER = (250, 66)
+TOOL_CANCEL = (305, 179)
+TOOL_TITLE = "Brightness/Contrast"
 SAVED_NAME = "Beach"
 
 
@@ -234,6 +242,68 @@ class ViewerRoad(Road):
              "^%s$" % re.escape(title)], self.x_env(), timeout=60)
         log("viewer titled %r" % title)
 
+    def view_crop(self, window, name):
+        """A block of the shown picture left of the display area's centre (the tool may cover
+        the right), as a PNG file."""
+        screen = self.window_shot(window, name)
+        width, height = screen.size()
+        centre = ((VIEW_LEFT + width) // 2, (VIEW_TOP + height) // 2)
+        crop = "200x100+%d+%d" % (centre[0] - 250, centre[1] - 50)
+        path = os.path.join(self.work, "%s-crop.png" % name)
+        run(["convert", screen.path + ".ppm", "-crop", crop, "+repage", path], self.x_env())
+        return path
+
+    def mean(self, path):
+        return float(run(["identify", "-format", "%[fx:mean]", path],
+                         self.x_env()).stdout.decode())
+
+    def brightness(self, window):
+        """The brightness tool from the program menu: placed beside the viewer, a click on its
+        slider brightens the view, Cancel restores it exactly."""
+        before = self.view_crop(window, "before-tool")
+        run(["xdotool", "mousemove", "--window", window, "--sync", str(PROGRAM[0]),
+             str(PROGRAM[1])], self.x_env())
+        run(["xdotool", "click", "1"], self.x_env())
+        poll("the program menu", lambda: len(self.windows_any()) > 0, 10)
+        # The automatic correction, the separator, then brightness and contrast.
+        run(["xdotool", "key", "--delay", "150", "Down", "Down", "Return"], self.x_env())
+        done = run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                    "^%s$" % re.escape(TOOL_TITLE)], self.x_env(), timeout=60)
+        tool = done.stdout.decode().split()[0]
+        viewer = self.outer(window)
+        placed = poll("the tool placed", lambda: self.outer(tool) if self.outer(tool)[2] > 0
+                      else None, 10)
+        work = self.work_area()
+        width = placed[2] - placed[0]
+        if viewer[2] + width <= work[2]:
+            if abs(placed[0] - viewer[2]) > 2 or abs(placed[3] - viewer[3]) > 2:
+                raise RoadError("the tool at %s, not right of the viewer at %s" %
+                                (placed, viewer))
+        elif abs(placed[2] - work[2]) > 2 or abs(placed[3] - viewer[3]) > 2:
+            raise RoadError("the tool at %s, not at the work area's right edge %s with the "
+                            "viewer's bottom %d" % (placed, work, viewer[3]))
+        log("tool at %s beside the viewer at %s" % (placed, viewer))
+        old = self.mean(before)
+        run(["xdotool", "mousemove", "--window", tool, "--sync", str(BRIGHTNESS_SLIDER[0]),
+             str(BRIGHTNESS_SLIDER[1])], self.x_env())
+        run(["xdotool", "click", "1"], self.x_env())
+        brighter = poll("a brighter view", lambda: (lambda m: m if m > old + 0.02 else None)(
+            self.mean(self.view_crop(window, "brightened"))), 30, 0.3)
+        log("view mean %.3f, %.3f before" % (brighter, old))
+        run(["xdotool", "mousemove", "--window", tool, "--sync", str(TOOL_CANCEL[0]),
+             str(TOOL_CANCEL[1])], self.x_env())
+        run(["xdotool", "click", "1"], self.x_env())
+        poll("the tool to close", lambda: tool not in self.windows_any(), 30)
+
+        def restored():
+            after = self.view_crop(window, "cancelled")
+            done = run(["compare", "-metric", "AE", before, after, "null:"], self.x_env(),
+                       check=False)
+            return done.stderr.decode().strip() == "0"
+
+        poll("the view's pixels back", restored, 30, 0.3)
+        log("Cancel brought the view's pixels back")
+
     def key(self, window, key):
         run(["xdotool", "windowactivate", "--sync", window], self.x_env(), check=False)
         run(["xdotool", "key", "--clearmodifiers", key], self.x_env())
@@ -282,6 +352,7 @@ class ViewerRoad(Road):
         self.key(window, "Left")
         self.viewer(3)
         self.check_picture(window, 3)
+        self.brightness(window)
         self.key(window, "Escape")
         self.viewer_gone(window)
         self.check_settings()

@@ -358,7 +358,9 @@ TEST_F(DlgContentsViewerTest, TheButtonsFollowTheStateAndThePlaceholder) {
             got += seek.IsVisible() ? '1' : '0';
             want += row.buttons[std::size(ids)];
             EXPECT_EQ(got, want) << std::hex << row.state << " kind " << row.kind;
-            EXPECT_EQ(seek.IsEnabled(), seek.IsVisible() && Dlg::IsHandled(Dlg::kIdSeek));
+            // Over a placeholder the slider shows disabled.
+            EXPECT_EQ(seek.IsEnabled(),
+                      seek.IsVisible() && Dlg::IsHandled(Dlg::kIdSeek) && row.kind == 0);
             EXPECT_EQ(viewer.IsControlBarShown(), row.controlBar)
                 << std::hex << row.state << " kind " << row.kind;
             // The program menu of an editable picture; none for a placeholder.

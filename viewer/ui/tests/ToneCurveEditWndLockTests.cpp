@@ -16,6 +16,7 @@
 
 #include "imaging/XpPixmapBlit.h"
 #include "platform/XpSingleLock.h"
+#include "testing/OrvFixtureCache.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 #include "testing/OrvWaitUntil.h"
