@@ -43,6 +43,8 @@
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
 #include "ui/DlgProgress.h"
+#include "ui/SfSelectFolderDialog.h"
+#include "ui/ShellTree.h"
 
 namespace mainview_operations_test {
 
@@ -299,6 +301,38 @@ TEST_F(MainViewOperationsTest, DeleteAsksAndMovesTheFilesToTheTrashOnYes) {
         "        names.add(c['Trash Info']['Path'])\n"
         "print('\\n'.join(sorted(names)))\"");
     EXPECT_EQ(trashed, Pictures() + "/A.jpg\n" + Pictures() + "/B.jpg\n");
+}
+
+// The picker's choice is taken with its OK button; a target removed right after the choice gets
+// the warning and nothing is copied.
+TEST_F(MainViewOperationsTest, CopyToAFolderCopiesTheExistingFilesOfTheSelection) {
+    const std::string target = app_.HomeFolder() + "/Copies";
+    ASSERT_EQ(OrvRunForOutput("mkdir -p " + OrvShellQuote(target) + " && echo ok"), "ok\n");
+    const auto choose = [&](bool removeAfter) {
+        driver_.WhenModal(SfSelectFolderDialog::kTemplateId, [&, removeAfter](HostDialog& d) {
+            auto& window = static_cast<SfSelectFolderDialog&>(d);
+            ASSERT_NE(window.GetTree(), nullptr);
+            ASSERT_TRUE(window.GetTree()->SelectPath(XpFromUtf8(target)));
+            driver_.Click(*d.GetDlgItem(HostDialogId::kOk));
+            if (removeAfter) {
+                (void)OrvRunForOutput("rm -rf " + OrvShellQuote(target));
+            }
+        });
+    };
+    Select({"A.jpg", "M.mp4"});
+    choose(false);
+    Run(kCmdCopyToFolder);
+    EXPECT_EQ(OrvRunForOutput("cd " + OrvShellQuote(Pictures()) + " && cmp A.jpg " +
+                              OrvShellQuote(target + "/A.jpg") + " && cmp M.mp4 " +
+                              OrvShellQuote(target + "/M.mp4") + " && ls " + OrvShellQuote(target)),
+              "A.jpg\nM.mp4\n");
+    EXPECT_TRUE(log_->Take().empty());
+
+    choose(true);
+    Run(kCmdCopyToFolder, 1);
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{Warning(u"Warnings/CopyToFolder/FolderNotFound")});
+    EXPECT_FALSE(XpDirectoryExists(XpFromUtf8(target)));
 }
 
 TEST_F(MainViewOperationsTest, TheRowsFollowTheSelectionAndItsRankings) {
