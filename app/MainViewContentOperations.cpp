@@ -3,6 +3,8 @@
 // that the frame shows, waits for the answers, and hands the work to the browser core under its
 // progress dialog.
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/DlgModifyDateTime.h"
@@ -47,10 +49,38 @@ bool IsLibraryWideLocation(const XpStringT& location) {
            bare.CompareNoCase(u"hxdb:///Calendar/") == 0;
 }
 
-bool OnNetwork(const std::vector<XpMountEntry>& mounts, const XpStringT& path) {
-    const XpMountEntry* mount = XpFindMountOfPath(mounts, XpToUtf8(path));
-    return mount != nullptr && XpIsNetworkFileSystemType(mount->fileSystemType);
-}
+// The mount points in the paths' own text form, with whether each is a network share: the
+// longest one that holds a path decides, as XpFindMountOfPath does, without converting the path.
+struct MountPoints {
+    std::vector<std::pair<std::u16string, bool>> points;
+
+    explicit MountPoints(const std::vector<XpMountEntry>& mounts) {
+        for (const XpMountEntry& mount : mounts) {
+            const XpStringT point = XpFromUtf8(mount.mountPoint);
+            points.emplace_back(std::u16string(point.GetView()),
+                                XpIsNetworkFileSystemType(mount.fileSystemType));
+        }
+    }
+    bool OnNetwork(std::u16string_view path) const {
+        if (path.empty() || path[0] != u'/') {
+            return false;
+        }
+        size_t best = 0;
+        bool network = false;
+        bool found = false;
+        for (const auto& [point, share] : points) {
+            const bool contains =
+                point == u"/" || (path.starts_with(point) &&
+                                  (path.size() == point.size() || path[point.size()] == u'/'));
+            if (contains && (!found || point.size() >= best)) {
+                best = point.size();
+                network = share;
+                found = true;
+            }
+        }
+        return network;
+    }
+};
 
 // The core's jobs over a copy of the list, under the progress dialog made before the job.
 template <typename Job>
@@ -74,13 +104,14 @@ bool MainViewSelectionHasNetworkFiles(const BbContentsVector& list, const XpStri
     if (XpReadMountTable(&mounts) != kXpOk) {
         return false;
     }
+    const MountPoints points(mounts);
     if (IsLibraryWideLocation(location)) {
         std::vector<XpStringT> folders;
         RegisteredFoldersManager manager;
         if (manager.LoadFolders(folders) && folders.size() < list.size()) {
             bool any = false;
             for (const XpStringT& folder : folders) {
-                any = any || OnNetwork(mounts, folder);
+                any = any || points.OnNetwork(folder.GetView());
             }
             if (!any) {
                 return false;
@@ -90,7 +121,7 @@ bool MainViewSelectionHasNetworkFiles(const BbContentsVector& list, const XpStri
     // Every contents, in a folder location too: a folder's contents may lie below a mount point
     // inside it.
     for (const XpSharedPtr<BbContents>& contents : list) {
-        if (contents && OnNetwork(mounts, contents->GetFilePath())) {
+        if (contents && points.OnNetwork(contents->GetFilePath().GetView())) {
             return true;
         }
     }
