@@ -438,16 +438,6 @@ intptr_t MainFrame::OnShowNotificationMessage(XpSharedPtr<XfNotification>& notif
     return 0;
 }
 
-intptr_t MainFrame::OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification) {
-    XP_DCHECK(HostUiWait::IsUiThread());
-    if (!notification) {
-        return 0;
-    }
-    // Without an analyzer nothing is asked; the analyzer's hand-off comes with the launcher.
-    notification->SetAnswer(notification->GetDefaultAnswer());
-    return 0;
-}
-
 bool MainFrame::OnControllerNotify(XpSharedPtr<XfNotification> notification) {
     if (!notification) {
         return false;
@@ -594,6 +584,8 @@ bool MainFrame::CreateBars() {
         return false;
     }
     (void)reBar.AddBand(*menuBar, HostReBarCtrl::kNoGripper, kCmdMenuBar);
+    BuildIntervalMenu(menuBar->GetMenu());
+    BuildImporterSettingsMenu();
 
     if (!CreateToolBar(mainToolBar, kToolBarMain)) {
         return false;
@@ -605,6 +597,8 @@ bool MainFrame::CreateBars() {
     auto programs = std::make_unique<TrevaneToolBarPullDownButton>(this);
     programs->SetSubMenu(menuBar->GetMenu(), kCmdRegisterProgram, false);
     mainToolBar.AttachPullDownButton(kCmdProgramsPullDown, std::move(programs));
+    (void)AttachTrimmingPullDown(mainToolBar);
+    (void)AttachDiscPullDown(mainToolBar);
     if (FfConfiguration* configuration = FfGetApplication()->GetConfiguration()) {
         for (const SfExtProgramEntry& entry : configuration->GetExtProgramList().GetFourthList()) {
             if (const std::unique_ptr<XpPixmapBase> image =
@@ -663,6 +657,8 @@ const HostCommandMapBase* MainFrame::Commands() const {
         {kCmdInformation, kCmdInformation, &MainFrame::OnShowProperties, nullptr, nullptr},
         {kCmdFirstBand, kCmdLastBand, nullptr, &MainFrame::OnShowBand,
          &MainFrame::OnUpdateShowBand},
+        {kCmdAnalyseContents, kCmdAnalyseContents, &MainFrame::OnLaunchContentAnalyzer, nullptr,
+         nullptr},
     };
     return &kCommands;
 }

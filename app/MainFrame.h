@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/DlgProperty.h"
 #include "app/ToolBarZoomSlider.h"
@@ -26,6 +28,7 @@
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/SfMonitorManager.h"
 #include "host/ui/HostFrameWindow.h"
+#include "host/ui/HostIcon.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 #include "ui/MouseCursorManager.h"
@@ -33,8 +36,10 @@
 #include "ui/ToolBarMenu.h"
 #include "ui/UIAdapterForWin.h"
 
+class BbContents;
 class MainView;
 class XfNotification;
+struct SfExtProgramEntry;
 
 class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
   public:
@@ -101,6 +106,28 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // The content-analysis question: answered with its default answer while no analyzer is
     // installed, so that its poster never waits for ever.
     intptr_t OnConfirmContentAnalysis(XpSharedPtr<XfNotification>& notification);
+    // Command 34300: every content of the database the analyzer accepts, after a question
+    // (MainFrameAnalysis.cpp).
+    void OnLaunchContentAnalyzer();
+    // Hands the root's children that the analyzer accepts to it ("/all" when `all`); a warning
+    // when there are none.
+    void LaunchContentAnalyzer(const XpSharedPtr<BbContents>& root, const SfExtProgramEntry& entry,
+                               bool all);
+
+    // The movie-interval items 34202-34209 appended to the sub-menu that holds 34201.
+    static void BuildIntervalMenu(HostMenu& menu);
+    // An interval item's text: seconds, whole minutes from 60 on, or a number of parts.
+    static std::u16string IntervalText(uint32_t value);
+    // The importer modules with settings as items 42001 + n beside command 32957.
+    void BuildImporterSettingsMenu();
+    // The drop-downs of the main tool bar's trimming (33146: 32964 first, then the "VideoTrimming"
+    // programs) and disc (33145: the authoring and disc programs) buttons; true when a program
+    // was found.
+    bool AttachTrimmingPullDown(TrevaneToolBar& bar);
+    bool AttachDiscPullDown(TrevaneToolBar& bar);
+    // The program's icon for its menu item (its own icon file, else the desktop's icon of the
+    // program), made again and kept under its command id; null when there is none.
+    const HostIcon* GetMenuIcon(const SfExtProgramEntry& entry);
 
     SfMonitorManager& GetMonitorManager() { return monitors; }
     MouseCursorManager& GetMouseCursorManager() { return cursors; }
@@ -151,6 +178,12 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void OnMenuChar(char16_t ch) override;
     void OnContextMenu(HostWindow* from, HostPoint screen) override;
     const HostCommandMapBase* Commands() const override;
+    // Every popup but the system menu and the drop-downs completed (MainFrameMenus.cpp).
+    void OnInitMenuPopup(HostMenu& menu, int index, bool systemMenu) override;
+    // The registered programs' icons and the two section headers (34040, 34043).
+    void OnMeasureMenuItem(const HostMenuItem& item, HostSize& size) override;
+    void OnDrawMenuItem(HostCanvas& canvas, const HostMenuItem& item, const HostRect& rect,
+                        uint32_t state) override;
     // The framework's close handling, which destroys the window; a frame that refuses the
     // close keeps its window.
     virtual void CloseFrame();
@@ -159,6 +192,9 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     // Receives the bus's questions for the frame, with or without its window.
     class PromptReceiver;
 
+    bool AttachProgramsPullDown(TrevaneToolBar& bar, uint32_t command,
+                                std::unique_ptr<HostMenu> menu,
+                                const std::vector<const SfExtProgramEntry*>& entries);
     // The main view as the frame's view.
     void CreateView();
     // The rebar with the menu bar and the tool bars, and its saved layout; false when a bar
@@ -216,6 +252,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     XpStringT newsUrl;
     XpStringT newsCaption;
     XpStringT announcerPath;
+    std::map<uint32_t, std::u16string> menuTexts;  // the owner-drawn headers' texts
+    std::map<uint32_t, HostIcon> menuIcons;        // the programs' menu icons by command id
     int wheelLines = 0;
     bool applicationCreated_ = false;
     bool contentThreadRunning_ = false;

@@ -34,6 +34,7 @@ class FolderView;
 class HostCanvas;
 class HostTabCtrl;
 class XpFileAvailableChecker;
+struct SfExtProgramEntry;
 
 // The viewer's construction: (list, start index, start time in seconds, full screen); the
 // dialog runs modally without a parent before it returns. Empty: nothing is shown.
@@ -242,15 +243,29 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
     void OnExportDcf();
     void OnExportDcf2();
     void ExportDcf(const BbContentsVector& list);
-    void OnUpdateExportDcf(HostCommandUi& ui);
-    void OnUpdateExportDcf2(HostCommandUi& ui);
     // A warning of this view about the browser, waited for.
     void Warn(const XpStringT& message);
 
     // The target contents of the commands (the selection when the contents pane is active).
     bool GetTargetContents(BbContentsVector& out, bool includeFiltered) const;
-    // Whether that list would not be empty.
+    // Whether the target contents would not be empty (the pane's objects counted otherwise).
     bool HasTargetContents(bool includeFiltered) const;
+    // Every contents of the contents pane that the filter does not hide.
+    bool GetVisiblePaneContents(BbContentsVector& out) const;
+
+    // External programs (MainViewExtPrograms.cpp).
+    void OnLaunchExternalProgram(uint32_t id);
+    void OnUpdateLaunchExternalProgram(HostCommandUi& ui);
+    void OnRegisterExternalProgram();
+    void OnExportWithProgram(uint32_t id);
+    void OnExportWithProgram2(uint32_t id);
+    void OnExportToAccessor();
+    void OnExportToAccessor2();
+    void OnUpdateTargetContentsNeeded(HostCommandUi& ui);
+    void OnUpdateVisiblePaneContentsNeeded(HostCommandUi& ui);
+    static bool WriteExportDocument(const BbContentsVector& contents, XpStringT* path);
+    void ExportWithProgram(const BbContentsVector& contents, const SfExtProgramEntry& entry);
+    void ExportToAccessor(const BbContentsVector& contents);
     // The folder group pair applied to the folder pane, then the group bar told.
     void ApplyFolderGroupKey(int32_t key);
     void PostToControlStrip();

@@ -8,6 +8,7 @@
 #include "app/BrowserControlWnd.h"
 #include "app/BrowserView.h"
 #include "app/DlgBrowserViewHeaderSettings.h"
+#include "app/ExtProgramLauncher.h"
 #include "app/FolderGroupWnd.h"
 #include "app/FolderView.h"
 #include "app/MainFrame.h"
@@ -97,6 +98,13 @@ constexpr XfProgressStep kDatabaseStep{40009, 40010, 1.0};
 
 const HostCommandMapBase* MainView::Commands() const {
     using Map = HostCommandMap<MainView>;
+    // The run-time items of the program lists (MainViewExtPrograms.cpp).
+    constexpr auto kExtFirst = static_cast<uint32_t>(ExtProgramLauncher::kFirstMainCommand);
+    constexpr auto kExtLast = static_cast<uint32_t>(ExtProgramLauncher::kLastFourthCommand);
+    constexpr auto kExportFirst = static_cast<uint32_t>(ExtProgramLauncher::kFirstFifthCommand);
+    constexpr auto kExportLast = static_cast<uint32_t>(ExtProgramLauncher::kLastFifthCommand);
+    constexpr auto kExport2First = static_cast<uint32_t>(ExtProgramLauncher::kFirstSixthCommand);
+    constexpr auto kExport2Last = static_cast<uint32_t>(ExtProgramLauncher::kLastSixthCommand);
     static const Map kCommands = {
         {kCmdOpen, kCmdOpen, &MainView::OnOpenViewer, nullptr, &MainView::OnUpdateOpenViewer},
         {kCmdFullScreen, kCmdFullScreen, &MainView::OnOpenViewerFullScreen, nullptr,
@@ -190,9 +198,20 @@ const HostCommandMapBase* MainView::Commands() const {
         {kCmdCopyToFolder, kCmdCopyToFolder, &MainView::OnCopyToFolder, nullptr,
          &MainView::OnUpdateSelectionNeeded},
         {kCmdExportToCameraMedia, kCmdExportToCameraMedia, &MainView::OnExportDcf, nullptr,
-         &MainView::OnUpdateExportDcf},
+         &MainView::OnUpdateTargetContentsNeeded},
         {kCmdExportPaneToCameraMedia, kCmdExportPaneToCameraMedia, &MainView::OnExportDcf2, nullptr,
-         &MainView::OnUpdateExportDcf2},
+         &MainView::OnUpdateVisiblePaneContentsNeeded},
+        {kExtFirst, kExtLast, nullptr, &MainView::OnLaunchExternalProgram,
+         &MainView::OnUpdateLaunchExternalProgram},
+        {kCmdRegisterProgram, kCmdRegisterProgram, &MainView::OnRegisterExternalProgram},
+        {kExportFirst, kExportLast, nullptr, &MainView::OnExportWithProgram,
+         &MainView::OnUpdateTargetContentsNeeded},
+        {kExport2First, kExport2Last, nullptr, &MainView::OnExportWithProgram2,
+         &MainView::OnUpdateVisiblePaneContentsNeeded},
+        {kCmdExportToDevice, kCmdExportToDevice, &MainView::OnExportToAccessor, nullptr,
+         &MainView::OnUpdateTargetContentsNeeded},
+        {kCmdExportPaneToDevice, kCmdExportPaneToDevice, &MainView::OnExportToAccessor2, nullptr,
+         &MainView::OnUpdateVisiblePaneContentsNeeded},
     };
     return &kCommands;
 }
@@ -220,16 +239,6 @@ bool MainView::GetTargetContents(BbContentsVector& out, bool includeFiltered) co
     }
     (void)browser->GetShownContents(out, 0, includeFiltered ? 1 : 0, nullptr);
     return !out.empty();
-}
-
-bool MainView::HasTargetContents(bool includeFiltered) const {
-    if (!browser) {
-        return false;
-    }
-    if (browser->GetActiveView() == browser->GetView()) {
-        return browser->HasSelection();
-    }
-    return browser->QueryStyle32(0, includeFiltered ? 1 : 0) > 0;
 }
 
 // ---- viewing and navigation ----

@@ -8,7 +8,6 @@
 #include "app/MainView.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
-#include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
@@ -160,19 +159,8 @@ void MainView::OnExportDcf() {
 
 void MainView::OnExportDcf2() {
     BbContentsVector list;
-    if (browser) {
-        (void)browser->GetShownContents(list, 0, 0, nullptr);
-    }
+    (void)GetVisiblePaneContents(list);
     ExportDcf(list);
-}
-
-void MainView::OnUpdateExportDcf(HostCommandUi& ui) {
-    ui.Enable(HasTargetContents(true));
-}
-
-void MainView::OnUpdateExportDcf2(HostCommandUi& ui) {
-    const XpSharedPtr<BbUIView> view = browser ? browser->GetView() : XpSharedPtr<BbUIView>();
-    ui.Enable(view && view->HasVisibleContents(0));
 }
 
 void MainView::ExportDcf(const BbContentsVector& list) {

@@ -209,6 +209,8 @@ TEST_F(MainFrameBarsTest, TheMenuBarTakesTheMenuKeyAndTheMenuLetters) {
     }
     ASSERT_GE(viewIndex, 0);
     ASSERT_TRUE(frame.GetReBar().IsLocked());
+    // The tool bars' sub-menu is offered while editing the tool bars is switched on.
+    FfGetApplication()->GetConfiguration()->SetEnableEditToolbars(true);
     HostMenuView::ScriptForTesting(kCmdLockToolBars);
     driver_.KeyPress(frame, HostKey::Alt, HostModifiers(HostModifiers::kAlt));
     driver_.Key(frame, HostKeyOf('V'), HostModifiers(HostModifiers::kAlt));
