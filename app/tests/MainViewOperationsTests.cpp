@@ -1,8 +1,8 @@
 // The main view's content operations and output commands on the real program's frame over a
 // pictures folder the first start registers: JPEGs made by ffmpeg (one given EXIF by exiftool)
 // and ffmpeg movies. The prompts are read off the bus as the frame gets them and answered through
-// the frame's message box; results are read with exiftool, the sqlite3 shell and the Trash's own
-// files. The network test of the delete question reads a mount table of the kernel's form.
+// the frame's message box; results are read with exiftool, cmp, the sqlite3 shell and the Trash's
+// own files. The network test of the delete question reads a mount table of the kernel's form.
 #include "app/MainView.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "imaging/tests/Mp4TestUtil.h"
+#include "output/gui/DlgSendMail.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
 #include "platform/XpStringT.h"
@@ -333,6 +334,29 @@ TEST_F(MainViewOperationsTest, CopyToAFolderCopiesTheExistingFilesOfTheSelection
     EXPECT_EQ(log_->Take(),
               std::vector<std::string>{Warning(u"Warnings/CopyToFolder/FolderNotFound")});
     EXPECT_FALSE(XpDirectoryExists(XpFromUtf8(target)));
+}
+
+// The mail key reaches the mail command only with a selection; the movie is left out with the
+// mail texts and the dialog opens for the picture.
+TEST_F(MainViewOperationsTest, TheMailKeyOpensTheMailDialogForTheSelectedPictures) {
+    view_->GetContentsPane()->Activate();
+    view_->GetContentsPane()->View().SelectAll(0);
+    driver_.Key(*view_->GetContentsPane(), HostKey::LaunchMail);
+    driver_.Pump();
+    EXPECT_TRUE(log_->Take().empty());
+
+    Select({"A.jpg", "M.mp4"});
+    int opened = 0;
+    driver_.WhenModal(DlgSendMail::kTemplateId, [&](HostDialog& d) {
+        ++opened;
+        d.EndDialog(HostDialogId::kCancel);
+    });
+    driver_.WhenModal(DlgMessage::kTemplateId, [](HostDialog& d) { d.EndDialog(kXfButtonOk); });
+    driver_.Key(*view_->GetContentsPane(), HostKey::LaunchMail);
+    driver_.Pump();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{Warning(u"Warnings/SendMail/IncludeMovieFiles")});
 }
 
 TEST_F(MainViewOperationsTest, TheRowsFollowTheSelectionAndItsRankings) {
