@@ -120,6 +120,22 @@ void BbCommandQueue::DeleteReadCommandsIf(int32_t type) {
     }
 }
 
+void BbCommandQueue::DeleteCommandsUnless(int32_t type,
+                                          const std::function<bool(const BbContents*)>& keep) {
+    Queue dropped;  // deleted after the lock is released
+    {
+        XpSingleLock lock(&lock_);
+        Queue& queue = queues_[QueueOf(type)];
+        Queue kept;
+        for (std::unique_ptr<BbCommand>& command : queue) {
+            const bool drop =
+                command->GetType() == type && !keep(command->GetTargetContents().get());
+            (drop ? dropped : kept).push_back(std::move(command));
+        }
+        queue.swap(kept);
+    }
+}
+
 void BbCommandQueue::DeleteReadCommandsFor(const XpSharedPtr<BbContentsVector>& contents,
                                            int32_t type) {
     if (!contents || contents->empty()) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "browser/core/BbCommand.h"
@@ -51,6 +52,8 @@ class BbCommandQueue {
     void DeleteReadCommandsFor(const XpSharedPtr<BbContentsVector>& contents, int32_t type);
     // Deletes the read commands of that type.
     void DeleteReadCommandsIf(int32_t type);
+    // Deletes the commands of that type, in its class, whose target is not kept by `keep`.
+    void DeleteCommandsUnless(int32_t type, const std::function<bool(const BbContents*)>& keep);
 
     // The number of commands in all five queues.
     size_t GetCount();

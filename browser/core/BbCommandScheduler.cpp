@@ -20,10 +20,25 @@
 //            destructor.
 // The run event is tested again under the execution lock, so a pause that came between the
 // wait and the lock holds the command rather than letting it run. The worker marks itself
-// holding before it pops and unmarks itself after the command is deleted, so a command is always
-// either queued or held: the scheduler has drained when the queue is empty and nothing is held.
+// holding before it pops and unmarks itself after the command is deleted or handed to the pool,
+// so a command is always queued, held or in the pool: the scheduler has drained when the queue is
+// empty, nothing is held and the pool is idle.
+//
+// A decode command goes to the pool instead: before it pops any command the worker waits for a
+// free pool thread (so the queue, where the views reorder and drop the reads, keeps every read
+// not started yet), passes the run event and the execution lock as above, and hands the decode
+// over. Any other command first waits until the pool is idle, so it runs alone and in queue
+// order as before. Pause(true) waits for the pool as well; the pool's threads never take the
+// execution lock.
 
-BbCommandScheduler::BbCommandScheduler() {
+BbCommandScheduler::BbCommandScheduler() : BbCommandScheduler(0) {}
+
+BbCommandScheduler::BbCommandScheduler(size_t decodeThreads)
+    : pool_(decodeThreads != 0 ? decodeThreads : BbDecodePool::DefaultThreadCount(), [this] {
+          // A decode has ended: WaitUntilDrained looks again.
+          { std::lock_guard<std::mutex> lock(holdMutex_); }
+          holdEnded_.notify_all();
+      }) {
     thread_ = XpThreadHandle::Start([this] { return WorkerLoop(); });
     if (thread_) {
         (void)thread_->LowerPriority();  // a refused step leaves the normal priority
@@ -52,10 +67,17 @@ int32_t BbCommandScheduler::Submit(std::unique_ptr<BbCommand> command, bool urge
     return 0;
 }
 
+bool BbCommandScheduler::IsDecode(int32_t type) {
+    return type == kBbCmdReadFineThumbnail || type == kBbCmdReadLargeImage;
+}
+
 void BbCommandScheduler::Pause(bool waitForRunning) {
-    if (waitForRunning) {
-        XpSingleLock lock(&execLock_);
-        runEvent_.SetSignaled(false);
+    if (waitForRunning && BbDecodePool::CurrentIndex() < 0) {
+        {
+            XpSingleLock lock(&execLock_);
+            runEvent_.SetSignaled(false);
+        }
+        pool_.WaitUntilIdle();
     } else {
         runEvent_.SetSignaled(false);
     }
@@ -79,14 +101,23 @@ void BbCommandScheduler::Stop() {
     runEvent_.SetSignaled(true);
     (void)queue_.GetSemaphore().Unlock();  // fails only at its maximum: the worker wakes anyway
     (void)thread_.Join();  // the worker's result is 0; on the worker itself it stays held
+    pool_.Stop();
 }
 
 void BbCommandScheduler::RunHeld(std::unique_ptr<BbCommand> command) {
+    const bool decode = IsDecode(command->GetType());
+    if (!decode) {
+        pool_.WaitUntilIdle();
+    }
     for (;;) {
         (void)runEvent_.Lock();
         XpSingleLock lock(&execLock_);
         if (runEvent_.TryLock() != 0 && !stop_) {
             continue;  // paused again between the wait and the lock
+        }
+        if (decode) {
+            pool_.Dispatch(std::move(command));
+            return;
         }
         try {
             command->Execute();
@@ -105,6 +136,7 @@ void BbCommandScheduler::RunHeld(std::unique_ptr<BbCommand> command) {
 uint32_t BbCommandScheduler::WorkerLoop() {
     (void)queue_.GetSemaphore().Lock();
     while (!stop_) {
+        pool_.WaitForFreeThread();
         SetHolding(true);
         if (std::unique_ptr<BbCommand> command = queue_.Pop()) {
             RunHeld(std::move(command));
@@ -127,7 +159,7 @@ void BbCommandScheduler::SetHolding(bool holding) {
 
 size_t BbCommandScheduler::GetOutstandingCount() {
     std::lock_guard<std::mutex> lock(holdMutex_);
-    return queue_.GetCount() + (holding_ ? 1 : 0);
+    return queue_.GetCount() + (holding_ ? 1 : 0) + pool_.GetBusyCount();
 }
 
 bool BbCommandScheduler::WaitUntilDrained(std::chrono::milliseconds limit) {
@@ -137,7 +169,7 @@ bool BbCommandScheduler::WaitUntilDrained(std::chrono::milliseconds limit) {
     constexpr std::chrono::milliseconds kLookAgain{10};
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::unique_lock<std::mutex> lock(holdMutex_);
-    while (holding_ || queue_.GetCount() != 0) {
+    while (holding_ || queue_.GetCount() != 0 || pool_.GetBusyCount() != 0) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             return false;

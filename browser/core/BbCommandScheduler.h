@@ -1,8 +1,11 @@
 // The one worker thread of the browser commands: it takes the next command of the queue, waits
 // while the scheduler is paused, executes it and deletes it, one at a time, one priority step
-// below normal. Submit, Pause, Resume and GetOutstandingCount are safe from any thread, also from
-// within a running command; WaitUntilDrained from any thread but the worker; Stop and the
-// destructor belong to the owner (the browser core).
+// below normal. The picture decodes (fine thumbnails and large images) are the exception: the
+// worker hands each to the decode pool once a pool thread is free, so they run side by side, and
+// every other command waits until the decodes in flight have ended, so it still runs alone, in
+// queue order. Submit, Pause, Resume and GetOutstandingCount are safe from any thread, also from
+// within a running command; WaitUntilDrained from any thread but the worker and the pool; Stop
+// and the destructor belong to the owner (the browser core).
 #pragma once
 
 #include <atomic>
@@ -14,6 +17,7 @@
 
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbCommandQueue.h"
+#include "browser/core/BbDecodePool.h"
 #include "framework/XfPriorityThreadGroup.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpManualEvent.h"
@@ -27,6 +31,8 @@ class BbCommandScheduler : public XfPriorityThreadGroup {
     // Starts the worker and registers with the application's thread-group manager when there
     // is an application.
     BbCommandScheduler();
+    // With that many decode threads (0: one per core).
+    explicit BbCommandScheduler(size_t decodeThreads);
     ~BbCommandScheduler() override;
 
     int32_t GetType() const override { return kGroupType; }
@@ -37,8 +43,9 @@ class BbCommandScheduler : public XfPriorityThreadGroup {
     int32_t Submit(std::unique_ptr<BbCommand> command, bool urgent);
 
     // Holds the next command before it runs. With waitForRunning it returns only after a
-    // command that is executing has finished; it never waits for a command that is only
-    // popped and held by an earlier pause. From within a running command it returns at once.
+    // command that is executing has finished, the decodes in flight included; it never waits
+    // for a command that is only popped and held by an earlier pause. From within a running
+    // command it returns at once.
     void Pause(bool waitForRunning);
     void Resume();
     // Ends the worker: a command held by a pause runs first, queued commands stay queued (and
@@ -46,9 +53,13 @@ class BbCommandScheduler : public XfPriorityThreadGroup {
     void Stop();
 
     BbCommandQueue& GetQueue() { return queue_; }
+    // The most decodes that run at once.
+    size_t GetDecodeThreadCount() const { return pool_.GetThreadCount(); }
+    // Whether the command type is a picture decode, run on the decode pool.
+    static bool IsDecode(int32_t type);
 
-    // The commands not finished yet: those queued and the one the worker holds (waiting for a
-    // resume, or executing).
+    // The commands not finished yet: those queued, the one the worker holds (waiting for a
+    // resume, or executing) and the decodes in flight.
     size_t GetOutstandingCount();
     // Waits until no command is outstanding, at most `limit`: true when the scheduler drained.
     // The thumbnail and image reads of the views are such commands, so tests wait on this for
@@ -69,4 +80,5 @@ class BbCommandScheduler : public XfPriorityThreadGroup {
     XpCriticalSection execLock_;  // held by the worker while a command executes
     XpThreadHandle thread_;
     XfPriorityThreadGroupManager* manager_ = nullptr;  // not owned
+    BbDecodePool pool_;                                // stopped before the queue goes
 };

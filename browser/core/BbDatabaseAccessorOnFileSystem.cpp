@@ -9,6 +9,7 @@
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbCreateContentsInfo.h"
+#include "browser/core/BbDecodePool.h"
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/IBbThumbnailDiskCache.h"
@@ -78,6 +79,7 @@ BbDatabaseAccessorOnFileSystem::BbDatabaseAccessorOnFileSystem(BbCore& core)
         IBbThumbnailDiskCache* cache = owner->GetDiskCache();
         return cache != nullptr ? cache->ReadThumbnail(path) : XpSharedPtr<XpPixmapBase>();
     };
+    services_ = services;
     fileIo_ = std::make_unique<BbFileIo>(std::move(services));
 }
 
@@ -85,6 +87,22 @@ BbDatabaseAccessorOnFileSystem::~BbDatabaseAccessorOnFileSystem() = default;
 
 BbFileIo& BbDatabaseAccessorOnFileSystem::GetFileIo() {
     return *fileIo_;
+}
+
+BbFileIo& BbDatabaseAccessorOnFileSystem::GetDecodeFileIo() {
+    const int32_t index = BbDecodePool::CurrentIndex();
+    if (index < 0) {
+        return *fileIo_;
+    }
+    std::lock_guard<std::mutex> lock(decodeIoMutex_);
+    const auto slot = static_cast<size_t>(index);
+    if (decodeIo_.size() <= slot) {
+        decodeIo_.resize(slot + 1);
+    }
+    if (!decodeIo_[slot]) {
+        decodeIo_[slot] = std::make_unique<BbFileIo>(services_);
+    }
+    return *decodeIo_[slot];
 }
 
 XpSharedPtr<BbPixmapKeeper> BbDatabaseAccessorOnFileSystem::GetPixmapKeeper() const {
@@ -279,7 +297,7 @@ XpSharedPtr<XpPixmapBase> BbDatabaseAccessorOnFileSystem::ReadThumbnailFromFile(
 XpSharedPtr<XpPixmapBase> BbDatabaseAccessorOnFileSystem::ReadThumbnailForDiskCache(
     const XpStringT& path, int32_t) {
     XpSharedPtr<XpPixmapBase> pixmap =
-        GetFileIo().ReadScaledImage(path, {kThumbnailBox, kThumbnailBox});
+        GetDecodeFileIo().ReadScaledImage(path, {kThumbnailBox, kThumbnailBox});
     return pixmap && !pixmap->IsEmpty() ? pixmap : XpSharedPtr<XpPixmapBase>();
 }
 
@@ -329,9 +347,10 @@ int32_t BbDatabaseAccessorOnFileSystem::ReadLargeImage(XpSharedPtr<BbContents> c
     if (held && (held->GetWidth() == size.x || held->GetHeight() == size.y)) {
         return kBbInvalidArgument;
     }
-    XpSharedPtr<XpPixmapBase> pixmap = GetFileIo().ReadLargeImage(contents, size, 0);
+    BbFileIo& io = GetDecodeFileIo();
+    XpSharedPtr<XpPixmapBase> pixmap = io.ReadLargeImage(contents, size, 0);
     if (!pixmap && contents->GetFileCount() > 1) {
-        pixmap = GetFileIo().ReadScaledImage(contents->GetFilePathAt(1), size);
+        pixmap = io.ReadScaledImage(contents->GetFilePathAt(1), size);
     }
     if (!pixmap) {
         contents->SetThumbnailState(IsMainFileAvailable(contents) ? -1 : -2);

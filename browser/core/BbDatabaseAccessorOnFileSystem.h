@@ -4,20 +4,23 @@
 // facts and the frames of a movie's scenes from its thumbnail side file, setting each node's
 // thumbnail state (1 read, -1 unreadable although reachable, -2 not reachable). It is the base of
 // the content-database accessor, which adds enumeration and edits. Availability tests wait at
-// most a second for a network path. Requests run on the caller's thread; reads on the worker.
+// most a second for a network path. Requests run on the caller's thread; reads on the worker,
+// fine thumbnails and large images on the scheduler's decode pool, each pool thread through a
+// file access of its own.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "browser/core/BbDatabaseAccessor.h"
+#include "browser/core/BbFileIo.h"
 #include "imaging/XpFileType.h"
 #include "platform/XpFileAvailableChecker.h"
 
 class BbContentsTree;
 class BbCore;
-class BbFileIo;
 class BbPixmapKeeper;
 
 class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
@@ -106,6 +109,9 @@ class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
     void ResetSupportedTypes();
 
     BbFileIo& GetFileIo();
+    // The file access for a picture decode: on a decode pool thread that thread's own (the
+    // readers of one BbFileIo serve one operation at a time), elsewhere GetFileIo().
+    BbFileIo& GetDecodeFileIo();
     XpFileAvailableChecker& GetAvailableChecker() { return checker_; }
     // Whether the node's main file is reachable (at most a second for a network path).
     bool IsMainFileAvailable(const XpSharedPtr<BbContents>& contents);
@@ -117,6 +123,9 @@ class BbDatabaseAccessorOnFileSystem : public BbDatabaseAccessor {
     BbCore& core_;
     BbContentsTree* tree_;
     std::unique_ptr<BbFileIo> fileIo_;  // safe from any thread
+    BbFileIoServices services_;
+    std::mutex decodeIoMutex_;                         // guards decodeIo_
+    std::vector<std::unique_ptr<BbFileIo>> decodeIo_;  // by decode pool thread, made on first use
     XpFileAvailableChecker checker_{true};
     std::vector<XpFileType> allTypes_;
     std::vector<XpFileType> activeTypes_;

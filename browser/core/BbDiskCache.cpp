@@ -61,11 +61,6 @@ XpResult BbDiskCache::WriteThumbnail(const XpStringT& path, const XpPixmapBase& 
     if (result != kXpOk) {
         return result;
     }
-    if (created != nullptr || modified != nullptr) {
-        const XpDateTime now = XpDateTime::GetCurrentTime();
-        (void)entry->SetTimes(created, modified, &now);
-    }
-
     int32_t width = 0;
     int32_t height = 0;
     XpFitSizeInside(pixmap.GetWidth(), pixmap.GetHeight(), thumbnailSize_.x, thumbnailSize_.y,
@@ -97,6 +92,11 @@ XpResult BbDiskCache::WriteThumbnail(const XpStringT& path, const XpPixmapBase& 
         entry.Reset();
         (void)RemoveEntry(path, kThumbnailEntry);
         return result;
+    }
+    // The times last: they make the entry valid, so no reader meets it half written.
+    if (created != nullptr || modified != nullptr) {
+        const XpDateTime now = XpDateTime::GetCurrentTime();
+        (void)entry->SetTimes(created, modified, &now);
     }
     RemoveExcludedPath(path);
     return entry->Close();

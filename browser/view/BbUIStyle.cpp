@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_set>
 
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbCommandQueue.h"
@@ -849,11 +850,24 @@ void BbUIStyle::RequestVisibleImages(const XpRect& area) {
             AddScenes(off, contents, offScenes);
         }
     }
-    if (on.Empty() && off.Empty()) {
-        return;
-    }
     BbCore* core = BbGetCore();
     if (core == nullptr) {
+        return;
+    }
+    // The disk cache is filled for the pictures in and around the view: one scrolled away before
+    // its turn is not decoded for the cache.
+    std::unordered_set<const BbContents*> band;
+    for (const XpSharedPtr<BbUIObject>& child : children) {
+        if (const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get())) {
+            band.insert(object->GetContentsPointer());
+        } else if (const auto* meta = dynamic_cast<const BbUIObjectContentsMeta*>(child.get())) {
+            band.insert(meta->GetContentsPointer());
+        }
+    }
+    const auto inBand = [&band](const BbContents* contents) { return band.count(contents) != 0; };
+    core->GetCommandQueue().DeleteCommandsUnless(kBbCmdReserveDiskCache, inBand);
+    core->GetCommandQueue().DeleteCommandsUnless(kBbCmdReadThumbForDiskCache, inBand);
+    if (on.Empty() && off.Empty()) {
         return;
     }
     // The worker must not pick a stale read while the queue is emptied and refilled.

@@ -319,3 +319,56 @@ TEST(BbCommandSchedulerTest, ItDrainsWhenTheLastHeldOrQueuedCommandIsDone) {
     ASSERT_TRUE(scheduler.WaitUntilDrained(std::chrono::seconds(20)));
     EXPECT_EQ(log.Get(), (std::vector<int32_t>{-1, 1, 3}));
 }
+
+// Fine thumbnail and large image reads run side by side on the decode pool, at most one per pool
+// thread; a decode beyond that stays queued (where a view may still drop it) until a thread is
+// free. A waiting pause returns only once no decode runs, and any other command (here a rotation)
+// waits for the decodes in flight, so it never runs beside one.
+TEST(BbCommandSchedulerTest, DecodesRunSideBySideAndEveryOtherCommandRunsAlone) {
+    constexpr int kThreads = 3;
+    Log log;
+    Gate hold;
+    std::atomic<int> decoding{0};
+    std::atomic<int> most{0};
+    BbCommandScheduler scheduler(kThreads);
+    const OpenOnExit release(hold);
+    EXPECT_EQ(scheduler.GetDecodeThreadCount(), static_cast<size_t>(kThreads));
+    for (int i = 0; i <= kThreads; ++i) {
+        auto decode = Make(i % 2 == 0 ? 0x305 : 0x307, i, &log);
+        decode->body = [&] {
+            const int now = ++decoding;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            EXPECT_TRUE(hold.Wait());
+            --decoding;
+        };
+        ASSERT_EQ(scheduler.Submit(std::move(decode), false), 0);
+    }
+    ASSERT_TRUE(SpinUntil([&] { return decoding.load() == kThreads; }));
+    std::atomic<int> decodingBesideRotation{-1};
+    auto rotation = Make(0x401, 10, &log);
+    rotation->body = [&] { decodingBesideRotation = decoding.load(); };
+    ASSERT_EQ(scheduler.Submit(std::move(rotation), false), 0);
+    EXPECT_EQ(scheduler.GetQueue().GetCountForTesting(2), 1u);
+    EXPECT_EQ(scheduler.GetOutstandingCount(), static_cast<size_t>(kThreads + 2));
+    scheduler.GetQueue().DeleteReadCommandsIf(0x307);  // the view no longer shows that one
+    EXPECT_EQ(scheduler.GetQueue().GetCountForTesting(2), 0u);
+
+    std::atomic<int> decodingAfterPause{-1};
+    std::thread pauser([&] {
+        scheduler.Pause(true);
+        decodingAfterPause = decoding.load();
+    });
+    hold.Open();
+    pauser.join();
+    EXPECT_EQ(decodingAfterPause.load(), 0);
+    scheduler.Resume();
+    ASSERT_TRUE(scheduler.WaitUntilDrained(std::chrono::seconds(20)));
+    EXPECT_EQ(most.load(), kThreads);
+    EXPECT_EQ(decodingBesideRotation.load(), 0);
+    std::vector<int32_t> ran = log.Get();
+    ASSERT_EQ(ran.size(), 4u);
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<int32_t>{0, 1, 2, 10}));
+}

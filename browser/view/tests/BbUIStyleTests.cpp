@@ -1,8 +1,8 @@
 // The read requests of the style base, seen in the command queue of a core whose worker is
 // stopped: on-screen thumbnail reads before off-screen ones (those in reverse order), stale reads
 // of objects that left the view dropped after a scroll, the item size raised to 112 x 112 for
-// the pixmap keeper and for the choice of read, and an urgent request that moves the queued
-// thumbnail reads ahead.
+// the pixmap keeper and for the choice of read, an urgent request that moves the queued
+// thumbnail reads ahead, and the fine reads of a long scroll kept to the band around the view.
 #include "browser/view/BbUIStyle.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +182,104 @@ TEST_F(StyleRequestTest, AnEmbeddedThumbnailThatCoversASmallCellNeedsNoFineRead)
         }
         EXPECT_EQ(TakeReads(), expected);
     }
+}
+
+// An accessor whose fine read decodes at once: the contents then holds its decoded thumbnail.
+class DecodingAccessor : public bbcore_test::TestAccessor {
+  public:
+    using TestAccessor::TestAccessor;
+    int32_t ReadFineThumbnail(XpSharedPtr<BbContents> c, bool) override {
+        c->SetThumbnailDecoded(true);
+        return 0;
+    }
+};
+
+class DecodingCore : public BbCore {
+  public:
+    int32_t Initialize() override {
+        return RegisterAccessor(
+            std::make_unique<DecodingAccessor>(&GetCommandScheduler(), &GetContentsTree()));
+    }
+};
+
+// Twenty page steps through 2,000 pictures whose embedded thumbnails have bars, on a virtual
+// clock: a fine read takes 100 ms on each of 4 decode threads and a step comes every 250 ms, so
+// ten reads run between two steps. Every read that runs is for a cell inside the band the view
+// asks for (the view and one view beyond each edge) at that moment, and once the scroll stopped
+// only the cells of that band are read, the whole last screen among them.
+TEST(StyleScrollTest, AScrollThroughTwoThousandPicturesReadsOnlyTheBandWhereItStops) {
+    DecodingCore core;
+    ASSERT_EQ(core.Initialize(), 0);
+    BbSetCore(&core);
+    core.GetCommandScheduler().Stop();  // the test runs the reads itself
+    constexpr int32_t kCount = 2000;
+    constexpr int32_t kWidth = 1720;
+    constexpr int32_t kHeight = 1080;
+    constexpr int32_t kReadsBetweenSteps = 4 * 250 / 100;
+    const XpSharedPtr<BbContentsVector> list = bbstyletest::Pictures(kCount, 6000, 4000);
+    XpSharedPtr<XpPixmapBase> embedded = XpMakeShared<XpPixmapBgraHeap>();
+    ASSERT_EQ(embedded->Create(160, 120), kXpOk);
+    for (const XpSharedPtr<BbContents>& contents : *list) {
+        contents->SetThumbnail(embedded);  // 4:3 with bars over a 3:2 picture
+    }
+    BbUIStyleThumbnail style(BbUIListMode::kGrid);
+    bbstyletest::Build(style, list);
+    const XpRect extent = bbstyletest::ArrangeIn(style, kWidth, kHeight);
+    ASSERT_GT(extent.GetHeight(), 15 * kHeight);
+
+    // 13 cells to a row of 128 pixels, each picture at top 128 x row + 14, 92 high.
+    int32_t scrollY = 0;
+    const auto inBand = [&](const BbContents* target, int32_t margin) {
+        const int32_t i = static_cast<int32_t>(target->GetContentId()) - 1;
+        const int32_t top = 128 * (i / 13) + 14 - scrollY;
+        return top < kHeight + margin && top + 92 > -margin;
+    };
+    int32_t outOfBand = 0;
+    const auto runReads = [&](int32_t limit) {
+        int32_t ran = 0;
+        while (ran < limit) {
+            std::unique_ptr<BbCommand> command =
+                core.GetCommandQueue().PopFromClass(BbCommandQueue::kReadQueue);
+            if (!command) {
+                break;
+            }
+            EXPECT_EQ(command->GetType(), kBbCmdReadFineThumbnail);
+            if (!inBand(command->GetTargetContents().get(), kHeight)) {
+                ++outOfBand;
+            }
+            command->Execute();
+            ++ran;
+        }
+        return ran;
+    };
+    int32_t readsDuringScroll = runReads(kReadsBetweenSteps);
+    constexpr int kSteps = 20;
+    const int32_t step = (extent.GetHeight() - kHeight) / kSteps;
+    for (int s = 1; s <= kSteps; ++s) {
+        scrollY = s * step;
+        ASSERT_TRUE(style.SetViewRect(XpRect(0, scrollY, kWidth, scrollY + kHeight)));
+        if (s < kSteps) {
+            readsDuringScroll += runReads(kReadsBetweenSteps);
+        }
+    }
+    const int32_t readsAfterScroll = runReads(kCount);
+
+    int32_t band = 0;
+    for (const XpSharedPtr<BbContents>& contents : *list) {
+        if (inBand(contents.get(), kHeight)) {
+            ++band;
+        }
+        if (inBand(contents.get(), 0)) {
+            EXPECT_TRUE(contents->IsThumbnailDecoded()) << XpToUtf8(contents->GetName());
+        }
+    }
+    EXPECT_EQ(outOfBand, 0);
+    EXPECT_GT(readsAfterScroll, 0);
+    EXPECT_LE(readsAfterScroll, band);
+    EXPECT_LE(readsDuringScroll, (kSteps)*kReadsBetweenSteps);
+    EXPECT_LT(readsDuringScroll + readsAfterScroll, kCount / 4);
+    BbSetCore(nullptr);
+    core.Stop();
 }
 
 TEST_F(StyleRequestTest, TheScenesOfAMovieInViewAreOneVideoRequestAfterTheThumbnails) {
