@@ -652,6 +652,8 @@ bool MainView::PreTranslateInput(HostInput& input) {
                 return OnAppCommand(1);
             case HostKey::BrowserForward:
                 return OnAppCommand(2);
+            case HostKey::LaunchMail:
+                return OnAppCommand(15);
             default:
                 break;
         }
@@ -669,6 +671,13 @@ bool MainView::OnAppCommand(int32_t command) {
         case 2:
             if (browser) {
                 browser->GoForward();
+            }
+            return true;
+        case 15:
+        case 41:
+            // Launch mail (the mail key) and send mail (no key here sends it).
+            if (browser && browser->HasSelection()) {
+                OnCommand(kCmdSendByMail, HostNotify::kMenu, nullptr);
             }
             return true;
         case 33:

@@ -50,6 +50,12 @@ MainViewOpenViewerFn MainViewSetOpenViewerFn(MainViewOpenViewerFn fn);
 int32_t MainViewChooseViewerList(const BbContentsVector& list, const BbContentsVector& shown,
                                  const BbContents* start, BbContentsVector& out);
 
+// Whether any listed contents' main file lies on a network share (which has no Trash), for the
+// delete question at `location`. The mount table is read once and every contents is looked up
+// in it; no file is touched. In the library's all-contents and calendar locations the
+// registered folders are tried first when they are fewer than the list.
+bool MainViewSelectionHasNetworkFiles(const BbContentsVector& list, const XpStringT& location);
+
 class MainView : public HostWindow, public UIAdapterForWin<MainView> {
   public:
     static constexpr uint32_t kIdContentsPane = 100;
@@ -208,6 +214,37 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
     void OnRefresh();
     void OnUpdateAlwaysEnabled(HostCommandUi& ui);
     void OnCheckDatabase();
+
+    // Content operations (MainViewContentOperations.cpp).
+    void OnDelete();
+    void OnRotateRight();
+    void OnRotateLeft();
+    // `rotation` in the browser core's kinds: 3 a quarter turn clockwise, 1 counter-clockwise.
+    void RotateSelection(int32_t rotation);
+    // Drops the movies (and the raw files when `excludeRaw`) from `list` and says so with the
+    // texts of the key folder; false when nothing is left.
+    bool ExcludeUnsupportedContents(BbContentsVector& list, const XpStringT& folder,
+                                    bool excludeRaw);
+    void ChangeRankingOfSelection(int32_t ranking);
+    void OnSetRanking(uint32_t id);
+    void OnHideContents();
+    void OnUnhideContents();
+    void OnToggleShowHidden();
+    void OnChangeDateTime();
+    void OnUpdateHideContents(HostCommandUi& ui);
+    void OnUpdateUnhideContents(HostCommandUi& ui);
+    void OnUpdateToggleShowHidden(HostCommandUi& ui);
+
+    // Output commands (MainViewOutputCommands.cpp).
+    void OnPrint();
+    void OnSendMail();
+    void OnFileConversion();
+    void OnCopyToFolder();
+    void OnExportDcf();
+    void OnExportDcf2();
+    void ExportDcf(const BbContentsVector& list);
+    // A warning of this view about the browser, waited for.
+    void Warn(const XpStringT& message);
 
     // The target contents of the commands (the selection when the contents pane is active).
     bool GetTargetContents(BbContentsVector& out, bool includeFiltered) const;

@@ -1,6 +1,7 @@
 // The main view's command table and its handlers: viewing and navigation, selection, sorting
-// and grouping, filters, the refresh and the database check. Commands of windows and dialogs
-// not built yet have no entry, so their items stay disabled.
+// and grouping, filters, the refresh and the database check; the rows of the content operations
+// and the output commands, whose handlers lie in files of their own. Commands of windows and
+// dialogs not built yet have no entry, so their items stay disabled.
 #include <array>
 #include <utility>
 
@@ -173,6 +174,33 @@ const HostCommandMapBase* MainView::Commands() const {
         {kCmdCheckLibrary, kCmdCheckLibrary, &MainView::OnCheckDatabase},
         {kCmdColumns, kCmdColumns, &MainView::OnHeaderSettings, nullptr,
          &MainView::OnUpdateAlwaysEnabled},
+        // Content operations and output (MainViewContentOperations.cpp,
+        // MainViewOutputCommands.cpp).
+        {kCmdDelete, kCmdDelete, &MainView::OnDelete, nullptr, &MainView::OnUpdateSelectionNeeded},
+        {kCmdRotateRight, kCmdRotateRight, &MainView::OnRotateRight, nullptr,
+         &MainView::OnUpdateSelectionNeeded},
+        {kCmdRotateLeft, kCmdRotateLeft, &MainView::OnRotateLeft, nullptr,
+         &MainView::OnUpdateSelectionNeeded},
+        {kCmdRatingNone, kCmdRating5, nullptr, &MainView::OnSetRanking,
+         &MainView::OnUpdateSelectionNeeded},
+        {kCmdHide, kCmdHide, &MainView::OnHideContents, nullptr, &MainView::OnUpdateHideContents},
+        {kCmdShowAgain, kCmdShowAgain, &MainView::OnUnhideContents, nullptr,
+         &MainView::OnUpdateUnhideContents},
+        {kCmdHiddenContents, kCmdHiddenContents, &MainView::OnToggleShowHidden, nullptr,
+         &MainView::OnUpdateToggleShowHidden},
+        {kCmdChangeDate, kCmdChangeDate, &MainView::OnChangeDateTime, nullptr,
+         &MainView::OnUpdateSelectionNeeded},
+        {kCmdPrint, kCmdPrint, &MainView::OnPrint, nullptr, &MainView::OnUpdateSelectionNeeded},
+        {kCmdSendByMail, kCmdSendByMail, &MainView::OnSendMail, nullptr,
+         &MainView::OnUpdateSelectionNeeded},
+        {kCmdConvert, kCmdConvert, &MainView::OnFileConversion, nullptr,
+         &MainView::OnUpdateSelectionNeeded},
+        {kCmdCopyToFolder, kCmdCopyToFolder, &MainView::OnCopyToFolder, nullptr,
+         &MainView::OnUpdateSelectionNeeded},
+        {kCmdExportToCameraMedia, kCmdExportToCameraMedia, &MainView::OnExportDcf, nullptr,
+         &MainView::OnUpdateTargetContentsNeeded},
+        {kCmdExportPaneToCameraMedia, kCmdExportPaneToCameraMedia, &MainView::OnExportDcf2, nullptr,
+         &MainView::OnUpdateVisiblePaneContentsNeeded},
         {kExtFirst, kExtLast, nullptr, &MainView::OnLaunchExternalProgram,
          &MainView::OnUpdateLaunchExternalProgram},
         {kCmdRegisterProgram, kCmdRegisterProgram, &MainView::OnRegisterExternalProgram},

@@ -6,13 +6,16 @@
 //   ORVBrowser [-i <file> | -w <file>] [-c] [-f | -b]   (switches also written with "/")
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/MainView.h"
+#include "app/ThumbnailView.h"
 #include "app/TrevaneWinApp.h"
 #include "host/registry/HostRegistryXpStore.h"
 #include "host/ui/HostApplication.h"
+#include "output/gui/DlgPrintPreview.h"
 #include "viewer/ui/DlgContentsViewer.h"
 
 namespace {
@@ -20,6 +23,16 @@ namespace {
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0';
+}
+
+// The print preview's page strip: the browser's thumbnail window over the dialog's view.
+std::unique_ptr<HostWindow> MakePrintStrip(const XpSharedPtr<BbUIView>& view, HostWindow& parent,
+                                           uint32_t id, const HostRect& rect) {
+    auto strip = std::make_unique<ThumbnailView>(view);
+    if (!strip->Create(rect, &parent, id)) {
+        return nullptr;
+    }
+    return strip;
 }
 
 }  // namespace
@@ -37,6 +50,7 @@ int main(int argc, char** argv) {
     HostRegistryXpStore::Install();
     // Opening a content from the browser runs the viewer dialog.
     (void)MainViewSetOpenViewerFn(&ContentsViewerOpen);
+    DlgPrintPreview::SetStripMaker(&MakePrintStrip);
     TrevaneWinApp app;
     if (app.InitInstance(arguments) && application.MainWindow() != nullptr) {
         (void)application.Run();

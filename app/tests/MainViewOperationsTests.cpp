@@ -1,0 +1,379 @@
+// The main view's content operations and output commands on the real program's frame over a
+// pictures folder the first start registers: JPEGs made by ffmpeg (one given EXIF by exiftool)
+// and ffmpeg movies. The prompts are read off the bus as the frame gets them and answered through
+// the frame's message box; results are read with exiftool, cmp, the sqlite3 shell and the Trash's
+// own files. The network test of the delete question reads a mount table of the kernel's form.
+#include "app/MainView.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/BrowserView.h"
+#include "app/MainFrame.h"
+#include "browser/core/BbCommandScheduler.h"
+#include "browser/core/BbContents.h"
+#include "browser/core/BbCore.h"
+#include "browser/core/browsers/BbBrowserForMainView.h"
+#include "browser/view/BbUIView.h"
+#include "framework/FfApplication.h"
+#include "framework/FfConfiguration.h"
+#include "framework/XfNotification.h"
+#include "framework/XfStringsManager.h"
+#include "framework/XfView.h"
+#include "host/ui/HostDialog.h"
+#include "host/ui/HostResourceIds.h"
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "imaging/tests/Mp4TestUtil.h"
+#include "output/gui/DlgSendMail.h"
+#include "platform/XpFileOperations.h"
+#include "platform/XpPath.h"
+#include "platform/XpStringT.h"
+#include "platform/tests/XpTestEnvironment.h"
+#include "testing/FfTestApplication.h"
+#include "testing/OrvShell.h"
+#include "testing/OrvShellTools.h"
+#include "testing/OrvTempFolder.h"
+#include "ui/DlgInitDBConfirm.h"
+#include "ui/DlgMessage.h"
+#include "ui/DlgProgress.h"
+#include "ui/SfSelectFolderDialog.h"
+#include "ui/ShellTree.h"
+
+namespace mainview_operations_test {
+
+BbContentsVector Contents(const std::vector<std::string>& paths) {
+    BbContentsVector list;
+    for (const std::string& path : paths) {
+        const XpStringT wide = XpFromUtf8(path);
+        list.push_back(XpMakeShared<BbContentsItem>(XpPathGetFileName(wide), nullptr, wide));
+    }
+    return list;
+}
+
+// Every listed file is looked up in the mount table, in a folder location too; the library's
+// wide locations try the registered folders first (none are registered here, so the files).
+TEST(MainViewNetworkFiles, EveryListedFileIsLookedUpInTheMountTable) {
+    OrvTempFolder folder;
+    folder.WriteFile("mountinfo",
+                     "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                     "36 22 0:32 / /srv/share rw,relatime shared:2 - nfs4 srv:/export rw\n");
+    const ScopedEnv mounts("ORV_MOUNTINFO", folder.Path("mountinfo").c_str());
+    struct Row {
+        const char* what;
+        std::vector<std::string> paths;
+        const char16_t* location;
+        bool network;
+    };
+    const Row rows[] = {
+        {"local files in a folder", {"/home/a/1.jpg", "/home/a/2.jpg"}, u"hxdb:///Tag/1/", false},
+        {"the second on the share, in a folder",
+         {"/home/a/1.jpg", "/srv/share/2.jpg"},
+         u"hxdb:///Tag/1/",
+         true},
+        {"the first on the share", {"/srv/share/1.jpg", "/home/a/2.jpg"}, u"hxdb:///Tag/1/", true},
+        {"the last on the share, all contents",
+         {"/home/a/1.jpg", "/home/a/2.jpg", "/srv/share/3.jpg"},
+         u"hxdb:///AllContents/?sort=1",
+         true},
+        {"the calendar, local", {"/home/a/1.jpg"}, u"HXDB:///Calendar/", false},
+        {"nothing listed", {}, u"hxdb:///Tag/1/", false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(MainViewSelectionHasNetworkFiles(Contents(row.paths), row.location), row.network)
+            << row.what;
+    }
+}
+
+// The prompts the frame is asked to show, in order, as "kind: message".
+class PromptLog final : public XfView {
+  public:
+    PromptLog() : XfView(Registration::kByMaker) {}
+    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
+        auto* prompt = dynamic_cast<XfNotificationWithPrompt*>(notification.get());
+        if (prompt != nullptr) {
+            const char* kind = notification->GetKind() == kXfKindWarning ? "warning: "
+                               : notification->GetKind() == kXfKindError ? "error: "
+                                                                         : "info: ";
+            std::lock_guard<std::mutex> lock(mutex_);
+            told_.push_back(kind + XpToUtf8(prompt->GetMessage()));
+        }
+        return 0;
+    }
+    std::vector<std::string> Take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::string> told;
+        told.swap(told_);
+        return told;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> told_;
+};
+
+std::string Warning(const char16_t* key) {
+    return "warning: " + XpToUtf8(XfGetString(key));
+}
+
+class MainViewOperationsTest : public HostUiTest {
+  protected:
+    void SetUp() override {
+        HostUiTest::SetUp();
+        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
+        // The movie probe and the built movie plug-in, through which movies are registered.
+        ASSERT_TRUE(app_.CopyProgramFile("Mp4Probe.so"));
+        ASSERT_TRUE(app_.LinkBuiltSharedFolder());
+        const std::string q = OrvShellQuote(Pictures());
+        // A.jpg with EXIF (orientation 1), B.jpg without, two one-second movies.
+        ASSERT_EQ(OrvRunForOutput(
+                      "mkdir -p " + q + " && cd " + q +
+                      " && ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48 -frames:v 1 A.jpg"
+                      " && ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48 -frames:v 1 B.jpg"
+                      " && exiftool -q -overwrite_original -n -Orientation=1"
+                      " -DateTimeOriginal='2024:05:01 12:00:00' A.jpg"
+                      " && for m in M N; do ffmpeg -loglevel error -f lavfi"
+                      " -i testsrc=duration=1:size=64x48:rate=5 -c:v mpeg4 -brand VIVU $m.mp4; done"
+                      " && ls | wc -l"),
+                  "4\n");
+        // The maker's profile box, by which the content tasks take a movie for their own.
+        mp4_test::AppendProfile(Pictures() + "/M.mp4", "mp4v");
+        mp4_test::AppendProfile(Pictures() + "/N.mp4", "mp4v");
+        frame_ = Start();
+        view_ = frame_->GetMainView();
+        ASSERT_NE(view_, nullptr);
+        ASSERT_EQ(Browser().Navigate(u"hxdb:///AllContents/", true), kXpOk);
+        ASSERT_TRUE(Until([&] { return Browser().IsThumbnailView() && Shown().size() == 4; }))
+            << XpToUtf8(Browser().GetLocation()) << " " << Shown().size() << " "
+            << Sql("SELECT * FROM Content;");
+        log_ = XfMakeSharedView<PromptLog>();
+    }
+    void TearDown() override {
+        log_.Reset();
+        if (frame_) {
+            frame_->Destroy();
+        }
+        HostUiTest::TearDown();
+    }
+
+    std::string Pictures() const { return app_.HomeFolder() + "/Pictures"; }
+    bool Until(const std::function<bool()>& done, int seconds = 30) {
+        return driver_.PumpUntil(
+            [&] {
+                driver_.AdvanceTime(33);
+                return done();
+            },
+            seconds * 1000);
+    }
+    std::unique_ptr<MainFrame> Start() {
+        auto frame = std::make_unique<MainFrame>();
+        EXPECT_TRUE(frame->Created());
+        EXPECT_TRUE(frame->OpenContentDatabase());
+        driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
+                          [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
+        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        EXPECT_TRUE(frame->PrepareContentDatabase());
+        (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+        EXPECT_TRUE(frame->CreateAndShow());
+        frame->UnmarkInstance();
+        driver_.Pump();
+        return frame;
+    }
+    BbBrowserForMainView& Browser() const { return *view_->GetBrowser(); }
+    BbContentsVector Shown() const {
+        BbContentsVector shown;
+        (void)Browser().GetShownContents(shown, 0, 1, nullptr);
+        return shown;
+    }
+    // Selects the shown contents with these file names.
+    void Select(std::initializer_list<const char*> names) {
+        view_->GetContentsPane()->Activate();
+        BbUIView& contents = view_->GetContentsPane()->View();
+        contents.SelectAll(0);
+        const BbContentsVector shown = Shown();
+        for (const char* name : names) {
+            for (size_t i = 0; i < shown.size(); ++i) {
+                if (XpToUtf8(shown[i]->GetFileName()) == name) {
+                    contents.SetSelectedAt(static_cast<int32_t>(i), true, false);
+                }
+            }
+        }
+        ASSERT_EQ(Browser().GetSelectionCount(), static_cast<int32_t>(names.size()));
+    }
+    // Runs a command; the `boxes` message boxes it opens are answered with the button `answer`,
+    // and its job's progress runs to its end.
+    void Run(uint32_t id, int boxes = 0, int answer = kXfButtonOk) {
+        for (int i = 0; i < boxes; ++i) {
+            driver_.WhenModal(DlgMessage::kTemplateId,
+                              [answer](HostDialog& d) { d.EndDialog(answer); });
+        }
+        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
+        view_->RouteCommand(id, HostCommandKind::Execute, nullptr);
+        (void)BbGetCore()->GetCommandScheduler().WaitUntilDrained(std::chrono::seconds(30));
+        EXPECT_EQ(driver_.DropModalAnswers(DlgMessage::kTemplateId), 0u) << id;
+        (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+    }
+    std::string Sql(const std::string& statement) const {
+        return OrvSqliteShell(XpToUtf8(frame_->GetDatabasePath()), statement);
+    }
+    HostCommandUi Ui(uint32_t id) const {
+        HostCommandUi ui(id);
+        (void)ui.Update(*view_);
+        return ui;
+    }
+
+    FfTestApplication app_;
+    HostTestDriver driver_;
+    std::unique_ptr<MainFrame> frame_;
+    MainView* view_ = nullptr;
+    XpSharedPtr<PromptLog> log_;
+};
+
+TEST_F(MainViewOperationsTest, RotatingLeavesMoviesOutAndTurnsThePhotoClockwise) {
+    Select({"M.mp4", "N.mp4"});
+    Run(kCmdRotateRight, 1);
+    EXPECT_EQ(log_->Take(), std::vector<std::string>{Warning(u"Warnings/Rotate/MovieFilesOnly")});
+
+    Select({"A.jpg", "M.mp4"});
+    Run(kCmdRotateRight, 1);
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{Warning(u"Warnings/Rotate/IncludeMovieFiles")});
+    EXPECT_EQ(
+        OrvRunForOutput("exiftool -s3 -n -Orientation " + OrvShellQuote(Pictures() + "/A.jpg")),
+        "6\n");
+}
+
+TEST_F(MainViewOperationsTest, RankingsHidingAndTheHiddenThreshold) {
+    Select({"A.jpg", "B.jpg"});
+    Run(kCmdRating3);
+    EXPECT_EQ(Sql("SELECT count(*) FROM Content WHERE Ranking = 3;"), "2\n");
+    ASSERT_TRUE(Until([&] { return Ui(kCmdShowAgain).IsEnabled() == false; }));
+    EXPECT_TRUE(Ui(kCmdHide).IsEnabled());
+
+    Run(kCmdHide, 1);
+    EXPECT_EQ(log_->Take(), std::vector<std::string>{
+                                "info: " + XpToUtf8(XfGetString(u"Warnings/FileHide/Confirm"))});
+    EXPECT_EQ(Sql("SELECT count(*) FROM Content WHERE Ranking = -1;"), "2\n");
+
+    FfConfiguration& configuration = *FfGetApplication()->GetConfiguration();
+    EXPECT_EQ(Ui(kCmdHiddenContents).Check(), 0);
+    Run(kCmdHiddenContents);
+    EXPECT_EQ(configuration.GetVisibleContentsRanking(), -2);
+    EXPECT_EQ(Ui(kCmdHiddenContents).Check(), 1);
+    Run(kCmdHiddenContents);
+    EXPECT_EQ(configuration.GetVisibleContentsRanking(), 0);
+}
+
+TEST_F(MainViewOperationsTest, DeleteAsksAndMovesTheFilesToTheTrashOnYes) {
+    const std::string a = Pictures() + "/A.jpg";
+    const std::string sum = OrvRunForOutput("md5sum < " + OrvShellQuote(a));
+    Select({"A.jpg"});
+    Run(kCmdDelete, 1, kXfButtonNo);
+    ASSERT_EQ(log_->Take().size(), 1u);
+    EXPECT_EQ(OrvRunForOutput("md5sum < " + OrvShellQuote(a)), sum);
+    EXPECT_EQ(Sql("SELECT count(*) FROM Content;"), "4\n");
+
+    Select({"A.jpg", "B.jpg"});
+    Run(kCmdDelete, 1, kXfButtonYes);
+    const std::vector<std::string> told = log_->Take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("info: ", 0), 0u) << told[0];
+    // The database hears of the removal after the job; the Trash's own record names each
+    // original path.
+    EXPECT_TRUE(Until([&] { return Sql("SELECT count(*) FROM Content;") == "2\n"; }))
+        << Sql("SELECT count(*) FROM Content;");
+    EXPECT_FALSE(XpFileExists(XpFromUtf8(a)));
+    const std::string trashed = OrvRunForOutput(
+        "python3 -c \"import configparser, glob, os\n"
+        "homes = [os.path.expanduser('~/.local/share'), os.environ.get('XDG_DATA_HOME', '')]\n"
+        "names = set()\n"
+        "for home in homes:\n"
+        "    for f in glob.glob(home + '/Trash/info/*.trashinfo'):\n"
+        "        c = configparser.ConfigParser(interpolation=None)\n"
+        "        c.read(f)\n"
+        "        names.add(c['Trash Info']['Path'])\n"
+        "print('\\n'.join(sorted(names)))\"");
+    EXPECT_EQ(trashed, Pictures() + "/A.jpg\n" + Pictures() + "/B.jpg\n");
+}
+
+// The picker's choice is taken with its OK button; a target removed right after the choice gets
+// the warning and nothing is copied.
+TEST_F(MainViewOperationsTest, CopyToAFolderCopiesTheExistingFilesOfTheSelection) {
+    const std::string target = app_.HomeFolder() + "/Copies";
+    ASSERT_EQ(OrvRunForOutput("mkdir -p " + OrvShellQuote(target) + " && echo ok"), "ok\n");
+    const auto choose = [&](bool removeAfter) {
+        driver_.WhenModal(SfSelectFolderDialog::kTemplateId, [&, removeAfter](HostDialog& d) {
+            auto& window = static_cast<SfSelectFolderDialog&>(d);
+            ASSERT_NE(window.GetTree(), nullptr);
+            ASSERT_TRUE(window.GetTree()->SelectPath(XpFromUtf8(target)));
+            driver_.Click(*d.GetDlgItem(HostDialogId::kOk));
+            if (removeAfter) {
+                (void)OrvRunForOutput("rm -rf " + OrvShellQuote(target));
+            }
+        });
+    };
+    Select({"A.jpg", "M.mp4"});
+    choose(false);
+    Run(kCmdCopyToFolder);
+    EXPECT_EQ(OrvRunForOutput("cd " + OrvShellQuote(Pictures()) + " && cmp A.jpg " +
+                              OrvShellQuote(target + "/A.jpg") + " && cmp M.mp4 " +
+                              OrvShellQuote(target + "/M.mp4") + " && ls " + OrvShellQuote(target)),
+              "A.jpg\nM.mp4\n");
+    EXPECT_TRUE(log_->Take().empty());
+
+    choose(true);
+    Run(kCmdCopyToFolder, 1);
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{Warning(u"Warnings/CopyToFolder/FolderNotFound")});
+    EXPECT_FALSE(XpDirectoryExists(XpFromUtf8(target)));
+}
+
+// The mail key reaches the mail command only with a selection; the movie is left out with the
+// mail texts and the dialog opens for the picture.
+TEST_F(MainViewOperationsTest, TheMailKeyOpensTheMailDialogForTheSelectedPictures) {
+    view_->GetContentsPane()->Activate();
+    view_->GetContentsPane()->View().SelectAll(0);
+    driver_.Key(*view_->GetContentsPane(), HostKey::LaunchMail);
+    driver_.Pump();
+    EXPECT_TRUE(log_->Take().empty());
+
+    Select({"A.jpg", "M.mp4"});
+    int opened = 0;
+    driver_.WhenModal(DlgSendMail::kTemplateId, [&](HostDialog& d) {
+        ++opened;
+        d.EndDialog(HostDialogId::kCancel);
+    });
+    driver_.WhenModal(DlgMessage::kTemplateId, [](HostDialog& d) { d.EndDialog(kXfButtonOk); });
+    driver_.Key(*view_->GetContentsPane(), HostKey::LaunchMail);
+    driver_.Pump();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{Warning(u"Warnings/SendMail/IncludeMovieFiles")});
+}
+
+TEST_F(MainViewOperationsTest, TheRowsFollowTheSelectionAndItsRankings) {
+    view_->GetContentsPane()->Activate();
+    view_->GetContentsPane()->View().SelectAll(0);
+    for (uint32_t id : {kCmdDelete, kCmdRotateRight, kCmdRotateLeft, kCmdRating3, kCmdHide,
+                        kCmdShowAgain, kCmdChangeDate, kCmdPrint, kCmdSendByMail, kCmdConvert,
+                        kCmdCopyToFolder, kCmdExportToCameraMedia}) {
+        EXPECT_FALSE(Ui(id).IsEnabled()) << id;
+    }
+    EXPECT_TRUE(Ui(kCmdExportPaneToCameraMedia).IsEnabled());
+    Select({"A.jpg"});
+    for (uint32_t id : {kCmdDelete, kCmdRotateRight, kCmdRating3, kCmdHide, kCmdChangeDate,
+                        kCmdPrint, kCmdCopyToFolder, kCmdExportToCameraMedia}) {
+        EXPECT_TRUE(Ui(id).IsEnabled()) << id;
+    }
+    EXPECT_FALSE(Ui(kCmdShowAgain).IsEnabled());
+}
+
+}  // namespace mainview_operations_test
