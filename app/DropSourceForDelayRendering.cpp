@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/ExtProgramLauncher.h"
 #include "platform/XpMemoryFile.h"
 #include "platform/XpPointTemplate.h"
 
@@ -37,7 +38,7 @@ bool DropSourceForDelayRendering::OnRenderFileData(uint32_t format, XpAbstractFi
     records.reserve(contents_.size());
     for (const XpSharedPtr<BbContents>& contents : contents_) {
         if (contents) {
-            records.push_back(ContentInfoRecordOf(*contents));
+            records.push_back(ExtProgramLauncher::RecordOf(*contents));
         }
     }
     XpMemoryFile document;
@@ -47,30 +48,4 @@ bool DropSourceForDelayRendering::OnRenderFileData(uint32_t format, XpAbstractFi
     }
     return file.Write(document.GetBuffer(), document.GetSize(), nullptr) == kXpOk &&
            file.Seek(0, kXpSeekBegin) == kXpOk;
-}
-
-SfContentInfoRecord DropSourceForDelayRendering::ContentInfoRecordOf(BbContents& contents) {
-    SfContentInfoRecord record;
-    for (int32_t i = 0; i < contents.GetFileCount(); ++i) {
-        record.Files.push_back({contents.GetFilePathAt(i), contents.GetFileTypeAt(i)});
-    }
-    record.ContentType = static_cast<int32_t>(contents.GetFileType());
-    record.Created = contents.GetCreatedDateTime();
-    record.Modified = contents.GetModifiedDateTime();
-    record.Original = contents.GetOriginalDateTime();
-    record.Ranking = contents.GetRanking();
-    XpPointTemplate<int32_t> size;
-    if (contents.GetImageSize(&size)) {
-        record.Width = size.x;
-        record.Height = size.y;
-    }
-    record.ShutterSpeed = contents.GetExposureTimeText();
-    record.IsoSpeed = contents.GetIsoSpeed();
-    record.Flash = contents.GetFlash();
-    record.FocalLength = contents.GetFocalLength();
-    record.FNumber = contents.GetFNumber();
-    record.Make = contents.GetMake();
-    record.Model = contents.GetModel();
-    record.Duration = contents.GetDuration();
-    return record;
 }

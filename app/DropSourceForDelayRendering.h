@@ -38,9 +38,6 @@ class DropSourceForDelayRendering : public HostDataSource {
     // How often the document was built for a receiver.
     int GetRenderCount() const { return renderCount_.load(); }
 
-    // One content as the contents-info document lists it.
-    static SfContentInfoRecord ContentInfoRecordOf(BbContents& contents);
-
   private:
     std::vector<XpStringT> filePaths_;
     BbContentsVector contents_;

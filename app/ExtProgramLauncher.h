@@ -79,7 +79,8 @@ class ExtProgramLauncher {
     // until it ends or the application quits (the program then runs on); state 1 afterwards.
     static bool RunProgramModal(const std::vector<XpStringT>& argv, HostWindow* window);
 
-    // The record of a content in a contents-info document.
+    // The record of a content in a contents-info document (a program's, or the one a drag and
+    // the clipboard give).
     static SfContentInfoRecord RecordOf(BbContents& contents);
     static std::vector<SfContentInfoRecord> RecordsOf(const BbContentsVector& contents);
 

@@ -174,14 +174,22 @@ TEST_F(HostFrameX11Test, AnOutsideResizeIsHeldToTheSizingRule) {
     ASSERT_TRUE(Open(window, u"HostSizingRuleCheck", {300, 200, 700, 500}, HostStyle::kOverlapped));
     HostRect extents;
     ASSERT_TRUE(FrameExtents(window.NativeId(), &extents));
+    const std::string resize =
+        "xdotool windowsize " + std::to_string(window.NativeId()) + " 80 300";
     int status = 0;
-    Shell("xdotool windowsize " + std::to_string(window.NativeId()) + " 80 300", &status);
+    Shell(resize, &status);
     ASSERT_EQ(status, 0);
+    const int before = XGeometry(window.NativeId()).Width();
     const int client = 100 - extents.left - extents.right;
     EXPECT_TRUE(PollUntil([&] {
         driver.Pump();
-        return XGeometry(window.NativeId()).Width() == client &&
-               XGeometry(window.NativeId()).Height() == 300;
+        const HostRect now = XGeometry(window.NativeId());
+        if (now.Width() == before && now.Height() != 300) {
+            // A loaded window manager may drop a request that comes while it still settles
+            // the new window: it is asked again.
+            Shell(resize, &status);
+        }
+        return now.Width() == client && now.Height() == 300;
     })) << XGeometry(window.NativeId()).Width();
     CatchUp();
     EXPECT_EQ(window.GetWindowRect().Width(), 100);

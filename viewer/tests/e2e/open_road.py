@@ -373,7 +373,12 @@ class WindowScreen(Screen):
 
     def __init__(self, env, work, name, window):
         self.path = os.path.join(work, name + ".png")
-        data = run(["import", "-window", window, "-depth", "8", "ppm:-"], env).stdout
+        # A window that the window manager is just mapping or framing cannot be read for a
+        # moment ("Resource temporarily unavailable"): it is asked again.
+        def grab():
+            done = run(["import", "-window", window, "-depth", "8", "ppm:-"], env, check=False)
+            return done.stdout if done.returncode == 0 and done.stdout.startswith(b"P6") else None
+        data = poll("a picture of window " + window, grab, 10)
         with open(self.path + ".ppm", "wb") as out:
             out.write(data)
         match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
