@@ -308,8 +308,13 @@ TEST_F(DlgContentsViewerX11Test, ADragOnTheStripBesideTheGripResizesTheWindow) {
         Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(y) +
               " mousedown 1");
         driver_.Pump();
-        Shell("xdotool mousemove " + std::to_string(at.x + 60) + " " + std::to_string(y + 40) +
-              " sleep 0.1 mousemove " + std::to_string(at.x + 80) + " " + std::to_string(y + 50) +
+        Shell("xdotool mousemove " + std::to_string(at.x + 60) + " " + std::to_string(y + 40));
+        // The window follows the pointer once the resize has begun; then the drag goes on.
+        EXPECT_TRUE(PollUntil([&] {
+            driver_.Pump();
+            return viewer.GetWindowRect().Width() > before.Width();
+        }));
+        Shell("xdotool mousemove " + std::to_string(at.x + 80) + " " + std::to_string(y + 50) +
               " mouseup 1");
         EXPECT_TRUE(PollUntil([&] {
             driver_.Pump();
