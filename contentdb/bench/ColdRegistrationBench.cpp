@@ -21,38 +21,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "contentdb/bench/BenchSpawn.h"
+
 #include "contentdb/HxContentTaskDBConsistency.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "contentdb/HxPathConverter.h"
 #include "platform/XpProcess.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kPictures = 2000;
 constexpr int kRepetitions = 5;
-
-int Spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // What the storage delivered to this process so far, its reaped children's included.
 int64_t StorageBytesRead() {
@@ -85,14 +64,16 @@ class CameraCorpus {
         std::filesystem::create_directories(folder);
         const std::string model = root_ + "/model.jpg";
         const std::string thumbnail = root_ + "/thumbnail.jpg";
-        if (Spawn({"convert", "-size", "4000x3000", "xc:", "+noise", "Random", "-blur", "0x0.7",
-                   "-quality", "85", model}) != 0 ||
-            Spawn({"convert", model, "-resize", "160x120", "-quality", "85", thumbnail}) != 0 ||
-            Spawn({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=2019:08:01 12:00:00",
-                   "-Make=Kivo", "-Model=Snapvex 100", "-ISO=200", "-FNumber=2.8",
-                   "-ExposureTime=1/125", "-FocalLength=35", "-Orientation#=1",
-                   "-GPSLatitude=48.85", "-GPSLatitudeRef=N", "-GPSLongitude=2.35",
-                   "-GPSLongitudeRef=E", "-ThumbnailImage<=" + thumbnail, model}) != 0) {
+        if (BenchSpawn({"convert", "-size", "4000x3000", "xc:", "+noise", "Random", "-blur",
+                        "0x0.7", "-quality", "85", model}) != 0 ||
+            BenchSpawn({"convert", model, "-resize", "160x120", "-quality", "85", thumbnail}) !=
+                0 ||
+            BenchSpawn({"exiftool", "-q", "-overwrite_original",
+                        "-DateTimeOriginal=2019:08:01 12:00:00", "-Make=Kivo", "-Model=Snapvex 100",
+                        "-ISO=200", "-FNumber=2.8", "-ExposureTime=1/125", "-FocalLength=35",
+                        "-Orientation#=1", "-GPSLatitude=48.85", "-GPSLatitudeRef=N",
+                        "-GPSLongitude=2.35", "-GPSLongitudeRef=E", "-ThumbnailImage<=" + thumbnail,
+                        model}) != 0) {
             return;
         }
         for (int i = 0; i < kPictures; ++i) {
@@ -173,7 +154,7 @@ void BM_ColdRegistrationBesideExiv2(benchmark::State& state) {
         const int64_t exivBefore = StorageBytesRead();
         const auto exivStart = std::chrono::steady_clock::now();
         // exiv2 answers 253 when a file has no tag of a kind it lists: not a failure here.
-        if (Spawn(exiv2) < 0) {
+        if (BenchSpawn(exiv2) < 0) {
             state.SkipWithError("exiv2 could not be run");
             return;
         }

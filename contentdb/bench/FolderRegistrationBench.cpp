@@ -22,39 +22,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "contentdb/bench/BenchSpawn.h"
+
 #include "contentdb/HxContentTaskDBConsistency.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "contentdb/HxPathConverter.h"
 #include "platform/XpProcess.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kPictures = 10000;
-
-int Spawn(const std::vector<std::string>& arguments, bool quiet) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Files per second of the last exiftool run beside each tree, for the ratio.
 double g_exiftoolFolderRate = 0.0;
@@ -74,13 +51,14 @@ class PictureFolder {
         const std::string folder = Pictures();
         std::filesystem::create_directories(folder);
         const std::string model = root_ + "/model.jpg";
-        if (Spawn(
+        if (BenchSpawn(
                 {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120",
                  "-frames:v", "1", "-c:v", "mjpeg", "-f", "image2", model},
                 true) != 0 ||
-            Spawn({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=2008:05:01 12:00:00",
-                   "-Make=Kivo", "-Model=Snapvex 100", "-ISO=200", "-FNumber=2.8", model},
-                  true) != 0) {
+            BenchSpawn(
+                {"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=2008:05:01 12:00:00",
+                 "-Make=Kivo", "-Model=Snapvex 100", "-ISO=200", "-FNumber=2.8", model},
+                true) != 0) {
             return;
         }
         for (int i = 0; i < kPictures; ++i) {
@@ -180,7 +158,7 @@ void RunExiftool(benchmark::State& state, PictureFolder& tree,
     for (auto _ : state) {
         std::vector<std::string> command = arguments;
         command.push_back(tree.Pictures());
-        if (Spawn(command, true) != 0) {
+        if (BenchSpawn(command, true) != 0) {
             state.SkipWithError("exiftool failed");
             return;
         }
