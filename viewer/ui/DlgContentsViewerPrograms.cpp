@@ -1,20 +1,17 @@
 // The contents viewer's commands that hand the shown content to something outside it: the
 // registered programs of the program menu, printing, and the system's power and session events
 // that end a slide show or stop playback.
-#include <string>
-
 #include "app/ExtProgramLauncher.h"
 #include "browser/core/BbContents.h"
 #include "framework/FfApplication.h"
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
-#include "host/ui/HostCursor.h"
-#include "host/ui/HostResourceIds.h"
 #include "host/ui/HostSystemEvents.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "output/XpPrinterManager.h"
 #include "output/gui/DlgPrintPreview.h"
 #include "platform/XpFileTypeCodes.h"
+#include "ui/MouseCursorManager.h"
 #include "viewer/ui/DlgContentsViewer.h"
 
 namespace {
@@ -85,7 +82,8 @@ void DlgContentsViewer::OnPrint() {
         WarnAndWait(u"Warnings/Print/Unprepared");
         return;
     }
-    const HostWaitCursor wait;
+    // The wait cursor until the preview's own windows set theirs.
+    const MouseCursorScope wait(MouseCursorManager::kWait);
     DlgPrintPreview preview(*printers, this);
     const XpSharedPtr<XpPixmapBase> picture = controller_->GetPixmap(false);
     if (!picture) {
