@@ -240,12 +240,20 @@ class FullViewerRoad(open_road.ViewerRoad):
         self.key(self.window, "Left")
         self.titled(title(make_pictures.MOVIE, COUNT - 1))
         log("viewer titled %r" % title(make_pictures.MOVIE, COUNT - 1))
-        # The movie plays at once: two grabs half a second apart differ inside the rectangle.
-        first = self.window_shot(self.window, "movie-a")
+        # The movie plays at once: once its picture shows, two grabs half a second apart differ
+        # inside the rectangle.
+        def showing():
+            shot = self.window_shot(self.window, "movie-a")
+            width, _ = shot.size()
+            bottom = self.view_bottom(shot)
+            rect = self.movie_rect(bottom, width)
+            points = [(x, y) for y in range(rect[1], rect[3], 8)
+                      for x in range(rect[0], rect[2], 8)]
+            lit = sum(1 for x, y in points if max(shot.at(x, y)) > BLACK)
+            return (shot, bottom, rect) if points and lit * 2 > len(points) else None
+
+        first, bottom, rect = poll("the movie's picture", showing, 20, 0.1)
         started = time.monotonic()
-        width, _ = first.size()
-        bottom = self.view_bottom(first)
-        rect = self.movie_rect(bottom, width)
         log("view to row %d; the movie at %s" % (bottom, rect))
         time.sleep(0.5)
         second = self.window_shot(self.window, "movie-b")
