@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/BrowserView.h"
+#include "app/DlgModifyDateTime.h"
 #include "app/MainFrame.h"
 #include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbContents.h"
@@ -32,12 +34,16 @@
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "imaging/tests/Mp4TestUtil.h"
+#include "imaging/tests/RawTestUtil.h"
+#include "output/XpPrinterManager.h"
+#include "output/gui/DlgPrintPreview.h"
 #include "output/gui/DlgSendMail.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
 #include "platform/XpStringT.h"
 #include "platform/tests/XpTestEnvironment.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvCupsServer.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
 #include "testing/OrvTempFolder.h"
@@ -144,6 +150,7 @@ class MainViewOperationsTest : public HostUiTest {
                       " -i testsrc=duration=1:size=64x48:rate=5 -c:v mpeg4 -brand VIVU $m.mp4; done"
                       " && ls | wc -l"),
                   "4\n");
+        MakeMoreFiles();
         // The maker's profile box, by which the content tasks take a movie for their own.
         mp4_test::AppendProfile(Pictures() + "/M.mp4", "mp4v");
         mp4_test::AppendProfile(Pictures() + "/N.mp4", "mp4v");
@@ -151,7 +158,9 @@ class MainViewOperationsTest : public HostUiTest {
         view_ = frame_->GetMainView();
         ASSERT_NE(view_, nullptr);
         ASSERT_EQ(Browser().Navigate(u"hxdb:///AllContents/", true), kXpOk);
-        ASSERT_TRUE(Until([&] { return Browser().IsThumbnailView() && Shown().size() == 4; }))
+        ASSERT_TRUE(Until([&] {
+            return Browser().IsThumbnailView() && Shown().size() == 4 + MoreFileCount();
+        }))
             << XpToUtf8(Browser().GetLocation()) << " " << Shown().size() << " "
             << Sql("SELECT * FROM Content;");
         log_ = XfMakeSharedView<PromptLog>();
@@ -163,6 +172,10 @@ class MainViewOperationsTest : public HostUiTest {
         }
         HostUiTest::TearDown();
     }
+
+    // Files a fixture adds to the pictures folder before the first start.
+    virtual void MakeMoreFiles() {}
+    virtual size_t MoreFileCount() const { return 0; }
 
     std::string Pictures() const { return app_.HomeFolder() + "/Pictures"; }
     bool Until(const std::function<bool()>& done, int seconds = 30) {
@@ -374,6 +387,93 @@ TEST_F(MainViewOperationsTest, TheRowsFollowTheSelectionAndItsRankings) {
         EXPECT_TRUE(Ui(id).IsEnabled()) << id;
     }
     EXPECT_FALSE(Ui(kCmdShowAgain).IsEnabled());
+}
+
+// The same folder with a camera raw file (a KXR file around a preview JPEG made by cjpeg), for
+// the commands that leave raw files out, and the print commands against the run's private print
+// server.
+class MainViewRawOperationsTest : public MainViewOperationsTest {
+  protected:
+    void MakeMoreFiles() override {
+        const std::string preview = OrvRunForOutput(
+            "ffmpeg -loglevel error -f lavfi -i testsrc=size=320x213 -frames:v 1 -f image2pipe"
+            " -vcodec ppm - | cjpeg -quality 90");
+        ASSERT_GT(preview.size(), 100u);
+        raw_test::KxrSpec spec;
+        spec.orientation = 1;
+        spec.dateTimeOriginal = "2024:05:02 10:00:00";
+        std::ofstream(Pictures() + "/R.kxr", std::ios::binary) << raw_test::MakeKxr(preview, spec);
+    }
+    size_t MoreFileCount() const override { return 1; }
+
+    // Runs the print command with `boxes` message boxes answered; the pages of each preview
+    // that opened, by file name.
+    std::vector<std::vector<std::string>> Print(int boxes) {
+        std::vector<std::vector<std::string>> previews;
+        driver_.WhenModal(DlgPrintPreview::kTemplateId, [&](HostDialog& d) {
+            FfViewPrintPreview& pages = static_cast<DlgPrintPreview&>(d).GetController();
+            std::vector<std::string> names;
+            for (int32_t i = 0; i < pages.GetPageCount(); ++i) {
+                names.push_back(XpToUtf8(XpPathGetFileName(pages.GetPagePath(i))));
+            }
+            previews.push_back(names);
+            d.EndDialog(HostDialogId::kCancel);
+        });
+        Run(kCmdPrint, boxes);
+        (void)driver_.DropModalAnswers(DlgPrintPreview::kTemplateId);
+        return previews;
+    }
+};
+
+TEST_F(MainViewRawOperationsTest, TheShootingDateLeavesRawFilesOut) {
+    int opened = 0;
+    const auto openDates = [&] {
+        driver_.WhenModal(DlgModifyDateTime::kTemplateId, [&](HostDialog& d) {
+            ++opened;
+            d.EndDialog(HostDialogId::kCancel);
+        });
+    };
+    Select({"R.kxr", "A.jpg"});
+    EXPECT_EQ(Sql("SELECT ContentType FROM Content WHERE FullPath LIKE '%/R.kxr';"),
+              std::to_string(0x10010401) + "\n");
+    openDates();
+    Run(kCmdChangeDate, 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(log_->Take(), std::vector<std::string>{
+                                Warning(u"Warnings/BatchChangeDateTime/NonSupportedFiles")});
+
+    Select({"R.kxr"});
+    openDates();
+    Run(kCmdChangeDate, 1);
+    EXPECT_EQ(driver_.DropModalAnswers(DlgModifyDateTime::kTemplateId), 1u);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(log_->Take(), std::vector<std::string>{Warning(
+                                u"Warnings/ChangeDateTime/CantChangeNonSupportedFile")});
+}
+
+// With no print queue (the print system answers with none: lpstat lists nothing) the command
+// warns and opens nothing.
+TEST_F(MainViewRawOperationsTest, WithoutAPrintQueueThePrintWarnsAndOpensNoPreview) {
+    const ScopedEnv nowhere("CUPS_SERVER", "127.0.0.1:9");
+    EXPECT_EQ(OrvRunForOutput("lpstat -e 2>/dev/null"), "");
+    Select({"A.jpg"});
+    EXPECT_TRUE(Print(1).empty());
+    EXPECT_EQ(log_->Take(), std::vector<std::string>{Warning(u"Warnings/Print/Unprepared")});
+}
+
+// Movies and raw files are left out with their warnings; the preview opens on the pictures.
+TEST_F(MainViewRawOperationsTest, ThePreviewOpensOnThePicturesOfTheSelectionAlone) {
+    ASSERT_TRUE(OrvUseCupsServer());
+    EXPECT_NE(OrvRunForOutput("lpstat -e"), "");
+    Select({"M.mp4", "R.kxr"});
+    EXPECT_TRUE(Print(2).empty());
+    EXPECT_EQ(log_->Take(), (std::vector<std::string>{Warning(u"Warnings/Print/IncludeMovieFiles"),
+                                                      Warning(u"Warnings/Print/IncludeRAWFiles")}));
+
+    Select({"A.jpg", "M.mp4"});
+    EXPECT_EQ(Print(1), std::vector<std::vector<std::string>>{{"A.jpg"}});
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{Warning(u"Warnings/Print/IncludeMovieFiles")});
 }
 
 }  // namespace mainview_operations_test
