@@ -160,9 +160,8 @@ class MainViewOperationsTest : public HostUiTest {
         ASSERT_EQ(Browser().Navigate(u"hxdb:///AllContents/", true), kXpOk);
         ASSERT_TRUE(Until([&] {
             return Browser().IsThumbnailView() && Shown().size() == 4 + MoreFileCount();
-        }))
-            << XpToUtf8(Browser().GetLocation()) << " " << Shown().size() << " "
-            << Sql("SELECT * FROM Content;");
+        })) << XpToUtf8(Browser().GetLocation())
+            << " " << Shown().size() << " " << Sql("SELECT * FROM Content;");
         log_ = XfMakeSharedView<PromptLog>();
     }
     void TearDown() override {
@@ -402,9 +401,11 @@ class MainViewRawOperationsTest : public MainViewOperationsTest {
         raw_test::KxrSpec spec;
         spec.orientation = 1;
         spec.dateTimeOriginal = "2024:05:02 10:00:00";
+        // A KXR file cannot be changed; a KX2 file turns in place.
         std::ofstream(Pictures() + "/R.kxr", std::ios::binary) << raw_test::MakeKxr(preview, spec);
+        std::ofstream(Pictures() + "/S.kx2", std::ios::binary) << raw_test::MakeKxr(preview, spec);
     }
-    size_t MoreFileCount() const override { return 1; }
+    size_t MoreFileCount() const override { return 2; }
 
     // Runs the print command with `boxes` message boxes answered; the pages of each preview
     // that opened, by file name.
@@ -425,6 +426,26 @@ class MainViewRawOperationsTest : public MainViewOperationsTest {
     }
 };
 
+// A JPEG without EXIF is turned losslessly (as jpegtran turns it); a raw file turns by its tag.
+TEST_F(MainViewRawOperationsTest, RotatingTurnsAJpegWithoutExifLosslesslyAndARawFileByItsTag) {
+    const std::string q = OrvShellQuote(Pictures());
+    ASSERT_EQ(
+        OrvRunForOutput("cd " + q + " && jpegtran -rotate 90 B.jpg > ../B-turned.jpg && echo ok"),
+        "ok\n");
+    Select({"B.jpg", "S.kx2"});
+    Run(kCmdRotateRight);
+    EXPECT_TRUE(log_->Take().empty());
+    const auto pixels = [&](const char* name) {
+        return OrvRunForOutput("cd " + q + " && djpeg -pnm " + name + " | md5sum");
+    };
+    EXPECT_EQ(pixels("B.jpg"), pixels("../B-turned.jpg"));
+    EXPECT_EQ(OrvRunForOutput("cd " + q + " && exiftool -s3 -n -Orientation B.jpg"), "");
+    EXPECT_EQ(OrvRunForOutput("cd " + q + " && identify -format '%w %h' B.jpg"), "48 64");
+    EXPECT_EQ(
+        OrvRunForOutput("cd " + q + " && cp S.kx2 S.tif && exiftool -s3 -n -Orientation S.tif"),
+        "6\n");
+}
+
 TEST_F(MainViewRawOperationsTest, TheShootingDateLeavesRawFilesOut) {
     int opened = 0;
     const auto openDates = [&] {
@@ -439,16 +460,16 @@ TEST_F(MainViewRawOperationsTest, TheShootingDateLeavesRawFilesOut) {
     openDates();
     Run(kCmdChangeDate, 1);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(log_->Take(), std::vector<std::string>{
-                                Warning(u"Warnings/BatchChangeDateTime/NonSupportedFiles")});
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{Warning(u"Warnings/BatchChangeDateTime/NonSupportedFiles")});
 
     Select({"R.kxr"});
     openDates();
     Run(kCmdChangeDate, 1);
     EXPECT_EQ(driver_.DropModalAnswers(DlgModifyDateTime::kTemplateId), 1u);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(log_->Take(), std::vector<std::string>{Warning(
-                                u"Warnings/ChangeDateTime/CantChangeNonSupportedFile")});
+    EXPECT_EQ(log_->Take(), std::vector<std::string>{
+                                Warning(u"Warnings/ChangeDateTime/CantChangeNonSupportedFile")});
 }
 
 // With no print queue (the print system answers with none: lpstat lists nothing) the command
@@ -472,8 +493,7 @@ TEST_F(MainViewRawOperationsTest, ThePreviewOpensOnThePicturesOfTheSelectionAlon
 
     Select({"A.jpg", "M.mp4"});
     EXPECT_EQ(Print(1), std::vector<std::vector<std::string>>{{"A.jpg"}});
-    EXPECT_EQ(log_->Take(),
-              std::vector<std::string>{Warning(u"Warnings/Print/IncludeMovieFiles")});
+    EXPECT_EQ(log_->Take(), std::vector<std::string>{Warning(u"Warnings/Print/IncludeMovieFiles")});
 }
 
 }  // namespace mainview_operations_test
