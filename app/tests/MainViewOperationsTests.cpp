@@ -36,6 +36,7 @@
 #include "imaging/tests/Mp4TestUtil.h"
 #include "imaging/tests/RawTestUtil.h"
 #include "output/XpPrinterManager.h"
+#include "output/gui/DlgExportDCF.h"
 #include "output/gui/DlgPrintPreview.h"
 #include "output/gui/DlgSendMail.h"
 #include "platform/XpFileOperations.h"
@@ -386,6 +387,67 @@ TEST_F(MainViewOperationsTest, TheRowsFollowTheSelectionAndItsRankings) {
         EXPECT_TRUE(Ui(id).IsEnabled()) << id;
     }
     EXPECT_FALSE(Ui(kCmdShowAgain).IsEnabled());
+}
+
+// The export to camera media: pictures without EXIF alone are refused; with others they are told
+// of, then the renumbering notice until its box is ticked, then the dialog with the export's
+// count. The pane's command takes every content the pane shows, the other the selection.
+TEST_F(MainViewOperationsTest, CameraMediaExportTellsWhatItLeavesAndOpensTheDialog) {
+    std::vector<std::string> counts;
+    const auto expectDialog = [&] {
+        driver_.WhenModal(DlgExportDCF::kTemplateId, [&](HostDialog& d) {
+            counts.push_back(XpToUtf8(XpStringT(d.GetItemText(DlgExportDCF::kIdCount))));
+            d.EndDialog(HostDialogId::kCancel);
+        });
+    };
+    int shown = 0;
+    const auto answer = [&](bool tick) {
+        driver_.WhenModal(DlgMessage::kTemplateId, [&, tick](HostDialog& d) {
+            ++shown;
+            if (tick) {
+                driver_.Click(*d.GetDlgItem(DlgMessage::kIdCheck));
+            }
+            driver_.Click(*d.GetDlgItem(HostDialogId::kOk));
+        });
+    };
+    const auto told = [](const char16_t* kind, const char16_t* key) {
+        return XpToUtf8(XpStringT(kind)) + ": " + XpToUtf8(XfGetString(key));
+    };
+    const std::vector<std::string> both = {told(u"info", u"Messages/ExportDCF/IncludingNonExif"),
+                                           told(u"info", u"Messages/ExportDCF/DCFRenumbering")};
+
+    Select({"B.jpg"});
+    expectDialog();
+    Run(kCmdExportToCameraMedia, 1);
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{told(u"error", u"Messages/ExportDCF/OnlyNonExif")});
+    EXPECT_EQ(driver_.DropModalAnswers(DlgExportDCF::kTemplateId), 1u);
+
+    // The renumbering notice with its box ticked; afterwards it is posted but not shown.
+    Select({"A.jpg", "B.jpg"});
+    answer(false);
+    answer(true);
+    expectDialog();
+    Run(kCmdExportToCameraMedia);
+    EXPECT_EQ(log_->Take(), both);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(OrvSqliteShell(app_.UserHive(),
+                             "SELECT count(*) FROM value WHERE name ="
+                             " 'ExportDCF_Info_DCFRenumbering';"),
+              "1\n");
+    answer(false);
+    expectDialog();
+    Run(kCmdExportToCameraMedia);
+    EXPECT_EQ(log_->Take(), both);
+    EXPECT_EQ(shown, 3);
+
+    // The pane's command takes A.jpg from the pane although only B.jpg is selected.
+    Select({"B.jpg"});
+    answer(false);
+    expectDialog();
+    Run(kCmdExportPaneToCameraMedia);
+    EXPECT_EQ(log_->Take(), both);
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "1", "1"}));
 }
 
 // The same folder with a camera raw file (a KXR file around a preview JPEG made by cjpeg), for
