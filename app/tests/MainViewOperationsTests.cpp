@@ -466,6 +466,8 @@ class MainViewRawOperationsTest : public MainViewOperationsTest {
         // A KXR file cannot be changed; a KX2 file turns in place.
         std::ofstream(Pictures() + "/R.kxr", std::ios::binary) << raw_test::MakeKxr(preview, spec);
         std::ofstream(Pictures() + "/S.kx2", std::ios::binary) << raw_test::MakeKxr(preview, spec);
+        // The camera's thumbnail beside a movie, a side file of its content.
+        std::ofstream(Pictures() + "/M.THM", std::ios::binary) << preview;
     }
     size_t MoreFileCount() const override { return 2; }
 
@@ -506,6 +508,23 @@ TEST_F(MainViewRawOperationsTest, RotatingTurnsAJpegWithoutExifLosslesslyAndARaw
     EXPECT_EQ(
         OrvRunForOutput("cd " + q + " && cp S.kx2 S.tif && exiftool -s3 -n -Orientation S.tif"),
         "6\n");
+}
+
+// A movie is copied with its side file.
+TEST_F(MainViewRawOperationsTest, CopyToAFolderTakesAMovieWithItsSideFile) {
+    const std::string target = app_.HomeFolder() + "/Copies";
+    ASSERT_EQ(OrvRunForOutput("mkdir -p " + OrvShellQuote(target) + " && echo ok"), "ok\n");
+    driver_.WhenModal(SfSelectFolderDialog::kTemplateId, [&](HostDialog& d) {
+        ASSERT_TRUE(
+            static_cast<SfSelectFolderDialog&>(d).GetTree()->SelectPath(XpFromUtf8(target)));
+        driver_.Click(*d.GetDlgItem(HostDialogId::kOk));
+    });
+    Select({"M.mp4"});
+    Run(kCmdCopyToFolder);
+    EXPECT_EQ(OrvRunForOutput("cd " + OrvShellQuote(Pictures()) + " && cmp M.mp4 " +
+                              OrvShellQuote(target + "/M.mp4") + " && cmp M.THM " +
+                              OrvShellQuote(target + "/M.THM") + " && ls " + OrvShellQuote(target)),
+              "M.THM\nM.mp4\n");
 }
 
 TEST_F(MainViewRawOperationsTest, TheShootingDateLeavesRawFilesOut) {
