@@ -317,6 +317,57 @@ TEST_F(MainViewOperationsTest, DeleteAsksAndMovesTheFilesToTheTrashOnYes) {
     EXPECT_EQ(trashed, Pictures() + "/A.jpg\n" + Pictures() + "/B.jpg\n");
 }
 
+// Files on a network mount (a mount table of the kernel's form names the pictures folder as
+// nfs4) are asked of as a warning without the size text; No keeps them.
+TEST_F(MainViewOperationsTest, DeletingFilesOnANetworkMountWarnsWithTheNetworkText) {
+    OrvTempFolder folder;
+    const auto mount = [&](const std::string& point) {
+        folder.WriteFile("mountinfo",
+                         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                         "36 22 0:32 / " +
+                             point + " rw,relatime shared:2 - nfs4 srv:/export rw\n");
+    };
+    const ScopedEnv mounts("ORV_MOUNTINFO", folder.Path("mountinfo").c_str());
+    mount(Pictures());
+    Select({"A.jpg"});
+    Run(kCmdDelete, 1, kXfButtonNo);
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{
+                  "warning: " +
+                  XpToUtf8(XfFormatString(u"Messages/FileDelete/ConfirmNetworkOne", u"A.jpg"))});
+    Select({"A.jpg", "B.jpg"});
+    Run(kCmdDelete, 1, kXfButtonNo);
+    EXPECT_EQ(
+        log_->Take(),
+        std::vector<std::string>{
+            "warning: " + XpToUtf8(XfFormatString(u"Messages/FileDelete/ConfirmNetwork", 2))});
+    EXPECT_EQ(Sql("SELECT count(*) FROM Content;"), "4\n");
+    EXPECT_TRUE(XpFileExists(XpFromUtf8(Pictures() + "/B.jpg")));
+}
+
+// The hiding notice with its box ticked is not shown again; hidden contents shown again get 0.
+TEST_F(MainViewOperationsTest, TheHidingNoticeTickedIsNotShownAgain) {
+    int shown = 0;
+    driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
+        ++shown;
+        driver_.Click(*d.GetDlgItem(DlgMessage::kIdCheck));
+        driver_.Click(*d.GetDlgItem(HostDialogId::kOk));
+    });
+    Select({"A.jpg"});
+    Run(kCmdHide);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Sql("SELECT Ranking FROM Content WHERE FullPath LIKE '%/A.jpg';"), "-1\n");
+    Run(kCmdHiddenContents);
+    ASSERT_TRUE(Until([&] { return Shown().size() == 4; }));
+    Select({"A.jpg"});
+    Run(kCmdShowAgain);
+    EXPECT_EQ(Sql("SELECT Ranking FROM Content WHERE FullPath LIKE '%/A.jpg';"), "0\n");
+    Select({"A.jpg", "B.jpg"});
+    Run(kCmdHide);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM Content WHERE Ranking = -1;"), "2\n");
+}
+
 // The picker's choice is taken with its OK button; a target removed right after the choice gets
 // the warning and nothing is copied.
 TEST_F(MainViewOperationsTest, CopyToAFolderCopiesTheExistingFilesOfTheSelection) {
