@@ -11,11 +11,19 @@ picture with two red discs taken a day after the movie: fourteen contents in the
    (app/tests/e2e/make_run_road.py), then the screen is polled until RED_1's cell shows.
 2. A double click on RED_1's cell opens the viewer titled "RED_1.jpg (14/14) "; it shows the
    grey, and the disc centres, mapped through the fitted rectangle, are red.
-3. Left shows "MOV_1.mp4 (13/14) ", which plays at once: two window grabs 500 ms apart differ
+3. The program button's menu, then its red-eye item: the tool appears; a click on each disc's
+   centre (mapped through the picture the tool shows fitted), then OK; the viewer's title ends
+   with the edit mark.
+4. Ctrl+S: the overwrite question appears and its Yes button is clicked; the title loses the
+   edit mark.
+5. The saved file: djpeg reads it, ImageMagick finds 800 x 600 at quality 96, exiftool the
+   fixture's date and model and an upright or absent Orientation; the disc centres are no
+   longer red-dominant and the grey is kept; the Content row's size is the file's.
+6. Left shows "MOV_1.mp4 (13/14) ", which plays at once: two window grabs 500 ms apart differ
    inside the display rectangle, and the view outside it stays black. Once the movie has ended
    the grabs are equal again and show the movie's first frame (ffmpeg) within an MAE of 4 %.
-4. Escape closes the viewer; the browser is the active window.
-5. Alt+F4 on the browser: the program exits 0 within 30 s, nothing of its process group is
+7. Escape closes the viewer; no window is named MOV_1 and the browser is the active window.
+8. Alt+F4 on the browser: the program exits 0 within 30 s, nothing of its process group is
    left, the database passes its integrity check and the user hive holds the viewer's values.
 
 Exit 77 (skipped) only when Xvfb is missing; any other missing tool fails. Screenshots of a
@@ -46,6 +54,22 @@ GREY = (153, 153, 153)  # ImageMagick's gray60
 COUNT = len(make_pictures.COLOURS) + 2  # the twelve pictures, the movie and RED_1
 MOVIE_SIZE = (320, 240)
 MOVIE_SECONDS = 2
+EDIT_MARK = "[edited]"  # the "Strings/Editing" text
+TOOL_TITLE = "Red-Eye Reduction"
+# The red-eye item of the program menu: the sixth enabled item (the automatic correction, four
+# slider tools, then the red-eye tool).
+RED_EYE_ITEM = 6
+# The tool's layout: 10 pixels around its view, the buttons 10 from the bottom and the view 20
+# above them; OK and Cancel 85 x 23 with 10 between them and Cancel 10 from the right.
+TOOL_MARGIN = 10
+TOOL_BUTTON = (85, 23)
+TOOL_VIEW_ABOVE_BUTTONS = 20
+# The overwrite question (template 172): Yes and No, 75 x 23 with 4 between them, centred in one
+# row whose bottom is 15 above the client area's.
+QUESTION_BUTTON = (75, 23)
+QUESTION_GAP = 4
+QUESTION_ROW_BOTTOM = 15
+SAVE_QUALITY = "96"
 VIEW_LEFT = open_road.VIEW_LEFT
 VIEW_TOP = open_road.VIEW_TOP
 BLACK = 8  # the largest channel of a pixel taken for the view's black
@@ -57,6 +81,12 @@ def title(name, k):
 
 def near(pixel, colour, tolerance):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def red_dominant(pixel):
+    """Red above both other channels by more than 40."""
+    r, g, b = pixel[:3]
+    return r - max(g, b) > 40
 
 
 class FullViewerRoad(open_road.ViewerRoad):
@@ -190,6 +220,150 @@ class FullViewerRoad(open_road.ViewerRoad):
 
     # ---- 3 ----
 
+    def grey_rect(self, screen, mid_x, mid_y, left, top, right, bottom):
+        """The longest grey runs along the row mid_y and the column mid_x inside the bounds:
+        the fitted picture's rectangle (left, top, right, bottom)."""
+        def longest(points):
+            best, start, last = (0, 0), None, None
+            for p, (x, y) in points:
+                if near(screen.at(x, y), GREY, 10):
+                    start = p if start is None else start
+                    last = p
+                    if last + 1 - start > best[1] - best[0]:
+                        best = (start, last + 1)
+                else:
+                    start = None
+            return best
+
+        x0, x1 = longest((x, (x, mid_y)) for x in range(left, right))
+        y0, y1 = longest((y, (mid_x, y)) for y in range(top, bottom))
+        return x0, y0, x1, y1
+
+    def red_eye(self):
+        run(["xdotool", "mousemove", "--window", self.window, "--sync",
+             str(open_road.PROGRAM[0]), str(open_road.PROGRAM[1])], self.x_env())
+        run(["xdotool", "click", "1"], self.x_env())
+        poll("the program menu", lambda: len(self.windows_any()) > 0, 10)
+        run(["xdotool", "key", "--delay", "150"] + ["Down"] * RED_EYE_ITEM + ["Return"],
+            self.x_env())
+        tool = self.titled(TOOL_TITLE)
+        log("red-eye tool %s" % tool)
+        # The picture fitted in the tool's view, found by its grey.
+        last = {}
+
+        def fitted():
+            screen = self.window_shot(tool, "red-eye-tool")
+            width, height = screen.size()
+            view_bottom = height - TOOL_MARGIN - TOOL_BUTTON[1] - TOOL_VIEW_ABOVE_BUTTONS
+            rect = self.grey_rect(screen, width // 2, (TOOL_MARGIN + view_bottom) // 2,
+                                  TOOL_MARGIN, TOOL_MARGIN, width - TOOL_MARGIN, view_bottom)
+            last["rect"] = rect
+            left, top, right, bottom = rect
+            scale = (right - left) / float(RED_SIZE[0])
+            if right - left < 200 or abs((bottom - top) - RED_SIZE[1] * scale) > 3:
+                return None
+            screen.save_png(self.x_env())
+            return rect, scale, (width, height)
+
+        try:
+            rect, scale, size = poll("RED_1 fitted in the tool", fitted, 30, 0.3)
+        except RoadError:
+            raise RoadError("the tool's grey rectangle: %s" % (last.get("rect"),))
+        log("the tool shows RED_1 at %s" % (rect,))
+        for x, y in DISCS:
+            at = (int(rect[0] + (x + 0.5) * scale), int(rect[1] + (y + 0.5) * scale))
+            run(["xdotool", "mousemove", "--window", tool, "--sync", str(at[0]), str(at[1]),
+                 "click", "1"], self.x_env())
+            log("clicked the disc at %s in the tool at %s" % ((x, y), at))
+        # Each click queues a correction the tool shows: the disc's centre turns from red.
+        def corrected():
+            screen = self.window_shot(tool, "red-eye-corrected")
+            pixels = [screen.at(int(rect[0] + (x + 0.5) * scale),
+                                int(rect[1] + (y + 0.5) * scale)) for x, y in DISCS]
+            last["pixels"] = pixels
+            return all(not red_dominant(p) for p in pixels) or None
+
+        try:
+            poll("both discs corrected in the tool", corrected, 30, 0.3)
+        except RoadError:
+            raise RoadError("the tool's disc centres after the clicks: %s" % last.get("pixels"))
+        width, height = size
+        ok = (width - TOOL_MARGIN - 2 * TOOL_BUTTON[0] - TOOL_MARGIN + TOOL_BUTTON[0] // 2,
+              height - TOOL_MARGIN - TOOL_BUTTON[1] // 2)
+        run(["xdotool", "mousemove", "--window", tool, "--sync", str(ok[0]), str(ok[1]),
+             "click", "1"], self.x_env())
+        poll("the tool to close", lambda: tool not in self.windows_any(), 30)
+        self.titled(title(RED, COUNT) + EDIT_MARK)
+        log("viewer titled %r" % (title(RED, COUNT) + EDIT_MARK))
+
+    # ---- 4 ----
+
+    def save_over(self):
+        self.key(self.window, "ctrl+s")
+        question = self.new_window(make_run_road.TITLE, (self.frame,))
+        _, _, width, height = self.geometry(question)
+        row = 2 * QUESTION_BUTTON[0] + QUESTION_GAP
+        yes = ((width - row) // 2 + QUESTION_BUTTON[0] // 2,
+               height - QUESTION_ROW_BOTTOM - QUESTION_BUTTON[1] // 2)
+        run(["xdotool", "mousemove", "--window", question, "--sync", str(yes[0]), str(yes[1]),
+             "click", "1"], self.x_env())
+        log("the overwrite question %s (%dx%d): Yes at %s" % (question, width, height, yes))
+        self.titled(title(RED, COUNT))
+        log("viewer titled %r again" % title(RED, COUNT))
+
+    # ---- 5 ----
+
+    def check_saved(self):
+        path = os.path.join(self.home, "Pictures", RED)
+        run(["djpeg", "-outfile", os.devnull, path], self.env)
+        found = run(["identify", "-format", "%w %h %Q", path], self.env).stdout.decode().strip()
+        if found != "%d %d %s" % (RED_SIZE + (SAVE_QUALITY,)):
+            raise RoadError("identify gives %r for the saved %s" % (found, RED))
+        tags = run(["exiftool", "-s", "-DateTimeOriginal", "-Model", path],
+                   self.env).stdout.decode()
+        if not re.search(r"^DateTimeOriginal\s*: 2024:05:21 10:00:00$", tags, re.M) or \
+                not re.search(r"^Model\s*: Fixture$", tags, re.M):
+            raise RoadError("the saved tags: %s" % tags)
+        orientation = run(["exiftool", "-s3", "-n", "-Orientation", path],
+                          self.env).stdout.decode().strip()
+        if orientation not in ("", "1"):
+            raise RoadError("the saved Orientation is %r" % orientation)
+
+        def pixel(x, y):
+            text = run(["convert", path, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"],
+                       self.env).stdout.decode().strip()
+            values = re.findall(r"\d+(?:\.\d+)?%?", text)
+            if len(values) == 1:  # gray(v)
+                values *= 3
+            if len(values) < 3:
+                raise RoadError("convert gave %r for the pixel at %d,%d" % (text, x, y))
+            return tuple(int(round(float(v[:-1]) * 2.55)) if v.endswith("%") else int(float(v))
+                         for v in values[:3])
+
+        discs = [pixel(x, y) for x, y in DISCS]
+        if any(red_dominant(p) for p in discs):
+            raise RoadError("the saved disc centres are still red: %s" % discs)
+        corner = pixel(100, 100)
+        if not near(corner, GREY, 6):
+            raise RoadError("the saved grey at 100,100 is %s" % (corner,))
+        size = os.stat(path).st_size
+        stated = run(["stat", "-c", "%s", path], self.env).stdout.decode().strip()
+
+        def recorded():
+            rows = self.sql("SELECT FileSize FROM Content WHERE FullPath = '%s';" % path).split()
+            return rows == [stated] or None
+
+        try:
+            poll("the Content row's size of the saved file", recorded, 30, 0.5)
+        except RoadError:
+            raise RoadError("Content's FileSize %s, the file's %s" % (
+                self.sql("SELECT FileSize FROM Content WHERE FullPath = '%s';" % path).split(),
+                stated))
+        log("saved %s: %s, %s; discs %s, grey %s; %d bytes in the file and its row" %
+            (RED, found, " ".join(tags.split()), discs, corner, size))
+
+    # ---- 6 ----
+
     def view_bottom(self, screen):
         """The view's last row: the black column just inside its left edge ends there."""
         _, height = screen.size()
@@ -299,7 +473,7 @@ class FullViewerRoad(open_road.ViewerRoad):
                             % (last.get("between"), last.get("first")))
         log("after its end the movie shows its first frame (MAE %.4f)" % last["first"])
 
-    # ---- 4 ----
+    # ---- 7 ----
 
     def escape_viewer(self):
         self.key(self.window, "Escape")
@@ -309,7 +483,7 @@ class FullViewerRoad(open_road.ViewerRoad):
         if left:
             raise RoadError("windows named MOV_1 are left: %s" % left)
 
-    # ---- 5 ----
+    # ---- 8 ----
 
     def close_all(self):
         self.close()
@@ -326,7 +500,8 @@ def main():
     return make_run_road.run_road(
         FullViewerRoad, args,
         ["make_red"] + make_run_road.FIRST_STEPS +
-        ["find_red_cell", "open_red", "check_red", "check_movie", "escape_viewer", "close_all"])
+        ["find_red_cell", "open_red", "check_red", "red_eye", "save_over", "check_saved",
+         "check_movie", "escape_viewer", "close_all"])
 
 
 if __name__ == "__main__":
