@@ -33,6 +33,7 @@ failed run stay in the work folder.
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -46,6 +47,8 @@ import make_run_road  # noqa: E402
 import open_road  # noqa: E402
 from make_run_road import RoadError, log, poll, run  # noqa: E402
 
+# What this road runs beyond the main road's tools.
+ROAD_TOOLS = ("cjpeg", "djpeg", "exiftool", "ffmpeg", "identify", "stat")
 RED = "RED_1.jpg"
 RED_SIZE = (800, 600)
 RED_COLOUR = (220, 20, 20)
@@ -93,6 +96,9 @@ class FullViewerRoad(open_road.ViewerRoad):
     def make_red(self):
         """RED_1.jpg beside the road's pictures: drawn by ImageMagick, encoded by cjpeg, tagged by
         exiftool."""
+        missing = [t for t in ROAD_TOOLS if shutil.which(t) is None]
+        if missing:
+            raise RoadError("missing tools: " + " ".join(missing))
         path = os.path.join(self.home, "Pictures", RED)
         draws = []
         for x, y in DISCS:
@@ -165,27 +171,10 @@ class FullViewerRoad(open_road.ViewerRoad):
         return ids[0]
 
     def fitted_rect(self, screen):
-        """The grey picture's rectangle in the window (left, top, right, bottom): its longest
-        grey run along the view's middle row and column."""
+        """The grey picture's rectangle in the viewer's view (left, top, right, bottom)."""
         width, height = screen.size()
-        mid_y = (VIEW_TOP + height) // 2
-        mid_x = (VIEW_LEFT + width) // 2
-
-        def longest(points):
-            best, start, last = (0, 0), None, None
-            for p, (x, y) in points:
-                if near(screen.at(x, y), GREY, 10):
-                    start = p if start is None else start
-                    last = p
-                    if last + 1 - start > best[1] - best[0]:
-                        best = (start, last + 1)
-                else:
-                    start = None
-            return best
-
-        left, right = longest((x, (x, mid_y)) for x in range(VIEW_LEFT, width))
-        top, bottom = longest((y, (mid_x, y)) for y in range(VIEW_TOP, height))
-        return left, top, right, bottom
+        return self.grey_rect(screen, (VIEW_LEFT + width) // 2, (VIEW_TOP + height) // 2,
+                              VIEW_LEFT, VIEW_TOP, width, height)
 
     def check_red(self):
         """The grey fills a rectangle of the picture's shape, and the discs' centres mapped
