@@ -4,14 +4,15 @@
 // the settings of the modules that have a settings dialog; the registration of a viewed folder
 // and the settings dialog. Every program gets its switches as items of its argument vector and
 // the main window's native id after "/parentwindow". UI thread only.
+#include "app/MainViewImporters.h"
+
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "app/DlgBrowserViewHeaderSettings.h"
 #include "app/MainView.h"
-#include "app/MainViewImporters.h"
-#include "app/MainViewVolumeWatcher.h"
 #include "contentdb/HxContentCmd.h"
 #include "framework/FfApplication.h"
 #include "framework/SfImporterModuleManager.h"
@@ -24,16 +25,16 @@
 #include "platform/XpChildProcess.h"
 #include "platform/XpDCheck.h"
 #include "platform/XpPath.h"
+#include "platform/XpSpecialFolder.h"
 #include "ui/DlgImportImages.h"
 #include "ui/DlgRegisterViewedFolder.h"
 #include "ui/DlgRegisterViewedFolderMessage.h"
 #include "ui/DlgSettings.h"
+#include "ui/DlgSettingsPageRegisterFolder.h"
 
 namespace {
 
 constexpr uint32_t kFirstModuleSettings = 42001;
-// The settings page the registration of a viewed folder opens at.
-constexpr uint32_t kRegisteredFoldersPage = 2091;
 
 SfImporterModuleManager* Modules() {
     FfApplication* application = FfGetApplication();
@@ -56,19 +57,30 @@ void RestoreFocus(HostWindowHandle focus) {
 
 }  // namespace
 
+XpStringT MainViewProgramFolder() {
+    XpStringT folder = XpGetSpecialFolderPath(kXpSpecialFolderProgram, false);
+    XpPathRemoveTrailingSeparator(folder);
+    return folder;
+}
+
+XpStringT MainViewSuiteProgramPath(const char16_t* key, const char16_t* folder,
+                                   const char16_t* name) {
+    const XfRegistryKeyPtr machine(XfOpenSuiteMachineKeyForRead(key, true));
+    XpStringT location;
+    XpStringT file;
+    (void)XfRegistryReadString(machine.get(), u"InstalledLocation", &location);
+    (void)XfRegistryReadString(machine.get(), u"ExeName", &file);
+    if (location.IsEmpty()) {
+        location = XpPathCombine(MainViewProgramFolder(), folder);
+    }
+    if (file.IsEmpty()) {
+        file = name;
+    }
+    return XpPathCombine(location, file);
+}
+
 XpStringT MainViewGetDcfImporterPath() {
-    const XfRegistryKeyPtr key(XfOpenSuiteMachineKeyForRead(u"Importer/DCF", true));
-    XpStringT folder;
-    XpStringT name;
-    (void)XfRegistryReadString(key.get(), u"InstalledLocation", &folder);
-    (void)XfRegistryReadString(key.get(), u"ExeName", &name);
-    if (folder.IsEmpty()) {
-        folder = XpPathCombine(MainViewProgramFolder(), u"Importer");
-    }
-    if (name.IsEmpty()) {
-        name = u"ORVDCFImporter";
-    }
-    return XpPathCombine(folder, name);
+    return MainViewSuiteProgramPath(u"Importer/DCF", u"Importer", u"ORVDCFImporter");
 }
 
 void MainView::OnImport() {
@@ -161,7 +173,8 @@ void MainView::OnRegisterFolder() {
         DlgRegisterViewedFolderMessage message;
         if (message.DoModal() == HostDialogId::kOk) {
             DlgSettings settings;
-            settings.SetInitialPage(kRegisteredFoldersPage);
+            settings.SetColumnChooserFactory(&DlgBrowserViewHeaderSettings::MakeForSettings);
+            settings.SetInitialPage(DlgSettingsPageRegisterFolder::kTemplateId);
             (void)settings.DoModal();
         }
     }
@@ -171,6 +184,7 @@ void MainView::OnRegisterFolder() {
 void MainView::OnSettings() {
     const HostWindowHandle focus = HostWindow::GetFocus();
     DlgSettings settings;
+    settings.SetColumnChooserFactory(&DlgBrowserViewHeaderSettings::MakeForSettings);
     (void)settings.DoModal();
     RestoreFocus(focus);
 }

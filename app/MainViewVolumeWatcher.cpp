@@ -8,35 +8,16 @@
 #include <string>
 
 #include "app/MainView.h"
-#include "framework/XfRegistryKeys.h"
+#include "app/MainViewImporters.h"
 #include "host/ui/HostDialog.h"
 #include "host/ui/HostModal.h"
 #include "host/uicore/HostUiWait.h"
 #include "platform/XpDCheck.h"
 #include "platform/XpLockFile.h"
-#include "platform/XpPath.h"
-#include "platform/XpSpecialFolder.h"
 #include "ui/DlgStartWatching.h"
 
-XpStringT MainViewProgramFolder() {
-    XpStringT folder = XpGetSpecialFolderPath(kXpSpecialFolderProgram, false);
-    XpPathRemoveTrailingSeparator(folder);
-    return folder;
-}
-
 XpStringT MainViewGetVolumeWatcherPath() {
-    const XfRegistryKeyPtr key(XfOpenSuiteMachineKeyForRead(u"VolumeWatcher", true));
-    XpStringT folder;
-    XpStringT name;
-    (void)XfRegistryReadString(key.get(), u"InstalledLocation", &folder);
-    (void)XfRegistryReadString(key.get(), u"ExeName", &name);
-    if (folder.IsEmpty()) {
-        folder = XpPathCombine(MainViewProgramFolder(), u"VolumeWatcher");
-    }
-    if (name.IsEmpty()) {
-        name = u"ORVVolumeWatcher";
-    }
-    return XpPathCombine(folder, name);
+    return MainViewSuiteProgramPath(u"VolumeWatcher", u"VolumeWatcher", u"ORVVolumeWatcher");
 }
 
 bool MainViewIsVolumeWatcherRunning() {

@@ -15,9 +15,6 @@
 
 inline constexpr char16_t kMainViewVolumeWatcherLock[] = u"TrevaneTrayIconDummyWnd";
 
-// The folder of the browser's program (ORV_PROGRAM_DIR in tests), without a trailing "/".
-XpStringT MainViewProgramFolder();
-
 // "InstalledLocation" and "ExeName" of the suite's machine key "VolumeWatcher" (its current
 // version); the folder defaults to "VolumeWatcher" beside the running program, the name to
 // "ORVVolumeWatcher".

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "app/BrowserView.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/tests/AppImportData.h"
@@ -33,6 +35,11 @@
 #include "testing/OrvShell.h"
 #include "testing/OrvWaitUntil.h"
 #include "ui/DlgImportImages.h"
+#include "ui/DlgRegisterViewedFolder.h"
+#include "ui/DlgRegisterViewedFolderMessage.h"
+#include "ui/DlgSettings.h"
+#include "ui/DlgSettingsPage.h"
+#include "ui/DlgSettingsPageRegisterFolder.h"
 
 namespace {
 
@@ -43,6 +50,21 @@ std::string ImporterRecorderScript(const std::string& extra) {
     return "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.args.part\"\nmv \"$0.args.part\" "
            "\"$0.args\"\n" +
            extra;
+}
+
+// Lets a stub waiting with `read line < "$0.go"` end; false when it never opened its fifo.
+bool ReleaseImporterStub(const std::string& program) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        const int fd = ::open((program + ".go").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool written = ::write(fd, "go\n", 3) == 3;
+            ::close(fd);
+            return written;
+        }
+        std::this_thread::yield();  // the reader is not there yet
+    }
+    return false;
 }
 
 class MainViewImportersTest : public HostUiTest {
@@ -102,26 +124,31 @@ class MainViewImportersTest : public HostUiTest {
     void Run(MainView& view, uint32_t id) {
         ASSERT_TRUE(view.RouteCommand(id, HostCommandKind::Execute, nullptr));
     }
+    // Runs the command of a module that waits on its fifo: once the module has started,
+    // `look` runs inside the command's wait (the frame disabled), then the module may end.
+    void RunWhileModuleWaits(MainFrame& frame, uint32_t id, const std::string& stub,
+                             const std::function<void()>& look) {
+        bool looked = false;
+        std::thread releaser;
+        HostMessageQueue::Instance().PostCall(frame.Handle(), [&] {
+            looked = true;
+            EXPECT_TRUE(OrvWaitUntil([&] { return !RecordedArgs(stub).empty(); }, "the module"));
+            EXPECT_FALSE(frame.IsEnabled());
+            look();
+            releaser = std::thread([&] { EXPECT_TRUE(ReleaseImporterStub(stub)); });
+        });
+        Run(*frame.GetMainView(), id);
+        if (releaser.joinable()) {
+            releaser.join();
+        }
+        EXPECT_TRUE(looked);
+        EXPECT_TRUE(frame.IsEnabled());
+    }
 
     FfTestApplication app_;
     HostTestDriver driver_;
     std::string stubs_;
 };
-
-// Lets a stub waiting with `read line < "$0.go"` end; false when it never opened its fifo.
-bool ReleaseImporterStub(const std::string& program) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until) {
-        const int fd = ::open((program + ".go").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool written = ::write(fd, "go\n", 3) == 3;
-            ::close(fd);
-            return written;
-        }
-        std::this_thread::yield();  // the reader is not there yet
-    }
-    return false;
-}
 
 // The import stub: records, writes the document of the picture folder's one JPEG at the path
 // after "/import", then waits for the test.
@@ -153,23 +180,11 @@ TEST_F(MainViewImportersTest, OneModuleImportsWithoutAChoiceWhileTheFrameSwallow
     const HostPoint onOtherTab{(otherTab.left + otherTab.right) / 2,
                                (otherTab.top + otherTab.bottom) / 2};
 
-    bool looked = false;
-    std::thread releaser;
-    HostMessageQueue::Instance().PostCall(frame.Handle(), [&] {
-        looked = true;
-        EXPECT_TRUE(OrvWaitUntil([&] { return !RecordedArgs(stub).empty(); }, "the module"));
-        EXPECT_FALSE(frame.IsEnabled());
+    RunWhileModuleWaits(frame, kCmdImport, stub, [&] {
         driver_.Press(*tabs, HostMouseButton::Left, onOtherTab, HostModifiers::kLeftButton);
         driver_.Release(*tabs, HostMouseButton::Left, onOtherTab);
         EXPECT_EQ(tabs->GetCurSel(), shown);
-        releaser = std::thread([&] { EXPECT_TRUE(ReleaseImporterStub(stub)); });
     });
-    Run(*view, kCmdImport);
-    if (releaser.joinable()) {
-        releaser.join();
-    }
-    EXPECT_TRUE(looked);
-    EXPECT_TRUE(frame.IsEnabled());
 
     // The document is a new ".xml" of ImportData, named after "/import"; the pair follows it.
     EXPECT_EQ(OrvRunTool("python3 -c 'import os, sys; a = open(sys.argv[1], \"rb\").read()"
@@ -261,20 +276,7 @@ TEST_F(MainViewImportersTest, TheDcfModulesDestinationSettingsRunWithTheFrameDis
     MainFrame frame;
     MainView* view = Open(frame);
     ASSERT_NE(view, nullptr);
-    bool looked = false;
-    std::thread releaser;
-    HostMessageQueue::Instance().PostCall(frame.Handle(), [&] {
-        looked = true;
-        EXPECT_TRUE(OrvWaitUntil([&] { return !RecordedArgs(stub).empty(); }, "the module"));
-        EXPECT_FALSE(frame.IsEnabled());
-        releaser = std::thread([&] { EXPECT_TRUE(ReleaseImporterStub(stub)); });
-    });
-    Run(*view, kCmdImportDestination);
-    if (releaser.joinable()) {
-        releaser.join();
-    }
-    EXPECT_TRUE(looked);
-    EXPECT_TRUE(frame.IsEnabled());
+    RunWhileModuleWaits(frame, kCmdImportDestination, stub, [] {});
     EXPECT_EQ(RecordedArgs(stub), "[b'/destdir'" + ParentPair(frame) + "]");
     frame.Destroy();
 }
@@ -292,6 +294,60 @@ TEST_F(MainViewImportersTest, TheDcfImporterDefaultsToTheProgramFoldersImporterA
     char hex[32];
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(frame.NativeId()));
     EXPECT_EQ(RecordedArgs(program), "[b'/config', b'/parentwindow', b'" + std::string(hex) + "']");
+    frame.Destroy();
+}
+
+TEST_F(MainViewImportersTest,
+       RegisteringAFolderEndsOnTheRegisteredFoldersPageAndGivesTheFocusBack) {
+    MainFrame frame;
+    MainView* view = Open(frame);
+    ASSERT_NE(view, nullptr);
+    view->GetContentsPane()->SetFocus();
+    const HostWindowHandle focused = HostWindow::GetFocus();
+    ASSERT_EQ(focused, view->GetContentsPane()->Handle());
+    std::vector<uint32_t> shown;
+    driver_.WhenModal(DlgRegisterViewedFolder::kTemplateId, [&](HostDialog& d) {
+        shown.push_back(DlgRegisterViewedFolder::kTemplateId);
+        d.EndDialog(HostDialogId::kOk);
+    });
+    driver_.WhenModal(DlgRegisterViewedFolderMessage::kTemplateId, [&](HostDialog& d) {
+        shown.push_back(DlgRegisterViewedFolderMessage::kTemplateId);
+        d.EndDialog(HostDialogId::kOk);
+    });
+    uint32_t page = 0;
+    driver_.WhenModal(DlgSettings::kTemplateId, [&](HostDialog& d) {
+        auto& settings = static_cast<DlgSettings&>(d);
+        shown.push_back(DlgSettings::kTemplateId);
+        if (DlgSettingsPage* current = settings.GetPage(settings.GetCurrentIndex())) {
+            page = current->TemplateId();
+        }
+        d.EndDialog(HostDialogId::kCancel);
+    });
+    Run(*view, kCmdRegisterFolder);
+    driver_.Pump();
+    EXPECT_EQ(shown, (std::vector<uint32_t>{DlgRegisterViewedFolder::kTemplateId,
+                                            DlgRegisterViewedFolderMessage::kTemplateId,
+                                            DlgSettings::kTemplateId}));
+    EXPECT_EQ(page, DlgSettingsPageRegisterFolder::kTemplateId);
+    EXPECT_EQ(HostWindow::GetFocus(), focused);
+
+    // Cancel on the first dialog shows no other.
+    driver_.WhenModal(DlgRegisterViewedFolder::kTemplateId,
+                      [&](HostDialog& d) { d.EndDialog(HostDialogId::kCancel); });
+    Run(*view, kCmdRegisterFolder);
+    driver_.Pump();
+    EXPECT_EQ(driver_.PendingModalAnswers(), 0u);
+    EXPECT_EQ(HostWindow::GetFocus(), focused);
+
+    int settingsShown = 0;
+    driver_.WhenModal(DlgSettings::kTemplateId, [&](HostDialog& d) {
+        ++settingsShown;
+        d.EndDialog(HostDialogId::kCancel);
+    });
+    Run(*view, kCmdSettings);
+    driver_.Pump();
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(HostWindow::GetFocus(), focused);
     frame.Destroy();
 }
 
