@@ -52,6 +52,17 @@ std::string ImporterRecorderScript(const std::string& extra) {
            extra;
 }
 
+// The import stub: records, writes the document of the picture folder's one JPEG at the path
+// after "/import", then waits for the test.
+std::string ImportStubScript(const std::string& pictures) {
+    return ImporterRecorderScript(
+        "python3 -c " +
+        OrvShellQuote("import plistlib,sys\nwith open(sys.argv[1],'wb') as f: plistlib.dump("
+                      "{'ImportDirPath': sys.argv[2], 'ImportedDCFObjects': [{'Files': "
+                      "[sys.argv[2] + '/IMG_0001.JPG'], 'ContentType': 1}]}, f)") +
+        " \"$2\" " + OrvShellQuote(pictures) + "\nread line < \"$0.go\"\n");
+}
+
 // Lets a stub waiting with `read line < "$0.go"` end; false when it never opened its fifo.
 bool ReleaseImporterStub(const std::string& program) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -86,6 +97,20 @@ class MainViewImportersTest : public HostUiTest {
         hive.String(key + "\\1.0", "ExeName", name);
         hive.Dword(key + "\\1.0", "HasSettingsDialog", settings ? 1 : 0);
         WriteScript(stubs_ + "/" + name, script);
+    }
+    // The one module "Camera" that imports the picture folder's JPEG (made by ImageMagick) and
+    // then waits on its fifo; its program's path in `stub`.
+    void AddImportModule(std::string* stub) {
+        const std::string pictures = app_.HomeFolder() + "/Camera";
+        ASSERT_EQ(::mkdir(pictures.c_str(), 0755), 0);
+        int status = -1;
+        OrvRunForOutput(
+            "convert -size 64x48 gradient:red-blue " + OrvShellQuote(pictures + "/IMG_0001.JPG"),
+            &status);
+        ASSERT_EQ(status, 0);
+        AddModule("Camera", ImportStubScript(pictures), false);
+        *stub = stubs_ + "/Camera";
+        ASSERT_EQ(::mkfifo((*stub + ".go").c_str(), 0600), 0);
     }
     static void WriteScript(const std::string& path, const std::string& script) {
         std::ofstream(path, std::ios::binary) << script;
@@ -150,25 +175,9 @@ class MainViewImportersTest : public HostUiTest {
     std::string stubs_;
 };
 
-// The import stub: records, writes the document of the picture folder's one JPEG at the path
-// after "/import", then waits for the test.
-std::string ImportStubScript(const std::string& pictures) {
-    return ImporterRecorderScript(
-        "python3 -c " +
-        OrvShellQuote("import plistlib,sys\nwith open(sys.argv[1],'wb') as f: plistlib.dump("
-                      "{'ImportDirPath': sys.argv[2], 'ImportedDCFObjects': [{'Files': "
-                      "[sys.argv[2] + '/IMG_0001.JPG'], 'ContentType': 1}]}, f)") +
-        " \"$2\" " + OrvShellQuote(pictures) + "\nread line < \"$0.go\"\n");
-}
-
 TEST_F(MainViewImportersTest, OneModuleImportsWithoutAChoiceWhileTheFrameSwallowsClicks) {
-    const std::string pictures = app_.HomeFolder() + "/Camera";
-    ASSERT_EQ(::mkdir(pictures.c_str(), 0755), 0);
-    (void)OrvRunTool("convert -size 64x48 gradient:red-blue " +
-                     OrvShellQuote(pictures + "/IMG_0001.JPG"));
-    AddModule("Camera", ImportStubScript(pictures), false);
-    const std::string stub = stubs_ + "/Camera";
-    ASSERT_EQ(::mkfifo((stub + ".go").c_str(), 0600), 0);
+    std::string stub;
+    ASSERT_NO_FATAL_FAILURE(AddImportModule(&stub));
     MainFrame frame;
     MainView* view = Open(frame);
     ASSERT_NE(view, nullptr);
@@ -229,13 +238,8 @@ TEST_F(MainViewImportersTest, CancellingTheChoiceOfTwoModulesStartsNothing) {
 // ends every later loop of the process too, so the check runs in a process of its own.
 TEST_F(MainViewImportersTest, AQuitDuringTheModulesRunImportsNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string pictures = app_.HomeFolder() + "/Camera";
-    ASSERT_EQ(::mkdir(pictures.c_str(), 0755), 0);
-    (void)OrvRunTool("convert -size 64x48 gradient:red-blue " +
-                     OrvShellQuote(pictures + "/IMG_0001.JPG"));
-    AddModule("Camera", ImportStubScript(pictures), false);
-    const std::string stub = stubs_ + "/Camera";
-    ASSERT_EQ(::mkfifo((stub + ".go").c_str(), 0600), 0);
+    std::string stub;
+    ASSERT_NO_FATAL_FAILURE(AddImportModule(&stub));
     EXPECT_EXIT(
         {
             MainFrame frame;

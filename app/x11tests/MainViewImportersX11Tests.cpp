@@ -36,8 +36,10 @@ class MainViewImportersX11Test : public HostUiTest {
         ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
         ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
     }
-    // The frame's id as xdotool finds the shown window by its title; 0 when it is not shown.
-    unsigned long long FindFrame() {
+    // Opens the frame; its id as xdotool finds the shown window by its title, 0 when it is not
+    // shown.
+    unsigned long long OpenAndFind(MainFrame& frame) {
+        apptest::OpenCancelledFirstStart(driver_, frame);
         std::string found;
         (void)driver_.PumpUntil(
             [&] {
@@ -70,8 +72,7 @@ TEST_F(MainViewImportersX11Test, TheDcfImporterGetsTheWindowIdXdotoolFinds) {
     const std::string program = folder + "/ORVDCFImporter";
     WriteRecorder(program);
     MainFrame frame;
-    ASSERT_NO_FATAL_FAILURE(apptest::OpenCancelledFirstStart(driver_, frame));
-    const unsigned long long id = FindFrame();
+    const unsigned long long id = OpenAndFind(frame);
     ASSERT_NE(id, 0u);
     char hex[32];
     std::snprintf(hex, sizeof hex, "%llx", id);
@@ -97,8 +98,7 @@ TEST_F(MainViewImportersX11Test, AnImporterModuleGetsTheDocumentAndTheWindowIdXd
         hive.String(key + "\\1.0", "ExeName", "Camera");
     }
     MainFrame frame;
-    ASSERT_NO_FATAL_FAILURE(apptest::OpenCancelledFirstStart(driver_, frame));
-    const unsigned long long id = FindFrame();
+    const unsigned long long id = OpenAndFind(frame);
     ASSERT_NE(id, 0u);
     char pointer[32];
     std::snprintf(pointer, sizeof pointer, "%016llX", id);
