@@ -253,6 +253,9 @@ TEST_F(MainViewImportersTest, AQuitDuringTheModulesRunImportsNothing) {
             (void)ReleaseImporterStub(stub);  // the module ends on its own
             const std::string rows = OrvSqliteShell(Database(), "SELECT COUNT(*) FROM Content;");
             std::fprintf(stderr, "rows %s enabled %d\n", rows.c_str(), enabled ? 1 : 0);
+            frame.Destroy();
+            // The process ends without its destructors: its folders go first.
+            (void)OrvRunForOutput("rm -rf " + OrvShellQuote(app_.Root()));
             std::_Exit(rows == "0\n" && enabled ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "rows 0");
