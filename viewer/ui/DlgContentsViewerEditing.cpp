@@ -54,6 +54,13 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
         {kCmdColorManagement, kCmdColorManagement, &DlgContentsViewer::OnColorManagement},
         {kCmdViewerToneCurve, kCmdViewerToneCurve, &DlgContentsViewer::OnToneCurve},
         {kCmdViewerRedEye, kCmdViewerRedEye, &DlgContentsViewer::OnRedEye},
+        {kBtnOptions, kBtnOptions, &DlgContentsViewer::OnOptionsMenu},
+        {kCmdViewerToggleFitMode, kCmdViewerToggleFitMode, &DlgContentsViewer::OnToggleFitMode,
+         nullptr, &DlgContentsViewer::OnUpdateToggleFitMode},
+        {kBtnSceneStrip, kBtnSceneStrip, &DlgContentsViewer::OnToggleSceneStrip, nullptr,
+         &DlgContentsViewer::OnUpdateSceneStrip},
+        {kCmdViewerHelp, kCmdViewerHelp, &DlgContentsViewer::OnHelp, nullptr,
+         &DlgContentsViewer::OnUpdateHelp},
     };
     return &kCommands;
 }
