@@ -24,6 +24,7 @@
 #include "framework/SfSoundVolumeController.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/HostVideoSurface.h"
 #include "host/uicore/HostAccelerators.h"
 #include "host/uicore/HostMenu.h"
@@ -74,8 +75,8 @@ class DlgContentsViewer : public HostDialog,
     static constexpr uint32_t kBtnPrevious = 5018;
     static constexpr uint32_t kBtnNext = 5019;
     static constexpr uint32_t kBtnFullScreen = 5020;
-    static constexpr uint32_t kBtnZoomIn = 5021;
-    static constexpr uint32_t kBtnZoomOut = 5022;
+    static constexpr uint32_t kBtnZoomIn = kCmdEditToolZoomIn;
+    static constexpr uint32_t kBtnZoomOut = kCmdEditToolZoomOut;
     static constexpr uint32_t kBtnFit = 5023;
     static constexpr uint32_t kBtnActualSize = 5024;
     static constexpr uint32_t kBtnRotateRight = 5025;
@@ -318,6 +319,8 @@ class DlgContentsViewer : public HostDialog,
     void OnSave();
     void OnSaveAs();
     void OnAutoCorrect();
+    // The modal trimming tool, once the command queue has drained.
+    void OnTrimming();
     // The floating edit tools: one at a time, beside the viewer inside its monitor's work area;
     // while one is open, navigation, rotation, saving and the film strip are disabled.
     void OnBrightnessContrast();

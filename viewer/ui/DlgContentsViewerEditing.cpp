@@ -45,6 +45,7 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
         {kCmdViewerSaveAs, kCmdViewerSaveAs, &DlgContentsViewer::OnSaveAs, nullptr,
          &DlgContentsViewer::OnUpdateSaveAs},
         {kCmdViewerAutoCorrect, kCmdViewerAutoCorrect, &DlgContentsViewer::OnAutoCorrect},
+        {kCmdViewerTrimming, kCmdViewerTrimming, &DlgContentsViewer::OnTrimming},
         {kCmdViewerBrightnessContrast, kCmdViewerBrightnessContrast,
          &DlgContentsViewer::OnBrightnessContrast},
         {kCmdViewerSharpness, kCmdViewerSharpness, &DlgContentsViewer::OnSharpness},
