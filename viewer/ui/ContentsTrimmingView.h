@@ -60,6 +60,10 @@ class ContentsTrimmingView : public VScrollWnd {
     // The cursor the pointer takes at a client point.
     HostCursor CursorAt(HostPoint client) const;
     bool IsDragging() const { return dragging_; }
+    // What a drag step that moves the frame from `before` to `after` (client coordinates)
+    // invalidates: what turned grey or came out of the grey, and both frames' edges as far as
+    // the handles reach.
+    static std::vector<XpRect> ChangedParts(const XpRect& before, const XpRect& after);
 
   protected:
     bool OnEraseBackground(HostCanvas& canvas) override;
@@ -79,9 +83,6 @@ class ContentsTrimmingView : public VScrollWnd {
     XpPoint ContentOffset() const;
     // The eight handles around a frame rectangle.
     static std::vector<XpRect> HandlesOf(const XpRect& frame);
-    // The parts of the view a frame change from `before` to `after` (client coordinates) shows
-    // anew.
-    static std::vector<XpRect> ChangedParts(const XpRect& before, const XpRect& after);
     // The picture's part at `part` (client coordinates), grey outside the frame.
     void PaintPicturePart(HostCanvas& canvas, const XpRect& part, const XpRect& picture,
                           const XpRect& frame);

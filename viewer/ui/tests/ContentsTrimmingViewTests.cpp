@@ -2,13 +2,16 @@
 // ImageMagick: on a flat red picture the grey outside the frame is (45 R + 170 G + 40 B) >> 8 in
 // all three bytes, the inside keeps the picture, the eight handles are red 9 x 9 squares and the
 // margins are black; the cursors by zone; a drag of the frame's left edge grabbed far above it
-// moves that edge, tells the parent and repaints exactly what a full paint shows afterwards,
-// also for a move and a corner with Ctrl; zooming keeps the picture point under the centre.
+// moves that edge and tells the parent, and the parts a drag step invalidates, painted over the
+// picture before it, give exactly what a full paint shows afterwards (also for moves and a
+// corner with Ctrl); zooming keeps the picture point under the centre.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "host/qtdraw/HostCanvas.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostWindow.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -35,6 +38,20 @@ class TrimmingChangeParent final : public HostWindow {
     }
 };
 
+// The view painting into a picture, all of it or one part (as a paint of that region would).
+class PaintableTrimmingView final : public ContentsTrimmingView {
+  public:
+    using ContentsTrimmingView::ContentsTrimmingView;
+    void PaintInto(XpPixmapBase& picture, const XpRect* part) {
+        const std::unique_ptr<HostCanvas> canvas = HostCanvas::ForPixmap(picture);
+        ASSERT_TRUE(canvas);
+        if (part != nullptr) {
+            canvas->IntersectClip(*part);
+        }
+        OnPaint(*canvas);
+    }
+};
+
 // A picture of ImageMagick's drawing, as the viewer's 24-bit pixmap.
 XpSharedPtr<XpPixmapBase> TrimmingPicture(const std::string& draw, int width, int height) {
     const std::string rows =
@@ -53,7 +70,7 @@ class ContentsTrimmingViewTest : public HostUiTest {
         top.style = HostStyle::kOverlapped;
         ASSERT_TRUE(parent_.Create(top));
         parent_.SetClientSize(clientWidth + 40, clientHeight + 40);
-        view_ = std::make_unique<ContentsTrimmingView>(std::move(picture));
+        view_ = std::make_unique<PaintableTrimmingView>(std::move(picture));
         ASSERT_TRUE(view_->Create(parent_));
         driver_.Show(parent_);
         view_->Move({10, 10, 10 + clientWidth, 10 + clientHeight});
@@ -73,10 +90,8 @@ class ContentsTrimmingViewTest : public HostUiTest {
         parent_.Destroy();
         HostUiTest::TearDown();
     }
-    std::string Shot(const std::string& name, bool whole = true) {
-        if (whole) {
-            view_->Invalidate();
-        }
+    std::string Shot(const std::string& name) {
+        view_->Invalidate();
         view_->UpdateNow();
         const std::string png = folder_.Path(name);
         EXPECT_TRUE(driver_.GrabToFile(*view_, png));
@@ -90,23 +105,10 @@ class ContentsTrimmingViewTest : public HostUiTest {
                           " +repage -format '%k %[fx:round(255*p{0,0}.r)],"
                           "%[fx:round(255*p{0,0}.g)],%[fx:round(255*p{0,0}.b)]' info:");
     }
-    // The absolute error count between two grabs.
-    static std::string Difference(const std::string& a, const std::string& b) {
-        return OrvRunTool("compare -metric AE " + OrvShellQuote(a) + " " + OrvShellQuote(b) +
-                          " null: 2>&1");
-    }
-    void Drag(HostPoint from, HostPoint to, uint32_t keys = 0) {
-        driver_.Press(*view_, HostMouseButton::Left, from, HostModifiers::kLeftButton | keys);
-        driver_.Move(*view_, {(from.x + to.x) / 2, (from.y + to.y) / 2},
-                     HostModifiers::kLeftButton | keys);
-        driver_.Move(*view_, to, HostModifiers::kLeftButton | keys);
-        driver_.Release(*view_, HostMouseButton::Left, to, keys);
-        driver_.Pump();
-    }
 
     HostTestDriver driver_;
     TrimmingChangeParent parent_;
-    std::unique_ptr<ContentsTrimmingView> view_;
+    std::unique_ptr<PaintableTrimmingView> view_;
     OrvTempFolder folder_{"trimming-view"};
 };
 
@@ -188,7 +190,6 @@ TEST_F(ContentsTrimmingViewTest, ADragRepaintsWhatAFullPaintShows) {
     Open(TrimmingPicture("gradient:red-blue -fill yellow -draw 'circle 300,200 300,260'", 600, 400),
          300, 200);
     view_->SetCropRect(XpRect(100, 100, 400, 300));  // (50, 50, 200, 150) in the view
-    (void)Shot("before.png");
     const struct {
         const char* name;
         HostPoint from;
@@ -204,16 +205,37 @@ TEST_F(ContentsTrimmingViewTest, ADragRepaintsWhatAFullPaintShows) {
          {260, 130},
          HostModifiers::kControl,
          XpRect(40, 0, 520, 240)},
+        {"a move far away", {200, 100}, {20, 190}, 0, XpRect(0, 160, 480, 400)},
     };
     int changes = 0;
     for (const auto& c : cases) {
-        Drag(c.from, c.to, c.keys);
+        // The picture before the step, then only the parts the step invalidates painted over it.
+        XpPixmapBgr24NoHandle partial;
+        XpPixmapBgr24NoHandle full;
+        ASSERT_EQ(partial.Create(300, 200), kXpOk);
+        ASSERT_EQ(full.Create(300, 200), kXpOk);
+        view_->PaintInto(partial, nullptr);
+        const XpRect before = view_->GetFrameRect();
+        driver_.Press(*view_, HostMouseButton::Left, c.from, HostModifiers::kLeftButton | c.keys);
+        driver_.Move(*view_, c.to, HostModifiers::kLeftButton | c.keys);
+        driver_.Release(*view_, HostMouseButton::Left, c.to, c.keys);
+        driver_.Pump();
         EXPECT_EQ(view_->GetCropRect(), c.crop) << c.name;
         EXPECT_GT(parent_.changes, changes) << c.name;
         changes = parent_.changes;
-        const std::string partial = Shot(std::string(c.name) + "-partial.png", false);
-        const std::string full = Shot(std::string(c.name) + "-full.png");
-        EXPECT_EQ(Difference(partial, full), "0") << c.name;
+        for (const XpRect& part :
+             ContentsTrimmingView::ChangedParts(before, view_->GetFrameRect())) {
+            view_->PaintInto(partial, &part);
+        }
+        view_->PaintInto(full, nullptr);
+        int differing = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                differing += std::memcmp(pixmap_test::Px(partial, x, y),
+                                         pixmap_test::Px(full, x, y), 3) != 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.name;
     }
     EXPECT_FALSE(view_->IsDragging());
 }
