@@ -1,9 +1,9 @@
 // The viewer's trimming tool offscreen, opened from the program menu of the viewer over JPEGs
 // that ImageMagick and cjpeg make: its size over a large and a small viewer, the presets of the
-// string table with their orientation buttons and crops, the size text, OK queuing the crop only
-// when it differs (kept with its preset and orientation for the next opening), Cancel queuing
-// nothing, and the tool opening on a picture shown again from the decode list, when nothing is
-// queued.
+// string table with their orientation buttons and crops, the size text, the zoom buttons and
+// keys, OK queuing the crop only when it differs (kept with its preset and orientation for the
+// next opening), Cancel queuing nothing, and the tool opening on a picture shown again from the
+// decode list, when nothing is queued.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -207,6 +207,40 @@ TEST_F(DlgContentsTrimmingTest, OkQueuesTheCropOnlyWhenItDiffersAndCancelNothing
             EXPECT_TRUE(Button(tool, Trim::kIdVertical).checked);
             EXPECT_EQ(tool.GetView()->GetCropRect(), XpRect(160, 0, 480, 480));
             EXPECT_EQ(SizeText(tool), "320 x 480");
+        }));
+    });
+}
+
+TEST_F(DlgContentsTrimmingTest, TheZoomButtonsAndKeysZoomTheView) {
+    AddPicture(1, "IMG_1.jpg", kTrimPicture, kXpFileTypeJpegPicture, 640, 480);
+    const BbContentsVector list = Contents(1);
+    Run(list, 0, "IMG_1.jpg", [&](DlgContentsViewer& viewer) {
+        ASSERT_TRUE(OpenTool(viewer, [&](Trim& tool) {
+            ContentsTrimmingView& view = *tool.GetView();
+            ASSERT_TRUE(view.IsFit());
+            const double fitted = view.GetZoom();
+            ClickButton(tool, Trim::kCmdZoomIn);
+            EXPECT_FALSE(view.IsFit());
+            EXPECT_DOUBLE_EQ(view.GetZoom(), fitted * 1.5);
+            ClickButton(tool, Trim::kCmdActualSize);
+            EXPECT_DOUBLE_EQ(view.GetZoom(), 1.0);
+            // Zooming keeps the crop and its size text.
+            EXPECT_EQ(SizeText(tool), "640 x 480");
+            for (int i = 0; i < 6; ++i) {
+                ClickButton(tool, Trim::kCmdZoomIn);
+            }
+            EXPECT_DOUBLE_EQ(view.GetZoom(), Trim::kMaxZoom);
+            EXPECT_FALSE(Button(tool, Trim::kCmdZoomIn).enabled);
+            ClickButton(tool, Trim::kCmdFit);
+            EXPECT_TRUE(view.IsFit());
+            EXPECT_DOUBLE_EQ(view.GetZoom(), fitted);
+            EXPECT_TRUE(Button(tool, Trim::kCmdZoomIn).enabled);
+            // The edit tools' keys while the tool is the active window.
+            driver_.Activate(tool);
+            driver_.Key(tool, HostKey::OemMinus);
+            EXPECT_DOUBLE_EQ(view.GetZoom(), fitted * 0.6666666666666666);
+            driver_.Key(tool, HostKey::OemPlus);
+            EXPECT_DOUBLE_EQ(view.GetZoom(), fitted * 0.6666666666666666 * 1.5);
         }));
     });
 }
