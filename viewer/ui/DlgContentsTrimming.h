@@ -34,8 +34,8 @@ class DlgContentsTrimming : public DlgContentsEditTool {
     static constexpr uint32_t kIdGrip = 103;
     static constexpr uint32_t kIdToolBar = 0xE800;
     // The zoom buttons, with the viewer's numbers.
-    static constexpr uint32_t kCmdZoomIn = kCmdEditToolZoomIn;
-    static constexpr uint32_t kCmdZoomOut = kCmdEditToolZoomOut;
+    static constexpr uint32_t kCmdZoomIn = kCmdViewerZoomInButton;
+    static constexpr uint32_t kCmdZoomOut = kCmdViewerZoomOutButton;
     static constexpr uint32_t kCmdFit = 5023;
     static constexpr uint32_t kCmdActualSize = 5024;
     // The orientation buttons' strip and the viewer's strip with the zoom cells 3 to 6.

@@ -75,8 +75,8 @@ class DlgContentsViewer : public HostDialog,
     static constexpr uint32_t kBtnPrevious = 5018;
     static constexpr uint32_t kBtnNext = 5019;
     static constexpr uint32_t kBtnFullScreen = 5020;
-    static constexpr uint32_t kBtnZoomIn = kCmdEditToolZoomIn;
-    static constexpr uint32_t kBtnZoomOut = kCmdEditToolZoomOut;
+    static constexpr uint32_t kBtnZoomIn = kCmdViewerZoomInButton;
+    static constexpr uint32_t kBtnZoomOut = kCmdViewerZoomOutButton;
     static constexpr uint32_t kBtnFit = 5023;
     static constexpr uint32_t kBtnActualSize = 5024;
     static constexpr uint32_t kBtnRotateRight = 5025;
@@ -319,13 +319,14 @@ class DlgContentsViewer : public HostDialog,
     void OnSave();
     void OnSaveAs();
     void OnAutoCorrect();
-    // The modal trimming tool, once the command queue has drained.
-    void OnTrimming();
     // The floating edit tools: one at a time, beside the viewer inside its monitor's work area;
     // while one is open, navigation, rotation, saving and the film strip are disabled.
     void OnBrightnessContrast();
     void OnSharpness();
     void OnColorManagement();
+    void OnToneCurve();
+    // The modal red-eye tool, once the command queue has drained.
+    void OnRedEye();
     void OpenFloatingTool(std::unique_ptr<DlgContentsFloatingEditTool> tool);
     // The tools' registered messages: true when `message` was one.
     bool OnFloatingToolMessage(const HostMessage& message, intptr_t& result);
