@@ -1,18 +1,15 @@
 // The contents viewer's trimming command: the modal trimming tool over the picture on screen,
 // opened once the command queue has drained (the picture it shows is then final), and the
 // painter's fit to the window again after an edit.
-#include "host/ui/HostCursor.h"
 #include "viewer/ui/ContentViewWindow.h"
 #include "viewer/ui/DlgContentsTrimming.h"
 #include "viewer/ui/DlgContentsViewer.h"
 
 void DlgContentsViewer::OnTrimming() {
-    {
-        // The drained event is signalled whenever nothing is queued or running, and the wait
-        // serves the bus's prompts meanwhile; it stays signalled for other waiters.
-        HostWaitCursor wait;
-        (void)controller_->GetDrainedEvent()->WaitDrained(-1);
+    if (floatingTool_ || !IsIdle()) {
+        return;
     }
+    WaitForDrainedQueue();
     if (!controller_->GetPixmap(false)) {
         return;
     }
