@@ -323,6 +323,11 @@ class DlgContentsViewer : public HostDialog,
     void OnSave();
     void OnSaveAs();
     void OnAutoCorrect();
+    // The modal trimming tool, once the command queue has drained.
+    void OnTrimming();
+    // Before a modal edit tool: waits, with the wait cursor, until the command queue has
+    // drained, and leaves the drained event signalled.
+    void WaitForDrainedQueue();
     // The floating edit tools: one at a time, beside the viewer inside its monitor's work area;
     // while one is open, navigation, rotation, saving and the film strip are disabled.
     void OnBrightnessContrast();

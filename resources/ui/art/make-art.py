@@ -472,6 +472,18 @@ def tool_strip(cells):
     return ops
 
 
+def trimming_orientations(w, h):
+    """The trimming tool's orientation buttons, 32 x 32 each: a wide frame (landscape, cell 0)
+    and an upright one (cell 1), dark with a white rim around a light inside."""
+    ops = ["-stroke", "white", "-strokewidth", str(S)]
+    for x0, y0, x1, y1 in ((4, 9, 28, 23), (41, 4, 55, 28)):
+        ops += ["-fill", "#26323d", "-draw", f"rectangle {x0*S},{y0*S} {x1*S},{y1*S}",
+                "-fill", "#dce6f5", "-stroke", "none",
+                "-draw", f"rectangle {(x0+3)*S},{(y0+3)*S} {(x1-3)*S},{(y1-3)*S}",
+                "-stroke", "white"]
+    return ops
+
+
 def arrow_mark(w, h):
     """The mark of a button that drops a menu: a small dark triangle at the lower right."""
     return ["-fill", "#202020", "-stroke", "white", "-strokewidth", str(S),
@@ -652,6 +664,7 @@ PICTURES = [
     ("toolbar-zoom", 32 * len(ZOOM_TOOLS), 32, 32, lambda w, h: tool_strip(ZOOM_TOOLS)),
     ("toolbar-arrow", 32, 32, 32, arrow_mark),
     ("toolbar-news", 32, 32, 32, lambda w, h: tool_strip([("#c03030", "N")])),
+    ("trimming-orientations", 64, 32, 32, trimming_orientations),
     ("curve-point", 32, 32, 32, lambda w, h: curve_cursor(w, h, "point")),
     ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
     ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),
