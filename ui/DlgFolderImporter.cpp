@@ -139,9 +139,12 @@ int32_t DlgFolderImporter::OnImportProgress(int32_t kind, const XpStringT& path)
                     lastFolder_ = std::move(folder);
                 }
                 // The picture is decoded by the tick that shows it, never here: the task
-                // goes on at once.
+                // goes on at once. The wake-up does nothing itself (the tick takes what
+                // waits), so only a file that finds the queue empty sends one.
+                if (queue_.empty()) {
+                    message = kMsgQueued;
+                }
                 queue_.push_back(Entry{path});
-                message = kMsgQueued;
                 break;
             }
             case kHxImportProgressEnd:
@@ -151,10 +154,8 @@ int32_t DlgFolderImporter::OnImportProgress(int32_t kind, const XpStringT& path)
                 return 0;
         }
     }
-    HostMessageQueue& queue = HostMessageQueue::Instance();
-    // The wake-up of a queued file does nothing itself: one waiting is enough.
-    if (message != kMsgQueued || !queue.IsPending(Handle(), kMsgQueued)) {
-        (void)queue.Post(Handle(), message);
+    if (message != 0) {
+        (void)HostMessageQueue::Instance().Post(Handle(), message);
     }
     return 0;
 }

@@ -4,7 +4,9 @@
 // the progress sink, beside the same registration without it, in the same run. The registration
 // runs on a thread of its own as on the content-command thread, while the main thread runs the
 // event loop, where the window shows one picture every 100 ms. Each run writes a new database file.
-// The goal: the window costs the registration at most 5%.
+// The time is the registration's own, as the content thread spends it (the UI thread may still
+// finish a tick after it); the repetitions of the two are interleaved. The goal: the window costs
+// the registration at most 5%.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "host/ui/HostModal.h"
 #include "host/ui/HostWindow.h"
 #include "host/ui/bench/HostBenchApplication.h"
+#include "host/uicore/HostMessageQueue.h"
 #include "platform/XpProcess.h"
 #include "testing/OrvBenchRatioReporter.h"
 #include "ui/DlgFolderImporter.h"
@@ -101,6 +104,44 @@ CameraPictures& Pictures() {
     return pictures;
 }
 
+struct Frame {
+    Frame() {
+        HostCreateParams top;
+        top.rect = {0, 0, 640, 480};
+        top.style = HostStyle::kOverlapped;
+        if (frame.Create(top)) {
+            (void)window.Create(&frame);
+        }
+    }
+    HostWindow frame;
+    DlgFolderImporter window;
+};
+
+std::unique_ptr<Frame>& FrameHolder() {
+    static std::unique_ptr<Frame> frame;
+    return frame;
+}
+
+Frame& TheFrame() {
+    std::unique_ptr<Frame>& frame = FrameHolder();
+    if (!frame) {
+        frame = std::make_unique<Frame>();
+    }
+    return *frame;
+}
+
+// Runs the event loop until the window's task is over.
+void RunUntilHidden(HostWindow& frame, DlgFolderImporter& window) {
+    constexpr uint32_t kPollTimer = 1;
+    while (window.IsActive()) {
+        HostModalLoop loop;
+        (void)HostMessageQueue::Instance().SetTimer(frame.Handle(), kPollTimer, 50,
+                                                    [&loop](uint32_t) { loop.Quit(0); });
+        (void)loop.Run();
+        (void)HostMessageQueue::Instance().KillTimer(frame.Handle(), kPollTimer);
+    }
+}
+
 // Registers the pictures into a new database at every iteration, on a thread of its own, while
 // this thread runs the event loop.
 void Register(benchmark::State& state, bool withWindow) {
@@ -109,25 +150,19 @@ void Register(benchmark::State& state, bool withWindow) {
         state.SkipWithError("the pictures could not be made (ImageMagick, exiftool)");
         return;
     }
-    HostWindow frame;
-    HostCreateParams top;
-    top.rect = {0, 0, 640, 480};
-    top.style = HostStyle::kOverlapped;
-    if (!frame.Create(top)) {
-        state.SkipWithError("no frame");
+    // The frame and its window live through every repetition, as the program keeps them; the
+    // window registers itself as the sink while the runs with it last.
+    Frame& frame = TheFrame();
+    if (!frame.window.IsCreated()) {
+        state.SkipWithError("no frame or window");
         return;
     }
-    std::unique_ptr<DlgFolderImporter> window;
-    if (withWindow) {
-        window = std::make_unique<DlgFolderImporter>();
-        if (!window->Create(&frame)) {
-            state.SkipWithError("no window");
-            return;
-        }
+    if (!withWindow && !UnregisterImportProgressSink(&frame.window)) {
+        state.SkipWithError("the window was not the sink");
+        return;
     }
     int shown = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         for (const char* suffix : {"", "-wal", "-shm"}) {
             std::filesystem::remove(pictures.Database() + suffix);
         }
@@ -140,27 +175,34 @@ void Register(benchmark::State& state, bool withWindow) {
         HxContentTaskDBConsistency task({XpFromUtf8(pictures.Pictures())}, {}, manager.get());
         task.SetSteps(kHxStepAddFolders);
         task.SetKind(HxContentCmdKind::kAddFolders);
-        state.ResumeTiming();
         HostModalLoop loop;
+        std::chrono::steady_clock::duration registering{};
         std::thread worker([&] {
+            const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(task.Run());
+            // Closing checkpoints the write-ahead log into the file: part of the cost.
             manager.reset();
+            registering = std::chrono::steady_clock::now() - start;
             loop.QuitFromAnyThread(0);
         });
         (void)loop.Run();
         worker.join();
-        state.PauseTiming();
-        if (window && !window->GetFileText().IsEmpty()) {
-            ++shown;
+        // The registration's own time: the UI thread may still finish a tick after it.
+        state.SetIterationTime(std::chrono::duration<double>(registering).count());
+        if (withWindow) {
+            // The window shows what waits and hides a second after the end, before the next
+            // run (which may be one without it) starts.
+            RunUntilHidden(frame.frame, frame.window);
+            shown += frame.window.GetFileText().IsEmpty() ? 0 : 1;
         }
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPictures);
     if (withWindow) {
         state.counters["runs_with_entries_shown"] = shown;
     }
-    window.reset();
-    frame.Destroy();
+    if (!withWindow) {
+        (void)RegisterImportProgressSink(&frame.window);
+    }
 }
 
 void BM_RegistrationWithoutWindow(benchmark::State& state) {
@@ -172,22 +214,31 @@ void BM_RegistrationWithWindow(benchmark::State& state) {
 BENCHMARK(BM_RegistrationWithoutWindow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(15)
     ->ReportAggregatesOnly(true)
-    ->UseRealTime();
+    ->UseManualTime();
 BENCHMARK(BM_RegistrationWithWindow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(15)
     ->ReportAggregatesOnly(true)
-    ->UseRealTime();
+    ->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     XpInitializeProcess();
     HostBenchApplication app("ui_folder_importer_bench");
-    return OrvRunBenchmarksWithRatio(
-        argc, argv, "BM_RegistrationWithWindow", "BM_RegistrationWithoutWindow",
+    // The repetitions of the two interleaved at random, so that the machine's load falls on both
+    // alike.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave);
+    const int result = OrvRunBenchmarksWithRatio(
+        static_cast<int>(args.size()), args.data(), "BM_RegistrationWithWindow",
+        "BM_RegistrationWithoutWindow",
         "registration with the folder import window over without it", 1.05);
+    // The windows go while the application still exists.
+    FrameHolder().reset();
+    return result;
 }
