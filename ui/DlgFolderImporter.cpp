@@ -191,7 +191,6 @@ void DlgFolderImporter::OnTaskStarted() {
     fileText_ = XpStringT();
     (void)KillTimer(kTimerTick);
     (void)KillTimer(kTimerEnd);
-    ticking_ = false;
     endTimer_ = false;
     if (!closedByUser_ && !IsVisible()) {
         // Shown without taking the focus from the frame.
@@ -200,7 +199,7 @@ void DlgFolderImporter::OnTaskStarted() {
     // The task's start emptied the queue on its own thread; what it reported since then is
     // this task's and stays.
     ending_ = false;
-    ticking_ = SetTimer(kTimerTick, kTickMs);
+    (void)SetTimer(kTimerTick, kTickMs);
     Invalidate();
 }
 
@@ -271,7 +270,6 @@ std::unique_ptr<XpPixmapBase> DlgFolderImporter::MakeThumbnail(const XpStringT& 
 void DlgFolderImporter::OnEndTimer() {
     (void)KillTimer(kTimerTick);
     (void)KillTimer(kTimerEnd);
-    ticking_ = false;
     endTimer_ = false;
     if (IsVisible()) {
         Show(HostShow::Hide);

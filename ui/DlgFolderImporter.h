@@ -119,7 +119,6 @@ class DlgFolderImporter : public HostDialog, public IImportProgessNotification {
     XpStringT lastFolder_;
     std::unique_ptr<XpPixmapBase> shown_;
     XpImageIoJpeg reader_;
-    bool ticking_ = false;
     bool endTimer_ = false;
     bool ending_ = false;
     bool active_ = false;
