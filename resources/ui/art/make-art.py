@@ -252,6 +252,22 @@ def search_clear(w, h):
     return out
 
 
+def import_close(w, h):
+    # Four 12 x 12 pictures stacked for a dark window: normal, pressed, disabled, hover; a
+    # white cross, on a lighter square when pressed or under the pointer.
+    out = []
+    for i, (plate, cross) in enumerate([(None, "#e0e0e0"), ("#808080", "#ffffff"),
+                                        (None, "#6a6a6a"), ("#5a5a5a", "#ffffff")]):
+        top = 12 * i
+        if plate:
+            out += ["-stroke", "none", "-fill", plate,
+                    "-draw", f"rectangle 0,{top*S} {12*S-1},{(top+12)*S-1}"]
+        out += ["-stroke", cross, "-strokewidth", str(1.5 * S),
+                "-draw", f"line {3*S},{(top+3)*S} {9*S},{(top+9)*S}",
+                "-draw", f"line {3*S},{(top+9)*S} {9*S},{(top+3)*S}"]
+    return out
+
+
 def search_menu(w, h):
     # A magnifier with the small arrow of a menu.
     return ["-stroke", "#505050", "-strokewidth", str(2 * S), "-fill", "none",
@@ -651,6 +667,7 @@ PICTURES = [
     ("star", 20, 60, 32, stars),
     ("search-clear", 16, 64, 32, search_clear),
     ("search-menu", 16, 16, 32, search_menu),
+    ("import-close", 12, 48, 32, import_close),
     ("strip-movies", 22, 176, 32, lambda w, h: strip_toggle(w, h, movie_glyph)),
     ("strip-photos", 22, 176, 32, lambda w, h: strip_toggle(w, h, photo_glyph)),
     ("strip-scenes", 22, 176, 32, lambda w, h: strip_toggle(w, h, scenes_glyph)),
