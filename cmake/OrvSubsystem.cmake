@@ -10,6 +10,13 @@ set(ORV_TEST_ENV_ROOT ${CMAKE_BINARY_DIR}/testenv)
 # the sanitizers' reports and costs a fraction of an optimised build with full debug data.
 set(ORV_TEST_COMPILE_OPTIONS -O0 -g1)
 
+# The standard headers most sources include, precompiled once for each library and test program
+# of a few files or more when ORV_PCH is on (the test programs add GoogleTest): parsing them was
+# a third of the cost of a library source.
+set(ORV_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <functional> <map> <memory> <mutex> <string> <string_view> <utility> <vector>)
+set(ORV_PCH_MIN_SOURCES 4)
+
 # Every benchmark program is built by the target `benchmarks` (make bench), not by default.
 if(ORV_BENCH AND NOT TARGET benchmarks)
   add_custom_target(benchmarks)
@@ -41,6 +48,10 @@ function(orv_subsystem name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    list(LENGTH sources count)
+    if(ORV_PCH AND count GREATER_EQUAL ORV_PCH_MIN_SOURCES)
+      target_precompile_headers(${name} PRIVATE ${ORV_PCH_HEADERS})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -82,6 +93,10 @@ function(orv_tests name target)
     # (a test program builds in about a third of the time). A file whose file-local names would
     # meet another's is compiled apart (orv_tests_apart in its folder's CMakeLists.txt).
     set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    list(LENGTH tests count)
+    if(ORV_PCH AND count GREATER_EQUAL ORV_PCH_MIN_SOURCES)
+      target_precompile_headers(${name}_tests PRIVATE ${ORV_PCH_HEADERS} <gtest/gtest.h>)
+    endif()
     # ctest starts the program once per case: as a position-dependent executable it has no
     # million relative relocations to apply at each start (a third of an empty case's CPU time
     # under the sanitizers). The ThreadSanitizer tree keeps the default.

@@ -62,14 +62,18 @@ class DatePrintDrawerTest : public HostUiTest {
             const XpRect all(0, 0, width, height);
             drawn = drawer.Draw(*canvas, all, all, date);
         }
+        // The rows as RGB, written in place: eighteen million appends of a character were most of
+        // a shot's time in the unoptimised test build.
         std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-        ppm.reserve(ppm.size() + static_cast<size_t>(width) * height * 3);
+        const size_t header = ppm.size();
+        ppm.resize(header + static_cast<size_t>(width) * height * 3);
+        char* out = ppm.data() + header;
         for (int y = 0; y < height; ++y) {
             const uint8_t* row = pixmap.GetPlane(0)->Row(y);
-            for (int x = 0; x < width; ++x) {
-                ppm += static_cast<char>(row[x * 3 + 2]);
-                ppm += static_cast<char>(row[x * 3 + 1]);
-                ppm += static_cast<char>(row[x * 3]);
+            for (const uint8_t* end = row + static_cast<size_t>(width) * 3; row < end; row += 3) {
+                *out++ = static_cast<char>(row[2]);
+                *out++ = static_cast<char>(row[1]);
+                *out++ = static_cast<char>(row[0]);
             }
         }
         folder_.WriteFile(name + ".ppm", ppm);
