@@ -24,6 +24,7 @@
 #include "framework/SfSoundVolumeController.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/HostVideoSurface.h"
 #include "host/uicore/HostAccelerators.h"
 #include "host/uicore/HostMenu.h"
@@ -74,8 +75,8 @@ class DlgContentsViewer : public HostDialog,
     static constexpr uint32_t kBtnPrevious = 5018;
     static constexpr uint32_t kBtnNext = 5019;
     static constexpr uint32_t kBtnFullScreen = 5020;
-    static constexpr uint32_t kBtnZoomIn = 5021;
-    static constexpr uint32_t kBtnZoomOut = 5022;
+    static constexpr uint32_t kBtnZoomIn = kCmdViewerZoomInButton;
+    static constexpr uint32_t kBtnZoomOut = kCmdViewerZoomOutButton;
     static constexpr uint32_t kBtnFit = 5023;
     static constexpr uint32_t kBtnActualSize = 5024;
     static constexpr uint32_t kBtnRotateRight = 5025;
@@ -323,6 +324,9 @@ class DlgContentsViewer : public HostDialog,
     void OnBrightnessContrast();
     void OnSharpness();
     void OnColorManagement();
+    void OnToneCurve();
+    // The modal red-eye tool, once the command queue has drained.
+    void OnRedEye();
     void OpenFloatingTool(std::unique_ptr<DlgContentsFloatingEditTool> tool);
     // The tools' registered messages: true when `message` was one.
     bool OnFloatingToolMessage(const HostMessage& message, intptr_t& result);

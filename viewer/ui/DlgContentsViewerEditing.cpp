@@ -49,6 +49,8 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
          &DlgContentsViewer::OnBrightnessContrast},
         {kCmdViewerSharpness, kCmdViewerSharpness, &DlgContentsViewer::OnSharpness},
         {kCmdColorManagement, kCmdColorManagement, &DlgContentsViewer::OnColorManagement},
+        {kCmdViewerToneCurve, kCmdViewerToneCurve, &DlgContentsViewer::OnToneCurve},
+        {kCmdViewerRedEye, kCmdViewerRedEye, &DlgContentsViewer::OnRedEye},
     };
     return &kCommands;
 }
