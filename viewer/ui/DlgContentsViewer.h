@@ -91,15 +91,15 @@ class DlgContentsViewer : public HostDialog,
     static constexpr uint32_t kBtnMute = 5034;
     static constexpr uint32_t kBtnVolumeDown = 5035;
     static constexpr uint32_t kBtnVolumeUp = 5036;
-    static constexpr uint32_t kBtnSceneStrip = 5037;
+    static constexpr uint32_t kBtnSceneStrip = kCmdViewerSceneStripButton;
     // The buttons and sliders whose commands are handled so far. Any other stays disabled
     // whatever its rule in UpdateUiState says, so that no button does nothing; its rule takes
     // effect once its handler joins this list.
-    static constexpr std::array<uint32_t, 20> kHandledControls{
-        kBtnPrevious,   kBtnNext,        kBtnZoomIn,     kBtnZoomOut, kBtnFit,
-        kBtnActualSize, kBtnRotateRight, kBtnRotateLeft, kBtnProgram, kBtnRevert,
-        kBtnSave,       kBtnFullScreen,  kBtnPlay,       kBtnStop,    kBtnMute,
-        kBtnVolumeDown, kBtnVolumeUp,    kIdSeek,        kIdVolume,   kBtnSceneStrip};
+    static constexpr std::array<uint32_t, 22> kHandledControls{
+        kBtnPrevious,    kBtnNext,       kBtnZoomIn,  kBtnZoomOut,    kBtnFit,      kBtnActualSize,
+        kBtnRotateRight, kBtnRotateLeft, kBtnProgram, kBtnRevert,     kBtnSave,     kBtnFullScreen,
+        kBtnPlay,        kBtnStop,       kBtnMute,    kBtnVolumeDown, kBtnVolumeUp, kIdSeek,
+        kIdVolume,       kBtnSceneStrip, kBtnPrint,   kBtnOptions};
     static constexpr bool IsHandled(uint32_t id) {
         return std::find(kHandledControls.begin(), kHandledControls.end(), id) !=
                kHandledControls.end();
@@ -229,6 +229,8 @@ class DlgContentsViewer : public HostDialog,
     int MinWindowHeight() const { return minWindowHeight_; }
     bool IsControlBarShown() const { return controlBarShown_; }
     int PendingAction() const { return pendingAction_; }
+    // The registered program waiting for the movie player to close; 0 when none.
+    int32_t PendingProgram() const { return pendingProgram_; }
     bool IsBusy() const { return busy_; }
     // The placeholder kind and the state the buttons follow (tests without decoding).
     void SetPlaceholderKindForTesting(int kind) { placeholderKind_ = kind; }
@@ -287,6 +289,8 @@ class DlgContentsViewer : public HostDialog,
     void OnTimer(uint32_t id) override;
     void OnHScroll(HostScrollCode code, int trackPos, HostWindow* bar) override;
     void OnNcActivate(bool active) override;
+    void OnPowerBroadcast(uint32_t event) override;
+    void OnSessionChange(uint32_t event) override;
 
   private:
     void CreateToolBars();
@@ -319,6 +323,11 @@ class DlgContentsViewer : public HostDialog,
     void OnSave();
     void OnSaveAs();
     void OnAutoCorrect();
+    // The modal trimming tool, once the command queue has drained.
+    void OnTrimming();
+    // Before a modal edit tool: waits, with the wait cursor, until the command queue has
+    // drained, and leaves the drained event signalled.
+    void WaitForDrainedQueue();
     // The floating edit tools: one at a time, beside the viewer inside its monitor's work area;
     // while one is open, navigation, rotation, saving and the film strip are disabled.
     void OnBrightnessContrast();
@@ -351,6 +360,15 @@ class DlgContentsViewer : public HostDialog,
     void ShowSeekSlider(bool show);
     void ShowControlBar(bool show);
 
+    // Registered programs, printing, power and session (DlgContentsViewerPrograms.cpp).
+    // A program runs at once, or after the movie player has closed (pendingProgram); a second
+    // program command meanwhile is ignored.
+    void OnProgram(uint32_t id);
+    void RunExternalProgram();
+    void OnPrint();
+    // A suspend, a resume or a lock: the slide show ends, else playback stops.
+    intptr_t OnSuspendRequest();
+
     // Playback and the sound (DlgContentsViewerPlayback.cpp).
     void CreatePlaybackControls();
     bool OnPlaybackMessage(HostMessage& message, intptr_t& result);
@@ -375,6 +393,13 @@ class DlgContentsViewer : public HostDialog,
     void OnVolumeDown();
     void OnVolumeUp();
     void OnToggleFitMode();
+    // The options button's menu (the fit toggle, the scene strip, the help), its items' states
+    // and the help (DlgContentsViewerOptions.cpp).
+    void OnOptionsMenu();
+    void OnHelp();
+    void OnUpdateToggleFitMode(HostCommandUi& ui);
+    void OnUpdateSceneStrip(HostCommandUi& ui);
+    void OnUpdateHelp(HostCommandUi& ui);
     void SetMuteButtonImage();
     // Slide-show mode (DlgContentsViewerFullScreen.cpp).
     void OnFullScreen();
@@ -452,6 +477,7 @@ class DlgContentsViewer : public HostDialog,
     int placeholderKind_ = 0;
     int currentFrame_ = 0;
     int pendingAction_ = kActionNone;
+    int32_t pendingProgram_ = 0;
     bool busy_ = false;
     int fitToWindow_ = 0;
     bool keepAwakeHeld_ = false;

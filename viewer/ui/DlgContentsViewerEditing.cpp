@@ -1,6 +1,7 @@
 // The contents viewer's editing commands: the save question and the save-as name, saving over
 // the file or as a new file, rotation, reverting the edits, the automatic correction, the save
-// and program menus under their buttons, and the adapter's messages that end a save or an edit.
+// and program menus under their buttons, the wait before a modal edit tool, and the adapter's
+// messages that end a save or an edit.
 #include <algorithm>
 #include <iterator>
 
@@ -12,11 +13,13 @@
 #include "framework/SfSaveAsOperationInfo.h"
 #include "framework/XfNotification.h"
 #include "host/ui/HostApplication.h"
+#include "host/ui/HostCursor.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/HostToolBarCtrl.h"
 #include "host/uicore/HostMenu.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "viewer/FfContentsViewerControllerEvent.h"
 #include "viewer/ui/ContentViewWindow.h"
 #include "viewer/ui/ContentsViewerThumbnailView.h"
 #include "viewer/ui/DlgContentsViewer.h"
@@ -36,6 +39,9 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
         {kBtnRotateRight, kBtnRotateRight, &DlgContentsViewer::OnRotateRight},
         {kBtnRotateLeft, kBtnRotateLeft, &DlgContentsViewer::OnRotateLeft},
         {kBtnProgram, kBtnProgram, &DlgContentsViewer::OnProgramMenu},
+        {kCmdFirstProgram, kCmdLastProgram, nullptr, &DlgContentsViewer::OnProgram},
+        {kBtnPrint, kBtnPrint, &DlgContentsViewer::OnPrint},
+        {kCmdViewerPrint, kCmdViewerPrint, &DlgContentsViewer::OnPrint},
         {kBtnRevert, kBtnRevert, &DlgContentsViewer::OnRevertEdits},
         {kBtnSave, kBtnSave, &DlgContentsViewer::OnSaveMenu},
         {kCmdViewerRevert, kCmdViewerRevert, &DlgContentsViewer::OnRevertEdits},
@@ -45,12 +51,20 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
         {kCmdViewerSaveAs, kCmdViewerSaveAs, &DlgContentsViewer::OnSaveAs, nullptr,
          &DlgContentsViewer::OnUpdateSaveAs},
         {kCmdViewerAutoCorrect, kCmdViewerAutoCorrect, &DlgContentsViewer::OnAutoCorrect},
+        {kCmdViewerTrimming, kCmdViewerTrimming, &DlgContentsViewer::OnTrimming},
         {kCmdViewerBrightnessContrast, kCmdViewerBrightnessContrast,
          &DlgContentsViewer::OnBrightnessContrast},
         {kCmdViewerSharpness, kCmdViewerSharpness, &DlgContentsViewer::OnSharpness},
         {kCmdColorManagement, kCmdColorManagement, &DlgContentsViewer::OnColorManagement},
         {kCmdViewerToneCurve, kCmdViewerToneCurve, &DlgContentsViewer::OnToneCurve},
         {kCmdViewerRedEye, kCmdViewerRedEye, &DlgContentsViewer::OnRedEye},
+        {kBtnOptions, kBtnOptions, &DlgContentsViewer::OnOptionsMenu},
+        {kCmdViewerToggleFitMode, kCmdViewerToggleFitMode, &DlgContentsViewer::OnToggleFitMode,
+         nullptr, &DlgContentsViewer::OnUpdateToggleFitMode},
+        {kBtnSceneStrip, kBtnSceneStrip, &DlgContentsViewer::OnToggleSceneStrip, nullptr,
+         &DlgContentsViewer::OnUpdateSceneStrip},
+        {kCmdViewerHelp, kCmdViewerHelp, &DlgContentsViewer::OnHelp, nullptr,
+         &DlgContentsViewer::OnUpdateHelp},
     };
     return &kCommands;
 }
@@ -150,6 +164,16 @@ void DlgContentsViewer::OnSaveAs() {
     }
 }
 
+void DlgContentsViewer::WaitForDrainedQueue() {
+    // The drained event stands for the queue's state: signalled while nothing is queued or runs
+    // (before the first command too), and left so for other waiters. The wait serves the bus's
+    // prompts, so a worker's question is answered meanwhile.
+    HostWaitCursor wait;
+    FfContentsViewDecodeEvent* drained = controller_->GetDrainedEvent();
+    (void)drained->WaitDrained(-1);
+    drained->GetEvent().Set();
+}
+
 void DlgContentsViewer::OnAutoCorrect() {
     if (controller_->AutoCorrect() == 0) {
         pendingAction_ = kActionAutoCorrect;
@@ -208,12 +232,12 @@ HostMenu DlgContentsViewer::MakeProgramMenu() {
             menu.Append(HostMenuItem::Separator());
         }
     }
-    uint32_t id = kCmdFirstProgram;
+    // Each program under the command id of its list entry, which the launcher looks up.
     for (const SfExtProgramEntry& program : programs) {
-        if (id > kCmdLastProgram) {
-            break;
+        const auto id = static_cast<uint32_t>(program.CommandId);
+        if (id >= kCmdFirstProgram && id <= kCmdLastProgram) {
+            menu.Append(HostMenuItem::Command(id, program.AppName.GetView()));
         }
-        menu.Append(HostMenuItem::Command(id++, program.AppName.GetView()));
     }
     return menu;
 }

@@ -236,6 +236,9 @@ intptr_t DlgContentsViewer::OnPlaybackClosed() {
     contentView_->ClearContent();
     UpdatePlaybackDisplay();
     UpdateKeepAwake(false);
+    if (pendingProgram_ != 0) {
+        RunExternalProgram();
+    }
     return 0;
 }
 
@@ -550,6 +553,7 @@ bool DlgContentsViewer::OnPlaybackCommand(uint32_t id) {
         case kBtnSceneStrip:
             OnToggleSceneStrip();
             return true;
+
         case kCmdViewerContextMenu:
         case kCmdViewerContextMenuApps:
             ShowContextMenu();
