@@ -44,6 +44,13 @@ bool IsBelowRemembered(const std::vector<XpStringT>& list, const XpStringT& path
 }  // namespace
 
 XpStringT XpPathGetFileNameOfFullPath(const XpStringT& path) {
+    // A last segment other than "", "." and ".." is the canonical path's last one as it is: the
+    // name comes without making the canonical path (the sorters ask it of every file).
+    const int32_t last = path.ReverseFindChar(u'/');
+    const XpStringT::View tail = path.GetView().substr(static_cast<size_t>(last + 1));
+    if (!tail.empty() && tail != u"." && tail != u"..") {
+        return last < 0 ? path : XpStringT(tail);
+    }
     const XpStringT canonical = XpPathCanonicalize(path);
     if (canonical.IsEmpty()) {
         return XpStringT();

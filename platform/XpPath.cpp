@@ -1,7 +1,11 @@
 #include "platform/XpPath.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unicode/uchar.h>
 
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,9 +148,32 @@ bool XpPathIsValidFileName(const XpStringT& name) {
 }
 
 bool XpPathIsNetworkPath(const XpStringT& path) {
-    std::vector<XpMountEntry> mounts;
-    if (XpReadMountTable(&mounts) != kXpOk) {
-        return false;
+    const char* override = getenv("ORV_MOUNTINFO");
+    if (override != nullptr && *override != '\0') {
+        std::vector<XpMountEntry> mounts;
+        if (XpReadMountTable(&mounts) != kXpOk) {
+            return false;
+        }
+        const XpMountEntry* mount = XpFindMountOfPath(mounts, XpToUtf8(path));
+        return mount != nullptr && XpIsNetworkFileSystemType(mount->fileSystemType);
+    }
+    // The process's table is read again only after the kernel reported a change of it (poll
+    // on an open mountinfo wakes with POLLPRI): a folder list asks this of a thousand folders.
+    static std::mutex lock;
+    static int watch = -1;
+    static bool read = false;
+    static std::vector<XpMountEntry> mounts;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (watch < 0) {
+        watch = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    }
+    pollfd change{watch, POLLPRI, 0};
+    const bool changed = watch < 0 || (poll(&change, 1, 0) > 0 && change.revents != 0);
+    if (!read || changed) {
+        read = XpReadMountTable(&mounts) == kXpOk;
+        if (!read) {
+            return false;
+        }
     }
     const XpMountEntry* mount = XpFindMountOfPath(mounts, XpToUtf8(path));
     return mount != nullptr && XpIsNetworkFileSystemType(mount->fileSystemType);

@@ -10,9 +10,17 @@
 // most twice the floor (start_per_floor, the median of the iterations' ratios). The counters
 // also tell the floor's time, the time until the window was shown, whether the thumbnail disk
 // cache had read its index by then, the visible cells and how many of their files had no entry
-// in that cache when the frame was complete. The program's folder comes from ORV_PROGRAM_DIR
-// (make bench sets it); the user's folders are temporary.
+// in that cache when the frame was complete.
+// Beside it, the same start over libraries in folders of 100 pictures, of 10,000 and of 100,000
+// rows, each registered by a first start of a program of its own and each start made by a new
+// program, as a user starts it: start_ms at each size (the median), their ratio
+// start_100k_per_10k (goal at most 1.15), the peak resident size of a start at each (rss_mb, the
+// process's VmHWM) and what the larger library adds (rss_100k_minus_10k_mb, goal at most 30).
+// The program's folder comes from ORV_PROGRAM_DIR (make bench sets it); the user's folders are
+// temporary (kept with ORV_SECONDSTART_KEEP set, for a profiler).
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +48,7 @@
 #include "browser/view/BbUIView.h"
 #include "contentdb/HxContentScanner.h"
 #include "contentdb/HxDBContentData.h"
+#include "contentdb/bench/BenchSpawn.h"
 #include "framework/FfApplication.h"
 #include "host/registry/HostRegistryXpStore.h"
 #include "host/ui/HostApplication.h"
@@ -55,6 +65,9 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 1200;
 constexpr int kTolerance = 24;  // per channel: the pictures' noise, the cache's JPEG
 constexpr int kStartLimitMs = 60000;
+// The first start's grid makes every visible thumbnail; at 100,000 rows on a loaded machine
+// that can take longer than a start.
+constexpr int kRegisterLimitMs = 300000;
 
 // The colour of picture m, far from grey and from the pane's white.
 uint32_t ModelColour(int m) {
@@ -95,29 +108,49 @@ bool RunUntil(const std::function<bool()>& done, int limitMs) {
     return met;
 }
 
-// The library: the user's folders (mkdtemp names need no quoting in a shell) and the pictures.
+// The library: the user's folders (mkdtemp names need no quoting in a shell) and the pictures,
+// `rows` of them, all in Pictures or in folders of `perFolder` below it.
 struct Library {
     std::string root;
     std::string pictures;
     std::string database;
+    int rows = kPictures;
+    int perFolder = 0;
     uint32_t expected[kModels] = {};
     bool ready = false;
+    bool owned = true;  // removed at the end
 
-    Library() {
-        root = BbBenchApplicationFolder("secondstart", BbBenchProgramFolder::kInherited);
+    // A new library in a temporary folder; `useNow` points this program's environment at it.
+    Library(int rowCount, int folderSize, bool useNow) : rows(rowCount), perFolder(folderSize) {
+        root = useNow ? BbBenchApplicationFolder("secondstart", BbBenchProgramFolder::kInherited)
+                      : BbBenchTemporaryFolder("secondstart");
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         if (root.empty()) {
             return;
         }
-        pictures = root + "/home/Pictures";
-        database = root + "/data/Kivo Corporation/Orvanta/hxdb.sd3";
+        SetPaths();
         ready = MakePictures();
     }
+    // The library an earlier program made there, this program's environment pointed at it.
+    Library(const std::string& at, int rowCount, int folderSize)
+        : root(at), rows(rowCount), perFolder(folderSize), owned(false) {
+        BbBenchUseApplicationFolder(root, BbBenchProgramFolder::kInherited);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        SetPaths();
+        ready = true;
+        for (int m = 0; m < kModels; ++m) {
+            expected[m] = OrvDjpegCentre(root + "/model" + std::to_string(m) + ".jpg");
+        }
+    }
     ~Library() {
-        if (!root.empty()) {
+        if (!root.empty() && owned) {
             std::error_code ignored;
             fs::remove_all(root, ignored);
         }
+    }
+    void SetPaths() {
+        pictures = root + "/home/Pictures";
+        database = root + "/data/Kivo Corporation/Orvanta/hxdb.sd3";
     }
 
     // Picture m: its colour with a pixel noise of +-12 (so that it encodes like a photograph).
@@ -163,9 +196,16 @@ struct Library {
                 return false;
             }
         }
-        for (int i = 0; i < kPictures; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/IMG_%05d.JPG", i);
+        for (int i = 0; i < rows; ++i) {
+            char name[48];
+            if (perFolder > 0) {
+                std::snprintf(name, sizeof name, "/F%04d/IMG_%05d.JPG", i / perFolder, i);
+                if (i % perFolder == 0) {
+                    fs::create_directories(pictures + "/" + std::string(name + 1, 5));
+                }
+            } else {
+                std::snprintf(name, sizeof name, "/IMG_%05d.JPG", i);
+            }
             std::error_code error;
             fs::create_hard_link(root + "/model" + std::to_string(i % kModels) + ".jpg",
                                  pictures + name, error);
@@ -308,9 +348,9 @@ bool RegisterAtFirstStart() {
         return false;
     }
     HxContentScanner scanner(FfGetApplication()->GetDataBaseManager());
-    if (scanner.GetContentCount() != kPictures) {
+    if (scanner.GetContentCount() != g_library->rows) {
         std::fprintf(stderr, "registered %d of %d pictures\n",
-                     static_cast<int>(scanner.GetContentCount()), kPictures);
+                     static_cast<int>(scanner.GetContentCount()), g_library->rows);
         return false;
     }
     const XpSharedPtr<BbBrowserForMainView>& browser = frame->GetMainView()->GetBrowser();
@@ -320,7 +360,8 @@ bool RegisterAtFirstStart() {
     std::vector<std::string> files;
     if (browser->Navigate(u"hxdb:///AllContents/", true) != kXpOk ||
         !RunUntil([&] { return ShowsCompleteFrame(*frame, &files) && CountUncached(files) == 0; },
-                  kStartLimitMs)) {
+                  kRegisterLimitMs)) {
+        std::fprintf(stderr, "the grid of every contents was not shown complete\n");
         return false;
     }
     Stop(frame);
@@ -419,10 +460,156 @@ BENCHMARK(BM_SecondStartBesideTheFloor)
     ->Iterations(12)
     ->UseManualTime();
 
+// The peak resident size of this program in megabytes (VmHWM of /proc/self/status).
+double PeakResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atof(line.c_str() + 6) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+// The figures of the starts of the libraries of one size, each a program of its own.
+struct ScaleFigures {
+    double startMs = 0.0;
+    double windowMs = 0.0;
+    double rssMb = 0.0;
+    bool ok = false;
+};
+
+// This program again, as the child `role` ("register" or "start") over the library at `root`;
+// the child writes its figures to `out`.
+bool RunChild(const std::string& role, const Library& library, const std::string& out) {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        return false;
+    }
+    self[length] = 0;
+    return BenchSpawn(
+               {"env", "ORV_SECONDSTART_CHILD=" + role, "ORV_SECONDSTART_ROOT=" + library.root,
+                "ORV_SECONDSTART_ROWS=" + std::to_string(library.rows),
+                "ORV_SECONDSTART_OUT=" + out, self},
+               false) == 0;
+}
+
+// A library of `rows` in folders of 100, registered by one program, then started `starts`
+// times by new programs: the medians of their start and window times and of their peaks.
+ScaleFigures MeasureScale(int rows, int starts) {
+    ScaleFigures figures;
+    Library library(rows, 100, false);
+    if (!library.ready) {
+        return figures;
+    }
+    // Kept for a profiler's run of a start (ORV_SECONDSTART_CHILD=start over that folder).
+    if (getenv("ORV_SECONDSTART_KEEP") != nullptr) {
+        library.owned = false;
+        std::fprintf(stderr, "library of %d rows kept in %s\n", rows, library.root.c_str());
+    }
+    const std::string out = library.root + "/figures.txt";
+    if (!RunChild("register", library, out)) {
+        std::fprintf(stderr, "the first start over %d rows failed\n", rows);
+        return figures;
+    }
+    std::vector<double> startMs;
+    std::vector<double> windowMs;
+    std::vector<double> rssMb;
+    for (int i = 0; i < starts; ++i) {
+        if (!RunChild("start", library, out)) {
+            std::fprintf(stderr, "a start over %d rows failed\n", rows);
+            return figures;
+        }
+        std::ifstream in(out);
+        double start = 0.0;
+        double window = 0.0;
+        double rss = 0.0;
+        if (!(in >> start >> window >> rss)) {
+            return figures;
+        }
+        startMs.push_back(start);
+        windowMs.push_back(window);
+        rssMb.push_back(rss);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    figures.startMs = median(startMs);
+    figures.windowMs = median(windowMs);
+    figures.rssMb = median(rssMb);
+    figures.ok = true;
+    return figures;
+}
+
+void BM_SecondStartAtScale(benchmark::State& state) {
+    ScaleFigures small;
+    ScaleFigures large;
+    for (auto _ : state) {
+        small = MeasureScale(10000, 5);
+        large = MeasureScale(100000, 5);
+        if (!small.ok || !large.ok) {
+            state.SkipWithError("a library could not be made, registered or started");
+            return;
+        }
+        state.SetIterationTime((small.startMs + large.startMs) / 1000.0);
+    }
+    state.counters["start_ms_10k"] = small.startMs;
+    state.counters["start_ms_100k"] = large.startMs;
+    state.counters["start_100k_per_10k"] = large.startMs / small.startMs;
+    state.counters["window_ms_10k"] = small.windowMs;
+    state.counters["window_ms_100k"] = large.windowMs;
+    state.counters["rss_mb_10k"] = small.rssMb;
+    state.counters["rss_mb_100k"] = large.rssMb;
+    state.counters["rss_100k_minus_10k_mb"] = large.rssMb - small.rssMb;
+}
+BENCHMARK(BM_SecondStartAtScale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A child program of BM_SecondStartAtScale: the first start of its library, or one timed start
+// whose figures (start and window milliseconds, peak megabytes) go to the file it was given.
+int RunAsChild(const std::string& role, int argc, char** argv) {
+    Library library(getenv("ORV_SECONDSTART_ROOT"), std::atoi(getenv("ORV_SECONDSTART_ROWS")), 100);
+    g_library = &library;
+    HostApplication application(argc, argv);
+    HostRegistryXpStore::Install();
+    bool unexpected = false;
+    AnswerFirstStartDialogs(unexpected);
+    bool done = false;
+    if (role == "register") {
+        done = RegisterAtFirstStart();
+    } else {
+        std::unique_ptr<MainFrame> frame;
+        StartResult result;
+        const auto begin = std::chrono::steady_clock::now();
+        done = Start(frame, &result);
+        const auto spent = std::chrono::steady_clock::now() - begin;
+        const double rss = PeakResidentMb();
+        Stop(frame);
+        if (done) {
+            std::ofstream out(getenv("ORV_SECONDSTART_OUT"));
+            out << std::chrono::duration<double, std::milli>(spent).count() << ' '
+                << std::chrono::duration<double, std::milli>(result.window).count() << ' ' << rss
+                << '\n';
+        }
+    }
+    HostDialog::SetModalObserverForTesting({});
+    g_library = nullptr;
+    if (!done || unexpected) {
+        std::fprintf(stderr, "the %s program failed%s\n", role.c_str(),
+                     unexpected ? " (a dialog no start shows)" : "");
+    }
+    return done && !unexpected ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    Library library;
+    if (const char* role = getenv("ORV_SECONDSTART_CHILD")) {
+        return RunAsChild(role, argc, argv);
+    }
+    Library library(kPictures, 0, true);
     g_library = &library;
     HostApplication application(argc, argv);
     HostRegistryXpStore::Install();

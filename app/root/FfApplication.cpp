@@ -3,6 +3,8 @@
 // alone includes every manager's header; FfApplication.h names them by declaration only.
 #include "framework/FfApplication.h"
 
+#include <malloc.h>
+
 #include <utility>
 
 #include "browser/core/BbBrowserManager.h"
@@ -201,6 +203,10 @@ bool FfCreateApplication() {
     if (FfGetApplication() != nullptr) {
         return true;
     }
+    // The heaps grow in steps of 64 MiB of address space (pages are taken only when touched): a
+    // library's enumeration makes a hundred thousand nodes on one thread, and growing that
+    // thread's heap by the default 128 KiB steps cost it a third of its time.
+    (void)mallopt(M_TOP_PAD, 64 << 20);
     // The settings store first: the application object opens the program's key.
     HostRegistryXpStore::Install();
     FfApplication* application = new FfApplication();

@@ -53,17 +53,19 @@ void SetCaption(BbUIObject& object, int32_t offset) {
     }
 }
 
-// The object and its scenes, in the order the grid places them.
-std::vector<BbUIObject*> ChildAndScenes(BbUIObject* child) {
-    std::vector<BbUIObject*> objects{child};
-    if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child)) {
+// The object and its scenes (`movie` is the object as a movie, or null), in the order the grid
+// places them, into `objects`: one vector for the whole pass, since a pass visits every object.
+void ChildAndScenes(BbUIObject* child, BbUIObjectContentsWithMetas* movie,
+                    std::vector<BbUIObject*>& objects) {
+    objects.clear();
+    objects.push_back(child);
+    if (movie != nullptr) {
         for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
             if (BbUIObjectContentsMeta* meta = movie->GetMetaPtr(i)) {
                 objects.push_back(meta);
             }
         }
     }
-    return objects;
 }
 
 // Shown in the grid: the owner and the object are visible, and a scene is not the movie's start.
@@ -76,17 +78,6 @@ bool IsShown(bool ownerVisible, const BbUIObject& object, bool isScene) {
         return meta != nullptr && !meta->IsAtStart();
     }
     return true;
-}
-
-uint32_t MetaCount(const BbUIObject* child) {
-    const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(child);
-    return movie != nullptr ? movie->GetMetaCount() : 0;
-}
-
-void UpdateExtended(BbUIObject* child) {
-    if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child)) {
-        movie->UpdateExtendedSize();
-    }
 }
 
 XpRect ExtendedRect(const BbUIObject& object) {
@@ -235,6 +226,7 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
         const int32_t before = shown;
 
         std::vector<BbUIObject*> row;
+        std::vector<BbUIObject*> objects;
         int32_t lastSpread = 0;
         for (int64_t i = first; i < end; ++i) {
             BbUIObject* child = children[static_cast<size_t>(i)].get();
@@ -245,7 +237,9 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
             if (ownerVisible) {
                 ++shown;
             }
-            const XpPoint cell = CellPictureSize(ContentsOf(child), E);
+            auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child);
+            const XpPoint cell = CellPictureSize(
+                movie != nullptr ? movie->GetContentsPointer() : ContentsOf(child), E);
             const int32_t cw = cell.x;
             const int32_t ch = cell.y;
             if (listMode) {
@@ -255,12 +249,12 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
                     y += ch + 8 + I;
                 }
                 SetCaption(*child, 3);
-                if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child)) {
+                if (movie != nullptr) {
                     movie->ResetExtendedSize();
                 }
                 continue;
             }
-            const std::vector<BbUIObject*> objects = ChildAndScenes(child);
+            ChildAndScenes(child, movie, objects);
             for (size_t k = 0; k < objects.size(); ++k) {
                 BbUIObject& object = *objects[k];
                 const bool isScene = k > 0;
@@ -306,8 +300,10 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
                     SetCaption(object, y + E + 7 - rect.bottom);
                 }
             }
-            UpdateExtended(child);
-            if (scenes && MetaCount(child) > 0 && x != 8) {
+            if (movie != nullptr) {
+                movie->UpdateExtendedSize();
+            }
+            if (scenes && movie != nullptr && movie->GetMetaCount() > 0 && x != 8) {
                 x += settings.align ? E + 16 : 58;
             }
         }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/XpManualEvent.h"
+#include "platform/XpPathFunctions.h"
 #include "platform/XpThread.h"
 #include "platform/tests/XpTestEnvironment.h"
 #include "testing/OrvShell.h"
@@ -144,6 +145,14 @@ TEST(XpPathFileOperationsTest, SizesNamesAndFoldersInApplicationData) {
     EXPECT_EQ(XpPathGetFileNameOfFullPath(u"/a/./b//../c.jpg"), u"c.jpg");
     EXPECT_EQ(XpPathGetFileNameOfFullPath(u"/a/b/"), u"b");
     EXPECT_EQ(XpPathGetFileNameOfFullPath(u""), u"");
+    // The name is the canonical path's last segment, with or without a plain last one.
+    for (const char16_t* path : {u"/a/b/c.jpg", u"c.jpg", u"a/b/..", u"/a/b/.", u"/", u"..",
+                                 u"/x/../../y.jpg", u"/a//b.jpg"}) {
+        const XpStringT canonical = XpPathCanonicalize(path);
+        EXPECT_EQ(XpPathGetFileNameOfFullPath(path),
+                  canonical.Mid(canonical.ReverseFindChar(u'/') + 1, canonical.GetLength()))
+            << XpToUtf8(path);
+    }
 
     ScopedEnv dataHome("XDG_DATA_HOME", folder.Path().c_str());
     const XpStringT made = XpPathMakeInSpecialFolder(u"Kivo", u"Orvanta", u"", true);

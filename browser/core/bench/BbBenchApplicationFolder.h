@@ -14,14 +14,10 @@ enum class BbBenchProgramFolder {
     kInherited,  // ORV_PROGRAM_DIR as the program was started with (make bench sets it)
 };
 
-// The new folder's path, or "" when it could not be made.
-inline std::string BbBenchApplicationFolder(
-    const char* prefix, BbBenchProgramFolder program = BbBenchProgramFolder::kOwn) {
-    std::string root =
-        std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + prefix + "-XXXXXX";
-    if (mkdtemp(root.data()) == nullptr) {
-        return std::string();
-    }
+// Points the environment at the application folders below `root` (made when missing), as
+// BbBenchApplicationFolder does; for a child program of the benchmark over the same folders.
+inline void BbBenchUseApplicationFolder(const std::string& root,
+                                        BbBenchProgramFolder program = BbBenchProgramFolder::kOwn) {
     for (const char* name : {"home", "config", "data", "cache", "runtime", "registry"}) {
         std::filesystem::create_directories(root + "/" + name);
     }
@@ -36,6 +32,25 @@ inline std::string BbBenchApplicationFolder(
     if (program == BbBenchProgramFolder::kOwn) {
         std::filesystem::create_directories(root + "/program");
         setenv("ORV_PROGRAM_DIR", (root + "/program").c_str(), 1);
+    }
+}
+
+// A new temporary folder's path, "" when it could not be made; the environment is left alone.
+inline std::string BbBenchTemporaryFolder(const char* prefix) {
+    std::string root =
+        std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (mkdtemp(root.data()) == nullptr) {
+        return std::string();
+    }
+    return root;
+}
+
+// The new folder's path, or "" when it could not be made.
+inline std::string BbBenchApplicationFolder(
+    const char* prefix, BbBenchProgramFolder program = BbBenchProgramFolder::kOwn) {
+    std::string root = BbBenchTemporaryFolder(prefix);
+    if (!root.empty()) {
+        BbBenchUseApplicationFolder(root, program);
     }
     return root;
 }
