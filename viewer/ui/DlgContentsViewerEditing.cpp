@@ -49,6 +49,7 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
          &DlgContentsViewer::OnBrightnessContrast},
         {kCmdViewerSharpness, kCmdViewerSharpness, &DlgContentsViewer::OnSharpness},
         {kCmdColorManagement, kCmdColorManagement, &DlgContentsViewer::OnColorManagement},
+        {kCmdViewerDateInsert, kCmdViewerDateInsert, &DlgContentsViewer::OnDateInsert},
     };
     return &kCommands;
 }
