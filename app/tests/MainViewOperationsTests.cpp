@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/BrowserView.h"
+#include "app/DlgModifyDateTime.h"
 #include "app/MainFrame.h"
 #include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbContents.h"
@@ -32,12 +34,17 @@
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "imaging/tests/Mp4TestUtil.h"
+#include "imaging/tests/RawTestUtil.h"
+#include "output/XpPrinterManager.h"
+#include "output/gui/DlgExportDCF.h"
+#include "output/gui/DlgPrintPreview.h"
 #include "output/gui/DlgSendMail.h"
 #include "platform/XpFileOperations.h"
 #include "platform/XpPath.h"
 #include "platform/XpStringT.h"
 #include "platform/tests/XpTestEnvironment.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvCupsServer.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
 #include "testing/OrvTempFolder.h"
@@ -144,6 +151,7 @@ class MainViewOperationsTest : public HostUiTest {
                       " -i testsrc=duration=1:size=64x48:rate=5 -c:v mpeg4 -brand VIVU $m.mp4; done"
                       " && ls | wc -l"),
                   "4\n");
+        MakeMoreFiles();
         // The maker's profile box, by which the content tasks take a movie for their own.
         mp4_test::AppendProfile(Pictures() + "/M.mp4", "mp4v");
         mp4_test::AppendProfile(Pictures() + "/N.mp4", "mp4v");
@@ -151,9 +159,10 @@ class MainViewOperationsTest : public HostUiTest {
         view_ = frame_->GetMainView();
         ASSERT_NE(view_, nullptr);
         ASSERT_EQ(Browser().Navigate(u"hxdb:///AllContents/", true), kXpOk);
-        ASSERT_TRUE(Until([&] { return Browser().IsThumbnailView() && Shown().size() == 4; }))
-            << XpToUtf8(Browser().GetLocation()) << " " << Shown().size() << " "
-            << Sql("SELECT * FROM Content;");
+        ASSERT_TRUE(Until([&] {
+            return Browser().IsThumbnailView() && Shown().size() == 4 + MoreFileCount();
+        })) << XpToUtf8(Browser().GetLocation())
+            << " " << Shown().size() << " " << Sql("SELECT * FROM Content;");
         log_ = XfMakeSharedView<PromptLog>();
     }
     void TearDown() override {
@@ -163,6 +172,10 @@ class MainViewOperationsTest : public HostUiTest {
         }
         HostUiTest::TearDown();
     }
+
+    // Files a fixture adds to the pictures folder before the first start.
+    virtual void MakeMoreFiles() {}
+    virtual size_t MoreFileCount() const { return 0; }
 
     std::string Pictures() const { return app_.HomeFolder() + "/Pictures"; }
     bool Until(const std::function<bool()>& done, int seconds = 30) {
@@ -304,6 +317,57 @@ TEST_F(MainViewOperationsTest, DeleteAsksAndMovesTheFilesToTheTrashOnYes) {
     EXPECT_EQ(trashed, Pictures() + "/A.jpg\n" + Pictures() + "/B.jpg\n");
 }
 
+// Files on a network mount (a mount table of the kernel's form names the pictures folder as
+// nfs4) are asked of as a warning without the size text; No keeps them.
+TEST_F(MainViewOperationsTest, DeletingFilesOnANetworkMountWarnsWithTheNetworkText) {
+    OrvTempFolder folder;
+    const auto mount = [&](const std::string& point) {
+        folder.WriteFile("mountinfo",
+                         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                         "36 22 0:32 / " +
+                             point + " rw,relatime shared:2 - nfs4 srv:/export rw\n");
+    };
+    const ScopedEnv mounts("ORV_MOUNTINFO", folder.Path("mountinfo").c_str());
+    mount(Pictures());
+    Select({"A.jpg"});
+    Run(kCmdDelete, 1, kXfButtonNo);
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{
+                  "warning: " +
+                  XpToUtf8(XfFormatString(u"Messages/FileDelete/ConfirmNetworkOne", u"A.jpg"))});
+    Select({"A.jpg", "B.jpg"});
+    Run(kCmdDelete, 1, kXfButtonNo);
+    EXPECT_EQ(
+        log_->Take(),
+        std::vector<std::string>{
+            "warning: " + XpToUtf8(XfFormatString(u"Messages/FileDelete/ConfirmNetwork", 2))});
+    EXPECT_EQ(Sql("SELECT count(*) FROM Content;"), "4\n");
+    EXPECT_TRUE(XpFileExists(XpFromUtf8(Pictures() + "/B.jpg")));
+}
+
+// The hiding notice with its box ticked is not shown again; hidden contents shown again get 0.
+TEST_F(MainViewOperationsTest, TheHidingNoticeTickedIsNotShownAgain) {
+    int shown = 0;
+    driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& d) {
+        ++shown;
+        driver_.Click(*d.GetDlgItem(DlgMessage::kIdCheck));
+        driver_.Click(*d.GetDlgItem(HostDialogId::kOk));
+    });
+    Select({"A.jpg"});
+    Run(kCmdHide);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Sql("SELECT Ranking FROM Content WHERE FullPath LIKE '%/A.jpg';"), "-1\n");
+    Run(kCmdHiddenContents);
+    ASSERT_TRUE(Until([&] { return Shown().size() == 4; }));
+    Select({"A.jpg"});
+    Run(kCmdShowAgain);
+    EXPECT_EQ(Sql("SELECT Ranking FROM Content WHERE FullPath LIKE '%/A.jpg';"), "0\n");
+    Select({"A.jpg", "B.jpg"});
+    Run(kCmdHide);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM Content WHERE Ranking = -1;"), "2\n");
+}
+
 // The picker's choice is taken with its OK button; a target removed right after the choice gets
 // the warning and nothing is copied.
 TEST_F(MainViewOperationsTest, CopyToAFolderCopiesTheExistingFilesOfTheSelection) {
@@ -374,6 +438,194 @@ TEST_F(MainViewOperationsTest, TheRowsFollowTheSelectionAndItsRankings) {
         EXPECT_TRUE(Ui(id).IsEnabled()) << id;
     }
     EXPECT_FALSE(Ui(kCmdShowAgain).IsEnabled());
+}
+
+// The export to camera media: pictures without EXIF alone are refused; with others they are told
+// of, then the renumbering notice until its box is ticked, then the dialog with the export's
+// count. The pane's command takes every content the pane shows, the other the selection.
+TEST_F(MainViewOperationsTest, CameraMediaExportTellsWhatItLeavesAndOpensTheDialog) {
+    std::vector<std::string> counts;
+    const auto expectDialog = [&] {
+        driver_.WhenModal(DlgExportDCF::kTemplateId, [&](HostDialog& d) {
+            counts.push_back(XpToUtf8(XpStringT(d.GetItemText(DlgExportDCF::kIdCount))));
+            d.EndDialog(HostDialogId::kCancel);
+        });
+    };
+    int shown = 0;
+    const auto answer = [&](bool tick) {
+        driver_.WhenModal(DlgMessage::kTemplateId, [&, tick](HostDialog& d) {
+            ++shown;
+            if (tick) {
+                driver_.Click(*d.GetDlgItem(DlgMessage::kIdCheck));
+            }
+            driver_.Click(*d.GetDlgItem(HostDialogId::kOk));
+        });
+    };
+    const auto told = [](const char16_t* kind, const char16_t* key) {
+        return XpToUtf8(XpStringT(kind)) + ": " + XpToUtf8(XfGetString(key));
+    };
+    const std::vector<std::string> both = {told(u"info", u"Messages/ExportDCF/IncludingNonExif"),
+                                           told(u"info", u"Messages/ExportDCF/DCFRenumbering")};
+
+    Select({"B.jpg"});
+    expectDialog();
+    Run(kCmdExportToCameraMedia, 1);
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{told(u"error", u"Messages/ExportDCF/OnlyNonExif")});
+    EXPECT_EQ(driver_.DropModalAnswers(DlgExportDCF::kTemplateId), 1u);
+
+    // The renumbering notice with its box ticked; afterwards it is posted but not shown.
+    Select({"A.jpg", "B.jpg"});
+    answer(false);
+    answer(true);
+    expectDialog();
+    Run(kCmdExportToCameraMedia);
+    EXPECT_EQ(log_->Take(), both);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(OrvSqliteShell(app_.UserHive(),
+                             "SELECT count(*) FROM value WHERE name ="
+                             " 'ExportDCF_Info_DCFRenumbering';"),
+              "1\n");
+    answer(false);
+    expectDialog();
+    Run(kCmdExportToCameraMedia);
+    EXPECT_EQ(log_->Take(), both);
+    EXPECT_EQ(shown, 3);
+
+    // The pane's command takes A.jpg from the pane although only B.jpg is selected.
+    Select({"B.jpg"});
+    answer(false);
+    expectDialog();
+    Run(kCmdExportPaneToCameraMedia);
+    EXPECT_EQ(log_->Take(), both);
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "1", "1"}));
+}
+
+// The same folder with a camera raw file (a KXR file around a preview JPEG made by cjpeg), for
+// the commands that leave raw files out, and the print commands against the run's private print
+// server.
+class MainViewRawOperationsTest : public MainViewOperationsTest {
+  protected:
+    void MakeMoreFiles() override {
+        const std::string preview = OrvRunForOutput(
+            "ffmpeg -loglevel error -f lavfi -i testsrc=size=320x213 -frames:v 1 -f image2pipe"
+            " -vcodec ppm - | cjpeg -quality 90");
+        ASSERT_GT(preview.size(), 100u);
+        raw_test::KxrSpec spec;
+        spec.orientation = 1;
+        spec.dateTimeOriginal = "2024:05:02 10:00:00";
+        // A KXR file cannot be changed; a KX2 file turns in place.
+        std::ofstream(Pictures() + "/R.kxr", std::ios::binary) << raw_test::MakeKxr(preview, spec);
+        std::ofstream(Pictures() + "/S.kx2", std::ios::binary) << raw_test::MakeKxr(preview, spec);
+        // The camera's thumbnail beside a movie, a side file of its content.
+        std::ofstream(Pictures() + "/M.THM", std::ios::binary) << preview;
+    }
+    size_t MoreFileCount() const override { return 2; }
+
+    // Runs the print command with `boxes` message boxes answered; the pages of each preview
+    // that opened, by file name.
+    std::vector<std::vector<std::string>> Print(int boxes) {
+        std::vector<std::vector<std::string>> previews;
+        driver_.WhenModal(DlgPrintPreview::kTemplateId, [&](HostDialog& d) {
+            FfViewPrintPreview& pages = static_cast<DlgPrintPreview&>(d).GetController();
+            std::vector<std::string> names;
+            for (int32_t i = 0; i < pages.GetPageCount(); ++i) {
+                names.push_back(XpToUtf8(XpPathGetFileName(pages.GetPagePath(i))));
+            }
+            previews.push_back(names);
+            d.EndDialog(HostDialogId::kCancel);
+        });
+        Run(kCmdPrint, boxes);
+        (void)driver_.DropModalAnswers(DlgPrintPreview::kTemplateId);
+        return previews;
+    }
+};
+
+// A JPEG without EXIF is turned losslessly (as jpegtran turns it); a raw file turns by its tag.
+TEST_F(MainViewRawOperationsTest, RotatingTurnsAJpegWithoutExifLosslesslyAndARawFileByItsTag) {
+    const std::string q = OrvShellQuote(Pictures());
+    ASSERT_EQ(
+        OrvRunForOutput("cd " + q + " && jpegtran -rotate 90 B.jpg > ../B-turned.jpg && echo ok"),
+        "ok\n");
+    Select({"B.jpg", "S.kx2"});
+    Run(kCmdRotateRight);
+    EXPECT_TRUE(log_->Take().empty());
+    const auto pixels = [&](const char* name) {
+        return OrvRunForOutput("cd " + q + " && djpeg -pnm " + name + " | md5sum");
+    };
+    EXPECT_EQ(pixels("B.jpg"), pixels("../B-turned.jpg"));
+    EXPECT_EQ(OrvRunForOutput("cd " + q + " && exiftool -s3 -n -Orientation B.jpg"), "");
+    EXPECT_EQ(OrvRunForOutput("cd " + q + " && identify -format '%w %h' B.jpg"), "48 64");
+    EXPECT_EQ(
+        OrvRunForOutput("cd " + q + " && cp S.kx2 S.tif && exiftool -s3 -n -Orientation S.tif"),
+        "6\n");
+}
+
+// A movie is copied with its side file.
+TEST_F(MainViewRawOperationsTest, CopyToAFolderTakesAMovieWithItsSideFile) {
+    const std::string target = app_.HomeFolder() + "/Copies";
+    ASSERT_EQ(OrvRunForOutput("mkdir -p " + OrvShellQuote(target) + " && echo ok"), "ok\n");
+    driver_.WhenModal(SfSelectFolderDialog::kTemplateId, [&](HostDialog& d) {
+        ASSERT_TRUE(
+            static_cast<SfSelectFolderDialog&>(d).GetTree()->SelectPath(XpFromUtf8(target)));
+        driver_.Click(*d.GetDlgItem(HostDialogId::kOk));
+    });
+    Select({"M.mp4"});
+    Run(kCmdCopyToFolder);
+    EXPECT_EQ(OrvRunForOutput("cd " + OrvShellQuote(Pictures()) + " && cmp M.mp4 " +
+                              OrvShellQuote(target + "/M.mp4") + " && cmp M.THM " +
+                              OrvShellQuote(target + "/M.THM") + " && ls " + OrvShellQuote(target)),
+              "M.THM\nM.mp4\n");
+}
+
+TEST_F(MainViewRawOperationsTest, TheShootingDateLeavesRawFilesOut) {
+    int opened = 0;
+    const auto openDates = [&] {
+        driver_.WhenModal(DlgModifyDateTime::kTemplateId, [&](HostDialog& d) {
+            ++opened;
+            d.EndDialog(HostDialogId::kCancel);
+        });
+    };
+    Select({"R.kxr", "A.jpg"});
+    EXPECT_EQ(Sql("SELECT ContentType FROM Content WHERE FullPath LIKE '%/R.kxr';"),
+              std::to_string(0x10010401) + "\n");
+    openDates();
+    Run(kCmdChangeDate, 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(log_->Take(),
+              std::vector<std::string>{Warning(u"Warnings/BatchChangeDateTime/NonSupportedFiles")});
+
+    Select({"R.kxr"});
+    openDates();
+    Run(kCmdChangeDate, 1);
+    EXPECT_EQ(driver_.DropModalAnswers(DlgModifyDateTime::kTemplateId), 1u);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(log_->Take(), std::vector<std::string>{
+                                Warning(u"Warnings/ChangeDateTime/CantChangeNonSupportedFile")});
+}
+
+// With no print queue (the print system answers with none: lpstat lists nothing) the command
+// warns and opens nothing.
+TEST_F(MainViewRawOperationsTest, WithoutAPrintQueueThePrintWarnsAndOpensNoPreview) {
+    const ScopedEnv nowhere("CUPS_SERVER", "127.0.0.1:9");
+    EXPECT_EQ(OrvRunForOutput("lpstat -e 2>/dev/null"), "");
+    Select({"A.jpg"});
+    EXPECT_TRUE(Print(1).empty());
+    EXPECT_EQ(log_->Take(), std::vector<std::string>{Warning(u"Warnings/Print/Unprepared")});
+}
+
+// Movies and raw files are left out with their warnings; the preview opens on the pictures.
+TEST_F(MainViewRawOperationsTest, ThePreviewOpensOnThePicturesOfTheSelectionAlone) {
+    ASSERT_TRUE(OrvUseCupsServer());
+    EXPECT_NE(OrvRunForOutput("lpstat -e"), "");
+    Select({"M.mp4", "R.kxr"});
+    EXPECT_TRUE(Print(2).empty());
+    EXPECT_EQ(log_->Take(), (std::vector<std::string>{Warning(u"Warnings/Print/IncludeMovieFiles"),
+                                                      Warning(u"Warnings/Print/IncludeRAWFiles")}));
+
+    Select({"A.jpg", "M.mp4"});
+    EXPECT_EQ(Print(1), std::vector<std::vector<std::string>>{{"A.jpg"}});
+    EXPECT_EQ(log_->Take(), std::vector<std::string>{Warning(u"Warnings/Print/IncludeMovieFiles")});
 }
 
 }  // namespace mainview_operations_test
