@@ -459,9 +459,9 @@ TEST_F(DlgContentsViewerEditingTest, TheProgramMenuListsTheEditCommandsThenTheRe
             items += (item.id == 0 ? std::string("-") : std::to_string(item.id)) +
                      (item.enabled ? "" : "x") + " ";
         }
-        // The automatic correction and the slider tools are handled; the tools that come later
-        // and the program, whose command runs nothing yet, are greyed.
-        EXPECT_EQ(items, "33077 - 33006 33014 33007 33023x - 33004x 212x 33024x - 41060x ");
+        // The automatic correction, the slider tools and the date insert are handled; the tools
+        // that come later and the program, whose command runs nothing yet, are greyed.
+        EXPECT_EQ(items, "33077 - 33006 33014 33007 33023x - 33004x 212x 33024 - 41060x ");
         EXPECT_EQ(Text(driver_.LastPopup().back().text), "Stub Editor");
         // Unedited, nothing can be saved or reverted.
         EXPECT_FALSE(Enabled(viewer, Dlg::kBtnSave));
