@@ -1,9 +1,9 @@
 // The date insert against a real X server and window manager (xvfb-run with openbox): on a grey
-// 640 x 480 JPEG whose shooting date exiftool wrote, the stamp in yellow at the lower right is
-// kept with OK, then saved as a new file whose name xdotool types into the save-as dialog. The
-// new file is read by exiftool (its shooting date), compare (the stamp only in the lower-right
-// quarter), convert (the stamp's colour at the brightest point of the difference) and the
-// sqlite3 shell (its Content row).
+// 640 x 480 JPEG whose shooting date exiftool wrote, the tool stays above the viewer it is centred
+// on while the stamp in yellow at the lower right is previewed, the stamp is kept with OK, then
+// saved as a new file whose name xdotool types into the save-as dialog. The new file is read by
+// exiftool (its shooting date), compare (the stamp only in the lower-right quarter), convert (the
+// stamp's colour at the brightest point of the difference) and the sqlite3 shell (its Content row).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,6 +46,11 @@ class DlgContentsDateInsertX11Test : public viewertest::ViewerDbTest {
             return done();
         });
     }
+    static std::string Hex(uint64_t id) {
+        char text[24];
+        std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(id));
+        return text;
+    }
     bool Idle(DlgContentsViewer& viewer) {
         return PumpUntil([&] {
             viewer.GetController()->GetThreadForTesting().WaitIdle();
@@ -78,6 +83,28 @@ TEST_F(DlgContentsDateInsertX11Test, TheStampKeptWithOkIsSavedAsANewFileWithTheS
         driver_.Click(*tool->GetDlgItem(DlgContentsDateInsert::kIdFirstColorRadio + kYellow));
         ASSERT_TRUE(Idle(viewer));
         ASSERT_EQ(tool->GetColorIndex(), static_cast<int32_t>(kYellow));
+        // The stamp previewed: the tool stays above the viewer, whose title keeps the state it
+        // had when the tool opened. The window manager restacks after the viewer's answer to the
+        // preview, so the order is looked at until it has held for forty looks in a row.
+        const std::string viewerId = Hex(viewer.NativeId());
+        const std::string toolId = Hex(tool->NativeId());
+        const auto toolAbove = [&] {
+            driver_.Pump();
+            const std::string stacking = Shell("xprop -root _NET_CLIENT_LIST_STACKING");
+            const size_t viewerAt = stacking.find(viewerId);
+            const size_t toolAt = stacking.find(toolId);
+            return viewerAt != std::string::npos && toolAt != std::string::npos &&
+                   toolAt > viewerAt;
+        };
+        int held = 0;
+        EXPECT_TRUE(PollUntil([&] {
+                        held = toolAbove() ? held + 1 : -1000;
+                        return held >= 40 || held < 0;
+                    }) &&
+                    held >= 40)
+            << Shell("xprop -root _NET_CLIENT_LIST_STACKING") << " viewer " << viewerId << " tool "
+            << toolId;
+        EXPECT_EQ(viewertest::Text(viewer.GetText()), "IMG_1.jpg (1/1) ");
         driver_.Click(*tool->GetDlgItem(HostDialogId::kOk));
         ASSERT_TRUE(PumpUntil([&] { return viewer.FloatingTool() == nullptr; }));
         ASSERT_TRUE(Idle(viewer));
