@@ -654,6 +654,8 @@ bool MainView::PreTranslateInput(HostInput& input) {
                 return OnAppCommand(2);
             case HostKey::LaunchMail:
                 return OnAppCommand(15);
+            case HostKey::Help:
+                return OnAppCommand(27);
             default:
                 break;
         }
@@ -678,6 +680,12 @@ bool MainView::OnAppCommand(int32_t command) {
             // Launch mail (the mail key) and send mail (no key here sends it).
             if (browser && browser->HasSelection()) {
                 OnCommand(kCmdSendByMail, HostNotify::kMenu, nullptr);
+            }
+            return true;
+        case 27:
+            // The help key: the help command, when the help file is there.
+            if (HostCommandUi help(kCmdHelp); help.Update(*this) && help.IsEnabled()) {
+                OnCommand(kCmdHelp, HostNotify::kMenu, nullptr);
             }
             return true;
         case 33:

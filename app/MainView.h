@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostWindow.h"
@@ -252,6 +253,26 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
     bool HasTargetContents(bool includeFiltered) const;
     // Every contents of the contents pane that the filter does not hide.
     bool GetVisiblePaneContents(BbContentsVector& out) const;
+
+    // Import, importer modules, folders and settings (MainViewImporters.cpp).
+    void OnImport();
+    void OnImportSettings();
+    void OnDcfImporterSettings();
+    // Starts the DCF importer program with the arguments, not waiting for it.
+    void RunDcfImporter(const std::vector<XpStringT>& arguments);
+    void OnImporterModuleSettings(uint32_t id);
+    void OnRegisterFolder();
+    void OnSettings();
+
+    // The volume watcher (MainViewVolumeWatcher.cpp), help and web pages (MainViewWebPages.cpp).
+    void OnStartVolumeWatcher();
+    void OnStopVolumeWatcher();
+    void OnUpdateStartVolumeWatcher(HostCommandUi& ui);
+    void OnUpdateStopVolumeWatcher(HostCommandUi& ui);
+    void OnHelp();
+    void OnUpdateHelp(HostCommandUi& ui);
+    void OnSupportPage();
+    void OnFeedbackPage();
 
     // External programs (MainViewExtPrograms.cpp).
     void OnLaunchExternalProgram(uint32_t id);

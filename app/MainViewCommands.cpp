@@ -105,6 +105,9 @@ const HostCommandMapBase* MainView::Commands() const {
     constexpr auto kExportLast = static_cast<uint32_t>(ExtProgramLauncher::kLastFifthCommand);
     constexpr auto kExport2First = static_cast<uint32_t>(ExtProgramLauncher::kFirstSixthCommand);
     constexpr auto kExport2Last = static_cast<uint32_t>(ExtProgramLauncher::kLastSixthCommand);
+    // The settings items of the importer modules that have a settings dialog.
+    constexpr uint32_t kFirstModuleSettings = 42001;
+    constexpr uint32_t kLastModuleSettings = 42059;
     static const Map kCommands = {
         {kCmdOpen, kCmdOpen, &MainView::OnOpenViewer, nullptr, &MainView::OnUpdateOpenViewer},
         {kCmdFullScreen, kCmdFullScreen, &MainView::OnOpenViewerFullScreen, nullptr,
@@ -212,6 +215,24 @@ const HostCommandMapBase* MainView::Commands() const {
          &MainView::OnUpdateTargetContentsNeeded},
         {kCmdExportPaneToDevice, kCmdExportPaneToDevice, &MainView::OnExportToAccessor2, nullptr,
          &MainView::OnUpdateVisiblePaneContentsNeeded},
+        // Import, volume watcher, help and pages (MainViewImporters.cpp,
+        // MainViewVolumeWatcher.cpp, MainViewWebPages.cpp).
+        {kCmdImport, kCmdImport, &MainView::OnImport},
+        {kCmdImportDestination, kCmdImportDestination, &MainView::OnImportSettings},
+        {kCmdCameraMediaImport, kCmdCameraMediaImport, &MainView::OnDcfImporterSettings},
+        {kFirstModuleSettings, kLastModuleSettings, nullptr, &MainView::OnImporterModuleSettings},
+        {kCmdRegisterFolder, kCmdRegisterFolder, &MainView::OnRegisterFolder, nullptr,
+         &MainView::OnUpdateAlwaysEnabled},
+        {kCmdSettings, kCmdSettings, &MainView::OnSettings},
+        {kCmdStartVolumeWatcher, kCmdStartVolumeWatcher, &MainView::OnStartVolumeWatcher, nullptr,
+         &MainView::OnUpdateStartVolumeWatcher},
+        {kCmdStopVolumeWatcher, kCmdStopVolumeWatcher, &MainView::OnStopVolumeWatcher, nullptr,
+         &MainView::OnUpdateStopVolumeWatcher},
+        {kCmdHelp, kCmdHelp, &MainView::OnHelp, nullptr, &MainView::OnUpdateHelp},
+        {kCmdSupportPage, kCmdSupportPage, &MainView::OnSupportPage, nullptr,
+         &MainView::OnUpdateAlwaysEnabled},
+        {kCmdFeedbackPage, kCmdFeedbackPage, &MainView::OnFeedbackPage, nullptr,
+         &MainView::OnUpdateAlwaysEnabled},
     };
     return &kCommands;
 }

@@ -71,7 +71,8 @@ TEST(MainViewNetworkFiles, EveryListedFileIsLookedUpInTheMountTable) {
     OrvTempFolder folder;
     folder.WriteFile("mountinfo",
                      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                     "36 22 0:32 / /srv/share rw,relatime shared:2 - nfs4 srv:/export rw\n");
+                     "36 22 0:32 / /srv/share rw,relatime shared:2 - nfs4 srv:/export rw\n"
+                     "37 22 0:33 / /home/b/on-share.jpg rw,relatime shared:3 - nfs4 srv:/f rw\n");
     const ScopedEnv mounts("ORV_MOUNTINFO", folder.Path("mountinfo").c_str());
     struct Row {
         const char* what;
@@ -91,6 +92,14 @@ TEST(MainViewNetworkFiles, EveryListedFileIsLookedUpInTheMountTable) {
          u"hxdb:///AllContents/?sort=1",
          true},
         {"the calendar, local", {"/home/a/1.jpg"}, u"HXDB:///Calendar/", false},
+        {"a file mounted from the share beside local ones",
+         {"/home/b/1.jpg", "/home/b/2.jpg", "/home/b/on-share.jpg"},
+         u"hxdb:///Tag/1/",
+         true},
+        {"local files beside that mount",
+         {"/home/b/1.jpg", "/home/b/2.jpg"},
+         u"hxdb:///Tag/1/",
+         false},
         {"nothing listed", {}, u"hxdb:///Tag/1/", false},
     };
     for (const Row& row : rows) {

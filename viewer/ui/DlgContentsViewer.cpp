@@ -25,6 +25,7 @@
 #include "host/ui/HostIcon.h"
 #include "host/ui/HostImageList.h"
 #include "host/ui/HostMetrics.h"
+#include "host/ui/HostSystemEvents.h"
 #include "host/ui/HostToolBarCtrl.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
@@ -151,6 +152,8 @@ bool DlgContentsViewer::OnInitDialog() {
             accelerators_ = *table;
         }
     }
+    // Suspend, resume and the session's lock reach the dialog (none without a system bus).
+    HostSystemEvents::Register(*this);
     splitterCursor_ = HostCursor::FromResource(kSplitterCursorId);
     Monitors().Refresh();
 
@@ -844,6 +847,9 @@ void DlgContentsViewer::OnDisplayChange() {
 
 void DlgContentsViewer::OnDestroy() {
     HostDialog::OnDestroy();
+    HostSystemEvents::Unregister(*this);
+    // A program still waiting for the movie player is not started once the viewer closes.
+    pendingProgram_ = 0;
     WriteSettings();
     (void)KillTimer(kTimerPosition);
     (void)KillTimer(kTimerAdvance);

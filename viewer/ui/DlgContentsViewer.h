@@ -24,6 +24,7 @@
 #include "framework/SfSoundVolumeController.h"
 #include "host/ui/HostCursor.h"
 #include "host/ui/HostDialog.h"
+#include "host/ui/HostResourceIds.h"
 #include "host/ui/HostVideoSurface.h"
 #include "host/uicore/HostAccelerators.h"
 #include "host/uicore/HostMenu.h"
@@ -74,8 +75,8 @@ class DlgContentsViewer : public HostDialog,
     static constexpr uint32_t kBtnPrevious = 5018;
     static constexpr uint32_t kBtnNext = 5019;
     static constexpr uint32_t kBtnFullScreen = 5020;
-    static constexpr uint32_t kBtnZoomIn = 5021;
-    static constexpr uint32_t kBtnZoomOut = 5022;
+    static constexpr uint32_t kBtnZoomIn = kCmdViewerZoomInButton;
+    static constexpr uint32_t kBtnZoomOut = kCmdViewerZoomOutButton;
     static constexpr uint32_t kBtnFit = 5023;
     static constexpr uint32_t kBtnActualSize = 5024;
     static constexpr uint32_t kBtnRotateRight = 5025;
@@ -94,11 +95,11 @@ class DlgContentsViewer : public HostDialog,
     // The buttons and sliders whose commands are handled so far. Any other stays disabled
     // whatever its rule in UpdateUiState says, so that no button does nothing; its rule takes
     // effect once its handler joins this list.
-    static constexpr std::array<uint32_t, 20> kHandledControls{
-        kBtnPrevious,   kBtnNext,        kBtnZoomIn,     kBtnZoomOut, kBtnFit,
-        kBtnActualSize, kBtnRotateRight, kBtnRotateLeft, kBtnProgram, kBtnRevert,
-        kBtnSave,       kBtnFullScreen,  kBtnPlay,       kBtnStop,    kBtnMute,
-        kBtnVolumeDown, kBtnVolumeUp,    kIdSeek,        kIdVolume,   kBtnSceneStrip};
+    static constexpr std::array<uint32_t, 21> kHandledControls{
+        kBtnPrevious,    kBtnNext,       kBtnZoomIn,  kBtnZoomOut,    kBtnFit,      kBtnActualSize,
+        kBtnRotateRight, kBtnRotateLeft, kBtnProgram, kBtnRevert,     kBtnSave,     kBtnFullScreen,
+        kBtnPlay,        kBtnStop,       kBtnMute,    kBtnVolumeDown, kBtnVolumeUp, kIdSeek,
+        kIdVolume,       kBtnSceneStrip, kBtnPrint};
     static constexpr bool IsHandled(uint32_t id) {
         return std::find(kHandledControls.begin(), kHandledControls.end(), id) !=
                kHandledControls.end();
@@ -228,6 +229,8 @@ class DlgContentsViewer : public HostDialog,
     int MinWindowHeight() const { return minWindowHeight_; }
     bool IsControlBarShown() const { return controlBarShown_; }
     int PendingAction() const { return pendingAction_; }
+    // The registered program waiting for the movie player to close; 0 when none.
+    int32_t PendingProgram() const { return pendingProgram_; }
     bool IsBusy() const { return busy_; }
     // The placeholder kind and the state the buttons follow (tests without decoding).
     void SetPlaceholderKindForTesting(int kind) { placeholderKind_ = kind; }
@@ -286,6 +289,8 @@ class DlgContentsViewer : public HostDialog,
     void OnTimer(uint32_t id) override;
     void OnHScroll(HostScrollCode code, int trackPos, HostWindow* bar) override;
     void OnNcActivate(bool active) override;
+    void OnPowerBroadcast(uint32_t event) override;
+    void OnSessionChange(uint32_t event) override;
 
   private:
     void CreateToolBars();
@@ -323,6 +328,9 @@ class DlgContentsViewer : public HostDialog,
     void OnBrightnessContrast();
     void OnSharpness();
     void OnColorManagement();
+    void OnToneCurve();
+    // The modal red-eye tool, once the command queue has drained.
+    void OnRedEye();
     // The date insert tool, after the picture is fitted to the window.
     void OnDateInsert();
     void OpenFloatingTool(std::unique_ptr<DlgContentsFloatingEditTool> tool);
@@ -348,6 +356,15 @@ class DlgContentsViewer : public HostDialog,
     void DisableContentControls();
     void ShowSeekSlider(bool show);
     void ShowControlBar(bool show);
+
+    // Registered programs, printing, power and session (DlgContentsViewerPrograms.cpp).
+    // A program runs at once, or after the movie player has closed (pendingProgram); a second
+    // program command meanwhile is ignored.
+    void OnProgram(uint32_t id);
+    void RunExternalProgram();
+    void OnPrint();
+    // A suspend, a resume or a lock: the slide show ends, else playback stops.
+    intptr_t OnSuspendRequest();
 
     // Playback and the sound (DlgContentsViewerPlayback.cpp).
     void CreatePlaybackControls();
@@ -450,6 +467,7 @@ class DlgContentsViewer : public HostDialog,
     int placeholderKind_ = 0;
     int currentFrame_ = 0;
     int pendingAction_ = kActionNone;
+    int32_t pendingProgram_ = 0;
     bool busy_ = false;
     int fitToWindow_ = 0;
     bool keepAwakeHeld_ = false;

@@ -723,12 +723,7 @@ intptr_t DlgContentsViewer::OnMessage(HostMessage& message) {
             contentView_->ShowSlideShowController();
             return 0;
         case kMsgSuspendRequest:
-            if (controller_->IsSlideShow()) {
-                OnCancel();
-            } else {
-                OnStop();
-            }
-            return 0;
+            return OnSuspendRequest();
         default: {
             intptr_t result = 0;
             if (OnPlaybackMessage(message, result) || OnFloatingToolMessage(message, result)) {

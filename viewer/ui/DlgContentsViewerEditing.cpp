@@ -36,6 +36,9 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
         {kBtnRotateRight, kBtnRotateRight, &DlgContentsViewer::OnRotateRight},
         {kBtnRotateLeft, kBtnRotateLeft, &DlgContentsViewer::OnRotateLeft},
         {kBtnProgram, kBtnProgram, &DlgContentsViewer::OnProgramMenu},
+        {kCmdFirstProgram, kCmdLastProgram, nullptr, &DlgContentsViewer::OnProgram},
+        {kBtnPrint, kBtnPrint, &DlgContentsViewer::OnPrint},
+        {kCmdViewerPrint, kCmdViewerPrint, &DlgContentsViewer::OnPrint},
         {kBtnRevert, kBtnRevert, &DlgContentsViewer::OnRevertEdits},
         {kBtnSave, kBtnSave, &DlgContentsViewer::OnSaveMenu},
         {kCmdViewerRevert, kCmdViewerRevert, &DlgContentsViewer::OnRevertEdits},
@@ -49,6 +52,8 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
          &DlgContentsViewer::OnBrightnessContrast},
         {kCmdViewerSharpness, kCmdViewerSharpness, &DlgContentsViewer::OnSharpness},
         {kCmdColorManagement, kCmdColorManagement, &DlgContentsViewer::OnColorManagement},
+        {kCmdViewerToneCurve, kCmdViewerToneCurve, &DlgContentsViewer::OnToneCurve},
+        {kCmdViewerRedEye, kCmdViewerRedEye, &DlgContentsViewer::OnRedEye},
         {kCmdViewerDateInsert, kCmdViewerDateInsert, &DlgContentsViewer::OnDateInsert},
     };
     return &kCommands;
@@ -207,12 +212,12 @@ HostMenu DlgContentsViewer::MakeProgramMenu() {
             menu.Append(HostMenuItem::Separator());
         }
     }
-    uint32_t id = kCmdFirstProgram;
+    // Each program under the command id of its list entry, which the launcher looks up.
     for (const SfExtProgramEntry& program : programs) {
-        if (id > kCmdLastProgram) {
-            break;
+        const auto id = static_cast<uint32_t>(program.CommandId);
+        if (id >= kCmdFirstProgram && id <= kCmdLastProgram) {
+            menu.Append(HostMenuItem::Command(id, program.AppName.GetView()));
         }
-        menu.Append(HostMenuItem::Command(id++, program.AppName.GetView()));
     }
     return menu;
 }

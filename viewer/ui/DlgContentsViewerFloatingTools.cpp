@@ -1,13 +1,14 @@
-// The contents viewer's floating edit tools: brightness and contrast, sharpness and colour, each
-// opened by its command of the edit menu beside the viewer inside its monitor's work area, one at
-// a time; what an open tool disables; the caption's active look shared with the tool; and the
-// tool's closing message, which releases it.
+// The contents viewer's floating edit tools: brightness and contrast, sharpness, colour and the
+// tone curve, each opened by its command of the edit menu beside the viewer inside its monitor's
+// work area, one at a time; what an open tool disables; the caption's active look shared with
+// the tool; and the tool's closing message, which releases it.
 #include "host/ui/HostToolBarCtrl.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "viewer/ui/ContentsViewerThumbnailView.h"
 #include "viewer/ui/DlgContentsBrightnessContrast.h"
 #include "viewer/ui/DlgContentsColorManagement.h"
 #include "viewer/ui/DlgContentsSharpness.h"
+#include "viewer/ui/DlgContentsToneCurve.h"
 #include "viewer/ui/DlgContentsViewer.h"
 
 void DlgContentsViewer::OnBrightnessContrast() {
@@ -20,6 +21,10 @@ void DlgContentsViewer::OnSharpness() {
 
 void DlgContentsViewer::OnColorManagement() {
     OpenFloatingTool(std::make_unique<DlgContentsColorManagement>(this, controller_.get()));
+}
+
+void DlgContentsViewer::OnToneCurve() {
+    OpenFloatingTool(std::make_unique<DlgContentsToneCurve>(this, controller_.get()));
 }
 
 void DlgContentsViewer::OpenFloatingTool(std::unique_ptr<DlgContentsFloatingEditTool> tool) {

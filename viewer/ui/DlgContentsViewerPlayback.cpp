@@ -236,6 +236,9 @@ intptr_t DlgContentsViewer::OnPlaybackClosed() {
     contentView_->ClearContent();
     UpdatePlaybackDisplay();
     UpdateKeepAwake(false);
+    if (pendingProgram_ != 0) {
+        RunExternalProgram();
+    }
     return 0;
 }
 

@@ -735,7 +735,7 @@ class Road:
         log("%s shows \"%s\"; Escape closes it" % (keys, title))
 
     def about(self):
-        """Alt+H opens the Help menu, Return its About item: the About box, whose Alt+L and
+        """Alt+H opens the Help menu, the key A its About item: the About box, whose Alt+L and
         Alt+F buttons open the licence notices and the supported file types over it."""
         run(["xdotool", "windowactivate", "--sync", self.frame], self.x_env(), check=False)
         run(["xdotool", "key", "--clearmodifiers", "alt+h"], self.x_env())
@@ -743,11 +743,11 @@ class Road:
         title = "About Orvanta Browser"
 
         def chosen():
-            # The menu opens on its first enabled item, About; Return chooses it (again while
-            # the menu is still open, should the key have come before the item was selected).
+            # The menu opens on the help page's item; About's mnemonic A chooses it (again while
+            # the menu is still open, should the key have come before the menu took keys).
             shown = self.windows(title)
             if not shown and self.popup_open():
-                run(["xdotool", "key", "--clearmodifiers", "Return"], self.x_env())
+                run(["xdotool", "key", "--clearmodifiers", "a"], self.x_env())
             return shown
 
         box = poll("the About box", chosen, 60, 1.0)[0]

@@ -531,6 +531,54 @@ def curve_cursor(w, h, kind):
     return ops
 
 
+def red_eye_tools(w, h):
+    """The red-eye tool's mode buttons, 32 x 32 each: an eye with a red pupil (marking, cell 0)
+    and an open hand of four fingers and a thumb (moving the picture, cell 1)."""
+    ops = ["-stroke", "#26323d", "-strokewidth", str(1.5 * S), "-fill", "white",
+           "-draw", f"ellipse {16*S},{16*S} {12*S},{7*S} 0,360",
+           "-stroke", "none", "-fill", "#d02020", "-draw", f"circle {16*S},{16*S} {21*S},{16*S}",
+           "-fill", "#26323d", "-draw", f"circle {16*S},{16*S} {18*S},{16*S}"]
+    x = 32
+    ops += ["-stroke", "white", "-strokewidth", str(S), "-fill", "#26323d"]
+    for i in range(4):
+        fx = x + 9 + i * 4.5
+        ops += ["-draw", f"roundrectangle {fx*S},{(7 + abs(1.5 - i))*S} {(fx+3.5)*S},{20*S} "
+                f"{1.5*S},{1.5*S}"]
+    ops += ["-draw", f"polygon {(x+4)*S},{16*S} {(x+8)*S},{14*S} {(x+11)*S},{20*S} "
+            f"{(x+9)*S},{21*S}",
+            "-draw", f"roundrectangle {(x+9)*S},{15*S} {(x+26.5)*S},{27*S} {3*S},{3*S}"]
+    return ops
+
+
+def undo_redo(w, h):
+    """The edit tools' undo (cell 0) and redo (cell 1) buttons: a curved arrow turning left or
+    right."""
+    ops = []
+    for cell, turn in ((0, -1), (1, 1)):
+        c = cell * 32 + 16
+        tip = c + turn * 11
+        ops += ["-fill", "none", "-stroke", "#26323d", "-strokewidth", str(3 * S),
+                "-draw", f"path 'M {(c - turn * 8)*S},{24*S} "
+                f"C {(c - turn * 8)*S},{10*S} {(c + turn * 4)*S},{10*S} {(c + turn * 6)*S},{13*S}'",
+                "-stroke", "none", "-fill", "#26323d",
+                "-draw", f"polygon {tip*S},{16*S} {(c + turn * 1)*S},{17*S} "
+                f"{(c + turn * 8)*S},{7*S}"]
+    return ops
+
+
+def red_eye_cursor(w, h):
+    """The red-eye tool's pointer while marking: a thin cross with a red ring round its hot spot
+    in the centre."""
+    c = w / 2
+    ops = ["-stroke", "white", "-strokewidth", str(S), "-fill", "black"]
+    for x0, y0, x1, y1 in ((c - 1, c - 14, c + 1, c - 3), (c - 1, c + 3, c + 1, c + 14),
+                           (c - 14, c - 1, c - 3, c + 1), (c + 3, c - 1, c + 14, c + 1)):
+        ops += ["-draw", f"rectangle {x0*S},{y0*S} {x1*S},{y1*S}"]
+    ops += ["-fill", "none", "-stroke", "#d02020", "-strokewidth", str(1.5 * S),
+            "-draw", f"circle {c*S},{c*S} {(c+7)*S},{c*S}"]
+    return ops
+
+
 D = 0.7071
 PAN_CURSORS = [
     ("pan-up-left", [(-D, -D)]), ("pan-up", [(0, -1)]), ("pan-up-right", [(D, -D)]),
@@ -607,6 +655,9 @@ PICTURES = [
     ("curve-point", 32, 32, 32, lambda w, h: curve_cursor(w, h, "point")),
     ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
     ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),
+    ("red-eye-tools", 64, 32, 32, red_eye_tools),
+    ("edit-undo-redo", 64, 32, 32, undo_redo),
+    ("red-eye-cursor", 32, 32, 32, red_eye_cursor),
     ("registered-mark", 16, 16, 32, registered_mark),
     ("browse-tools", 64, 16, 32, browse_tools),
     ("panel-collapsed", 12, 12, 32, lambda w, h: panel_glyph(w, h, False)),

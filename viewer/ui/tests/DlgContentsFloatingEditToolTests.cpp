@@ -45,27 +45,8 @@ std::string ToneText(double x1, double y1, double x2, double y2, double x3, doub
     return std::string("TONE R") + points + " G" + points + " B" + points + ";";
 }
 
-class DlgContentsFloatingEditToolTest : public viewertest::ViewerDbTest {
+class DlgContentsFloatingEditToolTest : public viewertest::ToneRecorderViewerTest {
   protected:
-    void SetUp() override {
-        setenv("ORV_STUB_MARKERS", markers_.Path().c_str(), 1);
-        const fs::path program = db_.App().ProgramFolder();
-        fs::create_directories(program);
-        fs::copy_file(std::string(ORV_VIEWER_STUB_DIR) + "/FxStubTone.so",
-                      program / "FxToneRecorder.so", fs::copy_options::overwrite_existing);
-        viewertest::ViewerDbTest::SetUp();
-    }
-    void TearDown() override {
-        viewertest::ViewerDbTest::TearDown();
-        unsetenv("ORV_STUB_MARKERS");
-    }
-    // The texts the stand-in worked out, one a line.
-    std::string Applied() const {
-        std::ifstream in(markers_.Path("FxStubTone.applied"));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     // The edit menu's command, as menu 214 sends it; the tool it opened.
     Tool* OpenBrightnessContrast(Dlg& viewer) {
         (void)HostMessageQueue::Instance().Send(viewer.Handle(), HostMsg::kCommand,
@@ -77,20 +58,12 @@ class DlgContentsFloatingEditToolTest : public viewertest::ViewerDbTest {
     void Type(ContentsEditValueControls& value, int number) {
         value.Edit()->SetText(XpFromUtf8(std::to_string(number)).GetView());
     }
-    bool WaitIdle(Dlg& viewer) {
-        return driver_.PumpUntil([&] {
-            viewer.GetController()->GetThreadForTesting().WaitIdle();
-            return !viewer.IsBusy();
-        });
-    }
     void SavePosition(int right, int bottom) {
         const XfRegistryKeyPtr key(XfOpenRegistryKeyForWrite(u"ContentsViewer"));
         ASSERT_TRUE(key);
         ASSERT_EQ(key->SetDword(u"EditTool_Right", static_cast<uint32_t>(right)), kXpOk);
         ASSERT_EQ(key->SetDword(u"EditTool_Bottom", static_cast<uint32_t>(bottom)), kXpOk);
     }
-
-    OrvTempFolder markers_{"markers"};
 };
 
 TEST(DlgContentsFloatingEditTool, TheRectangleIsPushedInsideTheAreaInFourSteps) {

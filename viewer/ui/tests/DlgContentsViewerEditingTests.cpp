@@ -449,6 +449,7 @@ TEST_F(DlgContentsViewerEditingTest, TheProgramMenuListsTheEditCommandsThenTheRe
     stub.AppName = u"Stub Editor";
     stub.ProgramPath = u"/bin/true";
     stub.ContentTypeMasks = {static_cast<int32_t>(kXpFileTypeJpegPicture)};
+    stub.CommandId = static_cast<int32_t>(Dlg::kCmdFirstProgram) + 1;
     FfGetApplication()->GetConfiguration()->GetExtProgramList().GetThirdList().push_back(stub);
     const BbContentsVector list = Contents(1);
     Run(list, 0, "IMG_1.jpg", [&](Dlg& viewer) {
@@ -459,9 +460,10 @@ TEST_F(DlgContentsViewerEditingTest, TheProgramMenuListsTheEditCommandsThenTheRe
             items += (item.id == 0 ? std::string("-") : std::to_string(item.id)) +
                      (item.enabled ? "" : "x") + " ";
         }
-        // The automatic correction, the slider tools and the date insert are handled; the tools
-        // that come later and the program, whose command runs nothing yet, are greyed.
-        EXPECT_EQ(items, "33077 - 33006 33014 33007 33023x - 33004x 212x 33024 - 41060x ");
+        // The automatic correction, the slider tools, the tone curve, the red-eye tool, the date
+        // insert and the program (under its entry's command id) are handled; the tools that come
+        // later are greyed.
+        EXPECT_EQ(items, "33077 - 33006 33014 33007 33023 - 33004 212x 33024 - 41061 ");
         EXPECT_EQ(Text(driver_.LastPopup().back().text), "Stub Editor");
         // Unedited, nothing can be saved or reverted.
         EXPECT_FALSE(Enabled(viewer, Dlg::kBtnSave));

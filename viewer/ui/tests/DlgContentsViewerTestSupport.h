@@ -2,12 +2,17 @@
 // whose callback sees the viewer once its picture is shown and which then closes it as Esc
 // does; and, for the editing tests, the program's application over a content database whose
 // pictures are real files, with a main window that shows the bus's questions in message boxes.
-// Main thread only.
+// The edit tools' tests also get a stand-in "TONE" plug-in beside the program, which records the
+// texts it worked out. Main thread only.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "platform/XpStringT.h"
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvShell.h"
+#include "testing/OrvTempFolder.h"
 #include "ui/tests/UiPromptWindow.h"
 #include "viewer/ui/DlgContentsViewer.h"
 #include "viewer/ui/DlgSaveImage.h"
@@ -127,5 +133,43 @@ class ViewerDbTest : public HostUiTest {
     uitest::PromptWindow owner_;
     std::string folder_;
 };
+
+#ifdef ORV_VIEWER_STUB_DIR
+// ViewerDbTest with the stand-in "TONE" plug-in of the viewer's tests beside the program (as
+// "FxToneRecorder.so"), whose texts, one a line, Applied reads back. Only the test programs
+// that are told the stand-in's folder have it.
+class ToneRecorderViewerTest : public ViewerDbTest {
+  protected:
+    void SetUp() override {
+        setenv("ORV_STUB_MARKERS", markers_.Path().c_str(), 1);
+        const std::filesystem::path program = db_.App().ProgramFolder();
+        std::filesystem::create_directories(program);
+        std::filesystem::copy_file(std::string(ORV_VIEWER_STUB_DIR) + "/FxStubTone.so",
+                                   program / "FxToneRecorder.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+        ViewerDbTest::SetUp();
+    }
+    void TearDown() override {
+        ViewerDbTest::TearDown();
+        unsetenv("ORV_STUB_MARKERS");
+    }
+    std::string Applied() const {
+        std::ifstream in(markers_.Path("FxStubTone.applied"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Until the viewer's command thread has worked out what was queued and the viewer waits for
+    // nothing.
+    bool WaitIdle(DlgContentsViewer& viewer) {
+        return driver_.PumpUntil([&] {
+            viewer.GetController()->GetThreadForTesting().WaitIdle();
+            return !viewer.IsBusy();
+        });
+    }
+
+    OrvTempFolder markers_{"markers"};
+};
+#endif
 
 }  // namespace viewertest
