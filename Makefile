@@ -64,8 +64,9 @@ TSAN_PROGRAMS ?= platform_tests host_uicore_tests host_qtdraw_tests host_registr
 	filters_tests viewer_tests output_tests
 TSAN_RUNTIME = StgDevInfo Mp4Probe MPffmpeg ORVMPThumb imaging_icc_profiles orv_resources
 # Cases of other programs run alone (program:GoogleTest filter): the information panel's
-# controller, whose program is otherwise the window tests.
-TSAN_CASES ?= app_tests:FfViewPropertyTest.*
+# controller and the folder import window fed by the content thread, whose programs are otherwise
+# the window tests.
+TSAN_CASES ?= app_tests:FfViewPropertyTest.* ui_tests:FolderImporterTest.*
 tsan: deps
 	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BENCH=OFF >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target $(TSAN_RUNTIME) $(TSAN_PROGRAMS) $(foreach c,$(TSAN_CASES),$(firstword $(subst :, ,$(c))))

@@ -47,6 +47,7 @@
 #include "platform/XpLog.h"
 #include "platform/XpPath.h"
 #include "platform/XpSpecialFolder.h"
+#include "ui/DlgFolderImporter.h"
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
 #include "ui/DlgProgress.h"
@@ -535,6 +536,10 @@ int MainFrame::OnCreate() {
     if (!CreateBars()) {
         return -1;
     }
+    folderImporter = std::make_unique<DlgFolderImporter>();
+    if (!folderImporter->Create(this)) {
+        folderImporter.reset();
+    }
     ReadAnnouncerPath();
     (void)MarkInstance(kSfInstanceStateRunning);
     if (runStartupCheck) {
@@ -746,6 +751,7 @@ void MainFrame::OnDestroy() {
         statusBar.reset();
     }
     propertyBar.reset();
+    folderImporter.reset();
     // The view's window went with the frame's children; the object goes now.
     SetView(nullptr);
     view.reset();

@@ -37,6 +37,7 @@
 #include "ui/UIAdapterForWin.h"
 
 class BbContents;
+class DlgFolderImporter;
 class MainView;
 class XfNotification;
 struct SfExtProgramEntry;
@@ -143,6 +144,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     TrevaneStatusBar* GetStatusBar() const { return statusBar.get(); }
     // The information panel's bar, made with the other bars; null outside the window's life.
     DlgProperty* GetPropertyBar() const { return propertyBar.get(); }
+    // The window that follows folder registrations; null when it could not be made.
+    DlgFolderImporter* GetFolderImporter() const { return folderImporter.get(); }
     // Null before the window is created.
     ToolBarMenu* GetMenuBar() const { return menuBar.get(); }
     int GetWheelScrollLines();
@@ -239,6 +242,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     ToolBarZoomSlider zoomToolBar;
     std::unique_ptr<TrevaneStatusBar> statusBar;
     std::unique_ptr<DlgProperty> propertyBar;
+    std::unique_ptr<DlgFolderImporter> folderImporter;
     SfMonitorManager monitors;
     MouseCursorManager cursors;
     ZoomController zoom;

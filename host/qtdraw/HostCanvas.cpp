@@ -154,6 +154,21 @@ XpRect HostCanvas::ClipBox() const {
     return GetClipBox();
 }
 
+std::vector<XpRect> HostCanvas::ClipRects() const {
+    XP_DCHECK_ON_THREAD(impl_->thread);
+    const XpRect box = GetClipBox();
+    const QPainter& p = *impl_->painter;
+    if (box.IsEmpty() || !p.hasClipping()) {
+        return box.IsEmpty() ? std::vector<XpRect>{} : std::vector<XpRect>{box};
+    }
+    std::vector<XpRect> rects;
+    const QRegion region = p.clipRegion().intersected(ToQRect(box));
+    for (const QRect& r : region) {
+        rects.emplace_back(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    }
+    return rects;
+}
+
 void HostCanvas::IntersectClip(const XpRect& rect) {
     XP_DCHECK_ON_THREAD(impl_->thread);
     QPainter& p = *impl_->painter;

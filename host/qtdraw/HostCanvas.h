@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/qtdraw/HostFont.h"
 #include "host/qtdraw/HostSysColor.h"
@@ -75,6 +76,9 @@ class HostCanvas final : public IXpDeviceContext {
     XpPoint Origin() const;
     // The bounds of the area drawing may touch, in logical coordinates.
     XpRect ClipBox() const;
+    // The rectangles the clip region is made of, inside the clip box, in logical coordinates
+    // (the clip box alone without a region): what a paint of several invalidated parts covers.
+    std::vector<XpRect> ClipRects() const;
     void IntersectClip(const XpRect& rect);
     void ExcludeClip(const XpRect& rect);
     // No clip: drawing may touch the whole surface again.

@@ -91,15 +91,15 @@ class DlgContentsViewer : public HostDialog,
     static constexpr uint32_t kBtnMute = 5034;
     static constexpr uint32_t kBtnVolumeDown = 5035;
     static constexpr uint32_t kBtnVolumeUp = 5036;
-    static constexpr uint32_t kBtnSceneStrip = 5037;
+    static constexpr uint32_t kBtnSceneStrip = kCmdViewerSceneStripButton;
     // The buttons and sliders whose commands are handled so far. Any other stays disabled
     // whatever its rule in UpdateUiState says, so that no button does nothing; its rule takes
     // effect once its handler joins this list.
-    static constexpr std::array<uint32_t, 21> kHandledControls{
+    static constexpr std::array<uint32_t, 22> kHandledControls{
         kBtnPrevious,    kBtnNext,       kBtnZoomIn,  kBtnZoomOut,    kBtnFit,      kBtnActualSize,
         kBtnRotateRight, kBtnRotateLeft, kBtnProgram, kBtnRevert,     kBtnSave,     kBtnFullScreen,
         kBtnPlay,        kBtnStop,       kBtnMute,    kBtnVolumeDown, kBtnVolumeUp, kIdSeek,
-        kIdVolume,       kBtnSceneStrip, kBtnPrint};
+        kIdVolume,       kBtnSceneStrip, kBtnPrint,   kBtnOptions};
     static constexpr bool IsHandled(uint32_t id) {
         return std::find(kHandledControls.begin(), kHandledControls.end(), id) !=
                kHandledControls.end();
@@ -323,6 +323,11 @@ class DlgContentsViewer : public HostDialog,
     void OnSave();
     void OnSaveAs();
     void OnAutoCorrect();
+    // The modal trimming tool, once the command queue has drained.
+    void OnTrimming();
+    // Before a modal edit tool: waits, with the wait cursor, until the command queue has
+    // drained, and leaves the drained event signalled.
+    void WaitForDrainedQueue();
     // The floating edit tools: one at a time, beside the viewer inside its monitor's work area;
     // while one is open, navigation, rotation, saving and the film strip are disabled.
     void OnBrightnessContrast();
@@ -390,6 +395,13 @@ class DlgContentsViewer : public HostDialog,
     void OnVolumeDown();
     void OnVolumeUp();
     void OnToggleFitMode();
+    // The options button's menu (the fit toggle, the scene strip, the help), its items' states
+    // and the help (DlgContentsViewerOptions.cpp).
+    void OnOptionsMenu();
+    void OnHelp();
+    void OnUpdateToggleFitMode(HostCommandUi& ui);
+    void OnUpdateSceneStrip(HostCommandUi& ui);
+    void OnUpdateHelp(HostCommandUi& ui);
     void SetMuteButtonImage();
     // Slide-show mode (DlgContentsViewerFullScreen.cpp).
     void OnFullScreen();

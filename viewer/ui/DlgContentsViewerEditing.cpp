@@ -1,6 +1,7 @@
 // The contents viewer's editing commands: the save question and the save-as name, saving over
 // the file or as a new file, rotation, reverting the edits, the automatic correction, the save
-// and program menus under their buttons, and the adapter's messages that end a save or an edit.
+// and program menus under their buttons, the wait before a modal edit tool, and the adapter's
+// messages that end a save or an edit.
 #include <algorithm>
 #include <iterator>
 
@@ -12,11 +13,13 @@
 #include "framework/SfSaveAsOperationInfo.h"
 #include "framework/XfNotification.h"
 #include "host/ui/HostApplication.h"
+#include "host/ui/HostCursor.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/HostToolBarCtrl.h"
 #include "host/uicore/HostMenu.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "host/uicore/HostResourceLibrary.h"
+#include "viewer/FfContentsViewerControllerEvent.h"
 #include "viewer/ui/ContentViewWindow.h"
 #include "viewer/ui/ContentsViewerThumbnailView.h"
 #include "viewer/ui/DlgContentsViewer.h"
@@ -48,6 +51,7 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
         {kCmdViewerSaveAs, kCmdViewerSaveAs, &DlgContentsViewer::OnSaveAs, nullptr,
          &DlgContentsViewer::OnUpdateSaveAs},
         {kCmdViewerAutoCorrect, kCmdViewerAutoCorrect, &DlgContentsViewer::OnAutoCorrect},
+        {kCmdViewerTrimming, kCmdViewerTrimming, &DlgContentsViewer::OnTrimming},
         {kCmdViewerBrightnessContrast, kCmdViewerBrightnessContrast,
          &DlgContentsViewer::OnBrightnessContrast},
         {kCmdViewerSharpness, kCmdViewerSharpness, &DlgContentsViewer::OnSharpness},
@@ -55,6 +59,13 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
         {kCmdViewerToneCurve, kCmdViewerToneCurve, &DlgContentsViewer::OnToneCurve},
         {kCmdViewerRedEye, kCmdViewerRedEye, &DlgContentsViewer::OnRedEye},
         {kCmdViewerDateInsert, kCmdViewerDateInsert, &DlgContentsViewer::OnDateInsert},
+        {kBtnOptions, kBtnOptions, &DlgContentsViewer::OnOptionsMenu},
+        {kCmdViewerToggleFitMode, kCmdViewerToggleFitMode, &DlgContentsViewer::OnToggleFitMode,
+         nullptr, &DlgContentsViewer::OnUpdateToggleFitMode},
+        {kBtnSceneStrip, kBtnSceneStrip, &DlgContentsViewer::OnToggleSceneStrip, nullptr,
+         &DlgContentsViewer::OnUpdateSceneStrip},
+        {kCmdViewerHelp, kCmdViewerHelp, &DlgContentsViewer::OnHelp, nullptr,
+         &DlgContentsViewer::OnUpdateHelp},
     };
     return &kCommands;
 }
@@ -152,6 +163,16 @@ void DlgContentsViewer::OnSaveAs() {
         pendingAction_ = kActionSave;
         BeginBusy();
     }
+}
+
+void DlgContentsViewer::WaitForDrainedQueue() {
+    // The drained event stands for the queue's state: signalled while nothing is queued or runs
+    // (before the first command too), and left so for other waiters. The wait serves the bus's
+    // prompts, so a worker's question is answered meanwhile.
+    HostWaitCursor wait;
+    FfContentsViewDecodeEvent* drained = controller_->GetDrainedEvent();
+    (void)drained->WaitDrained(-1);
+    drained->GetEvent().Set();
 }
 
 void DlgContentsViewer::OnAutoCorrect() {

@@ -553,6 +553,7 @@ bool DlgContentsViewer::OnPlaybackCommand(uint32_t id) {
         case kBtnSceneStrip:
             OnToggleSceneStrip();
             return true;
+
         case kCmdViewerContextMenu:
         case kCmdViewerContextMenuApps:
             ShowContextMenu();

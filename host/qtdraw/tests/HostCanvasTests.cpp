@@ -201,6 +201,31 @@ TEST_F(CanvasTest, ClipsIntersectAndExcludeInSurfaceCoordinates) {
     }
 }
 
+TEST_F(CanvasTest, ClipRectsCoverTheClipRegionOnceInLogicalCoordinates) {
+    auto screen = Screen(30, 20);
+    auto canvas = HostCanvas::ForPixmap(*screen);
+    EXPECT_EQ(canvas->ClipRects(), std::vector<XpRect>{XpRect(0, 0, 30, 20)});
+    canvas->IntersectClip(XpRect(2, 2, 25, 18));
+    canvas->ExcludeClip(XpRect(10, 5, 15, 10));
+    canvas->SetOrigin(XpPoint(5, 0));
+    int covered[20][30] = {};
+    for (const XpRect& r : canvas->ClipRects()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left + 5; x < r.right + 5; ++x) {
+                ASSERT_TRUE(x >= 0 && x < 30 && y >= 0 && y < 20) << x << "," << y;
+                ++covered[y][x];
+            }
+        }
+    }
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const bool inside =
+                x >= 2 && x < 25 && y >= 2 && y < 18 && !(x >= 10 && x < 15 && y >= 5 && y < 10);
+            EXPECT_EQ(covered[y][x], inside ? 1 : 0) << x << "," << y;
+        }
+    }
+}
+
 // The nearest-neighbour source pixel of destination column j of a dw-wide draw of sw pixels.
 int NearestSource(int sw, int dw, int j) {
     const int64_t step = int64_t{sw} * 65536 / dw;

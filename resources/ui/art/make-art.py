@@ -252,6 +252,22 @@ def search_clear(w, h):
     return out
 
 
+def import_close(w, h):
+    # Four 12 x 12 pictures stacked for a dark window: normal, pressed, disabled, hover; a
+    # white cross, on a lighter square when pressed or under the pointer.
+    out = []
+    for i, (plate, cross) in enumerate([(None, "#e0e0e0"), ("#808080", "#ffffff"),
+                                        (None, "#6a6a6a"), ("#5a5a5a", "#ffffff")]):
+        top = 12 * i
+        if plate:
+            out += ["-stroke", "none", "-fill", plate,
+                    "-draw", f"rectangle 0,{top*S} {12*S-1},{(top+12)*S-1}"]
+        out += ["-stroke", cross, "-strokewidth", str(1.5 * S),
+                "-draw", f"line {3*S},{(top+3)*S} {9*S},{(top+9)*S}",
+                "-draw", f"line {3*S},{(top+9)*S} {9*S},{(top+3)*S}"]
+    return out
+
+
 def search_menu(w, h):
     # A magnifier with the small arrow of a menu.
     return ["-stroke", "#505050", "-strokewidth", str(2 * S), "-fill", "none",
@@ -472,6 +488,18 @@ def tool_strip(cells):
     return ops
 
 
+def trimming_orientations(w, h):
+    """The trimming tool's orientation buttons, 32 x 32 each: a wide frame (landscape, cell 0)
+    and an upright one (cell 1), dark with a white rim around a light inside."""
+    ops = ["-stroke", "white", "-strokewidth", str(S)]
+    for x0, y0, x1, y1 in ((4, 9, 28, 23), (41, 4, 55, 28)):
+        ops += ["-fill", "#26323d", "-draw", f"rectangle {x0*S},{y0*S} {x1*S},{y1*S}",
+                "-fill", "#dce6f5", "-stroke", "none",
+                "-draw", f"rectangle {(x0+3)*S},{(y0+3)*S} {(x1-3)*S},{(y1-3)*S}",
+                "-stroke", "white"]
+    return ops
+
+
 def arrow_mark(w, h):
     """The mark of a button that drops a menu: a small dark triangle at the lower right."""
     return ["-fill", "#202020", "-stroke", "white", "-strokewidth", str(S),
@@ -639,6 +667,7 @@ PICTURES = [
     ("star", 20, 60, 32, stars),
     ("search-clear", 16, 64, 32, search_clear),
     ("search-menu", 16, 16, 32, search_menu),
+    ("import-close", 12, 48, 32, import_close),
     ("strip-movies", 22, 176, 32, lambda w, h: strip_toggle(w, h, movie_glyph)),
     ("strip-photos", 22, 176, 32, lambda w, h: strip_toggle(w, h, photo_glyph)),
     ("strip-scenes", 22, 176, 32, lambda w, h: strip_toggle(w, h, scenes_glyph)),
@@ -652,6 +681,7 @@ PICTURES = [
     ("toolbar-zoom", 32 * len(ZOOM_TOOLS), 32, 32, lambda w, h: tool_strip(ZOOM_TOOLS)),
     ("toolbar-arrow", 32, 32, 32, arrow_mark),
     ("toolbar-news", 32, 32, 32, lambda w, h: tool_strip([("#c03030", "N")])),
+    ("trimming-orientations", 64, 32, 32, trimming_orientations),
     ("curve-point", 32, 32, 32, lambda w, h: curve_cursor(w, h, "point")),
     ("curve-drag", 32, 32, 32, lambda w, h: curve_cursor(w, h, "drag")),
     ("curve-add", 32, 32, 32, lambda w, h: curve_cursor(w, h, "add")),

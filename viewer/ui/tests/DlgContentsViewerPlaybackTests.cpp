@@ -7,6 +7,7 @@
 #include "viewer/ui/DlgContentsViewer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "app/FilmRollWnd.h"
 #include "browser/core/BbContents.h"
+#include "framework/SfSuiteEnvironment.h"
 #include "framework/tests/fakeplayer/FakePlayerControl.h"
 #include "framework/tests/fakeplayer/FakePlayerLibrary.h"
 #include "host/ui/HostCursor.h"
@@ -25,9 +27,12 @@
 #include "host/uicore/HostKeepAwake.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "imaging/XpFileType.h"
+#include "platform/tests/XpTestEnvironment.h"
 #include "testing/OrvFixtureCache.h"
+#include "testing/OrvMachineHive.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
+#include "testing/OrvTempFolder.h"
 #include "ui/tests/UiTestSupport.h"
 #include "viewer/ui/ContentViewWindow.h"
 #include "viewer/ui/DlgSlideShowController.h"
@@ -527,6 +532,76 @@ TEST_F(DlgContentsViewerPlaybackTest, WithoutTheContentAnalyzerThereIsNoSceneStr
         EXPECT_EQ(viewer.GetDlgItem(Dlg::kIdSceneStrip), nullptr);
         EXPECT_FALSE(
             driver_.ToolBarButton(*viewer.ToolBar(Dlg::kIdSceneBar), Dlg::kBtnSceneStrip).exists);
+    });
+}
+
+// The options button's menu as "id" with "x" for a greyed item, "c" for a checked one, "-" for
+// a separator; `choose` is the command the menu answers with (0: none).
+std::string OptionsMenu(HostTestDriver& driver, Dlg& viewer, uint32_t choose) {
+    driver.ScriptPopup(choose);
+    HostToolBarCtrl& bar = *viewer.ToolBar(Dlg::kIdMainBar);
+    const HostToolButtonState state = driver.ToolBarButton(bar, Dlg::kBtnOptions);
+    EXPECT_TRUE(state.exists && state.enabled);
+    const HostPoint centre{(state.rect.left + state.rect.right) / 2,
+                           (state.rect.top + state.rect.bottom) / 2};
+    driver.Press(bar, HostMouseButton::Left, centre);
+    driver.Release(bar, HostMouseButton::Left, centre);
+    driver.Pump();
+    std::string items;
+    for (const HostMenuItemState& item : driver.LastPopup()) {
+        items += (item.id == 0 ? std::string("-") : std::to_string(item.id)) +
+                 (item.enabled ? "" : "x") + (item.checked ? "c" : "") + " ";
+    }
+    return items;
+}
+
+TEST_F(DlgContentsViewerPlaybackTest, TheOptionsMenuTogglesTheFitAndOffersTheHelpWhenItExists) {
+    const std::string tools = app_.HomeFolder() + "/tools";
+    const std::string opened = app_.HomeFolder() + "/opened";
+    ASSERT_EQ(::mkdir(tools.c_str(), 0755), 0);
+    // The desktop's opener, first on the search path, records what it is asked to open.
+    std::ofstream(tools + "/xdg-open", std::ios::binary)
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " << OrvShellQuote(opened) << "\n";
+    ::chmod((tools + "/xdg-open").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    const ScopedEnv searched("PATH", (tools + ":" + (path != nullptr ? path : "")).c_str());
+    {
+        // The browser installed in the test's program folder, whose help folder is beside it.
+        OrvMachineHive hive(app_.MachineHive());
+        hive.String("Software\\Kivo Corporation\\Orvanta\\Browser", "CurrentVersion", "1.0");
+        hive.String("Software\\Kivo Corporation\\Orvanta\\Browser\\1.0", "InstalledLocation",
+                    app_.ProgramFolder());
+        hive.String("Software\\Kivo Corporation\\Orvanta\\Browser\\1.0", "ExeName", "ORVBrowser");
+    }
+    const std::string help = XpToUtf8(SfGetHelpFilePath());
+    ASSERT_EQ(help, app_.ProgramFolder() + "/help/LVNGuide.html");
+    const BbContentsVector list{Movie("MOV_1.MP4")};
+    Run(list, 0.0, false, Playing, [&](Dlg& viewer) {
+        // Without the content analyzer the scene item and the separator after it are gone.
+        const bool fitted = !viewer.IsFitOff();
+        EXPECT_EQ(OptionsMenu(driver_, viewer, kCmdViewerToggleFitMode),
+                  std::string("35003") + (fitted ? "c" : "") + " - 35005x ");
+        EXPECT_EQ(viewer.IsFitOff(), fitted);
+        EXPECT_EQ(OptionsMenu(driver_, viewer, 0),
+                  std::string("35003") + (fitted ? "" : "c") + " - 35005x ");
+        ASSERT_EQ(
+            OrvRunForOutput("mkdir -p \"$(dirname " + OrvShellQuote(help) +
+                            ")\" && echo '<html></html>' > " + OrvShellQuote(help) + " && echo ok"),
+            "ok\n");
+        EXPECT_EQ(OptionsMenu(driver_, viewer, kCmdViewerHelp),
+                  std::string("35003") + (fitted ? "" : "c") + " - 35005 ");
+        EXPECT_TRUE(driver_.PumpUntil([&] {
+            return OrvTempFolder::ReadPath(opened) == help + "\n";
+        })) << OrvTempFolder::ReadPath(opened);
+    });
+}
+
+TEST_F(DlgContentsViewerSceneStripTest, WithTheContentAnalyzerTheOptionsMenuHasTheSceneItem) {
+    const BbContentsVector list{Movie("MOV_1.MP4")};
+    Run(list, 0.0, false, Playing, [&](Dlg& viewer) {
+        // A movie without two scenes: the strip is not hidden by the user, its item greyed.
+        const std::string fit = viewer.IsFitOff() ? "35003" : "35003c";
+        EXPECT_EQ(OptionsMenu(driver_, viewer, 0), fit + " - 5037xc - 35005x ");
     });
 }
 
