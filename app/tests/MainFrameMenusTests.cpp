@@ -20,10 +20,12 @@
 #include "framework/FfConfiguration.h"
 #include "framework/SfExtProgramList.h"
 #include "host/qtdraw/HostCanvas.h"
+#include "host/ui/HostMetrics.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "testing/FfTestApplication.h"
+#include "testing/OrvShell.h"
 
 namespace {
 
@@ -152,6 +154,37 @@ TEST_F(MainFrameMenusTest, PopupsAreCompletedOnceAsTheyOpen) {
         menu.SetData(1);
         frame.OnInitMenuPopup(menu, 0, false);
         EXPECT_EQ(Items(menu), (std::vector<uint32_t>{kCmdExportToCameraMedia, 41005}));
+    }
+    // A registered program's item is drawn with the icon file beside its program, centred.
+    {
+        const std::string icon = app_.HomeFolder() + "/blue.png";
+        int status = -1;
+        (void)OrvRunForOutput("convert -size 16x16 xc:'rgb(0,0,255)' " + OrvShellQuote(icon),
+                              &status);
+        ASSERT_EQ(status, 0);
+        SfExtProgramEntry entry = Program(41032, true);
+        entry.IconPath = XpFromUtf8(icon);
+        lists({}, {entry}, {});
+        HostMenu menu = MenuOf({kCmdRegisterProgram});
+        frame.OnInitMenuPopup(menu, 0, false);
+        ASSERT_EQ(Items(menu).front(), 41032u);
+        ASSERT_TRUE(menu.At(0).ownerDraw);
+        HostSize size;
+        frame.OnMeasureMenuItem(menu.At(0), size);
+        const int height = HostMetrics::Get(HostMetric::SmallIconHeight);
+        EXPECT_EQ(size.cy, height + 3);
+        XpPixmapBgr24 pixels;
+        ASSERT_EQ(pixels.Create(40, size.cy), kXpOk);
+        std::unique_ptr<HostCanvas> canvas = HostCanvas::ForPixmap(pixels);
+        ASSERT_TRUE(canvas);
+        canvas->FillRect(XpRect(0, 0, 40, size.cy), XpColorRef{0x000000});
+        frame.OnDrawMenuItem(*canvas, menu.At(0), HostRect{0, 0, 40, size.cy}, 0);
+        canvas.reset();
+        const uint8_t* centre = pixels.GetPlane(0)->Row(size.cy / 2) + 20 * 3;
+        EXPECT_EQ((std::vector<int>{centre[0], centre[1], centre[2]}),
+                  (std::vector<int>{255, 0, 0}));  // blue, as BGR
+        const uint8_t* corner = pixels.GetPlane(0)->Row(0);
+        EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2]}), (std::vector<int>{0, 0, 0}));
     }
     lists({}, {}, {});
     // The section header 34043: its upper line at top + 3, its lower one at bottom - 5, between

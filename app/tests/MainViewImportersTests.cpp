@@ -21,6 +21,7 @@
 #include "app/MainView.h"
 #include "app/tests/AppImportData.h"
 #include "app/tests/AppMainFramePlacement.h"
+#include "framework/SfMenuUtilities.h"
 #include "framework/SfSuiteEnvironment.h"
 #include "host/ui/HostApplication.h"
 #include "host/ui/HostCommands.h"
@@ -267,6 +268,15 @@ TEST_F(MainViewImportersTest, TheSettingsItemsStartTheirModuleWithConfigAndNoneB
     MainFrame frame;
     MainView* view = Open(frame);
     ASSERT_NE(view, nullptr);
+    // One settings item for each module that has a settings dialog, after the importer's own.
+    HostMenu* holder =
+        SfGetMenuContainingId(frame.GetMenuBar()->GetMenu(), kCmdImportDestination, true);
+    ASSERT_NE(holder, nullptr);
+    const int first = holder->PositionOf(42001);
+    ASSERT_GT(first, holder->PositionOf(kCmdImportDestination));
+    EXPECT_EQ(holder->PositionOf(42002), first + 1);
+    EXPECT_EQ(holder->PositionOf(42003), -1);
+    EXPECT_FALSE(holder->At(first).text.empty());
     Run(*view, 42003);
     Run(*view, 42002);
     const std::string scanner = stubs_ + "/Scanner";

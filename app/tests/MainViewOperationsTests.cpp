@@ -5,7 +5,10 @@
 // own files. The network test of the delete question reads a mount table of the kernel's form.
 #include "app/MainView.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -14,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/BrowserView.h"
@@ -26,13 +31,16 @@
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
+#include "framework/SfExtProgramList.h"
 #include "framework/XfNotification.h"
 #include "framework/XfStringsManager.h"
 #include "framework/XfView.h"
+#include "host/ui/HostApplication.h"
 #include "host/ui/HostDialog.h"
 #include "host/ui/HostResourceIds.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostMessageQueue.h"
 #include "imaging/tests/Mp4TestUtil.h"
 #include "imaging/tests/RawTestUtil.h"
 #include "output/XpPrinterManager.h"
@@ -45,9 +53,11 @@
 #include "platform/tests/XpTestEnvironment.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvCupsServer.h"
+#include "testing/OrvMachineHive.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
 #include "testing/OrvTempFolder.h"
+#include "testing/OrvWaitUntil.h"
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
 #include "ui/DlgProgress.h"
@@ -508,6 +518,121 @@ TEST_F(MainViewOperationsTest, CameraMediaExportTellsWhatItLeavesAndOpensTheDial
     Run(kCmdExportPaneToCameraMedia);
     EXPECT_EQ(log_->Take(), both);
     EXPECT_EQ(counts, (std::vector<std::string>{"1", "1", "1"}));
+}
+
+// A program that records its arguments NUL-separated and its process id, then waits for a line
+// on its fifo ("$0.go").
+std::string WaitingRecorder(const std::string& path) {
+    std::ofstream(path, std::ios::binary)
+        << "#!/bin/sh\necho $$ > \"$0.pid\"\nprintf '%s\\0' \"$@\" > \"$0.args.part\"\n"
+           "mv \"$0.args.part\" \"$0.args\"\nread line < \"$0.go\"\n";
+    ::chmod(path.c_str(), 0755);
+    return ::mkfifo((path + ".go").c_str(), 0600) == 0 ? path : std::string();
+}
+
+// The recorded arguments, one a line; empty until the program ran.
+std::string RecordedArgs(const std::string& program) {
+    if (::access((program + ".args").c_str(), F_OK) != 0) {
+        return "";
+    }
+    return OrvRunForOutput("tr '\\0' '\\n' < " + OrvShellQuote(program + ".args"));
+}
+
+// Lets the program waiting on its fifo end.
+bool Release(const std::string& program) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        const int fd = ::open((program + ".go").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool written = ::write(fd, "go\n", 3) == 3;
+            ::close(fd);
+            return written;
+        }
+        std::this_thread::yield();  // the reader is not there yet
+    }
+    return false;
+}
+
+// The export commands hand the program a document of the selection and wait for it with the
+// frame disabled; the document lists the selected files and xmllint accepts it.
+TEST_F(MainViewOperationsTest, ExportingWithAProgramOrTheAccessorWaitsWithTheFrameDisabled) {
+    const std::string program = WaitingRecorder(app_.HomeFolder() + "/exporter");
+    ASSERT_FALSE(program.empty());
+    const std::string accessor = WaitingRecorder(app_.HomeFolder() + "/HDD1");
+    ASSERT_FALSE(accessor.empty());
+    {
+        OrvMachineHive hive(app_.MachineHive());
+        const std::string key = "Software\\Kivo Corporation\\Orvanta\\Accessor\\HDD1";
+        hive.String(key, "CurrentVersion", "1.0");
+        hive.String(key + "\\1.0", "InstalledLocation", app_.HomeFolder());
+        hive.String(key + "\\1.0", "ExeName", "HDD1");
+    }
+    SfExtProgramEntry exporter;
+    exporter.CommandId = 41091;
+    exporter.ProgramPath = XpFromUtf8(program);
+    SfExtProgramList& programs = FfGetApplication()->GetConfiguration()->GetExtProgramList();
+    programs.GetFifthList().assign({exporter});
+    Select({"A.jpg", "B.jpg"});
+    for (const auto& [id, stub] :
+         {std::pair{41091u, program}, std::pair{kCmdExportToDevice, accessor}}) {
+        SCOPED_TRACE(stub);
+        bool looked = false;
+        std::thread releaser;
+        HostMessageQueue::Instance().PostCall(frame_->Handle(), [&] {
+            looked = true;
+            EXPECT_TRUE(OrvWaitUntil([&] { return !RecordedArgs(stub).empty(); }, "the program"));
+            EXPECT_FALSE(frame_->IsEnabled());
+            releaser = std::thread([&] { EXPECT_TRUE(Release(stub)); });
+        });
+        view_->RouteCommand(id, HostCommandKind::Execute, nullptr);
+        if (releaser.joinable()) {
+            releaser.join();
+        }
+        EXPECT_TRUE(looked);
+        EXPECT_TRUE(frame_->IsEnabled());
+        const std::string args = RecordedArgs(stub);
+        ASSERT_EQ(args.rfind("/export\n", 0), 0u) << args;
+        const std::string document = args.substr(8, args.find('\n', 8) - 8);
+        int status = -1;
+        (void)OrvRunForOutput("xmllint --noout " + OrvShellQuote(document), &status);
+        EXPECT_EQ(status, 0) << document;
+        EXPECT_EQ(OrvRunForOutput("grep -o '[AB]\\.jpg' " + OrvShellQuote(document) + " | sort -u"),
+                  "A.jpg\nB.jpg\n");
+        EXPECT_NE(args.find("\n/parentwindow\n"), std::string::npos) << args;
+    }
+    programs.GetFifthList().clear();
+}
+
+// The application's quit while an exporting program runs ends the wait: the frame is enabled
+// again and the program goes on. The quit ends every later loop of the process too, so the
+// check runs in a process of its own.
+TEST_F(MainViewOperationsTest, AQuitDuringAnExportEnablesTheFrameAndLeavesTheProgramRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string program = WaitingRecorder(app_.HomeFolder() + "/exporter");
+    ASSERT_FALSE(program.empty());
+    EXPECT_EXIT(
+        {
+            SfExtProgramEntry exporter;
+            exporter.CommandId = 41091;
+            exporter.ProgramPath = XpFromUtf8(program);
+            FfGetApplication()->GetConfiguration()->GetExtProgramList().GetFifthList().assign(
+                {exporter});
+            Select({"A.jpg"});
+            HostMessageQueue::Instance().PostCall(frame_->Handle(), [&] {
+                (void)OrvWaitUntil([&] { return !RecordedArgs(program).empty(); }, "the program");
+                HostApplication::Quit(0);
+            });
+            (void)view_->RouteCommand(41091, HostCommandKind::Execute, nullptr);
+            const bool enabled = frame_->IsEnabled();
+            const std::string pid = OrvRunForOutput("cat " + OrvShellQuote(program + ".pid"));
+            int alive = -1;
+            (void)OrvRunForOutput("kill -0 " + pid, &alive);
+            (void)Release(program);  // the program ends on its own
+            std::fprintf(stderr, "enabled %d alive %d\n", enabled ? 1 : 0, alive == 0 ? 1 : 0);
+            (void)OrvRunForOutput("rm -rf " + OrvShellQuote(app_.Root()));
+            std::_Exit(enabled && alive == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "enabled 1 alive 1");
 }
 
 // The same folder with a camera raw file (a KXR file around a preview JPEG made by cjpeg), for
