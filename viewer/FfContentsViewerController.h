@@ -195,9 +195,12 @@ class FfContentsViewerController : public BbContentsObserver,
     int32_t Rotate(bool counterClockwise);
     // The trimming frame queued: 0, or 0xC002 for another kind than a photo.
     int32_t Trim(const FfRect& rect, int32_t presetIndex, bool horizontal);
-    // The date printed into the photo on screen with the settings. No command draws it yet:
-    // 0xC002, nothing queued and editing not begun.
+    // The date stamped with copies of the settings and the date into a copy of the photo on
+    // screen as the preview (20052 with 0 once drawn): 0, or 0xC002 for another kind.
     int32_t InsertDate(const FfDatePrintSettings& settings, const XpDateTime& date);
+    // The drawing the date insert stamps with; without one the preview stays unchanged and the
+    // command still reports.
+    void SetDateDrawer(std::shared_ptr<IFfContentsViewerDateDrawer> drawer);
     // Committed edits dropped and the content shown again; the display rectangle reset. 0.
     int32_t DiscardEdits();
     // Saves the edited picture over its file through the browser core, after the read-only

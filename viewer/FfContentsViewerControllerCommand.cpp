@@ -290,3 +290,21 @@ bool FfContentsViewerControllerTrimmingCommand::Run() {
     notifier_->NotifyResult(kDecodeCompleteShown);
     return true;
 }
+
+FfContentsViewerControllerDateInsertCommand::FfContentsViewerControllerDateInsertCommand(
+    FfContentsViewerPixmapKeeper* keeper, FfContentsViewerControllerNotifier* notifier,
+    FfContentsViewDecodeEvent* drained, int32_t index, const FfDatePrintSettings& settings,
+    const XpDateTime& date)
+    : FfContentsViewerControllerCommand(keeper, notifier, drained, index,
+                                        kFfViewerCommandDateInsert),
+      settings_(settings.Clone()),
+      date_(date) {}
+
+FfContentsViewerControllerDateInsertCommand::~FfContentsViewerControllerDateInsertCommand() =
+    default;
+
+bool FfContentsViewerControllerDateInsertCommand::Run() {
+    keeper_->DrawDate(settings_, date_);
+    notifier_->NotifyApplied(kDecodeCompleteShown);
+    return true;
+}

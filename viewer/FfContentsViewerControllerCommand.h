@@ -1,7 +1,8 @@
 // The commands of the viewer's command thread: each Run does its work against the pixmap keeper
 // and reports through the notifier. Decode (1) reads the picture to show or to keep for the
 // next step, edit (2) applies a filter text into the preview, rotate (3) turns the file through
-// the browser core and then the pictures, trimming (4) takes the trimming frame. Also the
+// the browser core and then the pictures, trimming (4) takes the trimming frame, date insert (5)
+// stamps the date into a copy of the picture as the preview. Also the
 // progress callback of a decode's read, by which the thread cancels it.
 //
 // A command is made on the UI thread, held by the queue and run on the command thread; the
@@ -15,7 +16,9 @@
 
 #include "browser/core/BbContents.h"
 #include "imaging/XpImageIo.h"
+#include "output/FfDatePrintSettings.h"
 #include "platform/XpCriticalSection.h"
+#include "platform/XpDateTime.h"
 #include "platform/XpSharedPtr.h"
 #include "platform/XpStringT.h"
 #include "viewer/FfContentsViewerPixmapKeeper.h"
@@ -30,6 +33,7 @@ constexpr int32_t kFfViewerCommandDecode = 1;
 constexpr int32_t kFfViewerCommandEdit = 2;
 constexpr int32_t kFfViewerCommandRotate = 3;
 constexpr int32_t kFfViewerCommandTrimming = 4;
+constexpr int32_t kFfViewerCommandDateInsert = 5;
 
 // Called on the command thread by each progress call of a decode's read, before the cancel flag
 // is looked at: (index read, percent). A test's way to hold or count a read.
@@ -201,4 +205,23 @@ class FfContentsViewerControllerTrimmingCommand : public FfContentsViewerControl
     FfRect rect_;
     int32_t presetIndex_;
     bool horizontal_;
+};
+
+class FfContentsViewerControllerDateInsertCommand : public FfContentsViewerControllerCommand {
+  public:
+    // Keeps copies of the settings and the date.
+    FfContentsViewerControllerDateInsertCommand(FfContentsViewerPixmapKeeper* keeper,
+                                                FfContentsViewerControllerNotifier* notifier,
+                                                FfContentsViewDecodeEvent* drained, int32_t index,
+                                                const FfDatePrintSettings& settings,
+                                                const XpDateTime& date);
+    ~FfContentsViewerControllerDateInsertCommand() override;
+
+    // The keeper stamps the date into a copy of the working picture, which becomes the preview
+    // (DrawDate); 20052 with 0.
+    bool Run() override;
+
+  private:
+    FfDatePrintSettings settings_;
+    XpDateTime date_;
 };

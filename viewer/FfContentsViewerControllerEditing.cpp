@@ -1,6 +1,7 @@
 // The editing half of the viewer controller: the edit texts of the filter tools, commit, revert,
 // the red-eye history, rotation and the completion of a rotation reported by the browser core.
 #include <algorithm>
+#include <utility>
 
 #include "browser/core/BbCommand.h"
 #include "framework/FfApplication.h"
@@ -259,12 +260,20 @@ int32_t FfContentsViewerController::Trim(const FfRect& rect, int32_t presetIndex
     return 0;
 }
 
-int32_t FfContentsViewerController::InsertDate(const FfDatePrintSettings& /*settings*/,
-                                               const XpDateTime& /*date*/) {
-    XP_DCHECK_ON_THREAD(uiThread_);
-    // Without a command that draws the date nothing could be queued: the state stays as it is,
-    // so that the window neither shows an edit nor asks to save one.
-    return kFfEditNotQueued;
+int32_t FfContentsViewerController::InsertDate(const FfDatePrintSettings& settings,
+                                               const XpDateTime& date) {
+    if (!BeginEdit(false)) {
+        return kFfEditNotQueued;
+    }
+    XpSingleLock lock(ControllerLock());
+    XpSingleLock queue(QueueLock());
+    thread_.QueueDateInsert(currentIndex_, settings, date);
+    return 0;
+}
+
+void FfContentsViewerController::SetDateDrawer(
+    std::shared_ptr<IFfContentsViewerDateDrawer> drawer) {
+    keeper_.SetDateDrawer(std::move(drawer));
 }
 
 int32_t FfContentsViewerController::DiscardEdits() {

@@ -162,6 +162,14 @@ void FfContentsViewerControllerThread::QueueTrimming(int32_t index, const FfRect
             keeper_, notifier_, &drained_, index, rect, presetIndex, horizontal)));
 }
 
+void FfContentsViewerControllerThread::QueueDateInsert(int32_t index,
+                                                       const FfDatePrintSettings& settings,
+                                                       const XpDateTime& date) {
+    Push(XpSharedPtr<FfContentsViewerControllerCommand>(
+        XpMakeShared<FfContentsViewerControllerDateInsertCommand>(keeper_, notifier_, &drained_,
+                                                                  index, settings, date)));
+}
+
 void FfContentsViewerControllerThread::ClearQueue() {
     XpSingleLock lock(&queueLock_);
     queue_.clear();

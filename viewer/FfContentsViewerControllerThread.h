@@ -1,8 +1,8 @@
 // The viewer controller's command thread: the queue of commands (decodes, edits, rotations,
-// trimmings) and the worker that runs them one after another against the pixmap keeper. Showing
-// another content clears the queue and cancels the read in progress, a newer edit replaces one
-// that waits (and drops the result of the one that runs), and windows wait until the queue has
-// drained.
+// trimmings, date inserts) and the worker that runs them one after another against the pixmap
+// keeper. Showing another content clears the queue and cancels the read in progress, a newer edit
+// replaces one that waits (and drops the result of the one that runs), and windows wait until the
+// queue has drained.
 //
 // The UI thread starts, stops, pushes, clears, cancels and waits; the worker runs the commands.
 // The queue, the running command and the read's callback are touched only under the queue lock
@@ -50,6 +50,8 @@ class FfContentsViewerControllerThread {
     void QueueEdit(int32_t index, const XpStringT& text);
     void QueueRotate(int32_t index, int32_t kind, IFfContentsViewerRotationTarget* controller);
     void QueueTrimming(int32_t index, const FfRect& rect, int32_t presetIndex, bool horizontal);
+    void QueueDateInsert(int32_t index, const FfDatePrintSettings& settings,
+                         const XpDateTime& date);
 
     // Drops every queued command (not the running one).
     void ClearQueue();

@@ -276,6 +276,41 @@ void FfContentsViewerPixmapKeeper::Rotate(int32_t index, int32_t kind) {
     }
 }
 
+void FfContentsViewerPixmapKeeper::SetDateDrawer(
+    std::shared_ptr<IFfContentsViewerDateDrawer> drawer) {
+    XpSingleLock lock(&lock_);
+    dateDrawer_ = std::move(drawer);
+}
+
+void FfContentsViewerPixmapKeeper::DrawDate(const FfDatePrintSettings& settings,
+                                            const XpDateTime& date) {
+    std::shared_ptr<IFfContentsViewerDateDrawer> drawer;
+    auto stamped = std::make_unique<XpPixmapBgr24>();
+    int32_t index = -1;
+    {
+        XpSingleLock lock(&lock_);
+        const XpSharedPtr<XpPixmapBase> working = WorkingLocked();
+        if (!dateDrawer_ || !working || working->IsEmpty() ||
+            working->GetPlaneBitsPerPixel(0) != 24) {
+            return;
+        }
+        const int32_t width = working->GetWidth();
+        const int32_t height = working->GetHeight();
+        if (stamped->Create(width, height) != kXpOk) {
+            return;
+        }
+        XpPixmapCopyRectBGR24(*stamped, 0, 0, width, height, *working, 0, 0);
+        drawer = dateDrawer_;
+        index = index_;
+    }
+    drawer->DrawDate(*stamped, settings, date);
+
+    XpSingleLock lock(&lock_);
+    if (index == index_) {
+        preview_ = Share(std::move(stamped));
+    }
+}
+
 int32_t FfContentsViewerPixmapKeeper::PushRedEyeStep(const FfRect& rect) {
     XpSingleLock lock(&lock_);
     const XpSharedPtr<XpPixmapBase> source = preview_ ? preview_ : WorkingLocked();

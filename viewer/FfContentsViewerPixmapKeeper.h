@@ -19,8 +19,12 @@
 #include "platform/XpRectTemplate.h"
 #include "platform/XpSharedPtr.h"
 #include "viewer/FfContentsViewerDecodeDataList.h"
+#include "viewer/IFfContentsViewerDateDrawer.h"
 
 using FfRect = XpRectTemplate<int32_t>;
+
+class FfDatePrintSettings;
+class XpDateTime;
 
 // The turns of the viewer's rotation commands.
 constexpr int32_t kFfRotateCounterClockwise = 1;
@@ -90,6 +94,12 @@ class FfContentsViewerPixmapKeeper {
     // Turns the pictures and rectangles of the index by the kind (see RotatePixmapInPlace); the
     // turn of a copy runs outside the lock. Another index than the keeper's changes nothing.
     void Rotate(int32_t index, int32_t kind);
+    // The drawing DrawDate stamps with (none: no date is stamped).
+    void SetDateDrawer(std::shared_ptr<IFfContentsViewerDateDrawer> drawer);
+    // The working picture copied into a new 24-bit BGR pixmap, the date drawn into the copy
+    // outside the lock, and the copy made the preview, unless the index changed meanwhile.
+    // Without a drawer or a 24-bit working picture the preview stays as it is.
+    void DrawDate(const FfDatePrintSettings& settings, const XpDateTime& date);
 
     // Saves the pixels of the rectangle (clipped to the picture) of the preview, else the
     // working picture, as a red-eye step after dropping the steps that could be redone. The
@@ -137,4 +147,5 @@ class FfContentsViewerPixmapKeeper {
     bool horizontal_ = true;
     bool modified_ = false;
     FfContentsViewerDecodeDataList decodeList_;
+    std::shared_ptr<IFfContentsViewerDateDrawer> dateDrawer_;
 };

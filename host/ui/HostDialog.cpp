@@ -445,6 +445,11 @@ void HostDialog::EnableClose(bool enable) {
     if (w == nullptr || !w->isWindow()) {
         return;
     }
+    // New flags map the window again, which raises it above its own tool windows: only a
+    // change is applied.
+    if (w->windowFlags().testFlag(Qt::WindowCloseButtonHint) == enable) {
+        return;
+    }
     const bool visible = w->isVisible();
     w->setWindowFlag(Qt::WindowCloseButtonHint, enable);
     if (visible) {

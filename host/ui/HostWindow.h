@@ -134,8 +134,9 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     void UpdateMinMax();
 
     // Frames of top-level windows (HostWindowFrame.cpp). ModifyStyle changes the frame bits
-    // (kCaption to kMaximizeBox, kClientEdge, kPopup, kTopMost) and recomputes the frame,
-    // keeping the handle, the children, the visibility and the client size; false for a child.
+    // (kCaption to kMaximizeBox, kClientEdge, kToolWindow, kPopup, kTopMost) and recomputes the
+    // frame, keeping the handle, the children, the visibility and the client size; false for a
+    // child.
     bool ModifyStyle(uint32_t remove, uint32_t add);
     // The window manager moves or resizes the window (by HostSizingEdge sides) from the left
     // button's press that is going on; false when it refuses or no press is going on.

@@ -19,7 +19,8 @@ namespace {
 
 constexpr uint32_t kFrameBits = HostStyle::kCaption | HostStyle::kSysMenu | HostStyle::kResizable |
                                 HostStyle::kMinimizeBox | HostStyle::kMaximizeBox |
-                                HostStyle::kClientEdge | HostStyle::kPopup | HostStyle::kTopMost;
+                                HostStyle::kClientEdge | HostStyle::kToolWindow |
+                                HostStyle::kPopup | HostStyle::kTopMost;
 
 // The style bits that decide the window manager's frame.
 uint32_t FrameKind(uint32_t style) {

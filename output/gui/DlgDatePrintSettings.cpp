@@ -4,22 +4,15 @@
 #include <vector>
 
 #include "host/ui/HostControls.h"
-#include "output/gui/DatePrintColorSwatch.h"
 
 DlgDatePrintSettings::DlgDatePrintSettings(FfDatePrintSettings& settings, const XpDateTime& date,
                                            HostWindow* parent)
     : HostDialog(kTemplateId),
       parent_(parent),
       undo_(settings.Clone()),
-      controller_(XfMakeSharedView<FfViewDatePrintSettings>(settings, date)) {
+      controller_(XfMakeSharedView<FfViewDatePrintSettings>(settings, date)),
+      controls_(*this, *controller_) {
     colorIndex_ = controller_->GetTextColorIndex();
-    for (int32_t i = 0; i < kColorCount; ++i) {
-        const auto at = static_cast<size_t>(i);
-        radios_[at] =
-            BindControl<DatePrintColorRadio>(kIdFirstColorRadio + static_cast<uint32_t>(i));
-        swatches_[at] = BindControl<DatePrintColorSwatch>(
-            kIdFirstColorSwatch + static_cast<uint32_t>(i), controller_->GetPaletteColor(i));
-    }
 }
 
 DlgDatePrintSettings::~DlgDatePrintSettings() {
@@ -38,30 +31,7 @@ void DlgDatePrintSettings::RequestRedraw() {
 bool DlgDatePrintSettings::OnInitDialog() {
     (void)HostDialog::OnInitDialog();
     BindController(*controller_);
-    for (size_t i = 0; i < radios_.size(); ++i) {
-        if (swatches_[i] != nullptr) {
-            swatches_[i]->Enable(false);
-            swatches_[i]->SetFocusPartner(radios_[i]);
-        }
-        if (radios_[i] != nullptr) {
-            radios_[i]->SetSwatch(swatches_[i]);
-        }
-    }
-    if (auto* forms = dynamic_cast<HostComboBox*>(GetDlgItem(kIdDateForm))) {
-        for (const XpStringT& text : controller_->GetDateTexts()) {
-            forms->AddString(text.GetView());
-        }
-        if (forms->GetCount() > 0) {
-            forms->SetCurSel(controller_->GetFormatIndex());
-        }
-    }
-    if (auto* corners = dynamic_cast<HostComboBox*>(GetDlgItem(kIdCorner))) {
-        for (const XpStringT& name : controller_->GetCornerNames()) {
-            corners->AddString(name.GetView());
-        }
-        corners->SetCurSel(controller_->GetCornerIndex());
-    }
-    CheckColorRadios();
+    controls_.Prepare(*controller_, colorIndex_);
     placing_ = true;
     PlaceAgainstOwner();
     return true;
@@ -100,33 +70,31 @@ void DlgDatePrintSettings::OnCommand(uint32_t id, HostNotifyCode code, HostWindo
         OnDateFormChange();
     } else if (id == kIdCorner && code == HostNotify::kSelChange) {
         OnCornerChange();
-    } else if (id >= kIdFirstColorRadio && id < kIdFirstColorRadio + kColorCount &&
-               code == HostNotify::kClicked) {
-        OnColorRadio(static_cast<int32_t>(id - kIdFirstColorRadio));
-    } else if (id >= kIdFirstColorSwatch && id < kIdFirstColorSwatch + kColorCount &&
-               code == HostNotify::kClicked) {
-        OnColorSwatch(static_cast<int32_t>(id - kIdFirstColorSwatch));
+    } else if (DatePrintControls::RadioIndex(id) >= 0 && code == HostNotify::kClicked) {
+        OnColorRadio(DatePrintControls::RadioIndex(id));
+    } else if (DatePrintControls::SwatchIndex(id) >= 0 && code == HostNotify::kClicked) {
+        OnColorSwatch(DatePrintControls::SwatchIndex(id));
     } else {
         HostDialog::OnCommand(id, code, from);
     }
 }
 
 void DlgDatePrintSettings::OnDateFormChange() {
-    if (auto* forms = dynamic_cast<HostComboBox*>(GetDlgItem(kIdDateForm))) {
+    if (HostComboBox* forms = controls_.DateForms()) {
         controller_->SetFormatIndex(forms->GetCurSel());
         InvalidateOwner();
     }
 }
 
 void DlgDatePrintSettings::OnCornerChange() {
-    if (auto* corners = dynamic_cast<HostComboBox*>(GetDlgItem(kIdCorner))) {
+    if (HostComboBox* corners = controls_.Corners()) {
         controller_->SetCorner(corners->GetCurSel());
         InvalidateOwner();
     }
 }
 
 void DlgDatePrintSettings::OnColorRadio(int32_t) {
-    ReadColorRadios();
+    colorIndex_ = controls_.ReadChecked(colorIndex_);
     controller_->SelectColor(colorIndex_);
     InvalidateOwner();
     Invalidate();
@@ -137,23 +105,7 @@ void DlgDatePrintSettings::OnColorSwatch(int32_t index) {
     controller_->SelectColor(colorIndex_);
     InvalidateOwner();
     Invalidate();
-    CheckColorRadios();
-}
-
-void DlgDatePrintSettings::ReadColorRadios() {
-    for (size_t i = 0; i < radios_.size(); ++i) {
-        if (radios_[i] != nullptr && radios_[i]->GetCheck() != 0) {
-            colorIndex_ = static_cast<int32_t>(i);
-        }
-    }
-}
-
-void DlgDatePrintSettings::CheckColorRadios() {
-    for (size_t i = 0; i < radios_.size(); ++i) {
-        if (radios_[i] != nullptr) {
-            radios_[i]->SetCheck(static_cast<int32_t>(i) == colorIndex_ ? 1 : 0);
-        }
-    }
+    controls_.Check(colorIndex_);
 }
 
 void DlgDatePrintSettings::OnCancel() {

@@ -8,26 +8,23 @@
 // owner's. UI thread only.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "host/ui/HostDialog.h"
 #include "output/FfDatePrintSettings.h"
 #include "output/FfViewDatePrintSettings.h"
+#include "output/gui/DatePrintControls.h"
 #include "platform/XpDateTime.h"
 #include "platform/XpSharedPtr.h"
 #include "ui/UIAdapterForWin.h"
 
-class DatePrintColorRadio;
-class DatePrintColorSwatch;
-
 class DlgDatePrintSettings : public HostDialog, public UIAdapterForWin<DlgDatePrintSettings> {
   public:
     static constexpr uint32_t kTemplateId = 147;
-    static constexpr uint32_t kIdDateForm = 4103;
-    static constexpr uint32_t kIdCorner = 1303;
-    static constexpr uint32_t kIdFirstColorRadio = 1299;   // .. 1302, palette entries 0 .. 3
-    static constexpr uint32_t kIdFirstColorSwatch = 1304;  // .. 1307
+    static constexpr uint32_t kIdDateForm = DatePrintControls::kIdDateForm;
+    static constexpr uint32_t kIdCorner = DatePrintControls::kIdCorner;
+    static constexpr uint32_t kIdFirstColorRadio = DatePrintControls::kIdFirstRadio;
+    static constexpr uint32_t kIdFirstColorSwatch = DatePrintControls::kIdFirstSwatch;
     // Where the dialog stands against its owner.
     static constexpr int32_t kOwnerLeftOffset = 240;
     static constexpr int32_t kOwnerBottomOffset = 10;
@@ -56,15 +53,10 @@ class DlgDatePrintSettings : public HostDialog, public UIAdapterForWin<DlgDatePr
     void OnMove(int x, int y) override;
 
   private:
-    static constexpr int32_t kColorCount = FfViewDatePrintSettings::kPaletteCount;
-
     void OnDateFormChange();
     void OnCornerChange();
     void OnColorRadio(int32_t index);
     void OnColorSwatch(int32_t index);
-    // The chosen index from the radio buttons, and back.
-    void ReadColorRadios();
-    void CheckColorRadios();
     void InvalidateOwner();
     // Moves the dialog against the owner by its frame as known now.
     void PlaceAgainstOwner();
@@ -75,8 +67,7 @@ class DlgDatePrintSettings : public HostDialog, public UIAdapterForWin<DlgDatePr
     FfDatePrintSettings undo_;
     XpSharedPtr<FfViewDatePrintSettings> controller_;
     int32_t colorIndex_ = 0;
-    std::array<DatePrintColorRadio*, kColorCount> radios_{};
-    std::array<DatePrintColorSwatch*, kColorCount> swatches_{};
+    DatePrintControls controls_;
     bool placing_ = false;  // placed in OnInitDialog, placed again while the frame changes
     HostRect placedMargins_;
 };

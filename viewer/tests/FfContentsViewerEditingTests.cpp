@@ -1,7 +1,8 @@
 // The viewer controller's editing: the texts of the filter tools (also in a German locale), the
 // brightness and contrast curves, edits through the real plug-ins on pictures drawn by
 // ImageMagick, commit, revert, the red-eye history, the host's sharpness filter and the
-// rotation of a file through the real browser core, read back by exiftool.
+// rotation of a file through the real browser core, read back by exiftool; the date insert
+// through a stand-in drawing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +22,7 @@
 
 #include "browser/core/BbCommand.h"
 #include "browser/core/BbCore.h"
+#include "imaging/XpPixmapBlit.h"
 #include "imaging/XpPixmapTransform.h"
 #include "output/FfDatePrintSettings.h"
 #include "platform/XpDateTime.h"
@@ -290,20 +293,53 @@ TEST_F(FfContentsViewerEditingTest, EditsOfAMovieAreNotQueued) {
     EXPECT_EQ(controller_->AutoCorrect(), kNotQueued);
     EXPECT_EQ(controller_->SetSharpness(10), kNotQueued);
     EXPECT_EQ(controller_->Trim(FfRect(0, 0, 10, 10), 0, true), kNotQueued);
+    EXPECT_EQ(controller_->InsertDate(FfDatePrintSettings(), XpDateTime(2024, 5, 1, 10, 0, 0)),
+              kNotQueued);
     EXPECT_EQ(controller_->GetState() & kFfStateEditing, 0);
     EXPECT_EQ(controller_->DiscardEdits(), 0);
 }
 
-TEST_F(FfContentsViewerEditingTest, TheDateInsertQueuesNothingWhileNoCommandDrawsTheDate) {
+// Stands in for the windows' date drawing: it records the form it was given and paints the
+// lower-right 40 x 20 pixels white.
+class EditingStampDrawer : public IFfContentsViewerDateDrawer {
+  public:
+    void DrawDate(XpPixmapBase& pixmap, const FfDatePrintSettings& settings,
+                  const XpDateTime& /*date*/) override {
+        forms.push_back(settings.formatIndex);
+        XpPixmapFillRectBGR24(pixmap, pixmap.GetWidth() - 40, pixmap.GetHeight() - 20, 40, 20, 255,
+                              255, 255);
+    }
+    std::vector<int32_t> forms;  // written on the command thread, read once it is idle
+};
+
+TEST_F(FfContentsViewerEditingTest, TheDateInsertStampsACopyOfTheSettingsThroughTheDrawer) {
     ShowPicture(RedDisc());
     const XpSharedPtr<XpPixmapBase> base = controller_->GetCurrentPixmap();
-    const FfDatePrintSettings settings;  // year, month and day at the lower right
-    EXPECT_EQ(controller_->InsertDate(settings, XpDateTime(2024, 5, 1, 10, 0, 0)), kNotQueued);
-    // Not editing, nothing told, the picture on screen unchanged.
-    EXPECT_EQ(Activity(), kFfStateShowing);
-    EXPECT_EQ(DrainedText(), "");
+    FfDatePrintSettings settings;  // year, month and day at the lower right
+    const XpDateTime date(2024, 5, 1, 10, 0, 0);
+    // Without a drawer the command still reports, and the picture on screen stays.
+    EXPECT_EQ(controller_->InsertDate(settings, date), 0);
+    EXPECT_EQ(Activity(), kFfStateEditing);
+    EXPECT_EQ(DrainedText(), "20052:0");
     EXPECT_EQ(controller_->GetCurrentPixmap().get(), base.get());
-    EXPECT_EQ(controller_->GetThreadForTesting().GetQueuedCountForTesting(), 0);
+
+    const auto drawer = std::make_shared<EditingStampDrawer>();
+    controller_->SetDateDrawer(drawer);
+    settings.formatIndex = 3;
+    EXPECT_EQ(controller_->InsertDate(settings, date), 0);
+    settings.formatIndex = 0;  // the queued command holds its own copy
+    EXPECT_EQ(DrainedText(), "20052:0");
+    EXPECT_EQ(drawer->forms, std::vector<int32_t>{3});
+    const XpSharedPtr<XpPixmapBase> stamped = controller_->GetCurrentPixmap();
+    ASSERT_NE(stamped.get(), base.get());
+    EXPECT_EQ(PixelAt(*stamped, 630, 470).r, 255);
+    EXPECT_EQ(PixelAt(*stamped, 10, 10).r, PixelAt(*base, 10, 10).r);
+
+    // OK keeps the stamp as the edit.
+    controller_->CommitEdit();
+    EXPECT_EQ(DrainedText(), "20035:0");
+    EXPECT_EQ(controller_->GetCurrentPixmap().get(), stamped.get());
+    EXPECT_TRUE(controller_->GetKeeperForTesting().IsModified());
 }
 
 // Sees the marks the test posts after its notifications: once a mark arrived, everything posted

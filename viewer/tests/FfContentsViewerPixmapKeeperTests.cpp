@@ -1,15 +1,21 @@
 // The pixmap keeper and its decode list: the list's LRU order and its out-of-range errors, the
 // pictures by index, turning with the trimming rectangle against ImageMagick's turns, adopting
-// a saved edit, and the red-eye history's undo and redo.
+// a saved edit, the red-eye history's undo and redo, and the date stamped into a copy of the
+// picture through the installed drawing.
 
 #include "viewer/FfContentsViewerPixmapKeeper.h"
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "imaging/XpPixmapBlit.h"
 #include "imaging/tests/PixmapTestUtil.h"
+#include "output/FfDatePrintSettings.h"
+#include "platform/XpDateTime.h"
 #include "testing/OrvTempFolder.h"
 #include "viewer/tests/FfViewerTestSupport.h"
 
@@ -235,6 +241,84 @@ TEST_F(RedEyeHistory, UndoAndRedoSwapThePatchAndANewClickDropsWhatCouldBeRedone)
     EXPECT_EQ(keeper_.PushRedEyeStep(FfRect(100, 45, 210, 155)), 0);
     EXPECT_EQ(keeper_.GetHistoryCount(), 1);
     EXPECT_FALSE(keeper_.CanStep(1));
+}
+
+// Stands in for the windows' date drawing: a 20 x 10 block of the text colour in the lower-right
+// corner, and what it was asked.
+class KeeperStampDrawer : public IFfContentsViewerDateDrawer {
+  public:
+    void DrawDate(XpPixmapBase& pixmap, const FfDatePrintSettings& settings,
+                  const XpDateTime& date) override {
+        ++calls;
+        formatIndex = settings.formatIndex;
+        year = date.GetYear();
+        const XpColor& c = settings.charColor;
+        XpPixmapFillRectBGR24(pixmap, pixmap.GetWidth() - 20, pixmap.GetHeight() - 10, 20, 10,
+                              c.GetRed(), c.GetGreen(), c.GetBlue());
+        if (whileDrawing) {
+            whileDrawing();
+        }
+    }
+    int calls = 0;
+    int32_t formatIndex = -1;
+    int year = 0;
+    std::function<void()> whileDrawing;
+};
+
+TEST(FfContentsViewerPixmapKeeper, TheDateIsStampedIntoACopyThatBecomesThePreview) {
+    FfContentsViewerPixmapKeeper keeper;
+    keeper.SetIndex(0);
+    const XpSharedPtr<XpPixmapBase> base = Noise(64, 48, 5);
+    keeper.SetBase(base);
+    const auto drawer = std::make_shared<KeeperStampDrawer>();
+    keeper.SetDateDrawer(drawer);
+    FfDatePrintSettings settings;
+    settings.formatIndex = 4;
+    settings.charColor = XpColor(10, 200, 30, 255);
+    keeper.DrawDate(settings, XpDateTime(2024, 5, 2, 9, 30, 0));
+
+    EXPECT_EQ(drawer->calls, 1);
+    EXPECT_EQ(drawer->formatIndex, 4);
+    EXPECT_EQ(drawer->year, 2024);
+    const XpSharedPtr<XpPixmapBase> preview = keeper.GetPixmap(0, false);
+    ASSERT_TRUE(preview);
+    ASSERT_NE(preview.get(), base.get());
+    EXPECT_NE(preview->GetBitmapHandle(), 0u);
+    EXPECT_EQ(preview->GetWidth(), 64);
+    EXPECT_EQ(preview->GetHeight(), 48);
+    // Above the stamp and left of it the picture's pixels; the stamp in the text colour; the
+    // working picture untouched.
+    EXPECT_TRUE(SamePixels(*preview, 0, 0, *base, 0, 0, 64, 38));
+    EXPECT_TRUE(SamePixels(*preview, 0, 38, *base, 0, 38, 44, 10));
+    const uint8_t* stamp = pixmap_test::Px(*preview, 50, 42);
+    EXPECT_EQ(stamp[0], 30);
+    EXPECT_EQ(stamp[1], 200);
+    EXPECT_EQ(stamp[2], 10);
+    EXPECT_EQ(keeper.GetWorkingPixmap().get(), base.get());
+    EXPECT_FALSE(SamePixels(*base, 44, 38, *preview, 44, 38, 20, 10));
+}
+
+TEST(FfContentsViewerPixmapKeeper, WithoutADrawerOrAfterAnIndexChangeNoDateBecomesThePreview) {
+    FfContentsViewerPixmapKeeper keeper;
+    keeper.SetIndex(0);
+    const XpSharedPtr<XpPixmapBase> base = Noise(32, 24, 6);
+    keeper.SetBase(base);
+    const FfDatePrintSettings settings;
+    const XpDateTime date(2024, 5, 2, 9, 30, 0);
+    keeper.DrawDate(settings, date);
+    EXPECT_EQ(keeper.GetPixmap(0, false).get(), base.get());
+
+    // The viewer steps to another content while the date is drawn: the stamp is dropped.
+    const auto drawer = std::make_shared<KeeperStampDrawer>();
+    drawer->whileDrawing = [&keeper] { keeper.SetIndex(1); };
+    keeper.SetDateDrawer(drawer);
+    keeper.DrawDate(settings, date);
+    EXPECT_EQ(drawer->calls, 1);
+    EXPECT_EQ(keeper.GetIndex(), 1);
+    EXPECT_FALSE(keeper.GetPixmap(1, false));
+    // Nothing to stamp: the drawer is not asked.
+    keeper.DrawDate(settings, date);
+    EXPECT_EQ(drawer->calls, 1);
 }
 
 }  // namespace

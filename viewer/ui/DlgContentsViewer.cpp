@@ -41,6 +41,7 @@
 #include "ui/layout/SfDLRoot.h"
 #include "ui/layout/SfDLWindowItem.h"
 #include "viewer/ui/ContentViewWindow.h"
+#include "viewer/ui/ContentsViewerDateDrawer.h"
 #include "viewer/ui/ContentsViewerThumbnailView.h"
 #include "viewer/ui/ContentsViewerUIAdapter.h"
 
@@ -98,6 +99,7 @@ DlgContentsViewer::DlgContentsViewer(const BbContentsVector* contents, int start
     volumeSlider_ = BindControl<SfDirectSliderCtrl>(kIdVolume);
     adapter_ = std::make_unique<ContentsViewerUIAdapter>(*this, *controller_->GetNotifier());
     contentView_->AttachViewer(this, this);
+    controller_->SetDateDrawer(std::make_shared<ContentsViewerDateDrawer>());
     // Insertions the sender thread reports run on the UI thread while the dialog lives.
     controller_->SetUiRunner([this](std::function<void()> call) {
         (void)HostMessageQueue::Instance().PostCall(Handle(), std::move(call));

@@ -336,6 +336,8 @@ class DlgContentsViewer : public HostDialog,
     void OnToneCurve();
     // The modal red-eye tool, once the command queue has drained.
     void OnRedEye();
+    // The date insert tool, after the picture is fitted to the window.
+    void OnDateInsert();
     void OpenFloatingTool(std::unique_ptr<DlgContentsFloatingEditTool> tool);
     // The tools' registered messages: true when `message` was one.
     bool OnFloatingToolMessage(const HostMessage& message, intptr_t& result);

@@ -477,7 +477,9 @@ void DlgContentsViewer::UpdateUiState() {
     const bool edited = (state & kFfStateEditing) != 0;
     EnableButton(kBtnRevert, edited);
     EnableButton(kBtnSave, edited);
-    EnableClose(true);
+    // Closing stays off while a floating tool is open: turning it on and off again would map
+    // the viewer again above the tool.
+    EnableClose(!floatingTool_);
     PostToSlideShowBar(-1);
     ApplyFloatingToolState();
 }

@@ -58,6 +58,7 @@ const HostCommandMapBase* DlgContentsViewer::Commands() const {
         {kCmdColorManagement, kCmdColorManagement, &DlgContentsViewer::OnColorManagement},
         {kCmdViewerToneCurve, kCmdViewerToneCurve, &DlgContentsViewer::OnToneCurve},
         {kCmdViewerRedEye, kCmdViewerRedEye, &DlgContentsViewer::OnRedEye},
+        {kCmdViewerDateInsert, kCmdViewerDateInsert, &DlgContentsViewer::OnDateInsert},
         {kBtnOptions, kBtnOptions, &DlgContentsViewer::OnOptionsMenu},
         {kCmdViewerToggleFitMode, kCmdViewerToggleFitMode, &DlgContentsViewer::OnToggleFitMode,
          nullptr, &DlgContentsViewer::OnUpdateToggleFitMode},

@@ -31,12 +31,14 @@ void DlgContentsViewer::OpenFloatingTool(std::unique_ptr<DlgContentsFloatingEdit
     if (floatingTool_ || !IsIdle()) {
         return;
     }
+    // Read before the tool opens: a tool may queue its first preview as it opens.
+    const bool edited = (State() & kFfStateEditing) != 0;
     const XpRect work = GetMonitorRect(true);
     if (!tool->CreateAndPlace({work.left, work.top, work.right, work.bottom})) {
         return;
     }
     floatingTool_ = std::move(tool);
-    editedWhenToolOpened_ = (State() & kFfStateEditing) != 0;
+    editedWhenToolOpened_ = edited;
     UpdateUiState();
 }
 

@@ -5,6 +5,7 @@
 // ImageMagick then reads brighter.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

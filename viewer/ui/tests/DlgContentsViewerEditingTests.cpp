@@ -460,10 +460,9 @@ TEST_F(DlgContentsViewerEditingTest, TheProgramMenuListsTheEditCommandsThenTheRe
             items += (item.id == 0 ? std::string("-") : std::to_string(item.id)) +
                      (item.enabled ? "" : "x") + " ";
         }
-        // The automatic correction, the slider tools, the tone curve, the red-eye and the
-        // trimming tool and the program (under its entry's command id) are handled; the tool
-        // that comes later is greyed.
-        EXPECT_EQ(items, "33077 - 33006 33014 33007 33023 - 33004 212 33024x - 41061 ");
+        // Every edit tool of the menu and the program (under its entry's command id) are
+        // handled.
+        EXPECT_EQ(items, "33077 - 33006 33014 33007 33023 - 33004 212 33024 - 41061 ");
         EXPECT_EQ(Text(driver_.LastPopup().back().text), "Stub Editor");
         // Unedited, nothing can be saved or reverted.
         EXPECT_FALSE(Enabled(viewer, Dlg::kBtnSave));
