@@ -23,6 +23,7 @@
 #include "host/uicore/HostDisplayFake.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "testing/OrvShell.h"
+#include "testing/OrvWaitUntil.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ TEST_F(BaseViewTest, AtMostFiveTicksWaitAndTheThreadIsJoinedAtDestroy) {
     const HostWindowHandle handle = window_->Handle();
     window_->Destroy();
     EXPECT_FALSE(window_->IsTickThreadRunning());
-    EXPECT_FALSE(ThreadExists(tid));
+    // A joined thread's entry leaves /proc a moment after the join returns.
+    EXPECT_TRUE(OrvWaitUntil([&] { return !ThreadExists(tid); }, "the tick thread's end"));
     HostUiTestEnvironment::Clock().Advance(200);
     EXPECT_FALSE(HostMessageQueue::Instance().IsPending(handle, BaseView::kMsgTick));
 }
@@ -151,7 +153,7 @@ TEST_F(BaseViewTest, AWindowNeverCreatedLetsGoOfItsView) {
     const int tid = unused->TickThreadId();
     EXPECT_TRUE(ThreadExists(tid));
     unused.reset();
-    EXPECT_FALSE(ThreadExists(tid));
+    EXPECT_TRUE(OrvWaitUntil([&] { return !ThreadExists(tid); }, "the tick thread's end"));
     EXPECT_EQ(view_->RequestUpdate(), 0);  // nothing bound: no call into the deleted window
 }
 
