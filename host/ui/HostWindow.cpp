@@ -764,6 +764,10 @@ void HostWindow::SetRedraw(bool redraw) {
     s.outer->setUpdatesEnabled(redraw);  // enabling again repaints the whole window
 }
 
+bool HostWindow::IsRedrawOn() const {
+    return state_->created && state_->outer->updatesEnabled();
+}
+
 void HostWindow::UpdateNow() {
     if (state_->created) {
         state_->client->repaint();

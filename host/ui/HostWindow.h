@@ -93,6 +93,7 @@ class HostWindow : public HostMessageTarget, public HostCommandTarget {
     void UpdateNow();
     // False: the window paints nothing until it is true again, then it paints all of itself once.
     void SetRedraw(bool redraw);
+    bool IsRedrawOn() const;
     // Posts one invalidation of the whole client area to the window, at most one waiting at a
     // time. Safe from any thread; false when the window does not exist.
     static bool InvalidateFromAnyThread(HostWindowHandle window, bool erase = false);

@@ -154,6 +154,8 @@ intptr_t DlgContentsViewer::OnMovieOpen(HostMessage& message) {
     UpdateUiState();
     SetPlayButtonImage(kPlayImageIdle);
     currentFrame_ = 1;
+    // The view paints nothing while the player opens on it.
+    contentView_->SetRedraw(false);
 
     const XpStringT* path = message.payload.Get<XpStringT>();
     try {
@@ -171,6 +173,7 @@ intptr_t DlgContentsViewer::OnMovieOpen(HostMessage& message) {
         // The start time of the viewer's opener serves the first movie only.
         moviePlayer_.Seek(static_cast<int64_t>(startTime_ * static_cast<double>(kUnitsPerSecond)));
         moviePlayer_.Pause();
+        contentView_->SetRedraw(true);
         contentView_->Invalidate(nullptr, true);
         if (sceneStrip_) {
             constexpr double kSecondsPerUnit = 1e-7;
@@ -179,6 +182,7 @@ intptr_t DlgContentsViewer::OnMovieOpen(HostMessage& message) {
                                   static_cast<double>(DurationOf(moviePlayer_)) * kSecondsPerUnit);
         }
     } catch (const SfDSFilterGraphManagerException&) {
+        contentView_->SetRedraw(true);
         contentView_->Invalidate(nullptr, true);
         moviePlayer_.Close();
         videoSurface_->Show(HostShow::Hide);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,6 +30,7 @@ struct FakePlayerControl {
     int64_t duration = 0;
     int32_t aspectX = 0, aspectY = 0, width = 0, height = 0;
     std::deque<FakePlayerEvent> events;  // what GetEvent hands out
+    std::function<void()> whileOpening;  // called by Open first, outside the mutex
 
     // The record.
     std::vector<std::string> calls;               // operation names in order, "Open" to "Close"
@@ -48,6 +50,7 @@ struct FakePlayerControl {
         position = duration = 0;
         aspectX = aspectY = width = height = 0;
         events.clear();
+        whileOpening = nullptr;
         calls.clear();
         surface = sink = message = 0;
         option = 0;

@@ -25,6 +25,14 @@ class FakePlayer final : public MoviePlayer {
     }
     int32_t GetInterfaceVersion() override { return kXpMoviePluginInterfaceVersion; }
     int32_t Open(const char16_t*, intptr_t surface, intptr_t sink, intptr_t message) override {
+        std::function<void()> whileOpening;
+        {
+            std::lock_guard<std::mutex> lock(Control().mutex);
+            whileOpening = Control().whileOpening;
+        }
+        if (whileOpening) {
+            whileOpening();
+        }
         std::lock_guard<std::mutex> lock(Control().mutex);
         Control().calls.push_back("Open");
         Control().surface = surface;

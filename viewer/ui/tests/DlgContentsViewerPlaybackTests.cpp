@@ -27,6 +27,7 @@
 #include "host/uicore/HostKeepAwake.h"
 #include "host/uicore/HostMessageQueue.h"
 #include "imaging/XpFileType.h"
+#include "imaging/XpMoviePluginInterface.h"
 #include "platform/tests/XpTestEnvironment.h"
 #include "testing/OrvFixtureCache.h"
 #include "testing/OrvMachineHive.h"
@@ -321,6 +322,36 @@ TEST_F(DlgContentsViewerPlaybackTest, AMovieThePlayerRefusesShowsTheBrokenMovieP
             EXPECT_FALSE(viewer.VideoSurface()->IsVisible());
             EXPECT_FALSE(viewer.GetDlgItem(Dlg::kIdTime)->IsVisible());
         });
+}
+
+TEST_F(DlgContentsViewerPlaybackTest,
+       TheViewPaintsNothingWhileThePlayerOpensOnItAndAfterwardsAgain) {
+    // The next movie opening or refused: either way the view paints again once it is done.
+    for (const int32_t openResult : {kXpMovieOpenOk, kXpMovieOpenFailed}) {
+        SCOPED_TRACE(openResult);
+        const BbContentsVector list{Movie("MOV_1.MP4"), Movie("MOV_2.MP4")};
+        Run(list, 0.0, false, Playing, [&](Dlg& viewer) {
+            std::vector<bool> redrawWhileOpening;
+            Script([&](FakePlayerControl& f) {
+                f.openResult = openResult;
+                f.whileOpening = [&] {
+                    redrawWhileOpening.push_back(viewer.ContentView()->IsRedrawOn());
+                };
+            });
+            driver_.Key(viewer, HostKey::Right);
+            EXPECT_TRUE(driver_.PumpUntil([&] {
+                return viewer.GetController()->GetCurrentIndex() == 1 &&
+                       (openResult == kXpMovieOpenOk ? Playing(viewer)
+                                                     : viewer.GetPlaceholderKind() == 4);
+            }));
+            Script([](FakePlayerControl& f) { f.whileOpening = nullptr; });
+            // A refused file is offered to every player that claims the type: never painted.
+            EXPECT_FALSE(redrawWhileOpening.empty());
+            EXPECT_EQ(std::count(redrawWhileOpening.begin(), redrawWhileOpening.end(), true), 0);
+            EXPECT_TRUE(viewer.ContentView()->IsRedrawOn());
+        });
+        Script([](FakePlayerControl& f) { f.openResult = kXpMovieOpenOk; });
+    }
 }
 
 TEST_F(DlgContentsViewerPlaybackTest, WithoutAMixerTheThreeSoundButtonsAreDisabled) {
