@@ -51,6 +51,7 @@ Tracking& CurrentTracking() {
 
 struct Scripts {
     std::deque<uint32_t> choices;
+    std::deque<std::function<void()>> whileOpen;  // one per choice
     std::optional<HostMenu> last;
 };
 
@@ -403,12 +404,17 @@ uint32_t HostMenuView::Track(const HostMenu& menu, uint32_t flags, HostPoint poi
     if (!scripts.choices.empty()) {
         const uint32_t scripted = scripts.choices.front();
         scripts.choices.pop_front();
+        const std::function<void()> whileOpen = std::move(scripts.whileOpen.front());
+        scripts.whileOpen.pop_front();
         HostMenu copy = menu;
         PreparePopup(copy, 0, ownerWindow);
         if (scripted != 0 && PrepareTo(copy, scripted, ownerWindow, owner)) {
             chosen = scripted;
         }
         scripts.last = std::move(copy);
+        if (whileOpen) {
+            whileOpen();
+        }
     } else {
         Session session;
         session.owner = owner;
@@ -493,8 +499,9 @@ bool HostMenuView::IsTracking() {
     return CurrentTracking().active;
 }
 
-void HostMenuView::ScriptForTesting(uint32_t command) {
+void HostMenuView::ScriptForTesting(uint32_t command, std::function<void()> whileOpen) {
     TestScripts().choices.push_back(command);
+    TestScripts().whileOpen.push_back(std::move(whileOpen));
 }
 
 bool HostMenuView::HasScriptForTesting() {
@@ -507,5 +514,6 @@ const std::optional<HostMenu>& HostMenuView::LastScriptedForTesting() {
 
 void HostMenuView::ClearScriptsForTesting() {
     TestScripts().choices.clear();
+    TestScripts().whileOpen.clear();
     TestScripts().last.reset();
 }

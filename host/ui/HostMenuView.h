@@ -72,7 +72,8 @@ class HostMenuView final : public IHostMenuPresenter {
     static bool IsTracking();
 
     // The next Track chooses `command` (0: dismissed) without showing; several queue up.
-    static void ScriptForTesting(uint32_t command);
+    // `whileOpen` runs inside that Track, as the user would act while the menu shows.
+    static void ScriptForTesting(uint32_t command, std::function<void()> whileOpen = nullptr);
     static bool HasScriptForTesting();
     // The tracked menu as the last scripted Track prepared it, with the sub-menus on the way to
     // the scripted item prepared too; empty before any.

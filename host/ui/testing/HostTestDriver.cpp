@@ -387,8 +387,8 @@ void HostTestDriver::OnModal(HostDialog& dialog) {
     }
 }
 
-void HostTestDriver::ScriptPopup(uint32_t command) {
-    HostMenuView::ScriptForTesting(command);
+void HostTestDriver::ScriptPopup(uint32_t command, std::function<void()> whileOpen) {
+    HostMenuView::ScriptForTesting(command, std::move(whileOpen));
 }
 
 namespace {

@@ -107,8 +107,9 @@ class HostTestDriver {
     size_t DropModalAnswers(uint32_t templateId);
 
     // The next popup menu tracked chooses `command` (0: dismissed) without showing; its popups
-    // are prepared as showing would prepare them (LastPopup). Several queue up.
-    void ScriptPopup(uint32_t command);
+    // are prepared as showing would prepare them (LastPopup). Several queue up. `whileOpen`
+    // runs while that menu is tracked.
+    void ScriptPopup(uint32_t command, std::function<void()> whileOpen = nullptr);
     // The items of a menu, sub-menus depth first.
     std::vector<HostMenuItemState> Menu(const HostMenu& menu) const;
     // The items of the last scripted popup as it was prepared; empty before any.

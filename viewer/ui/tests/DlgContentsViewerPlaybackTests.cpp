@@ -538,6 +538,49 @@ TEST_F(DlgContentsViewerPlaybackTest,
     });
 }
 
+TEST_F(DlgContentsViewerPlaybackTest, TheBarStaysWhileItsOptionsMenuIsOpenAndHidesAfterwards) {
+    HostDisplayFake& display = HostUiTestEnvironment::Display();
+    const BbContentsVector list{Movie("MOV_1.MP4"), Movie("MOV_2.MP4")};
+    Script([](FakePlayerControl& f) { f.duration = 90 * kSecond; });
+    Run(list, 0.0, true, Playing, [&](Dlg& viewer) {
+        ContentViewWindow& view = *viewer.ContentView();
+        ASSERT_TRUE(driver_.PumpUntil(
+            [&] { return view.SlideShowBar()->IsCreated() && view.SlideShowBar()->IsVisible(); }));
+        DlgSlideShowController& bar = *view.SlideShowBar();
+        const HostRect v = view.GetWindowRect();
+        // The pointer rests away from the bar the whole time, also while the menu is open.
+        const HostPoint away{v.left + 100, v.top + 100};
+        display.SetCursorPosition(away);
+        driver_.Move(view, HostPoint{100, 100});
+        bool stayed = false;
+        driver_.ScriptPopup(0, [&] {
+            display.SetCursorPosition(away);
+            for (int tick = 0; tick < 6; ++tick) {
+                driver_.AdvanceTime(ContentViewWindow::kHideTickMs);
+            }
+            stayed = !bar.IsAutoHidden();
+        });
+        HostToolBarCtrl& tools = *bar.ToolBar();
+        const HostToolButtonState options =
+            driver_.ToolBarButton(tools, DlgSlideShowController::kBtnOptions);
+        ASSERT_TRUE(options.exists && options.enabled);
+        const HostPoint centre{(options.rect.left + options.rect.right) / 2,
+                               (options.rect.top + options.rect.bottom) / 2};
+        driver_.Press(tools, HostMouseButton::Left, centre);
+        driver_.Release(tools, HostMouseButton::Left, centre);
+        driver_.Pump();
+        EXPECT_FALSE(driver_.LastPopup().empty());
+        EXPECT_TRUE(stayed);
+        EXPECT_FALSE(bar.IsAutoHidden());
+        // Closed, the menu holds it no longer: three rested ticks hide it.
+        display.SetCursorPosition(away);
+        for (int tick = 0; tick < 3 && !bar.IsAutoHidden(); ++tick) {
+            driver_.AdvanceTime(ContentViewWindow::kHideTickMs);
+        }
+        EXPECT_TRUE(bar.IsAutoHidden());
+    });
+}
+
 class DlgContentsViewerSceneStripTest : public DlgContentsViewerPlaybackTest {
   protected:
     DlgContentsViewerSceneStripTest() { analyzer_ = true; }
