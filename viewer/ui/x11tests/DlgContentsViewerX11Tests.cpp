@@ -2,7 +2,7 @@
 // with openbox), through the build's movie plug-ins: clips made once per build tree by ffmpeg,
 // the screen grabbed by ImageMagick's import and compared with ffmpeg's own frames by compare;
 // the slide show's frameless monitor-sized window as xdotool and xprop see it, and the resize
-// from the strip beside the size grip.
+// from the strip beside the size grip; the slide show moving on after a still.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +23,7 @@
 #include "ui/tests/UiTestSupport.h"
 #include "viewer/ui/ContentViewWindow.h"
 #include "viewer/ui/DlgContentsViewer.h"
+#include "viewer/ui/DlgSlideShowController.h"
 
 namespace {
 
@@ -324,6 +325,44 @@ TEST_F(DlgContentsViewerX11Test, ADragOnTheStripBesideTheGripResizesTheWindow) {
             << "x" << viewer.GetWindowRect().Height() << " was " << before.Width() << "x"
             << before.Height();
     });
+}
+
+// A 640 x 480 JPEG of one colour.
+std::string StillPicture(const std::string& colour) {
+    return OrvFixtureFile("viewer-x11-" + colour.substr(1) + ".jpg",
+                          "convert -size 640x480 " + OrvShellQuote("xc:" + colour) +
+                              " ppm:- | cjpeg -quality 90 > %OUT%");
+}
+
+// The mean of one channel ("r", "g" or "b") of the screen's pixels in a rectangle, 0 to 1.
+double ScreenMean(const HostRect& r, const char* channel) {
+    return std::atof(Shell("import -window root -crop " + std::to_string(r.Width()) + "x" +
+                           std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
+                           std::to_string(r.top) + " +repage png:- | convert png:- -format " +
+                           OrvShellQuote(std::string("%[fx:mean.") + channel + "]") + " info:")
+                         .c_str());
+}
+
+TEST_F(DlgContentsViewerX11Test, TheSlideShowMovesToTheNextPictureAfterAStill) {
+    const auto still = [](Dlg& viewer) {
+        return (viewer.GetController()->GetState() & 0x110) == 0x110;
+    };
+    RunList({{StillPicture("#ff0000"), kXpFileTypeJpegPicture},
+             {StillPicture("#0000ff"), kXpFileTypeJpegPicture}},
+            still, [&](Dlg& viewer) {
+                driver_.Key(viewer, HostFunctionKey(11));
+                const HostRect centre{950, 530, 970, 550};
+                // The first picture on the monitor, then the next one after the still's time.
+                EXPECT_TRUE(PollUntil([&] {
+                    driver_.Pump();
+                    return ScreenMean(centre, "r") > 0.8 && ScreenMean(centre, "b") < 0.2;
+                }));
+                EXPECT_TRUE(PollUntil([&] {
+                    driver_.Pump();
+                    return ScreenMean(centre, "b") > 0.8 && ScreenMean(centre, "r") < 0.2;
+                }));
+                EXPECT_GE(viewer.GetController()->GetCurrentIndex(), 1);
+            });
 }
 
 }  // namespace
