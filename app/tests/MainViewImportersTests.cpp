@@ -21,6 +21,7 @@
 #include "app/MainView.h"
 #include "app/tests/AppImportData.h"
 #include "app/tests/AppMainFramePlacement.h"
+#include "app/tests/AppWaitingStub.h"
 #include "framework/SfMenuUtilities.h"
 #include "framework/SfSuiteEnvironment.h"
 #include "host/ui/HostApplication.h"
@@ -62,21 +63,6 @@ std::string ImportStubScript(const std::string& pictures) {
                       "{'ImportDirPath': sys.argv[2], 'ImportedDCFObjects': [{'Files': "
                       "[sys.argv[2] + '/IMG_0001.JPG'], 'ContentType': 1}]}, f)") +
         " \"$2\" " + OrvShellQuote(pictures) + "\nread line < \"$0.go\"\n");
-}
-
-// Lets a stub waiting with `read line < "$0.go"` end; false when it never opened its fifo.
-bool ReleaseImporterStub(const std::string& program) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until) {
-        const int fd = ::open((program + ".go").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool written = ::write(fd, "go\n", 3) == 3;
-            ::close(fd);
-            return written;
-        }
-        std::this_thread::yield();  // the reader is not there yet
-    }
-    return false;
 }
 
 class MainViewImportersTest : public HostUiTest {
@@ -161,7 +147,7 @@ class MainViewImportersTest : public HostUiTest {
             EXPECT_TRUE(OrvWaitUntil([&] { return !RecordedArgs(stub).empty(); }, "the module"));
             EXPECT_FALSE(frame.IsEnabled());
             look();
-            releaser = std::thread([&] { EXPECT_TRUE(ReleaseImporterStub(stub)); });
+            releaser = std::thread([&] { EXPECT_TRUE(AppReleaseWaitingStub(stub)); });
         });
         Run(*frame.GetMainView(), id);
         if (releaser.joinable()) {
@@ -251,7 +237,7 @@ TEST_F(MainViewImportersTest, AQuitDuringTheModulesRunImportsNothing) {
             });
             (void)view->RouteCommand(kCmdImport, HostCommandKind::Execute, nullptr);
             const bool enabled = frame.IsEnabled();
-            (void)ReleaseImporterStub(stub);  // the module ends on its own
+            (void)AppReleaseWaitingStub(stub);  // the module ends on its own
             const std::string rows = OrvSqliteShell(Database(), "SELECT COUNT(*) FROM Content;");
             std::fprintf(stderr, "rows %s enabled %d\n", rows.c_str(), enabled ? 1 : 0);
             frame.Destroy();

@@ -24,6 +24,7 @@
 #include "app/BrowserView.h"
 #include "app/DlgModifyDateTime.h"
 #include "app/MainFrame.h"
+#include "app/tests/AppWaitingStub.h"
 #include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
@@ -538,21 +539,6 @@ std::string RecordedArgs(const std::string& program) {
     return OrvRunForOutput("tr '\\0' '\\n' < " + OrvShellQuote(program + ".args"));
 }
 
-// Lets the program waiting on its fifo end.
-bool Release(const std::string& program) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until) {
-        const int fd = ::open((program + ".go").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool written = ::write(fd, "go\n", 3) == 3;
-            ::close(fd);
-            return written;
-        }
-        std::this_thread::yield();  // the reader is not there yet
-    }
-    return false;
-}
-
 // The export commands hand the program a document of the selection and wait for it with the
 // frame disabled; the document lists the selected files and xmllint accepts it.
 TEST_F(MainViewOperationsTest, ExportingWithAProgramOrTheAccessorWaitsWithTheFrameDisabled) {
@@ -582,7 +568,7 @@ TEST_F(MainViewOperationsTest, ExportingWithAProgramOrTheAccessorWaitsWithTheFra
             looked = true;
             EXPECT_TRUE(OrvWaitUntil([&] { return !RecordedArgs(stub).empty(); }, "the program"));
             EXPECT_FALSE(frame_->IsEnabled());
-            releaser = std::thread([&] { EXPECT_TRUE(Release(stub)); });
+            releaser = std::thread([&] { EXPECT_TRUE(AppReleaseWaitingStub(stub)); });
         });
         view_->RouteCommand(id, HostCommandKind::Execute, nullptr);
         if (releaser.joinable()) {
@@ -627,7 +613,7 @@ TEST_F(MainViewOperationsTest, AQuitDuringAnExportEnablesTheFrameAndLeavesThePro
             const std::string pid = OrvRunForOutput("cat " + OrvShellQuote(program + ".pid"));
             int alive = -1;
             (void)OrvRunForOutput("kill -0 " + pid, &alive);
-            (void)Release(program);  // the program ends on its own
+            (void)AppReleaseWaitingStub(program);  // the program ends on its own
             std::fprintf(stderr, "enabled %d alive %d\n", enabled ? 1 : 0, alive == 0 ? 1 : 0);
             (void)OrvRunForOutput("rm -rf " + OrvShellQuote(app_.Root()));
             std::_Exit(enabled && alive == 0 ? 0 : 1);
