@@ -182,7 +182,14 @@ TEST_F(BbDatabaseAccessorOnFileSystemTest, AFineThumbnailIsCachedAsItComes) {
     ASSERT_FALSE(first->IsThumbnailDecoded());
     ASSERT_EQ(accessor_.ReadFineThumbnail(first, false), kBbOk);
     EXPECT_EQ(SizeOf(first->GetThumbnail()), (XpPointTemplate<int32_t>{112, 84}));
-    EXPECT_TRUE(OrvWaitUntil([&] { return cache_.HasThumbnail(path); }, "the cache entry"));
+    // The entry is there once a read is served from it (its write runs on the cache's thread).
+    EXPECT_TRUE(OrvWaitUntil(
+        [&] {
+            XpSharedPtr<BbContents> probe = Item(camera, 0x10000101);
+            return cache_.HasThumbnail(path) && accessor_.ReadThumbnail(probe, false) == kBbOk &&
+                   probe->IsThumbnailDecoded();
+        },
+        "the cache entry"));
 
     XpSharedPtr<BbContents> next = Item(camera, 0x10000101);
     ASSERT_EQ(accessor_.ReadThumbnail(next, false), kBbOk);
