@@ -2,11 +2,13 @@
 // openbox, driven by xdotool from a thread of its own while the frame's thread runs, over six
 // grey pictures ImageMagick made and a first start registered: the band's slider shows on the
 // screen (its thumb's pixels, read with ImageMagick's import, differ from the bar's face); a
-// press, moves and a release along it zoom the thumbnails (the next grab holds far more of their
-// grey), and after the close the sqlite3 shell reads the new "BrowserView_ZoomRatio"; Return in
-// the date dialog leaves it open (xdotool still finds its window) until Escape cancels it.
+// press, moves and a release along it zoom the thumbnails (in the next grab a picture's grey runs
+// more than two and a half times as wide), and after the close the sqlite3 shell reads the new
+// "BrowserView_ZoomRatio"; Return in the date dialog leaves it open (xdotool still finds its
+// window) until Escape cancels it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -135,16 +137,25 @@ TEST_F(ToolBarZoomSliderX11Test, ADragAlongTheBandsSliderChangesTheZoomThatTheFr
     HostWindow* view = frame->GetView();
     ASSERT_NE(view, nullptr);
     const HostRect viewRect = view->GetWindowRect();
-    // The pixels of the pictures' grey in the view, as import reads the screen.
+    // The widest run of the pictures' grey along any row of the view, as import reads the
+    // screen: a cell's width, whatever number of cells the view holds.
     const auto grey = [&] {
-        const std::string count =
-            x11test::Trim(Shell("import -window root -crop " + std::to_string(viewRect.Width()) +
-                                "x" + std::to_string(viewRect.Height()) + "+" +
-                                std::to_string(viewRect.left) + "+" + std::to_string(viewRect.top) +
-                                " -depth 8 rgb:- | od -An -v -tx1 -w3 | grep -c '^ 80 80 80$'"));
-        return count.empty() ? 0 : std::atoi(count.c_str());
+        const std::string hex = x11test::Trim(Shell(
+            "import -window root -crop " + std::to_string(viewRect.Width()) + "x" +
+            std::to_string(viewRect.Height()) + "+" + std::to_string(viewRect.left) + "+" +
+            std::to_string(viewRect.top) + " -depth 8 rgb:- | od -An -v -tx1 | tr -d ' \\n'"));
+        const size_t width = static_cast<size_t>(viewRect.Width());
+        int widest = 0;
+        int run = 0;
+        for (size_t pixel = 0; (pixel + 1) * 6 <= hex.size(); ++pixel) {
+            if (pixel % width == 0) {
+                run = 0;
+            }
+            run = hex.compare(pixel * 6, 6, "808080") == 0 ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+        return widest;
     };
-
     int before = 0;
     RunUser([&](std::vector<std::string>& failures) {
         const auto expect = [&](const char* what, const std::function<bool()>& check) {
@@ -163,7 +174,14 @@ TEST_F(ToolBarZoomSliderX11Test, ADragAlongTheBandsSliderChangesTheZoomThatTheFr
             }
             return false;
         });
-        expect("the thumbnails show", [&] { return (before = grey()) > 0; });
+        // The pictures fade in: the width counts once three grabs in a row agree on it.
+        int same = 0;
+        expect("the thumbnails show", [&] {
+            const int width = grey();
+            same = width > 0 && width == before ? same + 1 : 0;
+            before = width;
+            return same == 2;
+        });
         Shell("xdotool mousemove " + std::to_string(thumbX) + " " + std::to_string(y) +
               " mousedown 1");
         for (int x = thumbX; x <= endX; x += 20) {
@@ -171,7 +189,7 @@ TEST_F(ToolBarZoomSliderX11Test, ADragAlongTheBandsSliderChangesTheZoomThatTheFr
         }
         Shell("xdotool mousemove " + std::to_string(endX) + " " + std::to_string(y) + " mouseup 1");
         expect("the drag zooms the thumbnails in", [&] { return zoom.GetZoom() > 3.0; });
-        expect("the next grab shows larger cells", [&] { return grey() > before * 4; });
+        expect("the next grab shows wider cells", [&] { return grey() > before * 5 / 2; });
     });
     const double applied = zoom.GetZoom();
     (void)HostMessageQueue::Instance().Send(frame->Handle(), HostMsg::kClose);
