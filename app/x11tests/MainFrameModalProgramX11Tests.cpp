@@ -317,6 +317,9 @@ TEST_F(MainFrameModalProgramX11Test, WhileAModalProgramRunsTheFrameIgnoresClicks
     int runningState = -1;
     WhilePumping([&] {
         menuBefore = MenuOpensAt(menuLeft, menuTop);
+        // The program's window went: the frame is made the active one before the click, so that
+        // no late change of the focus closes the menu the click opens.
+        Shell("xdotool windowactivate --sync " + id);
         Shell(click);
         menuOpened = x11test::PollUntil([&] { return MenuOpensAt(menuLeft, menuTop); });
         Shell("xdotool key Escape");
