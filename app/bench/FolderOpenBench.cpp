@@ -11,6 +11,7 @@
 //   cpu_s                the process's CPU time from the open until the scheduler drained;
 //   idle_after_scroll_s  after 20 page steps through a folder of 2,000 (one every 150 ms), until
 //                        the process uses under 2 % of a core (goal <= 3);
+//   cpu_after_scroll_s   the process's CPU time from the last step until it was idle;
 //   decodes_after_scroll the fine reads made after the last step, beside band_cells, the cells
 //                        of the last screen and the margin the view reads ahead (goal: at most
 //                        band_cells).
@@ -358,6 +359,7 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
     }
     static int caches = 100;
     std::vector<double> idles;
+    std::vector<double> cpuAfter;
     std::vector<double> decodes;
     std::vector<double> bands;
     for (auto _ : state) {
@@ -373,6 +375,7 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
             folder.ScrollTo(s * step);
         }
         const auto last = Clock::now();
+        const double cpuAtLast = ProcessCpuSeconds();
         const int decodedAtLast = folder.DecodedCount();
         // Idle: a window of 250 ms in which the process used under 2 % of a core.
         constexpr auto kWindow = std::chrono::milliseconds(250);
@@ -387,6 +390,7 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
                 const double used = ProcessCpuSeconds() - cpuAtWindow;
                 if (used < 0.02 * Seconds(now - windowStart)) {
                     idleAfter = Seconds(windowStart - last);
+                    cpuAfter.push_back(cpuAtWindow - cpuAtLast);
                     break;
                 }
                 windowStart = now;
@@ -403,12 +407,13 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
         state.SetIterationTime(idleAfter);
     }
     state.counters["idle_after_scroll_s"] = Median(idles);
+    state.counters["cpu_after_scroll_s"] = Median(cpuAfter);
     state.counters["decodes_after_scroll"] = Median(decodes);
     state.counters["band_cells"] = Median(bands);
 }
 BENCHMARK(BM_IdleAfterTwentyPageSteps)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime();
 
 }  // namespace
