@@ -12,6 +12,11 @@
 //   idle_after_scroll_s  after 20 page steps through a folder of 2,000 (one every 150 ms), until
 //                        the process uses under 2 % of a core (goal <= 3);
 //   cpu_after_scroll_s   the process's CPU time from the last step until it was idle;
+//   idle_floor_s         `djpeg -scale 1/8` of as many of the last band's files as were decoded
+//                        after the last step, on as many parallel processes as the pool has
+//                        threads, in the same repetition; idle_per_floor the median ratio (on a
+//                        loaded machine the 3 s goal can lie below this floor: the ratio tells
+//                        the program's own share);
 //   decodes_after_scroll the fine reads made after the last step, beside band_cells, the cells
 //                        of the last screen and the margin the view reads ahead (goal: at most
 //                        band_cells).
@@ -359,6 +364,8 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
     }
     static int caches = 100;
     std::vector<double> idles;
+    std::vector<double> idleFloors;
+    std::vector<double> idleRatios;
     std::vector<double> cpuAfter;
     std::vector<double> decodes;
     std::vector<double> bands;
@@ -401,6 +408,21 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
             state.SkipWithError("the process did not become idle");
             return;
         }
+        // The floor: djpeg at 1/8 of the pictures decoded after the last step (those of the
+        // band where the scroll stopped), as many at a time as the pool decodes.
+        std::vector<std::string> band;
+        for (BbContents* contents : folder.Cells(false)) {
+            band.push_back(XpToUtf8(contents->GetFilePath()));
+        }
+        band.resize(
+            std::min(band.size(), static_cast<size_t>(folder.DecodedCount() - decodedAtLast)));
+        Clock::duration floor{};
+        if (!RunFloor(band, folder.DecodeThreads(), &floor)) {
+            state.SkipWithError("djpeg failed");
+            return;
+        }
+        idleFloors.push_back(Seconds(floor));
+        idleRatios.push_back(idleAfter / Seconds(floor));
         idles.push_back(idleAfter);
         decodes.push_back(folder.DecodedCount() - decodedAtLast);
         bands.push_back(static_cast<double>(folder.Cells(false).size()));
@@ -408,6 +430,8 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
     }
     state.counters["idle_after_scroll_s"] = Median(idles);
     state.counters["cpu_after_scroll_s"] = Median(cpuAfter);
+    state.counters["idle_floor_s"] = Median(idleFloors);
+    state.counters["idle_per_floor"] = Median(idleRatios);
     state.counters["decodes_after_scroll"] = Median(decodes);
     state.counters["band_cells"] = Median(bands);
 }
