@@ -19,7 +19,9 @@
 //                        the program's own share);
 //   decodes_after_scroll the fine reads made after the last step, beside band_cells, the cells
 //                        of the last screen and the margin the view reads ahead (goal: at most
-//                        band_cells).
+//                        band_cells); decodes_outside_band those of them outside that band
+//                        (decodes that were already running at the last step, at most one per
+//                        pool thread).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -265,6 +267,16 @@ class OpenFolder {
         }
         return count;
     }
+    // The contents decoded by now.
+    std::vector<const BbContents*> Decoded() {
+        std::vector<const BbContents*> decoded;
+        for (const XpSharedPtr<BbContents>& contents : *list_) {
+            if (contents->IsThumbnailDecoded()) {
+                decoded.push_back(contents.get());
+            }
+        }
+        return decoded;
+    }
     size_t DecodeThreads() { return core_.GetCommandScheduler().GetDecodeThreadCount(); }
 
   private:
@@ -365,6 +377,7 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
     static int caches = 100;
     std::vector<double> idles;
     std::vector<double> idleFloors;
+    std::vector<double> outsides;
     std::vector<double> idleRatios;
     std::vector<double> cpuAfter;
     std::vector<double> decodes;
@@ -384,6 +397,7 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
         const auto last = Clock::now();
         const double cpuAtLast = ProcessCpuSeconds();
         const int decodedAtLast = folder.DecodedCount();
+        const std::vector<const BbContents*> decodedBefore = folder.Decoded();
         // Idle: a window of 250 ms in which the process used under 2 % of a core.
         constexpr auto kWindow = std::chrono::milliseconds(250);
         Clock::time_point windowStart = Clock::now();
@@ -425,6 +439,18 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
         idleRatios.push_back(idleAfter / Seconds(floor));
         idles.push_back(idleAfter);
         decodes.push_back(folder.DecodedCount() - decodedAtLast);
+        // Those outside the last band: decodes that were already running at the last step.
+        const std::vector<BbContents*> lastBand = folder.Cells(false);
+        int outside = 0;
+        for (const BbContents* contents : folder.Decoded()) {
+            outside +=
+                std::find(decodedBefore.begin(), decodedBefore.end(), contents) ==
+                            decodedBefore.end() &&
+                        std::find(lastBand.begin(), lastBand.end(), contents) == lastBand.end()
+                    ? 1
+                    : 0;
+        }
+        outsides.push_back(outside);
         bands.push_back(static_cast<double>(folder.Cells(false).size()));
         state.SetIterationTime(idleAfter);
     }
@@ -433,6 +459,7 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
     state.counters["idle_floor_s"] = Median(idleFloors);
     state.counters["idle_per_floor"] = Median(idleRatios);
     state.counters["decodes_after_scroll"] = Median(decodes);
+    state.counters["decodes_outside_band"] = Median(outsides);
     state.counters["band_cells"] = Median(bands);
 }
 BENCHMARK(BM_IdleAfterTwentyPageSteps)
