@@ -5,9 +5,9 @@
 // free, so they run side by side. Every other command still runs on the worker, one at a time in
 // queue order; the thumbnail reads and the disk cache's bookkeeping go on beside the decodes, and
 // the rest (edits, creations, enumerations, tag and full-image reads) first waits until the
-// decodes in flight have ended. Submit, Pause, Resume and GetOutstandingCount are safe from any thread, also from
-// within a running command; WaitUntilDrained from any thread but the worker and the pool; Stop
-// and the destructor belong to the owner (the browser core).
+// decodes in flight have ended. Submit, Pause, Resume and GetOutstandingCount are safe from any
+// thread, also from within a running command; WaitUntilDrained from any thread but the worker and
+// the pool; Stop and the destructor belong to the owner (the browser core).
 #pragma once
 
 #include <atomic>
