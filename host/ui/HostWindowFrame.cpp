@@ -2,7 +2,9 @@
 // that the window manager runs from a press, the user's resizes as OnSizing, the outer
 // rectangle of a client rectangle, and the active window.
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 #include <map>
@@ -57,6 +59,52 @@ bool ReadyForSystemDrag() {
     return true;
 }
 
+// Shows the owner's visible owned top-level windows again. The window manager links an owned
+// window to its owner (and keeps it above the owner, in whatever layer the owner stands) only when
+// it maps the owned window while it manages the owner; ModifyStyle maps the owner again, and a
+// window mapped in between, or one mapped before, has no link to the owner once it is back.
+void RemapOwnedWindows(HostWindow& owner) {
+    for (HostWindow* window : HostWindowAccess::TopLevels()) {
+        const auto& s = HostWindowAccess::StateOf(*window);
+        if (s.parent != &owner || !s.outer->isWindow() || !s.outer->isVisible()) {
+            continue;
+        }
+        QWidget& w = *s.outer;
+        const bool before = w.testAttribute(Qt::WA_ShowWithoutActivating);
+        w.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w.hide();
+        w.show();
+        w.setAttribute(Qt::WA_ShowWithoutActivating, before);
+    }
+}
+
+// Waits for the first expose of a window mapped again, which comes once the window manager has
+// taken it back, and then maps its owned windows again (RemapOwnedWindows).
+class OwnedRemapOnExpose final : public QObject {
+  public:
+    OwnedRemapOnExpose(QWindow& window, HostWindowHandle owner) : QObject(&window), owner_(owner) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            const HostWindowHandle owner = owner_;
+            // Not inside the owner's expose: the owned windows unmap and map from the queue.
+            QTimer::singleShot(0, qApp, [owner] {
+                if (HostWindow* window = HostWindow::FromHandle(owner)) {
+                    RemapOwnedWindows(*window);
+                }
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    HostWindowHandle owner_;
+};
+
 }  // namespace
 
 bool HostWindow::ModifyStyle(uint32_t remove, uint32_t add) {
@@ -100,6 +148,10 @@ bool HostWindow::ModifyStyle(uint32_t remove, uint32_t add) {
         w.show();
         if (!(style & HostStyle::kNoActivate)) {
             w.activateWindow();
+        }
+        // Under a window manager the window is exposed only once the manager has it again.
+        if (QWindow* handle = w.windowHandle(); handle != nullptr && !handle->isExposed()) {
+            new OwnedRemapOnExpose(*handle, Handle());  // a child of the window's handle
         }
     }
     return true;
