@@ -373,6 +373,9 @@ void HostWindow::Show(HostShow how) {
         w.setVisible(how != HostShow::Hide);
         return;
     }
+    if (HostWindowAccess::WaitsForOwner(*this, how)) {
+        return;
+    }
     switch (how) {
         case HostShow::Hide:
             w.hide();

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostQt.h"
@@ -59,49 +60,64 @@ bool ReadyForSystemDrag() {
     return true;
 }
 
-// Shows the owner's visible owned top-level windows again. The window manager links an owned
-// window to its owner (and keeps it above the owner, in whatever layer the owner stands) only when
-// it maps the owned window while it manages the owner; ModifyStyle maps the owner again, and a
-// window mapped in between, or one mapped before, has no link to the owner once it is back.
-void RemapOwnedWindows(HostWindow& owner) {
+// Owners that ModifyStyle mapped again and the window manager has not taken back yet, and the
+// shows their owned windows asked for meanwhile, by handle. The window manager links an owned
+// window to its owner (and keeps it above the owner, in whatever layer the owner stands) only
+// when it maps the owned window while it manages the owner, so those shows wait for the owner.
+struct AwaitedOwners {
+    std::set<uint64_t> owners;
+    std::map<uint64_t, HostShow> shows;
+};
+
+AwaitedOwners& Awaited() {
+    static AwaitedOwners awaited;
+    return awaited;
+}
+
+void ShowWaitingOwned(HostWindowHandle owner) {
+    AwaitedOwners& a = Awaited();
+    if (a.owners.erase(owner.Value()) == 0) {
+        return;
+    }
     for (HostWindow* window : HostWindowAccess::TopLevels()) {
-        const auto& s = HostWindowAccess::StateOf(*window);
-        if (s.parent != &owner || !s.outer->isWindow() || !s.outer->isVisible()) {
+        const HostWindow* parent = HostWindowAccess::StateOf(*window).parent;
+        const auto shown = a.shows.find(window->Handle().Value());
+        if (parent == nullptr || parent->Handle() != owner || shown == a.shows.end()) {
             continue;
         }
-        QWidget& w = *s.outer;
-        const bool before = w.testAttribute(Qt::WA_ShowWithoutActivating);
-        w.setAttribute(Qt::WA_ShowWithoutActivating, true);
-        w.hide();
-        w.show();
-        w.setAttribute(Qt::WA_ShowWithoutActivating, before);
+        const HostShow how = shown->second;
+        a.shows.erase(shown);
+        window->Show(how);
     }
 }
 
 // Waits for the first expose of a window mapped again, which comes once the window manager has
-// taken it back, and then maps its owned windows again (RemapOwnedWindows).
-class OwnedRemapOnExpose final : public QObject {
+// taken it back (or for a while at most), and then shows what its owned windows asked for.
+class OwnerBackOnExpose final : public QObject {
   public:
-    OwnedRemapOnExpose(QWindow& window, HostWindowHandle owner) : QObject(&window), owner_(owner) {
+    static constexpr int kLongestWaitMs = 2000;
+
+    OwnerBackOnExpose(QWindow& window, HostWindowHandle owner) : QObject(&window), owner_(owner) {
+        Awaited().owners.insert(owner.Value());
         window.installEventFilter(this);
+        QTimer::singleShot(kLongestWaitMs, this, [this] { Back(); });
     }
+    ~OwnerBackOnExpose() override { Awaited().owners.erase(owner_.Value()); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            const HostWindowHandle owner = owner_;
-            // Not inside the owner's expose: the owned windows unmap and map from the queue.
-            QTimer::singleShot(0, qApp, [owner] {
-                if (HostWindow* window = HostWindow::FromHandle(owner)) {
-                    RemapOwnedWindows(*window);
-                }
-            });
-            deleteLater();
+            // Not inside the owner's expose: the owned windows map from the queue.
+            QTimer::singleShot(0, this, [this] { Back(); });
         }
         return false;
     }
 
   private:
+    void Back() {
+        ShowWaitingOwned(owner_);
+        deleteLater();
+    }
+
     HostWindowHandle owner_;
 };
 
@@ -149,9 +165,11 @@ bool HostWindow::ModifyStyle(uint32_t remove, uint32_t add) {
         if (!(style & HostStyle::kNoActivate)) {
             w.activateWindow();
         }
-        // Under a window manager the window is exposed only once the manager has it again.
-        if (QWindow* handle = w.windowHandle(); handle != nullptr && !handle->isExposed()) {
-            new OwnedRemapOnExpose(*handle, Handle());  // a child of the window's handle
+        // Under a window manager the window is exposed again once the manager has it back.
+        QWindow* handle = w.windowHandle();
+        if (handle != nullptr && !handle->isExposed() && !(states & Qt::WindowMinimized) &&
+            QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            new OwnerBackOnExpose(*handle, Handle());  // a child of the window's handle
         }
     }
     return true;
@@ -268,4 +286,15 @@ void HostWindowAccess::FrameReported(const HostWindow& window) {
     ReportedFrames& r = Reported();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.margins[FrameKind(s.style)] = {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+bool HostWindowAccess::WaitsForOwner(HostWindow& window, HostShow how) {
+    AwaitedOwners& a = Awaited();
+    const HostWindow* owner = StateOf(window).parent;
+    if (how == HostShow::Hide || owner == nullptr || a.owners.count(owner->Handle().Value()) == 0) {
+        a.shows.erase(window.Handle().Value());
+        return false;
+    }
+    a.shows[window.Handle().Value()] = how;
+    return true;
 }

@@ -17,7 +17,6 @@
 
 #include "browser/core/BbContents.h"
 #include "host/ui/HostDBusKeepAwake.h"
-#include "host/ui/HostInputState.h"
 #include "host/ui/HostToolBarCtrl.h"
 #include "host/ui/testing/HostTestDesktopBus.h"
 #include "host/ui/testing/HostTestDriver.h"
@@ -403,6 +402,8 @@ TEST_F(DlgContentsViewerX11Test, TheSlideShowBarShowsAboveTheFullScreenViewerAnd
                           std::to_string(r.top) + " +repage " + OrvShellQuote(screen));
                     return Mae(own, screen);
                 };
+                // The pointer rests in the middle of the monitor, away from the bar.
+                Shell("xdotool mousemove 960 540");
                 driver_.Key(viewer, HostFunctionKey(11));
                 ASSERT_TRUE(PollUntil(shown));
                 const HostRect r = bar.GetWindowRect();
@@ -415,9 +416,12 @@ TEST_F(DlgContentsViewerX11Test, TheSlideShowBarShowsAboveTheFullScreenViewerAnd
                 const auto viewerAt =
                     std::find(stacking.begin(), stacking.end(), viewer.NativeId());
                 const auto barAt = std::find(stacking.begin(), stacking.end(), bar.NativeId());
-                EXPECT_NE(viewerAt, stacking.end());
-                EXPECT_NE(barAt, stacking.end());
-                EXPECT_GT(barAt, viewerAt);
+                const std::string ids = Shell("xwininfo -id " + std::to_string(viewer.NativeId()) + " | grep -i map") + std::to_string(viewer.NativeId()) + " under " +
+                                        std::to_string(bar.NativeId()) + " in " +
+                                        Shell("xprop -root _NET_CLIENT_LIST_STACKING");
+                EXPECT_NE(viewerAt, stacking.end()) << ids;
+                EXPECT_NE(barAt, stacking.end()) << ids;
+                EXPECT_GT(barAt, viewerAt) << ids;
 
                 // Three rested seconds slide it out; a move of the pointer brings it back.
                 EXPECT_TRUE(PollUntil([&] {
@@ -425,9 +429,7 @@ TEST_F(DlgContentsViewerX11Test, TheSlideShowBarShowsAboveTheFullScreenViewerAnd
                     return bar.IsAutoHidden() && !bar.IsVisible();
                 }));
                 EXPECT_GT(onScreen(r), 0.1);
-                const HostPoint at = HostInputState::CursorPosition();
-                Shell("xdotool mousemove " + std::to_string(at.x + 40) + " " +
-                      std::to_string(at.y + 40));
+                Shell("xdotool mousemove 1000 580");
                 EXPECT_TRUE(PollUntil(shown));
                 EXPECT_TRUE(PollUntil([&] { return (error = onScreen(r)) <= kTolerance; }))
                     << "error " << error;
