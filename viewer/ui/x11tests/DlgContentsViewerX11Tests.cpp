@@ -416,7 +416,7 @@ TEST_F(DlgContentsViewerX11Test, TheSlideShowBarShowsAboveTheFullScreenViewerAnd
                 const auto viewerAt =
                     std::find(stacking.begin(), stacking.end(), viewer.NativeId());
                 const auto barAt = std::find(stacking.begin(), stacking.end(), bar.NativeId());
-                const std::string ids = Shell("xwininfo -id " + std::to_string(viewer.NativeId()) + " | grep -i map") + std::to_string(viewer.NativeId()) + " under " +
+                const std::string ids = std::to_string(viewer.NativeId()) + " under " +
                                         std::to_string(bar.NativeId()) + " in " +
                                         Shell("xprop -root _NET_CLIENT_LIST_STACKING");
                 EXPECT_NE(viewerAt, stacking.end()) << ids;
