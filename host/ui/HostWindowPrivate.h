@@ -184,6 +184,9 @@ class HostWindowAccess {
 
     // Every live window (UI thread), top levels in creation order first.
     static std::vector<HostWindow*> TopLevels();
+    // True when the show of an owned top-level waits until the window manager has its owner
+    // back from a style change (then it is shown as asked).
+    static bool WaitsForOwner(HostWindow& window, HostShow how);
 };
 
 // The widget's flags for a top-level window's style; the frame around a top-level window's
