@@ -40,8 +40,8 @@ bool HxDBSqlCommandGetContentCountsByDay::GetTheColumns(SQLiteDB::SQLiteRecordse
         return true;
     }
     do {
-        counts_.push_back({recordset.At(0).GetInt(), recordset.At(1).GetInt(),
-                           recordset.At(2).GetInt()});
+        counts_.push_back(
+            {recordset.At(0).GetInt(), recordset.At(1).GetInt(), recordset.At(2).GetInt()});
     } while (recordset.MoveNext());
     return true;
 }

@@ -37,8 +37,8 @@ TEST_F(CalendarCountsTest, TheCountsByDayAndTypeAreThoseOfTheShellsGroupBy) {
         {XpDateTime(2030, 1, 1, 0, 0, 0), beyond2100, 0, false},
     };
     for (const auto& c : cases) {
-        auto counts = HxDBMakeCommand<HxDBSqlCommandGetContentCountsByDay>(c.first, c.beyond,
-                                                                           c.ranking);
+        auto counts =
+            HxDBMakeCommand<HxDBSqlCommandGetContentCountsByDay>(c.first, c.beyond, c.ranking);
         ASSERT_TRUE(Run(counts));
         std::string ours;
         for (const HxDBDayTypeCount& count : counts->GetCounts()) {
@@ -62,9 +62,8 @@ TEST_F(CalendarCountsTest, TheCountsByDayAndTypeAreThoseOfTheShellsGroupBy) {
          {XpDateTime(2024, 5, 1, 0, 0, 0), XpDateTime(2024, 5, 1, 23, 59, 59), from1900}) {
         const XpDateTime day = HxDBSqlCommandGetContentCountsByDay::DateOfDayNumber(
             HxDBSqlCommandGetContentCountsByDay::DayNumberOf(date));
-        EXPECT_EQ(day.GetValue(), XpDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0,
-                                             0, 0)
-                                      .GetValue());
+        EXPECT_EQ(day.GetValue(),
+                  XpDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0, 0, 0).GetValue());
     }
 }
 
