@@ -713,13 +713,27 @@ void BbUIStyleCalendar::RecountVisible() {
     if (!layer1) {
         return;
     }
+    // Layer 1 is in date order: the objects of a day come in one run, counted at once.
+    XpDateTime runDay;
+    int32_t run = 0;
     for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-        if (child->IsVisible()) {
-            const XpDateTime date = DateTaken(*child);
-            if (IsFiledDate(date)) {
-                visibleCounts_.Add(date, 1);
-            }
+        if (!child->IsVisible()) {
+            continue;
         }
+        const XpDateTime date = DateTaken(*child);
+        if (!IsFiledDate(date)) {
+            continue;
+        }
+        const XpDateTime day = MidnightOf(date);
+        if (run > 0 && day != runDay) {
+            visibleCounts_.Add(runDay, run);
+            run = 0;
+        }
+        runDay = day;
+        ++run;
+    }
+    if (run > 0) {
+        visibleCounts_.Add(runDay, run);
     }
 }
 
