@@ -120,12 +120,6 @@ void BbUIArrangerMonth::UpdateOpacities() {
     const int32_t currentMonth = date.GetMonth();
     for (const XpSharedPtr<BbUIObject>& yearObject : years->GetChildVector()) {
         auto* year = static_cast<BbUIObjectYear*>(yearObject.get());
-        // The view and its margin show at most the months next to the current one: the days of
-        // the years around it are enough, and the others are set when the current month
-        // comes near them.
-        if (year->GetYear() < currentYear - 1 || year->GetYear() > currentYear + 1) {
-            continue;
-        }
         for (const XpSharedPtr<BbUIObject>& monthObject : year->GetChildVector()) {
             auto* month = static_cast<BbUIObjectMonth*>(monthObject.get());
             const int32_t v =

@@ -203,7 +203,6 @@ class BbUIStyle {
     void SetLayer(int32_t index, const XpSharedPtr<BbUIObjectComposite>& layer);
     void SetRefilter(bool refilter) { refilter_ = refilter; }
     bool IsRefilterPending() const { return refilter_; }
-    void SetRectMoving(bool moving) { rectMoving_.store(moving); }
     BbSortSpec& GetSortSpecMutable() { return sortSpec_; }
     XpWeakPtr<BbUIObject>& FocusLink() { return focus_; }
     XpWeakPtr<BbUIObject>& SelectionBaseLink() { return selectionBase_; }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbUIMoveVisitor.h"
@@ -98,48 +97,6 @@ void ApplySelection(BbUIObject& object, int32_t action) {
         default:
             break;
     }
-}
-
-using NearSet = std::unordered_set<const BbUIObject*>;
-
-// The object and the cells it holds (a year's months and days, a month's days).
-void InsertNear(NearSet& near, const BbUIObject& object) {
-    near.insert(&object);
-    if (const auto* cells = dynamic_cast<const BbUIObjectComposite*>(&object)) {
-        for (const XpSharedPtr<BbUIObject>& child : cells->GetChildVector()) {
-            InsertNear(near, *child);
-        }
-    }
-}
-
-// Puts the object, its scenes and the cells it holds where their animation ends, except those
-// that were near the view and are on their way.
-void Settle(BbUIObject& object, const NearSet& near) {
-    if (near.count(&object) == 0) {
-        object.SetDrawRect(object.GetRect());
-        object.SetDrawOpacity(object.GetOpacity());
-        if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(&object)) {
-            for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
-                BbUIObjectContentsMeta* meta = movie->GetMetaPtr(i);
-                meta->SetDrawRect(meta->GetRect());
-                meta->SetDrawOpacity(meta->GetOpacity());
-            }
-        }
-    }
-    if (auto* cells = dynamic_cast<BbUIObjectComposite*>(&object)) {
-        for (const XpSharedPtr<BbUIObject>& child : cells->GetChildVector()) {
-            Settle(*child, near);
-        }
-    }
-}
-
-// Adds the object to the layer, settled first when `settle` holds.
-void AddNear(BbUIObjectComposite& layer, const XpSharedPtr<BbUIObject>& object, const NearSet& near,
-             bool settle) {
-    if (settle) {
-        Settle(*object, near);
-    }
-    layer.AddChild(object);
 }
 
 }  // namespace
@@ -380,20 +337,11 @@ bool BbUIStyleCalendar::StepAnimation() {
     if (!IsReady()) {
         return false;
     }
-    // Only what can be drawn moves: the cells and the contents near the view, which
-    // UpdateVisible puts in place when they come near; the other objects wait where they are.
-    BbUIMoveVisitor visitor;
-    for (const XpSharedPtr<BbUIObjectComposite>& layer : {visibleCells_, GetLayer3()}) {
-        if (layer) {
-            layer->Accept(visitor);
-        }
-    }
-    SetRectMoving(visitor.IsRectMoving());
-    bool moving = visitor.IsMoving();
+    bool moving = BbUIStyle::StepAnimation();
     if (widgets_) {
-        BbUIMoveVisitor widgets;
-        widgets_->Accept(widgets);
-        moving = widgets.IsMoving() || moving;
+        BbUIMoveVisitor visitor;
+        widgets_->Accept(visitor);
+        moving = visitor.IsMoving() || moving;
     }
     return moving;
 }
@@ -553,15 +501,6 @@ void BbUIStyleCalendar::UpdateVisible() {
     if (!layer3 || !visibleCells_ || !years_) {
         return;
     }
-    // What was near the view has moved with each step; what comes near now has not, and is
-    // put where its animation would have brought it. The first objects after a build move in.
-    NearSet near;
-    for (const XpSharedPtr<BbUIObjectComposite>& layer : {layer3, visibleCells_}) {
-        for (const XpSharedPtr<BbUIObject>& child : layer->GetChildVector()) {
-            InsertNear(near, *child);
-        }
-    }
-    const bool settle = !near.empty();
     layer3->RemoveAll();
     visibleCells_->RemoveAll();
     const int32_t type = GetArrangeType();
@@ -570,7 +509,7 @@ void BbUIStyleCalendar::UpdateVisible() {
             continue;
         }
         if (type == BbUIArrangeType::kCalendarYear) {
-            AddNear(*visibleCells_, year, near, settle);
+            visibleCells_->AddChild(year);
         }
         for (const XpSharedPtr<BbUIObject>& month :
              static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
@@ -578,7 +517,7 @@ void BbUIStyleCalendar::UpdateVisible() {
                 continue;
             }
             if (type == BbUIArrangeType::kCalendarMonth) {
-                AddNear(*visibleCells_, month, near, settle);
+                visibleCells_->AddChild(month);
             }
             for (const XpSharedPtr<BbUIObject>& dayObject :
                  static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
@@ -586,7 +525,7 @@ void BbUIStyleCalendar::UpdateVisible() {
                     continue;
                 }
                 if (type == BbUIArrangeType::kCalendarDay) {
-                    AddNear(*visibleCells_, dayObject, near, settle);
+                    visibleCells_->AddChild(dayObject);
                 }
                 const auto* day = static_cast<const BbUIObjectDay*>(dayObject.get());
                 for (const CalendarContentsEntry& entry : day->GetEntries()) {
@@ -599,7 +538,7 @@ void BbUIStyleCalendar::UpdateVisible() {
                     const XpRect extended =
                         movie != nullptr ? movie->GetExtendedRect() : object->GetRect();
                     if (XpRect::Intersects(extended, zone)) {
-                        AddNear(*layer3, XpSharedPtr<BbUIObject>(object), near, settle);
+                        layer3->AddChild(XpSharedPtr<BbUIObject>(object));
                     }
                 }
             }

@@ -241,44 +241,6 @@ TEST_F(CalendarArrangerTest, YearViewSnapsToTheNearestPageAndFollowsWithTheYear)
     EXPECT_EQ(style.FindYear(2008)->GetRect().top, 0);
 }
 
-// The animation moves only what is near the view: the pictures of a year far from the one shown
-// wait where they were made, the animation ends without them, and when the view comes to their
-// year they are in place at once.
-TEST_F(CalendarArrangerTest, OnlyThePicturesNearTheViewMoveAndFarOnesArriveInPlace) {
-    std::vector<bbcalendartest::Date> dates;
-    for (int i = 0; i < 400; ++i) {
-        dates.push_back(i < 200 ? bbcalendartest::Date{2000, 3, 1 + i % 20, 8 + i / 20}
-                                : bbcalendartest::Date{2008, 5, 1 + i % 20, i / 40});
-    }
-    BbUIStyleCalendar style(&FixedNow);
-    BuildAs(style, DatedPictures(dates), BbUIArrangeType::kCalendarYear);
-    (void)ArrangeIn(style, 1164, 768);
-    ASSERT_EQ(style.GetViewRect().top, 8 * 768);
-    int steps = 0;
-    while (style.StepAnimation() && steps < 500) {
-        ++steps;
-    }
-    EXPECT_LT(steps, 500);
-    XpSingleLock lock(&style.GetLock());
-    const auto shown = [&](int year, int month, int day) {
-        return style.FindDay(year, month, day)->GetContentsObjectAt(0);
-    };
-    for (int day = 1; day <= 20; ++day) {
-        const BbUIObjectContents* near = shown(2008, 5, day);
-        EXPECT_EQ(Text(near->GetDrawRect()), Text(near->GetRect())) << day;
-        EXPECT_EQ(near->GetDrawOpacity(), 255) << day;
-        const BbUIObjectContents* far = shown(2000, 3, day);
-        EXPECT_NE(Text(far->GetDrawRect()), Text(far->GetRect())) << day;
-    }
-    EXPECT_TRUE(style.SetViewRect(XpRect(0, 0, 1120, 768)));
-    EXPECT_EQ(style.GetCurrentDate().GetYear(), 2000);
-    for (int day = 1; day <= 20; ++day) {
-        const BbUIObjectContents* arrived = shown(2000, 3, day);
-        EXPECT_EQ(Text(arrived->GetDrawRect()), Text(arrived->GetRect())) << day;
-        EXPECT_EQ(arrived->GetDrawOpacity(), 255) << day;
-    }
-}
-
 TEST_F(CalendarArrangerTest, MonthViewChangesADaysPictureEveryThirtyTicks) {
     Configuration().SetChangingThumbnailAutomaticallyOnMonthView(true);
     BbUIStyleCalendar style(&FixedNow);
