@@ -202,6 +202,7 @@ class BbUIStyle {
     void SetArranger(BbUIArranger* arranger) { arranger_ = arranger; }
     void SetLayer(int32_t index, const XpSharedPtr<BbUIObjectComposite>& layer);
     void SetRefilter(bool refilter) { refilter_ = refilter; }
+    bool IsRefilterPending() const { return refilter_; }
     BbSortSpec& GetSortSpecMutable() { return sortSpec_; }
     XpWeakPtr<BbUIObject>& FocusLink() { return focus_; }
     XpWeakPtr<BbUIObject>& SelectionBaseLink() { return selectionBase_; }
