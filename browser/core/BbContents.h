@@ -119,8 +119,7 @@ class BbContents {
     template <typename Read>
     auto ReadFilePath(Read&& read) const {
         XpSingleLock lock(&lock_);
-        return read(data_.filePaths.empty() ? XpStringT::View()
-                                            : data_.filePaths.front().GetView());
+        return read(data_.mainPath.GetView());
     }
     XpFileType GetFileType() const;
     XpFileType GetFileTypeAt(int32_t index) const;
