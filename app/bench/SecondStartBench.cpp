@@ -617,17 +617,27 @@ ScaleFigures MeasureScale(int rows, int starts, bool calendar = false) {
     return figures;
 }
 
+// Five starts over each of the 10,000- and 100,000-row libraries (into the calendar when
+// `calendar`); false, with the benchmark skipped, when a library could not be made or started.
+bool MeasureBothScales(benchmark::State& state, bool calendar, ScaleFigures& small,
+                       ScaleFigures& large) {
+    for (auto _ : state) {
+        small = MeasureScale(10000, 5, calendar);
+        large = MeasureScale(100000, 5, calendar);
+        if (!small.ok || !large.ok) {
+            state.SkipWithError("a library could not be made, registered or started");
+            return false;
+        }
+        state.SetIterationTime((small.startMs + large.startMs) / 1000.0);
+    }
+    return true;
+}
+
 void BM_SecondStartAtScale(benchmark::State& state) {
     ScaleFigures small;
     ScaleFigures large;
-    for (auto _ : state) {
-        small = MeasureScale(10000, 5);
-        large = MeasureScale(100000, 5);
-        if (!small.ok || !large.ok) {
-            state.SkipWithError("a library could not be made, registered or started");
-            return;
-        }
-        state.SetIterationTime((small.startMs + large.startMs) / 1000.0);
+    if (!MeasureBothScales(state, false, small, large)) {
+        return;
     }
     state.counters["start_ms_10k"] = small.startMs;
     state.counters["start_ms_100k"] = large.startMs;
@@ -643,14 +653,8 @@ BENCHMARK(BM_SecondStartAtScale)->Unit(benchmark::kMillisecond)->Iterations(1)->
 void BM_CalendarStartAtScale(benchmark::State& state) {
     ScaleFigures small;
     ScaleFigures large;
-    for (auto _ : state) {
-        small = MeasureScale(10000, 5, true);
-        large = MeasureScale(100000, 5, true);
-        if (!small.ok || !large.ok) {
-            state.SkipWithError("a library could not be made, registered or started");
-            return;
-        }
-        state.SetIterationTime((small.startMs + large.startMs) / 1000.0);
+    if (!MeasureBothScales(state, true, small, large)) {
+        return;
     }
     state.counters["calendar_ms_10k"] = small.startMs;
     state.counters["calendar_ms_100k"] = large.startMs;
