@@ -941,6 +941,8 @@ class Road:
         hertz = os.sysconf("SC_CLK_TCK")
         samples = [(last_key, self.program_cpu_ticks(pid))]
         idle_at = None
+        # The check is of time itself (CPU time per wall second), so the program's ticks are
+        # sampled every 0.1 s; the loop ends as soon as a quiet second is seen.
         while time.monotonic() - last_key < IDLE_WITHIN + 10:
             time.sleep(0.1)
             now = time.monotonic()
