@@ -123,6 +123,22 @@ class OwnerBackOnExpose final : public QObject {
 
 }  // namespace
 
+void HostSetTopLevelFlags(QWidget& w, Qt::WindowFlags flags) {
+    QWindow* mapped = w.windowHandle();
+    if (!w.isVisible() || mapped == nullptr || mapped->handle() == nullptr ||
+        QGuiApplication::platformName() != QLatin1String("xcb")) {
+        w.setWindowFlags(flags);
+        return;
+    }
+    // Qt's new flags would unmap the window and map it again at once, and a window manager that
+    // reads the unmap notice late (openbox does, on a loaded machine) withdraws the window for
+    // good: it stays off the screen while shown. The kind of window stays what the manager took
+    // it as (a dialog stays its owner's).
+    flags = (flags & ~Qt::WindowType_Mask) | (w.windowFlags() & Qt::WindowType_Mask);
+    w.overrideWindowFlags(flags);
+    mapped->setFlags(flags);
+}
+
 bool HostWindow::ModifyStyle(uint32_t remove, uint32_t add) {
     XP_DCHECK(HostUiWait::IsUiThread());
     State& s = *state_;
@@ -141,8 +157,8 @@ bool HostWindow::ModifyStyle(uint32_t remove, uint32_t add) {
     const Qt::WindowStates states = w.windowState();
     s.style = style;
     s.kept.active = false;
-    // New flags hide the window; it shows again as it was.
-    w.setWindowFlags(HostTopLevelFlags(style, s.dialog));
+    // New flags hide a window that is not mapped in place; it shows again as it was.
+    HostSetTopLevelFlags(w, HostTopLevelFlags(style, s.dialog));
     if (!(style & HostStyle::kResizable) && !(style & HostStyle::kPopup)) {
         w.setFixedSize(geometry.size());
     } else {

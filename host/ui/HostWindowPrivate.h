@@ -197,6 +197,11 @@ QMargins HostFrameMargins(const QWidget& widget);
 // when none has been reported.
 bool HostReportedFrameMargins(uint32_t style, QMargins* margins);
 
+// Gives a top level new window flags: a shown window under xcb keeps its X window mapped and its
+// kind (the hints change in place); another takes them as QWidget::setWindowFlags gives them,
+// hidden.
+void HostSetTopLevelFlags(QWidget& widget, Qt::WindowFlags flags);
+
 // Tells a window made over another widget (a control) of that widget's focus changes.
 void HostWatchControlWidget(QWidget& widget);
 

@@ -122,6 +122,18 @@ TEST_F(HostFrameX11Test, AFrameTakenOffCoversTheMonitorAndPutBackReturns) {
     ASSERT_EQ(window.GetWindowRect(), before);
     const HostRect monitor = FirstMonitor();
     ASSERT_FALSE(monitor.IsEmpty());
+    // xev logs the client window's structure events: the style changes never unmap it (a window
+    // manager that reads an unmap late withdraws the window). A nudge shows xev listening.
+    const std::string log = Trim(Shell("mktemp"));
+    const std::string xev = Trim(Shell("stdbuf -oL xev -id " + std::to_string(window.NativeId()) +
+                                       " -event structure >" + log + " 2>&1 & echo $!"));
+    int nudge = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        nudge = 1 - nudge;
+        window.Move({before.left + nudge, before.top, before.right + nudge, before.bottom});
+        driver.Pump();
+        return Shell("cat " + log).find("ConfigureNotify") != std::string::npos;
+    }));
 
     ASSERT_TRUE(window.ModifyStyle(kFrameBits, HostStyle::kPopup));
     window.Move(monitor);
@@ -154,6 +166,11 @@ TEST_F(HostFrameX11Test, AFrameTakenOffCoversTheMonitorAndPutBackReturns) {
         return now == before;
     })) << now.left
         << "," << now.top << "," << now.right << "," << now.bottom;
+    CatchUp();
+    Shell("kill " + xev);
+    const std::string events = Shell("cat " + log);
+    Shell("rm -f " + log);
+    EXPECT_EQ(events.find("UnmapNotify"), std::string::npos) << events;
     window.Destroy();
 }
 
