@@ -1,7 +1,9 @@
 #include "browser/core/BbUIObjectSort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/XpPathFunctions.h"
@@ -60,21 +62,51 @@ struct KeyedNameRecord {
     std::string key;
 };
 
+// The records below this count per part are keyed on the calling thread alone.
+constexpr size_t kKeysPerPart = 2048;
+constexpr size_t kMostKeyParts = 4;
+
 // The records keyed in their order, or false when a key could not be made (no collator): the
-// caller then sorts by the pairwise comparison, which gives the same order.
+// caller then sorts by the pairwise comparison, which gives the same order. A collation key costs
+// about a microsecond, so a long list is keyed in up to four parts side by side (the collator is
+// shared read-only, which is safe); each part writes only its own records.
 template <typename Record, typename Text, typename Group>
 bool MakeKeyedRecords(const std::vector<Record>& records, Text text, Group group,
                       std::vector<KeyedNameRecord>* keyed) {
     keyed->resize(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-        KeyedNameRecord& record = (*keyed)[i];
-        record.index = records[i].index;
-        record.group = group(records[i]);
-        if (!XpStrLogicalSortKey(text(records[i]), &record.key)) {
-            return false;
+    const auto keyRange = [&records, &text, &group, keyed](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            KeyedNameRecord& record = (*keyed)[i];
+            record.index = records[i].index;
+            record.group = group(records[i]);
+            if (!XpStrLogicalSortKey(text(records[i]), &record.key)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const size_t parts = std::clamp<size_t>(records.size() / kKeysPerPart, 1, kMostKeyParts);
+    if (parts == 1) {
+        return keyRange(0, records.size());
+    }
+    const size_t step = (records.size() + parts - 1) / parts;
+    std::atomic<bool> keyedAll{true};
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t part = 1; part < parts; ++part) {
+            const size_t begin = part * step;
+            const size_t end = std::min(records.size(), begin + step);
+            helpers.emplace_back([&keyRange, &keyedAll, begin, end] {
+                if (!keyRange(begin, end)) {
+                    keyedAll.store(false);
+                }
+            });
+        }
+        if (!keyRange(0, step)) {
+            keyedAll.store(false);
         }
     }
-    return true;
+    return keyedAll.load();
 }
 
 // A record with the date replaced by its linear value, whose order as a number is the dates'
