@@ -42,12 +42,23 @@ void TrevaneStatusBar::UnregisterContentsObserver() {
 
 void TrevaneStatusBar::UpdatePaneTexts() {
     for (unsigned pane = 0; pane < FfViewStatusBar::kPaneCount; ++pane) {
-        const XpStringT text = controller_->GetPaneText(pane);
+        const XpStringT text =
+            pane == 0 && !progressText_.IsEmpty() ? progressText_ : controller_->GetPaneText(pane);
         const std::u16string_view view(text.GetCStr(), static_cast<size_t>(text.GetLength()));
         const int part = static_cast<int>(pane);
         if (GetText(part) != view) {
             (void)SetText(part, view, pane == 0 ? kOwnerDraw : 0);
         }
+    }
+}
+
+void TrevaneStatusBar::SetProgressText(const XpStringT& text) {
+    if (progressText_ == text) {
+        return;
+    }
+    progressText_ = text;
+    if (IsCreated()) {
+        UpdatePaneTexts();
     }
 }
 
