@@ -83,7 +83,7 @@ void TrevaneStatusBar::OnDrawItem(HostCanvas& canvas, const HostStatusDrawItem& 
     if (item.part != 0) {
         return;
     }
-    const XpStringT text = controller_->GetPaneText(0);
+    const XpStringT text = progressText_.IsEmpty() ? controller_->GetPaneText(0) : progressText_;
     if (text.IsEmpty()) {
         return;
     }

@@ -146,9 +146,12 @@ TEST_F(MainFrameBackgroundRegistrationTest, TheGridShowsTheFirstFolderAndAnswers
     ASSERT_NE(frame.GetStatusBar(), nullptr);
     const std::string title = XpToUtf8(XfGetString(u"Messages/ContentRegister/Progress/Title"));
     ASSERT_FALSE(title.empty());
-    EXPECT_TRUE(TickUntil([&] {
-        return XpToUtf8(frame.GetStatusBar()->GetProgressText()).rfind(title, 0) == 0;
-    })) << XpToUtf8(frame.GetStatusBar()->GetProgressText());
+    // The first part of the bar, as it is set and drawn.
+    const auto figure = [&] {
+        const std::u16string text(frame.GetStatusBar()->GetText(0));
+        return XpToUtf8(XpStringT(text.c_str()));
+    };
+    EXPECT_TRUE(TickUntil([&] { return figure().rfind(title, 0) == 0; })) << figure();
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM Content;"), std::to_string(kFirstFolderPictures) + "\n");
 
     // The folder as the folder pane opens it.
@@ -194,8 +197,9 @@ TEST_F(MainFrameBackgroundRegistrationTest, TheGridShowsTheFirstFolderAndAnswers
 
     gate.Release();
     EXPECT_TRUE(TickUntil([&] {
-        return !frame.IsRegistering() && frame.GetStatusBar()->GetProgressText().IsEmpty();
-    }));
+        return !frame.IsRegistering() && frame.GetStatusBar()->GetProgressText().IsEmpty() &&
+               figure().rfind(title, 0) == std::string::npos;
+    })) << figure();
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM Content;"),
               std::to_string(kFirstFolderPictures + kSecondFolderPictures) + "\n");
     EXPECT_FALSE(frame.IsStartupCheckPending());
