@@ -17,11 +17,12 @@
 //                        threads, in the same repetition; idle_per_floor the median ratio (on a
 //                        loaded machine the 3 s goal can lie below this floor: the ratio tells
 //                        the program's own share);
-//   decodes_after_scroll the fine reads made after the last step, beside band_cells, the cells
+//   decodes_after_scroll the fine reads begun after the last step, beside band_cells, the cells
 //                        of the last screen and the margin the view reads ahead (goal: at most
-//                        band_cells); decodes_outside_band those of them outside that band
-//                        (decodes that were already running at the last step, at most one per
-//                        pool thread).
+//                        band_cells); decodes_outside_band the decodes that ended after the last
+//                        step outside that band: the last step dropped every read queued for an
+//                        earlier band, so these were already running then (at most one per pool
+//                        thread) and are not counted as begun after it.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -438,7 +439,6 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
         idleFloors.push_back(Seconds(floor));
         idleRatios.push_back(idleAfter / Seconds(floor));
         idles.push_back(idleAfter);
-        decodes.push_back(folder.DecodedCount() - decodedAtLast);
         // Those outside the last band: decodes that were already running at the last step.
         const std::vector<BbContents*> lastBand = folder.Cells(false);
         int outside = 0;
@@ -451,6 +451,7 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
                     : 0;
         }
         outsides.push_back(outside);
+        decodes.push_back(folder.DecodedCount() - decodedAtLast - outside);
         bands.push_back(static_cast<double>(folder.Cells(false).size()));
         state.SetIterationTime(idleAfter);
     }
