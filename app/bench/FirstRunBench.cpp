@@ -1,7 +1,8 @@
 // The first start's registration of 1,000 small camera-like JPEG pictures (encoded by cjpeg and
 // tagged by exiftool: EXIF date, make, model, ISO and F-number) in the user's Pictures folder, as
 // the main frame runs it: confirmed in the first-run question, posted to the content-command
-// thread and followed by the progress dialog, on the offscreen platform, into a new database at
+// thread and followed by its progress figure (the registration runs beside the window; the
+// benchmark waits for its end), on the offscreen platform, into a new database at
 // every iteration. Beside it, in the same iterations, the content tasks' registration of the same
 // folder without a dialog, on a thread lowered as the content-command thread is (the frame's work
 // runs there; a reference on the benchmark's own thread would measure, on a loaded machine, the
@@ -164,7 +165,7 @@ bool RegisterWithoutDialog(std::chrono::steady_clock::duration* spent, double* c
 }
 
 // The frame's first start: no database, no registered folder; the question confirmed and the
-// progress dialog up until the registration ends. False when not every picture was registered.
+// registration beside the window until it ends. False when not every picture was registered.
 bool RegisterAtFirstStart(std::chrono::steady_clock::duration* spent, double* cpu) {
     RemoveDatabase(g_folders->FrameDatabase());
     MainFrame frame;
@@ -175,6 +176,7 @@ bool RegisterAtFirstStart(std::chrono::steady_clock::duration* spent, double* cp
     const double cpuBefore = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(frame.PrepareContentDatabase());
+    WaitForFirstRegistration(frame);
     *spent += std::chrono::steady_clock::now() - start;
     *cpu += ProcessCpuSeconds() - cpuBefore;
     HxContentScanner scanner(FfGetApplication()->GetDataBaseManager());

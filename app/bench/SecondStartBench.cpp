@@ -16,6 +16,10 @@
 // program, as a user starts it: start_ms at each size (the median), their ratio
 // start_100k_per_10k (goal at most 1.15), the peak resident size of a start at each (rss_mb, the
 // process's VmHWM) and what the larger library adds (rss_100k_minus_10k_mb, goal at most 30).
+// Beside them, the first start of a library without a database, of 2,000 and of 100,000 rows in
+// folders of 100: the time to the first usable grid (the window shown while the registration
+// runs, the first stored folder opened and its grid complete), first_grid_100k_per_2k, goal at
+// most 1.5.
 // Beside them, the calendar's start over the same two sizes: each library's first start ends in
 // the calendar, and each start lasts until the calendar shows its first complete frame (every
 // day of the shown period drawn with its picture); calendar_100k_per_10k, goal at most 1.15.
@@ -399,14 +403,15 @@ void Stop(std::unique_ptr<MainFrame>& frame) {
     }
 }
 
-// The first start: the question confirmed, the pictures registered with the progress dialog,
-// then the grid of every contents, shown until complete (its thumbnails go to the disk cache);
+// The first start: the question confirmed, the pictures registered beside the window, then the
+// grid of every contents, shown until complete (its thumbnails go to the disk cache);
 // the frame saves that location for the next start (with `calendar`, the calendar is shown
 // complete after it, and that is the location saved). Then one second start, untimed.
 bool RegisterAtFirstStart(bool calendar = false) {
     std::unique_ptr<MainFrame> frame = std::make_unique<MainFrame>();
     if (!frame->Created() || !frame->OpenContentDatabase() || !frame->PrepareContentDatabase() ||
-        !frame->CreateAndShow()) {
+        !frame->CreateAndShow() ||
+        !RunUntil([&] { return !frame->IsRegistering(); }, kRegisterLimitMs)) {
         return false;
     }
     HxContentScanner scanner(FfGetApplication()->GetDataBaseManager());
@@ -664,8 +669,86 @@ void BM_CalendarStartAtScale(benchmark::State& state) {
 }
 BENCHMARK(BM_CalendarStartAtScale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
+// A first start over a library without a database, as the program makes it, up to the first
+// usable grid: the question confirmed, the window shown while the registration runs, and once
+// the first folder with pictures is stored, that folder opened as the folder pane opens it,
+// until its grid shows its first complete frame. The frame is closed then, with the
+// registration still running. False when a step failed.
+bool FirstGrid(std::chrono::steady_clock::duration* spent) {
+    const auto begin = std::chrono::steady_clock::now();
+    std::unique_ptr<MainFrame> frame = std::make_unique<MainFrame>();
+    if (!frame->Created() || !frame->OpenContentDatabase() || !frame->PrepareContentDatabase() ||
+        !frame->CreateAndShow()) {
+        return false;
+    }
+    HxContentScanner scanner(FfGetApplication()->GetDataBaseManager());
+    if (!RunUntil([&] { return scanner.GetContentCount() > 0; }, kStartLimitMs)) {
+        return false;
+    }
+    const std::string keyword = OrvSqliteShell(
+        g_library->database, "SELECT KeywordID FROM ContentKeywordRelation LIMIT 1;");
+    const XpSharedPtr<BbBrowserForMainView>& browser = frame->GetMainView()->GetBrowser();
+    if (keyword.empty() ||
+        browser->Navigate(XpFromUtf8("hxdb:///Tag/" + keyword.substr(0, keyword.size() - 1) + "/"),
+                          true) != kXpOk ||
+        !RunUntil([&] { return ShowsCompleteFrame(*frame, nullptr); }, kStartLimitMs)) {
+        return false;
+    }
+    *spent = std::chrono::steady_clock::now() - begin;
+    Stop(frame);
+    return true;
+}
+
+// Three first starts over a library of `rows` in folders of 100, each a new program over the
+// pictures without a database or settings: the median of their times to the first usable grid,
+// 0 when one failed.
+double MeasureFirstGrid(int rows) {
+    Library library(rows, 100, false);
+    if (!library.ready) {
+        return 0.0;
+    }
+    const std::string out = library.root + "/figures.txt";
+    std::vector<double> times;
+    for (int i = 0; i < 3; ++i) {
+        for (const char* name : {"config", "data", "cache", "runtime", "registry"}) {
+            std::error_code ignored;
+            fs::remove_all(library.root + "/" + name, ignored);
+        }
+        double ms = 0.0;
+        std::ifstream in;
+        if (!RunChild("first-grid", library, out) || (in.open(out), !(in >> ms))) {
+            std::fprintf(stderr, "a first start over %d rows failed\n", rows);
+            return 0.0;
+        }
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The time to the first usable grid of a first start over 2,000 and over 100,000 pictures;
+// first_grid_100k_per_2k, goal at most 1.5.
+void BM_FirstUsableGridAtScale(benchmark::State& state) {
+    double small = 0.0;
+    double large = 0.0;
+    for (auto _ : state) {
+        small = MeasureFirstGrid(2000);
+        large = MeasureFirstGrid(100000);
+        if (small <= 0.0 || large <= 0.0) {
+            state.SkipWithError("a library could not be made or started for the first time");
+            return;
+        }
+        state.SetIterationTime((small + large) / 1000.0);
+    }
+    state.counters["first_grid_ms_2k"] = small;
+    state.counters["first_grid_ms_100k"] = large;
+    state.counters["first_grid_100k_per_2k"] = large / small;
+}
+BENCHMARK(BM_FirstUsableGridAtScale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 // A child program of BM_SecondStartAtScale: the first start of its library, or one timed start
-// whose figures (start and window milliseconds, peak megabytes) go to the file it was given.
+// whose figures (start and window milliseconds, peak megabytes) go to the file it was given; of
+// BM_FirstUsableGridAtScale: a first start's time to its first usable grid.
 int RunAsChild(const std::string& role, int argc, char** argv) {
     Library library(getenv("ORV_SECONDSTART_ROOT"), std::atoi(getenv("ORV_SECONDSTART_ROWS")), 100);
     g_library = &library;
@@ -677,6 +760,13 @@ int RunAsChild(const std::string& role, int argc, char** argv) {
     const bool calendar = role.rfind("calendar-", 0) == 0;
     if (role == "register" || role == "calendar-register") {
         done = RegisterAtFirstStart(calendar);
+    } else if (role == "first-grid") {
+        std::chrono::steady_clock::duration spent{};
+        done = FirstGrid(&spent);
+        if (done) {
+            std::ofstream(getenv("ORV_SECONDSTART_OUT"))
+                << std::chrono::duration<double, std::milli>(spent).count() << '\n';
+        }
     } else {
         std::unique_ptr<MainFrame> frame;
         StartResult result;

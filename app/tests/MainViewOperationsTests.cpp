@@ -215,9 +215,8 @@ class MainViewOperationsTest : public HostUiTest {
         EXPECT_TRUE(frame->OpenContentDatabase());
         driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
                           [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
         EXPECT_TRUE(frame->PrepareContentDatabase());
-        (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+        EXPECT_TRUE(driver_.PumpUntil([&] { return !frame->IsRegistering(); }, 60000));
         EXPECT_TRUE(frame->CreateAndShow());
         frame->UnmarkInstance();
         driver_.Pump();

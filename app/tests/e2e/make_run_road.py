@@ -8,7 +8,8 @@ ffmpeg).
 1. `make run BUILD_DIR=<tree>` without DISPLAY starts the program on a virtual display it names;
    the question before the first registration (template 242) comes before the main window and
    is answered with Return.
-2. The registration's progress dialog appears and goes; the database holds every file.
+2. The registration runs beside the main window, which shows while it runs, without a progress
+   dialog; the database then holds every file.
 3. The main window shows its bars (Alt paints the menu bar's first button in the highlight
    colour) and the calendar: each picture's colour right of the splitter, laid out by weeks.
 4. The Folder tab and the folder's row show the thumbnail grid: each cell's centre has its
@@ -266,27 +267,37 @@ class Road:
     # ---- 2 ----
 
     def follow_registration(self):
-        poll("the registration's progress dialog", lambda: self.windows(PROGRESS_TITLE), 120,
-             0.1)
-        log("progress dialog shown")
-        poll("the end of the registration", lambda: not self.windows(PROGRESS_TITLE), 600)
-        count = int(self.sql("SELECT count(*) FROM Content;").strip())
         expected = len(make_pictures.COLOURS) + 1 + self.archive + self.scroll
-        if count != expected:
-            raise RoadError("Content holds %d rows, %d expected" % (count, expected))
-        log("registration done: %d Content rows" % count)
+
+        def rows():
+            try:
+                return int(self.sql("SELECT count(*) FROM Content;").strip() or 0)
+            except (RoadError, ValueError, subprocess.SubprocessError):
+                return 0  # the database is still being made
+
+        poll("the main window while the registration runs", self.shown_main_window, 120, 0.1)
+        log("main window shown with %d of %d Content rows" % (rows(), expected))
+
+        def ended():
+            if self.windows(PROGRESS_TITLE):
+                raise RoadError("a window titled %s came up" % PROGRESS_TITLE)
+            return rows() == expected
+
+        poll("the end of the registration", ended, 600)
+        log("registration done: %d Content rows" % expected)
 
     # ---- 3 ----
 
-    def main_window(self):
-        def found():
-            for w in self.windows(TITLE):
-                _, _, width, height = self.geometry(w)
-                if width >= 880 and height >= 560:
-                    return w
-            return None
+    def shown_main_window(self):
+        """The main window (told from the question by its size), or None."""
+        for w in self.windows(TITLE):
+            _, _, width, height = self.geometry(w)
+            if width >= 880 and height >= 560:
+                return w
+        return None
 
-        self.frame = poll("the main window", found, 120)
+    def main_window(self):
+        self.frame = poll("the main window", self.shown_main_window, 120)
         # One size for every run, wide enough for the thirteen cells of one row.
         run(["xdotool", "windowsize", "--sync", self.frame, "1900", "1000"], self.x_env(),
             check=False)
