@@ -3,7 +3,8 @@
 // calendar: in the year, month and day views the UI objects made for contents stay within a
 // multiple of the pictures the view shows, and all UI objects alive within that, the calendar's
 // tree of days (a fixed number a year of the range) and the frame's own; select all (the menu's
-// command) selects every row.
+// command) selects every row, and in the day view End goes to the last picture and Shift+Home
+// selects the range back to the first.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostClock.h"
+#include "host/uicore/HostKeys.h"
 #include "platform/XpRegistry.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
@@ -37,11 +39,12 @@
 namespace calendarscaletest {
 
 constexpr int kCalendarRows = 100000;
-// The bounds: contents objects for the pictures of the view and a screen above and below it (the
-// neighbour years or months, the day view's first and last), this many for each picture shown;
+// The bounds: contents objects for the pictures of the view and those near it (the neighbour
+// years or months, three screens of the day view and its first and last), this many for each
+// picture shown;
 // the calendar's tree of days, one object for each year, month and day of its range; the frame's
 // other views and panes (the time navigator's buttons of those years among them).
-constexpr int64_t kObjectsPerPicture = 4;
+constexpr int64_t kObjectsPerPicture = 10;
 constexpr int64_t kTreeObjectsPerYear = 1 + 12 + 366;
 constexpr int64_t kFrameObjects = 600;
 
@@ -158,6 +161,28 @@ std::pair<int64_t, int64_t> CalendarShownAndSelected(BbUIView& engine) {
     return counts;
 }
 
+// Whether the screen shows the picture of the last row, focused. The view's lock is taken.
+bool CalendarLastRowShown(BbUIView& engine) {
+    engine.Lock();
+    bool shown = false;
+    BbUIStyle* style = engine.GetStyle();
+    BbContentsVector rows;
+    if (style != nullptr) {
+        (void)style->GetContentsList(rows, 0, false, nullptr);
+    }
+    if (!rows.empty()) {
+        const XpRect& v = style->GetViewRect();
+        const XpRect screen(0, 0, v.GetWidth(), v.GetHeight());
+        const XpSharedPtr<BbUIObject> focus = style->GetFocusObject();
+        const BbUIObjectContents* cell = focus ? focus->AsContents() : nullptr;
+        XpRect inside;
+        shown = cell != nullptr && cell->GetContentsPointer() == rows.back().get() &&
+                inside.Intersect(focus->GetRect(), screen);
+    }
+    engine.Unlock();
+    return shown;
+}
+
 // The bounds of a view's objects, printed with the figures.
 void ExpectCalendarBounded(const char* view, const CalendarShown& shown) {
     const int64_t alive = BbUIObject::GetLiveCount();
@@ -233,6 +258,30 @@ TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEac
     ExpectCalendarBounded("day", shown);
     // The day view counts every row of the library as its own.
     EXPECT_EQ(CalendarShownAndSelected(engine).first, kCalendarRows);
+
+    // End goes to the last picture of the library, years below, and shows it; Shift+Home then
+    // selects from it to the first one, a range across every screen.
+    pane->SetFocus();
+    driver_.Key(*pane, HostKey::End);
+    ASSERT_TRUE(TickCalendarUntil(
+        *pane,
+        [&] {
+            return CalendarLastRowShown(engine) && engine.GetSelectionCount() == 1 &&
+                   CalendarShownAs(engine, BbUIArrangeType::kCalendarDay, &shown) != nullptr;
+        },
+        "went to the last picture"));
+    ExpectCalendarBounded("day, at the end", shown);
+    driver_.Key(*pane, HostKey::Home, HostModifiers(HostModifiers::kShift));
+    ASSERT_TRUE(TickCalendarUntil(
+        *pane,
+        [&] {
+            return engine.GetSelectionCount() == kCalendarRows &&
+                   CalendarShownAs(engine, BbUIArrangeType::kCalendarDay, &shown) != nullptr;
+        },
+        "selected the range to the first picture"));
+    EXPECT_EQ(CalendarShownAndSelected(engine),
+              (std::pair<int64_t, int64_t>{kCalendarRows, kCalendarRows}));
+    ExpectCalendarBounded("day, at the start", shown);
     frame.Destroy();
 }
 

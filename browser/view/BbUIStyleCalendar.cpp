@@ -378,8 +378,10 @@ void BbUIStyleCalendar::UpdateObjects() {
     const uint32_t n = table->GetRowCount();
     const bool day = GetArrangeType() == BbUIArrangeType::kCalendarDay;
     // The view and a screen above and below it (the neighbour years of the year view, months of
-    // the month view), in view coordinates and in those of the rows.
-    const XpRect window(-w, -h, 2 * w, 2 * h);
+    // the month view), in the day view three (as far as the keys look for the next picture), in
+    // view coordinates and in those of the rows.
+    const int32_t screens = day ? 3 : 1;
+    const XpRect window(-w, -screens * h, 2 * w, (screens + 1) * h);
     XpRect inRows = window;
     inRows.Offset(origin.x, origin.y);
     std::vector<bool> wanted(n, false);

@@ -1,12 +1,11 @@
 // The calendar style of the contents pane (style type 2): every contents of the list is a row of
 // layer 1 (a BbUIRowTable in date order) filed under the day of its date taken, and the years of
 // the browsed range are shown through one of three arrangers (year, month, day). Only the rows
-// shown within a screen above or below the view have a UI object; the others keep their flags
-// and place in their row. The style keeps a current date that scrolling, the
-// previous and next buttons and the calendar commands move; it tells the window of date and
-// layout changes through the notification bus (30015 the packed current date, 30009 the
-// arrangement to switch to) and keeps the decoration widgets (navigation strip, page tiles, date
-// box, buttons) that animate on every move.
+// shown in or near the view have a UI object; the others keep their flags and place in their row.
+// The style keeps a current date that scrolling, the previous and next buttons and the calendar
+// commands move; it tells the window of date and layout changes through the notification bus (30015
+// the packed current date, 30009 the arrangement to switch to) and keeps the decoration widgets
+// (navigation strip, page tiles, date box, buttons) that animate on every move.
 //
 // Threads: as BbUIStyle. Every override but GetStyleType and OnStateInherited takes the style's
 // lock for its whole run, OnNotification, SetFocusObjectByPointer, SaveViewState and
@@ -199,9 +198,9 @@ class BbUIStyleCalendar : public BbUIStyle {
     XpSharedPtr<BbUIObjectComposite> BuildWidgets() const;
     // Counts the visible contents of layer 1 filed under a day again.
     void RecountVisible();
-    // Objects for the shown rows of the days within a screen above and below the view, and for
-    // the first and last shown rows in the day view; the others are dropped unless something
-    // else holds them.
+    // Objects for the shown rows of the days within a screen above and below the view (three in
+    // the day view), and for the first and last shown rows in the day view; the others are dropped
+    // unless something else holds them.
     void UpdateObjects();
     // The days that meet the area (view coordinates), in date order.
     template <typename Visit>
