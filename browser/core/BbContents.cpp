@@ -25,6 +25,26 @@ bool IndexIn(int32_t index, size_t size) {
     return index >= 0 && static_cast<size_t>(index) < size;
 }
 
+// A text that repeats over the rows of a library (a camera's make or model), shared with the
+// rows read before it on this thread that have the same one, instead of a copy per row: the
+// last few different texts are kept.
+XpStringT SharedRowText(const XpStringT& text) {
+    constexpr size_t kKept = 8;
+    thread_local XpStringT kept[kKept];
+    thread_local size_t next = 0;
+    if (text.IsEmpty()) {
+        return text;
+    }
+    for (const XpStringT& known : kept) {
+        if (known == text) {
+            return known;
+        }
+    }
+    kept[next] = text;
+    next = (next + 1) % kKept;
+    return text;
+}
+
 }  // namespace
 
 // ---- BbContentsVector ------------------------------------------------------------------------
@@ -72,8 +92,7 @@ BbContents::BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& par
 BbContents::BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent,
                        const XpStringT& path)
     : parent_(parent), location_(parent ? parent->GetLocation() + name : name), name_(name) {
-    data_.filePaths.push_back(path);
-    data_.fileTypes.push_back(0);
+    data_.mainPath = path;
 }
 
 BbContents::~BbContents() = default;
@@ -192,7 +211,7 @@ void BbContents::AssignRowValues(const HxDBContentData& row) {
     GetLock().AssertHeld();
     ContentData& data = data_;
     contentId_ = row.ContentID;
-    data.fileTypes[0] = static_cast<XpFileType>(row.ContentType);
+    data.mainType = static_cast<XpFileType>(row.ContentType);
     data.fileSize = row.FileSize;
     data.shooting = row.Date;
     data.ranking = row.Ranking;
@@ -219,8 +238,8 @@ void BbContents::AssignRowValues(const HxDBContentData& row) {
         data.fNumber = row.FNumber;
         data.fNumberText = XpStringT();
     }
-    data.make = row.Make;
-    data.model = row.Model;
+    data.make = SharedRowText(row.Make);
+    data.model = SharedRowText(row.Model);
     data.statusFlag = row.StatusFlag;
     data.mark = row.Mark;
     data.duration = row.Duration;
@@ -230,12 +249,12 @@ void BbContents::SetFromRow(const HxDBContentData& row) {
     XpSingleLock lock(&lock_);
     ContentData& data = data_;
     const RowSideFiles sides(row);
-    data.filePaths.resize(1);
-    data.fileTypes.resize(1);
-    data.filePaths[0] = row.FullPath;
+    data.mainPath = row.FullPath;
+    data.sideFiles.clear();
+    data.sideFiles.reserve(sides.count);
     for (size_t i = 0; i < sides.count; ++i) {
-        data.filePaths.push_back(*sides.files[i].first);
-        data.fileTypes.push_back(static_cast<XpFileType>(sides.files[i].second));
+        data.sideFiles.emplace_back(*sides.files[i].first,
+                                    static_cast<XpFileType>(sides.files[i].second));
     }
     AssignRowValues(row);
 }
@@ -244,14 +263,14 @@ bool BbContents::RefreshFromRow(const HxDBContentData& row) {
     XpSingleLock lock(&lock_);
     const ContentData& data = data_;
     const RowSideFiles sides(row);
-    if (contentId_ != row.ContentID || data.filePaths.size() != sides.count + 1 ||
-        data.fileTypes.size() != sides.count + 1 || data.filePaths[0] != row.FullPath ||
-        data.fileSize != row.FileSize || data.modified.GetValue() != row.UpdateDate.GetValue()) {
+    if (contentId_ != row.ContentID || data.sideFiles.size() != sides.count ||
+        data.mainPath != row.FullPath || data.fileSize != row.FileSize ||
+        data.modified.GetValue() != row.UpdateDate.GetValue()) {
         return false;
     }
     for (size_t i = 0; i < sides.count; ++i) {
-        if (data.filePaths[i + 1] != *sides.files[i].first ||
-            data.fileTypes[i + 1] != static_cast<XpFileType>(sides.files[i].second)) {
+        if (data.sideFiles[i].first != *sides.files[i].first ||
+            data.sideFiles[i].second != static_cast<XpFileType>(sides.files[i].second)) {
             return false;
         }
     }
@@ -264,7 +283,7 @@ bool BbContents::RefreshFromRow(const HxDBContentData& row) {
 
 int32_t BbContents::GetFileCount() const {
     XpSingleLock lock(&lock_);
-    return static_cast<int32_t>(data_.filePaths.size());
+    return static_cast<int32_t>(data_.sideFiles.size() + 1);
 }
 
 XpStringT BbContents::GetFilePath() const {
@@ -273,7 +292,11 @@ XpStringT BbContents::GetFilePath() const {
 
 XpStringT BbContents::GetFilePathAt(int32_t index) const {
     XpSingleLock lock(&lock_);
-    return IndexIn(index, data_.filePaths.size()) ? data_.filePaths[index] : XpStringT();
+    if (index == 0) {
+        return data_.mainPath;
+    }
+    return IndexIn(index - 1, data_.sideFiles.size()) ? data_.sideFiles[index - 1].first
+                                                      : XpStringT();
 }
 
 XpFileType BbContents::GetFileType() const {
@@ -282,33 +305,39 @@ XpFileType BbContents::GetFileType() const {
 
 XpFileType BbContents::GetFileTypeAt(int32_t index) const {
     XpSingleLock lock(&lock_);
-    return IndexIn(index, data_.fileTypes.size()) ? data_.fileTypes[index] : 0;
+    if (index == 0) {
+        return data_.mainType;
+    }
+    return IndexIn(index - 1, data_.sideFiles.size()) ? data_.sideFiles[index - 1].second : 0;
 }
 
 void BbContents::SetFilePathAt(const XpStringT& path, int32_t index) {
     XpSingleLock lock(&lock_);
-    if (IndexIn(index, data_.filePaths.size())) {
-        data_.filePaths[index] = path;
+    if (index == 0) {
+        data_.mainPath = path;
+    } else if (IndexIn(index - 1, data_.sideFiles.size())) {
+        data_.sideFiles[index - 1].first = path;
     }
 }
 
 void BbContents::SetFileTypeAt(XpFileType type, int32_t index) {
     XpSingleLock lock(&lock_);
-    if (IndexIn(index, data_.fileTypes.size())) {
-        data_.fileTypes[index] = type;
+    if (index == 0) {
+        data_.mainType = type;
+    } else if (IndexIn(index - 1, data_.sideFiles.size())) {
+        data_.sideFiles[index - 1].second = type;
     }
 }
 
 void BbContents::AddFile(const XpStringT& path, XpFileType type) {
     XpSingleLock lock(&lock_);
-    data_.filePaths.push_back(path);
-    data_.fileTypes.push_back(type);
+    data_.sideFiles.emplace_back(path, type);
 }
 
 XpStringT BbContents::GetFileName() {
     XpSingleLock lock(&lock_);
     if (data_.fileName.IsEmpty()) {
-        data_.fileName = XpPathGetFileNameOfFullPath(data_.filePaths[0]);
+        data_.fileName = XpPathGetFileNameOfFullPath(data_.mainPath);
     }
     return data_.fileName;
 }
@@ -721,7 +750,7 @@ XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
             return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyString>(data_.fileName));
         case kBbPropertyFileType:
             return XpSharedPtr<BbPropertyBase>(
-                XpMakeShared<BbPropertyInt32>(static_cast<int32_t>(data_.fileTypes[0])));
+                XpMakeShared<BbPropertyInt32>(static_cast<int32_t>(data_.mainType)));
         case kBbPropertyModifiedDateTime:
             return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyDateTime>(data_.modified));
         case kBbPropertyFileSize:

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "browser/core/BbProperty.h"
@@ -217,8 +218,11 @@ class BbContents {
     // Everything CopyFrom carries from one node to another.
     struct ContentData {
         std::map<int32_t, XpSharedPtr<BbPropertyBase>> properties;
-        std::vector<XpStringT> filePaths;
-        std::vector<XpFileType> fileTypes;
+        // The main file in place and the side files, when there are any, after it: most
+        // contents have only the main file, which then costs no list of its own.
+        XpStringT mainPath;
+        XpFileType mainType = 0;
+        std::vector<std::pair<XpStringT, XpFileType>> sideFiles;
         XpStringT fileName;
         int64_t fileSize = 0;
         XpDateTime created;

@@ -47,3 +47,30 @@ TEST(BbFillContentsFromRowTest, CopiesWhatTheRowHoldsAndKeepsTheDefaultsForTheRe
     EXPECT_EQ(b->GetIsoSpeed(), -1);
     EXPECT_DOUBLE_EQ(b->GetFocalLength(), -1.0);
 }
+
+// Rows of one camera keep one copy of its make and model: the items' texts are equal and are
+// the same characters in memory; another camera's texts are its own.
+TEST(BbFillContentsFromRowTest, RowsOfOneCameraShareTheTextsOfItsMakeAndModel) {
+    std::vector<HxDBContentData> rows(3);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].ContentID = static_cast<int32_t>(i + 1);
+        // Texts of their own, as each row read from the database brings.
+        rows[i].Make = XpStringT(u"Kivo");
+        rows[i].Model = XpStringT(i < 2 ? u"Snapvex 100" : u"Snapvex 200");
+    }
+    XpSharedPtr<BbContents> parent =
+        XpMakeShared<BbContentsComposite>(u"hxdb:///AllContents/", XpSharedPtr<BbContents>());
+    BbBuildContentsItemsFromRows(rows, parent);
+    const XpSharedPtr<BbContentsVector> items = parent->GetChildren();
+    ASSERT_EQ(items->size(), 3u);
+    const XpStringT make0 = (*items)[0]->GetMake();
+    const XpStringT make2 = (*items)[2]->GetMake();
+    EXPECT_EQ(make0, XpStringT(u"Kivo"));
+    EXPECT_EQ(make0.GetCStr(), make2.GetCStr());
+    const XpStringT model0 = (*items)[0]->GetModel();
+    const XpStringT model1 = (*items)[1]->GetModel();
+    const XpStringT model2 = (*items)[2]->GetModel();
+    EXPECT_EQ(model0.GetCStr(), model1.GetCStr());
+    EXPECT_EQ(model2, XpStringT(u"Snapvex 200"));
+    EXPECT_NE(model0.GetCStr(), model2.GetCStr());
+}
