@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/BrowserView.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/MainViewWebPages.h"
