@@ -324,7 +324,9 @@ void DlgContentsViewer::OnHScroll(HostScrollCode code, int trackPos, HostWindow*
         (void)soundVolume_.SetVolume(volumeSlider_->GetPos());
     } else if (bar != nullptr && bar == seekSlider_ &&
                (code == HostScrollCode::ThumbTrack || code == HostScrollCode::EndScroll)) {
-        const int position = static_cast<int>(seekSlider_->GetPos());
+        // The notice carries the position it was sent with: the slider's own may have been
+        // moved meanwhile to where the player still is while it seeks.
+        const int position = trackPos;
         const int32_t state = State();
         if ((state & kFfStateBurst) != 0) {
             SeekMultiFrame(position, false);

@@ -425,7 +425,7 @@ void DlgSlideShowController::OnMixerChange() {
 void DlgSlideShowController::OnHScroll(HostScrollCode code, int trackPos, HostWindow* bar) {
     if (bar != nullptr && bar == seekSlider_ && target_ != nullptr &&
         (code == HostScrollCode::ThumbTrack || code == HostScrollCode::EndScroll)) {
-        const int p = static_cast<int>(seekSlider_->GetPos());
+        const int p = trackPos;  // as sent, not where the viewer's position moved it since
         const bool end = code == HostScrollCode::EndScroll;
         if (target_->IsMultiPicture() && p <= kBurstFrames) {
             target_->SeekMultiFrame(p, false);

@@ -27,6 +27,7 @@ struct FakePlayerControl {
     int32_t openResult = 0;         // what Open answers
     std::set<std::string> refused;  // operations that answer false ("Run", "SetPosition", ...)
     int64_t position = 0;
+    int64_t reported = -1;  // when set, what GetPosition answers (a player still seeking)
     int64_t duration = 0;
     int32_t aspectX = 0, aspectY = 0, width = 0, height = 0;
     std::deque<FakePlayerEvent> events;  // what GetEvent hands out
@@ -48,6 +49,7 @@ struct FakePlayerControl {
         openResult = 0;
         refused.clear();
         position = duration = 0;
+        reported = -1;
         aspectX = aspectY = width = height = 0;
         events.clear();
         whileOpening = nullptr;

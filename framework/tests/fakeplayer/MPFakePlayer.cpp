@@ -67,7 +67,7 @@ class FakePlayer final : public MoviePlayer {
     }
     bool GetPosition(int64_t* position) override {
         std::lock_guard<std::mutex> lock(Control().mutex);
-        *position = Control().position;
+        *position = Control().reported >= 0 ? Control().reported : Control().position;
         return Answer("GetPosition");
     }
     bool GetDuration(int64_t* duration) override {

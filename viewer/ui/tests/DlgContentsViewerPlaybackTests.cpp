@@ -287,6 +287,27 @@ TEST_F(DlgContentsViewerPlaybackTest, TheSliderAndTheSceneStripSeekAndAResumeFol
     });
 }
 
+TEST_F(DlgContentsViewerPlaybackTest, ADragEndsWhereThePointerLeftItWhileThePlayerIsStillSeeking) {
+    // The player takes the seeks but still answers the old position, as a loaded one does while
+    // it decodes up to the target: the slider's notices, handled after the drag, keep the
+    // positions they were sent with.
+    Script([](FakePlayerControl& f) {
+        f.duration = 90 * kSecond;
+        f.reported = 0;
+    });
+    const BbContentsVector list{Movie("MOV_1.MP4")};
+    Run(list, 0.0, false, Playing, [&](Dlg& viewer) {
+        SfSeekSliderCtrl& seek = *viewer.SeekSlider();
+        const HostRect r = seek.GetClientRect();
+        const HostPoint middle{r.Width() / 2, r.Height() / 2};
+        driver_.Press(seek, HostMouseButton::Left, HostPoint{r.Width() / 4, r.Height() / 2});
+        driver_.Move(seek, middle, HostModifiers::kLeftButton);
+        driver_.Release(seek, HostMouseButton::Left, middle);
+        driver_.Pump();
+        EXPECT_EQ(Position(), 90 * kSecond * seek.PositionAt(middle.x) / Dlg::kSeekRange);
+    });
+}
+
 TEST_F(DlgContentsViewerPlaybackTest, AtItsEndAMovieGoesBackToItsStartAndF6PlaysItAgain) {
     Script([](FakePlayerControl& f) { f.duration = 4 * kSecond; });
     const BbContentsVector list{Movie("MOV_1.MP4")};

@@ -233,7 +233,10 @@ TEST_F(DlgContentsViewerX11Test, AClipPlaysAtOnceEndsOnItsFirstFramePausesAndSee
             driver_.Press(seek, HostMouseButton::Left, HostPoint{2, s.Height() / 2});
             driver_.Move(seek, HostPoint{middle, s.Height() / 2}, HostModifiers::kLeftButton);
             driver_.Release(seek, HostMouseButton::Left, HostPoint{middle, s.Height() / 2});
-            EXPECT_TRUE(StillAt(d, Frame(clip, "2", d), error)) << "error " << error;
+            EXPECT_TRUE(StillAt(d, Frame(clip, "2", d), error))
+                << "error " << error << " at slider position " << seek.GetPos() << " of "
+                << seek.GetRangeMax() << " (pressed at 2, released at " << middle << " of "
+                << s.Width() << ")";
         });
     }
 }
