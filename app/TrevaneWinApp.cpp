@@ -203,10 +203,10 @@ bool TrevaneWinApp::HandOverImportFile(const XpStringT& path) {
     return true;
 }
 
-bool TrevaneWinApp::ActivateRunningInstance(const HxCommandLine& commandLine) {
+int TrevaneWinApp::ActivateRunningInstance(const HxCommandLine& commandLine) {
     SfInstanceRequest request;
     request.bringForward = commandLine.bringToFront;
     request.notify =
         commandLine.importFile || commandLine.importOnly || commandLine.collectRequested;
-    return SfHandOverToRunningInstance(request) != 0;
+    return SfHandOverToRunningInstance(request);
 }

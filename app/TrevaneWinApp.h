@@ -57,8 +57,10 @@ class TrevaneWinApp : public HostCommandTarget {
     // the import tasks take (import data, or contents info).
     static bool IsImportDataDocument(const XpStringT& path);
     // A second start: hands the request to the running instance (notify for i, w or c; brought
-    // forward unless b was given), trying 300 times 100 ms apart. True when it took it.
-    bool ActivateRunningInstance(const HxCommandLine& commandLine);
+    // forward unless b was given), trying 300 times 100 ms apart. The instance's state when it
+    // took it (1 running, 2 waiting for a modal program, which is not brought forward); 0 when
+    // none did.
+    int ActivateRunningInstance(const HxCommandLine& commandLine);
 
     const HxCommandLine& GetCommandLine() const { return commandLine_; }
     bool HoldsViewerMutex() const { return viewerMutex != nullptr; }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/XpMemoryPrefault.h"
+
 namespace {
 
 // Sizes are worked out in 64 bits; a block must fit the 32-bit byte count.
@@ -181,6 +183,16 @@ std::unique_ptr<XpPixmapBase> XpPixmap<Desc>::Clone() const {
     }
     std::memcpy(copy->pixels_, pixels_, static_cast<size_t>(byteCount_));
     return copy;
+}
+
+template <typename Desc>
+std::unique_ptr<XpPixmapBase> XpPixmap<Desc>::CreateBlank() const {
+    auto blank = std::make_unique<XpPixmap<Desc>>();
+    if (IsEmpty() || blank->Create(width_, height_) != kXpOk) {
+        return nullptr;
+    }
+    XpPrefaultMemory(blank->pixels_, static_cast<size_t>(blank->byteCount_));
+    return blank;
 }
 
 template <typename Desc>

@@ -167,6 +167,10 @@ class XpPixmapBase {
     // A pixmap of the same class holding a copy of the pixels; null when it cannot
     // be allocated; an empty pixmap when this one is empty.
     virtual std::unique_ptr<XpPixmapBase> Clone() const = 0;
+    // A pixmap of the same class and size whose pixels are not set, its memory mapped at once
+    // (XpPrefaultMemory), for a result written whole or copied in; null when it cannot be
+    // allocated or this one is empty.
+    virtual std::unique_ptr<XpPixmapBase> CreateBlank() const = 0;
     virtual int GetPlaneCount() const = 0;
     // Plane descriptor 0..3; null while the pixmap is empty or for another index.
     virtual XpPlaneBase* GetPlane(int index) const = 0;
@@ -212,6 +216,7 @@ class XpPixmap final : public XpPixmapBase {
     [[nodiscard]] XpResult Create(int width, int height) override;
     void Free() override;
     std::unique_ptr<XpPixmapBase> Clone() const override;
+    std::unique_ptr<XpPixmapBase> CreateBlank() const override;
     int GetPlaneCount() const override;
     XpPlaneBase* GetPlane(int index) const override;
     XpBitmapHandle GetBitmapHandle() const override;

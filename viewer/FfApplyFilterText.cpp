@@ -1,5 +1,6 @@
 #include "viewer/FfApplyFilterText.h"
 
+#include <array>
 #include <mutex>
 
 #include "framework/FfApplication.h"
@@ -32,4 +33,16 @@ bool FfApplyFilterText(const XpPixmapBase& source, XpPixmapBase* destination,
         return false;
     }
     return FfApplyFilterText(*application->GetImageFilterManager(), source, destination, text);
+}
+
+bool FfFilterTextWritesEveryPixel(const XpStringT& text) {
+    static constexpr std::array<const char16_t*, 4> kWholeFilters = {u"TONE", u"HLS ", u"AUTO",
+                                                                     u"SHRP"};
+    const XpStringT id = text.Left(4);
+    for (const char16_t* whole : kWholeFilters) {
+        if (id == whole) {
+            return true;
+        }
+    }
+    return false;
 }

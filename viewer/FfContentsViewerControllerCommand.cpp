@@ -204,10 +204,23 @@ void FfContentsViewerControllerEditCommand::SetText(const XpStringT& text) {
 }
 
 bool FfContentsViewerControllerEditCommand::Run() {
+    const XpStringT text = GetText();
+    const bool writesEveryPixel = FfFilterTextWritesEveryPixel(text);
     const XpSharedPtr<XpPixmapBase> source = keeper_->GetWorkingPixmap();
+    bool shown = false;
     const XpSharedPtr<XpPixmapBase> preview =
-        source ? keeper_->GetPreviewOrClone(source) : XpSharedPtr<XpPixmapBase>();
-    const bool applied = preview && FfApplyFilterText(*source, preview.get(), GetText());
+        source ? keeper_->GetEditTarget(source, !writesEveryPixel, &shown)
+               : XpSharedPtr<XpPixmapBase>();
+    // An edit queued meanwhile (while the first preview's memory was made) replaces this one, as
+    // it replaces a waiting one; a filter that writes only some pixels still runs, since the
+    // preview keeps what it wrote.
+    if (preview && writesEveryPixel && IsCancelled()) {
+        return true;
+    }
+    const bool applied = preview && FfApplyFilterText(*source, preview.get(), text);
+    if (applied && !shown) {
+        keeper_->PublishPreview(preview);
+    }
     if (IsCancelled()) {
         return true;
     }

@@ -1,5 +1,6 @@
 #include "viewer/FfContentsViewerPixmapKeeper.h"
 
+#include <cstring>
 #include <utility>
 
 #include "imaging/XpPixmapBlit.h"
@@ -20,6 +21,16 @@ std::unique_ptr<XpPixmapBase> CopyOfRect(const XpPixmapBase& source, const FfRec
 bool LiesInside(const FfRect& rect, const XpPixmapBase& pixmap) {
     return !rect.IsEmpty() && rect.left >= 0 && rect.top >= 0 && rect.right <= pixmap.GetWidth() &&
            rect.bottom <= pixmap.GetHeight();
+}
+
+bool SameLayout(const XpPixmapBase& a, const XpPixmapBase& b) {
+    return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+           a.GetByteCount() == b.GetByteCount();
+}
+
+void CopyPixels(const XpPixmapBase& source, XpPixmapBase& target) {
+    std::memcpy(target.GetPixelMemory(), source.GetPixelMemory(),
+                static_cast<size_t>(source.GetByteCount()));
 }
 
 }  // namespace
@@ -115,6 +126,52 @@ XpSharedPtr<XpPixmapBase> FfContentsViewerPixmapKeeper::GetPreviewOrClone(
     return preview_;
 }
 
+XpSharedPtr<XpPixmapBase> FfContentsViewerPixmapKeeper::GetEditTarget(
+    const XpSharedPtr<XpPixmapBase>& source, bool copy, bool* shown) {
+    *shown = false;
+    if (!source || source->IsEmpty()) {
+        return nullptr;
+    }
+    XpSharedPtr<XpPixmapBase> target;
+    uint64_t generation = 0;
+    {
+        XpSingleLock lock(&lock_);
+        if (preview_ && !preview_->IsEmpty()) {
+            *shown = true;
+            return preview_;
+        }
+        if (unshown_ && SameLayout(*unshown_, *source)) {
+            target = unshown_;
+        }
+        generation = workGeneration_;
+    }
+    // The new picture's memory is made and filled outside the lock: 72 MB for 24 megapixels,
+    // which the UI thread's next slider step must not wait for. Only the edit's thread writes
+    // an unshown picture.
+    if (!target) {
+        target = Share(source->CreateBlank());
+        if (!target || !SameLayout(*target, *source)) {
+            return nullptr;
+        }
+    }
+    if (copy) {
+        CopyPixels(*source, *target);
+    }
+    XpSingleLock lock(&lock_);
+    if (generation == workGeneration_) {
+        unshown_ = target;
+    }
+    return target;
+}
+
+void FfContentsViewerPixmapKeeper::PublishPreview(const XpSharedPtr<XpPixmapBase>& target) {
+    XpSingleLock lock(&lock_);
+    if (target && unshown_ == target) {
+        preview_ = target;
+        unshown_ = nullptr;
+    }
+}
+
 XpSharedPtr<XpPixmapBase> FfContentsViewerPixmapKeeper::GetSecondWorkingOrClone(
     const XpSharedPtr<XpPixmapBase>& source) {
     XpSingleLock lock(&lock_);
@@ -182,6 +239,8 @@ void FfContentsViewerPixmapKeeper::ClearAll() {
     preview_ = nullptr;
     secondWorking_ = nullptr;
     reducedSource_ = nullptr;
+    unshown_ = nullptr;
+    ++workGeneration_;
 }
 
 void FfContentsViewerPixmapKeeper::ResetWorkLocked() {
@@ -189,6 +248,8 @@ void FfContentsViewerPixmapKeeper::ResetWorkLocked() {
     preview_ = nullptr;
     secondWorking_ = nullptr;
     reducedSource_ = nullptr;
+    unshown_ = nullptr;
+    ++workGeneration_;
     history_.clear();
     position_ = 0;
 }

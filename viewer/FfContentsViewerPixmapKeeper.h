@@ -6,8 +6,9 @@
 // Used from the UI thread, the viewer's command thread, the contents-notification sender thread
 // and the printing side. Every operation takes the keeper's lock; the decode list has its own,
 // taken only under the keeper's (lock order in the viewer: the command queue's lock, the
-// keeper's, the decode list's). Long work (turning a copy) happens outside the lock. Pictures
-// are shared: one handed out stays valid for its holder after the keeper replaced it.
+// keeper's, the decode list's). Long work (turning a copy, making an edit's first preview)
+// happens outside the lock. Pictures are shared: one handed out stays valid for its holder
+// after the keeper replaced it.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +66,16 @@ class FfContentsViewerPixmapKeeper {
     bool HasEdited();
     // The preview, made a copy of the source when it is missing or has no pixel memory.
     XpSharedPtr<XpPixmapBase> GetPreviewOrClone(const XpSharedPtr<XpPixmapBase>& source);
+    // The picture an edit is applied into: the preview when one is held (`shown` true), else a
+    // picture of the source's size kept unshown until PublishPreview: the one an edit dropped
+    // before its filter ran, else a new one made outside the lock. With `copy` the source's
+    // pixels are copied into it (for a filter that writes only some of them), else they are
+    // undefined. Null when it cannot be allocated.
+    XpSharedPtr<XpPixmapBase> GetEditTarget(const XpSharedPtr<XpPixmapBase>& source, bool copy,
+                                            bool* shown);
+    // The picture of GetEditTarget, the filter applied, becomes the preview, unless the index
+    // changed or the work was reset meanwhile.
+    void PublishPreview(const XpSharedPtr<XpPixmapBase>& target);
     // The same for the second working picture.
     XpSharedPtr<XpPixmapBase> GetSecondWorkingOrClone(const XpSharedPtr<XpPixmapBase>& source);
     void SetReducedSource(const XpSharedPtr<XpPixmapBase>& pixmap);
@@ -139,6 +150,10 @@ class FfContentsViewerPixmapKeeper {
     XpSharedPtr<XpPixmapBase> preview_;
     XpSharedPtr<XpPixmapBase> secondWorking_;
     XpSharedPtr<XpPixmapBase> reducedSource_;
+    // GetEditTarget's picture not shown yet, and the count of index changes and work resets
+    // it is made under.
+    XpSharedPtr<XpPixmapBase> unshown_;
+    uint64_t workGeneration_ = 0;
     std::vector<HistoryStep> history_;
     size_t position_ = 0;  // history steps before it are applied
     FfRect imageRect_;

@@ -18,6 +18,7 @@
 
 #include "app/MainFrame.h"
 #include "app/tests/AppMainFramePlacement.h"
+#include "app/x11tests/AppX11Screen.h"
 #include "host/qtdraw/HostSysColor.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
@@ -43,35 +44,6 @@ long Rgb(XpColorRef colour) {
     return static_cast<long>((colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF));
 }
 
-// The viewable override-redirect windows whose top is `top`, by their left edges.
-std::vector<int> PopupLefts(int top) {
-    std::vector<int> lefts;
-    const std::string children = Shell("xwininfo -root -children");
-    size_t at = 0;
-    while ((at = children.find("\n     0x", at)) != std::string::npos) {
-        at += 6;
-        const std::string id = children.substr(at, children.find(' ', at) - at);
-        const std::string info = Shell("xwininfo -id " + id);
-        if (info.find("IsViewable") == std::string::npos ||
-            info.find("Override Redirect State: yes") == std::string::npos) {
-            continue;
-        }
-        int x = 0;
-        int y = 0;
-        const size_t ax = info.find("Absolute upper-left X:");
-        const size_t ay = info.find("Absolute upper-left Y:");
-        if (ax == std::string::npos || ay == std::string::npos) {
-            continue;
-        }
-        std::sscanf(info.c_str() + ax + 22, "%d", &x);
-        std::sscanf(info.c_str() + ay + 22, "%d", &y);
-        if (y == top) {
-            lefts.push_back(x);
-        }
-    }
-    return lefts;
-}
-
 class MainFrameBarsX11Test : public HostUiTest {
   protected:
     void SetUp() override {
@@ -88,14 +60,7 @@ class MainFrameBarsX11Test : public HostUiTest {
 TEST_F(MainFrameBarsX11Test, AltAndTheMenuLettersWorkTheMenuBarOnTheScreen) {
     MainFrame frame;
     apptest::OpenCancelledFirstStart(driver_, frame);
-    const std::string id = std::to_string(frame.NativeId());
-    ASSERT_TRUE(driver_.PumpUntil(
-        [&] {
-            return Shell("xdotool search --onlyvisible --name '^Orvanta Browser$'").find(id) !=
-                   std::string::npos;
-        },
-        60000));
-    Shell("xdotool windowactivate --sync " + id);
+    ASSERT_TRUE(apptest::ShowFrameOnScreen(driver_, frame));
     ToolBarMenu* bar = frame.GetMenuBar();
     ASSERT_NE(bar, nullptr);
     HostWindow* view = frame.GetView();
@@ -125,7 +90,7 @@ TEST_F(MainFrameBarsX11Test, AltAndTheMenuLettersWorkTheMenuBarOnTheScreen) {
     const int top = buttons[0].bottom;
     // The menu of button i is open (its sub-menu may be too), no other button's.
     const auto opensAt = [&](int i) {
-        const std::vector<int> lefts = PopupLefts(top);
+        const std::vector<int> lefts = apptest::PopupLefts(top);
         for (int j = 0; j < static_cast<int>(buttons.size()); ++j) {
             const bool open = std::find(lefts.begin(), lefts.end(),
                                         buttons[static_cast<size_t>(j)].left) != lefts.end();
@@ -153,10 +118,10 @@ TEST_F(MainFrameBarsX11Test, AltAndTheMenuLettersWorkTheMenuBarOnTheScreen) {
     };
     // Esc until no menu is open (a sub-menu that opened with its item closes first).
     const auto escapeAll = [&] {
-        if (!PopupLefts(top).empty()) {
+        if (!apptest::PopupLefts(top).empty()) {
             Shell("xdotool key Escape");
         }
-        return PopupLefts(top).empty();
+        return apptest::PopupLefts(top).empty();
     };
 
     std::atomic<bool> done{false};
@@ -165,7 +130,7 @@ TEST_F(MainFrameBarsX11Test, AltAndTheMenuLettersWorkTheMenuBarOnTheScreen) {
         const auto expect = [&](const char* what, const std::function<bool()>& check) {
             if (!x11test::PollUntil(check)) {
                 std::string state = std::string(what) + "; menus at the bar's bottom:";
-                for (const int left : PopupLefts(top)) {
+                for (const int left : apptest::PopupLefts(top)) {
                     state += " " + std::to_string(left);
                 }
                 Shell("import -window root " +
@@ -197,7 +162,8 @@ TEST_F(MainFrameBarsX11Test, AltAndTheMenuLettersWorkTheMenuBarOnTheScreen) {
               std::to_string((target.top + target.bottom) / 2));
         expect("the pointer on another button opens its menu", [&] { return opensAt(viewIndex); });
         Shell("xdotool click 1");
-        expect("a click on the open button closes it", [&] { return PopupLefts(top).empty(); });
+        expect("a click on the open button closes it",
+               [&] { return apptest::PopupLefts(top).empty(); });
         Shell("xdotool mousemove 1900 1060");
         Shell("xdotool key alt");
         expect("Alt gives the bar the focus", [&] { return edgeOf(0) == highlight; });

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -184,6 +185,28 @@ TEST(Pixmap, CloneCopiesEveryPlaneIntoTheSameClass) {
     std::unique_ptr<XpPixmapBase> emptyCopy = empty.Clone();
     ASSERT_NE(emptyCopy, nullptr);
     EXPECT_TRUE(emptyCopy->IsEmpty());
+}
+
+TEST(Pixmap, CreateBlankMakesTheSameClassAndSizeWithAllItsMemoryWritable) {
+    // Small, and above the size that asks for large pages (6000 x 2000 x 3 bytes).
+    for (const auto& [width, height] : {std::pair{7, 5}, std::pair{6000, 2000}}) {
+        XpPixmapBgr24NoHandle source;
+        ASSERT_EQ(source.Create(width, height), kXpOk);
+        std::unique_ptr<XpPixmapBase> blank = source.CreateBlank();
+        ASSERT_NE(blank, nullptr);
+        const XpPixmapBase& object = *blank;
+        EXPECT_EQ(typeid(object), typeid(XpPixmapBgr24NoHandle));
+        EXPECT_EQ(blank->GetWidth(), width);
+        EXPECT_EQ(blank->GetHeight(), height);
+        ASSERT_EQ(blank->GetByteCount(), source.GetByteCount());
+        EXPECT_NE(blank->GetPixelMemory(), source.GetPixelMemory());
+        const auto bytes = static_cast<size_t>(blank->GetByteCount());
+        std::memset(blank->GetPixelMemory(), 0x5A, bytes);
+        EXPECT_EQ(blank->GetPixelMemory()[0], 0x5A);
+        EXPECT_EQ(blank->GetPixelMemory()[bytes - 1], 0x5A);
+    }
+    XpPixmapBgr24 empty;
+    EXPECT_EQ(empty.CreateBlank(), nullptr);
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ bool FxToneCurve::Apply(int32_t width, int32_t height, const uint8_t* src, uint8
     for (int c = 0; c < kChannelCount; ++c) {
         tables[c] = curves_[c].GetTable8(256);
         if (tables[c] == nullptr) {
+            // Without a table the picture stays as it is, still written whole.
+            std::memcpy(dst, src, static_cast<size_t>(FxRowStride(width) * height));
             return true;
         }
     }

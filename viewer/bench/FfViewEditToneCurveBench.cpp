@@ -211,7 +211,7 @@ void BM_UpdateHistograms(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DirectToneCurveApply)->Apply(OrvBenchShare::Repeated);
-// 0: the first drag after the tool opened (the preview is made as a copy of the picture first);
+// 0: the first drag after the tool opened (the preview's memory is made first);
 // 1: a drag again, over the preview of the last.
 BENCHMARK(BM_BrightnessDrag)->Arg(0)->Arg(1)->Apply(OrvBenchShare::Repeated);
 BENCHMARK(BM_DirectHistograms)->Apply(OrvBenchShare::Repeated);

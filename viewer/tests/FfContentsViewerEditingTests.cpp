@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "imaging/XpPixmapTransform.h"
 #include "output/FfDatePrintSettings.h"
 #include "platform/XpDateTime.h"
+#include "plugins/filters/FxToneCurve.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 #include "testing/OrvWaitUntil.h"
@@ -235,6 +237,40 @@ TEST_F(FfContentsViewerEditingTest, ToneCurveTwiceThenCancelLeavesEditingAndTheB
     EXPECT_EQ(Activity(), kFfStateShowing);
     EXPECT_EQ(controller_->GetCurrentPixmap().get(), base.get());
     EXPECT_EQ(controller_->SetToneCurve(nullptr, 4), kNotQueued);
+}
+
+TEST_F(FfContentsViewerEditingTest, ADragsStepsQueuedAtOnceEndInTheLastStepsPictureExactly) {
+    const std::string path = OrvFixtureFile(
+        "plasma1600.jpg", "convert -seed 7 -size 1600x1200 plasma:fractal -quality 90 %OUT%");
+    ShowPicture(path);
+    const XpSharedPtr<XpPixmapBase> base = controller_->GetCurrentPixmap();
+    // Two drags: the first makes the preview while its later steps arrive, the second runs
+    // over it.
+    for (const int last : {40, -25}) {
+        XpToneCurve curves[3];
+        for (int step = 1; step <= std::abs(last); ++step) {
+            ASSERT_TRUE(FfContentsViewerController::BuildBrightnessContrastCurves(
+                curves, 0, (last > 0 ? step : -step) * 2, 0, 0));
+            ASSERT_EQ(controller_->SetToneCurve(curves, 3), 0);
+        }
+        (void)Drained();
+        std::unique_ptr<XpPixmapBase> expected = base->Clone();
+        FxToneCurve filter;
+        (void)filter.ParseParameterText(
+            XpToUtf8(FfContentsViewerController::MakeToneCurveText(curves, 3)).c_str());
+        ASSERT_TRUE(filter.Apply(base->GetWidth(), base->GetHeight(), base->GetPixelMemory(),
+                                 expected->GetPixelMemory(), kFxApplyFlags));
+        const XpSharedPtr<XpPixmapBase> shown = controller_->GetCurrentPixmap();
+        ASSERT_NE(shown.get(), base.get());
+        ASSERT_EQ(shown->GetByteCount(), base->GetByteCount());
+        EXPECT_EQ(std::memcmp(shown->GetPixelMemory(), expected->GetPixelMemory(),
+                              static_cast<size_t>(base->GetByteCount())),
+                  0)
+            << last;
+    }
+    controller_->RevertEdit();
+    (void)Drained();
+    EXPECT_EQ(controller_->GetCurrentPixmap().get(), base.get());
 }
 
 TEST_F(FfContentsViewerEditingTest, TheHostsSharpnessFilterBlendsBySharpnessAmount) {

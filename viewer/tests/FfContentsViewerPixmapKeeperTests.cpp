@@ -103,6 +103,66 @@ TEST(FfContentsViewerPixmapKeeper, AnotherIndexGetsTheBaseEvenWhenEditsExist) {
     EXPECT_FALSE(keeper.IsModified());
 }
 
+TEST(FfContentsViewerPixmapKeeper, AnEditsFirstTargetIsShownOnlyOnceItIsPublished) {
+    FfContentsViewerPixmapKeeper keeper;
+    keeper.SetIndex(0);
+    const XpSharedPtr<XpPixmapBase> base = Noise(8, 6, 1);
+    keeper.SetBase(base);
+    bool shown = true;
+    // A copy for a filter that writes only some pixels.
+    const XpSharedPtr<XpPixmapBase> target = keeper.GetEditTarget(base, true, &shown);
+    ASSERT_TRUE(target);
+    EXPECT_FALSE(shown);
+    EXPECT_NE(target.get(), base.get());
+    EXPECT_EQ(target->GetWidth(), 8);
+    EXPECT_EQ(target->GetHeight(), 6);
+    EXPECT_EQ(target->GetPlaneBitsPerPixel(0), 24);
+    EXPECT_TRUE(SamePixels(*target, 0, 0, *base, 0, 0, 8, 6));
+    // Unpublished, the screen keeps the working picture, and the target of a dropped edit
+    // serves the next.
+    EXPECT_EQ(keeper.GetPixmap(0, false).get(), base.get());
+    EXPECT_EQ(keeper.GetEditTarget(base, false, &shown).get(), target.get());
+    EXPECT_FALSE(shown);
+
+    keeper.PublishPreview(target);
+    EXPECT_EQ(keeper.GetPixmap(0, false).get(), target.get());
+    EXPECT_EQ(keeper.GetEditTarget(base, false, &shown).get(), target.get());
+    EXPECT_TRUE(shown);
+}
+
+TEST(FfContentsViewerPixmapKeeper, ATargetMadeBeforeAResetOrAnotherIndexIsNeverShown) {
+    const XpSharedPtr<XpPixmapBase> base = Noise(8, 6, 2);
+    const std::function<void(FfContentsViewerPixmapKeeper&)> changes[] = {
+        [](FfContentsViewerPixmapKeeper& keeper) { keeper.ResetWork(); },
+        [](FfContentsViewerPixmapKeeper& keeper) { keeper.DiscardEdited(); },
+        [&base](FfContentsViewerPixmapKeeper& keeper) {
+            keeper.SetIndex(1);
+            keeper.SetIndex(0);
+            keeper.SetBase(base);
+        },
+    };
+    for (const auto& change : changes) {
+        FfContentsViewerPixmapKeeper keeper;
+        keeper.SetIndex(0);
+        keeper.SetBase(base);
+        bool shown = true;
+        const XpSharedPtr<XpPixmapBase> target = keeper.GetEditTarget(base, false, &shown);
+        ASSERT_TRUE(target);
+        change(keeper);
+        keeper.PublishPreview(target);
+        EXPECT_EQ(keeper.GetPixmap(0, false).get(), base.get());
+        // The next edit gets a picture of its own.
+        const XpSharedPtr<XpPixmapBase> next = keeper.GetEditTarget(base, false, &shown);
+        ASSERT_TRUE(next);
+        EXPECT_NE(next.get(), target.get());
+        EXPECT_FALSE(shown);
+    }
+    FfContentsViewerPixmapKeeper keeper;
+    bool shown = true;
+    EXPECT_FALSE(keeper.GetEditTarget(XpSharedPtr<XpPixmapBase>(), true, &shown));
+    EXPECT_FALSE(shown);
+}
+
 TEST(FfContentsViewerPixmapKeeper, TurningMatchesImageMagickAndTurnsTheTrimmingRectangle) {
     const std::string pattern = viewer_test::PatternPpm(400, 300);
     ASSERT_FALSE(pattern.empty());

@@ -2,7 +2,8 @@
 // build's program folder and stand-in libraries (one without the export, two with one id, one
 // writable by others, one a link to such a file). Which libraries were opened is told by the
 // marker files their constructors write; the red-eye text changes the picture as the filter
-// itself does.
+// itself does; the filters said to write every pixel give the same result whatever the
+// destination held.
 
 #include "viewer/FfImageFilterManager.h"
 #include "viewer/FfSharpnessFilter.h"
@@ -25,6 +26,7 @@
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 #include "viewer/FfApplyFilterText.h"
+#include "viewer/FfContentsViewerController.h"
 
 namespace {
 
@@ -210,6 +212,47 @@ TEST_F(FfImageFilterManagerTest, TwoThreadsApplyingToOneFilterEachGetTheirOwnTex
     }
     EXPECT_TRUE(same[0]);
     EXPECT_TRUE(same[1]);
+}
+
+TEST_F(FfImageFilterManagerTest, FiltersThatWriteEveryPixelIgnoreWhatTheDestinationHeld) {
+    FfImageFilterManager manager;
+    const std::unique_ptr<XpPixmapBase> face = FaceWithRedPupil();
+    XpToneCurve curves[3];
+    ASSERT_TRUE(FfContentsViewerController::BuildBrightnessContrastCurves(curves, 0, 60, 0, 0));
+    struct Case {
+        XpStringT text;
+        bool everyPixel;
+    };
+    const Case cases[] = {
+        {FfContentsViewerController::MakeToneCurveText(curves, 3), true},
+        {u"HLS  HVAL20 SVAL-30 LVAL10;", true},
+        {u"AUTO;", true},
+        {u"SHRP AMOUNT60;", true},
+        {u"REDE NUM1 PT0.500000:0.250000;", false},
+        {u"RED", false},
+        {u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.ToMultiByte().GetCStr());
+        EXPECT_EQ(FfFilterTextWritesEveryPixel(c.text), c.everyPixel);
+        if (c.text.GetLength() < 4) {
+            continue;
+        }
+        // Into a copy of the source, and into pictures of the size full of other values.
+        std::unique_ptr<XpPixmapBase> fromCopy = face->Clone();
+        ASSERT_TRUE(FfApplyFilterText(manager, *face, fromCopy.get(), c.text));
+        bool sameFromAnything = true;
+        for (const uint8_t fill : {uint8_t{0}, uint8_t{0xA5}}) {
+            std::unique_ptr<XpPixmapBase> blank = face->CreateBlank();
+            ASSERT_NE(blank, nullptr);
+            std::memset(blank->GetPixelMemory(), fill, static_cast<size_t>(blank->GetByteCount()));
+            ASSERT_TRUE(FfApplyFilterText(manager, *face, blank.get(), c.text));
+            sameFromAnything =
+                sameFromAnything && std::memcmp(blank->GetPixelMemory(), fromCopy->GetPixelMemory(),
+                                                static_cast<size_t>(face->GetByteCount())) == 0;
+        }
+        EXPECT_EQ(sameFromAnything, c.everyPixel);
+    }
 }
 
 }  // namespace

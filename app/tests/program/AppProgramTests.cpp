@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -42,6 +41,7 @@
 #include "platform/XpProcess.h"
 #include "platform/XpUniqueFd.h"
 #include "testing/OrvFixtureCache.h"
+#include "testing/OrvOwnArguments.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
 #include "testing/OrvTempFolder.h"
@@ -58,22 +58,6 @@ using apptest::WriteImportData;
 
 constexpr char kFirstInstanceFlag[] = "--orv-first-instance";
 constexpr char kHoldFlag[] = "--orv-hold-mutex=";
-
-std::vector<std::string> OwnArguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> arguments;
-    size_t start = 0;
-    while (start < all.size()) {
-        const size_t end = all.find('\0', start);
-        arguments.push_back(all.substr(start, end - start));
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return arguments;
-}
 
 void Say(const std::string& line) {
     static std::mutex mutex;
@@ -103,7 +87,7 @@ class RecordingInstance final : public ISfInstanceWindow {
 class Helper final : public ::testing::EmptyTestEventListener {
   public:
     void OnTestProgramStart(const ::testing::UnitTest&) override {
-        for (const std::string& argument : OwnArguments()) {
+        for (const std::string& argument : OrvOwnArguments()) {
             if (argument == kFirstInstanceFlag) {
                 const XpSingleInstanceMutex mutex(false);
                 RecordingInstance window;

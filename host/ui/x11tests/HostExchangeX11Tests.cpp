@@ -9,8 +9,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +28,7 @@
 #include "host/uicore/HostRegisteredNames.h"
 #include "platform/XpChildProcess.h"
 #include "platform/XpClipboard.h"
+#include "testing/OrvOwnArguments.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvTempFolder.h"
 
@@ -43,21 +42,8 @@ constexpr char kSecondStartFlag[] = "--orv-second-start=";
 
 // The value of the second-start flag on this process's command line; empty without it.
 std::string SecondStartMode() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t start = 0;
-    while (start < all.size()) {
-        const size_t end = all.find('\0', start);
-        const std::string argument = all.substr(start, end - start);
-        if (argument.rfind(kSecondStartFlag, 0) == 0) {
-            return argument.substr(sizeof kSecondStartFlag - 1);
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return std::string();
+    std::string mode;
+    return OrvOwnFlagValue(kSecondStartFlag, &mode) ? mode : std::string();
 }
 
 // Started again with the flag, this program is the second start: before any environment is
