@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "app/FirstRegistrationProgress.h"
 #include "browser/core/BbDiskCache.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
 #include "browser/view/BbUIView.h"
@@ -199,6 +200,7 @@ MainFrame::~MainFrame() {
     if (contentThreadRunning_) {
         HxStopContentCmdThread();
     }
+    registration_.reset();  // its view leaves the application's bus before the bus goes
     if (!applicationCreated_) {
         return;
     }
@@ -330,15 +332,43 @@ bool MainFrame::RunFirstRegistration() {
     auto command = XpMakeShared<HxContentCmdDBConsistency>();
     command->kind = HxContentCmdKind::kFirstRegistration;
     command->steps = kHxStepAddFolders;
-    // The command's rows belong to its thread: the command asks for the analysis of what it
-    // added itself (its ask flag), over the bus, once it has ended. A cancelled or failed
-    // registration is finished by the next start's check; one that never ran ends the start.
-    if (RunWithProgress(command, u"Messages/ContentRegister",
-                        XfGetString(u"Warnings/DataBase/BreakDBProcess"), false) == kNotPosted) {
+    // The registration runs beside the window: the folders it has stored are shown as they
+    // arrive, its figure stands in the status bar. The command's rows belong to its thread: the
+    // command asks for the analysis of what it added itself (its ask flag), over the bus, once
+    // it has ended. A registration stopped by a close or a failure is finished by the next
+    // start's check (the folders stay registered); one that never ran ends the start.
+    registration_ = std::make_unique<FirstRegistrationProgress>([this] {
+        if (!registrationPosted_.exchange(true) &&
+            !HostMessageQueue::Instance().PostCall(prompts_->Handle(),
+                                                   [this] { OnRegistrationProgress(); })) {
+            registrationPosted_ = false;
+        }
+    });
+    registration_->Start();
+    if (!HxContentCmdThreadPost(command)) {
+        registration_.reset();
         ShowDatabaseError(HxDBOpenFailure::kWorkerNotStarted);
         return false;
     }
     return true;
+}
+
+bool MainFrame::IsRegistering() const {
+    return registration_ && !registration_->IsFinished();
+}
+
+void MainFrame::OnRegistrationProgress() {
+    registrationPosted_ = false;
+    if (!registration_) {
+        return;
+    }
+    const bool finished = registration_->IsFinished();
+    if (statusBar) {
+        statusBar->SetProgressText(finished ? XpStringT() : registration_->GetText());
+    }
+    if (finished) {
+        registration_.reset();
+    }
 }
 
 bool MainFrame::ConfirmAndSetDamagedDatabaseAside() {
@@ -533,6 +563,9 @@ int MainFrame::OnCreate() {
         return -1;
     }
     DockBar(*statusBar, HostDockSide::Bottom);
+    if (registration_) {
+        OnRegistrationProgress();  // the figure of a registration that began before the window
+    }
     if (!CreateBars()) {
         return -1;
     }

@@ -3,14 +3,16 @@
 // posts on the bus, picks up the import-data documents other programs hand over (App(400)),
 // keeps its placement under "WindowPlacement", and before its window exists opens and prepares
 // the content database: the schema migration, the import-data pickup and, on the first start,
-// the registration of the pictures folder with a progress dialog. Its bars stand in a rebar
-// docked on top: the menu bar (the frame's menu as tool bar buttons, which Alt and the menu
-// letters reach), the main tool bar and the second one, whose layout is kept under "ReBar".
+// the registration of the pictures folder, which runs beside the window with its progress in the
+// status bar. Its bars stand in a rebar docked on top: the menu bar (the frame's menu as tool bar
+// buttons, which Alt and the menu letters reach), the main tool bar and the second one, whose
+// layout is kept under "ReBar".
 //
 // Threads: everything on the UI thread, except OnControllerNotify (a dispatcher thread), which
 // only posts or sends to the window.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -38,6 +40,7 @@
 
 class BbContents;
 class DlgFolderImporter;
+class FirstRegistrationProgress;
 class MainView;
 class XfNotification;
 struct SfExtProgramEntry;
@@ -153,6 +156,8 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     bool IsStartupCheckPending() const { return runStartupCheck; }
     bool IsStartupTimerRunning() const { return startupTimer != 0; }
     bool IsImportPending() const { return importPending; }
+    // The first start's registration runs beside the window (its progress in the status bar).
+    bool IsRegistering() const;
 
     // The help file's default page, opened by the desktop.
     void WinHelp();
@@ -215,9 +220,12 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     void PickUpImportData();
     // Hands the rows to OnConfirmContentAnalysis as the analysis question.
     void AskContentAnalysis(const std::list<HxDBContentData>& contents);
-    // The registration of the registered folders with the first run's progress dialog; false
-    // (after the error) when it could not be handed to the content-command thread.
+    // The registration of the registered folders, posted to run beside the window with its
+    // progress in the status bar; false (after the error) when it could not be handed to the
+    // content-command thread.
     bool RunFirstRegistration();
+    // On the UI thread: the registration's figure to the status bar; at its end dropped.
+    void OnRegistrationProgress();
     // Asks whether a damaged database is to be made again; on yes the file is set aside under
     // a dated name. False (the start ends) on no or when it could not be set aside.
     bool ConfirmAndSetDamagedDatabaseAside();
@@ -264,4 +272,7 @@ class MainFrame : public HostFrameWindow, public UIAdapterForWin<MainFrame> {
     bool converterWatching_ = false;  // the path converter's volume watch runs
     bool databaseFailed_ = false;
     bool rebuildPending_ = false;  // a damaged database was set aside for a new one
+    // The first registration's progress while it runs; a figure waits to be shown.
+    std::unique_ptr<FirstRegistrationProgress> registration_;
+    std::atomic<bool> registrationPosted_{false};
 };

@@ -2,6 +2,7 @@
 // the hidden contents again, and the shooting date-time. Each asks its questions as prompts
 // that the frame shows, waits for the answers, and hands the work to the browser core under its
 // progress dialog.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,35 +52,76 @@ bool IsLibraryWideLocation(const XpStringT& location) {
 
 // The mount points in the paths' own text form, with whether each is a network share: the
 // longest one that holds a path decides, as XpFindMountOfPath does, without converting the path.
-struct MountPoints {
-    std::vector<std::pair<std::u16string, bool>> points;
-
+// They are kept longest first, so the first that holds a path is the answer; of mounts on the
+// same point the later one, which hides the earlier, comes first.
+class MountPoints {
+  public:
     explicit MountPoints(const std::vector<XpMountEntry>& mounts) {
-        for (const XpMountEntry& mount : mounts) {
-            const XpStringT point = XpFromUtf8(mount.mountPoint);
-            points.emplace_back(std::u16string(point.GetView()),
-                                XpIsNetworkFileSystemType(mount.fileSystemType));
+        for (auto mount = mounts.rbegin(); mount != mounts.rend(); ++mount) {
+            const XpStringT point = XpFromUtf8(mount->mountPoint);
+            const bool network = XpIsNetworkFileSystemType(mount->fileSystemType);
+            points_.push_back({std::u16string(point.GetView()), network});
+            anyNetwork_ = anyNetwork_ || network;
         }
+        std::stable_sort(points_.begin(), points_.end(), [](const Point& a, const Point& b) {
+            return a.text.size() > b.text.size();
+        });
+    }
+    // Without a share in the table no path lies on one.
+    bool AnyNetwork() const { return anyNetwork_; }
+    // Whether files below the folder may lie on a share: the folder lies on one, or one is
+    // mounted inside it.
+    bool MayHoldNetwork(std::u16string_view folder) const {
+        while (folder.size() > 1 && folder.back() == u'/') {
+            folder.remove_suffix(1);
+        }
+        if (OnNetwork(folder)) {
+            return true;
+        }
+        for (const Point& point : points_) {
+            if (point.network && Holds(folder, point.text)) {
+                return true;
+            }
+        }
+        return false;
     }
     bool OnNetwork(std::u16string_view path) const {
         if (path.empty() || path[0] != u'/') {
             return false;
         }
-        size_t best = 0;
-        bool network = false;
-        bool found = false;
-        for (const auto& [point, share] : points) {
-            const bool contains =
-                point == u"/" || (path.starts_with(point) &&
-                                  (path.size() == point.size() || path[point.size()] == u'/'));
-            if (contains && (!found || point.size() >= best)) {
-                best = point.size();
-                network = share;
-                found = true;
+        for (const Point& point : points_) {
+            if (Holds(point.text, path)) {
+                return point.network;
             }
         }
-        return network;
+        return false;
     }
+
+  private:
+    struct Point {
+        std::u16string text;
+        bool network = false;
+    };
+    static bool Holds(std::u16string_view point, std::u16string_view path) {
+        if (point.size() == 1 && point[0] == u'/') {
+            return true;
+        }
+        if (path.size() < point.size() ||
+            (path.size() > point.size() && path[point.size()] != u'/')) {
+            return false;
+        }
+        // Code unit by code unit: paths part from most points within a few units, sooner
+        // than a call of memcmp returns.
+        for (size_t i = 0; i < point.size(); ++i) {
+            if (path[i] != point[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<Point> points_;
+    bool anyNetwork_ = false;
 };
 
 // The core's jobs over a copy of the list, under the progress dialog made before the job.
@@ -105,13 +147,16 @@ bool MainViewSelectionHasNetworkFiles(const BbContentsVector& list, const XpStri
         return false;
     }
     const MountPoints points(mounts);
+    if (!points.AnyNetwork()) {
+        return false;
+    }
     if (IsLibraryWideLocation(location)) {
         std::vector<XpStringT> folders;
         RegisteredFoldersManager manager;
         if (manager.LoadFolders(folders) && folders.size() < list.size()) {
             bool any = false;
             for (const XpStringT& folder : folders) {
-                any = any || points.OnNetwork(folder.GetView());
+                any = any || points.MayHoldNetwork(folder.GetView());
             }
             if (!any) {
                 return false;
@@ -121,7 +166,9 @@ bool MainViewSelectionHasNetworkFiles(const BbContentsVector& list, const XpStri
     // Every contents, in a folder location too: a folder's contents may lie below a mount point
     // inside it.
     for (const XpSharedPtr<BbContents>& contents : list) {
-        if (contents && points.OnNetwork(contents->GetFilePath().GetView())) {
+        if (contents && contents->ReadFilePath([&points](std::u16string_view path) {
+                return points.OnNetwork(path);
+            })) {
             return true;
         }
     }

@@ -42,12 +42,23 @@ void TrevaneStatusBar::UnregisterContentsObserver() {
 
 void TrevaneStatusBar::UpdatePaneTexts() {
     for (unsigned pane = 0; pane < FfViewStatusBar::kPaneCount; ++pane) {
-        const XpStringT text = controller_->GetPaneText(pane);
+        const XpStringT text =
+            pane == 0 && !progressText_.IsEmpty() ? progressText_ : controller_->GetPaneText(pane);
         const std::u16string_view view(text.GetCStr(), static_cast<size_t>(text.GetLength()));
         const int part = static_cast<int>(pane);
         if (GetText(part) != view) {
             (void)SetText(part, view, pane == 0 ? kOwnerDraw : 0);
         }
+    }
+}
+
+void TrevaneStatusBar::SetProgressText(const XpStringT& text) {
+    if (progressText_ == text) {
+        return;
+    }
+    progressText_ = text;
+    if (IsCreated()) {
+        UpdatePaneTexts();
     }
 }
 
@@ -72,7 +83,7 @@ void TrevaneStatusBar::OnDrawItem(HostCanvas& canvas, const HostStatusDrawItem& 
     if (item.part != 0) {
         return;
     }
-    const XpStringT text = controller_->GetPaneText(0);
+    const XpStringT text = progressText_.IsEmpty() ? controller_->GetPaneText(0) : progressText_;
     if (text.IsEmpty()) {
         return;
     }

@@ -18,6 +18,7 @@
 #include "host/uicore/HostMessage.h"
 #include "imaging/XpColor.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpStringT.h"
 #include "ui/UIAdapterForWin.h"
 
 class TrevaneStatusBar final : public HostStatusBarCtrl, public UIAdapterForWin<TrevaneStatusBar> {
@@ -41,6 +42,10 @@ class TrevaneStatusBar final : public HostStatusBarCtrl, public UIAdapterForWin<
     void UnregisterContentsObserver();
     // Sets the three texts that differ from the parts' (the first one owner-drawn).
     void UpdatePaneTexts();
+    // A text the first part shows in place of the controller's while it is not empty (the
+    // progress of a registration that runs beside the window).
+    void SetProgressText(const XpStringT& text);
+    const XpStringT& GetProgressText() const { return progressText_; }
     FfViewStatusBar& GetController() { return *controller_; }
     bool IsRefreshTimerRunning() const { return refreshTimer_ != 0; }
 
@@ -60,6 +65,7 @@ class TrevaneStatusBar final : public HostStatusBarCtrl, public UIAdapterForWin<
     void StartRefresh();
 
     XpSharedPtr<FfViewStatusBar> controller_;
+    XpStringT progressText_;
     uint32_t refreshTimer_ = 0;
     // A call to StartRefresh is queued; later notifications add none until it ran.
     std::atomic<bool> refreshPosted_{false};

@@ -149,6 +149,14 @@ void HxContentTaskPostConsistencyNotification(HxContentCmdKind kind, int32_t eve
     PostInternal(XpSharedPtr<XfDocument>(), id, std::move(payload));
 }
 
+void HxContentTaskPostFoldersStored(HxContentCmdKind kind, bool last) {
+    if (kind != HxContentCmdKind::kFirstRegistration) {
+        return;
+    }
+    PostInternal(XpSharedPtr<XfDocument>(), kHxIdFoldersStored,
+                 XpSharedPtr<XfObject>(XpMakeShared<XfData<int32_t>>(last ? 1 : 0)));
+}
+
 void HxContentTaskPostFailure(const XpStringT& failure) {
     XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
         XpSharedPtr<XfDocument>(), XpSharedPtr<XfObject>(), kHxIdTaskFailed,

@@ -45,6 +45,8 @@ constexpr int32_t kHxIdUpdatesDone = 20071;
 constexpr int32_t kHxIdRemovalsDone = 20072;
 constexpr int32_t kHxIdTaskFailed = 20073;
 constexpr int32_t kHxIdUnreadableFiles = 20074;
+// The first registration stored folders: XfData<int32_t>, 1 once its adding has ended, else 0.
+constexpr int32_t kHxIdFoldersStored = 20075;
 constexpr int32_t kHxIdProgressPercent = 40009;
 constexpr int32_t kHxIdProgressEnd = 40010;
 constexpr int32_t kHxIdConsistencyQuestion = 40014;
@@ -86,6 +88,9 @@ void HxContentTaskPostProgress(HxContentCmdKind kind, HxProgressStep step, int32
 // A per-content event; only folder refreshes and analyzer updates post it.
 void HxContentTaskPostConsistencyNotification(HxContentCmdKind kind, int32_t event,
                                               XpSharedPtr<XfObject> payload);
+// The first registration stored folders that a window may show already (`last`: every folder
+// it will add is stored); nothing for the other kinds. Not waited on.
+void HxContentTaskPostFoldersStored(HxContentCmdKind kind, bool last);
 // The files and folders that a task could not read: how many, and the first few paths.
 struct HxUnreadableFiles {
     static constexpr size_t kListed = 5;

@@ -14,6 +14,8 @@
 
 namespace {
 
+HxContentTaskDBConsistency::FolderHook g_folderHook;
+
 constexpr int32_t kAskMissingFolder = 0x1;
 constexpr int32_t kRootAnsweredRemove = 0x10;
 constexpr int32_t kAskMissingFile = 0x100;
@@ -124,6 +126,10 @@ XpStringT HxContentTaskDBConsistency::MissingFolderText(const XpStringT& folderP
     return folderPath;
 }
 
+void HxContentTaskDBConsistency::SetFolderHookForTesting(FolderHook hook) {
+    g_folderHook = std::move(hook);
+}
+
 bool HxContentTaskDBConsistency::Run() {
     if (mode_ == 2) {
         foldersToCheck_.clear();
@@ -177,12 +183,21 @@ bool HxContentTaskDBConsistency::Run() {
                 break;
             }
             step();
+            if (g_folderHook) {
+                g_folderHook(item - 1, [this] { return IsStopped(); });
+                if (IsStopped()) {
+                    break;
+                }
+            }
             // A folder that cannot be read is left for the next run (and reported); a failed
             // write ends the run at the next check.
             (void)AddFolder(folder);
         }
         // The folders read last; a failed write ends the run as above.
         (void)FlushAdditions();
+        if (storedAny_) {
+            HxContentTaskPostFoldersStored(kind_, true);
+        }
     }
     if ((steps_ & kHxStepCompareFolders) != 0) {
         for (const HxDBRegisteredFolderData& folder : kept) {
@@ -224,6 +239,7 @@ void HxContentTaskDBConsistency::BeginRun() {
     (void)scanner_.TakeUnreadable();  // what an earlier run found was reported by it
     pending_.clear();
     pendingContents_ = 0;
+    storedAny_ = false;
     std::vector<XpStringT> roots;
     HxContentScanner::LoadRegisteredFolders(roots);
     roots.insert(roots.end(), foldersToCheck_.begin(), foldersToCheck_.end());
@@ -280,7 +296,8 @@ bool HxContentTaskDBConsistency::AddFolder(const HxDBRegisteredFolderData& folde
     }
     pendingContents_ += addition.contents.size() + 1;
     pending_.push_back(std::move(addition));
-    if (pending_.size() >= kBatchFolders || pendingContents_ >= kBatchContents) {
+    if (pending_.size() >= kBatchFolders || pendingContents_ >= kBatchContents ||
+        (kind_ == HxContentCmdKind::kFirstRegistration && !storedAny_)) {
         return FlushAdditions();
     }
     return true;
@@ -296,6 +313,15 @@ bool HxContentTaskDBConsistency::FlushAdditions() {
     if (!Write(db_.AddFolders(batch))) {
         return false;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (!storedAny_ || now - lastStoredPost_ >= kStoredInterval) {
+        HxContentTaskPostFoldersStored(kind_, false);
+        lastStoredPost_ = now;
+    }
+    storedAny_ = storedAny_ ||
+                 std::any_of(batch.begin(), batch.end(), [](const HxDBFolderAddition& addition) {
+                     return !addition.contents.empty();
+                 });
     for (const HxDBFolderAddition& addition : batch) {
         for (const HxDBContentData& content : addition.contents) {
             if (HxContentScanner::NeedsAnalysis(content)) {

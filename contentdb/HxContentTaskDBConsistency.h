@@ -20,7 +20,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -75,6 +77,11 @@ class HxContentTaskDBConsistency : public HxContentTask {
     virtual bool UpdateVideoThumbnails(const HxDBContentData& content);
     virtual bool ConfirmMissingFolder(const XpStringT& folderPath);
     virtual bool ConfirmMissingFile(const XpStringT& contentPath);
+
+    // Called on the task's thread before each new folder is read (its index among them, and
+    // whether the task was asked to stop): a test holds the run there. Set while no task runs.
+    using FolderHook = std::function<void(size_t index, const std::function<bool()>& stopped)>;
+    static void SetFolderHookForTesting(FolderHook hook);
 
     void SetSteps(int32_t steps) { steps_ = steps; }
     // True asks before removing a missing folder or file.
@@ -134,6 +141,13 @@ class HxContentTaskDBConsistency : public HxContentTask {
     static constexpr size_t kBatchContents = 64;
     std::vector<HxDBFolderAddition> pending_;
     size_t pendingContents_ = 0;
+    // The first registration runs while the window is shown: its folders are stored one by
+    // one until one with pictures is stored, so that the window has pictures at once, and what
+    // was stored is told at most once a second (each time the window reads the folder list
+    // again).
+    static constexpr std::chrono::milliseconds kStoredInterval{1000};
+    bool storedAny_ = false;  // a stored folder of this run had pictures
+    std::chrono::steady_clock::time_point lastStoredPost_{};
 
   private:
     std::mutex questionLock_;

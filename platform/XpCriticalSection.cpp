@@ -3,13 +3,10 @@
 #include <cstdlib>
 
 XpCriticalSection::XpCriticalSection() {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    if (pthread_mutex_init(&mutex_, &attributes) != 0) {
+    // A plain mutex: the lock counts its own depth, so taking it again costs no mutex call.
+    if (pthread_mutex_init(&mutex_, nullptr) != 0) {
         std::abort();  // only for lack of memory; a lock that does not exist cannot be reported
     }
-    pthread_mutexattr_destroy(&attributes);
 }
 
 XpCriticalSection::~XpCriticalSection() {
@@ -17,12 +14,19 @@ XpCriticalSection::~XpCriticalSection() {
 }
 
 XpResult XpCriticalSection::Lock() {
-    const int error = pthread_mutex_lock(&mutex_);
-    if (error == 0) {
-        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    const std::thread::id self = std::this_thread::get_id();
+    // Only this thread ever stores its own id, so seeing it means the lock is held already.
+    if (owner_.load(std::memory_order_relaxed) == self) {
         ++depth_;
+        return kXpOk;
     }
-    return XpSyncErrorFromErrno(error);
+    const int error = pthread_mutex_lock(&mutex_);
+    if (error != 0) {
+        return XpSyncErrorFromErrno(error);
+    }
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+    return kXpOk;
 }
 
 XpResult XpCriticalSection::Unlock() {
@@ -31,10 +35,12 @@ XpResult XpCriticalSection::Unlock() {
     if (!IsHeldByCurrentThread()) {
         return kXpErrNotOwner;
     }
-    if (--depth_ == 0) {
-        owner_.store(std::thread::id(), std::memory_order_relaxed);
+    if (--depth_ > 0) {
+        return kXpOk;
     }
-    return XpSyncErrorFromErrno(pthread_mutex_unlock(&mutex_));
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
+    const int error = pthread_mutex_unlock(&mutex_);
+    return error == 0 ? kXpOk : XpSyncErrorFromErrno(error);
 }
 
 int XpCriticalSection::ReleaseOwnershipForWait() {

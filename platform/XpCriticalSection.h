@@ -1,6 +1,7 @@
 // A recursive lock within the process: the owning thread may take it again and gives it back
-// as often. Uncontended Lock and Unlock make no kernel call. The lock knows its owning thread,
-// so code that must run under it says so with AssertHeld (a debug check). Safe from any thread.
+// as often. Uncontended Lock and Unlock make no kernel call; taking the lock again only counts.
+// The lock knows its owning thread, so code that must run under it says so with AssertHeld (a
+// debug check). Safe from any thread.
 #pragma once
 
 #include <pthread.h>

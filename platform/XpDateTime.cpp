@@ -629,6 +629,10 @@ bool XpDateTime::ConvertUtcToLocal() {
     return valid_;
 }
 
+double XpDateTime::GetLinearValue() const {
+    return ToLinear(value_);
+}
+
 bool XpDateTime::operator==(const XpDateTime& other) const {
     return ToLinear(value_) == ToLinear(other.value_);
 }

@@ -46,6 +46,9 @@ class XpDateTime {
 
     bool IsValid() const { return valid_; }
     double GetValue() const { return value_; }
+    // The value on one line (days since the epoch, the time of day added also before it): its
+    // order as a number is the order of the instants, so sort keys can be compared as numbers.
+    double GetLinearValue() const;
 
     // The parts, rounded to the nearest second; -1 when not valid.
     int GetYear() const;

@@ -238,6 +238,13 @@ class XpSharedPtr {
         old->Release();
     }
 
+    // Exchanges the objects and counters of the two pointers; no use count changes, so a
+    // rearrangement of many pointers touches none of their counters.
+    void Swap(XpSharedPtr& other) noexcept {
+        std::swap(ptr_, other.ptr_);
+        std::swap(counter_, other.counter_);
+    }
+
     T* get() const noexcept { return ptr_; }
     T* operator->() const noexcept { return ptr_; }
     template <typename U = T>

@@ -10,11 +10,23 @@ class XpComboSyncObject;
 
 class XpSingleLock {
   public:
-    // Locks the object without limit; a null object is not locked and gives result 0.
-    explicit XpSingleLock(XpSyncObject* object);
+    // Locks the object without limit; a null object is not locked and gives result 0. Defined
+    // here, as the destructor is: nearly every read of a shared value takes one of these, and a
+    // call of its own would cost about as much as the uncontended lock.
+    explicit XpSingleLock(XpSyncObject* object) : object_(object) {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        if (object_ != nullptr) {
+            result_ = object_->Lock();
+        }
+    }
     // Locks the waitable object, waiting at most that many seconds.
     XpSingleLock(XpComboSyncObject* object, int seconds);
-    virtual ~XpSingleLock();
+    virtual ~XpSingleLock() {
+        XP_DCHECK_ON_THREAD(threadChecker_);
+        if (object_ != nullptr && result_ == kXpOk) {
+            (void)object_->Unlock();  // held by this lock, so the release cannot be refused
+        }
+    }
 
     XpSingleLock(const XpSingleLock&) = delete;
     XpSingleLock& operator=(const XpSingleLock&) = delete;

@@ -36,6 +36,7 @@ class OrvBenchRatioReporter final : public benchmark::ConsoleReporter {
                 continue;
             }
             times[name] = run.GetAdjustedRealTime();
+            cpuTimes[name] = run.GetAdjustedCPUTime();
             if (!counter_.empty()) {
                 const auto found = run.counters.find(counter_);
                 if (found != run.counters.end()) {
@@ -58,7 +59,21 @@ class OrvBenchRatioReporter final : public benchmark::ConsoleReporter {
         return true;
     }
 
+    // The same of the CPU time the benchmark's thread spent (by default; MeasureProcessCPUTime:
+    // the process's), without the time the machine's other work held the core.
+    bool CpuRatio(const std::string& numerator, const std::string& denominator,
+                  double* ratio) const {
+        const auto top = cpuTimes.find(numerator);
+        const auto bottom = cpuTimes.find(denominator);
+        if (top == cpuTimes.end() || bottom == cpuTimes.end() || !(bottom->second > 0)) {
+            return false;
+        }
+        *ratio = top->second / bottom->second;
+        return true;
+    }
+
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
     std::map<std::string, double> counters;
 
   private:

@@ -146,9 +146,15 @@ void BM_AnalyzeAllBesideTheEnumeration(benchmark::State& state) {
     MainFrame frame;
     bool unexpected = false;
     AnswerFirstStartDialogs(unexpected);
+    const auto prepared = [&frame] {
+        if (!frame.PrepareContentDatabase()) {
+            return false;
+        }
+        WaitForFirstRegistration(frame);
+        return true;
+    };
     if (!frame.Created() || !HxContentScanner::SaveRegisteredFolders({}) ||
-        !frame.OpenContentDatabase() || !frame.PrepareContentDatabase() || !FillLibrary() ||
-        !AddAnalyzer()) {
+        !frame.OpenContentDatabase() || !prepared() || !FillLibrary() || !AddAnalyzer()) {
         state.SkipWithError("the library or the analyzer could not be made");
         return;
     }

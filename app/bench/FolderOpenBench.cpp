@@ -11,9 +11,18 @@
 //   cpu_s                the process's CPU time from the open until the scheduler drained;
 //   idle_after_scroll_s  after 20 page steps through a folder of 2,000 (one every 150 ms), until
 //                        the process uses under 2 % of a core (goal <= 3);
-//   decodes_after_scroll the fine reads made after the last step, beside band_cells, the cells
+//   cpu_after_scroll_s   the process's CPU time from the last step until it was idle;
+//   idle_floor_s         `djpeg -scale 1/8` of as many of the last band's files as were decoded
+//                        after the last step, on as many parallel processes as the pool has
+//                        threads, in the same repetition; idle_per_floor the median ratio (on a
+//                        loaded machine the 3 s goal can lie below this floor: the ratio tells
+//                        the program's own share);
+//   decodes_after_scroll the fine reads begun after the last step, beside band_cells, the cells
 //                        of the last screen and the margin the view reads ahead (goal: at most
-//                        band_cells).
+//                        band_cells); decodes_outside_band the decodes that ended after the last
+//                        step outside that band: the last step dropped every read queued for an
+//                        earlier band, so these were already running then (at most one per pool
+//                        thread) and are not counted as begun after it.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -259,6 +268,16 @@ class OpenFolder {
         }
         return count;
     }
+    // The contents decoded by now.
+    std::vector<const BbContents*> Decoded() {
+        std::vector<const BbContents*> decoded;
+        for (const XpSharedPtr<BbContents>& contents : *list_) {
+            if (contents->IsThumbnailDecoded()) {
+                decoded.push_back(contents.get());
+            }
+        }
+        return decoded;
+    }
     size_t DecodeThreads() { return core_.GetCommandScheduler().GetDecodeThreadCount(); }
 
   private:
@@ -358,6 +377,10 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
     }
     static int caches = 100;
     std::vector<double> idles;
+    std::vector<double> idleFloors;
+    std::vector<double> outsides;
+    std::vector<double> idleRatios;
+    std::vector<double> cpuAfter;
     std::vector<double> decodes;
     std::vector<double> bands;
     for (auto _ : state) {
@@ -373,7 +396,9 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
             folder.ScrollTo(s * step);
         }
         const auto last = Clock::now();
+        const double cpuAtLast = ProcessCpuSeconds();
         const int decodedAtLast = folder.DecodedCount();
+        const std::vector<const BbContents*> decodedBefore = folder.Decoded();
         // Idle: a window of 250 ms in which the process used under 2 % of a core.
         constexpr auto kWindow = std::chrono::milliseconds(250);
         Clock::time_point windowStart = Clock::now();
@@ -387,6 +412,7 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
                 const double used = ProcessCpuSeconds() - cpuAtWindow;
                 if (used < 0.02 * Seconds(now - windowStart)) {
                     idleAfter = Seconds(windowStart - last);
+                    cpuAfter.push_back(cpuAtWindow - cpuAtLast);
                     break;
                 }
                 windowStart = now;
@@ -397,18 +423,49 @@ void BM_IdleAfterTwentyPageSteps(benchmark::State& state) {
             state.SkipWithError("the process did not become idle");
             return;
         }
+        // The floor: djpeg at 1/8 of the pictures decoded after the last step (those of the
+        // band where the scroll stopped), as many at a time as the pool decodes.
+        std::vector<std::string> band;
+        for (BbContents* contents : folder.Cells(false)) {
+            band.push_back(XpToUtf8(contents->GetFilePath()));
+        }
+        band.resize(
+            std::min(band.size(), static_cast<size_t>(folder.DecodedCount() - decodedAtLast)));
+        Clock::duration floor{};
+        if (!RunFloor(band, folder.DecodeThreads(), &floor)) {
+            state.SkipWithError("djpeg failed");
+            return;
+        }
+        idleFloors.push_back(Seconds(floor));
+        idleRatios.push_back(idleAfter / Seconds(floor));
         idles.push_back(idleAfter);
-        decodes.push_back(folder.DecodedCount() - decodedAtLast);
+        // Those outside the last band: decodes that were already running at the last step.
+        const std::vector<BbContents*> lastBand = folder.Cells(false);
+        int outside = 0;
+        for (const BbContents* contents : folder.Decoded()) {
+            outside +=
+                std::find(decodedBefore.begin(), decodedBefore.end(), contents) ==
+                            decodedBefore.end() &&
+                        std::find(lastBand.begin(), lastBand.end(), contents) == lastBand.end()
+                    ? 1
+                    : 0;
+        }
+        outsides.push_back(outside);
+        decodes.push_back(folder.DecodedCount() - decodedAtLast - outside);
         bands.push_back(static_cast<double>(folder.Cells(false).size()));
         state.SetIterationTime(idleAfter);
     }
     state.counters["idle_after_scroll_s"] = Median(idles);
+    state.counters["cpu_after_scroll_s"] = Median(cpuAfter);
+    state.counters["idle_floor_s"] = Median(idleFloors);
+    state.counters["idle_per_floor"] = Median(idleRatios);
     state.counters["decodes_after_scroll"] = Median(decodes);
+    state.counters["decodes_outside_band"] = Median(outsides);
     state.counters["band_cells"] = Median(bands);
 }
 BENCHMARK(BM_IdleAfterTwentyPageSteps)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime();
 
 }  // namespace

@@ -2,7 +2,8 @@
 // (MainViewSelectionHasNetworkFiles: every contents is looked up, none lies on the share, so the
 // whole list is walked), beside one read of the same mount table and 10,000 longest-prefix
 // lookups of the same paths, in the same run. The test is that read and those lookups and
-// nothing more, so the goal is at most 1.5 times the reference.
+// nothing more, so the goal is at most 1.5 times the reference. The repetitions of the two are
+// interleaved at random, so that the machine's load falls on both alike.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -81,8 +82,12 @@ int main(int argc, char** argv) {
         g_list.push_back(
             XpMakeShared<BbContentsItem>(XpStringT(u"item"), XpSharedPtr<BbContents>(), path));
     }
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave);
     const int code = OrvRunBenchmarksWithRatio(
-        argc, argv, "BM_SelectionHasNetworkFiles", "BM_MountTableLookups",
+        static_cast<int>(args.size()), args.data(), "BM_SelectionHasNetworkFiles",
+        "BM_MountTableLookups",
         "The network test of 10,000 contents in a folder / one mount-table read and 10,000 "
         "lookups",
         1.5);

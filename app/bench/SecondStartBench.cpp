@@ -16,6 +16,13 @@
 // program, as a user starts it: start_ms at each size (the median), their ratio
 // start_100k_per_10k (goal at most 1.15), the peak resident size of a start at each (rss_mb, the
 // process's VmHWM) and what the larger library adds (rss_100k_minus_10k_mb, goal at most 30).
+// Beside them, the first start of a library without a database, of 2,000 and of 100,000 rows in
+// folders of 100: the time to the first usable grid (the window shown while the registration
+// runs, the first stored folder opened and its grid complete), first_grid_100k_per_2k, goal at
+// most 1.5.
+// Beside them, the calendar's start over the same two sizes: each library's first start ends in
+// the calendar, and each start lasts until the calendar shows its first complete frame (every
+// day of the shown period drawn with its picture); calendar_100k_per_10k, goal at most 1.15.
 // The program's folder comes from ORV_PROGRAM_DIR (make bench sets it); the user's folders are
 // temporary (kept with ORV_SECONDSTART_KEEP set, for a profiler).
 #include <benchmark/benchmark.h>
@@ -45,6 +52,7 @@
 #include "browser/core/browsers/BbBrowserForMainView.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIStyleTimeNavigator.h"
 #include "browser/view/BbUIView.h"
 #include "contentdb/HxContentScanner.h"
 #include "contentdb/HxDBContentData.h"
@@ -295,6 +303,59 @@ bool ShowsCompleteFrame(MainFrame& frame, std::vector<std::string>* files) {
     return complete;
 }
 
+// The calendar's first complete frame: the calendar shown and painted, and every contents
+// object it shows in the view (one per day with pictures in the year and month views) with its
+// thumbnail loaded and drawn in its picture's colour at its centre.
+bool ShowsCompleteCalendar(MainFrame& frame) {
+    MainView* view = frame.GetMainView();
+    if (view == nullptr || view->GetContentsPane() == nullptr || !view->GetBrowser() ||
+        !view->GetBrowser()->IsCalendarView()) {
+        return false;
+    }
+    BbUIView& engine = view->GetContentsPane()->View();
+    if (engine.IsRedrawPending()) {
+        return false;
+    }
+    engine.Lock();
+    BbUIStyle* style = engine.GetStyle();
+    const XpPixmapBgr24* buffer = engine.GetScreen().GetPixmap();
+    bool complete = style != nullptr && style->IsReady() && style->GetLayer3() && buffer != nullptr;
+    int shown = 0;
+    if (complete) {
+        const XpRect visible = style->GetViewRect();
+        for (const XpSharedPtr<BbUIObject>& o : style->GetLayer3()->GetChildVector()) {
+            const auto* object = dynamic_cast<const BbUIObjectContents*>(o.get());
+            XpRect inside;
+            if (object == nullptr || object->GetOpacity() < 255 ||
+                !inside.Intersect(object->GetDrawRect(), visible)) {
+                continue;
+            }
+            BbContents* contents = object->GetContentsPointer();
+            const int model = g_library->ModelOf(XpToUtf8(contents->GetFilePath()));
+            if (contents->GetThumbnailState() != 1 || model < 0) {
+                complete = false;
+                break;
+            }
+            const XpRect& cell = object->GetDrawRect();
+            const int x = (cell.left + cell.right) / 2 - visible.left;
+            const int y = (cell.top + cell.bottom) / 2 - visible.top;
+            if (x < 0 || y < 0 || x >= buffer->GetWidth() || y >= buffer->GetHeight()) {
+                continue;
+            }
+            const uint8_t* p = buffer->GetPlane(0)->Row(y) + x * 3;
+            const uint32_t pixel =
+                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+            if (!Near(pixel, g_library->expected[model])) {
+                complete = false;
+                break;
+            }
+            ++shown;
+        }
+    }
+    engine.Unlock();
+    return complete && shown > 0;
+}
+
 // The files without an entry in the thumbnail disk cache.
 int CountUncached(const std::vector<std::string>& files) {
     BbDiskCache* cache = FfGetApplication()->GetDiskCache();
@@ -313,8 +374,9 @@ struct StartResult {
     bool cacheLoaded = false;  // the disk cache's index read when the window was shown
 };
 
-// A start as the program makes it, up to the first complete frame; false when it failed.
-bool Start(std::unique_ptr<MainFrame>& frame, StartResult* result) {
+// A start as the program makes it, up to the first complete frame of the grid (of the calendar
+// with `calendar`); false when it failed.
+bool Start(std::unique_ptr<MainFrame>& frame, StartResult* result, bool calendar = false) {
     const auto begin = std::chrono::steady_clock::now();
     frame = std::make_unique<MainFrame>();
     if (!frame->Created() || !frame->OpenContentDatabase() || !frame->PrepareContentDatabase() ||
@@ -325,6 +387,9 @@ bool Start(std::unique_ptr<MainFrame>& frame, StartResult* result) {
         result->window = std::chrono::steady_clock::now() - begin;
         const BbDiskCache* cache = FfGetApplication()->GetDiskCache();
         result->cacheLoaded = cache != nullptr && cache->IsLoaded();
+    }
+    if (calendar) {
+        return RunUntil([&] { return ShowsCompleteCalendar(*frame); }, kStartLimitMs);
     }
     return RunUntil(
         [&] { return ShowsCompleteFrame(*frame, result != nullptr ? &result->files : nullptr); },
@@ -338,13 +403,15 @@ void Stop(std::unique_ptr<MainFrame>& frame) {
     }
 }
 
-// The first start: the question confirmed, the pictures registered with the progress dialog,
-// then the grid of every contents, shown until complete (its thumbnails go to the disk cache);
-// the frame saves that location for the next start. Then one second start, untimed.
-bool RegisterAtFirstStart() {
+// The first start: the question confirmed, the pictures registered beside the window, then the
+// grid of every contents, shown until complete (its thumbnails go to the disk cache);
+// the frame saves that location for the next start (with `calendar`, the calendar is shown
+// complete after it, and that is the location saved). Then one second start, untimed.
+bool RegisterAtFirstStart(bool calendar = false) {
     std::unique_ptr<MainFrame> frame = std::make_unique<MainFrame>();
     if (!frame->Created() || !frame->OpenContentDatabase() || !frame->PrepareContentDatabase() ||
-        !frame->CreateAndShow()) {
+        !frame->CreateAndShow() ||
+        !RunUntil([&] { return !frame->IsRegistering(); }, kRegisterLimitMs)) {
         return false;
     }
     HxContentScanner scanner(FfGetApplication()->GetDataBaseManager());
@@ -364,9 +431,17 @@ bool RegisterAtFirstStart() {
         std::fprintf(stderr, "the grid of every contents was not shown complete\n");
         return false;
     }
+    // As the navigator's year row sends it: the year view of the pictures' year.
+    if (calendar && (browser->Navigate(BbUIStyleTimeNavigator::MakeCalendarLocation(
+                                           BbUIArrangeType::kCalendarYear, 2024, 1),
+                                       true) != kXpOk ||
+                     !RunUntil([&] { return ShowsCompleteCalendar(*frame); }, kRegisterLimitMs))) {
+        std::fprintf(stderr, "the calendar was not shown complete\n");
+        return false;
+    }
     Stop(frame);
     StartResult warm;
-    const bool again = Start(frame, &warm);
+    const bool again = Start(frame, &warm, calendar);
     Stop(frame);
     g_warmFiles = warm.files;
     return again;
@@ -480,7 +555,8 @@ struct ScaleFigures {
     bool ok = false;
 };
 
-// This program again, as the child `role` ("register" or "start") over the library at `root`;
+// This program again, as the child `role` ("register" or "start", of the calendar with the
+// prefix "calendar-") over the library at `root`;
 // the child writes its figures to `out`.
 bool RunChild(const std::string& role, const Library& library, const std::string& out) {
     char self[4096];
@@ -497,8 +573,10 @@ bool RunChild(const std::string& role, const Library& library, const std::string
 }
 
 // A library of `rows` in folders of 100, registered by one program, then started `starts`
-// times by new programs: the medians of their start and window times and of their peaks.
-ScaleFigures MeasureScale(int rows, int starts) {
+// times by new programs: the medians of their start and window times and of their peaks. With
+// `calendar`, the library's location is the calendar and each start waits for its frame.
+ScaleFigures MeasureScale(int rows, int starts, bool calendar = false) {
+    const std::string prefix = calendar ? "calendar-" : "";
     ScaleFigures figures;
     Library library(rows, 100, false);
     if (!library.ready) {
@@ -510,7 +588,7 @@ ScaleFigures MeasureScale(int rows, int starts) {
         std::fprintf(stderr, "library of %d rows kept in %s\n", rows, library.root.c_str());
     }
     const std::string out = library.root + "/figures.txt";
-    if (!RunChild("register", library, out)) {
+    if (!RunChild(prefix + "register", library, out)) {
         std::fprintf(stderr, "the first start over %d rows failed\n", rows);
         return figures;
     }
@@ -518,7 +596,7 @@ ScaleFigures MeasureScale(int rows, int starts) {
     std::vector<double> windowMs;
     std::vector<double> rssMb;
     for (int i = 0; i < starts; ++i) {
-        if (!RunChild("start", library, out)) {
+        if (!RunChild(prefix + "start", library, out)) {
             std::fprintf(stderr, "a start over %d rows failed\n", rows);
             return figures;
         }
@@ -544,17 +622,27 @@ ScaleFigures MeasureScale(int rows, int starts) {
     return figures;
 }
 
+// Five starts over each of the 10,000- and 100,000-row libraries (into the calendar when
+// `calendar`); false, with the benchmark skipped, when a library could not be made or started.
+bool MeasureBothScales(benchmark::State& state, bool calendar, ScaleFigures& small,
+                       ScaleFigures& large) {
+    for (auto _ : state) {
+        small = MeasureScale(10000, 5, calendar);
+        large = MeasureScale(100000, 5, calendar);
+        if (!small.ok || !large.ok) {
+            state.SkipWithError("a library could not be made, registered or started");
+            return false;
+        }
+        state.SetIterationTime((small.startMs + large.startMs) / 1000.0);
+    }
+    return true;
+}
+
 void BM_SecondStartAtScale(benchmark::State& state) {
     ScaleFigures small;
     ScaleFigures large;
-    for (auto _ : state) {
-        small = MeasureScale(10000, 5);
-        large = MeasureScale(100000, 5);
-        if (!small.ok || !large.ok) {
-            state.SkipWithError("a library could not be made, registered or started");
-            return;
-        }
-        state.SetIterationTime((small.startMs + large.startMs) / 1000.0);
+    if (!MeasureBothScales(state, false, small, large)) {
+        return;
     }
     state.counters["start_ms_10k"] = small.startMs;
     state.counters["start_ms_100k"] = large.startMs;
@@ -567,8 +655,100 @@ void BM_SecondStartAtScale(benchmark::State& state) {
 }
 BENCHMARK(BM_SecondStartAtScale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
+void BM_CalendarStartAtScale(benchmark::State& state) {
+    ScaleFigures small;
+    ScaleFigures large;
+    if (!MeasureBothScales(state, true, small, large)) {
+        return;
+    }
+    state.counters["calendar_ms_10k"] = small.startMs;
+    state.counters["calendar_ms_100k"] = large.startMs;
+    state.counters["calendar_100k_per_10k"] = large.startMs / small.startMs;
+    state.counters["calendar_rss_mb_10k"] = small.rssMb;
+    state.counters["calendar_rss_mb_100k"] = large.rssMb;
+}
+BENCHMARK(BM_CalendarStartAtScale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A first start over a library without a database, as the program makes it, up to the first
+// usable grid: the question confirmed, the window shown while the registration runs, and once
+// the first folder with pictures is stored, that folder opened as the folder pane opens it,
+// until its grid shows its first complete frame. The frame is closed then, with the
+// registration still running. False when a step failed.
+bool FirstGrid(std::chrono::steady_clock::duration* spent) {
+    const auto begin = std::chrono::steady_clock::now();
+    std::unique_ptr<MainFrame> frame = std::make_unique<MainFrame>();
+    if (!frame->Created() || !frame->OpenContentDatabase() || !frame->PrepareContentDatabase() ||
+        !frame->CreateAndShow()) {
+        return false;
+    }
+    HxContentScanner scanner(FfGetApplication()->GetDataBaseManager());
+    if (!RunUntil([&] { return scanner.GetContentCount() > 0; }, kStartLimitMs)) {
+        return false;
+    }
+    const std::string keyword = OrvSqliteShell(
+        g_library->database, "SELECT KeywordID FROM ContentKeywordRelation LIMIT 1;");
+    const XpSharedPtr<BbBrowserForMainView>& browser = frame->GetMainView()->GetBrowser();
+    if (keyword.empty() ||
+        browser->Navigate(XpFromUtf8("hxdb:///Tag/" + keyword.substr(0, keyword.size() - 1) + "/"),
+                          true) != kXpOk ||
+        !RunUntil([&] { return ShowsCompleteFrame(*frame, nullptr); }, kStartLimitMs)) {
+        return false;
+    }
+    *spent = std::chrono::steady_clock::now() - begin;
+    Stop(frame);
+    return true;
+}
+
+// Three first starts over a library of `rows` in folders of 100, each a new program over the
+// pictures without a database or settings: the median of their times to the first usable grid,
+// 0 when one failed.
+double MeasureFirstGrid(int rows) {
+    Library library(rows, 100, false);
+    if (!library.ready) {
+        return 0.0;
+    }
+    const std::string out = library.root + "/figures.txt";
+    std::vector<double> times;
+    for (int i = 0; i < 3; ++i) {
+        for (const char* name : {"config", "data", "cache", "runtime", "registry"}) {
+            std::error_code ignored;
+            fs::remove_all(library.root + "/" + name, ignored);
+        }
+        double ms = 0.0;
+        std::ifstream in;
+        if (!RunChild("first-grid", library, out) || (in.open(out), !(in >> ms))) {
+            std::fprintf(stderr, "a first start over %d rows failed\n", rows);
+            return 0.0;
+        }
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The time to the first usable grid of a first start over 2,000 and over 100,000 pictures;
+// first_grid_100k_per_2k, goal at most 1.5.
+void BM_FirstUsableGridAtScale(benchmark::State& state) {
+    double small = 0.0;
+    double large = 0.0;
+    for (auto _ : state) {
+        small = MeasureFirstGrid(2000);
+        large = MeasureFirstGrid(100000);
+        if (small <= 0.0 || large <= 0.0) {
+            state.SkipWithError("a library could not be made or started for the first time");
+            return;
+        }
+        state.SetIterationTime((small + large) / 1000.0);
+    }
+    state.counters["first_grid_ms_2k"] = small;
+    state.counters["first_grid_ms_100k"] = large;
+    state.counters["first_grid_100k_per_2k"] = large / small;
+}
+BENCHMARK(BM_FirstUsableGridAtScale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 // A child program of BM_SecondStartAtScale: the first start of its library, or one timed start
-// whose figures (start and window milliseconds, peak megabytes) go to the file it was given.
+// whose figures (start and window milliseconds, peak megabytes) go to the file it was given; of
+// BM_FirstUsableGridAtScale: a first start's time to its first usable grid.
 int RunAsChild(const std::string& role, int argc, char** argv) {
     Library library(getenv("ORV_SECONDSTART_ROOT"), std::atoi(getenv("ORV_SECONDSTART_ROWS")), 100);
     g_library = &library;
@@ -577,13 +757,21 @@ int RunAsChild(const std::string& role, int argc, char** argv) {
     bool unexpected = false;
     AnswerFirstStartDialogs(unexpected);
     bool done = false;
-    if (role == "register") {
-        done = RegisterAtFirstStart();
+    const bool calendar = role.rfind("calendar-", 0) == 0;
+    if (role == "register" || role == "calendar-register") {
+        done = RegisterAtFirstStart(calendar);
+    } else if (role == "first-grid") {
+        std::chrono::steady_clock::duration spent{};
+        done = FirstGrid(&spent);
+        if (done) {
+            std::ofstream(getenv("ORV_SECONDSTART_OUT"))
+                << std::chrono::duration<double, std::milli>(spent).count() << '\n';
+        }
     } else {
         std::unique_ptr<MainFrame> frame;
         StartResult result;
         const auto begin = std::chrono::steady_clock::now();
-        done = Start(frame, &result);
+        done = Start(frame, &result, calendar);
         const auto spent = std::chrono::steady_clock::now() - begin;
         const double rss = PeakResidentMb();
         Stop(frame);

@@ -2,7 +2,7 @@
 // cannot be opened (made with truncate, /dev/urandom, chmod, the sqlite3 shell) names the file
 // and its cause and stays byte for byte as it was (md5sum); a damaged one (dd) is asked about
 // once and made again from the registered folder, kept under a dated name; errors that workers
-// post around the first run's progress dialog are each shown once, in order; a first
+// post around the first run's registration are each shown once, in order; a first
 // start asks with template 242 and, after Cancel, shows the information 40015 and leaves the
 // database empty with no folder registered; the analysis question is answered with Cancel while
 // no analyzer is installed; App(400) while the frame is disabled is picked up once on enabling;
@@ -29,6 +29,7 @@
 
 #include "app/tests/AppImportData.h"
 #include "app/tests/AppMainFramePlacement.h"
+#include "app/tests/AppStartupCheckEnds.h"
 #include "browser/core/BbDiskCache.h"
 #include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxContentNotifications.h"
@@ -146,10 +147,9 @@ class MainFrameTest : public HostUiTest {
         ASSERT_TRUE(first.OpenContentDatabase());
         driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
                           [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
         ASSERT_TRUE(first.PrepareContentDatabase());
-        // A registration that ended before its dialog could show shows none.
-        (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+        // The registration runs beside the window; it is waited for here.
+        ASSERT_TRUE(driver_.PumpUntil([&] { return !first.IsRegistering(); }, 60000));
         EXPECT_FALSE(first.IsStartupCheckPending());
     }
 
@@ -297,8 +297,8 @@ TEST_F(MainFrameTest, ADatabaseThatCannotBeOpenedSaysWhyAndStaysAsItWas) {
 // A registered library whose middle pages dd overwrote (the header intact; the sqlite3 shell's
 // integrity_check reports errors): the start asks once, naming the file. No ends the start with
 // both files as they were (md5sum); Yes keeps the damaged file byte for byte under its dated
-// name, makes the library again from the registered folder with the first run's progress
-// dialog (every picture once, integrity_check ok), and the next start asks nothing.
+// name, makes the library again from the registered folder as a first run does, beside the
+// window (every picture once, integrity_check ok), and the next start asks nothing.
 TEST_F(MainFrameTest, ADamagedDatabaseIsAskedAboutOnceAndMadeAgainFromTheRegisteredFolders) {
     std::string pictures;
     ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
@@ -337,12 +337,10 @@ TEST_F(MainFrameTest, ADamagedDatabaseIsAskedAboutOnceAndMadeAgainFromTheRegiste
             EXPECT_EQ(listing(), before);
             continue;
         }
-        bool progress = false;
-        driver_.WhenModal(DlgProgress::kTemplateId, [&](HostDialog&) { progress = true; });
         ASSERT_TRUE(frame.OpenContentDatabase());
         ASSERT_TRUE(frame.PrepareContentDatabase());
         EXPECT_EQ(asked, 1);
-        EXPECT_TRUE(progress);
+        EXPECT_TRUE(driver_.PumpUntil([&] { return !frame.IsRegistering(); }, 60000));
     }
     const std::string kept = OrvRunForOutput("cd " + OrvShellQuote(Folder()) +
                                              " && ls | grep -E '^hxdb-damaged-[0-9]{8}-[0-9]{6}"
@@ -388,8 +386,9 @@ TEST_F(MainFrameTest, ACancelledFirstRunShowsTheInformationAndRegistersNothing) 
 }
 
 // After OK the pictures folder is the only registered folder and every picture of it is in the
-// database when the progress dialog closes; the frame then opens without a start location.
-TEST_F(MainFrameTest, AConfirmedFirstRunRegistersThePicturesFolderWithTheProgressDialog) {
+// database once the registration, which runs without a dialog, has ended; the frame opens
+// without a start location.
+TEST_F(MainFrameTest, AConfirmedFirstRunRegistersThePicturesFolderWithoutADialog) {
     std::string pictures;
     ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
     MainFrame frame;
@@ -405,7 +404,9 @@ TEST_F(MainFrameTest, AConfirmedFirstRunRegistersThePicturesFolderWithTheProgres
     driver_.WhenModal(DlgProgress::kTemplateId, [&](HostDialog&) { progress = true; });
     ASSERT_TRUE(frame.PrepareContentDatabase());
     EXPECT_TRUE(asked);
-    EXPECT_TRUE(progress);
+    ASSERT_TRUE(driver_.PumpUntil([&] { return !frame.IsRegistering(); }, 60000));
+    EXPECT_FALSE(progress);
+    EXPECT_EQ(driver_.DropModalAnswers(DlgProgress::kTemplateId), 1u);  // never shown
     std::vector<XpStringT> folders;
     ASSERT_TRUE(HxContentScanner::LoadRegisteredFolders(folders));
     ASSERT_EQ(folders.size(), 1u);
@@ -442,16 +443,16 @@ class ErrorAtTheProgressEnd final : public IXfNotificationObserver {
   public:
     int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
         if (notification && notification->GetId() == kHxIdProgressEnd && !posted.exchange(true)) {
-            PostErrorFromAWorker(u"at the dialog's close");
+            PostErrorFromAWorker(u"as the progress ends");
         }
         return 0;
     }
     std::atomic<bool> posted{false};
 };
 
-// Errors that workers post at each moment around the first run's progress dialog (before it,
-// while it runs, as it closes, after it and before the frame is created) are each shown once, in
-// the order they were posted, before the frame's window exists.
+// Errors that workers post at each moment around the first run's registration (before it,
+// while it runs, as its progress ends, after it and before the frame is created) are each shown
+// once, in the order they were posted, before the frame's window exists.
 TEST_F(MainFrameTest, ErrorsPostedAroundTheFirstRunsProgressAreShownOnceInOrderBeforeTheFrame) {
     std::string pictures;
     ASSERT_NO_FATAL_FAILURE(CopyPictures(&pictures));
@@ -472,9 +473,10 @@ TEST_F(MainFrameTest, ErrorsPostedAroundTheFirstRunsProgressAreShownOnceInOrderB
         PostErrorFromAWorker(u"before the dialog");
         d.EndDialog(HostDialogId::kOk);
     });
-    driver_.WhenModal(DlgProgress::kTemplateId,
-                      [](HostDialog&) { PostErrorFromAWorker(u"while the dialog runs"); });
     ASSERT_TRUE(frame.PrepareContentDatabase());
+    PostErrorFromAWorker(u"while the registration runs");
+    ASSERT_TRUE(
+        driver_.PumpUntil([&] { return !frame.IsRegistering() && atTheEnd.posted; }, 60000));
     PostErrorFromAWorker(u"before the frame is created");
     ASSERT_TRUE(frame.CreateAndShow());
     FfGetApplication()->GetNotificationManager()->RemoveObserver(&atTheEnd);
@@ -488,18 +490,6 @@ TEST_F(MainFrameTest, ErrorsPostedAroundTheFirstRunsProgressAreShownOnceInOrderB
     frame.UnmarkInstance();
     frame.Destroy();
 }
-
-// Counts the bus's notifications of the start-up check's end (a dispatcher thread tells it).
-class StartupCheckCounter final : public IXfNotificationObserver {
-  public:
-    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
-        if (notification && notification->GetId() == kHxIdStartupUpdateDone) {
-            ++done;
-        }
-        return 0;
-    }
-    std::atomic<int> done{0};
-};
 
 // A later start arms timer 3324: its ticks pass by while the disk cache's index is not loaded;
 // at the first tick after it is loaded the timer stops and one start-up check runs on the
@@ -515,7 +505,7 @@ TEST_F(MainFrameTest, ALaterStartPostsTheStartupCheckOnTimer3324) {
     MainFrame frame;
     ASSERT_TRUE(frame.Created());
     ASSERT_TRUE(HxContentScanner::SaveRegisteredFolders({XpFromUtf8(pictures), XpFromUtf8(more)}));
-    StartupCheckCounter counter;
+    apptest::StartupCheckEnds counter;
     XfGetNotificationManager()->AddObserver(&counter);
     ASSERT_TRUE(frame.OpenContentDatabase());
     ASSERT_TRUE(frame.PrepareContentDatabase());  // no dialog

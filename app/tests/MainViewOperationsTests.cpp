@@ -83,7 +83,9 @@ TEST(MainViewNetworkFiles, EveryListedFileIsLookedUpInTheMountTable) {
     folder.WriteFile("mountinfo",
                      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
                      "36 22 0:32 / /srv/share rw,relatime shared:2 - nfs4 srv:/export rw\n"
-                     "37 22 0:33 / /home/b/on-share.jpg rw,relatime shared:3 - nfs4 srv:/f rw\n");
+                     "37 22 0:33 / /home/b/on-share.jpg rw,relatime shared:3 - nfs4 srv:/f rw\n"
+                     "38 22 0:34 / /mnt/over rw,relatime shared:4 - nfs4 srv:/o rw\n"
+                     "39 38 8:3 / /mnt/over rw,relatime shared:5 - ext4 /dev/sdb1 rw\n");
     const ScopedEnv mounts("ORV_MOUNTINFO", folder.Path("mountinfo").c_str());
     struct Row {
         const char* what;
@@ -111,6 +113,7 @@ TEST(MainViewNetworkFiles, EveryListedFileIsLookedUpInTheMountTable) {
          {"/home/b/1.jpg", "/home/b/2.jpg"},
          u"hxdb:///Tag/1/",
          false},
+        {"a local disk mounted over a share", {"/mnt/over/1.jpg"}, u"hxdb:///Tag/1/", false},
         {"nothing listed", {}, u"hxdb:///Tag/1/", false},
     };
     for (const Row& row : rows) {
@@ -212,9 +215,8 @@ class MainViewOperationsTest : public HostUiTest {
         EXPECT_TRUE(frame->OpenContentDatabase());
         driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
                           [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
         EXPECT_TRUE(frame->PrepareContentDatabase());
-        (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+        EXPECT_TRUE(driver_.PumpUntil([&] { return !frame->IsRegistering(); }, 60000));
         EXPECT_TRUE(frame->CreateAndShow());
         frame->UnmarkInstance();
         driver_.Pump();
@@ -356,6 +358,14 @@ TEST_F(MainViewOperationsTest, DeletingFilesOnANetworkMountWarnsWithTheNetworkTe
                   "warning: " +
                   XpToUtf8(XfFormatString(u"Messages/FileDelete/ConfirmNetworkOne", u"A.jpg"))});
     Select({"A.jpg", "B.jpg"});
+    Run(kCmdDelete, 1, kXfButtonNo);
+    EXPECT_EQ(
+        log_->Take(),
+        std::vector<std::string>{
+            "warning: " + XpToUtf8(XfFormatString(u"Messages/FileDelete/ConfirmNetwork", 2))});
+    // The registered folder is local, but a share is mounted inside it (on B.jpg itself): the
+    // library-wide location looks at the files then.
+    mount(Pictures() + "/B.jpg");
     Run(kCmdDelete, 1, kXfButtonNo);
     EXPECT_EQ(
         log_->Take(),

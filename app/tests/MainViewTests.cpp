@@ -57,7 +57,6 @@
 #include "testing/OrvShellTools.h"
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
-#include "ui/DlgProgress.h"
 #include "ui/PullDownButton.h"
 
 namespace {
@@ -166,13 +165,10 @@ class MainViewTest : public HostUiTest {
         if (answer == HostDialogId::kCancel) {
             driver_.WhenModal(DlgMessage::kTemplateId,
                               [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-        } else {
-            // The registration's progress runs to its end.
-            driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
         }
         EXPECT_TRUE(frame->PrepareContentDatabase());
-        // A registration that ended before its dialog could show shows none.
-        (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+        // The registration runs beside the window; it is waited for here.
+        EXPECT_TRUE(driver_.PumpUntil([&] { return !frame->IsRegistering(); }, 60000));
         EXPECT_TRUE(frame->CreateAndShow());
         frame->UnmarkInstance();  // no second start of another test finds this frame
         driver_.Pump();

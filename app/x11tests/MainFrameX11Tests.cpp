@@ -24,6 +24,7 @@
 
 #include "app/MainFrame.h"
 #include "app/tests/AppMainFramePlacement.h"
+#include "app/tests/AppStartupCheckEnds.h"
 #include "contentdb/HxContentNotifications.h"
 #include "contentdb/HxContentScanner.h"
 #include "framework/FfApplication.h"
@@ -41,7 +42,6 @@
 #include "testing/OrvTempFolder.h"
 #include "ui/DlgInitDBConfirm.h"
 #include "ui/DlgMessage.h"
-#include "ui/DlgProgress.h"
 
 namespace {
 
@@ -325,18 +325,6 @@ ShownBox ReadShownBox(HostTestDriver& driver, HostDialog& box) {
     return shown;
 }
 
-// Counts the ends of the start-up check (a dispatcher thread tells it).
-class StartupCheckEnds final : public IXfNotificationObserver {
-  public:
-    int32_t OnNotify(XpSharedPtr<XfNotification> notification) override {
-        if (notification && notification->GetId() == kHxIdStartupUpdateDone) {
-            ++done;
-        }
-        return 0;
-    }
-    std::atomic<int> done{0};
-};
-
 long long FileSize(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
@@ -368,8 +356,8 @@ TEST_F(MainFrameX11Test, AFirstRunOnAFullDiskShowsItsErrorAndTheNextStartComplet
         ASSERT_TRUE(frame.OpenContentDatabase());
         driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
                           [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
         ASSERT_TRUE(frame.PrepareContentDatabase());
+        ASSERT_TRUE(driver_.PumpUntil([&] { return !frame.IsRegistering(); }, 60000));
     };
     long long logSize = 0;
     {
@@ -394,8 +382,8 @@ TEST_F(MainFrameX11Test, AFirstRunOnAFullDiskShowsItsErrorAndTheNextStartComplet
         });
         driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
                           [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-        driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
         ASSERT_TRUE(frame.PrepareContentDatabase());
+        ASSERT_TRUE(driver_.PumpUntil([&] { return !frame.IsRegistering(); }, 60000));
         ASSERT_TRUE(frame.CreateAndShow());
         frame.UnmarkInstance();
         EXPECT_TRUE(shown.onScreen) << "no error box on the screen";
@@ -421,7 +409,7 @@ TEST_F(MainFrameX11Test, AFirstRunOnAFullDiskShowsItsErrorAndTheNextStartComplet
         ASSERT_TRUE(next.OpenContentDatabase());
         ASSERT_TRUE(next.PrepareContentDatabase());
         EXPECT_TRUE(next.IsStartupCheckPending());
-        StartupCheckEnds ends;
+        apptest::StartupCheckEnds ends;
         FfGetApplication()->GetNotificationManager()->AddObserver(&ends);
         next.PostStartupConsistencyCheck();
         EXPECT_TRUE(driver_.PumpUntil([&] { return ends.done.load() > 0; }, 60000));
@@ -472,13 +460,13 @@ TEST_F(UnreadableChildTest, DISABLED_TheFirstRunsWarningNamesBothUnreadablePictu
     ShownBox shown;
     driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
                       [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-    driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
     driver_.WhenModal(DlgMessage::kTemplateId, [&](HostDialog& box) {
         shown = ReadShownBox(driver_, box);
         EXPECT_FALSE(frame.IsCreated());
         box.EndDialog(HostDialogId::kOk);
     });
     ASSERT_TRUE(frame.PrepareContentDatabase());
+    ASSERT_TRUE(driver_.PumpUntil([&] { return !frame.IsRegistering(); }, 60000));
     ASSERT_TRUE(frame.CreateAndShow());
     frame.UnmarkInstance();
     EXPECT_TRUE(shown.onScreen) << "no warning on the screen";

@@ -26,7 +26,6 @@
 #include "testing/OrvCupsServer.h"
 #include "testing/OrvShell.h"
 #include "ui/DlgInitDBConfirm.h"
-#include "ui/DlgProgress.h"
 
 namespace {
 
@@ -64,9 +63,8 @@ TEST_F(MainViewKeysX11Test, TheMailKeyAndCtrlPOpenTheirDialogsForTheSelectedPict
     ASSERT_TRUE(frame.OpenContentDatabase());
     driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
                       [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-    driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
     ASSERT_TRUE(frame.PrepareContentDatabase());
-    (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+    ASSERT_TRUE(driver_.PumpUntil([&] { return !frame.IsRegistering(); }, 60000));
     ASSERT_TRUE(frame.CreateAndShow());
     frame.UnmarkInstance();
     MainView* view = frame.GetMainView();

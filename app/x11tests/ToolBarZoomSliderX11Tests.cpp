@@ -31,7 +31,6 @@
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
 #include "ui/DlgInitDBConfirm.h"
-#include "ui/DlgProgress.h"
 
 namespace zoombarx11test {
 
@@ -98,9 +97,8 @@ TEST_F(ToolBarZoomSliderX11Test, ADragAlongTheBandsSliderChangesTheZoomThatTheFr
     ASSERT_TRUE(frame->OpenContentDatabase());
     driver_.WhenModal(DlgInitDBConfirm::kTemplateId,
                       [](HostDialog& d) { d.EndDialog(HostDialogId::kOk); });
-    driver_.WhenModal(DlgProgress::kTemplateId, [](HostDialog&) {});
     ASSERT_TRUE(frame->PrepareContentDatabase());
-    (void)driver_.DropModalAnswers(DlgProgress::kTemplateId);
+    ASSERT_TRUE(driver_.PumpUntil([&] { return !frame->IsRegistering(); }, 60000));
     ASSERT_TRUE(frame->CreateAndShow());
     frame->UnmarkInstance();
     const std::string id = std::to_string(frame->NativeId());

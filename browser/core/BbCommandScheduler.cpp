@@ -27,9 +27,10 @@
 // A decode command goes to the pool instead: before it pops any command the worker waits for a
 // free pool thread (so the queue, where the views reorder and drop the reads, keeps every read
 // not started yet), passes the run event and the execution lock as above, and hands the decode
-// over. Any other command first waits until the pool is idle, so it runs alone and in queue
-// order as before. Pause(true) waits for the pool as well; the pool's threads never take the
-// execution lock.
+// over. Any other command runs on the worker in queue order as before; unless RunsBesideDecodes
+// lets it run beside the decodes, it first waits until the pool is idle, so a decode never reads
+// a file that is being changed. Pause(true) waits for the pool as well; the pool's threads never
+// take the execution lock.
 
 BbCommandScheduler::BbCommandScheduler() : BbCommandScheduler(0) {}
 
@@ -68,7 +69,16 @@ int32_t BbCommandScheduler::Submit(std::unique_ptr<BbCommand> command, bool urge
 }
 
 bool BbCommandScheduler::IsDecode(int32_t type) {
-    return type == kBbCmdReadFineThumbnail || type == kBbCmdReadLargeImage;
+    return type == kBbCmdReadFineThumbnail || type == kBbCmdReadLargeImage ||
+           type == kBbCmdReadThumbForDiskCache;
+}
+
+bool BbCommandScheduler::RunsBesideDecodes(int32_t type) {
+    // The thumbnail reads and the disk cache's bookkeeping neither change a file nor the tree,
+    // and each decode has its own file access.
+    return type == kBbCmdReadThumbnail || type == kBbCmdReadVideoThumbnails ||
+           type == kBbCmdSaveDiskCache || type == kBbCmdReserveDiskCache ||
+           type == kBbCmdCreateDiskCache;
 }
 
 void BbCommandScheduler::Pause(bool waitForRunning) {
@@ -106,7 +116,7 @@ void BbCommandScheduler::Stop() {
 
 void BbCommandScheduler::RunHeld(std::unique_ptr<BbCommand> command) {
     const bool decode = IsDecode(command->GetType());
-    if (!decode) {
+    if (!decode && !RunsBesideDecodes(command->GetType())) {
         pool_.WaitUntilIdle();
     }
     for (;;) {

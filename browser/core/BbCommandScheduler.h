@@ -1,11 +1,13 @@
 // The one worker thread of the browser commands: it takes the next command of the queue, waits
 // while the scheduler is paused, executes it and deletes it, one at a time, one priority step
-// below normal. The picture decodes (fine thumbnails and large images) are the exception: the
-// worker hands each to the decode pool once a pool thread is free, so they run side by side, and
-// every other command waits until the decodes in flight have ended, so it still runs alone, in
-// queue order. Submit, Pause, Resume and GetOutstandingCount are safe from any thread, also from
-// within a running command; WaitUntilDrained from any thread but the worker and the pool; Stop
-// and the destructor belong to the owner (the browser core).
+// below normal. The picture decodes (fine thumbnails, large images and the disk cache's own reads
+// of pictures) are the exception: the worker hands each to the decode pool once a pool thread is
+// free, so they run side by side. Every other command still runs on the worker, one at a time in
+// queue order; the thumbnail reads and the disk cache's bookkeeping go on beside the decodes, and
+// the rest (edits, creations, enumerations, tag and full-image reads) first waits until the
+// decodes in flight have ended. Submit, Pause, Resume and GetOutstandingCount are safe from any
+// thread, also from within a running command; WaitUntilDrained from any thread but the worker and
+// the pool; Stop and the destructor belong to the owner (the browser core).
 #pragma once
 
 #include <atomic>
@@ -57,6 +59,9 @@ class BbCommandScheduler : public XfPriorityThreadGroup {
     size_t GetDecodeThreadCount() const { return pool_.GetThreadCount(); }
     // Whether the command type is a picture decode, run on the decode pool.
     static bool IsDecode(int32_t type);
+    // Whether the command type runs on the worker while decodes are in flight; every other one
+    // waits until the pool is idle.
+    static bool RunsBesideDecodes(int32_t type);
 
     // The commands not finished yet: those queued, the one the worker holds (waiting for a
     // resume, or executing) and the decodes in flight.

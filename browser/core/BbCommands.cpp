@@ -7,6 +7,7 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbCore.h"
+#include "browser/core/BbDecodeClaims.h"
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
@@ -299,6 +300,11 @@ BbCommandReadFineThumbnail::BbCommandReadFineThumbnail(ContentsPtr contents,
       reload_(reload) {}
 
 void BbCommandReadFineThumbnail::Execute() {
+    // The disk cache's read of this picture in flight decodes it and tells the view.
+    const BbDecodeClaims::Claim claim = BbDecodeClaims::Take(contents_.get());
+    if (!claim) {
+        return;
+    }
     if (BbSucceeded(accessor_->ReadFineThumbnail(contents_, reload_))) {
         Post(kBbNotifyPictureRead, kBbCodeDone, contents_, ListPtr(), kBbCmdReadFineThumbnail);
     }
@@ -400,7 +406,20 @@ void BbCommandReadThumbForDiskCache::Execute() {
         pixmap = contents_->GetThumbnail();
     }
     if (!pixmap) {
+        // A fine read of this picture in flight writes it to the cache as it comes.
+        const BbDecodeClaims::Claim claim = BbDecodeClaims::Take(contents_.get());
+        if (!claim) {
+            return;
+        }
         pixmap = accessor_->ReadThumbnailForDiskCache(path, 0);
+        // The picture is decoded once: the contents shows what the cache got, and a fine read
+        // asked for it later finds it done.
+        if (pixmap && !contents_->IsThumbnailDecoded()) {
+            contents_->SetThumbnail(pixmap);
+            contents_->SetThumbnailState(1);
+            contents_->SetThumbnailDecoded(true);
+            Post(kBbNotifyPictureRead, kBbCodeDone, contents_, ListPtr(), kBbCmdReadFineThumbnail);
+        }
     }
     if (pixmap) {
         scheduler_->Submit(

@@ -25,6 +25,7 @@
 #include "platform/XpGeoPosition.h"
 #include "platform/XpPointTemplate.h"
 #include "platform/XpSharedPtr.h"
+#include "platform/XpSingleLock.h"
 #include "platform/XpStringT.h"
 
 class BbContents;
@@ -113,6 +114,13 @@ class BbContents {
     XpStringT GetFilePath() const;
     // An index outside the list gives an empty path and type 0; setting it changes nothing.
     XpStringT GetFilePathAt(int32_t index) const;
+    // Hands the main file's path (empty without one) to `read` under the node's lock, without a
+    // copy, and gives what `read` gives: for walks over many nodes. `read` takes no other lock.
+    template <typename Read>
+    auto ReadFilePath(Read&& read) const {
+        XpSingleLock lock(&lock_);
+        return read(data_.mainPath.GetView());
+    }
     XpFileType GetFileType() const;
     XpFileType GetFileTypeAt(int32_t index) const;
     void SetFilePathAt(const XpStringT& path, int32_t index);

@@ -1604,6 +1604,14 @@ int32_t BbDatabaseAccessorTrevaneDB::OnNotify(XpSharedPtr<XfNotification> notifi
         case kHxIdFoldersRemoved:
             PostLocationChanged(XpSharedPtr<BbContents>());
             break;
+        case kHxIdFoldersStored: {
+            // The first registration runs beside the window: while it adds, the folder list is
+            // read again (each folder arrives whole); at its end every location.
+            const XpSharedPtr<XfData<int32_t>> data(notification->GetData());
+            PostLocationChanged(data && data->value == 1 ? XpSharedPtr<BbContents>()
+                                                         : GetContentsTree()->Find(kTag));
+            break;
+        }
         case kHxIdImporterResultImported: {
             const XpSharedPtr<XfData<int32_t>> data(notification->GetData());
             if (data) {

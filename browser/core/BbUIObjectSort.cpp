@@ -1,15 +1,30 @@
 #include "browser/core/BbUIObjectSort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/XpPathFunctions.h"
 
 namespace {
 
-// Sorts stably by `less` (ascending) or by the reversed relation (descending), then moves each
-// object to its record's place.
+// Gathers the objects in the records' order by swaps into a vector of copies of one empty
+// pointer: no object's use count is touched (a copy or a move of each object would add and drop
+// a use on every object's counter, a cache miss each), and the gathers do not wait on each other
+// as a walk along the permutation's cycles would. Only the one empty pointer's counter counts.
+template <typename Record>
+void Rebuild(BbUIObjectVector& objects, const std::vector<Record>& records) {
+    const XpSharedPtr<BbUIObject> none;
+    BbUIObjectVector sorted(records.size(), none);
+    for (size_t i = 0; i < records.size(); ++i) {
+        sorted[i].Swap(objects[static_cast<size_t>(records[i].index)]);
+    }
+    objects.swap(sorted);
+}
+
+// Sorts stably by `less` (ascending) or by the reversed relation (descending), then rebuilds.
 template <typename Record, typename Less>
 void SortAndRebuild(bool ascending, BbUIObjectVector& objects, std::vector<Record>& records,
                     Less less) {
@@ -19,12 +34,7 @@ void SortAndRebuild(bool ascending, BbUIObjectVector& objects, std::vector<Recor
         std::stable_sort(records.begin(), records.end(),
                          [&less](const Record& a, const Record& b) { return less(b, a); });
     }
-    BbUIObjectVector sorted;
-    sorted.reserve(records.size());
-    for (const Record& record : records) {
-        sorted.push_back(std::move(objects[static_cast<size_t>(record.index)]));
-    }
-    objects.swap(sorted);
+    Rebuild(objects, records);
 }
 
 bool TextLess(const XpStringT& a, const XpStringT& b) {
@@ -52,21 +62,140 @@ struct KeyedNameRecord {
     std::string key;
 };
 
+// The records below this count per part are keyed on the calling thread alone.
+constexpr size_t kKeysPerPart = 2048;
+constexpr size_t kMostKeyParts = 4;
+
 // The records keyed in their order, or false when a key could not be made (no collator): the
-// caller then sorts by the pairwise comparison, which gives the same order.
+// caller then sorts by the pairwise comparison, which gives the same order. A collation key costs
+// about a microsecond, so a long list is keyed in up to four parts side by side (the collator is
+// shared read-only, which is safe); each part writes only its own records.
 template <typename Record, typename Text, typename Group>
 bool MakeKeyedRecords(const std::vector<Record>& records, Text text, Group group,
                       std::vector<KeyedNameRecord>* keyed) {
     keyed->resize(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-        KeyedNameRecord& record = (*keyed)[i];
-        record.index = records[i].index;
-        record.group = group(records[i]);
-        if (!XpStrLogicalSortKey(text(records[i]), &record.key)) {
-            return false;
+    const auto keyRange = [&records, &text, &group, keyed](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            KeyedNameRecord& record = (*keyed)[i];
+            record.index = records[i].index;
+            record.group = group(records[i]);
+            if (!XpStrLogicalSortKey(text(records[i]), &record.key)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const size_t parts = std::clamp<size_t>(records.size() / kKeysPerPart, 1, kMostKeyParts);
+    if (parts == 1) {
+        return keyRange(0, records.size());
+    }
+    const size_t step = (records.size() + parts - 1) / parts;
+    std::atomic<bool> keyedAll{true};
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t part = 1; part < parts; ++part) {
+            const size_t begin = part * step;
+            const size_t end = std::min(records.size(), begin + step);
+            helpers.emplace_back([&keyRange, &keyedAll, begin, end] {
+                if (!keyRange(begin, end)) {
+                    keyedAll.store(false);
+                }
+            });
+        }
+        if (!keyRange(0, step)) {
+            keyedAll.store(false);
         }
     }
-    return true;
+    return keyedAll.load();
+}
+
+// A record with the date replaced by its linear value, whose order as a number is the dates'
+// order: the sort moves 16 bytes and compares numbers instead of converting both dates at every
+// comparison.
+struct KeyedDateRecord {
+    double key;
+    int32_t index;
+    int32_t group;
+};
+
+// Sorts the keyed dates by key, upward or downward, equal keys in their index order (so the order
+// is the stable one; the sort that needs no buffer is the faster).
+void SortDates(bool ascending, std::vector<KeyedDateRecord>::iterator begin,
+               std::vector<KeyedDateRecord>::iterator end) {
+    if (ascending) {
+        std::sort(begin, end, [](const KeyedDateRecord& a, const KeyedDateRecord& b) {
+            return a.key != b.key ? a.key < b.key : a.index < b.index;
+        });
+    } else {
+        std::sort(begin, end, [](const KeyedDateRecord& a, const KeyedDateRecord& b) {
+            return a.key != b.key ? a.key > b.key : a.index < b.index;
+        });
+    }
+}
+
+// Orders the keyed dates by (group, key), both upward or both downward, then rebuilds. The
+// records are first dealt out to their groups in group order (the group numbers are the groups'
+// places, a narrow range), then each group's run is sorted by itself: small sorts that stay in
+// the cache, instead of one sort of all records by both fields.
+void SortDatesAndRebuild(bool ascending, BbUIObjectVector& objects,
+                         std::vector<KeyedDateRecord>& keyed) {
+    int32_t low = 0;
+    int32_t high = 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        low = i == 0 ? keyed[i].group : std::min(low, keyed[i].group);
+        high = i == 0 ? keyed[i].group : std::max(high, keyed[i].group);
+    }
+    const int64_t span = int64_t{high} - int64_t{low} + 1;
+    if (span <= 1 || span > static_cast<int64_t>(keyed.size())) {
+        if (span <= 1) {
+            SortDates(ascending, keyed.begin(), keyed.end());
+        } else {
+            std::sort(keyed.begin(), keyed.end(),
+                      [ascending](const KeyedDateRecord& a, const KeyedDateRecord& b) {
+                          if (a.group != b.group) {
+                              return ascending ? a.group < b.group : a.group > b.group;
+                          }
+                          if (a.key != b.key) {
+                              return ascending ? a.key < b.key : a.key > b.key;
+                          }
+                          return a.index < b.index;
+                      });
+        }
+        Rebuild(objects, keyed);
+        return;
+    }
+    // The place of a group among the groups in the asked order.
+    const auto place = [ascending, low, high](int32_t group) {
+        return static_cast<size_t>(ascending ? group - low : high - group);
+    };
+    std::vector<size_t> starts(static_cast<size_t>(span) + 1, 0);
+    for (const KeyedDateRecord& record : keyed) {
+        ++starts[place(record.group) + 1];
+    }
+    for (size_t g = 1; g < starts.size(); ++g) {
+        starts[g] += starts[g - 1];
+    }
+    std::vector<KeyedDateRecord> dealt(keyed.size());
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    for (const KeyedDateRecord& record : keyed) {
+        dealt[next[place(record.group)]++] = record;
+    }
+    for (size_t g = 0; g + 1 < starts.size(); ++g) {
+        const auto begin = dealt.begin() + static_cast<std::ptrdiff_t>(starts[g]);
+        const auto end = dealt.begin() + static_cast<std::ptrdiff_t>(starts[g + 1]);
+        SortDates(ascending, begin, end);
+    }
+    Rebuild(objects, dealt);
+}
+
+template <typename Record, typename Date, typename Group>
+std::vector<KeyedDateRecord> MakeKeyedDates(const std::vector<Record>& records, Date date,
+                                            Group group) {
+    std::vector<KeyedDateRecord> keyed(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        keyed[i] = {date(records[i]).GetLinearValue(), records[i].index, group(records[i])};
+    }
+    return keyed;
 }
 
 template <typename Key>
@@ -111,10 +240,10 @@ void BbUIObjectSortByText(bool ascending, BbUIObjectVector& objects,
 
 void BbUIObjectSortByDate(bool ascending, BbUIObjectVector& objects,
                           std::vector<BbUIObjectSorterDateRecord>& records) {
-    SortAndRebuild(ascending, objects, records,
-                   [](const BbUIObjectSorterDateRecord& a, const BbUIObjectSorterDateRecord& b) {
-                       return a.date < b.date;
-                   });
+    std::vector<KeyedDateRecord> keyed = MakeKeyedDates(
+        records, [](const BbUIObjectSorterDateRecord& r) -> const XpDateTime& { return r.date; },
+        [](const BbUIObjectSorterDateRecord&) { return int32_t{0}; });
+    SortDatesAndRebuild(ascending, objects, keyed);
 }
 
 void BbUIObjectSortByNumber(bool ascending, BbUIObjectVector& objects,
@@ -155,7 +284,11 @@ void BbUIObjectSortInGroupsC(bool ascending, BbUIObjectVector& objects,
 
 void BbUIObjectSortInGroupsD(bool ascending, BbUIObjectVector& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpDateTime>>& records) {
-    SortInGroups(ascending, objects, records, Less<XpDateTime>);
+    using Record = BbUIObjectSorterGroupRecord<XpDateTime>;
+    std::vector<KeyedDateRecord> keyed = MakeKeyedDates(
+        records, [](const Record& r) -> const XpDateTime& { return r.key; },
+        [](const Record& r) { return r.group; });
+    SortDatesAndRebuild(ascending, objects, keyed);
 }
 
 void BbUIObjectSortInGroupsE(bool ascending, BbUIObjectVector& objects,

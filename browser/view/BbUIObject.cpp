@@ -1,6 +1,26 @@
 #include "browser/view/BbUIObject.h"
 
-BbUIObject::~BbUIObject() = default;
+#include <atomic>
+
+namespace {
+
+// Objects are made and released on the view's thread and on the browser's notification
+// handling alike.
+std::atomic<int64_t> g_liveObjects{0};
+
+}  // namespace
+
+BbUIObject::BbUIObject() {
+    g_liveObjects.fetch_add(1, std::memory_order_relaxed);
+}
+
+BbUIObject::~BbUIObject() {
+    g_liveObjects.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int64_t BbUIObject::GetLiveCount() {
+    return g_liveObjects.load(std::memory_order_relaxed);
+}
 
 int32_t BbUIObject::Reset() {
     flags_ = 0;

@@ -41,10 +41,14 @@ constexpr int32_t kBbUICommandContextMenu = 31012;
 
 class BbUIObject : public XfObject {
   public:
-    BbUIObject() = default;
+    BbUIObject();
     ~BbUIObject() override;
     BbUIObject(const BbUIObject&) = delete;
     BbUIObject& operator=(const BbUIObject&) = delete;
+
+    // The UI objects alive in the program now, of every class and view: what a view keeps
+    // should follow what it shows, not the size of the library.
+    static int64_t GetLiveCount();
 
     // Clears the flags and the click command; 0.
     [[nodiscard]] virtual int32_t Reset();

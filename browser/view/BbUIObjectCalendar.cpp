@@ -1,6 +1,7 @@
 #include "browser/view/BbUIObjectCalendar.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "browser/view/BbUIObjectVisitor.h"
 #include "platform/XpDateTime.h"
@@ -109,13 +110,17 @@ void BbUIObjectDay::InsertContents(const XpSharedPtr<BbUIObjectContents>& object
     if (!object) {
         return;
     }
+    // After the last picture taken at or before it, looked for from the end: pictures mostly
+    // arrive in the order of their dates (a registration, an import), often many of one day, so
+    // the place is found at once instead of after a walk over the whole day.
     const XpDateTime date = DateTaken(*object);
-    auto at = contents_.begin();
-    for (; at != contents_.end(); ++at) {
-        const XpSharedPtr<BbUIObjectContents> other = at->object.Lock();
-        if (other && DateTaken(*other) > date) {
+    auto at = contents_.end();
+    while (at != contents_.begin()) {
+        const XpSharedPtr<BbUIObjectContents> other = std::prev(at)->object.Lock();
+        if (other && !(DateTaken(*other) > date)) {
             break;
         }
+        --at;
     }
     contents_.insert(
         at, {XpWeakPtr<BbUIObjectContents>(object), timeKey == -1 ? TimeKeyOf(*object) : timeKey});

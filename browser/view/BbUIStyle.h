@@ -199,9 +199,11 @@ class BbUIStyle {
     XpPoint UpdateItemSize();
     void SetReady(bool ready) { ready_.store(ready); }
     void SetViewRectLocked(bool locked) { viewRectLocked_.store(locked); }
+    void SetRectMoving(bool moving) { rectMoving_.store(moving); }
     void SetArranger(BbUIArranger* arranger) { arranger_ = arranger; }
     void SetLayer(int32_t index, const XpSharedPtr<BbUIObjectComposite>& layer);
     void SetRefilter(bool refilter) { refilter_ = refilter; }
+    bool IsRefilterPending() const { return refilter_; }
     BbSortSpec& GetSortSpecMutable() { return sortSpec_; }
     XpWeakPtr<BbUIObject>& FocusLink() { return focus_; }
     XpWeakPtr<BbUIObject>& SelectionBaseLink() { return selectionBase_; }

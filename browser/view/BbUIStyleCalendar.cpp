@@ -289,6 +289,7 @@ void BbUIStyleCalendar::BuildTree(const XpSharedPtr<BbContentsVector>& contents)
     SetLayer(2, layer2);
     SetLayer(3, layer3);
     SetLayer(4, XpMakeShared<BbUIObjectComposite>());
+    RecountVisible();
     SetReady(true);
     Navigate(currentDate_, currentDate_);
     // The buttons exist only now: they are told here whether they can move.
@@ -301,6 +302,7 @@ void BbUIStyleCalendar::Reset() {
     widgets_ = XpSharedPtr<BbUIObjectComposite>();
     visibleCells_ = XpSharedPtr<BbUIObjectComposite>();
     buttonsLayer_ = XpSharedPtr<BbUIObjectComposite>();
+    visibleCounts_.Clear();
     BbUIStyle::Reset();
 }
 
@@ -377,6 +379,9 @@ void BbUIStyleCalendar::InsertContents(const XpSharedPtr<BbContents>& contents,
         }
         if (BbUIObjectDay* day = FindDay(p.year, p.month, p.day)) {
             day->InsertContents(object, p.hour * 65536 + p.minute * 256 + p.second);
+            if (object->IsVisible()) {
+                visibleCounts_.Add(date, 1);
+            }
         }
     }
     layer1->AddChild(object);
@@ -387,8 +392,17 @@ XpSharedPtr<BbUIObjectContents> BbUIStyleCalendar::DetachContents(
     if (!contents) {
         return XpSharedPtr<BbUIObjectContents>();
     }
+    // A visible object leaves the count of the day it was filed under, which is not that of
+    // its contents' date when that changed.
+    const auto uncount = [this](const BbUIObjectDay& day, const BbUIObjectContents& object) {
+        if (object.IsVisible()) {
+            visibleCounts_.Add(XpDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0),
+                               -1);
+        }
+    };
     if (BbUIObjectDay* day = FindDayOfDate(contents->GetOriginalDateTime())) {
         if (XpSharedPtr<BbUIObjectContents> object = day->TakeContents(contents)) {
+            uncount(*day, *object);
             return object;
         }
     }
@@ -398,8 +412,9 @@ XpSharedPtr<BbUIObjectContents> BbUIStyleCalendar::DetachContents(
                  static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
                 for (const XpSharedPtr<BbUIObject>& day :
                      static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
-                    if (XpSharedPtr<BbUIObjectContents> object =
-                            static_cast<BbUIObjectDay*>(day.get())->TakeContents(contents)) {
+                    auto* filed = static_cast<BbUIObjectDay*>(day.get());
+                    if (XpSharedPtr<BbUIObjectContents> object = filed->TakeContents(contents)) {
+                        uncount(*filed, *object);
                         return object;
                     }
                 }
@@ -611,14 +626,10 @@ bool BbUIStyleCalendar::HasVisibleContents(int32_t scoped) {
             const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
             return layer1 && layer1->GetChildCount() > 0;
         }
-        case BbUIArrangeType::kCalendarMonth: {
-            const BbUIObjectMonth* month = p.valid ? FindMonth(p.year, p.month) : nullptr;
-            return month != nullptr && month->CountVisibleContents() > 0;
-        }
-        case BbUIArrangeType::kCalendarYear: {
-            const BbUIObjectYear* year = p.valid ? FindYear(p.year) : nullptr;
-            return year != nullptr && year->CountVisibleContents() > 0;
-        }
+        case BbUIArrangeType::kCalendarMonth:
+            return p.valid && visibleCounts_.GetMonthCount(p.year, p.month) > 0;
+        case BbUIArrangeType::kCalendarYear:
+            return p.valid && visibleCounts_.GetYearCount(p.year) > 0;
         default:
             return false;
     }
@@ -690,28 +701,51 @@ BbUIObjectDay* BbUIStyleCalendar::FindDayOfDate(const XpDateTime& date) const {
     return p.valid ? FindDay(p.year, p.month, p.day) : nullptr;
 }
 
-XpDateTime BbUIStyleCalendar::StepDay(const XpDateTime& date, int32_t direction) const {
+bool BbUIStyleCalendar::IsFiledDate(const XpDateTime& date) {
     const DateParts p = PartsOf(date);
-    int year = p.year;
-    int month = p.month;
-    int day = p.day + direction;
-    if (day < 1) {
-        if (--month < 1) {
-            month = 12;
-            --year;
-        }
-        day = XpDateTime::GetDaysInMonth(year, month);
-    } else if (day > XpDateTime::GetDaysInMonth(year, month)) {
-        day = 1;
-        if (++month > 12) {
-            month = 1;
-            ++year;
-        }
+    return p.valid && p.year >= kFirstYear && p.year <= kLastYear;
+}
+
+void BbUIStyleCalendar::RecountVisible() {
+    GetLock().AssertHeld();
+    visibleCounts_.Clear();
+    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
+    if (!layer1) {
+        return;
     }
-    if (year < rangeBegin_.GetYear() || year > rangeEnd_.GetYear()) {
-        return XpDateTime();
+    // Layer 1 is in date order: the objects of a day come in one run, counted at once.
+    XpDateTime runDay;
+    int32_t run = 0;
+    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+        if (!child->IsVisible()) {
+            continue;
+        }
+        const XpDateTime date = DateTaken(*child);
+        if (!IsFiledDate(date)) {
+            continue;
+        }
+        const XpDateTime day = MidnightOf(date);
+        if (run > 0 && day != runDay) {
+            visibleCounts_.Add(runDay, run);
+            run = 0;
+        }
+        runDay = day;
+        ++run;
     }
-    return XpDateTime(year, month, day, 0, 0, 0);
+    if (run > 0) {
+        visibleCounts_.Add(runDay, run);
+    }
+}
+
+bool BbUIStyleCalendar::ApplyFilter() {
+    XpSingleLock lock(&GetLock());
+    const XpSharedPtr<IBbUIFilter> manager = GetFilterManager();
+    const bool pass = manager && (IsRefilterPending() || manager->IsDirty());
+    const bool dirty = BbUIStyle::ApplyFilter();
+    if (pass) {
+        RecountVisible();
+    }
+    return dirty;
 }
 
 XpDateTime BbUIStyleCalendar::FindPreviousDayWithContents(const XpDateTime& date) const {
@@ -720,13 +754,8 @@ XpDateTime BbUIStyleCalendar::FindPreviousDayWithContents(const XpDateTime& date
         p.year > rangeEnd_.GetYear()) {
         return XpDateTime();
     }
-    for (XpDateTime d = StepDay(MidnightOf(date), -1); d.IsValid(); d = StepDay(d, -1)) {
-        const BbUIObjectDay* day = FindDayOfDate(d);
-        if (day != nullptr && day->CountVisibleContents() > 0) {
-            return d;
-        }
-    }
-    return XpDateTime();
+    const XpDateTime found = visibleCounts_.FindPreviousDay(date);
+    return found.IsValid() && found.GetYear() >= rangeBegin_.GetYear() ? found : XpDateTime();
 }
 
 XpDateTime BbUIStyleCalendar::FindNextDayWithContents(const XpDateTime& date) const {
@@ -735,19 +764,15 @@ XpDateTime BbUIStyleCalendar::FindNextDayWithContents(const XpDateTime& date) co
         p.year > rangeEnd_.GetYear()) {
         return XpDateTime();
     }
-    for (XpDateTime d = StepDay(MidnightOf(date), 1); d.IsValid(); d = StepDay(d, 1)) {
-        const BbUIObjectDay* day = FindDayOfDate(d);
-        if (day != nullptr && day->CountVisibleContents() > 0) {
-            return d;
-        }
-    }
-    return XpDateTime();
+    const XpDateTime found = visibleCounts_.FindNextDay(date);
+    return found.IsValid() && found.GetYear() <= rangeEnd_.GetYear() ? found : XpDateTime();
 }
 
 bool BbUIStyleCalendar::GetConsecutiveDays(const XpDateTime& date, XpDateTime& first,
                                            XpDateTime& last) const {
-    const BbUIObjectDay* day = FindDayOfDate(date);
-    if (day == nullptr || day->CountVisibleContents() == 0) {
+    const DateParts p = PartsOf(date);
+    if (!p.valid || FindDayOfDate(date) == nullptr ||
+        visibleCounts_.GetDayCount(p.year, p.month, p.day) == 0) {
         return false;
     }
     first = date;
@@ -776,15 +801,9 @@ void BbUIStyleCalendar::Navigate(const XpDateTime& from, const XpDateTime& to) {
     data.rangeEnd = rangeEnd_;
     const DateParts p = PartsOf(to);
     if (p.valid) {
-        if (const BbUIObjectYear* year = FindYear(p.year)) {
-            data.yearCount = year->CountVisibleContents();
-        }
-        if (const BbUIObjectMonth* month = FindMonth(p.year, p.month)) {
-            data.monthCount = month->CountVisibleContents();
-        }
-        if (const BbUIObjectDay* day = FindDay(p.year, p.month, p.day)) {
-            data.dayCount = day->CountVisibleContents();
-        }
+        data.yearCount = visibleCounts_.GetYearCount(p.year);
+        data.monthCount = visibleCounts_.GetMonthCount(p.year, p.month);
+        data.dayCount = visibleCounts_.GetDayCount(p.year, p.month, p.day);
     }
     const XpSharedPtr<XfObject> payload(XpMakeShared<XfData<BbUINavigatorData>>(data));
     auto* strip = static_cast<BbUIObjectWidget*>(WidgetAt(Widget::kStrip));

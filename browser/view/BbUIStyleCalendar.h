@@ -18,6 +18,7 @@
 #include "browser/view/BbUIArrangerDay.h"
 #include "browser/view/BbUIArrangerMonth.h"
 #include "browser/view/BbUIArrangerYear.h"
+#include "browser/view/BbUICalendarCounts.h"
 #include "browser/view/BbUIObjectCalendar.h"
 #include "browser/view/BbUIStyle.h"
 #include "framework/XfData.h"
@@ -104,6 +105,8 @@ class BbUIStyleCalendar : public BbUIStyle {
     // "2/<type>/<year>/<month>/<day>/<hour>/<minute>/<second>".
     XpStringT SaveViewState() override;
     [[nodiscard]] bool RestoreViewState(const XpStringT& state) override;
+    // The base's filter pass; the visible counts are taken again after a pass.
+    bool ApplyFilter() override;
 
     // ---- called with the lock held ----
     XpSharedPtr<BbUIObjectComposite> GetYears() const { return years_; }
@@ -113,6 +116,8 @@ class BbUIStyleCalendar : public BbUIStyle {
     const XpDateTime& GetCurrentDate() const { return currentDate_; }
     const XpDateTime& GetRangeBegin() const { return rangeBegin_; }
     const XpDateTime& GetRangeEnd() const { return rangeEnd_; }
+    // The visible contents filed under each day, month and year of the tree.
+    const BbUICalendarCounts& GetVisibleCounts() const { return visibleCounts_; }
     int32_t GetDayScroll() const { return dayScroll_; }
     void SetDayScroll(int32_t scroll) { dayScroll_ = scroll; }
     void SetCurrentDate(const XpDateTime& date, bool notify);
@@ -179,14 +184,17 @@ class BbUIStyleCalendar : public BbUIStyle {
     // The widget of the index, or null.
     BbUIObject* WidgetAt(uint32_t index) const;
     XpSharedPtr<BbUIObjectComposite> BuildWidgets() const;
-    // Steps across day boundaries within the range's years; invalid past them.
-    XpDateTime StepDay(const XpDateTime& date, int32_t direction) const;
+    // Counts the visible contents of layer 1 filed under a day again.
+    void RecountVisible();
+    // Whether the contents' date files it under a day of the years the tree can have.
+    static bool IsFiledDate(const XpDateTime& date);
 
     BbUICalendarClock clock_;
     int32_t dayScroll_ = 0;
     XpDateTime currentDate_;
     XpDateTime rangeBegin_;
     XpDateTime rangeEnd_;
+    BbUICalendarCounts visibleCounts_;
     XpSharedPtr<BbUIObjectComposite> years_;
     XpSharedPtr<BbUIObjectComposite> widgets_;
     XpSharedPtr<BbUIObjectComposite> visibleCells_;

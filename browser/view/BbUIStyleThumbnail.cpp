@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
+#include "browser/view/BbUIArranger.h"
+#include "browser/view/BbUIMoveVisitor.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectSorters.h"
 #include "framework/XfData.h"
@@ -27,6 +30,34 @@ XpRect ExtendedRect(const BbUIObject& object) {
         return movie->GetExtendedRect();
     }
     return object.GetRect();
+}
+
+// The object and its scenes drawn at `drawRect` moved by `offset` (its target for an offset of
+// zero) with their target opacities.
+void SettleObject(BbUIObject& object, const XpPoint& offset) {
+    const auto settle = [&offset](BbUIObject& one) {
+        XpRect rect = one.GetRect();
+        rect.Offset(offset.x, offset.y);
+        one.SetDrawRect(rect);
+        one.SetDrawOpacity(one.GetOpacity());
+    };
+    settle(object);
+    if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(&object)) {
+        for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
+            if (BbUIObjectContentsMeta* meta = movie->GetMetaPtr(i)) {
+                settle(*meta);
+            }
+        }
+    }
+}
+
+std::unordered_set<const BbUIObject*> ObjectsOf(const BbUIObjectComposite& layer) {
+    std::unordered_set<const BbUIObject*> objects;
+    objects.reserve(layer.GetChildCount());
+    for (const XpSharedPtr<BbUIObject>& child : layer.GetChildVector()) {
+        objects.insert(child.get());
+    }
+    return objects;
 }
 
 }  // namespace
@@ -352,10 +383,25 @@ void BbUIStyleThumbnail::UpdateVisible() {
     const XpRect area(-w, -h, 2 * w, 2 * h);
     const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
     const XpSharedPtr<BbUIObjectComposite> layer3 = GetLayer3();
+    // The scroll since the last call moved every target by the origin's change; an object that
+    // comes into layer 3 by it starts from where it was settled before it.
+    const XpPoint back(v.left - visibleOrigin_.x, v.top - visibleOrigin_.y);
+    visibleOrigin_ = XpPoint(v.left, v.top);
     if (layer3) {
+        std::unordered_set<const BbUIObject*> before;
+        if (!arranging_) {
+            before = ObjectsOf(*layer3);
+        }
         layer3->RemoveAll();
         if (layer1 && layer1->GetChildCount() > 0) {
             CollectVisible(area, *layer1, 0, int64_t{layer1->GetChildCount()} - 1, *layer3);
+        }
+        if (!arranging_) {
+            for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
+                if (child && before.count(child.get()) == 0) {
+                    SettleObject(*child, back);
+                }
+            }
         }
     }
     if (visibleGroups_) {
@@ -370,6 +416,42 @@ void BbUIStyleThumbnail::UpdateVisible() {
         }
     }
     RequestVisibleImages(GetArrangeType() == BbUIArrangeType::kDetail ? XpRect() : area);
+}
+
+bool BbUIStyleThumbnail::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
+                                 XpRect& scroll, BbUIExtraInfo* extra) {
+    XpSingleLock lock(&GetLock());
+    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
+    const XpSharedPtr<BbUIObjectComposite> layer3 = GetLayer3();
+    if (IsReady() && layer1 && layer3) {
+        const std::unordered_set<const BbUIObject*> drawn = ObjectsOf(*layer3);
+        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+            if (child && drawn.count(child.get()) == 0) {
+                SettleObject(*child, XpPoint(0, 0));
+            }
+        }
+    }
+    arranging_ = true;
+    const bool dirty = BbUIStyle::Arrange(view, layout, content, scroll, extra);
+    arranging_ = false;
+    const XpRect& v = GetViewRect();
+    visibleOrigin_ = XpPoint(v.left, v.top);
+    return dirty;
+}
+
+bool BbUIStyleThumbnail::StepAnimation() {
+    XpSingleLock lock(&GetLock());
+    const XpSharedPtr<BbUIObjectComposite> layer3 = GetLayer3();
+    if (!IsReady() || !layer3) {
+        return false;
+    }
+    BbUIMoveVisitor visitor;
+    layer3->Accept(visitor);
+    if (groups_) {
+        groups_->Accept(visitor);
+    }
+    SetRectMoving(visitor.IsRectMoving());
+    return visitor.IsMoving();
 }
 
 bool BbUIStyleThumbnail::GetSelectedContents(BbContentsVector& out) {

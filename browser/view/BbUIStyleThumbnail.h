@@ -42,6 +42,14 @@ class BbUIStyleThumbnail : public BbUIStyle {
     // Layer 3 and the visible groups from one view beyond each edge; the reads for that area
     // (none in the list arrangement).
     void UpdateVisible() override;
+    // The objects outside layer 3 are first settled at their targets (where an animation of
+    // every object would have them by now), then the base's arrangement.
+    bool Arrange(const XpRect& view, const XpRect& layout, XpRect& content, XpRect& scroll,
+                 BbUIExtraInfo* extra) override;
+    // One animation step over what can be drawn: layer 3 (the view and a view beyond each edge)
+    // and the group headers. An object outside is not drawn, so it is not moved; one that comes
+    // in by a scroll starts where the scroll found it, as if it had been moved all along.
+    bool StepAnimation() override;
     [[nodiscard]] bool GetSelectedContents(BbContentsVector& out) override;
     bool HoldsAsSelected(const BbUIObjectContents& object) const override;
     XpSharedPtr<BbUIObject> GetHeaderObject() override;
@@ -82,6 +90,9 @@ class BbUIStyleThumbnail : public BbUIStyle {
     void SortOrPrepare();
 
     XpPoint anchorPoint_{0, 0};
+    // The view's top-left at the last UpdateVisible, and whether an arrangement runs.
+    XpPoint visibleOrigin_{0, 0};
+    bool arranging_ = false;
     XpSharedPtr<BbUIObject> anchor_;
     XpSharedPtr<BbUIObjectComposite> groups_;
     XpSharedPtr<BbUIObjectComposite> visibleGroups_;

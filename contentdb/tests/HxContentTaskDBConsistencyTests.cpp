@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -335,6 +336,59 @@ TEST_F(ConsistencyTest, StopWhileAddingEndsTheRunWithTheEndNotification) {
     EXPECT_TRUE(changed);
     EXPECT_EQ(sink.kinds, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(Counts(), "0|0|0|0|0\n");
+}
+
+// The first registration runs while the window is shown: its first folder with pictures is
+// stored on its own before the next folder is read (the window has pictures at once, not after a
+// batch), and it tells what it stored (0 while it adds, 1 once the adding has ended); a run of
+// another kind tells nothing.
+TEST_F(ConsistencyTest, TheFirstRegistrationStoresItsFirstPicturesAtOnceAndTellsWhatItStored) {
+    for (const char* name : {"R/a", "R/b"}) {
+        MakeDirs(Tree(name));
+        MakeJpeg(Tree(std::string(name) + "/p.jpg"));
+        MakeJpeg(Tree(std::string(name) + "/q.jpg"));
+    }
+    std::vector<std::string> storedBefore;
+    HxContentTaskDBConsistency::SetFolderHookForTesting([&](size_t, const std::function<bool()>&) {
+        storedBefore.push_back(Shell("SELECT COUNT(*) FROM Content;"));
+    });
+    Register({Tree("R")});
+    HxContentTaskDBConsistency::SetFolderHookForTesting({});
+    ASSERT_EQ(storedBefore.size(), 3u);  // R, R/a and R/b in the order the walk found them
+    EXPECT_EQ(storedBefore.back(), "2\n");
+    EXPECT_EQ(Counts(), "4|4|3|3|0\n");
+    // The values told, in order.
+    const auto toldIn = [](const std::vector<RecordingObserver::Entry>& entries) {
+        std::vector<int32_t> values;
+        for (const auto& entry : entries) {
+            if (entry.id == kHxIdFoldersStored) {
+                const XpSharedPtr<XfData<int32_t>> data(entry.notification->GetData());
+                values.push_back(data ? data->value : -1);
+            }
+        }
+        return values;
+    };
+    ASSERT_TRUE(observer_.WaitFor([&](const std::vector<RecordingObserver::Entry>& entries) {
+        const std::vector<int32_t> values = toldIn(entries);
+        return !values.empty() && values.back() == 1;
+    }));
+    const std::vector<int32_t> values = toldIn(observer_.Entries());
+    EXPECT_GE(values.size(), 2u);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 1), 1);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 0), static_cast<long>(values.size()) - 1);
+
+    observer_.Clear();
+    MakeDirs(Tree("More"));
+    MakeJpeg(Tree("More/r.jpg"));
+    HxContentTaskDBConsistency task({Wide(Tree("More"))}, {}, db_);
+    task.SetKind(HxContentCmdKind::kAddFolders);
+    task.SetSteps(kHxStepAddFolders);
+    ASSERT_TRUE(task.Run());
+    EXPECT_EQ(Counts(), "5|5|4|4|0\n");
+    // A mark posted after the run: what the run posted has been delivered before it.
+    HxContentPostNotificationId(kHxIdRemovalsDone);
+    ASSERT_TRUE(observer_.WaitForId(kHxIdRemovalsDone));
+    EXPECT_TRUE(toldIn(observer_.Entries()).empty());
 }
 
 }  // namespace

@@ -143,6 +143,9 @@ class HostQApplication final : public QApplication {
   private:
     bool FilterInput(QWidget& widget, QEvent& event);
     HostApplication& owner_;
+    // The last button press went to a disabled top level and was eaten: the window system may
+    // pair the next press with it as a double click, which no window saw begin.
+    bool pressEaten_ = false;
 };
 
 struct HostApplication::Impl {
@@ -193,7 +196,22 @@ bool HostQApplication::FilterInput(QWidget& widget, QEvent& event) {
     }
     // Modality: a disabled top level and everything in it gets no input and cannot be closed.
     HostWindow* top = HostWindow::FromWidget(widget.window());
-    if (top != nullptr && top->IsTopLevel() && !top->IsEnabled()) {
+    const bool blocked = top != nullptr && top->IsTopLevel() && !top->IsEnabled();
+    if (event.type() == QEvent::MouseButtonPress) {
+        pressEaten_ = blocked;
+    } else if (event.type() == QEvent::MouseButtonDblClick && !blocked &&
+               std::exchange(pressEaten_, false)) {
+        // Qt does not deliver the press that makes a double click: the window gets it as the
+        // single press it is for the program.
+        auto& e = static_cast<QMouseEvent&>(event);
+        QMouseEvent press(QEvent::MouseButtonPress, e.position(), e.scenePosition(),
+                          e.globalPosition(), e.button(), e.buttons(), e.modifiers(),
+                          e.pointingDevice());
+        press.setTimestamp(e.timestamp());
+        QCoreApplication::sendEvent(&widget, &press);
+        return true;
+    }
+    if (blocked) {
         return true;
     }
     HostInput input;

@@ -445,13 +445,15 @@ void HostDialog::EnableClose(bool enable) {
     if (w == nullptr || !w->isWindow()) {
         return;
     }
-    // New flags map the window again, which raises it above its own tool windows: only a
+    // Where new flags map the window again, that raises it above its own tool windows: only a
     // change is applied.
     if (w->windowFlags().testFlag(Qt::WindowCloseButtonHint) == enable) {
         return;
     }
     const bool visible = w->isVisible();
-    w->setWindowFlag(Qt::WindowCloseButtonHint, enable);
+    Qt::WindowFlags flags = w->windowFlags();
+    flags.setFlag(Qt::WindowCloseButtonHint, enable);
+    HostSetTopLevelFlags(*w, flags);
     if (visible) {
         w->show();
     }

@@ -52,7 +52,11 @@ HostWindowHandle& CaptureHolder() {
 Qt::WindowFlags TopLevelFlags(uint32_t style, bool dialog) {
     Qt::WindowFlags flags;
     if (style & HostStyle::kPopup) {
-        flags = (style & HostStyle::kNoActivate) ? Qt::ToolTip : Qt::Window;
+        // A frameless tool window is its owner's transient: the window manager keeps it above
+        // the owner, in whatever layer the owner stands (a full-screen one too).
+        flags = (style & HostStyle::kNoActivate)   ? Qt::ToolTip
+                : (style & HostStyle::kToolWindow) ? Qt::Tool
+                                                   : Qt::Window;
         flags |= Qt::FramelessWindowHint;
     } else {
         flags = (style & HostStyle::kToolWindow) ? Qt::Tool : dialog ? Qt::Dialog : Qt::Window;
@@ -367,6 +371,9 @@ void HostWindow::Show(HostShow how) {
     QWidget& w = *s.outer;
     if (!w.isWindow()) {
         w.setVisible(how != HostShow::Hide);
+        return;
+    }
+    if (HostWindowAccess::WaitsForOwner(*this, how)) {
         return;
     }
     switch (how) {

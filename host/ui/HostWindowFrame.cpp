@@ -2,11 +2,14 @@
 // that the window manager runs from a press, the user's resizes as OnSizing, the outer
 // rectangle of a client rectangle, and the active window.
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "host/ui/HostMetrics.h"
 #include "host/ui/HostQt.h"
@@ -57,7 +60,84 @@ bool ReadyForSystemDrag() {
     return true;
 }
 
+// Owners that ModifyStyle mapped again and the window manager has not taken back yet, and the
+// shows their owned windows asked for meanwhile, by handle. The window manager links an owned
+// window to its owner (and keeps it above the owner, in whatever layer the owner stands) only
+// when it maps the owned window while it manages the owner, so those shows wait for the owner.
+struct AwaitedOwners {
+    std::set<uint64_t> owners;
+    std::map<uint64_t, HostShow> shows;
+};
+
+AwaitedOwners& Awaited() {
+    static AwaitedOwners awaited;
+    return awaited;
+}
+
+void ShowWaitingOwned(HostWindowHandle owner) {
+    AwaitedOwners& a = Awaited();
+    if (a.owners.erase(owner.Value()) == 0) {
+        return;
+    }
+    for (HostWindow* window : HostWindowAccess::TopLevels()) {
+        const HostWindow* parent = HostWindowAccess::StateOf(*window).parent;
+        const auto shown = a.shows.find(window->Handle().Value());
+        if (parent == nullptr || parent->Handle() != owner || shown == a.shows.end()) {
+            continue;
+        }
+        const HostShow how = shown->second;
+        a.shows.erase(shown);
+        window->Show(how);
+    }
+}
+
+// Waits for the first expose of a window mapped again, which comes once the window manager has
+// taken it back (or for a while at most), and then shows what its owned windows asked for.
+class OwnerBackOnExpose final : public QObject {
+  public:
+    static constexpr int kLongestWaitMs = 2000;
+
+    OwnerBackOnExpose(QWindow& window, HostWindowHandle owner) : QObject(&window), owner_(owner) {
+        Awaited().owners.insert(owner.Value());
+        window.installEventFilter(this);
+        QTimer::singleShot(kLongestWaitMs, this, [this] { Back(); });
+    }
+    ~OwnerBackOnExpose() override { Awaited().owners.erase(owner_.Value()); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            // Not inside the owner's expose: the owned windows map from the queue.
+            QTimer::singleShot(0, this, [this] { Back(); });
+        }
+        return false;
+    }
+
+  private:
+    void Back() {
+        ShowWaitingOwned(owner_);
+        deleteLater();
+    }
+
+    HostWindowHandle owner_;
+};
+
 }  // namespace
+
+void HostSetTopLevelFlags(QWidget& w, Qt::WindowFlags flags) {
+    QWindow* mapped = w.windowHandle();
+    if (!w.isVisible() || mapped == nullptr || mapped->handle() == nullptr ||
+        QGuiApplication::platformName() != QLatin1String("xcb")) {
+        w.setWindowFlags(flags);
+        return;
+    }
+    // Qt's new flags would unmap the window and map it again at once, and a window manager that
+    // reads the unmap notice late (openbox does, on a loaded machine) withdraws the window for
+    // good: it stays off the screen while shown. The kind of window stays what the manager took
+    // it as (a dialog stays its owner's).
+    flags = (flags & ~Qt::WindowType_Mask) | (w.windowFlags() & Qt::WindowType_Mask);
+    w.overrideWindowFlags(flags);
+    mapped->setFlags(flags);
+}
 
 bool HostWindow::ModifyStyle(uint32_t remove, uint32_t add) {
     XP_DCHECK(HostUiWait::IsUiThread());
@@ -77,8 +157,8 @@ bool HostWindow::ModifyStyle(uint32_t remove, uint32_t add) {
     const Qt::WindowStates states = w.windowState();
     s.style = style;
     s.kept.active = false;
-    // New flags hide the window; it shows again as it was.
-    w.setWindowFlags(HostTopLevelFlags(style, s.dialog));
+    // New flags hide a window that is not mapped in place; it shows again as it was.
+    HostSetTopLevelFlags(w, HostTopLevelFlags(style, s.dialog));
     if (!(style & HostStyle::kResizable) && !(style & HostStyle::kPopup)) {
         w.setFixedSize(geometry.size());
     } else {
@@ -100,6 +180,12 @@ bool HostWindow::ModifyStyle(uint32_t remove, uint32_t add) {
         w.show();
         if (!(style & HostStyle::kNoActivate)) {
             w.activateWindow();
+        }
+        // Under a window manager the window is exposed again once the manager has it back.
+        QWindow* handle = w.windowHandle();
+        if (handle != nullptr && !handle->isExposed() && !(states & Qt::WindowMinimized) &&
+            QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            new OwnerBackOnExpose(*handle, Handle());  // a child of the window's handle
         }
     }
     return true;
@@ -216,4 +302,15 @@ void HostWindowAccess::FrameReported(const HostWindow& window) {
     ReportedFrames& r = Reported();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.margins[FrameKind(s.style)] = {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+bool HostWindowAccess::WaitsForOwner(HostWindow& window, HostShow how) {
+    AwaitedOwners& a = Awaited();
+    const HostWindow* owner = StateOf(window).parent;
+    if (how == HostShow::Hide || owner == nullptr || a.owners.count(owner->Handle().Value()) == 0) {
+        a.shows.erase(window.Handle().Value());
+        return false;
+    }
+    a.shows[window.Handle().Value()] = how;
+    return true;
 }

@@ -184,6 +184,9 @@ class HostWindowAccess {
 
     // Every live window (UI thread), top levels in creation order first.
     static std::vector<HostWindow*> TopLevels();
+    // True when the show of an owned top-level waits until the window manager has its owner
+    // back from a style change (then it is shown as asked).
+    static bool WaitsForOwner(HostWindow& window, HostShow how);
 };
 
 // The widget's flags for a top-level window's style; the frame around a top-level window's
@@ -193,6 +196,11 @@ QMargins HostFrameMargins(const QWidget& widget);
 // The margins the window manager last reported for the frame of a top level of `style`; false
 // when none has been reported.
 bool HostReportedFrameMargins(uint32_t style, QMargins* margins);
+
+// Gives a top level new window flags: a shown window under xcb keeps its X window mapped and its
+// kind (the hints change in place); another takes them as QWidget::setWindowFlags gives them,
+// hidden.
+void HostSetTopLevelFlags(QWidget& widget, Qt::WindowFlags flags);
 
 // Tells a window made over another widget (a control) of that widget's focus changes.
 void HostWatchControlWidget(QWidget& widget);

@@ -82,6 +82,32 @@ TEST(XpSharedPtr, CopiesShareTheObjectUntilTheLastGoes) {
     EXPECT_EQ(outer.use_count(), 1);
 }
 
+// A swap exchanges objects and counters and changes no use count; each object still goes once,
+// with its last pointer.
+TEST(XpSharedPtr, SwapExchangesObjectsWithoutChangingTheirCounts) {
+    Tracker tracker;
+    XpSharedPtr<Tracked> a(new Tracked(tracker));
+    XpSharedPtr<Tracked> aCopy = a;
+    XpSharedPtr<Tracked> empty;
+    Tracked* object = a.get();
+
+    a.Swap(empty);
+    EXPECT_FALSE(a);
+    EXPECT_EQ(a.use_count(), 1);  // the empty pointer's own counter came along
+    EXPECT_EQ(empty.get(), object);
+    EXPECT_EQ(empty.use_count(), 2);
+    EXPECT_EQ(tracker.destroyed, 0);
+
+    empty.Swap(empty);
+    EXPECT_EQ(empty.get(), object);
+    EXPECT_EQ(empty.use_count(), 2);
+
+    aCopy.Reset();
+    EXPECT_EQ(tracker.destroyed, 0);
+    empty.Reset();
+    EXPECT_EQ(tracker.destroyed, 1);
+}
+
 TEST(XpSharedPtr, SelfAssignmentKeepsObjectAndCount) {
     Tracker tracker;
     XpSharedPtr<Tracked> p(new Tracked(tracker));

@@ -152,6 +152,7 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
     bool backHot = false;
     bool stoppedAt200 = false;
     bool stoppedAt600 = false;
+    std::string windowState;  // what the X server said of the dialog when a check failed
     std::thread input;
     driver_.WhenModal(DlgRegisterViewedFolder::kTemplateId, [&](HostDialog& d) {
         auto& dialog = static_cast<DlgRegisterViewedFolder&>(d);
@@ -174,9 +175,10 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
                 return;
             }
             Shell("xdotool windowactivate --sync " + window);
-            const HostRect client = Geometry(window);
+            // Pointer moves and pixels are taken against the window where it is at that moment
+            // (the window manager may still place it after it showed).
             const auto at = [&](int x, int y) {
-                return std::to_string(client.left + x) + " " + std::to_string(client.top + y);
+                return "--window " + window + " " + std::to_string(x) + " " + std::to_string(y);
             };
             // The folder typed into the address field, then Return.
             Shell("xdotool mousemove " + at(combo.left + 20, (combo.top + combo.bottom) / 2) +
@@ -185,10 +187,11 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
             // The location changed: Back is enabled, and the pointer over it shows it hot.
             const int bx = (back.left + back.right) / 2;
             const int by = (back.top + back.bottom) / 2;
-            const int cellLeft = client.left + back.left + (back.Width() - 16) / 2;
-            const int cellTop = client.top + back.top + (back.Height() - 16) / 2;
             backHot = PollUntil([&] {
                 Shell("xdotool mousemove " + at(bx, by + 1) + " mousemove " + at(bx, by));
+                const HostRect client = Geometry(window);
+                const int cellLeft = client.left + back.left + (back.Width() - 16) / 2;
+                const int cellTop = client.top + back.top + (back.Height() - 16) / 2;
                 for (size_t i = 0; i < hot.size(); i += 7) {
                     const HostPoint p = hot[i].first;
                     if (ScreenPixel(cellLeft + p.x, cellTop + p.y) != hot[i].second) {
@@ -198,9 +201,16 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
                 return true;
             });
             stayedAfterReturn = DialogShows();
+            if (!backHot || !stayedAfterReturn) {
+                windowState =
+                    Shell("xwininfo -id " + window + " | grep -E 'Map State|upper-left'") +
+                    Shell("xprop -id " + window + " WM_STATE _NET_WM_STATE WM_NAME") +
+                    Shell("xdotool getactivewindow getwindowname");
+            }
             // The bar dragged far left, then far right.
             const int barY = (panel.top + panel.bottom) / 2 + 30;
             const auto barAt = [&](int fromLeft) {
+                const HostRect client = Geometry(window);
                 return ScreenPixel(client.left + panel.left + fromLeft, client.top + barY) ==
                        litColumn;
             };
@@ -221,8 +231,8 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
         input.join();
     }
     EXPECT_EQ(panel.Width(), 1000);
-    EXPECT_TRUE(stayedAfterReturn);
-    EXPECT_TRUE(backHot);
+    EXPECT_TRUE(stayedAfterReturn) << windowState;
+    EXPECT_TRUE(backHot) << windowState;
     EXPECT_TRUE(stoppedAt200);
     EXPECT_TRUE(stoppedAt600);
     EXPECT_EQ(answer, HostDialogId::kCancel);

@@ -8,7 +8,8 @@ ffmpeg).
 1. `make run BUILD_DIR=<tree>` without DISPLAY starts the program on a virtual display it names;
    the question before the first registration (template 242) comes before the main window and
    is answered with Return.
-2. The registration's progress dialog appears and goes; the database holds every file.
+2. The registration runs beside the main window, which shows while it runs, without a progress
+   dialog; the database then holds every file.
 3. The main window shows its bars (Alt paints the menu bar's first button in the highlight
    colour) and the calendar: each picture's colour right of the splitter, laid out by weeks.
 4. The Folder tab and the folder's row show the thumbnail grid: each cell's centre has its
@@ -34,7 +35,10 @@ ffmpeg).
    the supported file types, each found by its title and closed again by Escape.
 8. A second `make run` with an import document hands it to the first: that exits 0, the first
    window comes back, only one main window exists and the new picture is in the database.
-9. Alt+F4 closes the first program: it exits 0 within 30 s, nothing of its process group is
+9. The folder Scroll/ (300 pictures whose EXIF thumbnails are too small for a cell, so every
+   cell shown needs a fine read) and 20 Page Downs: the program's CPU time (/proc/<pid>/stat)
+   stops growing within 3 s of the last key, and then every cell on screen shows its picture.
+10. Alt+F4 closes the first program: it exits 0 within 30 s, nothing of its process group is
    left, the database is sound and the settings hold the window placement and the location.
 
 Exit 77 (skipped) only when Xvfb is missing; any other missing tool fails. Screenshots of a
@@ -61,6 +65,10 @@ import make_pictures  # noqa: E402
 TITLE = "Orvanta Browser"
 PROGRESS_TITLE = "Adding your pictures to the library"
 ARCHIVE = 30000
+SCROLL = 300           # the pictures of Scroll/, paged through with 20 Page Downs
+PAGE_DOWNS = 20
+IDLE_WITHIN = 3.0      # seconds after the last Page Down by which the program's CPU time stops
+COLUMNS = 13           # the cells of one grid row in the road's window
 TOOLS = ("openbox", "xdotool", "xprop", "xwininfo", "import", "convert", "compare", "sqlite3", "make",
          "cjpeg", "exiftool", "ffmpeg")
 SPLITTER = 200
@@ -156,6 +164,7 @@ class Road:
         self.display = None
         self.shots = 0
         self.archive = ARCHIVE
+        self.scroll = 0  # the pictures of Scroll/, when the road makes it
 
     def make_env(self):
         env = {k: v for k, v in os.environ.items()
@@ -258,27 +267,37 @@ class Road:
     # ---- 2 ----
 
     def follow_registration(self):
-        poll("the registration's progress dialog", lambda: self.windows(PROGRESS_TITLE), 120,
-             0.1)
-        log("progress dialog shown")
-        poll("the end of the registration", lambda: not self.windows(PROGRESS_TITLE), 600)
-        count = int(self.sql("SELECT count(*) FROM Content;").strip())
-        expected = len(make_pictures.COLOURS) + 1 + self.archive
-        if count != expected:
-            raise RoadError("Content holds %d rows, %d expected" % (count, expected))
-        log("registration done: %d Content rows" % count)
+        expected = len(make_pictures.COLOURS) + 1 + self.archive + self.scroll
+
+        def rows():
+            try:
+                return int(self.sql("SELECT count(*) FROM Content;").strip() or 0)
+            except (RoadError, ValueError, subprocess.SubprocessError):
+                return 0  # the database is still being made
+
+        poll("the main window while the registration runs", self.shown_main_window, 120, 0.1)
+        log("main window shown with %d of %d Content rows" % (rows(), expected))
+
+        def ended():
+            if self.windows(PROGRESS_TITLE):
+                raise RoadError("a window titled %s came up" % PROGRESS_TITLE)
+            return rows() == expected
+
+        poll("the end of the registration", ended, 600)
+        log("registration done: %d Content rows" % expected)
 
     # ---- 3 ----
 
-    def main_window(self):
-        def found():
-            for w in self.windows(TITLE):
-                _, _, width, height = self.geometry(w)
-                if width >= 880 and height >= 560:
-                    return w
-            return None
+    def shown_main_window(self):
+        """The main window (told from the question by its size), or None."""
+        for w in self.windows(TITLE):
+            _, _, width, height = self.geometry(w)
+            if width >= 880 and height >= 560:
+                return w
+        return None
 
-        self.frame = poll("the main window", found, 120)
+    def main_window(self):
+        self.frame = poll("the main window", self.shown_main_window, 120)
         # One size for every run, wide enough for the thirteen cells of one row.
         run(["xdotool", "windowsize", "--sync", self.frame, "1900", "1000"], self.x_env(),
             check=False)
@@ -828,6 +847,188 @@ class Road:
 
     # ---- 9 ----
 
+    def scroll_picture(self, n):
+        """Scroll/'s picture n: the colour and day of IMG_k, the colours in reverse name order
+        (its grid starts unlike the Pictures folder's)."""
+        k = len(make_pictures.COLOURS) - n % len(make_pictures.COLOURS)
+        return k, make_pictures.COLOURS[k - 1]
+
+    def make_scroll_folder(self):
+        """Scroll/: SCROLL pictures named zs-NNN.jpg (after IMG_k, before Archive's zz- in a list
+        of names), hard links of twelve 640 x 480 models that carry a 64 x 48 EXIF thumbnail in
+        a darker shade, too small for a cell, so that every cell shown needs a fine read."""
+        folder = os.path.join(self.home, "Pictures", "Scroll")
+        models = os.path.join(self.home, "scroll-models")
+        os.makedirs(folder, exist_ok=True)
+        os.makedirs(models, exist_ok=True)
+        items = [(os.path.join(models, "model-%d.jpg" % k), colour, k)
+                 for k, colour in enumerate(make_pictures.COLOURS, start=1)]
+        make_pictures.write_jpegs(items)
+        args = []
+        for path, colour, _ in items:
+            thumb = path + ".thumb.jpg"
+            dark = bytes(c // 2 for c in colour)
+            with open(thumb, "wb") as out:
+                subprocess.run(["cjpeg", "-quality", "90"], input=b"P6\n64 48\n255\n" +
+                               dark * (64 * 48), stdout=out, check=True)
+            args += ["-q", "-overwrite_original", "-ThumbnailImage<=" + thumb, path, "-execute"]
+        subprocess.run(["exiftool", "-@", "-"], input="\n".join(args).encode(), check=True,
+                       stdout=subprocess.DEVNULL)
+        for n in range(SCROLL):
+            k, _ = self.scroll_picture(n)
+            os.link(items[k - 1][0], os.path.join(folder, "zs-%03d.jpg" % n))
+        self.scroll = SCROLL
+
+    def program_cpu_ticks(self, pid):
+        """The program's user and system time in clock ticks, from /proc/<pid>/stat."""
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
+    def program_pid(self):
+        found = run(["pgrep", "-g", str(self.first.pid), "-x", "ORVBrowser"], self.env,
+                    check=False).stdout.decode().split()
+        if len(found) != 1:
+            raise RoadError("%d ORVBrowser processes in the first start's group" % len(found))
+        return int(found[0])
+
+    @staticmethod
+    def picture_at(screen, x, y):
+        """The index of the picture colour the pixel has, or -1."""
+        pixel = screen.at(x, y)
+        for i, colour in enumerate(make_pictures.COLOURS):
+            if all(abs(a - b) <= 12 for a, b in zip(pixel, colour)):
+                return i
+        return -1
+
+    def cell_kind(self, screen, x, y):
+        """What the 20 x 14 block at (x, y) shows: the index of a Scroll/ picture's colour, -1
+        for one colour that is no picture's (the background, a cell without its picture) and
+        None for a mix."""
+        for i, colour in enumerate(make_pictures.COLOURS):
+            count, _ = screen.matches((x - 10, y - 7, x + 10, y + 7), colour, 12)
+            if count == 20 * 14:
+                return i
+        first = screen.at(x, y)
+        count, _ = screen.matches((x - 10, y - 7, x + 10, y + 7), first, 2)
+        return -1 if count == 20 * 14 else None
+
+    def page_downs(self):
+        """The Scroll/ folder (the row below the Pictures folder's), its first cell clicked and
+        20 Page Downs: the program's CPU time stops growing (a second with at most 2 % of a core)
+        within IDLE_WITHIN seconds of the last key, and then every cell fully on screen shows
+        its picture's colour, the places after the folder's last picture excepted."""
+        run(["xdotool", "windowactivate", "--sync", self.frame], self.x_env(), check=False)
+        self.click(30, PANE[1] + 10)
+        tab_bottom = self.settled_tab_display_top()
+        bx, by = self.cell_block(0)
+        wanted = [make_pictures.COLOURS.index(self.scroll_picture(c)[1]) for c in range(3)]
+        seen = {}
+        # The folder rows (28 pixels each) after the All-contents row and the group's header:
+        # the first whose grid's first cells, once they show pictures, are Scroll/'s.
+        for row_top in (56, 84, 112, 140):
+            self.click(60, tab_bottom + row_top + 14)
+
+            def first_cells():
+                screen = self.shot("scroll")
+                kinds = [self.cell_kind(screen, *self.cell_centre(c, 0)) for c in range(3)]
+                return kinds if all(k is not None and k >= 0 for k in kinds) else None
+
+            try:
+                seen[row_top] = poll("a folder's grid", first_cells, 20, 0.3)
+            except RoadError:
+                seen[row_top] = None
+            if seen[row_top] == wanted:
+                break
+        else:
+            raise RoadError("no folder row showed Scroll/'s grid: %s, %s wanted" %
+                            (seen, wanted))
+        run(["xdotool", "mousemove", "--sync", str(bx + 20), str(by + 15), "click", "1"],
+            self.x_env())
+        pid = self.program_pid()
+        run(["xdotool", "key", "--clearmodifiers", "--delay", "50"] + ["Next"] * PAGE_DOWNS,
+            self.x_env())
+        last_key = time.monotonic()
+        hertz = os.sysconf("SC_CLK_TCK")
+        samples = [(last_key, self.program_cpu_ticks(pid))]
+        idle_at = None
+        # The check is of time itself (CPU time per wall second), so the program's ticks are
+        # sampled every 0.1 s; the loop ends as soon as a quiet second is seen.
+        while time.monotonic() - last_key < IDLE_WITHIN + 10:
+            time.sleep(0.1)
+            now = time.monotonic()
+            samples.append((now, self.program_cpu_ticks(pid)))
+            # The first second after which the growth stayed within 2 % of a core.
+            start = [s for s in samples if now - s[0] >= 1.0]
+            if start and samples[-1][1] - start[-1][1] <= 0.02 * hertz * (now - start[-1][0]):
+                idle_at = start[-1][0] - last_key
+                break
+        used = (samples[-1][1] - samples[0][1]) / hertz
+        if idle_at is None or idle_at > IDLE_WITHIN:
+            raise RoadError("the program's CPU time still grew %s s after the last Page Down "
+                            "(%.2f CPU-s since)" % ("%.1f" % idle_at if idle_at else "10+", used))
+        log("20 Page Downs through %d pictures: CPU time stopped growing %.1f s after the last "
+            "key (%.2f CPU-s after it)" % (SCROLL, idle_at, used))
+        self.check_scroll_cells()
+
+    def cell_centre(self, column, row_offset):
+        bx, by = self.cell_block(column)
+        return bx + 20, by + 15 + row_offset
+
+    def check_scroll_cells(self):
+        screen = self.shot("scroll-end")
+        x, y, _, height = self.origin
+        bottom = y + height - 24  # above the status bar
+        # The information panel, still open from step 5, covers cells at the top right: those
+        # are not on screen.
+        covered = []
+        for panel in self.windows(PANEL_TITLE):
+            px, py, pw, ph = self.geometry(panel)
+            covered.append((px - 30, py - 40, px + pw + 30, py + ph + 30))
+        cx, _ = self.cell_centre(0, 0)
+        # The rows: the column of the first cells' centres, where a picture's colour runs for
+        # most of a picture's height.
+        top = y + PANE[1]
+        centres = []
+        run_start = None
+        for sy in range(top, bottom):
+            if self.picture_at(screen, cx, sy) >= 0:
+                run_start = sy if run_start is None else run_start
+            else:
+                if run_start is not None and sy - run_start >= PICTURE[1] - 30:
+                    centres.append((run_start + sy) // 2)
+                run_start = None
+        if not centres:
+            screen.save_png(self.x_env())
+            raise RoadError("no row of pictures on screen after the Page Downs")
+        # Every row at the cell pitch between the first and the screen's end, fully shown.
+        rows = [centres[0] - CELL_PITCH * i for i in range(1, 8)
+                if centres[0] - CELL_PITCH * i - PICTURE[1] // 2 >= top][::-1]
+        rows += [centres[0] + CELL_PITCH * i for i in range(0, 12)
+                 if centres[0] + CELL_PITCH * i + 20 < bottom]
+
+        def shown(column, row):
+            cx = self.cell_centre(column, 0)[0]
+            if any(l <= cx <= r and t <= row <= b for l, t, r, b in covered):
+                return "covered"
+            return self.cell_kind(screen, cx, row)
+
+        kinds = [[shown(c, r) for c in range(COLUMNS)] for r in rows]
+        flat = [k for row in kinds for k in row if k != "covered"]
+        pictures = sum(1 for k in flat if k is not None and k >= 0)
+        # In name order the pictures come first; only the places after the folder's last
+        # picture, in the last row, are empty.
+        trailing = len(flat) - pictures
+        order_kept = all(k is not None and k >= 0 for k in flat[:pictures])
+        last_row = SCROLL % COLUMNS or COLUMNS
+        if not order_kept or (trailing != 0 and trailing != COLUMNS - last_row) or len(rows) < 3:
+            screen.save_png(self.x_env())
+            raise RoadError("after the Page Downs the cells on screen show %s (rows at %s)" %
+                            (kinds, rows))
+        log("every cell on screen shows its picture: %d cells in %d rows" % (pictures, len(rows)))
+
+    # ---- 10 ----
+
     def close(self):
         run(["xdotool", "key", "--window", self.frame, "alt+F4"], self.x_env())
         try:
@@ -921,9 +1122,9 @@ def main():
     parser.add_argument("--archive", type=int, default=ARCHIVE,
                         help="hard links in Archive/ (%d by default)" % ARCHIVE)
     args = parser.parse_args()
-    return run_road(Road, args, FIRST_STEPS + ["copy_to_clipboard", "contents_tip",
-                                               "information_panel", "menu_bar", "about",
-                                               "second_start", "close"])
+    return run_road(Road, args, ["make_scroll_folder"] + FIRST_STEPS + [
+        "copy_to_clipboard", "contents_tip", "information_panel", "menu_bar", "about",
+        "second_start", "page_downs", "close"])
 
 
 if __name__ == "__main__":

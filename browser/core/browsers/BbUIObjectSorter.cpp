@@ -63,7 +63,9 @@ KeyKind KindOf(int32_t key) {
 
 // The contents an object shows; null for objects that show none. The object keeps it alive.
 BbContents* ContentsOf(const XpSharedPtr<BbUIObject>& object) {
-    const auto* shown = dynamic_cast<const BbUIObjectContents*>(object.get());
+    // The object's own answer: a virtual call, where a dynamic_cast would walk the type
+    // information of each of a hundred thousand objects.
+    const BbUIObjectContents* shown = object ? object->AsContents() : nullptr;
     return shown != nullptr ? shown->GetContentsPointer() : nullptr;
 }
 

@@ -322,9 +322,9 @@ TEST(BbCommandSchedulerTest, ItDrainsWhenTheLastHeldOrQueuedCommandIsDone) {
 
 // Fine thumbnail and large image reads run side by side on the decode pool, at most one per pool
 // thread; a decode beyond that stays queued (where a view may still drop it) until a thread is
-// free. A waiting pause returns only once no decode runs, and any other command (here a rotation)
-// waits for the decodes in flight, so it never runs beside one.
-TEST(BbCommandSchedulerTest, DecodesRunSideBySideAndEveryOtherCommandRunsAlone) {
+// free. A waiting pause returns only once no decode runs, and an edit (here a rotation) waits for
+// the decodes in flight, so it never runs beside one.
+TEST(BbCommandSchedulerTest, DecodesRunSideBySideAndAnEditRunsAlone) {
     constexpr int kThreads = 3;
     Log log;
     Gate hold;
@@ -371,4 +371,48 @@ TEST(BbCommandSchedulerTest, DecodesRunSideBySideAndEveryOtherCommandRunsAlone) 
     ASSERT_EQ(ran.size(), 4u);
     std::sort(ran.begin(), ran.end());
     EXPECT_EQ(ran, (std::vector<int32_t>{0, 1, 2, 10}));
+}
+
+// While decodes run (a fine read and the disk cache's read of another picture), the worker goes
+// on with the thumbnail reads and the disk cache's saves in queue order; the commands that change
+// files or the tree (an edit, an enumeration) wait until the decodes in flight have ended.
+TEST(BbCommandSchedulerTest, ThumbnailReadsAndCacheSavesRunBesideTheDecodesEditsDoNot) {
+    Log log;
+    Gate hold;
+    std::atomic<int> decoding{0};
+    BbCommandScheduler scheduler(3);
+    const OpenOnExit release(hold);
+    for (int32_t type : {0x305, 0x202}) {
+        ASSERT_TRUE(BbCommandScheduler::IsDecode(type));
+        auto decode = Make(type, type, &log);
+        decode->body = [&] {
+            ++decoding;
+            EXPECT_TRUE(hold.Wait());
+            --decoding;
+        };
+        ASSERT_EQ(scheduler.Submit(std::move(decode), false), 0);
+    }
+    ASSERT_TRUE(SpinUntil([&] { return decoding.load() == 2; }));
+
+    const struct {
+        int32_t type;
+        int besideDecodes;  // the decodes running while it ran
+    } cases[] = {{0x304, 2}, {0x201, 2}, {0x401, 0}, {0x301, 0}};
+    std::atomic<int> seen[4] = {-1, -1, -1, -1};
+    const auto submit = [&](int i) {
+        auto command = Make(cases[i].type, cases[i].type, &log);
+        command->body = [&, i] { seen[i] = decoding.load(); };
+        ASSERT_EQ(scheduler.Submit(std::move(command), false), 0);
+    };
+    submit(0);
+    submit(1);
+    ASSERT_TRUE(log.WaitFor(SizeIs(2)));
+    EXPECT_EQ(log.Get(), (std::vector<int32_t>{0x304, 0x201}));
+    submit(2);
+    submit(3);
+    hold.Open();
+    ASSERT_TRUE(scheduler.WaitUntilDrained(std::chrono::seconds(20)));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[i].load(), cases[i].besideDecodes) << std::hex << cases[i].type;
+    }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -474,16 +475,23 @@ TEST_F(BbCoreTest, TheDiskCacheChainStoresThumbnailsScaledFromThePicture) {
         std::make_unique<BbCommandReserveDiskCacheCommand>(decoded, accessor_, &scheduler), false);
     ASSERT_TRUE(cache.writes.WaitFor(
         [](const std::vector<RecordingDiskCache::Write>& v) { return v.size() >= 3; }));
-    const std::vector<RecordingDiskCache::Write> writes = cache.writes.Get();
+    // The chain's reads of the first pictures run side by side on the decode pool, so their
+    // writes and the accessor's reads come in the order they finish.
+    std::vector<RecordingDiskCache::Write> writes = cache.writes.Get();
+    ASSERT_EQ(writes.size(), 3u);
+    std::sort(writes.begin(), writes.begin() + 2,
+              [](const auto& a, const auto& b) { return a.path < b.path; });
     EXPECT_EQ(writes[0].path, dir + "/decoded.jpg");
     EXPECT_EQ(writes[0].pixmap, own.get());
     EXPECT_EQ(writes[0].modifiedYear, 2008);
     EXPECT_EQ(writes[1].path, dir + "/embedded.jpg");
     EXPECT_EQ(writes[1].pixmap, accessor_->cachePixmap.get());
+    EXPECT_EQ(writes[2].path, dir + "/decoded.jpg");
     EXPECT_EQ(writes[2].pixmap, own.get());
-    EXPECT_EQ(accessor_->calls.Get(),
-              (std::vector<std::string>{"cache thumbnail " + dir + "/embedded.jpg",
-                                        "cache thumbnail " + dir + "/cached.jpg"}));
+    std::vector<std::string> calls = accessor_->calls.Get();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"cache thumbnail " + dir + "/cached.jpg",
+                                               "cache thumbnail " + dir + "/embedded.jpg"}));
     core_->SetDiskCache(nullptr);
 }
 

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "browser/core/BbCommands.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbDatabaseAccessorOnFileSystem.h"
+#include "browser/core/BbDecodeClaims.h"
 #include "browser/core/BbDiskCache.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/tests/BbTestSupport.h"
@@ -58,6 +61,9 @@ class BbDatabaseAccessorOnFileSystemTest : public ::testing::Test {
   protected:
     void SetUp() override {
         core_.SetDiskCache(&cache_);
+        // The disk cache's chain, which a thumbnail read starts, runs only where a test resumes
+        // the scheduler: until then each test sees the thumbnails its own reads made.
+        core_.GetCommandScheduler().Pause(false);
         parent_ = XpSharedPtr<BbContents>(XpMakeShared<BbContentsComposite>(u"Tag/", nullptr));
     }
     void TearDown() override {
@@ -182,6 +188,7 @@ TEST_F(BbDatabaseAccessorOnFileSystemTest, AFineThumbnailIsCachedAsItComes) {
     ASSERT_FALSE(first->IsThumbnailDecoded());
     ASSERT_EQ(accessor_.ReadFineThumbnail(first, false), kBbOk);
     EXPECT_EQ(SizeOf(first->GetThumbnail()), (XpPointTemplate<int32_t>{112, 84}));
+    core_.GetCommandScheduler().Resume();
     // The entry is there once a read is served from it (its write runs on the cache's thread).
     EXPECT_TRUE(OrvWaitUntil(
         [&] {
@@ -195,6 +202,37 @@ TEST_F(BbDatabaseAccessorOnFileSystemTest, AFineThumbnailIsCachedAsItComes) {
     ASSERT_EQ(accessor_.ReadThumbnail(next, false), kBbOk);
     EXPECT_TRUE(next->IsThumbnailDecoded());
     EXPECT_EQ(SizeOf(next->GetThumbnail()), (XpPointTemplate<int32_t>{112, 84}));
+}
+
+// The disk cache's read of a picture whose cell shows its EXIF thumbnail decodes it once for both:
+// the contents then holds the decoded thumbnail, and the fine read the view asks next has nothing
+// to do. A fine read while a decode of that picture is in flight leaves the picture to it.
+TEST_F(BbDatabaseAccessorOnFileSystemTest, APictureIsDecodedOnceForTheViewAndTheDiskCache) {
+    const std::string camera = Picture("DSC_0005.JPG", true);
+    BbSetCore(&core_);
+    struct Unset {
+        ~Unset() { BbSetCore(nullptr); }
+    } unset;
+    XpSharedPtr<BbContents> item = Item(camera, 0x10000101);
+    ASSERT_EQ(accessor_.ReadThumbnail(item, false), kBbOk);  // reserves the cache's read
+    ASSERT_FALSE(item->IsThumbnailDecoded());
+    {
+        const BbDecodeClaims::Claim elsewhere = BbDecodeClaims::Take(item.get());
+        ASSERT_TRUE(elsewhere);
+        EXPECT_FALSE(BbDecodeClaims::Take(item.get()));
+        BbCommandReadFineThumbnail(item, &accessor_, false).Execute();
+        EXPECT_FALSE(item->IsThumbnailDecoded());
+        EXPECT_EQ(SizeOf(item->GetThumbnail()), (XpPointTemplate<int32_t>{160, 120}));
+    }
+    core_.GetCommandScheduler().Resume();
+    ASSERT_TRUE(core_.GetCommandScheduler().WaitUntilDrained(std::chrono::seconds(60)));
+    EXPECT_TRUE(item->IsThumbnailDecoded());
+    EXPECT_EQ(SizeOf(item->GetThumbnail()), (XpPointTemplate<int32_t>{112, 84}));
+    EXPECT_TRUE(
+        OrvWaitUntil([&] { return cache_.HasThumbnail(XpFromUtf8(camera)); }, "the cache entry"));
+    const XpSharedPtr<XpPixmapBase> shown = item->GetThumbnail();
+    EXPECT_EQ(accessor_.ReadFineThumbnail(item, false), kBbInvalidArgument);
+    EXPECT_EQ(item->GetThumbnail().get(), shown.get());
 }
 
 TEST_F(BbDatabaseAccessorOnFileSystemTest, LargeImagesTagsAndScenes) {

@@ -2,7 +2,7 @@
 // folders) until both panes are filled and drawn: the keyword list in the folder pane, the
 // keyword's contents in the grid, each pane arranged and ticked until its first frame. Beside it,
 // in the same run, the two bare enumerations the navigation starts ("hxdb:///Tag/" and the
-// keyword) through the core, waited for the same way. Each runs for some seconds, three times; the
+// keyword) through the core, waited for the same way. Each runs for some seconds, five times; the
 // navigation reports its time as a share of the bare enumerations' ("of_enumerations", the goal
 // is 1.5 or less).
 #include <benchmark/benchmark.h>
@@ -213,7 +213,11 @@ void BM_NavigateToTheKeywordUntilBothPanesAreDrawn(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareEnumerationsOfTheKeywordListAndTheKeyword)->Apply(OrvBenchShare::Repeated);
-BENCHMARK(BM_NavigateToTheKeywordUntilBothPanesAreDrawn)->Apply(OrvBenchShare::Repeated);
+BENCHMARK(BM_BareEnumerationsOfTheKeywordListAndTheKeyword)
+    ->Apply(OrvBenchShare::Repeated)
+    ->Repetitions(5);
+BENCHMARK(BM_NavigateToTheKeywordUntilBothPanesAreDrawn)
+    ->Apply(OrvBenchShare::Repeated)
+    ->Repetitions(5);
 
 BENCHMARK_MAIN();

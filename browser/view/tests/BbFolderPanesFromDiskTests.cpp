@@ -19,7 +19,9 @@
 
 #include "browser/core/BbContents.h"
 #include "browser/core/BbProperty.h"
+#include "browser/view/BbUICalendarCounts.h"
 #include "browser/view/BbUIObjectButton.h"
+#include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIStyleRegisteredFolder.h"
 #include "browser/view/BbUIStyleTimeNavigator.h"
 #include "browser/view/BbUIViewFolder.h"
@@ -27,10 +29,13 @@
 #include "browser/view/tests/BbViewTestSupport.h"
 #include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxDBContentCalendarCounts.h"
+#include "contentdb/HxDataBaseManager.h"
 #include "contentdb/RegisteredFoldersManager.h"
 #include "framework/FfApplication.h"
 #include "framework/FfConfiguration.h"
 #include "host/qtdraw/HostDrawTesting.h"
+#include "platform/XpSingleLock.h"
 #include "testing/OrvContentDbFixture.h"
 #include "testing/OrvShell.h"
 #include "testing/OrvShellTools.h"
@@ -283,6 +288,52 @@ TEST_F(FolderPanesFromDiskTest, TheTimeNavigatorCountsWhatExiftoolReads) {
     }
     pane->Unlock();
     EXPECT_EQ(rows, expected);
+}
+
+// The calendar's counts of its days, months and years over the calendar's contents are the
+// database's own counts by day, one GROUP BY over the Content table, and those of exiftool's
+// dates: "2007-05-14 1" for each day with pictures, then the months and years.
+TEST_F(FolderPanesFromDiskTest, TheCalendarsCountsAreTheDatabasesCountsByDay) {
+    const std::string expected =
+        OrvRunForOutput("exiftool -q -p '$DateTimeOriginal' -d '%Y-%m-%d' -r " +
+                        OrvShellQuote(tree_) + " | sort | uniq -c | awk '{print $2 \" \" $1}'");
+    const auto rows = [](const BbUICalendarCounts& counts) {
+        std::string text;
+        for (const XpDateTime& day : counts.GetDays(counts.GetFirstDay(), counts.GetLastDay())) {
+            char line[48];
+            std::snprintf(line, sizeof line, "%04d-%02d-%02d %d|%d|%d\n", day.GetYear(),
+                          day.GetMonth(), day.GetDay(),
+                          counts.GetDayCount(day.GetYear(), day.GetMonth(), day.GetDay()),
+                          counts.GetMonthCount(day.GetYear(), day.GetMonth()),
+                          counts.GetYearCount(day.GetYear()));
+            text += line;
+        }
+        return text;
+    };
+    auto command = HxDBMakeCommand<HxDBSqlCommandGetContentCountsByDay>(
+        XpDateTime(1900, 1, 1, 0, 0, 0), XpDateTime(2101, 1, 1, 0, 0, 0),
+        Configuration().GetVisibleContentsRanking());
+    ASSERT_TRUE(FfGetApplication()->GetDataBaseManager()->ExecuteCommand(command.Get(), false));
+    BbUICalendarCounts database;
+    database.AddDayTypeCounts(command->GetCounts(), {});
+
+    BbUIStyleCalendar calendar;
+    calendar.BuildTree(Enumerate(u"hxdb:///Calendar/"));
+    std::string shown;
+    {
+        XpSingleLock lock(&calendar.GetLock());
+        shown = rows(calendar.GetVisibleCounts());
+        EXPECT_EQ(calendar.GetVisibleCounts().GetTotal(),
+                  static_cast<int32_t>(std::size(kPictures)));
+    }
+    EXPECT_EQ(shown, rows(database));
+    // Without the months' and years' sums, the days are exiftool's.
+    std::string days;
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);) {
+        days += line.substr(0, line.find('|')) + "\n";
+    }
+    EXPECT_EQ(days, expected);
 }
 
 // A fold goes into the configuration when the tree is rebuilt and when the pane closes, and the

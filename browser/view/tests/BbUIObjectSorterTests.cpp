@@ -429,6 +429,64 @@ TEST_F(SorterTest, DatesAndRankingsGroupWithTheirTitles) {
     EXPECT_EQ(Letters(objects), "dcaeb");
 }
 
+// Many contents on few dates (ties everywhere, some dates not valid), sorted and grouped by
+// month in every direction: the order is std::stable_sort's over the same keys, equal keys in
+// their first order.
+TEST(UIObjectSorter, DatesWithTiesSortAndGroupByMonthAsAStableSortOrdersThem) {
+    std::vector<XpSharedPtr<BbContents>> contents;
+    std::vector<XpDateTime> dates;
+    for (int i = 0; i < 600; ++i) {
+        contents.push_back(Named("/p/" + std::to_string(i)));
+        const int k = (i * 37) % 23;
+        dates.push_back(k == 0 ? XpDateTime()
+                               : XpDateTime(2005 + k % 3, 1 + k % 4, 1 + k % 2 * 27, k % 5, 0, 0));
+        contents.back()->SetOriginalDateTime(dates.back());
+    }
+    const auto month = [](const XpDateTime& d) {
+        int year = 0;
+        int monthOfYear = 0;
+        int day = 0;
+        return d.GetParts(&year, &monthOfYear, &day, nullptr, nullptr, nullptr)
+                   ? (year * 256 + monthOfYear) * 256
+                   : 0;
+    };
+    for (const bool grouped : {false, true}) {
+        for (const bool groupsUp : {true, false}) {
+            for (const bool datesUp : {true, false}) {
+                SCOPED_TRACE(testing::Message() << grouped << groupsUp << datesUp);
+                std::vector<size_t> expected(contents.size());
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    expected[i] = i;
+                }
+                std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) {
+                    if (grouped && month(dates[a]) != month(dates[b])) {
+                        return groupsUp == (month(dates[a]) < month(dates[b]));
+                    }
+                    return datesUp ? dates[a] < dates[b] : dates[b] < dates[a];
+                });
+                BbUIObjectVector objects = Objects(contents);
+                if (grouped) {
+                    BbUIObjectVector groups;
+                    BbUIObjectSorter().Group(objects, {kBbPropertyDateTaken, datesUp}, groups,
+                                             {kBbGroupKeyMonth, groupsUp});
+                    EXPECT_EQ(groups.size(), 13u);  // twelve months and the unknown dates
+                } else {
+                    EXPECT_EQ(BbUIObjectSorter().Sort(objects, {kBbPropertyDateTaken, datesUp}), 0);
+                }
+                std::vector<std::string> want;
+                for (const size_t i : expected) {
+                    want.push_back(std::to_string(i));
+                }
+                EXPECT_EQ(Names(objects), want);
+                // Every object is there once, each still held only by the vector.
+                for (const XpSharedPtr<BbUIObject>& object : objects) {
+                    EXPECT_EQ(object.use_count(), 1);
+                }
+            }
+        }
+    }
+}
+
 TEST(UIObjectSorter, TheFolderOfAFileIsTheTextBetweenTheLastTwoSeparators) {
     const struct {
         const char16_t* path;

@@ -400,6 +400,23 @@ TEST(UIObject, MetasSelectionAndExtendedSize) {
     EXPECT_EQ(movie.GetExtendedRect(), XpRect(10, 10, 122, 122));
 }
 
+TEST(UIObject, TheLiveCountFollowsTheObjectsMadeAndReleased) {
+    const int64_t before = BbUIObject::GetLiveCount();
+    {
+        const XpSharedPtr<BbUIObjectComposite> layer = Make<BbUIObjectComposite>();
+        for (int i = 0; i < 5; ++i) {
+            layer->AddChild(Make<BbUIObjectContentsWithMetas>(XpSharedPtr<BbContents>{}));
+        }
+        auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(layer->GetChild(0).get());
+        ASSERT_NE(movie, nullptr);
+        movie->AddMeta(Make<BbUIObjectContentsMeta>(XpSharedPtr<BbContents>(), 0));
+        EXPECT_EQ(BbUIObject::GetLiveCount(), before + 7);  // the layer, five objects, a scene
+        layer->RemoveChildAt(4);
+        EXPECT_EQ(BbUIObject::GetLiveCount(), before + 6);
+    }
+    EXPECT_EQ(BbUIObject::GetLiveCount(), before);
+}
+
 TEST(UIObject, FindContentsEntersOnlyTheCompositeThatBeginsTheLocation) {
     XpSharedPtr<BbContents> root =
         XpMakeShared<BbContentsComposite>(u"", XpSharedPtr<BbContents>());

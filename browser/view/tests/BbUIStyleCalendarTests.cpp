@@ -309,6 +309,22 @@ TEST_F(CalendarStyleTest, ReDatedContentsMoveToTheirNewDayAndRemovalFindsUndated
     ASSERT_EQ(style_.FindDay(2008, 7, 1)->GetContentsCount(), 1);
     EXPECT_EQ(style_.FindDay(2008, 7, 1)->GetContentsAt(0)->GetContentsPointer(), moved.get());
     EXPECT_EQ(style_.GetLayer1()->GetChildCount(), 3u);
+    // The counts follow the move: out of the day it was filed under, into its new one; the
+    // undated contents is counted nowhere.
+    {
+        XpSingleLock lock(&style_.GetLock());
+        const BbUICalendarCounts& counts = style_.GetVisibleCounts();
+        EXPECT_EQ(counts.GetDayCount(2008, 5, 10), 0);
+        EXPECT_EQ(counts.GetDayCount(2008, 5, 11), 1);
+        EXPECT_EQ(counts.GetMonthCount(2008, 5), 1);
+        EXPECT_EQ(counts.GetDayCount(2008, 7, 1), 1);
+        EXPECT_EQ(counts.GetYearCount(2008), 2);
+        EXPECT_EQ(counts.GetTotal(), 2);
+        EXPECT_EQ(DateText(style_.FindNextDayWithContents(XpDateTime(2008, 5, 11, 9, 0, 0))),
+                  "2008-07-01 00:00:00");
+        EXPECT_EQ(DateText(style_.FindPreviousDayWithContents(XpDateTime(2008, 7, 1, 9, 0, 0))),
+                  "2008-05-11 00:00:00");
+    }
 
     EXPECT_TRUE(style_.RemoveContents(undated));
     EXPECT_EQ(style_.GetLayer1()->GetChildCount(), 2u);
@@ -322,6 +338,12 @@ TEST_F(CalendarStyleTest, AddedContentsWidenTheRangeByWholeYears) {
     ASSERT_EQ(style_.GetYears()->GetChildCount(), 4u);
     EXPECT_EQ(style_.FindYear(2005)->GetMonthObject(6)->GetDayObject(10)->GetContentsCount(), 1);
     EXPECT_EQ(style_.GetLayer1()->GetChildCount(), 3u);
+    {
+        // 2101 lies beyond the years the tree can have: filed and counted nowhere.
+        XpSingleLock lock(&style_.GetLock());
+        EXPECT_EQ(style_.GetVisibleCounts().GetYearCount(2005), 1);
+        EXPECT_EQ(style_.GetVisibleCounts().GetTotal(), 2);
+    }
     // A date of the new first year before the added contents is still inside the tree.
     {
         XpSingleLock lock(&style_.GetLock());

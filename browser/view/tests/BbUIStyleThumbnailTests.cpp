@@ -2,7 +2,7 @@
 // filtered-out ones, selecting all, the one walk of the shown contents with their selection, focus
 // and selection base, state inherited between trees, removals and replacements with the references
 // moved, the view-state texts (parsed with saturation) and the request for another arrangement they
-// post.
+// post, and the animation of a scroll over what can be drawn.
 #include "browser/view/BbUIStyleThumbnail.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +259,64 @@ TEST_F(ThumbnailStyleTest, ANotReadyStyleOnlyStoresTheSortSpecification) {
     EXPECT_FALSE(style_.GetSortSpecRef().ascending);
     EXPECT_FALSE(style_.IsReady());
     EXPECT_FALSE(style_.StepAnimation());
+}
+
+}  // namespace
+
+namespace {
+
+// Animation steps until nothing moves (at most `limit`); the steps taken.
+int StepUntilSettled(BbUIStyle& style, int limit = 200) {
+    int steps = 0;
+    while (steps < limit && style.StepAnimation()) {
+        ++steps;
+    }
+    return steps;
+}
+
+TEST_F(ThumbnailStyleTest, AScrollSlidesInTheCellsItBringsAndAFrameMovesOnlyWhatCanBeDrawn) {
+    Build(style_, Pictures(3000));
+    (void)bbstyletest::ArrangeIn(style_, 800, 600);
+    ASSERT_LT(StepUntilSettled(style_), 200);
+    const XpSharedPtr<BbUIObjectComposite> layer1 = style_.GetLayer1();
+    const XpSharedPtr<BbUIObjectComposite> layer3 = style_.GetLayer3();
+    for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
+        ASSERT_EQ(child->GetDrawRect(), child->GetRect());
+        ASSERT_EQ(child->GetDrawOpacity(), 255);
+    }
+
+    // Three screens down: what the screen shows now lay 1,800 pixels lower, and slides up.
+    ASSERT_TRUE(style_.SetViewRect(XpRect(0, 1800, 800, 2400)));
+    const XpRect screen(0, 0, 800, 600);
+    int shown = 0;
+    for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
+        XpRect inside;
+        if (inside.Intersect(child->GetRect(), screen)) {
+            XpRect before = child->GetRect();
+            before.Offset(0, 1800);
+            EXPECT_EQ(child->GetDrawRect(), before) << bbstyletest::Text(child->GetRect());
+            ++shown;
+        }
+    }
+    EXPECT_GT(shown, 20);
+
+    // A frame moves no more objects than layer 3 holds, however long the list.
+    std::vector<XpRect> drawn;
+    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+        drawn.push_back(child->GetDrawRect());
+    }
+    ASSERT_TRUE(style_.StepAnimation());
+    size_t moved = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        moved += layer1->GetChildVector()[i]->GetDrawRect() == drawn[i] ? 0 : 1;
+    }
+    EXPECT_GT(moved, 0u);
+    EXPECT_LE(moved, layer3->GetChildCount());
+    EXPECT_LT(layer3->GetChildCount(), 400u);
+    ASSERT_LT(StepUntilSettled(style_), 200);
+    for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
+        EXPECT_EQ(child->GetDrawRect(), child->GetRect());
+    }
 }
 
 }  // namespace

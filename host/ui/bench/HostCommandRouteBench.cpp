@@ -2,7 +2,10 @@
 // buttons, each id routed frame -> active view (its pane first, then its own table) -> the
 // frame's table -> the application, where its update handler is (four table look-ups per id),
 // beside calling the same 90 update handlers directly in the same run. The goal is at most 20
-// times the direct calls; the pass allocates nothing. The last line prints the ratio.
+// times the direct calls; the pass allocates nothing. Each runs five times; the last line prints
+// the ratio of their medians in the thread's CPU time: both are single-threaded and short, and on
+// a loaded machine their wall times measure mostly how long the neighbours held the core (up to
+// three times the CPU time under busy-suite's load beside compilers), not the route's cost.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -160,7 +163,7 @@ void BM_IdlePassRoutedFrameViewTableApplication(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(scene.bars[0].IsButtonEnabled(kFirst + 1));
 }
-BENCHMARK(BM_IdlePassRoutedFrameViewTableApplication);
+BENCHMARK(BM_IdlePassRoutedFrameViewTableApplication)->Repetitions(5);
 
 void BM_TheSameHandlersCalledDirectly(benchmark::State& state) {
     App app;
@@ -177,19 +180,20 @@ void BM_TheSameHandlersCalledDirectly(benchmark::State& state) {
         benchmark::DoNotOptimize(enabled);
     }
 }
-BENCHMARK(BM_TheSameHandlersCalledDirectly);
+BENCHMARK(BM_TheSameHandlersCalledDirectly)->Repetitions(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     HostBenchApplication app("host_ui_command_bench");
     benchmark::Initialize(&argc, argv);
-    OrvBenchRatioReporter reporter;
+    OrvBenchRatioReporter reporter(OrvBenchRatioReporter::Keep::kMedians);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double ratio = 0.0;
-    if (reporter.Ratio("BM_IdlePassRoutedFrameViewTableApplication",
-                       "BM_TheSameHandlersCalledDirectly", &ratio)) {
-        std::printf("routed idle pass / direct handler calls = %.2f (goal: at most 20)\n", ratio);
+    if (reporter.CpuRatio("BM_IdlePassRoutedFrameViewTableApplication",
+                          "BM_TheSameHandlersCalledDirectly", &ratio)) {
+        std::printf("routed idle pass / direct handler calls, CPU time = %.2f (goal: at most 20)\n",
+                    ratio);
     }
     benchmark::Shutdown();
     return 0;

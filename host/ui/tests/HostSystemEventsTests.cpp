@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "host/ui/HostWindow.h"
+#include "host/ui/testing/HostTestBusPrivate.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
-#include "host/ui/tests/HostTestBusPrivate.h"
 #include "host/uicore/HostMessage.h"
 #include "testing/OrvShell.h"
 

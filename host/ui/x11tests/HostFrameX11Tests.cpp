@@ -1,12 +1,14 @@
 // Frames under openbox, checked with what the X server says (xprop, xdotool, xrandr, xwininfo):
 // a frame taken off and put back, the user's resize held to a rule, a tool window's outer
-// rectangle, the active window, a minimised owned dialog, the compositing manager, the open-file
-// dialog typed into. The windows are this program's own; every wait polls against a deadline.
+// rectangle, an owned frameless tool window above its monitor-sized owner, the active window, a
+// minimised owned dialog, the compositing manager, the open-file dialog typed into. The windows are
+// this program's own; every wait polls against a deadline.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -120,6 +122,18 @@ TEST_F(HostFrameX11Test, AFrameTakenOffCoversTheMonitorAndPutBackReturns) {
     ASSERT_EQ(window.GetWindowRect(), before);
     const HostRect monitor = FirstMonitor();
     ASSERT_FALSE(monitor.IsEmpty());
+    // xev logs the client window's structure events: the style changes never unmap it (a window
+    // manager that reads an unmap late withdraws the window). A nudge shows xev listening.
+    const std::string log = Trim(Shell("mktemp"));
+    const std::string xev = Trim(Shell("stdbuf -oL xev -id " + std::to_string(window.NativeId()) +
+                                       " -event structure >" + log + " 2>&1 & echo $!"));
+    int nudge = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        nudge = 1 - nudge;
+        window.Move({before.left + nudge, before.top, before.right + nudge, before.bottom});
+        driver.Pump();
+        return Shell("cat " + log).find("ConfigureNotify") != std::string::npos;
+    }));
 
     ASSERT_TRUE(window.ModifyStyle(kFrameBits, HostStyle::kPopup));
     window.Move(monitor);
@@ -152,7 +166,62 @@ TEST_F(HostFrameX11Test, AFrameTakenOffCoversTheMonitorAndPutBackReturns) {
         return now == before;
     })) << now.left
         << "," << now.top << "," << now.right << "," << now.bottom;
+    CatchUp();
+    Shell("kill " + xev);
+    const std::string events = Shell("cat " + log);
+    Shell("rm -f " + log);
+    EXPECT_EQ(events.find("UnmapNotify"), std::string::npos) << events;
     window.Destroy();
+}
+
+// The managed windows' ids from the bottom of openbox's stacking order to the top.
+std::vector<uint64_t> StackedIds() {
+    const std::string list = Shell("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<uint64_t> ids;
+    for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2)) {
+        ids.push_back(std::strtoull(list.c_str() + at, nullptr, 16));
+    }
+    return ids;
+}
+
+bool StackedAbove(const HostWindow& upper, const HostWindow& lower) {
+    const std::vector<uint64_t> ids = StackedIds();
+    const auto u = std::find(ids.begin(), ids.end(), upper.NativeId());
+    const auto l = std::find(ids.begin(), ids.end(), lower.NativeId());
+    return u != ids.end() && l != ids.end() && u > l;
+}
+
+TEST_F(HostFrameX11Test, AnOwnedFramelessToolWindowStaysAboveItsOwnerCoveringTheMonitor) {
+    HostWindow owner;
+    ASSERT_TRUE(Open(owner, u"HostOwnerCheck", {200, 150, 800, 550}, HostStyle::kOverlapped));
+    // The owner turns into a monitor-sized frameless window, which openbox puts in its
+    // full-screen layer; the owned window comes up at once, as a slide show's bar does.
+    ASSERT_TRUE(owner.ModifyStyle(kFrameBits, HostStyle::kPopup));
+    owner.Move(FirstMonitor());
+    HostWindow bar;
+    HostCreateParams p;
+    p.parent = &owner;
+    p.rect = {0, 1000, 300, 1080};
+    p.style = HostStyle::kPopup | HostStyle::kToolWindow | HostStyle::kTopMost;
+    ASSERT_TRUE(bar.Create(p));
+    bar.Show(HostShow::NoActivate);
+    EXPECT_TRUE(PollUntil([&] {
+        driver.Pump();
+        return XGeometry(owner.NativeId()) == FirstMonitor() && StackedAbove(bar, owner);
+    })) << Shell("xprop -root _NET_CLIENT_LIST_STACKING");
+    EXPECT_NE(Shell("xprop -id " + std::to_string(bar.NativeId()) + " WM_TRANSIENT_FOR")
+                  .find("window id # "),
+              std::string::npos);
+    // Activating the owner raises it together with what it owns.
+    Shell("xdotool windowactivate " + std::to_string(owner.NativeId()));
+    EXPECT_TRUE(PollUntil([&] {
+        driver.Pump();
+        return Trim(Shell("xdotool getactivewindow")) == std::to_string(owner.NativeId());
+    }));
+    CatchUp();
+    EXPECT_TRUE(StackedAbove(bar, owner)) << Shell("xprop -root _NET_CLIENT_LIST_STACKING");
+    bar.Destroy();
+    owner.Destroy();
 }
 
 // Keeps the outer width at 100 pixels or more.

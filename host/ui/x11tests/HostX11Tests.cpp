@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QGuiApplication>
+#include <QStyleHints>
 
 #include "framework/SfMonitorManager.h"
 #include "host/ui/HostApplication.h"
@@ -158,6 +159,55 @@ TEST_F(HostX11Test, TheNativeIdIsTheXWindowOfTheTopLevel) {
     const std::string found =
         Trim(Shell("timeout 60 xdotool search --sync --onlyvisible --name '^HostNativeIdCheck$'"));
     EXPECT_EQ(found, std::to_string(window.NativeId()));
+    window.Destroy();
+}
+
+// Counts the presses and double clicks its client gets.
+class ClickCounter final : public HostWindow {
+  public:
+    int downs = 0;
+    int doubles = 0;
+
+  protected:
+    void OnMouseDown(HostMouseButton, const HostMouse&) override { ++downs; }
+    void OnMouseDoubleClick(HostMouseButton, const HostMouse&) override { ++doubles; }
+};
+
+TEST_F(HostX11Test, AClickRightAfterOneADisabledWindowAteIsASinglePress) {
+    // A long double-click time: the two clicks fall within it on a loaded machine too.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(10000);
+    HostTestDriver driver;
+    ClickCounter window;
+    HostCreateParams p;
+    p.rect = {200, 200, 500, 400};
+    p.style = HostStyle::kOverlapped;
+    p.text = u"HostEatenClickCheck";
+    ASSERT_TRUE(window.Create(p));
+    window.Show(HostShow::Normal);
+    driver.Pump();
+    const std::string id = Trim(
+        Shell("timeout 60 xdotool search --sync --onlyvisible --name '^HostEatenClickCheck$'"));
+    ASSERT_EQ(id, std::to_string(window.NativeId()));
+    const std::string click = "xdotool mousemove --window " + id + " 100 80 click 1";
+    // The first click reaches the window while it is disabled (a modal run): nobody sees it.
+    window.Enable(false);
+    Shell(click);
+    QGuiApplication::sync();
+    driver.Pump();
+    EXPECT_EQ(window.downs + window.doubles, 0);
+    // The next one, enabled again, is a click, not the end of a double click.
+    window.Enable(true);
+    Shell(click);
+    EXPECT_TRUE(PollUntil([&] {
+        QGuiApplication::sync();
+        driver.Pump();
+        return window.downs + window.doubles > 0;
+    }));
+    EXPECT_EQ(window.downs, 1);
+    EXPECT_EQ(window.doubles, 0);
+    hints->setMouseDoubleClickInterval(interval);
     window.Destroy();
 }
 

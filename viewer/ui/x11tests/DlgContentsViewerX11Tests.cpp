@@ -2,16 +2,23 @@
 // with openbox), through the build's movie plug-ins: clips made once per build tree by ffmpeg,
 // the screen grabbed by ImageMagick's import and compared with ffmpeg's own frames by compare;
 // the slide show's frameless monitor-sized window as xdotool and xprop see it, and the resize
-// from the strip beside the size grip; the slide show moving on after a still.
+// from the strip beside the size grip; the slide show moving on after a still, and its bar above
+// the full-screen viewer, hiding at rest and coming back with the pointer; the desktop's
+// inhibitor, held through the slide show, as dbus-monitor sees it on a bus of the test's own.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "browser/core/BbContents.h"
+#include "host/ui/HostDBusKeepAwake.h"
 #include "host/ui/HostToolBarCtrl.h"
+#include "host/ui/testing/HostTestDesktopBus.h"
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
@@ -62,7 +69,7 @@ double Mae(const std::string& a, const std::string& b) {
 }
 
 // The desktop's keep-awake without a bus: the virtual server has no session bus, whose
-// automatic start would fork this threaded program (the keep-awake's bus has tests of its own).
+// automatic start would fork this threaded program (the inhibitor's test brings a bus of its own).
 class NoBusKeepAwake final : public IHostKeepAwake {
   public:
     uint32_t Inhibit(std::u16string_view /*reason*/) override { return 1; }
@@ -120,6 +127,9 @@ class DlgContentsViewerX11Test : public uitest::DialogTest {
         });
         (void)dialog.DoModal();
         EXPECT_TRUE(looked);
+    }
+    static bool ShowsAStill(Dlg& viewer) {
+        return (viewer.GetController()->GetState() & 0x110) == 0x110;
     }
     static bool Playing(Dlg& viewer) {
         return viewer.IsMovieOpen() && viewer.GetController()->GetState() == 0x220 &&
@@ -347,12 +357,9 @@ double ScreenMean(const HostRect& r, const char* channel) {
 }
 
 TEST_F(DlgContentsViewerX11Test, TheSlideShowMovesToTheNextPictureAfterAStill) {
-    const auto still = [](Dlg& viewer) {
-        return (viewer.GetController()->GetState() & 0x110) == 0x110;
-    };
     RunList({{StillPicture("#ff0000"), kXpFileTypeJpegPicture},
              {StillPicture("#0000ff"), kXpFileTypeJpegPicture}},
-            still, [&](Dlg& viewer) {
+            ShowsAStill, [&](Dlg& viewer) {
                 driver_.Key(viewer, HostFunctionKey(11));
                 const HostRect centre{950, 530, 970, 550};
                 // The first picture on the monitor, then the next one after the still's time.
@@ -366,6 +373,117 @@ TEST_F(DlgContentsViewerX11Test, TheSlideShowMovesToTheNextPictureAfterAStill) {
                 }));
                 EXPECT_GE(viewer.GetController()->GetCurrentIndex(), 1);
             });
+}
+
+// The window manager's managed windows from the bottom of its stacking order to the top.
+std::vector<uint64_t> StackingOrder() {
+    const std::string list = Shell("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<uint64_t> ids;
+    for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2)) {
+        ids.push_back(std::strtoull(list.c_str() + at, nullptr, 16));
+    }
+    return ids;
+}
+
+TEST_F(DlgContentsViewerX11Test, TheSlideShowBarShowsAboveTheFullScreenViewerAndHidesAtRest) {
+    RunList({{StillPicture("#ff0000"), kXpFileTypeJpegPicture},
+             {StillPicture("#0000ff"), kXpFileTypeJpegPicture}},
+            ShowsAStill, [&](Dlg& viewer) {
+                DlgSlideShowController& bar = *viewer.ContentView()->SlideShowBar();
+                const auto shown = [&] {
+                    driver_.Pump();
+                    return bar.IsCreated() && bar.IsVisible() && !bar.IsAutoHidden() &&
+                           bar.GetWindowRect().bottom == 1080;
+                };
+                // The screen's pixels where the bar stands against the bar's own painting.
+                const std::string own = folder_.Path("bar.png");
+                const std::string screen = folder_.Path("screen.png");
+                const auto onScreen = [&](const HostRect& r) {
+                    driver_.Pump();
+                    Shell("import -window root -crop " + std::to_string(r.Width()) + "x" +
+                          std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
+                          std::to_string(r.top) + " +repage " + OrvShellQuote(screen));
+                    return Mae(own, screen);
+                };
+                // The pointer rests in the middle of the monitor, away from the bar.
+                Shell("xdotool mousemove 960 540");
+                driver_.Key(viewer, HostFunctionKey(11));
+                ASSERT_TRUE(PollUntil(shown));
+                const HostRect r = bar.GetWindowRect();
+                ASSERT_TRUE(driver_.GrabToFile(bar, own));
+                double error = 1;
+                ASSERT_TRUE(PollUntil([&] { return (error = onScreen(r)) <= kTolerance; }))
+                    << "error " << error;
+                // Stacked above the viewer: the window manager's list runs bottom to top.
+                const std::vector<uint64_t> stacking = StackingOrder();
+                const auto viewerAt =
+                    std::find(stacking.begin(), stacking.end(), viewer.NativeId());
+                const auto barAt = std::find(stacking.begin(), stacking.end(), bar.NativeId());
+                const std::string ids = std::to_string(viewer.NativeId()) + " under " +
+                                        std::to_string(bar.NativeId()) + " in " +
+                                        Shell("xprop -root _NET_CLIENT_LIST_STACKING");
+                EXPECT_NE(viewerAt, stacking.end()) << ids;
+                EXPECT_NE(barAt, stacking.end()) << ids;
+                EXPECT_GT(barAt, viewerAt) << ids;
+
+                // Three rested seconds slide it out; a move of the pointer brings it back.
+                EXPECT_TRUE(PollUntil([&] {
+                    driver_.Pump();
+                    return bar.IsAutoHidden() && !bar.IsVisible();
+                }));
+                EXPECT_GT(onScreen(r), 0.1);
+                Shell("xdotool mousemove 1000 580");
+                EXPECT_TRUE(PollUntil(shown));
+                EXPECT_TRUE(PollUntil([&] { return (error = onScreen(r)) <= kTolerance; }))
+                    << "error " << error;
+            });
+}
+
+TEST_F(DlgContentsViewerX11Test, TheSlideShowHoldsTheDesktopsInhibitorUntilItEnds) {
+    HostTestDesktopBus desktop;
+    ASSERT_TRUE(desktop.IsServing());
+    ASSERT_TRUE(desktop.Watch());
+    HostDBusKeepAwake keepAwake(desktop.Address(), desktop.Address());
+    IHostKeepAwake* const noBus = IHostKeepAwake::Install(&keepAwake);
+    const std::string inhibit = "interface=org.freedesktop.ScreenSaver; member=Inhibit";
+    const std::string sleep = "interface=org.freedesktop.login1.Manager; member=Inhibit";
+    const std::string unInhibit = "interface=org.freedesktop.ScreenSaver; member=UnInhibit";
+    const auto seen = [&](const std::string& call) {
+        return desktop.Seen().find(call) != std::string::npos;
+    };
+    RunList({{StillPicture("#ff0000"), kXpFileTypeJpegPicture},
+             {StillPicture("#0000ff"), kXpFileTypeJpegPicture}},
+            ShowsAStill, [&](Dlg& viewer) {
+                // A still outside a slide show keeps nothing awake.
+                EXPECT_TRUE(desktop.Calls().empty());
+                driver_.Key(viewer, HostFunctionKey(11));
+                EXPECT_TRUE(PollUntil([&] {
+                    driver_.Pump();
+                    return seen(inhibit) && seen(sleep);
+                })) << desktop.Seen();
+                EXPECT_FALSE(seen(unInhibit));
+                // logind's inhibitor is held: its pipe has neither data nor an end.
+                pollfd lock{desktop.LockReadEnd(), POLLIN, 0};
+                EXPECT_EQ(::poll(&lock, 1, 0), 0);
+                driver_.Key(viewer, HostKey::Escape);
+                EXPECT_TRUE(PollUntil([&] {
+                    driver_.Pump();
+                    return seen(unInhibit);
+                })) << desktop.Seen();
+                EXPECT_EQ(::poll(&lock, 1, 5000), 1) << "logind's inhibitor is still held";
+            });
+    (void)IHostKeepAwake::Install(noBus);
+    // One of each crossed the bus, the screen saver's cookie handed back.
+    const std::string all = desktop.Seen();
+    for (const std::string& call : {inhibit, sleep, unInhibit}) {
+        const size_t first = all.find(call);
+        ASSERT_NE(first, std::string::npos) << call;
+        EXPECT_EQ(all.find(call, first + 1), std::string::npos) << all;
+    }
+    EXPECT_NE(
+        all.find("uint32 " + std::to_string(HostTestDesktopBus::kCookie), all.find(unInhibit)),
+        std::string::npos)
+        << all;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// A bus of the test's own for the D-Bus tests (Qt types: a private header of the tests): a
+// A bus of the test's own for the D-Bus tests (Qt types: a private header of host/ui's tests): a
 // dbus-daemon started for the test and ended with it, and stub services on it that answer on a
 // thread of their own (the UI thread may be waiting on a call to them). Test thread only.
 #pragma once
 
 #include <signal.h>
+#include <stdio.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -15,15 +16,22 @@
 #include <string>
 #include <vector>
 
-#include "testing/OrvShell.h"
-
 namespace uitest {
 
 class TestBus {
   public:
     TestBus() {
-        std::istringstream started(
-            OrvRunForOutput("dbus-daemon --session --fork --print-address=1 --print-pid=1"));
+        // The daemon forks: its first process prints the address and the pid, and ends.
+        std::string printed;
+        if (FILE* out =
+                ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r")) {
+            char buffer[512];
+            for (size_t n; (n = ::fread(buffer, 1, sizeof buffer, out)) > 0;) {
+                printed.append(buffer, n);
+            }
+            (void)::pclose(out);
+        }
+        std::istringstream started(printed);
         std::getline(started, address_);
         started >> daemon_;
     }

@@ -1,0 +1,157 @@
+// A later start of the main frame over a library of 100,000 rows that the sqlite3 shell writes in
+// one statement (no file of them exists), back in the saved grid of every contents: the grid
+// counts every row, select all (the menu's command) selects every one of them, and the UI
+// objects alive are counted beside the grid's visible cells.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "app/BaseView.h"
+#include "app/BrowserView.h"
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "browser/core/BbUrl.h"
+#include "browser/view/BbUIObject.h"
+#include "browser/view/BbUIObjectComposite.h"
+#include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIView.h"
+#include "contentdb/HxDataBaseManager.h"
+#include "framework/XfRegistryKeys.h"
+#include "host/ui/HostCommands.h"
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostClock.h"
+#include "platform/XpRegistry.h"
+#include "testing/FfTestApplication.h"
+#include "testing/OrvShell.h"
+
+namespace {
+
+constexpr int kScaleRows = 100000;
+
+class GridAtScaleTest : public HostUiTest {
+  protected:
+    void SetUp() override {
+        HostUiTest::SetUp();
+        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
+    }
+    std::string Folder() const { return app_.DataFolder() + "/Kivo Corporation/Orvanta"; }
+    std::string File() const { return Folder() + "/hxdb.sd3"; }
+
+    // The program's schema, then the rows: picture i in folder F<i / 100>, 1600 x 1200, dated a
+    // minute after the one before.
+    void MakeScaleLibrary(int rows) const {
+        int status = -1;
+        (void)OrvRunForOutput("mkdir -p " + OrvShellQuote(Folder()), &status);
+        ASSERT_EQ(status, 0);
+        {
+            HxDataBaseManager maker;
+            ASSERT_TRUE(maker.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(File()), nullptr));
+        }
+        (void)OrvSqliteShell(
+            File(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(rows) +
+                ") INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date, "
+                "Ranking, Width, Height) SELECT i, 268435713, printf('/library/Pictures/F%05d/"
+                "IMG_%07d.JPG', i / 100, i), 1000000, 45000.0 + i / 1440.0, 0, 1600, 1200 FROM "
+                "n;",
+            &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(OrvSqliteShell(File(), "SELECT count(*) FROM Content;"),
+                  std::to_string(rows) + "\n");
+    }
+
+    // The grid of every contents as the location a former start left.
+    static void SaveScaleGridLocation() {
+        XpStringT location = u"hxdb:///AllContents/";
+        BbUrlSetQueryValue(location, u"viewdata", u"1/1");
+        const XfRegistryKeyPtr key{XfOpenRegistryKeyForWrite(u"WindowPlacement")};
+        ASSERT_TRUE(key);
+        ASSERT_EQ(key->SetString(u"BrowserView_CTP", location), 0);
+    }
+
+    // Ticks on virtual time until `done` holds with the pane's frames drawn and painted; the
+    // rows are read and laid out meanwhile, in real time.
+    ::testing::AssertionResult TickScaleUntil(BrowserView& pane, const std::function<bool()>& done,
+                                              const char* what) {
+        HostManualClock& clock = HostUiTestEnvironment::Clock();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+        while (std::chrono::steady_clock::now() < deadline) {
+            (void)clock.WaitForSleepers(1, 100);
+            driver_.AdvanceTime(BaseView::kTickMs);
+            driver_.Pump();
+            if (!pane.View().IsRedrawPending() && done()) {
+                return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "never " << what;
+    }
+
+    FfTestApplication app_;
+    HostTestDriver driver_;
+};
+
+// The grid's style once it holds every row and shows cells, with the count of its visible cells
+// (layer 3 outside the margin is not counted); null before. The view's lock is taken.
+BbUIStyle* ScaleGridShown(BbUIView& engine, int64_t* visibleCells) {
+    engine.Lock();
+    BbUIStyle* style = engine.GetStyle();
+    BbUIStyle* shown = nullptr;
+    if (style != nullptr && style->IsReady() &&
+        style->GetStyleType() == BbUIStyleType::kThumbnail &&
+        style->CountContents(0, true) == kScaleRows) {
+        const XpRect& v = style->GetViewRect();
+        const XpRect screen(0, 0, v.GetWidth(), v.GetHeight());
+        int64_t cells = 0;
+        if (const XpSharedPtr<BbUIObjectComposite> layer3 = style->GetLayer3()) {
+            for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
+                XpRect inside;
+                if (child && child->AsContents() != nullptr &&
+                    inside.Intersect(child->GetRect(), screen)) {
+                    ++cells;
+                }
+            }
+        }
+        *visibleCells = cells;
+        shown = cells > 0 ? style : nullptr;
+    }
+    engine.Unlock();
+    return shown;
+}
+
+TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsItsObjects) {
+    ASSERT_NO_FATAL_FAILURE(MakeScaleLibrary(kScaleRows));
+    MainFrame frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_NO_FATAL_FAILURE(SaveScaleGridLocation());
+    ASSERT_TRUE(frame.OpenContentDatabase());
+    ASSERT_TRUE(frame.PrepareContentDatabase());  // rows in the database: no question
+    ASSERT_TRUE(frame.CreateAndShow());
+    frame.UnmarkInstance();
+    MainView* main = frame.GetMainView();
+    ASSERT_NE(main, nullptr);
+    BrowserView* pane = main->GetContentsPane();
+    ASSERT_NE(pane, nullptr);
+    BbUIView& engine = pane->View();
+    int64_t cells = 0;
+    ASSERT_TRUE(TickScaleUntil(
+        *pane, [&] { return ScaleGridShown(engine, &cells) != nullptr; }, "showed the grid"));
+    const int64_t objects = BbUIObject::GetLiveCount();
+    RecordProperty("visible_cells", std::to_string(cells));
+    RecordProperty("ui_objects", std::to_string(objects));
+    std::printf("visible cells %lld, UI objects alive %lld\n", static_cast<long long>(cells),
+                static_cast<long long>(objects));
+
+    pane->Activate();
+    ASSERT_TRUE(main->RouteCommand(kCmdSelectAll, HostCommandKind::Execute, nullptr));
+    ASSERT_TRUE(TickScaleUntil(
+        *pane, [&] { return engine.GetSelectionCount() == kScaleRows; }, "selected every row"));
+    frame.Destroy();
+}
+
+}  // namespace
