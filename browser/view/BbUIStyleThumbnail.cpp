@@ -237,8 +237,13 @@ bool BbUIStyleThumbnail::ReplaceContents(const XpSharedPtr<BbContents>& contents
     const auto index = static_cast<uint32_t>(found);
     const XpSharedPtr<BbUIObject> old = layer1->GetChild(index);
     if (!old) {
-        // No object: the row takes the new node and keeps its flags and place.
+        // No object: the row takes the new node and keeps its flags and place; a movie whose
+        // scenes have come gets its object, which the grid lays out with them.
         layer1->GetRowMutable(index).contents = contents;
+        const XpSharedPtr<BbContentsVideoThumbnailVector> scenes = contents->GetVideoThumbnails();
+        if (scenes && !scenes->empty()) {
+            (void)GetRowObject(index);
+        }
         return true;
     }
     const XpSharedPtr<BbUIObjectContentsWithMetas> replacement = CreateContentsObject(contents);
