@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <utility>
 
+// What a row costs is the point of the table.
+static_assert(sizeof(BbUIRow) <= 40);
+
 namespace {
 
 bool HasScenes(const XpSharedPtr<BbContents>& contents) {

@@ -21,7 +21,7 @@
 #include "platform/XpRectTemplate.h"
 #include "platform/XpSharedPtr.h"
 
-// One row: 40 bytes beside the contents node.
+// One row: 40 bytes beside the contents node, 56 with its (empty) entry of the child vector.
 struct BbUIRow {
     XpSharedPtr<BbContents> contents;
     XpRect rect;  // the target rectangle, with the view at the top-left
