@@ -188,7 +188,18 @@ void BbUIArrangerTile::RefreshTargets(BbUIStyleThumbnail& style) {
     if (!layer1) {
         return;
     }
-    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+    const BbUIObjectVector& children = layer1->GetChildVector();
+    std::vector<uint32_t> made;
+    if (BbUIRowTable* table = BbUIRowTable::Of(layer1)) {
+        made = table->GetObjectIndexes();
+        std::sort(made.begin(), made.end());
+    } else {
+        for (uint32_t i = 0; i < children.size(); ++i) {
+            made.push_back(i);
+        }
+    }
+    for (const uint32_t i : made) {
+        const XpSharedPtr<BbUIObject>& child = children[i];
         if (!child) {
             continue;
         }

@@ -2,22 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <utility>
 
+// What a row costs is the point of the table.
+static_assert(sizeof(BbUIRow) <= 40);
+
 namespace {
-
-// What a sorter reads of a row while the table is ordered: the row's contents and the row's
-// index, so that the rows and their objects follow the order the sorter gives the stand-ins.
-class BbUIRowStandIn : public BbUIObjectContents {
-  public:
-    BbUIRowStandIn(const XpSharedPtr<BbContents>& contents, uint32_t index)
-        : BbUIObjectContents(contents), index_(index) {}
-    uint32_t GetIndex() const { return index_; }
-
-  private:
-    uint32_t index_;
-};
 
 bool HasScenes(const XpSharedPtr<BbContents>& contents) {
     if (!contents) {
@@ -70,6 +60,7 @@ void BbUIRowTable::AddRow(const XpSharedPtr<BbContents>& contents, uint32_t flag
 }
 
 void BbUIRowTable::AddChild(const XpSharedPtr<BbUIObject>& child) {
+    objectIndexesKnown_ = false;
     rows_.push_back(RowOf(child));
     BbUIObjectCompositeWithGroups::AddChild(child);
 }
@@ -78,6 +69,7 @@ void BbUIRowTable::InsertChild(const XpSharedPtr<BbUIObject>& child, int32_t ind
     if (index < 0 || static_cast<size_t>(index) > rows_.size()) {
         return;
     }
+    objectIndexesKnown_ = false;
     rows_.insert(rows_.begin() + index, RowOf(child));
     BbUIObjectCompositeWithGroups::InsertChild(child, index);
 }
@@ -86,6 +78,7 @@ void BbUIRowTable::RemoveChildAt(uint32_t index) {
     if (index >= rows_.size()) {
         return;
     }
+    objectIndexesKnown_ = false;
     rows_.erase(rows_.begin() + index);
     BbUIObjectCompositeWithGroups::RemoveChildAt(index);
 }
@@ -98,23 +91,16 @@ void BbUIRowTable::RemoveChild(const XpSharedPtr<BbUIObject>& child) {
 }
 
 void BbUIRowTable::RemoveAll() {
+    objectIndexesKnown_ = false;
     rows_.clear();
     BbUIObjectCompositeWithGroups::RemoveAll();
 }
 
 void BbUIRowTable::SortChildren(const BbSortSpec* spec) {
-    if (ordering_) {
-        BbUIObjectCompositeWithGroups::SortChildren(spec);
-        return;
-    }
     Order(spec, nullptr);
 }
 
 void BbUIRowTable::GroupChildren(const BbSortSpec* spec, const BbSortSpec* groupSpec) {
-    if (ordering_) {
-        BbUIObjectCompositeWithGroups::GroupChildren(spec, groupSpec);
-        return;
-    }
     if (spec == nullptr || groupSpec == nullptr) {
         return;
     }
@@ -122,36 +108,41 @@ void BbUIRowTable::GroupChildren(const BbSortSpec* spec, const BbSortSpec* group
 }
 
 void BbUIRowTable::Order(const BbSortSpec* spec, const BbSortSpec* groupSpec) {
-    if (spec == nullptr) {
+    IBbUIObjectSorter* sorter = GetSorter();
+    if (spec == nullptr || sorter == nullptr) {
         return;
     }
     const size_t n = rows_.size();
-    BbUIObjectVector objects;
-    objects.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        objects.push_back(XpSharedPtr<BbUIObject>(
-            XpMakeShared<BbUIRowStandIn>(rows_[i].contents, static_cast<uint32_t>(i))));
+    // A sort with the stored group key groups again, as the base's does.
+    const BbSortSpec storedGroup = GetGroupSpec();
+    const BbSortSpec* group =
+        groupSpec != nullptr ? groupSpec : (storedGroup.key != 0 ? &storedGroup : nullptr);
+    std::vector<BbContents*> contents;
+    contents.reserve(n);
+    for (const BbUIRow& row : rows_) {
+        contents.push_back(row.contents.get());
     }
-    // The stand-ins become the children for the sorter; the objects wait beside them.
-    GetChildVector().swap(objects);
-    ordering_ = true;
-    if (groupSpec != nullptr) {
-        BbUIObjectCompositeWithGroups::GroupChildren(spec, groupSpec);
-    } else {
-        BbUIObjectCompositeWithGroups::SortChildren(spec);
+    std::vector<int32_t> order;
+    // A sorter that orders objects alone leaves the rows as they are.
+    if (!sorter->OrderContents(contents, *spec, group, GetGroups()->GetChildVector(), order) ||
+        order.size() != n) {
+        return;
     }
-    ordering_ = false;
-    BbUIObjectVector& order = GetChildVector();
+    if (group != nullptr) {
+        MarkGrouped(*group);
+    }
     std::vector<BbUIRow> rows;
     rows.reserve(n);
+    BbUIObjectVector& children = GetChildVector();
     BbUIObjectVector sorted(n);
-    for (size_t k = 0; k < n && k < order.size(); ++k) {
-        const uint32_t from = static_cast<const BbUIRowStandIn&>(*order[k]).GetIndex();
+    for (size_t k = 0; k < n; ++k) {
+        const auto from = static_cast<size_t>(order[k]);
         rows.push_back(std::move(rows_[from]));
-        sorted[k].Swap(objects[from]);
+        sorted[k].Swap(children[from]);
     }
     rows_.swap(rows);
-    order.swap(sorted);
+    children.swap(sorted);
+    objectIndexesKnown_ = false;
 }
 
 BbUIObject* BbUIRowTable::GetObjectAt(uint32_t index) const {
@@ -197,6 +188,9 @@ XpSharedPtr<BbUIObject> BbUIRowTable::MakeObject(uint32_t index, const XpPoint& 
     object->ResetExtendedSize();
     rows_[index].keepsObject = object->GetMetaCount() > 0;
     children[index] = XpSharedPtr<BbUIObject>(object);
+    if (objectIndexesKnown_) {
+        objectIndexes_.push_back(index);
+    }
     return children[index];
 }
 
@@ -207,6 +201,13 @@ void BbUIRowTable::DropObject(uint32_t index) {
     }
     rows_[index].flags = children[index]->GetFlagsWord() & ~BbUIFlag::kHot;
     children[index] = XpSharedPtr<BbUIObject>();
+    if (objectIndexesKnown_) {
+        const auto found = std::find(objectIndexes_.begin(), objectIndexes_.end(), index);
+        if (found != objectIndexes_.end()) {
+            *found = objectIndexes_.back();
+            objectIndexes_.pop_back();
+        }
+    }
 }
 
 int64_t BbUIRowTable::IndexOfObject(const BbUIObject* object) const {
@@ -240,12 +241,28 @@ int64_t BbUIRowTable::CountObjects() const {
                          [](const XpSharedPtr<BbUIObject>& child) { return bool(child); });
 }
 
+const std::vector<uint32_t>& BbUIRowTable::GetObjectIndexes() {
+    if (!objectIndexesKnown_) {
+        objectIndexes_.clear();
+        const BbUIObjectVector& children = GetChildVector();
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (children[i]) {
+                objectIndexes_.push_back(static_cast<uint32_t>(i));
+            }
+        }
+        objectIndexesKnown_ = true;
+    }
+    return objectIndexes_;
+}
+
 XpRect BbUIRowTable::GetExtendedRect(uint32_t index, const XpPoint& origin) const {
-    const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(GetObjectAt(index));
-    if (movie != nullptr && movie->GetMetaCount() > 0) {
-        XpRect rect = movie->GetExtendedRect();
-        rect.Offset(origin.x, origin.y);
-        return rect;
+    if (rows_[index].keepsObject) {
+        if (const auto* movie =
+                dynamic_cast<const BbUIObjectContentsWithMetas*>(GetObjectAt(index))) {
+            XpRect rect = movie->GetExtendedRect();
+            rect.Offset(origin.x, origin.y);
+            return rect;
+        }
     }
     return rows_[index].rect;
 }
@@ -254,35 +271,36 @@ void BbUIRowTable::FindRange(const XpRect& area, const XpPoint& origin, int64_t&
                              int64_t& last) const {
     first = INT64_MAX;
     last = -1;
-    const std::function<void(int64_t, int64_t)> examine = [&](int64_t lo, int64_t hi) {
-        if (hi < lo) {
-            return;
-        }
-        if (hi - lo <= 1) {
-            for (int64_t i = lo; i <= hi; ++i) {
-                const auto at = static_cast<uint32_t>(i);
-                if (rows_[at].opacity > 0 &&
-                    XpRect::Intersects(GetExtendedRect(at, origin), area)) {
-                    first = std::min(first, i);
-                    last = std::max(last, i);
-                }
+    Examine(area, origin, 0, static_cast<int64_t>(rows_.size()) - 1, first, last);
+}
+
+void BbUIRowTable::Examine(const XpRect& area, const XpPoint& origin, int64_t lo, int64_t hi,
+                           int64_t& first, int64_t& last) const {
+    if (hi < lo) {
+        return;
+    }
+    if (hi - lo <= 1) {
+        for (int64_t i = lo; i <= hi; ++i) {
+            const auto at = static_cast<uint32_t>(i);
+            if (rows_[at].opacity > 0 && XpRect::Intersects(GetExtendedRect(at, origin), area)) {
+                first = std::min(first, i);
+                last = std::max(last, i);
             }
-            return;
         }
-        const auto meets = [&](int64_t a, int64_t b) {
-            const XpRect f = GetExtendedRect(static_cast<uint32_t>(a), origin);
-            const XpRect l = GetExtendedRect(static_cast<uint32_t>(b), origin);
-            const XpRect box(std::min(f.left, l.left), std::min(f.top, l.top),
-                             std::max(f.right, l.right) + 1, std::max(f.bottom, l.bottom) + 1);
-            return XpRect::Intersects(box, area);
-        };
-        const int64_t middle = (lo + hi) / 2;
-        if (meets(lo, middle)) {
-            examine(lo, middle);
-        }
-        if (meets(middle + 1, hi)) {
-            examine(middle + 1, hi);
-        }
+        return;
+    }
+    const auto meets = [&](int64_t a, int64_t b) {
+        const XpRect f = GetExtendedRect(static_cast<uint32_t>(a), origin);
+        const XpRect l = GetExtendedRect(static_cast<uint32_t>(b), origin);
+        const XpRect box(std::min(f.left, l.left), std::min(f.top, l.top),
+                         std::max(f.right, l.right) + 1, std::max(f.bottom, l.bottom) + 1);
+        return XpRect::Intersects(box, area);
     };
-    examine(0, static_cast<int64_t>(rows_.size()) - 1);
+    const int64_t middle = (lo + hi) / 2;
+    if (meets(lo, middle)) {
+        Examine(area, origin, lo, middle, first, last);
+    }
+    if (meets(middle + 1, hi)) {
+        Examine(area, origin, middle + 1, hi, first, last);
+    }
 }

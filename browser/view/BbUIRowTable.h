@@ -21,7 +21,7 @@
 #include "platform/XpRectTemplate.h"
 #include "platform/XpSharedPtr.h"
 
-// One row: 40 bytes beside the contents node.
+// One row: 40 bytes beside the contents node, 56 with its (empty) entry of the child vector.
 struct BbUIRow {
     XpSharedPtr<BbContents> contents;
     XpRect rect;  // the target rectangle, with the view at the top-left
@@ -82,6 +82,8 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     int64_t IndexOfContents(const BbContents* contents) const;
     // Rows that have an object now.
     int64_t CountObjects() const;
+    // Their indexes, in no particular order (found again after a change of the rows).
+    const std::vector<uint32_t>& GetObjectIndexes();
     // The rectangle with the view at the top-left the row takes with its scenes.
     XpRect GetExtendedRect(uint32_t index, const XpPoint& origin) const;
 
@@ -90,11 +92,17 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     void FindRange(const XpRect& area, const XpPoint& origin, int64_t& first, int64_t& last) const;
 
   private:
+    // FindRange's bisection over [lo, hi].
+    void Examine(const XpRect& area, const XpPoint& origin, int64_t lo, int64_t hi, int64_t& first,
+                 int64_t& last) const;
     BbUIRow RowOf(const XpSharedPtr<BbUIObject>& child) const;
-    // Sorts or groups (`groupSpec` null: sorts) through the base on stand-ins of the rows.
+    // Sorts or groups (`groupSpec` null: sorts, grouping again by a stored group key) the rows
+    // by their contents, and their objects with them.
     void Order(const BbSortSpec* spec, const BbSortSpec* groupSpec);
 
     std::vector<BbUIRow> rows_;
     ObjectMaker maker_;
-    bool ordering_ = false;
+    // The rows with objects, while `objectIndexesKnown_`.
+    std::vector<uint32_t> objectIndexes_;
+    bool objectIndexesKnown_ = false;
 };

@@ -237,8 +237,13 @@ bool BbUIStyleThumbnail::ReplaceContents(const XpSharedPtr<BbContents>& contents
     const auto index = static_cast<uint32_t>(found);
     const XpSharedPtr<BbUIObject> old = layer1->GetChild(index);
     if (!old) {
-        // No object: the row takes the new node and keeps its flags and place.
+        // No object: the row takes the new node and keeps its flags and place; a movie whose
+        // scenes have come gets its object, which the grid lays out with them.
         layer1->GetRowMutable(index).contents = contents;
+        const XpSharedPtr<BbContentsVideoThumbnailVector> scenes = contents->GetVideoThumbnails();
+        if (scenes && !scenes->empty()) {
+            (void)GetRowObject(index);
+        }
         return true;
     }
     const XpSharedPtr<BbUIObjectContentsWithMetas> replacement = CreateContentsObject(contents);
@@ -423,13 +428,13 @@ void BbUIStyleThumbnail::UpdateObjects(BbUIRowTable& table) {
     const XpSharedPtr<BbUIObject> base = GetSelectionBase();
     bool dropped = false;
     const BbUIObjectVector& children = table.GetChildVector();
-    for (int64_t i = 0; i < n; ++i) {
-        const XpSharedPtr<BbUIObject>& child = children[static_cast<size_t>(i)];
-        if (!child || wanted(i) || table.GetRow(static_cast<uint32_t>(i)).keepsObject ||
-            child.use_count() > 2) {
+    const std::vector<uint32_t> kept = table.GetObjectIndexes();
+    for (const uint32_t i : kept) {
+        const XpSharedPtr<BbUIObject>& child = children[i];
+        if (!child || wanted(i) || table.GetRow(i).keepsObject || child.use_count() > 2) {
             continue;
         }
-        table.DropObject(static_cast<uint32_t>(i));
+        table.DropObject(i);
         dropped = true;
     }
     if (dropped) {

@@ -1,6 +1,6 @@
 // The thumbnail style's rows over a list of ten thousand pictures: objects only around the view,
-// a row's flags kept while it has no object, and sorting, scrolling to the end, the filter and
-// select all over every row.
+// a row's flags kept while it has no object, sorting, scrolling to the end, the filter and
+// select all over every row, and a movie with scenes that keeps its object.
 #include "browser/view/BbUIRowTable.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +115,21 @@ TEST_F(ThumbnailRowsTest, TheFilterAndSelectAllReachTheRowsWithoutObjects) {
     EXPECT_EQ(style_.CountContents(0, false), kRowsOfTheList);
     style_.SelectAll(BbUISelectMode::kSelect);
     EXPECT_EQ(static_cast<int32_t>(Selection().size()), kRowsOfTheList);
+}
+
+TEST_F(ThumbnailRowsTest, AMovieWithScenesKeepsItsObjectWhereverItIs) {
+    BbUIStyleThumbnail style(BbUIListMode::kGrid);
+    XpSharedPtr<BbContentsVector> list = bbstyletest::Pictures(3000);
+    list->push_back(bbstyletest::Movie("m.mov", {1.0, 2.0}));
+    bbstyletest::Build(style, list);
+    (void)bbstyletest::ArrangeIn(style, 800, 600);
+    BbUIRowTable* table = BbUIRowTable::Of(style.GetLayer1());
+    ASSERT_NE(table, nullptr);
+    // Its scenes take cells of the grid wherever it lies, so its object is laid out with them.
+    EXPECT_TRUE(table->GetRow(3000).keepsObject);
+    EXPECT_NE(table->GetObjectAt(3000), nullptr);
+    EXPECT_EQ(table->GetObjectAt(1500), nullptr);
+    EXPECT_LE(table->CountObjects(), kMostObjectsKept);
 }
 
 }  // namespace
