@@ -289,7 +289,11 @@ void BbUIStyleCalendar::RefreshContentsTargets() {
         return;
     }
     layer4->RemoveAll();
-    for (const XpSharedPtr<BbUIObject>& child : table->GetChildVector()) {
+    // In row order.
+    std::vector<uint32_t> made = table->GetObjectIndexes();
+    std::sort(made.begin(), made.end());
+    for (const uint32_t row : made) {
+        const XpSharedPtr<BbUIObject> child = table->GetChild(row);
         if (!child) {
             continue;
         }
@@ -384,10 +388,11 @@ void BbUIStyleCalendar::UpdateObjects() {
     const XpRect window(-w, -screens * h, 2 * w, (screens + 1) * h);
     XpRect inRows = window;
     inRows.Offset(origin.x, origin.y);
-    std::vector<bool> wanted(n, false);
+    // The wanted rows, without a walk over every row: those of the days near the view.
+    std::vector<uint32_t> wanted;
     bool changed = false;
     const auto want = [&](uint32_t row) {
-        wanted[row] = true;
+        wanted.push_back(row);
         if (table->GetObjectAt(row) == nullptr) {
             (void)table->MakeObject(row, origin);
             changed = true;
@@ -422,11 +427,15 @@ void BbUIStyleCalendar::UpdateObjects() {
     const XpSharedPtr<BbUIObject> focus = GetFocusObject();
     const XpSharedPtr<BbUIObject> base = GetSelectionBase();
     const long held = day ? 2 : 1;
+    std::sort(wanted.begin(), wanted.end());
     const BbUIObjectVector& children = table->GetChildVector();
-    for (uint32_t row = 0; row < n; ++row) {
+    // A copy: a drop changes the table's list.
+    const std::vector<uint32_t> made = table->GetObjectIndexes();
+    for (const uint32_t row : made) {
         const XpSharedPtr<BbUIObject>& child = children[row];
-        if (!child || wanted[row] || table->GetRow(row).keepsObject || child == focus ||
-            child == base || child.use_count() > held) {
+        if (!child || std::binary_search(wanted.begin(), wanted.end(), row) ||
+            table->GetRow(row).keepsObject || child == focus || child == base ||
+            child.use_count() > held) {
             continue;
         }
         table->DropObject(row);
