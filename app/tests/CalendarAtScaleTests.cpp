@@ -33,6 +33,7 @@
 #include "host/uicore/HostClock.h"
 #include "host/uicore/HostKeys.h"
 #include "platform/XpRegistry.h"
+#include "platform/XpSingleLock.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
 
@@ -140,8 +141,11 @@ BbUIStyleCalendar* CalendarShownAs(BbUIView& engine, int32_t type, CalendarShown
                 }
             }
         }
-        if (const BbUIRowTable* table = style->Table()) {
-            counts.contentsObjects = table->CountObjects();
+        {
+            XpSingleLock lock(&style->GetLock());
+            if (const BbUIRowTable* table = style->Table()) {
+                counts.contentsObjects = table->CountObjects();
+            }
         }
         counts.years = style->GetRangeEnd().GetYear() - style->GetRangeBegin().GetYear() + 1;
         *shown = counts;

@@ -191,7 +191,7 @@ int32_t BbUIArrangerDay::Arrange(const XpRect& view, const XpRect& layout, XpRec
                     BbUIObject* object = table->GetObjectAt(at);
                     const BbContents* contents = table->GetContentsPointer(at);
                     const bool rowShown = table->IsRowVisible(at);
-                    const int32_t timeKey = BbUIObjectDay::TimeKeyOf(contents);
+                    const int32_t timeKey = style.GetRowTimeKey(at);
                     XpPoint size(4, 3);
                     if (contents != nullptr &&
                         (contents->GetFileType() & kAlwaysFourByThree) == 0) {

@@ -215,7 +215,7 @@ XpSharedPtr<BbUIObjectContentsWithMetas> BbUIStyleCalendar::CreateContentsObject
 }
 
 BbUIRowTable* BbUIStyleCalendar::Table() const {
-    return BbUIRowTable::Of(GetLayer1());
+    return table_;
 }
 
 void BbUIStyleCalendar::RefileDays() {
@@ -236,16 +236,23 @@ void BbUIStyleCalendar::RefileDays() {
     }
     // The rows are in date order: the rows of a day come in one run.
     const uint32_t n = table->GetRowCount();
+    timeKeys_.assign(n, 0);
+    const auto partsAt = [&](uint32_t row) {
+        const DateParts p = PartsOf(DateTaken(table->GetContentsPointer(row)));
+        timeKeys_[row] = p.valid ? p.hour * 65536 + p.minute * 256 + p.second : 0;
+        return p;
+    };
     uint32_t at = 0;
+    DateParts next = n > 0 ? partsAt(0) : DateParts();
     while (at < n) {
-        const DateParts p = PartsOf(DateTaken(table->GetContentsPointer(at)));
+        const DateParts p = next;
         uint32_t end = at + 1;
-        while (end < n && p.valid) {
-            const DateParts q = PartsOf(DateTaken(table->GetContentsPointer(end)));
-            if (!q.valid || q.year != p.year || q.month != p.month || q.day != p.day) {
+        for (; end < n; ++end) {
+            next = partsAt(end);
+            if (!p.valid || !next.valid || next.year != p.year || next.month != p.month ||
+                next.day != p.day) {
                 break;
             }
-            ++end;
         }
         BbUIObjectDay* day = p.valid ? FindDay(p.year, p.month, p.day) : nullptr;
         if (day != nullptr && day->GetContentsCount() == 0) {
@@ -510,6 +517,7 @@ void BbUIStyleCalendar::BuildTree(const XpSharedPtr<BbContentsVector>& contents)
     }
     SetLayer(0, layer0);
     SetLayer(1, layer1);
+    table_ = layer1.get();
     SortContentsLayer();
     RefileDays();
     widgets_ = BuildWidgets();
@@ -537,6 +545,8 @@ void BbUIStyleCalendar::Reset() {
     visibleCells_ = XpSharedPtr<BbUIObjectComposite>();
     buttonsLayer_ = XpSharedPtr<BbUIObjectComposite>();
     visibleCounts_.Clear();
+    table_ = nullptr;
+    timeKeys_.clear();
     BbUIStyle::Reset();
 }
 

@@ -156,8 +156,13 @@ class BbUIStyleCalendar : public BbUIStyle {
                         const BbUIObject* old);
     // Layer 1 as its row table; null before a tree is built.
     BbUIRowTable* Table() const;
-    // Gives each day the run of rows dated on it (layer 1 is in date order).
+    // Gives each day the run of rows dated on it (layer 1 is in date order) and keeps each row's
+    // time of day.
     void RefileDays();
+    // The row's hour * 65536 + minute * 256 + second as the last RefileDays found it.
+    int32_t GetRowTimeKey(uint32_t row) const {
+        return row < timeKeys_.size() ? timeKeys_[row] : 0;
+    }
     // The row's place: `rect` in view coordinates, the row's own at the view's top-left; the
     // row's object, when it has one, takes both too.
     void PlaceRow(uint32_t row, const XpRect& rect, int32_t opacity);
@@ -217,6 +222,10 @@ class BbUIStyleCalendar : public BbUIStyle {
     XpDateTime rangeBegin_;
     XpDateTime rangeEnd_;
     BbUICalendarCounts visibleCounts_;
+    // Layer 1 while a tree is built (the arrangers place every row through it), and the time of
+    // day of each of its rows.
+    BbUIRowTable* table_ = nullptr;
+    std::vector<int32_t> timeKeys_;
     XpSharedPtr<BbUIObjectComposite> years_;
     XpSharedPtr<BbUIObjectComposite> widgets_;
     XpSharedPtr<BbUIObjectComposite> visibleCells_;
