@@ -24,10 +24,19 @@ void Rebuild(BbUIObjectVector& objects, const std::vector<Record>& records) {
     objects.swap(sorted);
 }
 
+// The same for a list that keeps indexes instead of objects.
+template <typename Record>
+void Rebuild(BbUIObjectOrder& order, const std::vector<Record>& records) {
+    BbUIObjectOrder sorted(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        sorted[i] = order[static_cast<size_t>(records[i].index)];
+    }
+    order.swap(sorted);
+}
+
 // Sorts stably by `less` (ascending) or by the reversed relation (descending), then rebuilds.
-template <typename Record, typename Less>
-void SortAndRebuild(bool ascending, BbUIObjectVector& objects, std::vector<Record>& records,
-                    Less less) {
+template <typename Items, typename Record, typename Less>
+void SortAndRebuild(bool ascending, Items& objects, std::vector<Record>& records, Less less) {
     if (ascending) {
         std::stable_sort(records.begin(), records.end(), less);
     } else {
@@ -42,8 +51,8 @@ bool TextLess(const XpStringT& a, const XpStringT& b) {
 }
 
 // (group, key) in lexicographic order, the keys by `less`.
-template <typename Key, typename Less>
-void SortInGroups(bool ascending, BbUIObjectVector& objects,
+template <typename Items, typename Key, typename Less>
+void SortInGroups(bool ascending, Items& objects,
                   std::vector<BbUIObjectSorterGroupRecord<Key>>& records, Less less) {
     using Record = BbUIObjectSorterGroupRecord<Key>;
     SortAndRebuild(ascending, objects, records, [&less](const Record& a, const Record& b) {
@@ -137,8 +146,8 @@ void SortDates(bool ascending, std::vector<KeyedDateRecord>::iterator begin,
 // records are first dealt out to their groups in group order (the group numbers are the groups'
 // places, a narrow range), then each group's run is sorted by itself: small sorts that stay in
 // the cache, instead of one sort of all records by both fields.
-void SortDatesAndRebuild(bool ascending, BbUIObjectVector& objects,
-                         std::vector<KeyedDateRecord>& keyed) {
+template <typename Items>
+void SortDatesAndRebuild(bool ascending, Items& objects, std::vector<KeyedDateRecord>& keyed) {
     int32_t low = 0;
     int32_t high = 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
@@ -205,7 +214,8 @@ bool Less(const Key& a, const Key& b) {
 
 }  // namespace
 
-void BbUIObjectSortByName(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByName(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterNameRecord>& records) {
     std::vector<KeyedNameRecord> keyed;
     if (MakeKeyedRecords(
@@ -222,7 +232,8 @@ void BbUIObjectSortByName(bool ascending, BbUIObjectVector& objects,
                    });
 }
 
-void BbUIObjectSortBySize(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortBySize(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterSizeRecord>& records) {
     SortAndRebuild(ascending, objects, records,
                    [](const BbUIObjectSorterSizeRecord& a, const BbUIObjectSorterSizeRecord& b) {
@@ -230,7 +241,8 @@ void BbUIObjectSortBySize(bool ascending, BbUIObjectVector& objects,
                    });
 }
 
-void BbUIObjectSortByText(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByText(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterNameRecord>& records) {
     SortAndRebuild(ascending, objects, records,
                    [](const BbUIObjectSorterNameRecord& a, const BbUIObjectSorterNameRecord& b) {
@@ -238,7 +250,8 @@ void BbUIObjectSortByText(bool ascending, BbUIObjectVector& objects,
                    });
 }
 
-void BbUIObjectSortByDate(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByDate(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterDateRecord>& records) {
     std::vector<KeyedDateRecord> keyed = MakeKeyedDates(
         records, [](const BbUIObjectSorterDateRecord& r) -> const XpDateTime& { return r.date; },
@@ -246,14 +259,16 @@ void BbUIObjectSortByDate(bool ascending, BbUIObjectVector& objects,
     SortDatesAndRebuild(ascending, objects, keyed);
 }
 
-void BbUIObjectSortByNumber(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByNumber(bool ascending, Items& objects,
                             std::vector<BbUIObjectSorterNumberRecord>& records) {
     SortAndRebuild(ascending, objects, records,
                    [](const BbUIObjectSorterNumberRecord& a,
                       const BbUIObjectSorterNumberRecord& b) { return a.number < b.number; });
 }
 
-void BbUIObjectSortInGroupsA(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsA(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpStringT>>& records) {
     using Record = BbUIObjectSorterGroupRecord<XpStringT>;
     std::vector<KeyedNameRecord> keyed;
@@ -272,17 +287,20 @@ void BbUIObjectSortInGroupsA(bool ascending, BbUIObjectVector& objects,
     SortInGroups(ascending, objects, records, BbUILogicalLess);
 }
 
-void BbUIObjectSortInGroupsB(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsB(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<int64_t>>& records) {
     SortInGroups(ascending, objects, records, Less<int64_t>);
 }
 
-void BbUIObjectSortInGroupsC(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsC(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpStringT>>& records) {
     SortInGroups(ascending, objects, records, TextLess);
 }
 
-void BbUIObjectSortInGroupsD(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsD(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpDateTime>>& records) {
     using Record = BbUIObjectSorterGroupRecord<XpDateTime>;
     std::vector<KeyedDateRecord> keyed = MakeKeyedDates(
@@ -291,15 +309,63 @@ void BbUIObjectSortInGroupsD(bool ascending, BbUIObjectVector& objects,
     SortDatesAndRebuild(ascending, objects, keyed);
 }
 
-void BbUIObjectSortInGroupsE(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsE(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<double>>& records) {
     SortInGroups(ascending, objects, records, Less<double>);
 }
 
-void BbUIObjectSortInGroupsF(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsF(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<int32_t>>& records) {
     SortInGroups(ascending, objects, records, Less<int32_t>);
 }
+
+// The two kinds of items the sorts rebuild.
+template void BbUIObjectSortByName<BbUIObjectVector>(bool, BbUIObjectVector&,
+                                                     std::vector<BbUIObjectSorterNameRecord>&);
+template void BbUIObjectSortByName<BbUIObjectOrder>(bool, BbUIObjectOrder&,
+                                                    std::vector<BbUIObjectSorterNameRecord>&);
+template void BbUIObjectSortBySize<BbUIObjectVector>(bool, BbUIObjectVector&,
+                                                     std::vector<BbUIObjectSorterSizeRecord>&);
+template void BbUIObjectSortBySize<BbUIObjectOrder>(bool, BbUIObjectOrder&,
+                                                    std::vector<BbUIObjectSorterSizeRecord>&);
+template void BbUIObjectSortByText<BbUIObjectVector>(bool, BbUIObjectVector&,
+                                                     std::vector<BbUIObjectSorterNameRecord>&);
+template void BbUIObjectSortByText<BbUIObjectOrder>(bool, BbUIObjectOrder&,
+                                                    std::vector<BbUIObjectSorterNameRecord>&);
+template void BbUIObjectSortByDate<BbUIObjectVector>(bool, BbUIObjectVector&,
+                                                     std::vector<BbUIObjectSorterDateRecord>&);
+template void BbUIObjectSortByDate<BbUIObjectOrder>(bool, BbUIObjectOrder&,
+                                                    std::vector<BbUIObjectSorterDateRecord>&);
+template void BbUIObjectSortByNumber<BbUIObjectVector>(bool, BbUIObjectVector&,
+                                                       std::vector<BbUIObjectSorterNumberRecord>&);
+template void BbUIObjectSortByNumber<BbUIObjectOrder>(bool, BbUIObjectOrder&,
+                                                      std::vector<BbUIObjectSorterNumberRecord>&);
+template void BbUIObjectSortInGroupsA<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<XpStringT>>&);
+template void BbUIObjectSortInGroupsA<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<XpStringT>>&);
+template void BbUIObjectSortInGroupsB<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<int64_t>>&);
+template void BbUIObjectSortInGroupsB<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<int64_t>>&);
+template void BbUIObjectSortInGroupsC<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<XpStringT>>&);
+template void BbUIObjectSortInGroupsC<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<XpStringT>>&);
+template void BbUIObjectSortInGroupsD<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<XpDateTime>>&);
+template void BbUIObjectSortInGroupsD<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<XpDateTime>>&);
+template void BbUIObjectSortInGroupsE<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<double>>&);
+template void BbUIObjectSortInGroupsE<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<double>>&);
+template void BbUIObjectSortInGroupsF<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<int32_t>>&);
+template void BbUIObjectSortInGroupsF<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<int32_t>>&);
 
 XpStringT BbUIGetParentFolderName(const XpStringT& path) {
     const int32_t last = path.ReverseFindChar(u'/');
