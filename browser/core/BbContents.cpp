@@ -68,6 +68,9 @@ struct BbContents::SideData {
     XpStringT fNumberText;
     XpGeoPosition gpsPosition;
     XpStringT comment;
+    // A date that is not valid yet has a value of a valid one (a refused change keeps the old
+    // value): rare, so kept here whole.
+    XpDateTime exactDates[3];
     XpWeakPtr<XpPixmapBase> fineThumbnail{NoPixmap()};
     XpWeakPtr<XpPixmapBase> largeImage{NoPixmap()};
 
@@ -81,6 +84,7 @@ struct BbContents::SideData {
         fNumberText = other.fNumberText;
         gpsPosition = other.gpsPosition;
         comment = other.comment;
+        std::copy(std::begin(other.exactDates), std::end(other.exactDates), exactDates);
     }
 };
 
@@ -146,16 +150,46 @@ BbContents::SideData& BbContents::Side() {
 
 void BbContents::SetMainPath(XpStringT::View path) {
     GetLock().AssertHeld();
-    if (data_.fileNameTaken && data_.mainPath.GetView() != path &&
+    if (data_.fileNameTaken && !data_.mainPath.Equals(path) &&
         (!side_ || side_->fileName.IsEmpty())) {
         Side().fileName = FileNameOfMainPath();
     }
     data_.mainPath.Assign(path);
 }
 
+void BbContents::StoreDate(DateIndex index, const XpDateTime& date) {
+    GetLock().AssertHeld();
+    const double value = date.GetValue();
+    data_.dateValues[index] = value;
+    const uint8_t shift = static_cast<uint8_t>(2 * index);
+    DateKind kind = DateKind::kFromValue;
+    if (XpDateTime(value).IsValid() != date.IsValid()) {
+        kind = value == XpDateTime().GetValue() ? DateKind::kUnset : DateKind::kExact;
+    }
+    data_.dateKinds = static_cast<uint8_t>((data_.dateKinds & ~(3u << shift)) |
+                                           (static_cast<unsigned>(kind) << shift));
+    if (kind == DateKind::kExact) {
+        Side().exactDates[index] = date;
+    }
+}
+
+XpDateTime BbContents::LoadDate(DateIndex index) const {
+    GetLock().AssertHeld();
+    switch (static_cast<DateKind>((data_.dateKinds >> (2 * index)) & 3u)) {
+        case DateKind::kFromValue:
+            return XpDateTime(data_.dateValues[index]);
+        case DateKind::kUnset:
+            return XpDateTime();
+        case DateKind::kExact:
+            break;
+    }
+    return side_ ? side_->exactDates[index] : XpDateTime();
+}
+
 void BbContents::SetName(const XpStringT& name) {
     {
         XpSingleLock lock(&GetLock());
+        nameIsContentId_ = false;
         name_.Assign(name.GetView());
     }
     UpdateLocation();
@@ -201,19 +235,68 @@ int32_t BbContents::RemoveAllChildren() {
 
 void BbContents::ReserveChildren(int32_t) {}
 
+XpStringT::View BbContents::NameView(IdDigits& digits) const {
+    GetLock().AssertHeld();
+    if (!nameIsContentId_) {
+        return name_.GetView();
+    }
+    char16_t* const end = digits + sizeof(digits) / sizeof(digits[0]);
+    char16_t* p = end;
+    uint32_t value =
+        contentId_ < 0 ? 0u - static_cast<uint32_t>(contentId_) : static_cast<uint32_t>(contentId_);
+    do {
+        *--p = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (contentId_ < 0) {
+        *--p = u'-';
+    }
+    return XpStringT::View(p, static_cast<size_t>(end - p));
+}
+
+void BbContents::KeepNameApart() {
+    GetLock().AssertHeld();
+    if (nameIsContentId_) {
+        IdDigits digits;
+        const XpStringT::View name = NameView(digits);
+        nameIsContentId_ = false;
+        name_.Assign(name);
+    }
+}
+
+void BbContents::SetContentIdLocked(int32_t id) {
+    GetLock().AssertHeld();
+    if (id == contentId_) {
+        return;
+    }
+    KeepNameApart();
+    contentId_ = id;
+    // An item named by its ContentID in decimal (as the database's items are) keeps no name.
+    IdDigits digits;
+    nameIsContentId_ = true;
+    if (name_.GetView() == NameView(digits)) {
+        name_.Assign(XpStringT::View());
+    } else {
+        nameIsContentId_ = false;
+    }
+}
+
 XpStringT BbContents::GetName() const {
     XpSingleLock lock(&GetLock());
-    return name_.ToString();
+    IdDigits digits;
+    return XpStringT(NameView(digits));
 }
 
 bool BbContents::HasName(XpStringT::View name) const {
     XpSingleLock lock(&GetLock());
-    return name_.GetView() == name;
+    IdDigits digits;
+    return NameView(digits) == name;
 }
 
 bool BbContents::NameBegins(XpStringT::View text) const {
     XpSingleLock lock(&GetLock());
-    const XpStringT::View name = name_.GetView();
+    IdDigits digits;
+    const XpStringT::View name = NameView(digits);
     return !name.empty() && text.substr(0, name.size()) == name;
 }
 
@@ -222,8 +305,10 @@ XpStringT BbContents::GetLocation() const {
     if (kept_ == LocationKept::kWhole) {
         return location_;
     }
+    IdDigits digits;
+    const XpStringT::View name = NameView(digits);
     XpStringT location = location_;
-    location.AppendChars(name_.GetView().data(), static_cast<int32_t>(name_.GetView().size()));
+    location.AppendChars(name.data(), static_cast<int32_t>(name.size()));
     return location;
 }
 
@@ -243,7 +328,9 @@ void BbContents::UpdateLocation() {
     }
     XpSingleLock lock(&GetLock());
     if (kept_ == LocationKept::kWhole) {
-        prefix.AppendChars(name_.GetView().data(), static_cast<int32_t>(name_.GetView().size()));
+        IdDigits digits;
+        const XpStringT::View name = NameView(digits);
+        prefix.AppendChars(name.data(), static_cast<int32_t>(name.size()));
     }
     location_ = prefix;
 }
@@ -255,7 +342,7 @@ int32_t BbContents::GetContentId() const {
 
 void BbContents::SetContentId(int32_t id) {
     XpSingleLock lock(&GetLock());
-    contentId_ = id;
+    SetContentIdLocked(id);
 }
 
 namespace {
@@ -285,13 +372,13 @@ struct RowSideFiles {
 void BbContents::AssignRowValues(const HxDBContentData& row) {
     GetLock().AssertHeld();
     ContentData& data = data_;
-    contentId_ = row.ContentID;
+    SetContentIdLocked(row.ContentID);
     data.mainType = static_cast<XpFileType>(row.ContentType);
     data.fileSize = row.FileSize;
-    data.shooting = row.Date;
+    StoreDate(kShootingDate, row.Date);
     data.ranking = row.Ranking;
-    data.created = row.CreateDate;
-    data.modified = row.UpdateDate;
+    StoreDate(kCreatedDate, row.CreateDate);
+    StoreDate(kModifiedDate, row.UpdateDate);
     data.imageSize = XpPointTemplate<int32_t>(row.Width, row.Height);
     if (side_ || row.GeoPosition != XpGeoPosition()) {
         Side().gpsPosition = row.GeoPosition;
@@ -350,8 +437,8 @@ bool BbContents::RefreshFromRow(const HxDBContentData& row) {
     const RowSideFiles sides(row);
     const size_t sideCount = side_ ? side_->sideFiles.size() : 0;
     if (contentId_ != row.ContentID || sideCount != sides.count ||
-        data.mainPath.GetView() != row.FullPath.GetView() || data.fileSize != row.FileSize ||
-        data.modified.GetValue() != row.UpdateDate.GetValue()) {
+        !data.mainPath.Equals(row.FullPath.GetView()) || data.fileSize != row.FileSize ||
+        data.dateValues[kModifiedDate] != row.UpdateDate.GetValue()) {
         return false;
     }
     for (size_t i = 0; i < sides.count; ++i) {
@@ -436,9 +523,7 @@ XpStringT BbContents::FileNameOfMainPath() const {
     GetLock().AssertHeld();
     // Made anew each time rather than kept (the sorters ask it of every file); a plain last
     // segment needs no canonical path.
-    const XpStringT::View path = data_.mainPath.GetView();
-    const size_t slash = path.rfind(u'/');
-    const XpStringT::View tail = slash == XpStringT::View::npos ? path : path.substr(slash + 1);
+    const XpStringT::View tail = data_.mainPath.GetName();
     if (!tail.empty() && tail != u"." && tail != u"..") {
         return XpStringT(tail);
     }
@@ -467,32 +552,32 @@ void BbContents::SetFileSize(int64_t size) {
 
 XpDateTime BbContents::GetCreatedDateTime() const {
     XpSingleLock lock(&GetLock());
-    return data_.created;
+    return LoadDate(kCreatedDate);
 }
 
 void BbContents::SetCreatedDateTime(const XpDateTime& dateTime) {
     XpSingleLock lock(&GetLock());
-    data_.created = dateTime;
+    StoreDate(kCreatedDate, dateTime);
 }
 
 XpDateTime BbContents::GetModifiedDateTime() const {
     XpSingleLock lock(&GetLock());
-    return data_.modified;
+    return LoadDate(kModifiedDate);
 }
 
 void BbContents::SetModifiedDateTime(const XpDateTime& dateTime) {
     XpSingleLock lock(&GetLock());
-    data_.modified = dateTime;
+    StoreDate(kModifiedDate, dateTime);
 }
 
 XpDateTime BbContents::GetOriginalDateTime() const {
     XpSingleLock lock(&GetLock());
-    return data_.shooting;
+    return LoadDate(kShootingDate);
 }
 
 void BbContents::SetOriginalDateTime(const XpDateTime& dateTime) {
     XpSingleLock lock(&GetLock());
-    data_.shooting = dateTime;
+    StoreDate(kShootingDate, dateTime);
 }
 
 // ---- camera values ---------------------------------------------------------------------------
@@ -868,7 +953,8 @@ XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
                 XpMakeShared<BbPropertyTiffTag>(text, data_.isoSpeed));
         }
         case kBbPropertyDateTaken:
-            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyDateTime>(data_.shooting));
+            return XpSharedPtr<BbPropertyBase>(
+                XpMakeShared<BbPropertyDateTime>(LoadDate(kShootingDate)));
         case kBbPropertyExposureTime:
             return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTagFraction>(
                 GetExposureTimeText(), GetExposureTime(), data_.exposureNumerator,
@@ -885,7 +971,8 @@ XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
             return XpSharedPtr<BbPropertyBase>(
                 XpMakeShared<BbPropertyInt32>(static_cast<int32_t>(data_.mainType)));
         case kBbPropertyModifiedDateTime:
-            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyDateTime>(data_.modified));
+            return XpSharedPtr<BbPropertyBase>(
+                XpMakeShared<BbPropertyDateTime>(LoadDate(kModifiedDate)));
         case kBbPropertyFileSize:
             return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertySize>(data_.fileSize));
         case kBbPropertyImageSize: {
@@ -941,7 +1028,7 @@ void BbContents::SetFromTiffTags(const XpSharedPtr<XpTiffTagManager>& tags) {
     if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyDateTaken, true)) {
         XpDateTime shooting;
         if (shooting.Parse(tag->FormatValue(0), u"%04d:%02d:%02d %02d:%02d:%02d")) {
-            data_.shooting = shooting;
+            StoreDate(kShootingDate, shooting);
         }
     }
     if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyMake, true)) {

@@ -20,10 +20,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "browser/core/BbCompactText.h"
+#include "browser/core/BbContentsPath.h"
 #include "browser/core/BbProperty.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpPixmap.h"
@@ -123,12 +125,14 @@ class BbContents {
     XpStringT GetFilePath() const;
     // An index outside the list gives an empty path and type 0; setting it changes nothing.
     XpStringT GetFilePathAt(int32_t index) const;
-    // Hands the main file's path (empty without one) to `read` under the node's lock, without a
-    // copy, and gives what `read` gives: for walks over many nodes. `read` takes no other lock.
+    // Hands the main file's path (empty without one) to `read` under the node's lock, joined in a
+    // buffer of the thread rather than a new string, and gives what `read` gives: for walks over
+    // many nodes. `read` takes no other lock and reads no other node's path.
     template <typename Read>
     auto ReadFilePath(Read&& read) const {
+        thread_local std::u16string joined;
         XpSingleLock lock(&GetLock());
-        return read(data_.mainPath.GetView());
+        return read(data_.mainPath.Join(&joined));
     }
     XpFileType GetFileType() const;
     XpFileType GetFileTypeAt(int32_t index) const;
@@ -230,7 +234,7 @@ class BbContents {
   protected:
     // Whether the node keeps only its parent's location and makes its own from it and its name
     // on request (an item: a folder's items then share one copy of the folder's location).
-    enum class LocationKept { kWhole, kParentOnly };
+    enum class LocationKept : uint8_t { kWhole, kParentOnly };
     BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent, const XpStringT& path,
                LocationKept kept);
 
@@ -244,15 +248,16 @@ class BbContents {
     struct SideData;
     // Everything CopyFrom carries from one node to another, the side data's values included.
     struct ContentData {
-        BbCompactText mainPath;
+        BbContentsPath mainPath;
         XpFileType mainType = 0;
         // GetFileName gave the name of the main path once: from then on the name stays what it
         // was (a later path keeps it as the side data's name) and is a property.
         bool fileNameTaken = false;
+        // How the created, modified and shooting dates are made again from their values
+        // (DateKind, two bits each): a date object would cost three times as much.
+        uint8_t dateKinds = 0x15;  // all three kUnset
         int64_t fileSize = 0;
-        XpDateTime created;
-        XpDateTime modified;
-        XpDateTime shooting;
+        double dateValues[3] = {0.0, 0.0, 0.0};
         XpStringT make;
         XpStringT model;
         double focalLength = -1.0;
@@ -269,9 +274,23 @@ class BbContents {
         XpSharedPtr<BbContentsVideoThumbnailVector> videoThumbnails = NoScenes();
     };
 
+    enum DateIndex { kCreatedDate = 0, kModifiedDate = 1, kShootingDate = 2 };
+    // How a kept date is made again: from its value, as an unset date, or from the side data
+    // (a date not valid whose value is one of a valid date).
+    enum class DateKind : uint8_t { kFromValue = 0, kUnset = 1, kExact = 2 };
+    // The lock is held.
+    void StoreDate(DateIndex index, const XpDateTime& date);
+    XpDateTime LoadDate(DateIndex index) const;
+
     // The values of a row besides its files (the main file's type included); the lock is held
     // and the node has its main file.
     void AssignRowValues(const HxDBContentData& row);
+    // The name, for a node named by its ContentID written out in `digits`; the lock is held.
+    using IdDigits = char16_t[12];
+    XpStringT::View NameView(IdDigits& digits) const;
+    // The name is kept as text again (its ContentID is to change); the lock is held.
+    void KeepNameApart();
+    void SetContentIdLocked(int32_t id);
     // The side data, made when there is none; the lock is held.
     SideData& Side();
     // The main path becomes `path`; a name GetFileName gave from the old one stays. The lock is
@@ -293,6 +312,8 @@ class BbContents {
     int32_t contentId_ = -1;
     int32_t thumbnailState_ = 0;
     bool thumbnailDecoded_ = false;
+    // The name is the ContentID in decimal, and name_ is empty.
+    bool nameIsContentId_ = false;
     LocationKept kept_;
     ContentData data_;
     XpWeakPtr<XpPixmapBase> thumbnail_{NoPixmap()};
