@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "browser/core/BbCompactText.h"
+#include "platform/XpCompactText.h"
 #include "browser/core/BbContentsPath.h"
 #include "browser/core/BbProperty.h"
 #include "imaging/XpFileType.h"
@@ -308,7 +308,7 @@ class BbContents {
     XpWeakPtr<BbContents> parent_;
     // The whole location, or the parent's (LocationKept::kParentOnly), shared with it.
     XpStringT location_;
-    BbCompactText name_;
+    XpCompactText name_;
     int32_t contentId_ = -1;
     int32_t thumbnailState_ = 0;
     bool thumbnailDecoded_ = false;

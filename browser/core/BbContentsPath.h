@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "browser/core/BbCompactText.h"
+#include "platform/XpCompactText.h"
 #include "platform/XpStringT.h"
 
 class BbContentsPath {
@@ -25,5 +25,5 @@ class BbContentsPath {
 
   private:
     XpStringT folder_;
-    BbCompactText name_;
+    XpCompactText name_;
 };

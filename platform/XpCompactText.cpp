@@ -1,14 +1,14 @@
-#include "browser/core/BbCompactText.h"
+#include "platform/XpCompactText.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-void BbCompactText::Free::operator()(Block* block) const {
+void XpCompactText::Free::operator()(Block* block) const {
     std::free(block);
 }
 
-void BbCompactText::Assign(XpStringT::View text) {
+void XpCompactText::Assign(XpStringT::View text) {
     if (text.empty()) {
         block_.reset();
         return;

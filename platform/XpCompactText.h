@@ -1,7 +1,7 @@
-// A text kept by a contents node that is its own (a name, a path): one block of exactly its code
-// units, behind one pointer, where a string would keep a buffer rounded up in steps of 64 code
-// units and a block of counts beside it. Copies copy the characters. One object is not guarded;
-// its owner's lock guards it.
+// A text that one of many records keeps as its own (a file's name or path, kept per picture of a
+// library): one block of exactly its code units behind one pointer, where a string keeps a block
+// of counts and a buffer rounded up in steps of 64 code units. Copies copy the characters. One
+// object is not guarded; its owner guards it.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +9,19 @@
 
 #include "platform/XpStringT.h"
 
-class BbCompactText {
+class XpCompactText {
   public:
-    BbCompactText() = default;
-    explicit BbCompactText(XpStringT::View text) { Assign(text); }
-    BbCompactText(const BbCompactText& other) { Assign(other.GetView()); }
-    BbCompactText& operator=(const BbCompactText& other) {
+    XpCompactText() = default;
+    explicit XpCompactText(XpStringT::View text) { Assign(text); }
+    XpCompactText(const XpCompactText& other) { Assign(other.GetView()); }
+    XpCompactText& operator=(const XpCompactText& other) {
         if (this != &other) {
             Assign(other.GetView());
         }
         return *this;
     }
-    BbCompactText(BbCompactText&&) noexcept = default;
-    BbCompactText& operator=(BbCompactText&&) noexcept = default;
+    XpCompactText(XpCompactText&&) noexcept = default;
+    XpCompactText& operator=(XpCompactText&&) noexcept = default;
 
     void Assign(XpStringT::View text);
     XpStringT::View GetView() const {
