@@ -71,6 +71,7 @@ struct BbContents::SideData {
     // A date that is not valid yet has a value of a valid one (a refused change keeps the old
     // value): rare, so kept here whole.
     XpDateTime exactDates[3];
+    XpSharedPtr<BbContentsVideoThumbnailVector> videoThumbnails = NoScenes();  // not empty
     XpWeakPtr<XpPixmapBase> fineThumbnail{NoPixmap()};
     XpWeakPtr<XpPixmapBase> largeImage{NoPixmap()};
 
@@ -85,6 +86,7 @@ struct BbContents::SideData {
         gpsPosition = other.gpsPosition;
         comment = other.comment;
         std::copy(std::begin(other.exactDates), std::end(other.exactDates), exactDates);
+        videoThumbnails = other.videoThumbnails;
     }
 };
 
@@ -115,6 +117,36 @@ bool BbContentsCompareBinary::operator()(const XpSharedPtr<BbContents>& a,
 const XpSharedPtr<BbContentsVideoThumbnailVector>& BbContents::NoScenes() {
     static const XpSharedPtr<BbContentsVideoThumbnailVector> none;
     return none;
+}
+
+const XpSharedPtr<BbContentsVideoThumbnailVector>& BbContents::EmptyScenes() {
+    static const XpSharedPtr<BbContentsVideoThumbnailVector> empty =
+        XpMakeShared<BbContentsVideoThumbnailVector>();
+    return empty;
+}
+
+const XpSharedPtr<BbContents::CameraNames>& BbContents::NoCamera() {
+    static const XpSharedPtr<CameraNames> none;
+    return none;
+}
+
+XpSharedPtr<BbContents::CameraNames> BbContents::SharedCamera(const XpStringT& make,
+                                                              const XpStringT& model) {
+    constexpr size_t kKept = 8;
+    thread_local XpSharedPtr<CameraNames> kept[kKept];
+    thread_local size_t next = 0;
+    if (make.IsEmpty() && model.IsEmpty()) {
+        return NoCamera();
+    }
+    for (const XpSharedPtr<CameraNames>& known : kept) {
+        if (known && known->make == make && known->model == model) {
+            return known;
+        }
+    }
+    kept[next] = XpMakeShared<CameraNames>(CameraNames{SharedRowText(make), SharedRowText(model)});
+    const XpSharedPtr<CameraNames>& made = kept[next];
+    next = (next + 1) % kKept;
+    return made;
 }
 
 const XpSharedPtr<XpPixmapBase>& BbContents::NoPixmap() {
@@ -408,8 +440,10 @@ void BbContents::AssignRowValues(const HxDBContentData& row) {
             side_->fNumberText = XpStringT();
         }
     }
-    data.make = SharedRowText(row.Make);
-    data.model = SharedRowText(row.Model);
+    if (!data.camera ? !row.Make.IsEmpty() || !row.Model.IsEmpty()
+                     : data.camera->make != row.Make || data.camera->model != row.Model) {
+        data.camera = SharedCamera(row.Make, row.Model);
+    }
     data.statusFlag = row.StatusFlag;
     data.mark = row.Mark;
     data.duration = row.Duration;
@@ -584,22 +618,22 @@ void BbContents::SetOriginalDateTime(const XpDateTime& dateTime) {
 
 XpStringT BbContents::GetMake() const {
     XpSingleLock lock(&GetLock());
-    return data_.make;
+    return data_.camera ? data_.camera->make : XpStringT();
 }
 
 void BbContents::SetMake(const XpStringT& make) {
     XpSingleLock lock(&GetLock());
-    data_.make = make;
+    data_.camera = SharedCamera(make, data_.camera ? data_.camera->model : XpStringT());
 }
 
 XpStringT BbContents::GetModel() const {
     XpSingleLock lock(&GetLock());
-    return data_.model;
+    return data_.camera ? data_.camera->model : XpStringT();
 }
 
 void BbContents::SetModel(const XpStringT& model) {
     XpSingleLock lock(&GetLock());
-    data_.model = model;
+    data_.camera = SharedCamera(data_.camera ? data_.camera->make : XpStringT(), model);
 }
 
 double BbContents::GetFocalLength() const {
@@ -900,12 +934,30 @@ void BbContents::SetPixmapKeeper(const XpSharedPtr<BbPixmapKeeper>& keeper) {
 
 XpSharedPtr<BbContentsVideoThumbnailVector> BbContents::GetVideoThumbnails() const {
     XpSingleLock lock(&GetLock());
-    return data_.videoThumbnails;
+    switch (data_.scenes) {
+        case SceneList::kNone:
+            break;
+        case SceneList::kEmpty:
+            return EmptyScenes();
+        case SceneList::kSide:
+            return side_->videoThumbnails;
+    }
+    return NoScenes();
 }
 
 void BbContents::SetVideoThumbnails(const XpSharedPtr<BbContentsVideoThumbnailVector>& thumbnails) {
     XpSingleLock lock(&GetLock());
-    data_.videoThumbnails = thumbnails;
+    if (side_) {
+        side_->videoThumbnails = NoScenes();
+    }
+    if (!thumbnails) {
+        data_.scenes = SceneList::kNone;
+    } else if (thumbnails->empty()) {
+        data_.scenes = SceneList::kEmpty;
+    } else {
+        Side().videoThumbnails = thumbnails;
+        data_.scenes = SceneList::kSide;
+    }
 }
 
 void BbContents::CopyFrom(const XpSharedPtr<BbContents>& other) {
@@ -938,9 +990,11 @@ XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
     XpSingleLock lock(&GetLock());
     switch (id) {
         case kBbPropertyMake:
-            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(data_.make, 0.0));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(
+                data_.camera ? data_.camera->make : XpStringT(), 0.0));
         case kBbPropertyModel:
-            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(data_.model, 0.0));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(
+                data_.camera ? data_.camera->model : XpStringT(), 0.0));
         case kBbPropertyFNumber:
             return XpSharedPtr<BbPropertyBase>(
                 XpMakeShared<BbPropertyTiffTag>(GetFNumberText(), data_.fNumber));
@@ -1032,10 +1086,12 @@ void BbContents::SetFromTiffTags(const XpSharedPtr<XpTiffTagManager>& tags) {
         }
     }
     if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyMake, true)) {
-        data_.make = tag->FormatValue(0);
+        data_.camera =
+            SharedCamera(tag->FormatValue(0), data_.camera ? data_.camera->model : XpStringT());
     }
     if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyModel, true)) {
-        data_.model = tag->FormatValue(0);
+        data_.camera =
+            SharedCamera(data_.camera ? data_.camera->make : XpStringT(), tag->FormatValue(0));
     }
     if (tags->FindTag(kBbPropertyFocalLength, true) != nullptr) {
         SetFocalLength(formatter.GetNumericValue(kBbPropertyFocalLength));

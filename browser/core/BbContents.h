@@ -24,11 +24,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/XpCompactText.h"
 #include "browser/core/BbContentsPath.h"
 #include "browser/core/BbProperty.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpPixmap.h"
+#include "platform/XpCompactText.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpDateTime.h"
 #include "platform/XpGeoPosition.h"
@@ -246,6 +246,12 @@ class BbContents {
     // position, the formatted camera texts, a display name of its own, the fine thumbnail and the
     // large image), made on the first one set.
     struct SideData;
+    // A make and a model, never changed once made.
+    struct CameraNames {
+        XpStringT make;
+        XpStringT model;
+    };
+    enum class SceneList : uint8_t { kNone, kEmpty, kSide };
     // Everything CopyFrom carries from one node to another, the side data's values included.
     struct ContentData {
         BbContentsPath mainPath;
@@ -256,10 +262,12 @@ class BbContents {
         // How the created, modified and shooting dates are made again from their values
         // (DateKind, two bits each): a date object would cost three times as much.
         uint8_t dateKinds = 0x15;  // all three kUnset
+        // Which scene list GetVideoThumbnails gives (a list with scenes is the side data's).
+        SceneList scenes = SceneList::kNone;
         int64_t fileSize = 0;
         double dateValues[3] = {0.0, 0.0, 0.0};
-        XpStringT make;
-        XpStringT model;
+        // The camera's make and model, shared with the contents of that camera.
+        XpSharedPtr<CameraNames> camera = NoCamera();
         double focalLength = -1.0;
         double fNumber = -1.0;
         double duration = -1.0;
@@ -271,7 +279,6 @@ class BbContents {
         int32_t statusFlag = 0;
         int32_t mark = 0;
         XpPointTemplate<int32_t> imageSize{-1, -1};
-        XpSharedPtr<BbContentsVideoThumbnailVector> videoThumbnails = NoScenes();
     };
 
     enum DateIndex { kCreatedDate = 0, kModifiedDate = 1, kShootingDate = 2 };
@@ -302,6 +309,12 @@ class BbContents {
     // The empty pointers that a new node's empty members share: an empty pointer of its own
     // would cost the node a counter each (an enumeration makes a hundred thousand nodes).
     static const XpSharedPtr<BbContentsVideoThumbnailVector>& NoScenes();
+    // One empty scene list for every contents whose list is empty.
+    static const XpSharedPtr<BbContentsVideoThumbnailVector>& EmptyScenes();
+    static const XpSharedPtr<CameraNames>& NoCamera();
+    // The names as a record shared with the contents made on this thread shortly before that have
+    // the same ones; the empty record for no names.
+    static XpSharedPtr<CameraNames> SharedCamera(const XpStringT& make, const XpStringT& model);
     static const XpSharedPtr<XpPixmapBase>& NoPixmap();
     static const XpSharedPtr<BbPixmapKeeper>& NoKeeper();
 

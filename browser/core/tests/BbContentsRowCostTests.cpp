@@ -71,16 +71,16 @@ class BbContentsRowCostTest : public ::testing::Test {
     OrvContentDbFixture db_;
 };
 
-// A row costs its item (about 290 bytes with its counter), the file's own name (the folder is
-// shared) and its place in the children: about 420 bytes with the C library's chunk heads. A lock
-// of its own, strings in buffers of 64 code units or the rare values kept in every item would
-// each cost more than the margin.
+// A row costs its item (about 260 bytes with its counter), the file's own name (the folder and
+// the camera's names are shared) and its place in the children: about 390 bytes with the C
+// library's chunk heads. A lock of its own, strings in buffers of 64 code units or the rare values
+// kept in every item would each cost more than the margin.
 TEST_F(BbContentsRowCostTest, ARowReadFromTheDatabaseKeepsASmallNode) {
     // Listed once already, so that the database's page cache and the reading threads' buffers
     // are made before the count.
     const double perRow = ListAgainAndCountBytesPerRow();
     std::fprintf(stderr, "heap bytes per row: %.1f (item %zu)\n", perRow, sizeof(BbContentsItem));
-    EXPECT_LE(perRow, 450.0);
+    EXPECT_LE(perRow, 420.0);
 }
 
 }  // namespace
