@@ -16,6 +16,11 @@
 // program, as a user starts it: start_ms at each size (the median), their ratio
 // start_100k_per_10k (goal at most 1.15), the peak resident size of a start at each (rss_mb, the
 // process's VmHWM) and what the larger library adds (rss_100k_minus_10k_mb, goal at most 30).
+// Each of those starts then scrolls from the first screen of every contents to the last, until
+// every cell there holds its thumbnail and the animation ended (scroll_ms), and goes from one
+// folder of 100 to the next, until that folder's grid is loaded (switch_ms), then back to the
+// top of every contents for the next start: scroll_100k_per_10k and switch_100k_per_10k, goals
+// at most 1.15.
 // Beside them, the first start of a library without a database, of 2,000 and of 100,000 rows in
 // folders of 100: the time to the first usable grid (the window shown while the registration
 // runs, the first stored folder opened and its grid complete), first_grid_100k_per_2k, goal at
@@ -48,6 +53,7 @@
 #include "app/MainView.h"
 #include "app/bench/FirstStartDialogs.h"
 #include "browser/core/BbDiskCache.h"
+#include "browser/core/BbUrl.h"
 #include "browser/core/bench/BbBenchApplicationFolder.h"
 #include "browser/core/browsers/BbBrowserForMainView.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -56,6 +62,7 @@
 #include "browser/view/BbUIView.h"
 #include "contentdb/HxContentScanner.h"
 #include "contentdb/HxDBContentData.h"
+#include "contentdb/HxDBKeywordData.h"
 #include "contentdb/bench/BenchSpawn.h"
 #include "framework/FfApplication.h"
 #include "host/registry/HostRegistryXpStore.h"
@@ -94,8 +101,9 @@ bool Near(uint32_t a, uint32_t b) {
     return true;
 }
 
-// Runs the event loop, testing `done` every millisecond, until it holds or `limitMs` passed.
-bool RunUntil(const std::function<bool()>& done, int limitMs) {
+// Runs the event loop, testing `done` every `everyMs` milliseconds, until it holds or `limitMs`
+// passed.
+bool RunUntil(const std::function<bool()>& done, int limitMs, int everyMs = 1) {
     if (done()) {
         return true;
     }
@@ -103,7 +111,7 @@ bool RunUntil(const std::function<bool()>& done, int limitMs) {
     elapsed.start();
     QEventLoop loop;
     QTimer poll;
-    poll.setInterval(1);
+    poll.setInterval(everyMs);
     bool met = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         met = done();
@@ -207,9 +215,10 @@ struct Library {
         for (int i = 0; i < rows; ++i) {
             char name[48];
             if (perFolder > 0) {
-                std::snprintf(name, sizeof name, "/F%04d/IMG_%05d.JPG", i / perFolder, i);
+                std::snprintf(name, sizeof name, "%s/IMG_%05d.JPG",
+                              FolderName(i / perFolder).c_str(), i);
                 if (i % perFolder == 0) {
-                    fs::create_directories(pictures + "/" + std::string(name + 1, 5));
+                    fs::create_directories(pictures + FolderName(i / perFolder));
                 }
             } else {
                 std::snprintf(name, sizeof name, "/IMG_%05d.JPG", i);
@@ -222,6 +231,13 @@ struct Library {
             }
         }
         return true;
+    }
+
+    // The folder of the pictures of one folder number, from the pictures' folder: "/F0001".
+    static std::string FolderName(int folder) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/F%04d", folder);
+        return name;
     }
 
     // The picture a file is a link of, from its number; -1 for another file.
@@ -439,9 +455,19 @@ bool RegisterAtFirstStart(bool calendar = false) {
         std::fprintf(stderr, "the calendar was not shown complete\n");
         return false;
     }
+    // The location the frame saves, and the next start restores.
+    const XpStringT location = BbUrlRemoveQuery(browser->GetLocation());
+    if (location != XpStringT(calendar ? u"hxdb:///Calendar/" : u"hxdb:///AllContents/")) {
+        std::fprintf(stderr, "the first start left the location at %s\n",
+                     XpToUtf8(location).c_str());
+        return false;
+    }
     Stop(frame);
     StartResult warm;
     const bool again = Start(frame, &warm, calendar);
+    if (!again) {
+        std::fprintf(stderr, "the start after the first was not shown complete\n");
+    }
     Stop(frame);
     g_warmFiles = warm.files;
     return again;
@@ -552,6 +578,8 @@ struct ScaleFigures {
     double startMs = 0.0;
     double windowMs = 0.0;
     double rssMb = 0.0;
+    double scrollMs = 0.0;  // after a start into the grid of every contents
+    double switchMs = 0.0;
     bool ok = false;
 };
 
@@ -595,6 +623,8 @@ ScaleFigures MeasureScale(int rows, int starts, bool calendar = false) {
     std::vector<double> startMs;
     std::vector<double> windowMs;
     std::vector<double> rssMb;
+    std::vector<double> scrollMs;
+    std::vector<double> switchMs;
     for (int i = 0; i < starts; ++i) {
         if (!RunChild(prefix + "start", library, out)) {
             std::fprintf(stderr, "a start over %d rows failed\n", rows);
@@ -604,12 +634,16 @@ ScaleFigures MeasureScale(int rows, int starts, bool calendar = false) {
         double start = 0.0;
         double window = 0.0;
         double rss = 0.0;
-        if (!(in >> start >> window >> rss)) {
+        double scroll = 0.0;
+        double change = 0.0;
+        if (!(in >> start >> window >> rss >> scroll >> change)) {
             return figures;
         }
         startMs.push_back(start);
         windowMs.push_back(window);
         rssMb.push_back(rss);
+        scrollMs.push_back(scroll);
+        switchMs.push_back(change);
     }
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -618,6 +652,8 @@ ScaleFigures MeasureScale(int rows, int starts, bool calendar = false) {
     figures.startMs = median(startMs);
     figures.windowMs = median(windowMs);
     figures.rssMb = median(rssMb);
+    figures.scrollMs = median(scrollMs);
+    figures.switchMs = median(switchMs);
     figures.ok = true;
     return figures;
 }
@@ -652,6 +688,12 @@ void BM_SecondStartAtScale(benchmark::State& state) {
     state.counters["rss_mb_10k"] = small.rssMb;
     state.counters["rss_mb_100k"] = large.rssMb;
     state.counters["rss_100k_minus_10k_mb"] = large.rssMb - small.rssMb;
+    state.counters["scroll_ms_10k"] = small.scrollMs;
+    state.counters["scroll_ms_100k"] = large.scrollMs;
+    state.counters["scroll_100k_per_10k"] = large.scrollMs / small.scrollMs;
+    state.counters["switch_ms_10k"] = small.switchMs;
+    state.counters["switch_ms_100k"] = large.switchMs;
+    state.counters["switch_100k_per_10k"] = large.switchMs / small.switchMs;
 }
 BENCHMARK(BM_SecondStartAtScale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
@@ -746,6 +788,125 @@ void BM_FirstUsableGridAtScale(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstUsableGridAtScale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
+// At the scroll position the pane reports: every cell in view holds its loaded thumbnail, the
+// animation has ended and the last frame is painted; the cells' files go to `files`.
+bool ShowsLoadedFrameAtScroll(MainFrame& frame, std::vector<std::string>* files) {
+    BrowserView* pane = frame.GetMainView()->GetContentsPane();
+    BbUIView& engine = pane->View();
+    if (!engine.IsSettled() || engine.IsRedrawPending()) {
+        return false;
+    }
+    engine.Lock();
+    BbUIStyle* style = engine.GetStyle();
+    bool loaded = style != nullptr && style->GetLayer3() &&
+                  style->GetViewRect().top == pane->GetVertScrollPos();
+    files->clear();
+    if (loaded) {
+        // The cells of layer 3 stand where they are drawn, relative to the view's corner.
+        const XpRect& view = style->GetViewRect();
+        const XpRect visible(0, 0, view.GetWidth(), view.GetHeight());
+        for (const XpSharedPtr<BbUIObject>& o : style->GetLayer3()->GetChildVector()) {
+            const auto* object = dynamic_cast<const BbUIObjectContents*>(o.get());
+            XpRect inside;
+            if (object == nullptr || !inside.Intersect(object->GetDrawRect(), visible)) {
+                continue;
+            }
+            BbContents* contents = object->GetContentsPointer();
+            if (contents->GetThumbnailState() != 1) {
+                loaded = false;
+                break;
+            }
+            files->push_back(XpToUtf8(contents->GetFilePath()));
+        }
+    }
+    engine.Unlock();
+    return loaded && !files->empty();
+}
+
+// The location of folder `folder` of the library as the folder pane opens it, the folder's
+// keyword read from the database by the sqlite3 shell; empty when it has none.
+XpStringT FolderLocation(int folder) {
+    const std::string name = Library::FolderName(folder).substr(1);
+    std::string keyword =
+        OrvSqliteShell(g_library->database, "SELECT KeywordID FROM KeywordList WHERE KeywordType=" +
+                                                std::to_string(kHxKeywordTypeFolder) +
+                                                " AND DisplayName='" + name + "';");
+    while (!keyword.empty() && (keyword.back() == '\n' || keyword.back() == '\r')) {
+        keyword.pop_back();
+    }
+    if (keyword.empty() || keyword.find_first_not_of("0123456789") != std::string::npos) {
+        return XpStringT();
+    }
+    return XpFromUtf8("hxdb:///Tag/" + keyword + "/");
+}
+
+// After a start into the grid of every contents: a scroll from the first screen to the last,
+// until the last screen is shown loaded; then from one folder of 100 to the next, until the
+// second one's grid holds its 100 contents and is shown loaded; then back to the top of every
+// contents, the location the frame saves for the next start. Milliseconds of each.
+bool ScrollAndSwitch(MainFrame& frame, double* scrollMs, double* switchMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    BrowserView* pane = frame.GetMainView()->GetContentsPane();
+    auto begin = Clock::now();
+    pane->ScrollBy(0, pane->ContentSize().cy);
+    std::vector<std::string> files;
+    if (!RunUntil([&] { return ShowsLoadedFrameAtScroll(frame, &files); }, kStartLimitMs) ||
+        pane->GetVertScrollPos() == 0) {
+        std::fprintf(stderr, "the last screen was not shown loaded\n");
+        return false;
+    }
+    *scrollMs = ms(Clock::now() - begin);
+    const XpSharedPtr<BbBrowserForMainView>& browser = frame.GetMainView()->GetBrowser();
+    // The grid holds `count` contents and shows them loaded, every visible one in `dir` when
+    // it is not empty.
+    const auto showsLoaded = [&](int count, const std::string& dir) {
+        return browser->QueryStyle32(0, 0) == count && ShowsLoadedFrameAtScroll(frame, &files) &&
+               std::all_of(files.begin(), files.end(), [&](const std::string& file) {
+                   return dir.empty() || file.rfind(dir, 0) == 0;
+               });
+    };
+    const auto folderDir = [](int folder) {
+        return g_library->pictures + Library::FolderName(folder) + "/";
+    };
+    const XpStringT first = FolderLocation(0);
+    const XpStringT second = FolderLocation(1);
+    if (first.IsEmpty() || second.IsEmpty()) {
+        std::fprintf(stderr, "the folders' keywords were not found\n");
+        return false;
+    }
+    if (browser->Navigate(first, true) != kXpOk ||
+        !RunUntil([&] { return showsLoaded(g_library->perFolder, folderDir(0)); }, kStartLimitMs,
+                  10)) {
+        std::fprintf(stderr, "the first folder was not shown loaded (%zu files, %s)\n",
+                     files.size(), files.empty() ? "" : files.front().c_str());
+        return false;
+    }
+    begin = Clock::now();
+    if (browser->Navigate(second, true) != kXpOk ||
+        !RunUntil([&] { return showsLoaded(g_library->perFolder, folderDir(1)); }, kStartLimitMs)) {
+        std::fprintf(stderr, "the second folder was not shown loaded\n");
+        return false;
+    }
+    *switchMs = ms(Clock::now() - begin);
+    // Back to the top of every contents, the location the next start restores.
+    if (browser->Navigate(u"hxdb:///AllContents/", true) != kXpOk ||
+        !RunUntil([&] { return showsLoaded(g_library->rows, std::string()); }, kStartLimitMs, 10)) {
+        std::fprintf(stderr, "the grid of every contents was not shown again\n");
+        return false;
+    }
+    if (pane->GetVertScrollPos() != 0) {
+        pane->ScrollBy(0, -pane->ContentSize().cy);
+    }
+    return RunUntil(
+        [&] {
+            return pane->GetVertScrollPos() == 0 && showsLoaded(g_library->rows, std::string());
+        },
+        kStartLimitMs, 10);
+}
+
 // A child program of BM_SecondStartAtScale: the first start of its library, or one timed start
 // whose figures (start and window milliseconds, peak megabytes) go to the file it was given; of
 // BM_FirstUsableGridAtScale: a first start's time to its first usable grid.
@@ -774,12 +935,17 @@ int RunAsChild(const std::string& role, int argc, char** argv) {
         done = Start(frame, &result, calendar);
         const auto spent = std::chrono::steady_clock::now() - begin;
         const double rss = PeakResidentMb();
+        double scrollMs = 0.0;
+        double switchMs = 0.0;
+        if (done && !calendar) {
+            done = ScrollAndSwitch(*frame, &scrollMs, &switchMs);
+        }
         Stop(frame);
         if (done) {
             std::ofstream out(getenv("ORV_SECONDSTART_OUT"));
             out << std::chrono::duration<double, std::milli>(spent).count() << ' '
                 << std::chrono::duration<double, std::milli>(result.window).count() << ' ' << rss
-                << '\n';
+                << ' ' << scrollMs << ' ' << switchMs << '\n';
         }
     }
     HostDialog::SetModalObserverForTesting({});

@@ -74,8 +74,11 @@ int32_t BbUIViewContents::OnNotify(XpSharedPtr<XfNotification> notification) {
     }
     const int32_t id = notification->GetId();
     if (id == kBbUICalendarDateChanged) {
+        // Only a calendar location moves with the date: a calendar whose contents arrive after
+        // the browser went to another location does not bring it back.
         const auto date = XpDynamicPointerCast<XfData<int32_t>>(notification->GetData());
-        if (!date) {
+        if (!date ||
+            BbUrlRemoveQuery(browser->GetLocation()).CompareNoCase(u"hxdb:///Calendar/") != 0) {
             return result;
         }
         const int32_t d = date->value;

@@ -119,6 +119,7 @@ TEST_F(PanesViewTest, ANavigatorRowSendsTheBrowserToItsLocation) {
 TEST_F(PanesViewTest, CalendarDatesBecomeTheLocationAndSelectTheNavigatorsRow) {
     folders_->SetContents(bbcalendartest::DatedPictures({{2007, 3, 1}, {2007, 5, 1}}));
     contents_->SetContents(bbcalendartest::DatedPictures({{2007, 3, 1}}));
+    browser_->SetLocation(u"hxdb:///Calendar/");
     const struct {
         int year, month, day;
         const char16_t* viewdata;
@@ -131,6 +132,11 @@ TEST_F(PanesViewTest, CalendarDatesBecomeTheLocationAndSelectTheNavigatorsRow) {
         EXPECT_EQ(BbUrlGetQueryValue(browser_->GetLocation(), XpStringT(u"viewdata")),
                   XpStringT(c.viewdata));
     }
+    // Once the browser went to a folder, a date of the calendar still shown is no location.
+    browser_->SetLocation(u"hxdb:///Tag/5/");
+    (void)contents_->OnNotify(
+        Note(kBbUICalendarDateChanged, this, XpMakeShared<XfData<int32_t>>(2007 << 16)));
+    EXPECT_EQ(browser_->GetLocation(), XpStringT(u"hxdb:///Tag/5/"));
     auto* navigator =
         static_cast<BbUIStyleTimeNavigator*>(folders_->FindStyle(BbUIStyleType::kTimeNavigator));
     const auto may = XpMakeShared<XfData<int32_t>>((2007 << 16) | (5 << 8));
