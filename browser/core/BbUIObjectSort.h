@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "browser/core/IBbUIObjectSorter.h"
@@ -45,6 +46,11 @@ struct BbUIObjectSorterGroupRecord {
 // By name: BbUILogicalLess. By text: code-unit order (case-sensitive). By date: XpDateTime's order.
 void BbUIObjectSortByName(bool ascending, BbUIObjectVector& objects,
                           std::vector<BbUIObjectSorterNameRecord>& records);
+// The same by the name `nameOf` gives of the object at an index: each name is let go once its
+// collation key is made, so the names of a long list are never all held at once. `nameOf` is
+// called from several threads at once.
+void BbUIObjectSortByNameOf(bool ascending, BbUIObjectVector& objects,
+                            const std::function<XpStringT(size_t)>& nameOf);
 void BbUIObjectSortBySize(bool ascending, BbUIObjectVector& objects,
                           std::vector<BbUIObjectSorterSizeRecord>& records);
 void BbUIObjectSortByText(bool ascending, BbUIObjectVector& objects,

@@ -185,8 +185,11 @@ void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
             break;
         }
         case KeyKind::kName: {
-            auto records = Records<BbUIObjectSorterNameRecord>(objects, NameKey);
-            BbUIObjectSortByName(up, objects, records);
+            // The contents are read here; the names are asked of them (nodes, safe from any
+            // thread) by the sort's keying threads.
+            const std::vector<BbContents*> contents = ContentsOfAll(objects);
+            BbUIObjectSortByNameOf(up, objects,
+                                   [&contents](size_t i) { return NameKey(i, contents[i]); });
             break;
         }
         case KeyKind::kFileType:
