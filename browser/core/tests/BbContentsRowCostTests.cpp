@@ -12,7 +12,7 @@
 #include "browser/core/BbContents.h"
 #include "testing/OrvContentDbFixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer's allocator statistics (its runtime defines it; the compiler ships no header).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -21,11 +21,11 @@ namespace {
 
 constexpr int kCostRows = 10000;
 
-// The bytes the program's heap holds now. Under AddressSanitizer its allocator counts them (the
-// sizes asked for, without the C library's chunk heads); else the C library's figures, mapped
-// blocks included.
+// The bytes the program's heap holds now. Under a sanitizer its allocator counts them (the sizes
+// asked for, without the C library's chunk heads); else the C library's figures, mapped blocks
+// included.
 size_t RowCostHeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 info = mallinfo2();
@@ -80,6 +80,7 @@ TEST_F(BbContentsRowCostTest, ARowReadFromTheDatabaseKeepsASmallNode) {
     // are made before the count.
     const double perRow = ListAgainAndCountBytesPerRow();
     std::fprintf(stderr, "heap bytes per row: %.1f (item %zu)\n", perRow, sizeof(BbContentsItem));
+    EXPECT_GT(perRow, 100.0);  // the count sees the items at all
     EXPECT_LE(perRow, 420.0);
 }
 
