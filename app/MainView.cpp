@@ -741,7 +741,10 @@ void MainView::OpenViewer(const BbContents* start, bool fullScreen) {
     double startTime = 0.0;
     if (contentsPane) {
         BbUIObjectVector checked;
-        if (contentsPane->View().GetCheckedContents(checked) && checked.size() == 1) {
+        // One scene alone: the grid keeps no objects for far rows, so the count of selected
+        // contents says whether anything else is selected.
+        if (contentsPane->View().GetCheckedContents(checked) && checked.size() == 1 &&
+            contentsPane->View().GetSelectionCount() == 1) {
             if (const auto* scene = dynamic_cast<const BbUIObjectContentsMeta*>(checked[0].get())) {
                 startTime = scene->GetStartTime();
             }

@@ -483,8 +483,7 @@ TEST_F(BrowserViewTest, AKeyboardMenuOpensTheContentsMenuAtTheFirstObjectInView)
     KeyboardMenu();
     ASSERT_EQ(menus.menus.size(), 1u);
     EXPECT_EQ(Ids(menus.menus[0]), Without(ResourceIds(kMenuContents), {34053, 34054}));
-    const XpSharedPtr<BbUIObjectComposite> shown = view_->GetStyle()->GetLayer1();
-    const XpRect& r = shown->GetChild(0)->GetRect();
+    const XpRect r = view_->GetStyle()->GetRowObject(0)->GetRect();
     EXPECT_EQ(menus.points[0],
               pane_->ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
     // A menu the mouse asked for is the right button's business.
@@ -498,12 +497,12 @@ TEST_F(BrowserViewTest, AKeyboardMenuOpensTheContentsMenuAtTheFirstObjectInView)
 TEST_F(BrowserViewTest, TheKeyboardMenuIsAboutTheCurrentObject) {
     ShowGrid(1);
     view_->Lock();
-    (void)view_->GetStyle()->SetFocusObject(view_->GetStyle()->GetLayer1()->GetChild(5), false);
+    (void)view_->GetStyle()->SetFocusObject(view_->GetStyle()->GetRowObject(5), false);
     view_->Unlock();
     const XpSharedPtr<BbUIObject> current = view_->GetStyle()->GetFocusObject();
     ASSERT_TRUE(current);
     const XpRect r = current->GetRect();
-    ASSERT_NE(r, view_->GetStyle()->GetLayer1()->GetChild(0)->GetRect());
+    ASSERT_NE(r, view_->GetStyle()->GetRowObject(0)->GetRect());
     apptest::PopupRecorder menus;
     KeyboardMenu();
     ASSERT_EQ(menus.menus.size(), 1u);

@@ -500,7 +500,7 @@ class FilmRollMovieTest : public HostUiTest {
     // The centre of a scene mark in the strip's client coordinates (the film-roll style places
     // its objects relative to the visible area).
     HostPoint SceneCentre(uint32_t index) const {
-        const XpRect r = Strip().View().GetStyle()->GetLayer1()->GetChild(index)->GetRect();
+        const XpRect r = Strip().View().GetStyle()->GetRowObject(index)->GetRect();
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
@@ -525,7 +525,7 @@ TEST_F(FilmRollMovieTest, AClickSelectsASceneMarkAndADoubleClickSeeksTheViewerTo
     ASSERT_EQ(Strip().View().GetStyle()->GetLayer1()->GetChildCount(), std::size(kSceneStarts));
     const auto selected = [&](uint32_t index) {
         XpSingleLock lock(&Strip().View().GetLock());
-        return Strip().View().GetStyle()->GetLayer1()->GetChild(index)->IsSelected();
+        return Strip().View().GetStyle()->GetRowObject(index)->IsSelected();
     };
     for (uint32_t i = 0; i < std::size(kSceneStarts); ++i) {
         SCOPED_TRACE(i);

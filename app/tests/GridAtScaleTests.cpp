@@ -1,13 +1,15 @@
 // A later start of the main frame over a library of 100,000 rows that the sqlite3 shell writes in
 // one statement (no file of them exists), back in the saved grid of every contents: the grid
-// counts every row, select all (the menu's command) selects every one of them, and the UI
-// objects alive are counted beside the grid's visible cells.
+// counts every row, the UI objects alive stay within a multiple of the grid's visible cells,
+// select all (the menu's command) selects every one of them, and Home then Shift+End selects
+// the range to the last row and shows it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "app/BaseView.h"
 #include "app/BrowserView.h"
@@ -16,6 +18,7 @@
 #include "browser/core/BbUrl.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
+#include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIView.h"
 #include "contentdb/HxDataBaseManager.h"
@@ -24,6 +27,7 @@
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/uicore/HostClock.h"
+#include "host/uicore/HostKeys.h"
 #include "platform/XpRegistry.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
@@ -31,6 +35,10 @@
 namespace {
 
 constexpr int kScaleRows = 100000;
+// The bound of the UI objects alive: this many for each visible cell (the grid keeps objects for
+// a few screens around the view) and those of the frame's other views and panes.
+constexpr int64_t kObjectsPerCell = 20;
+constexpr int64_t kFrameObjects = 200;
 
 class GridAtScaleTest : public HostUiTest {
   protected:
@@ -124,6 +132,43 @@ BbUIStyle* ScaleGridShown(BbUIView& engine, int64_t* visibleCells) {
     return shown;
 }
 
+// The status bar's walk: the rows shown and those selected.
+std::pair<int64_t, int64_t> ScaleShownAndSelected(BbUIView& engine) {
+    std::pair<int64_t, int64_t> counts{0, 0};
+    engine.VisitShownContents([&counts](const XpSharedPtr<BbContents>&, bool selected) {
+        ++counts.first;
+        counts.second += selected ? 1 : 0;
+    });
+    return counts;
+}
+
+// Whether the screen shows the cell of the last row. The view's lock is taken.
+bool ScaleLastRowShown(BbUIView& engine) {
+    engine.Lock();
+    bool shown = false;
+    BbUIStyle* style = engine.GetStyle();
+    BbContentsVector rows;
+    if (style != nullptr) {
+        (void)style->GetContentsList(rows, 0, false, nullptr);
+    }
+    if (!rows.empty()) {
+        const XpRect& v = style->GetViewRect();
+        const XpRect screen(0, 0, v.GetWidth(), v.GetHeight());
+        if (const XpSharedPtr<BbUIObjectComposite> layer3 = style->GetLayer3()) {
+            for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
+                const BbUIObjectContents* cell = child ? child->AsContents() : nullptr;
+                XpRect inside;
+                if (cell != nullptr && cell->GetContentsPointer() == rows.back().get() &&
+                    inside.Intersect(child->GetRect(), screen)) {
+                    shown = true;
+                }
+            }
+        }
+    }
+    engine.Unlock();
+    return shown;
+}
+
 TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsItsObjects) {
     ASSERT_NO_FATAL_FAILURE(MakeScaleLibrary(kScaleRows));
     MainFrame frame;
@@ -147,10 +192,31 @@ TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsI
     std::printf("visible cells %lld, UI objects alive %lld\n", static_cast<long long>(cells),
                 static_cast<long long>(objects));
 
+    // The objects follow the screen, not the library: the view's cells and a few screens
+    // around them, beside the frame's own objects.
+    EXPECT_LE(objects, kObjectsPerCell * cells + kFrameObjects);
+
     pane->Activate();
     ASSERT_TRUE(main->RouteCommand(kCmdSelectAll, HostCommandKind::Execute, nullptr));
     ASSERT_TRUE(TickScaleUntil(
         *pane, [&] { return engine.GetSelectionCount() == kScaleRows; }, "selected every row"));
+    // What the status bar counts: every row shown and every one selected.
+    EXPECT_EQ(ScaleShownAndSelected(engine), (std::pair<int64_t, int64_t>{kScaleRows, kScaleRows}));
+    EXPECT_LE(BbUIObject::GetLiveCount(), kObjectsPerCell * cells + kFrameObjects);
+
+    // Home selects the first cell alone; Shift+End then selects from it to the last row, a
+    // range across every screen, and scrolls to the end, where the last row is shown.
+    pane->SetFocus();
+    driver_.Key(*pane, HostKey::Home);
+    ASSERT_TRUE(TickScaleUntil(
+        *pane, [&] { return engine.GetSelectionCount() == 1; }, "selected the first row alone"));
+    driver_.Key(*pane, HostKey::End, HostModifiers(HostModifiers::kShift));
+    ASSERT_TRUE(TickScaleUntil(
+        *pane,
+        [&] { return engine.GetSelectionCount() == kScaleRows && ScaleLastRowShown(engine); },
+        "selected the range to the last row and showed it"));
+    EXPECT_EQ(ScaleShownAndSelected(engine), (std::pair<int64_t, int64_t>{kScaleRows, kScaleRows}));
+    EXPECT_LE(BbUIObject::GetLiveCount(), kObjectsPerCell * cells + kFrameObjects);
     frame.Destroy();
 }
 

@@ -111,15 +111,16 @@ bool ShowsGridItem(BbUIView& engine, bool last, std::string* seen) {
     const XpSharedPtr<BbUIObjectComposite> layer3 = layer1 ? style->GetLayer3() : nullptr;
     if (layer3 && layer1->GetChildCount() == static_cast<uint32_t>(kMillionRows)) {
         const BbUIObjectVector& children = layer1->GetChildVector();
+        // The grid keeps objects only near the view, and for its first and last rows.
         const BbUIObject* item = (last ? children.back() : children.front()).get();
         XpRect inside;
-        const XpRect& r = item->GetDrawRect();
+        const XpRect r = item != nullptr ? item->GetDrawRect() : XpRect();
         const XpRect& v = style->GetViewRect();
         *seen = "item " + std::to_string(r.top) + ".." + std::to_string(r.bottom) + " view " +
                 std::to_string(v.top) + ".." + std::to_string(v.bottom) + " layer3 " +
                 std::to_string(layer3->GetChildCount());
         for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
-            if (child.get() == item) {
+            if (item != nullptr && child.get() == item) {
                 // Objects are placed relative to the view's top-left.
                 shown = inside.Intersect(r, XpRect(0, 0, v.GetWidth(), v.GetHeight()));
                 break;

@@ -90,9 +90,9 @@ class ThumbnailViewTest : public HostUiTest {
     // The indexes of the selected objects of the list.
     std::vector<int> Selected() const {
         std::vector<int> out;
-        const XpSharedPtr<BbUIObjectComposite> list = view_->GetStyle()->GetLayer1();
-        for (uint32_t i = 0; i < list->GetChildCount(); ++i) {
-            if (list->GetChild(i)->IsSelected()) {
+        BbUIStyle* style = view_->GetStyle();
+        for (uint32_t i = 0; i < style->GetLayer1()->GetChildCount(); ++i) {
+            if (style->GetRowObject(i)->IsSelected()) {
                 out.push_back(static_cast<int>(i));
             }
         }
@@ -134,7 +134,7 @@ TEST_F(ThumbnailViewTest, SelectItemOutsideTheListChangesNothing) {
     strip_->SelectItem(3, true, true);
     const BbUIObject* focus = Focus();
     ASSERT_EQ(Selected(), std::vector<int>{3});
-    ASSERT_EQ(focus, view_->GetStyle()->GetLayer1()->GetChild(3).get());
+    ASSERT_EQ(focus, view_->GetStyle()->GetRowObject(3).get());
     for (const int index : {-1, kStripCount, kStripCount + 5}) {
         for (const bool select : {true, false}) {
             strip_->SelectItem(index, select, true);
@@ -161,9 +161,8 @@ TEST_F(ThumbnailViewTest, ASingleSelectionStyleKeepsExactlyTheLastSelectedItem) 
         strip_->SelectItem(s.index, s.select, s.makeCurrent);
         EXPECT_EQ(Selected(), s.selected) << s.index;
         const BbUIObject* expected =
-            s.focus < 0
-                ? before
-                : view_->GetStyle()->GetLayer1()->GetChild(static_cast<uint32_t>(s.focus)).get();
+            s.focus < 0 ? before
+                        : view_->GetStyle()->GetRowObject(static_cast<uint32_t>(s.focus)).get();
         EXPECT_EQ(Focus(), expected) << s.index;
     }
     BbContentsVector selection;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,10 +24,19 @@ void Rebuild(BbUIObjectVector& objects, const std::vector<Record>& records) {
     objects.swap(sorted);
 }
 
+// The same for a list that keeps indexes instead of objects.
+template <typename Record>
+void Rebuild(BbUIObjectOrder& order, const std::vector<Record>& records) {
+    BbUIObjectOrder sorted(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        sorted[i] = order[static_cast<size_t>(records[i].index)];
+    }
+    order.swap(sorted);
+}
+
 // Sorts stably by `less` (ascending) or by the reversed relation (descending), then rebuilds.
-template <typename Record, typename Less>
-void SortAndRebuild(bool ascending, BbUIObjectVector& objects, std::vector<Record>& records,
-                    Less less) {
+template <typename Items, typename Record, typename Less>
+void SortAndRebuild(bool ascending, Items& objects, std::vector<Record>& records, Less less) {
     if (ascending) {
         std::stable_sort(records.begin(), records.end(), less);
     } else {
@@ -43,8 +51,8 @@ bool TextLess(const XpStringT& a, const XpStringT& b) {
 }
 
 // (group, key) in lexicographic order, the keys by `less`.
-template <typename Key, typename Less>
-void SortInGroups(bool ascending, BbUIObjectVector& objects,
+template <typename Items, typename Key, typename Less>
+void SortInGroups(bool ascending, Items& objects,
                   std::vector<BbUIObjectSorterGroupRecord<Key>>& records, Less less) {
     using Record = BbUIObjectSorterGroupRecord<Key>;
     SortAndRebuild(ascending, objects, records, [&less](const Record& a, const Record& b) {
@@ -71,29 +79,32 @@ constexpr size_t kMostKeyParts = 4;
 // caller then sorts by the pairwise comparison, which gives the same order. A collation key costs
 // about a microsecond, so a long list is keyed in up to four parts side by side (the collator is
 // shared read-only, which is safe); each part writes only its own records.
-// `fill` makes keyed record i of `count` (false when its key could not be made).
-template <typename Fill>
-bool MakeKeyed(size_t count, Fill fill, std::vector<KeyedNameRecord>* keyed) {
-    keyed->resize(count);
-    const auto keyRange = [&fill, keyed](size_t begin, size_t end) {
+template <typename Record, typename Text, typename Group>
+bool MakeKeyedRecords(const std::vector<Record>& records, Text text, Group group,
+                      std::vector<KeyedNameRecord>* keyed) {
+    keyed->resize(records.size());
+    const auto keyRange = [&records, &text, &group, keyed](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            if (!fill(i, (*keyed)[i])) {
+            KeyedNameRecord& record = (*keyed)[i];
+            record.index = records[i].index;
+            record.group = group(records[i]);
+            if (!XpStrLogicalSortKey(text(records[i]), &record.key)) {
                 return false;
             }
         }
         return true;
     };
-    const size_t parts = std::clamp<size_t>(count / kKeysPerPart, 1, kMostKeyParts);
+    const size_t parts = std::clamp<size_t>(records.size() / kKeysPerPart, 1, kMostKeyParts);
     if (parts == 1) {
-        return keyRange(0, count);
+        return keyRange(0, records.size());
     }
-    const size_t step = (count + parts - 1) / parts;
+    const size_t step = (records.size() + parts - 1) / parts;
     std::atomic<bool> keyedAll{true};
     {
         std::vector<std::jthread> helpers;
         for (size_t part = 1; part < parts; ++part) {
             const size_t begin = part * step;
-            const size_t end = std::min(count, begin + step);
+            const size_t end = std::min(records.size(), begin + step);
             helpers.emplace_back([&keyRange, &keyedAll, begin, end] {
                 if (!keyRange(begin, end)) {
                     keyedAll.store(false);
@@ -105,19 +116,6 @@ bool MakeKeyed(size_t count, Fill fill, std::vector<KeyedNameRecord>* keyed) {
         }
     }
     return keyedAll.load();
-}
-
-template <typename Record, typename Text, typename Group>
-bool MakeKeyedRecords(const std::vector<Record>& records, Text text, Group group,
-                      std::vector<KeyedNameRecord>* keyed) {
-    return MakeKeyed(
-        records.size(),
-        [&records, &text, &group](size_t i, KeyedNameRecord& record) {
-            record.index = records[i].index;
-            record.group = group(records[i]);
-            return XpStrLogicalSortKey(text(records[i]), &record.key);
-        },
-        keyed);
 }
 
 // A record with the date replaced by its linear value, whose order as a number is the dates'
@@ -148,8 +146,8 @@ void SortDates(bool ascending, std::vector<KeyedDateRecord>::iterator begin,
 // records are first dealt out to their groups in group order (the group numbers are the groups'
 // places, a narrow range), then each group's run is sorted by itself: small sorts that stay in
 // the cache, instead of one sort of all records by both fields.
-void SortDatesAndRebuild(bool ascending, BbUIObjectVector& objects,
-                         std::vector<KeyedDateRecord>& keyed) {
+template <typename Items>
+void SortDatesAndRebuild(bool ascending, Items& objects, std::vector<KeyedDateRecord>& keyed) {
     int32_t low = 0;
     int32_t high = 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
@@ -216,7 +214,8 @@ bool Less(const Key& a, const Key& b) {
 
 }  // namespace
 
-void BbUIObjectSortByName(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByName(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterNameRecord>& records) {
     std::vector<KeyedNameRecord> keyed;
     if (MakeKeyedRecords(
@@ -233,32 +232,8 @@ void BbUIObjectSortByName(bool ascending, BbUIObjectVector& objects,
                    });
 }
 
-void BbUIObjectSortByNameOf(bool ascending, BbUIObjectVector& objects,
-                            const std::function<XpStringT(size_t)>& nameOf) {
-    std::vector<KeyedNameRecord> keyed;
-    if (MakeKeyed(
-            objects.size(),
-            [&nameOf](size_t i, KeyedNameRecord& record) {
-                record.index = static_cast<int32_t>(i);
-                record.group = 0;
-                return XpStrLogicalSortKey(nameOf(i), &record.key);
-            },
-            &keyed)) {
-        SortAndRebuild(
-            ascending, objects, keyed,
-            [](const KeyedNameRecord& a, const KeyedNameRecord& b) { return a.key < b.key; });
-        return;
-    }
-    keyed = std::vector<KeyedNameRecord>();
-    std::vector<BbUIObjectSorterNameRecord> records;
-    records.reserve(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i) {
-        records.push_back({static_cast<int32_t>(i), nameOf(i)});
-    }
-    BbUIObjectSortByName(ascending, objects, records);
-}
-
-void BbUIObjectSortBySize(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortBySize(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterSizeRecord>& records) {
     SortAndRebuild(ascending, objects, records,
                    [](const BbUIObjectSorterSizeRecord& a, const BbUIObjectSorterSizeRecord& b) {
@@ -266,7 +241,8 @@ void BbUIObjectSortBySize(bool ascending, BbUIObjectVector& objects,
                    });
 }
 
-void BbUIObjectSortByText(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByText(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterNameRecord>& records) {
     SortAndRebuild(ascending, objects, records,
                    [](const BbUIObjectSorterNameRecord& a, const BbUIObjectSorterNameRecord& b) {
@@ -274,7 +250,8 @@ void BbUIObjectSortByText(bool ascending, BbUIObjectVector& objects,
                    });
 }
 
-void BbUIObjectSortByDate(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByDate(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterDateRecord>& records) {
     std::vector<KeyedDateRecord> keyed = MakeKeyedDates(
         records, [](const BbUIObjectSorterDateRecord& r) -> const XpDateTime& { return r.date; },
@@ -282,14 +259,16 @@ void BbUIObjectSortByDate(bool ascending, BbUIObjectVector& objects,
     SortDatesAndRebuild(ascending, objects, keyed);
 }
 
-void BbUIObjectSortByNumber(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByNumber(bool ascending, Items& objects,
                             std::vector<BbUIObjectSorterNumberRecord>& records) {
     SortAndRebuild(ascending, objects, records,
                    [](const BbUIObjectSorterNumberRecord& a,
                       const BbUIObjectSorterNumberRecord& b) { return a.number < b.number; });
 }
 
-void BbUIObjectSortInGroupsA(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsA(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpStringT>>& records) {
     using Record = BbUIObjectSorterGroupRecord<XpStringT>;
     std::vector<KeyedNameRecord> keyed;
@@ -308,17 +287,20 @@ void BbUIObjectSortInGroupsA(bool ascending, BbUIObjectVector& objects,
     SortInGroups(ascending, objects, records, BbUILogicalLess);
 }
 
-void BbUIObjectSortInGroupsB(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsB(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<int64_t>>& records) {
     SortInGroups(ascending, objects, records, Less<int64_t>);
 }
 
-void BbUIObjectSortInGroupsC(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsC(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpStringT>>& records) {
     SortInGroups(ascending, objects, records, TextLess);
 }
 
-void BbUIObjectSortInGroupsD(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsD(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpDateTime>>& records) {
     using Record = BbUIObjectSorterGroupRecord<XpDateTime>;
     std::vector<KeyedDateRecord> keyed = MakeKeyedDates(
@@ -327,15 +309,63 @@ void BbUIObjectSortInGroupsD(bool ascending, BbUIObjectVector& objects,
     SortDatesAndRebuild(ascending, objects, keyed);
 }
 
-void BbUIObjectSortInGroupsE(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsE(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<double>>& records) {
     SortInGroups(ascending, objects, records, Less<double>);
 }
 
-void BbUIObjectSortInGroupsF(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsF(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<int32_t>>& records) {
     SortInGroups(ascending, objects, records, Less<int32_t>);
 }
+
+// The two kinds of items the sorts rebuild.
+template void BbUIObjectSortByName<BbUIObjectVector>(bool, BbUIObjectVector&,
+                                                     std::vector<BbUIObjectSorterNameRecord>&);
+template void BbUIObjectSortByName<BbUIObjectOrder>(bool, BbUIObjectOrder&,
+                                                    std::vector<BbUIObjectSorterNameRecord>&);
+template void BbUIObjectSortBySize<BbUIObjectVector>(bool, BbUIObjectVector&,
+                                                     std::vector<BbUIObjectSorterSizeRecord>&);
+template void BbUIObjectSortBySize<BbUIObjectOrder>(bool, BbUIObjectOrder&,
+                                                    std::vector<BbUIObjectSorterSizeRecord>&);
+template void BbUIObjectSortByText<BbUIObjectVector>(bool, BbUIObjectVector&,
+                                                     std::vector<BbUIObjectSorterNameRecord>&);
+template void BbUIObjectSortByText<BbUIObjectOrder>(bool, BbUIObjectOrder&,
+                                                    std::vector<BbUIObjectSorterNameRecord>&);
+template void BbUIObjectSortByDate<BbUIObjectVector>(bool, BbUIObjectVector&,
+                                                     std::vector<BbUIObjectSorterDateRecord>&);
+template void BbUIObjectSortByDate<BbUIObjectOrder>(bool, BbUIObjectOrder&,
+                                                    std::vector<BbUIObjectSorterDateRecord>&);
+template void BbUIObjectSortByNumber<BbUIObjectVector>(bool, BbUIObjectVector&,
+                                                       std::vector<BbUIObjectSorterNumberRecord>&);
+template void BbUIObjectSortByNumber<BbUIObjectOrder>(bool, BbUIObjectOrder&,
+                                                      std::vector<BbUIObjectSorterNumberRecord>&);
+template void BbUIObjectSortInGroupsA<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<XpStringT>>&);
+template void BbUIObjectSortInGroupsA<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<XpStringT>>&);
+template void BbUIObjectSortInGroupsB<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<int64_t>>&);
+template void BbUIObjectSortInGroupsB<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<int64_t>>&);
+template void BbUIObjectSortInGroupsC<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<XpStringT>>&);
+template void BbUIObjectSortInGroupsC<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<XpStringT>>&);
+template void BbUIObjectSortInGroupsD<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<XpDateTime>>&);
+template void BbUIObjectSortInGroupsD<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<XpDateTime>>&);
+template void BbUIObjectSortInGroupsE<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<double>>&);
+template void BbUIObjectSortInGroupsE<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<double>>&);
+template void BbUIObjectSortInGroupsF<BbUIObjectVector>(
+    bool, BbUIObjectVector&, std::vector<BbUIObjectSorterGroupRecord<int32_t>>&);
+template void BbUIObjectSortInGroupsF<BbUIObjectOrder>(
+    bool, BbUIObjectOrder&, std::vector<BbUIObjectSorterGroupRecord<int32_t>>&);
 
 XpStringT BbUIGetParentFolderName(const XpStringT& path) {
     const int32_t last = path.ReverseFindChar(u'/');

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "browser/core/IBbUIObjectSorter.h"
@@ -41,38 +40,50 @@ struct BbUIObjectSorterGroupRecord {
     Key key;
 };
 
-// Each sorts the records (one per object, each index once) and makes `objects` the objects at
-// the records' indexes in record order. Ascending orders by "less", descending by "greater".
-// By name: BbUILogicalLess. By text: code-unit order (case-sensitive). By date: XpDateTime's order.
-void BbUIObjectSortByName(bool ascending, BbUIObjectVector& objects,
+// The indexes of a list that keeps no object for most of its entries, in the place of its
+// objects: a sort makes it the indexes at the records' indexes, so that an order begun as
+// 0, 1, 2, ... ends as the entries' indexes in the sorted order.
+using BbUIObjectOrder = std::vector<int32_t>;
+
+// Each sorts the records (one per object, each index once) and makes `objects` (a
+// BbUIObjectVector or a BbUIObjectOrder) the objects at the records' indexes in record order.
+// Ascending orders by "less", descending by "greater". By name: BbUILogicalLess. By text: code-unit
+// order (case-sensitive). By date: XpDateTime's order.
+template <typename Items>
+void BbUIObjectSortByName(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterNameRecord>& records);
-// The same by the name `nameOf` gives of the object at an index: each name is let go once its
-// collation key is made, so the names of a long list are never all held at once. `nameOf` is
-// called from several threads at once.
-void BbUIObjectSortByNameOf(bool ascending, BbUIObjectVector& objects,
-                            const std::function<XpStringT(size_t)>& nameOf);
-void BbUIObjectSortBySize(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortBySize(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterSizeRecord>& records);
-void BbUIObjectSortByText(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByText(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterNameRecord>& records);
-void BbUIObjectSortByDate(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByDate(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterDateRecord>& records);
-void BbUIObjectSortByNumber(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortByNumber(bool ascending, Items& objects,
                             std::vector<BbUIObjectSorterNumberRecord>& records);
 // The same over (group number, key): ascending orders both upward, descending both downward.
 // A: names (BbUILogicalLess), B: sizes, C: texts (code-unit order), D: dates, E: doubles,
 // F: integers.
-void BbUIObjectSortInGroupsA(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsA(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpStringT>>& records);
-void BbUIObjectSortInGroupsB(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsB(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<int64_t>>& records);
-void BbUIObjectSortInGroupsC(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsC(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpStringT>>& records);
-void BbUIObjectSortInGroupsD(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsD(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpDateTime>>& records);
-void BbUIObjectSortInGroupsE(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsE(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<double>>& records);
-void BbUIObjectSortInGroupsF(bool ascending, BbUIObjectVector& objects,
+template <typename Items>
+void BbUIObjectSortInGroupsF(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<int32_t>>& records);
 
 // The name of the folder that holds a file: the text between the last two "/" of the path; "/"

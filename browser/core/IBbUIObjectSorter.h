@@ -28,4 +28,18 @@ class IBbUIObjectSorter {
                        BbUIObjectVector& groups, const BbSortSpec& groupOrder) = 0;
     // A stable sort of `objects` by the sort order; 0 when the key is one the sorter knows.
     virtual int32_t Sort(BbUIObjectVector& objects, const BbSortSpec& sortOrder) = 0;
+    // Sort (without a group order) or Group (with one, `groups` then replaced) over the contents
+    // alone, for a list that keeps no object for most of them: `order` becomes the index in
+    // `contents` of each entry of the new order. False, and nothing changed, for a sorter that
+    // orders objects only.
+    virtual bool OrderContents(const std::vector<BbContents*>& contents,
+                               const BbSortSpec& sortOrder, const BbSortSpec* groupOrder,
+                               BbUIObjectVector& groups, std::vector<int32_t>& order) {
+        (void)contents;
+        (void)sortOrder;
+        (void)groupOrder;
+        (void)groups;
+        (void)order;
+        return false;
+    }
 };

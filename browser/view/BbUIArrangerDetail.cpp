@@ -6,6 +6,7 @@
 #include "browser/view/BbUIDrawVisitorDetail.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyleThumbnail.h"
 
@@ -67,6 +68,7 @@ int32_t BbUIArrangerDetail::Arrange(const XpRect& view, const XpRect& layout, Xp
     int32_t y = 4;
     int32_t shown = 0;
     int32_t M = X;
+    BbUIRowTable* table = BbUIRowTable::Of(layer1);
     const BbUIObjectVector& children = layer1->GetChildVector();
     const int64_t childCount = static_cast<int64_t>(children.size());
 
@@ -81,20 +83,28 @@ int32_t BbUIArrangerDetail::Arrange(const XpRect& view, const XpRect& layout, Xp
         int32_t S = y + 1;
         for (int64_t i = first; i < end; ++i) {
             BbUIObject* child = children[static_cast<size_t>(i)].get();
-            if (child == nullptr) {
+            BbUIRow* owned =
+                table != nullptr ? &table->GetRowMutable(static_cast<uint32_t>(i)) : nullptr;
+            if (child == nullptr && owned == nullptr) {
                 continue;
             }
             const XpRect row(0, y + 4, X, y + 4 + R);
             y += R + 8;
             S += R + 8;
-            const bool visible = child->IsVisible();
+            const bool visible = child != nullptr ? child->IsVisible()
+                                                  : (owned->flags & BbUIFlag::kFilteredOut) == 0;
+            const XpRect placed = visible ? row : XpRect(row.left, row.top, row.right, row.top);
+            if (child != nullptr) {
+                child->SetRect(placed);
+                child->SetOpacity(visible ? 255 : 0);
+            }
+            if (owned != nullptr) {
+                owned->rect = placed;
+                owned->opacity = visible ? 255 : 0;
+            }
             if (visible) {
-                child->SetRect(row);
-                child->SetOpacity(255);
                 ++shown;
             } else {
-                child->SetRect(XpRect(row.left, row.top, row.right, row.top));
-                child->SetOpacity(0);
                 y -= R + 8;
                 S -= R + 8;
             }
@@ -131,6 +141,11 @@ int32_t BbUIArrangerDetail::Arrange(const XpRect& view, const XpRect& layout, Xp
     }
     content = XpRect(0, 0, M, y + bottomMargin);
     BbUIArrangerTile::SetGroupsRight(*layer1, M);
+    if (table != nullptr) {
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            table->GetRowMutable(i).rect.right = M;
+        }
+    }
     for (const XpSharedPtr<BbUIObject>& child : children) {
         if (!child) {
             continue;

@@ -8,6 +8,7 @@
 #include "browser/view/BbUIDrawVisitorTile.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyleThumbnail.h"
 #include "framework/FfApplication.h"
@@ -53,29 +54,66 @@ void SetCaption(BbUIObject& object, int32_t offset) {
     }
 }
 
-// The object and its scenes (`movie` is the object as a movie, or null), in the order the grid
-// places them, into `objects`: one vector for the whole pass, since a pass visits every object.
-void ChildAndScenes(BbUIObject* child, BbUIObjectContentsWithMetas* movie,
-                    std::vector<BbUIObject*>& objects) {
-    objects.clear();
-    objects.push_back(child);
+}  // namespace
+
+// One thing the grid places: a row's object, its row, or both (a scene has no row).
+struct BbUIGridCell {
+    BbUIObject* object = nullptr;
+    BbUIRow* row = nullptr;
+
+    void Place(const XpRect& rect, bool shown) const {
+        if (object != nullptr) {
+            ::Place(*object, rect, shown);
+        }
+        if (row != nullptr) {
+            row->rect = shown ? rect : XpRect(rect.left, rect.top, rect.left, rect.bottom);
+            row->opacity = shown ? 255 : 0;
+        }
+    }
+    void SetCaption(int32_t offset) const {
+        if (object != nullptr) {
+            ::SetCaption(*object, offset);
+        }
+        if (row != nullptr) {
+            row->captionOffset = static_cast<int16_t>(offset);
+        }
+    }
+    XpRect GetRect() const { return object != nullptr ? object->GetRect() : row->rect; }
+    void Offset(int32_t dx) const {
+        if (object != nullptr) {
+            object->GetRect().Offset(dx, 0);
+        }
+        if (row != nullptr) {
+            row->rect.Offset(dx, 0);
+        }
+    }
+};
+
+namespace {
+
+// The row's cell and the scenes of its object (`movie` is the object as a movie, or null), in
+// the order the grid places them, into `cells`: one vector for the whole pass.
+void ChildAndScenes(const BbUIGridCell& owner, BbUIObjectContentsWithMetas* movie,
+                    std::vector<BbUIGridCell>& cells) {
+    cells.clear();
+    cells.push_back(owner);
     if (movie != nullptr) {
         for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
             if (BbUIObjectContentsMeta* meta = movie->GetMetaPtr(i)) {
-                objects.push_back(meta);
+                cells.push_back(BbUIGridCell{meta, nullptr});
             }
         }
     }
 }
 
-// Shown in the grid: the owner and the object are visible, and a scene is not the movie's start.
-bool IsShown(bool ownerVisible, const BbUIObject& object, bool isScene) {
-    if (!ownerVisible || !object.IsVisible()) {
+// Shown in the grid: the owner and the scene are visible, and a scene is not the movie's start.
+bool IsShown(bool ownerVisible, const BbUIGridCell& cell, bool isScene) {
+    if (!ownerVisible) {
         return false;
     }
     if (isScene) {
-        const auto* meta = dynamic_cast<const BbUIObjectContentsMeta*>(&object);
-        return meta != nullptr && !meta->IsAtStart();
+        const auto* meta = dynamic_cast<const BbUIObjectContentsMeta*>(cell.object);
+        return meta != nullptr && meta->IsVisible() && !meta->IsAtStart();
     }
     return true;
 }
@@ -92,10 +130,10 @@ const BbContents* ContentsOf(const BbUIObject* object) {
     return contents != nullptr ? contents->GetContentsPointer() : nullptr;
 }
 
-// Moves the row's k-th object right by k x spread.
-void Spread(const std::vector<BbUIObject*>& row, int32_t spread) {
-    for (size_t k = 0; k < row.size(); ++k) {
-        row[k]->GetRect().Offset(static_cast<int32_t>(k) * spread, 0);
+// Moves the line's k-th cell right by k x spread.
+void Spread(const std::vector<BbUIGridCell>& line, int32_t spread) {
+    for (size_t k = 0; k < line.size(); ++k) {
+        line[k].Offset(static_cast<int32_t>(k) * spread);
     }
 }
 
@@ -107,6 +145,40 @@ BbUIArrangerTile::BbUIArrangerTile(BbUIStyleThumbnail* style)
 BbUIArrangerTile::~BbUIArrangerTile() = default;
 
 void BbUIArrangerTile::PrepareObjects(BbUIStyleThumbnail& style, bool resetAllFlags) {
+    const XpSharedPtr<BbUIObjectComposite> layer1 = style.GetLayer1();
+    const uint32_t clear = resetAllFlags ? 0xFFFFFFFFu : kKeptFlagsMask;
+    const auto prepare = [clear](BbUIObject& object) {
+        object.ModifyFlags(0, clear, 0);
+        object.ModifyFlags(BbUIFlag::kMouseTarget, 0, 0);
+        object.SetCommand(kBbUICommandContentsClicked, 0);
+    };
+    if (layer1) {
+        BbUIRowTable* table = BbUIRowTable::Of(layer1);
+        const BbUIObjectVector& children = layer1->GetChildVector();
+        for (size_t i = 0; i < children.size(); ++i) {
+            BbUIObject* child = children[i].get();
+            if (child == nullptr) {
+                if (table != nullptr) {
+                    (void)table->ModifyFlags(static_cast<uint32_t>(i), 0, clear, 0);
+                    (void)table->ModifyFlags(static_cast<uint32_t>(i), BbUIFlag::kMouseTarget, 0,
+                                             0);
+                }
+                continue;
+            }
+            prepare(*child);
+            if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child)) {
+                for (uint32_t m = 0; m < movie->GetMetaCount(); ++m) {
+                    if (BbUIObjectContentsMeta* meta = movie->GetMetaPtr(m)) {
+                        prepare(*meta);
+                    }
+                }
+            }
+        }
+    }
+    RefreshTargets(style);
+}
+
+void BbUIArrangerTile::RefreshTargets(BbUIStyleThumbnail& style) {
     const XpSharedPtr<BbUIObjectComposite> layer4 = style.GetLayer4();
     const XpSharedPtr<BbUIObjectComposite> layer1 = style.GetLayer1();
     if (!layer4) {
@@ -116,22 +188,26 @@ void BbUIArrangerTile::PrepareObjects(BbUIStyleThumbnail& style, bool resetAllFl
     if (!layer1) {
         return;
     }
-    const auto prepare = [&](const XpSharedPtr<BbUIObject>& object) {
-        const uint32_t clear = resetAllFlags ? 0xFFFFFFFFu : kKeptFlagsMask;
-        object->ModifyFlags(0, clear, 0);
-        object->ModifyFlags(BbUIFlag::kMouseTarget, 0, 0);
-        object->SetCommand(kBbUICommandContentsClicked, 0);
-        layer4->AddChild(object);
-    };
-    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+    const BbUIObjectVector& children = layer1->GetChildVector();
+    std::vector<uint32_t> made;
+    if (BbUIRowTable* table = BbUIRowTable::Of(layer1)) {
+        made = table->GetObjectIndexes();
+        std::sort(made.begin(), made.end());
+    } else {
+        for (uint32_t i = 0; i < children.size(); ++i) {
+            made.push_back(i);
+        }
+    }
+    for (const uint32_t i : made) {
+        const XpSharedPtr<BbUIObject>& child = children[i];
         if (!child) {
             continue;
         }
-        prepare(child);
+        layer4->AddChild(child);
         if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child.get())) {
             for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
                 if (const XpSharedPtr<BbUIObjectContentsMeta> meta = movie->GetMeta(i)) {
-                    prepare(meta);
+                    layer4->AddChild(meta);
                 }
             }
         }
@@ -214,6 +290,7 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
     int32_t x = 8;
     int32_t y = 0;
     int32_t shown = 0;
+    BbUIRowTable* table = BbUIRowTable::Of(layer1);
     const BbUIObjectVector& children = layer1->GetChildVector();
     const int64_t childCount = static_cast<int64_t>(children.size());
 
@@ -225,38 +302,43 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
         const auto [first, end] = OpenGroup(*group, childCount, W, G, headerOpacity, y);
         const int32_t before = shown;
 
-        std::vector<BbUIObject*> row;
-        std::vector<BbUIObject*> objects;
+        std::vector<BbUIGridCell> row;
+        std::vector<BbUIGridCell> objects;
         int32_t lastSpread = 0;
         for (int64_t i = first; i < end; ++i) {
             BbUIObject* child = children[static_cast<size_t>(i)].get();
-            if (child == nullptr) {
+            BbUIRow* owned =
+                table != nullptr ? &table->GetRowMutable(static_cast<uint32_t>(i)) : nullptr;
+            if (child == nullptr && owned == nullptr) {
                 continue;
             }
-            const bool ownerVisible = child->IsVisible();
+            const BbUIGridCell owner{child, owned};
+            const bool ownerVisible = child != nullptr
+                                          ? child->IsVisible()
+                                          : (owned->flags & BbUIFlag::kFilteredOut) == 0;
             if (ownerVisible) {
                 ++shown;
             }
             auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child);
-            const XpPoint cell = CellPictureSize(
-                movie != nullptr ? movie->GetContentsPointer() : ContentsOf(child), E);
+            const XpPoint cell =
+                CellPictureSize(child != nullptr ? ContentsOf(child) : owned->contents.get(), E);
             const int32_t cw = cell.x;
             const int32_t ch = cell.y;
             if (listMode) {
                 const int32_t left = x + (E + 8 - cw) / 2;
-                Place(*child, XpRect(left, y, left + cw, y + ch), ownerVisible);
+                owner.Place(XpRect(left, y, left + cw, y + ch), ownerVisible);
                 if (ownerVisible) {
                     y += ch + 8 + I;
                 }
-                SetCaption(*child, 3);
+                owner.SetCaption(3);
                 if (movie != nullptr) {
                     movie->ResetExtendedSize();
                 }
                 continue;
             }
-            ChildAndScenes(child, movie, objects);
+            ChildAndScenes(owner, movie, objects);
             for (size_t k = 0; k < objects.size(); ++k) {
-                BbUIObject& object = *objects[k];
+                const BbUIGridCell& object = objects[k];
                 const bool isScene = k > 0;
                 const bool objectShown = IsShown(ownerVisible, object, isScene);
                 const bool mayWrap = i != first || isScene;
@@ -268,11 +350,11 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
                     const int32_t left = x + (E + 8 - cw) / 2;
                     const int32_t top = y + (E + 8 - ch) / 2;
                     const XpRect rect(left, top, left + cw, top + ch);
-                    Place(object, rect, objectShown);
+                    object.Place(rect, objectShown);
                     if (objectShown) {
                         x += E + 16;
                     }
-                    SetCaption(object, y + B - rect.bottom);
+                    object.SetCaption(y + B - rect.bottom);
                 } else if (objectShown) {
                     if (cw + x > W - 8 && mayWrap) {
                         const int32_t n = static_cast<int32_t>(row.size()) - 1;
@@ -289,15 +371,15 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
                     }
                     const int32_t top = y + (E + 8 - ch) / 2;
                     const XpRect rect(x, top, x + cw, top + ch);
-                    Place(object, rect, true);
-                    SetCaption(object, y + B - rect.bottom);
+                    object.Place(rect, true);
+                    object.SetCaption(y + B - rect.bottom);
                     x += cw + 8;
-                    row.push_back(&object);
+                    row.push_back(object);
                 } else {
                     const int32_t top = y + (E + 8 - ch) / 2;
                     const XpRect rect(x, top, x, top + ch);
-                    Place(object, rect, false);
-                    SetCaption(object, y + E + 7 - rect.bottom);
+                    object.Place(rect, false);
+                    object.SetCaption(y + E + 7 - rect.bottom);
                 }
             }
             if (movie != nullptr) {
@@ -309,7 +391,7 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
         }
         if (!settings.align && !listMode && row.size() >= 2 && lastSpread > 0) {
             const int32_t n = static_cast<int32_t>(row.size()) - 1;
-            const int32_t s = std::min((W - row.back()->GetRect().right - 16) / n, lastSpread);
+            const int32_t s = std::min((W - row.back().GetRect().right - 16) / n, lastSpread);
             if (s > 0) {
                 Spread(row, s);
             }
@@ -327,6 +409,11 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
             const auto* contents = dynamic_cast<const BbUIObjectContents*>(child);
             content.bottom = ExtendedRect(*child).bottom +
                              (contents != nullptr ? contents->GetCaptionOffset() : 0) + I;
+            break;
+        }
+        if (child == nullptr && table != nullptr && table->IsRowVisible(static_cast<uint32_t>(i))) {
+            const BbUIRow& last = table->GetRow(static_cast<uint32_t>(i));
+            content.bottom = last.rect.bottom + last.captionOffset + I;
             break;
         }
     }

@@ -30,7 +30,10 @@ class BbUIArrangerTile : public BbUIArranger {
     // ---- shared with the detail arranger ----
     // Layer 4 becomes every contents object of layer 1 and its scenes, each with its flags
     // cleared (all, or all but the selection bits), flag 0x100 and the click command 31001.
+    // Rows without an object have their flags cleared the same way.
     static void PrepareObjects(BbUIStyleThumbnail& style, bool resetAllFlags);
+    // Layer 4 becomes the objects layer 1 has now (with their scenes), in row order.
+    static void RefreshTargets(BbUIStyleThumbnail& style);
     // The first selected or focused object of layer 3, else the one nearest the view's centre,
     // becomes the anchor at its target top.
     static void ChooseAnchor(BbUIStyleThumbnail& style, const XpRect& view);

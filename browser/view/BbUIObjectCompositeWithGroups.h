@@ -45,6 +45,15 @@ class BbUIObjectCompositeWithGroups : public BbUIObjectComposite {
     // `out` keeps the caller's value when no member is visible.
     [[nodiscard]] bool GetGroupBounds(int32_t index, XpRect& out) const;
 
+  protected:
+    // For a subclass that orders its children itself: the sorter, and the state GroupChildren
+    // leaves (grouped by that spec).
+    IBbUIObjectSorter* GetSorter() const { return sorter_.get(); }
+    void MarkGrouped(const BbSortSpec& groupSpec) {
+        grouped_ = true;
+        groupSpec_ = groupSpec;
+    }
+
   private:
     std::unique_ptr<IBbUIObjectSorter> sorter_;
     XpSharedPtr<BbUIObjectComposite> groups_;

@@ -15,6 +15,7 @@
 #include "browser/view/BbUIArranger.h"
 #include "browser/view/BbUIMoveVisitor.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIRowTable.h"
 #include "platform/XpSingleLock.h"
 
 namespace {
@@ -51,6 +52,21 @@ void CollectVisibleContents(XpSharedPtr<BbUIObjectComposite> layer, BbContentsVe
                             bool (*wanted)(const BbUIObjectContents& object)) {
     out.clear();
     if (!layer) {
+        return;
+    }
+    if (BbUIRowTable* table = BbUIRowTable::Of(layer)) {
+        // A row without an object has no scenes: its own flag says it.
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            const auto* object = dynamic_cast<const BbUIObjectContents*>(table->GetObjectAt(i));
+            if (object != nullptr) {
+                if (object->IsVisible() && wanted(*object)) {
+                    out.push_back(object->GetContents());
+                }
+            } else if ((table->GetRow(i).flags & (BbUIFlag::kFilteredOut | BbUIFlag::kSelected)) ==
+                       BbUIFlag::kSelected) {
+                out.push_back(table->GetRow(i).contents);
+            }
+        }
         return;
     }
     for (const XpSharedPtr<BbUIObject>& child : layer->GetChildVector()) {
@@ -134,14 +150,36 @@ void BbUIStyle::InheritState(const XpSharedPtr<BbUIObjectComposite>& oldLayer1) 
     if (!layer1 || !oldLayer1) {
         return;
     }
-    std::map<int32_t, BbUIObject*> old;
-    for (const XpSharedPtr<BbUIObject>& child : oldLayer1->GetChildVector()) {
-        if (BbContents* contents = ContentsOf(child.get())) {
-            old[contents->GetContentId()] = child.get();
+    // The last old object or row of each content id; a row without an object gives only its
+    // selection (the new object is settled where it is laid out).
+    struct Old {
+        BbUIObject* object = nullptr;
+        bool selected = false;
+    };
+    std::map<int32_t, Old> old;
+    const BbUIObjectVector& oldChildren = oldLayer1->GetChildVector();
+    const BbUIRowTable* oldRows = BbUIRowTable::Of(oldLayer1);
+    for (size_t i = 0; i < oldChildren.size(); ++i) {
+        BbUIObject* child = oldChildren[i].get();
+        BbContents* contents = ContentsOf(child);
+        if (child == nullptr && oldRows != nullptr) {
+            const BbUIRow& row = oldRows->GetRow(static_cast<uint32_t>(i));
+            if (row.contents) {
+                old[row.contents->GetContentId()] =
+                    Old{nullptr, (row.flags & BbUIFlag::kSelected) != 0};
+            }
+        } else if (contents != nullptr) {
+            old[contents->GetContentId()] = Old{child, child->IsSelected()};
         }
     }
-    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-        BbContents* contents = ContentsOf(child.get());
+    BbUIRowTable* rows = BbUIRowTable::Of(layer1);
+    const BbUIObjectVector& children = layer1->GetChildVector();
+    for (size_t i = 0; i < children.size(); ++i) {
+        BbUIObject* child = children[i].get();
+        BbContents* contents = child != nullptr ? ContentsOf(child)
+                               : rows != nullptr
+                                   ? rows->GetContentsPointer(static_cast<uint32_t>(i))
+                                   : nullptr;
         if (contents == nullptr) {
             continue;
         }
@@ -149,9 +187,21 @@ void BbUIStyle::InheritState(const XpSharedPtr<BbUIObjectComposite>& oldLayer1) 
         if (found == old.end()) {
             continue;
         }
-        child->SetDrawRect(found->second->GetDrawRect());
-        child->SetDrawOpacity(found->second->GetDrawOpacity());
-        child->SetSelected(found->second->IsSelected());
+        if (child == nullptr && found->second.object != nullptr) {
+            // The old object was drawn somewhere: the new one starts there.
+            child = GetRowObject(static_cast<uint32_t>(i)).get();
+        }
+        if (child == nullptr) {
+            (void)rows->ModifyFlags(static_cast<uint32_t>(i),
+                                    found->second.selected ? BbUIFlag::kSelected : 0,
+                                    found->second.selected ? 0 : BbUIFlag::kSelected, 0);
+            continue;
+        }
+        if (found->second.object != nullptr) {
+            child->SetDrawRect(found->second.object->GetDrawRect());
+            child->SetDrawOpacity(found->second.object->GetDrawOpacity());
+        }
+        child->SetSelected(found->second.selected);
     }
     OnStateInherited();
     RefreshMetaSelection();
@@ -306,6 +356,19 @@ int32_t BbUIStyle::GetContentsList(BbContentsVector& out, int32_t, bool includeF
     if (!layer1) {
         return found;
     }
+    if (BbUIRowTable* table = BbUIRowTable::Of(layer1)) {
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            if (!includeFilteredOut && !table->IsRowVisible(i)) {
+                continue;
+            }
+            const XpSharedPtr<BbContents>& contents = table->GetRow(i).contents;
+            if (find != nullptr && found < 0 && contents.get() == find) {
+                found = static_cast<int32_t>(out.size());
+            }
+            out.push_back(contents);
+        }
+        return found;
+    }
     for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
         if (!child || (!includeFilteredOut && !child->IsVisible())) {
             continue;
@@ -331,6 +394,13 @@ int32_t BbUIStyle::CountContents(int32_t, bool includeFilteredOut) {
     if (includeFilteredOut) {
         return static_cast<int32_t>(layer1->GetChildCount());
     }
+    if (const BbUIRowTable* table = BbUIRowTable::Of(layer1)) {
+        int32_t shown = 0;
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            shown += table->IsRowVisible(i) ? 1 : 0;
+        }
+        return shown;
+    }
     const BbUIObjectVector& children = layer1->GetChildVector();
     return static_cast<int32_t>(std::count_if(
         children.begin(), children.end(),
@@ -341,6 +411,14 @@ bool BbUIStyle::HasVisibleContents(int32_t) {
     XpSingleLock lock(&lock_);
     const XpSharedPtr<BbUIObjectComposite> layer1 = layers_[1];
     if (!layer1) {
+        return false;
+    }
+    if (const BbUIRowTable* table = BbUIRowTable::Of(layer1)) {
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            if (table->IsRowVisible(i)) {
+                return true;
+            }
+        }
         return false;
     }
     const BbUIObjectVector& children = layer1->GetChildVector();
@@ -358,8 +436,19 @@ void BbUIStyle::SelectAll(int32_t mode) {
     const uint32_t set = mode == BbUISelectMode::kSelect ? BbUIFlag::kSelected : 0;
     const uint32_t clear = mode == BbUISelectMode::kClear ? BbUIFlag::kSelected : 0;
     const uint32_t toggle = mode == BbUISelectMode::kInvert ? BbUIFlag::kSelected : 0;
-    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+    BbUIRowTable* table = BbUIRowTable::Of(layer1);
+    const BbUIObjectVector& children = layer1->GetChildVector();
+    for (size_t at = 0; at < children.size(); ++at) {
+        const XpSharedPtr<BbUIObject>& child = children[at];
         if (!child) {
+            if (table != nullptr) {
+                const auto i = static_cast<uint32_t>(at);
+                if (table->IsRowVisible(i)) {
+                    (void)table->ModifyFlags(i, set, clear, toggle);
+                } else {
+                    (void)table->ModifyFlags(i, 0, BbUIFlag::kSelected, 0);
+                }
+            }
             continue;
         }
         auto* withMetas = dynamic_cast<BbUIObjectContentsWithMetas*>(child.get());
@@ -403,6 +492,11 @@ BbUIObject* BbUIStyle::SelectByIndex(uint32_t) {
     return nullptr;
 }
 
+XpSharedPtr<BbUIObject> BbUIStyle::GetRowObject(uint32_t index) {
+    XpSingleLock lock(&lock_);
+    return layers_[1] ? layers_[1]->GetChild(index) : XpSharedPtr<BbUIObject>();
+}
+
 bool BbUIStyle::GetSelectedContents(BbContentsVector& out) {
     XpSingleLock lock(&lock_);
     CollectVisibleContents(layers_[1], out,
@@ -422,7 +516,17 @@ void BbUIStyle::VisitShownContents(const ShownContentsVisit& visit) {
     if (!layer1) {
         return;
     }
-    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+    const BbUIRowTable* table = BbUIRowTable::Of(layer1);
+    const BbUIObjectVector& children = layer1->GetChildVector();
+    for (size_t i = 0; i < children.size(); ++i) {
+        const XpSharedPtr<BbUIObject>& child = children[i];
+        if (!child && table != nullptr) {
+            const BbUIRow& row = table->GetRow(static_cast<uint32_t>(i));
+            if ((row.flags & BbUIFlag::kFilteredOut) == 0) {
+                visit(row.contents, (row.flags & BbUIFlag::kSelected) != 0);
+            }
+            continue;
+        }
         const BbUIObjectContents* object = child ? child->AsContents() : nullptr;
         if (object != nullptr && object->IsVisible()) {
             visit(object->GetContentsRef(), HoldsAsSelected(*object));
@@ -706,6 +810,16 @@ bool BbUIStyle::ApplyFilter() {
     }
     refilter_ = false;
     (void)manager->Apply(layers_[1].get());
+    if (BbUIRowTable* table = BbUIRowTable::Of(layers_[1])) {
+        // The rows without objects, by the same pass's expression.
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            if (table->GetObjectAt(i) == nullptr) {
+                const bool shown = manager->Shows(table->GetContentsPointer(i));
+                (void)table->ModifyFlags(i, shown ? 0 : BbUIFlag::kFilteredOut,
+                                         shown ? BbUIFlag::kFilteredOut : 0, 0);
+            }
+        }
+    }
     return dirty;
 }
 

@@ -128,6 +128,9 @@ class BbUIStyle {
     virtual BbUIObject* FindObjectForLocation(const XpStringT& location);
     virtual BbUIObject* SelectNeighbour(int32_t offset);
     virtual BbUIObject* SelectByIndex(uint32_t index);
+    // The object of layer 1's child at the index; a style that keeps objects only near the view
+    // makes it. Empty out of range.
+    virtual XpSharedPtr<BbUIObject> GetRowObject(uint32_t index);
     [[nodiscard]] virtual bool GetSelectedContents(BbContentsVector& out);
     // Hands each contents of GetContentsList's unscoped list (visible children of layer 1, in
     // order) to `visit` with whether GetSelectedContents holds it: one walk, nothing copied.

@@ -9,16 +9,12 @@
 #include "browser/view/BbUIMoveVisitor.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectSorters.h"
+#include "browser/view/BbUIRowTable.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "platform/XpSingleLock.h"
 
 namespace {
-
-const BbContents* ContentsOf(const BbUIObject* object) {
-    const auto* contents = dynamic_cast<const BbUIObjectContents*>(object);
-    return contents != nullptr ? contents->GetContentsPointer() : nullptr;
-}
 
 // The visible set asks this of every object it looks at: the exact class is tested first, which
 // costs a fraction of a cast through the hierarchy, since layer 1 holds nothing else.
@@ -75,15 +71,17 @@ void BbUIStyleThumbnail::BuildTree(const XpSharedPtr<BbContentsVector>& contents
         Reset();
     }
     const XpSharedPtr<BbUIObjectComposite> layer0 = XpMakeShared<BbUIObjectComposite>();
-    const XpSharedPtr<BbUIObjectCompositeWithGroups> layer1 =
-        XpMakeShared<BbUIObjectCompositeWithGroups>(BbUIObjectSorters::MakeContentsSorter());
+    // The rows of every contents; objects only for those near the view (UpdateVisible).
+    const XpSharedPtr<BbUIRowTable> layer1 = XpMakeShared<BbUIRowTable>(
+        BbUIObjectSorters::MakeContentsSorter(),
+        [this](const XpSharedPtr<BbContents>& item) { return CreateContentsObject(item); });
     layer0->AddChild(layer1);
     groups_ = layer1->GetGroups();
     layer0->AddChild(groups_);
     if (contents) {
         layer1->ReserveChildren(static_cast<uint32_t>(contents->size()));
         for (const XpSharedPtr<BbContents>& item : *contents) {
-            layer1->AddChild(CreateContentsObject(item));
+            layer1->AddRow(item, BbUIFlag::kMouseTarget);
         }
     }
     const XpSharedPtr<BbUIObjectComposite> layer2 = XpMakeShared<BbUIObjectComposite>();
@@ -128,15 +126,7 @@ void BbUIStyleThumbnail::SetSortSpec(const BbSortSpec* sort, const BbSortSpec* g
     if (IsReady() && layer1 != nullptr) {
         const XpRect& v = GetArranger()->GetViewRectRef();
         const XpRect view(0, 0, v.GetWidth(), v.GetHeight());
-        XpSharedPtr<BbUIObject> candidate;
-        if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
-            for (const XpSharedPtr<BbUIObject>& child : layer4->GetChildVector()) {
-                if (child && child->IsSelected()) {
-                    candidate = child;
-                    break;
-                }
-            }
-        }
+        const XpSharedPtr<BbUIObject> candidate = FirstSelectedObject();
         if (group != nullptr) {
             layer1->GroupChildren(sort, group);
         } else {
@@ -217,19 +207,15 @@ void BbUIStyleThumbnail::AddContents(XpSharedPtr<BbContents> contents, int32_t p
 
 bool BbUIStyleThumbnail::RemoveContents(XpSharedPtr<BbContents> contents) {
     XpSingleLock lock(&GetLock());
-    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
-    if (!contents || !layer1) {
+    BbUIRowTable* layer1 = Table();
+    if (!contents || layer1 == nullptr) {
         return false;
     }
-    const BbUIObjectVector& children = layer1->GetChildVector();
-    const auto found =
-        std::find_if(children.begin(), children.end(), [&](const XpSharedPtr<BbUIObject>& child) {
-            return ContentsOf(child.get()) == contents.get();
-        });
-    if (found == children.end()) {
+    const int64_t found = layer1->IndexOfContents(contents.get());
+    if (found < 0) {
         return false;
     }
-    const int32_t index = static_cast<int32_t>(found - children.begin());
+    const auto index = static_cast<int32_t>(found);
     layer1->RemoveChildAt(static_cast<uint32_t>(index));
     // Sorted again or prepared again, so that layer 4 no longer offers the removed object.
     SortOrPrepare();
@@ -240,20 +226,26 @@ bool BbUIStyleThumbnail::RemoveContents(XpSharedPtr<BbContents> contents) {
 }
 
 bool BbUIStyleThumbnail::ReplaceContents(const XpSharedPtr<BbContents>& contents) {
-    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
-    if (!contents || !layer1) {
+    BbUIRowTable* layer1 = Table();
+    if (!contents || layer1 == nullptr) {
         return false;
     }
-    const BbUIObjectVector& children = layer1->GetChildVector();
-    const auto found =
-        std::find_if(children.begin(), children.end(), [&](const XpSharedPtr<BbUIObject>& child) {
-            return ContentsOf(child.get()) == contents.get();
-        });
-    if (found == children.end()) {
+    const int64_t found = layer1->IndexOfContents(contents.get());
+    if (found < 0) {
         return false;
     }
-    const uint32_t index = static_cast<uint32_t>(found - children.begin());
-    const XpSharedPtr<BbUIObject> old = *found;
+    const auto index = static_cast<uint32_t>(found);
+    const XpSharedPtr<BbUIObject> old = layer1->GetChild(index);
+    if (!old) {
+        // No object: the row takes the new node and keeps its flags and place; a movie whose
+        // scenes have come gets its object, which the grid lays out with them.
+        layer1->GetRowMutable(index).contents = contents;
+        const XpSharedPtr<BbContentsVideoThumbnailVector> scenes = contents->GetVideoThumbnails();
+        if (scenes && !scenes->empty()) {
+            (void)GetRowObject(index);
+        }
+        return true;
+    }
     const XpSharedPtr<BbUIObjectContentsWithMetas> replacement = CreateContentsObject(contents);
     replacement->SetDrawRect(old->GetDrawRect());
     replacement->SetDrawOpacity(old->GetDrawOpacity());
@@ -307,31 +299,147 @@ void BbUIStyleThumbnail::UpdateContents(XpSharedPtr<BbContents> contents) {
     }
 }
 
-XpSharedPtr<BbUIObject> BbUIStyleThumbnail::FindNearestVisible(int32_t index) const {
-    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
-    if (!layer1) {
+XpSharedPtr<BbUIObject> BbUIStyleThumbnail::FindNearestVisible(int32_t index) {
+    BbUIRowTable* layer1 = Table();
+    if (layer1 == nullptr) {
         return XpSharedPtr<BbUIObject>();
     }
-    const int64_t n = layer1->GetChildCount();
-    const XpRect& v = GetViewRect();
-    const XpRect view(0, 0, v.GetWidth(), v.GetHeight());
-    int64_t at = std::min<int64_t>(index, n - 1);
+    const int64_t n = layer1->GetRowCount();
+    // The rows' rectangles are those of the view at the top-left: the view is where it is.
+    const XpRect& view = GetViewRect();
+    const int64_t at = std::min<int64_t>(index, n - 1);
     if (at < 0) {
         return XpSharedPtr<BbUIObject>();
     }
-    const BbUIObjectVector& children = layer1->GetChildVector();
     for (int64_t t = 0; t < 2 * n - 1; ++t) {
         const int64_t distance = (t + 1) / 2;
         const int64_t i = t % 2 == 1 ? at + distance : at - distance;
         if (i < 0 || i >= n) {
             continue;
         }
-        const XpSharedPtr<BbUIObject>& child = children[static_cast<size_t>(i)];
-        if (child && child->GetOpacity() > 0 && XpRect::Intersects(child->GetRect(), view)) {
-            return child;
+        const BbUIRow& row = layer1->GetRow(static_cast<uint32_t>(i));
+        if (row.opacity > 0 && XpRect::Intersects(row.rect, view)) {
+            return GetRowObject(static_cast<uint32_t>(i));
         }
     }
     return XpSharedPtr<BbUIObject>();
+}
+
+BbUIRowTable* BbUIStyleThumbnail::Table() const {
+    return BbUIRowTable::Of(GetLayer1());
+}
+
+XpSharedPtr<BbUIObject> BbUIStyleThumbnail::GetRowObject(uint32_t index) {
+    XpSingleLock lock(&GetLock());
+    BbUIRowTable* layer1 = Table();
+    if (layer1 == nullptr || index >= layer1->GetRowCount()) {
+        return XpSharedPtr<BbUIObject>();
+    }
+    if (layer1->GetObjectAt(index) != nullptr) {
+        return layer1->GetChild(index);
+    }
+    const XpRect& v = GetViewRect();
+    XpSharedPtr<BbUIObject> object = layer1->MakeObject(index, XpPoint(v.left, v.top));
+    BbUIArrangerTile::RefreshTargets(*this);
+    return object;
+}
+
+XpSharedPtr<BbUIObject> BbUIStyleThumbnail::FirstSelectedObject() {
+    BbUIRowTable* layer1 = Table();
+    if (layer1 == nullptr) {
+        return XpSharedPtr<BbUIObject>();
+    }
+    for (uint32_t i = 0; i < layer1->GetRowCount(); ++i) {
+        BbUIObject* object = layer1->GetObjectAt(i);
+        if (object == nullptr) {
+            if ((layer1->GetRow(i).flags & BbUIFlag::kSelected) != 0) {
+                return GetRowObject(i);
+            }
+            continue;
+        }
+        if (object->IsSelected()) {
+            return layer1->GetChild(i);
+        }
+        if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object)) {
+            for (uint32_t m = 0; m < movie->GetMetaCount(); ++m) {
+                const XpSharedPtr<BbUIObjectContentsMeta> meta = movie->GetMeta(m);
+                if (meta && meta->IsSelected()) {
+                    return meta;
+                }
+            }
+        }
+    }
+    return XpSharedPtr<BbUIObject>();
+}
+
+void BbUIStyleThumbnail::UpdateObjects(BbUIRowTable& table) {
+    const XpRect& v = GetViewRect();
+    const XpPoint origin(v.left, v.top);
+    const int32_t w = v.GetWidth();
+    const int32_t h = v.GetHeight();
+    const int64_t n = table.GetRowCount();
+    // The view, a view beyond each side and three beyond its top and bottom.
+    const XpRect window(v.left - w, v.top - kObjectScreens * h, v.right + w,
+                        v.bottom + kObjectScreens * h);
+    int64_t first = 0;
+    int64_t last = -1;
+    table.FindRange(window, origin, first, last);
+    // The first and the last shown rows keep theirs too, for the keys that go to either end.
+    int64_t firstShown = 0;
+    while (firstShown < n && !table.IsRowVisible(static_cast<uint32_t>(firstShown))) {
+        ++firstShown;
+    }
+    int64_t lastShown = n - 1;
+    while (lastShown >= 0 && !table.IsRowVisible(static_cast<uint32_t>(lastShown))) {
+        --lastShown;
+    }
+    const auto wanted = [&](int64_t i) {
+        return (i >= first && i <= last) || i == firstShown || i == lastShown;
+    };
+    bool made = false;
+    const auto make = [&](int64_t i) {
+        const auto at = static_cast<uint32_t>(i);
+        if (table.GetObjectAt(at) != nullptr) {
+            return;
+        }
+        const XpSharedPtr<BbUIObject> object = table.MakeObject(at, origin);
+        made = true;
+        if (object && arranging_ && at < arrangedFrom_.size()) {
+            XpRect from = arrangedFrom_[at].rect;
+            from.Offset(-arrangedOrigin_.x, -arrangedOrigin_.y);
+            object->SetDrawRect(from);
+            object->SetDrawOpacity(arrangedFrom_[at].opacity);
+        }
+    };
+    for (int64_t i = std::max<int64_t>(first, 0); i <= last; ++i) {
+        make(i);
+    }
+    for (const int64_t end : {firstShown, lastShown}) {
+        if (end >= 0 && end < n) {
+            make(end);
+        }
+    }
+    if (made) {
+        BbUIArrangerTile::RefreshTargets(*this);
+    }
+    // An object is dropped only when the table and layer 4 alone hold it: the anchor, the focus,
+    // the selection base and whatever the view keeps (a pressed object, a rubber band's) stay.
+    const XpSharedPtr<BbUIObject> focus = GetFocusObject();
+    const XpSharedPtr<BbUIObject> base = GetSelectionBase();
+    bool dropped = false;
+    const BbUIObjectVector& children = table.GetChildVector();
+    const std::vector<uint32_t> kept = table.GetObjectIndexes();
+    for (const uint32_t i : kept) {
+        const XpSharedPtr<BbUIObject>& child = children[i];
+        if (!child || wanted(i) || table.GetRow(i).keepsObject || child.use_count() > 2) {
+            continue;
+        }
+        table.DropObject(i);
+        dropped = true;
+    }
+    if (dropped) {
+        BbUIArrangerTile::RefreshTargets(*this);
+    }
 }
 
 void BbUIStyleThumbnail::CollectVisible(const XpRect& area, const BbUIObjectComposite& source,
@@ -393,8 +501,16 @@ void BbUIStyleThumbnail::UpdateVisible() {
             before = ObjectsOf(*layer3);
         }
         layer3->RemoveAll();
-        if (layer1 && layer1->GetChildCount() > 0) {
-            CollectVisible(area, *layer1, 0, int64_t{layer1->GetChildCount()} - 1, *layer3);
+        int64_t first = 0;
+        int64_t last = layer1 ? int64_t{layer1->GetChildCount()} - 1 : -1;
+        if (BbUIRowTable* table = BbUIRowTable::Of(layer1)) {
+            UpdateObjects(*table);
+            XpRect inRows = area;
+            inRows.Offset(v.left, v.top);
+            table->FindRange(inRows, XpPoint(v.left, v.top), first, last);
+        }
+        if (layer1 && first <= last) {
+            CollectVisible(area, *layer1, first, last, *layer3);
         }
         if (!arranging_) {
             for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
@@ -431,9 +547,22 @@ bool BbUIStyleThumbnail::Arrange(const XpRect& view, const XpRect& layout, XpRec
             }
         }
     }
+    // Where the rows without objects were before: an object made for one during the
+    // arrangement moves from there, as one kept all along would.
+    if (BbUIRowTable* table = Table(); IsReady() && table != nullptr) {
+        const XpRect& v = GetViewRect();
+        arrangedOrigin_ = XpPoint(v.left, v.top);
+        arrangedFrom_.resize(table->GetRowCount());
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            const BbUIRow& row = table->GetRow(i);
+            arrangedFrom_[i] = PlaceBefore{row.rect, row.opacity};
+        }
+    }
     arranging_ = true;
     const bool dirty = BbUIStyle::Arrange(view, layout, content, scroll, extra);
     arranging_ = false;
+    arrangedFrom_.clear();
+    arrangedFrom_.shrink_to_fit();
     const XpRect& v = GetViewRect();
     visibleOrigin_ = XpPoint(v.left, v.top);
     return dirty;
@@ -464,7 +593,7 @@ bool BbUIStyleThumbnail::HoldsAsSelected(const BbUIObjectContents& object) const
 
 XpSharedPtr<BbUIObject> BbUIStyleThumbnail::GetHeaderObject() {
     XpSingleLock lock(&GetLock());
-    auto* layer1 = dynamic_cast<BbUIObjectCompositeWithGroups*>(GetLayer1().get());
+    BbUIRowTable* layer1 = Table();
     if (layer1 == nullptr) {
         return XpSharedPtr<BbUIObject>();
     }
@@ -479,8 +608,8 @@ XpSharedPtr<BbUIObject> BbUIStyleThumbnail::GetHeaderObject() {
         const int64_t end = std::min<int64_t>(int64_t{group->GetFirstIndex()} + group->GetCount(),
                                               static_cast<int64_t>(children.size()));
         for (int64_t i = first; i < end; ++i) {
-            const XpSharedPtr<BbUIObject>& child = children[static_cast<size_t>(i)];
-            if (child && child->IsVisible() && child->IsSelected()) {
+            const uint32_t flags = layer1->GetFlags(static_cast<uint32_t>(i));
+            if ((flags & BbUIFlag::kFilteredOut) == 0 && (flags & BbUIFlag::kSelected) != 0) {
                 headers->AddChild(group);
                 break;
             }

@@ -1,6 +1,7 @@
-// The layout style of the contents pane (style type 1): each contents of the list becomes one
-// BbUIObjectContentsWithMetas with one scene object per video thumbnail, shown as a grid of
-// thumbnails (BbUIArrangerTile) or a detail list (BbUIArrangerDetail). Sorting, grouping,
+// The layout style of the contents pane (style type 1): each contents of the list becomes a row
+// of layer 1 (a BbUIRowTable), and the rows in and near the view a BbUIObjectContentsWithMetas
+// with one scene object per video thumbnail, shown as a grid of thumbnails (BbUIArrangerTile) or
+// a detail list (BbUIArrangerDetail). Sorting, grouping,
 // removals and the switch between the two keep an anchor object at its place on the screen.
 // In list mode (the thumbnail-list view) the grid is one column as wide as the view.
 //
@@ -11,11 +12,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "browser/view/BbUIArrangerDetail.h"
 #include "browser/view/BbUIArrangerTile.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
+
+class BbUIRowTable;
 
 // Whether the grid is one column that follows the view's width.
 enum class BbUIListMode { kGrid, kList };
@@ -70,8 +74,12 @@ class BbUIStyleThumbnail : public BbUIStyle {
     [[nodiscard]] bool ReplaceContents(const XpSharedPtr<BbContents>& contents);
     void ReplaceObjectReferences(const BbUIObject* oldObject,
                                  const XpSharedPtr<BbUIObject>& newObject);
-    // The opaque child of layer 1 in view nearest the index: index, index + 1, index - 1, ...
-    XpSharedPtr<BbUIObject> FindNearestVisible(int32_t index) const;
+    // The object of the opaque row in view nearest the index: index, index + 1, index - 1, ...
+    XpSharedPtr<BbUIObject> FindNearestVisible(int32_t index);
+    // The row's object, made when it has none (layer 4 then offers it).
+    XpSharedPtr<BbUIObject> GetRowObject(uint32_t index) override;
+    // Layer 1 as its row table; null before a tree is built.
+    BbUIRowTable* Table() const;
     // Bisection of source's children first..last into target by their extended rectangles.
     void CollectVisible(const XpRect& area, const BbUIObjectComposite& source, int64_t first,
                         int64_t last, BbUIObjectComposite& target) const;
@@ -88,11 +96,27 @@ class BbUIStyleThumbnail : public BbUIStyle {
   private:
     // Sorts again when a sort key is stored, else prepares a new arrangement.
     void SortOrPrepare();
+    // The first selected object in row order (a scene after its movie), made when its row has
+    // none: the object a sort keeps in place.
+    XpSharedPtr<BbUIObject> FirstSelectedObject();
+    // Objects for the rows of the view and the margin around it (kObjectScreens views above and
+    // below, one to each side) and for the first and last shown rows; the others are dropped
+    // unless something else holds them. Layer 4 follows.
+    void UpdateObjects(BbUIRowTable& table);
+
+    static constexpr int32_t kObjectScreens = 3;
 
     XpPoint anchorPoint_{0, 0};
     // The view's top-left at the last UpdateVisible, and whether an arrangement runs.
     XpPoint visibleOrigin_{0, 0};
     bool arranging_ = false;
+    // During an arrangement: each row's target and opacity before it, and the view's top-left.
+    struct PlaceBefore {
+        XpRect rect;
+        uint8_t opacity = 0;
+    };
+    std::vector<PlaceBefore> arrangedFrom_;
+    XpPoint arrangedOrigin_{0, 0};
     XpSharedPtr<BbUIObject> anchor_;
     XpSharedPtr<BbUIObjectComposite> groups_;
     XpSharedPtr<BbUIObjectComposite> visibleGroups_;

@@ -18,6 +18,7 @@
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIObjectGroup.h"
+#include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIStyle.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
@@ -386,6 +387,11 @@ XpSharedPtr<BbUIObject> BbUIView::FindContentsObject(const XpSharedPtr<BbContent
         if (!layer) {
             continue;
         }
+        if (const BbUIRowTable* table = BbUIRowTable::Of(layer)) {
+            const int64_t index = table->IndexOfContents(contents.get());
+            return index >= 0 ? style->GetRowObject(static_cast<uint32_t>(index))
+                              : XpSharedPtr<BbUIObject>();
+        }
         for (const XpSharedPtr<BbUIObject>& child : layer->GetChildVector()) {
             const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
             if (object != nullptr && object->GetContentsPointer() == contents.get()) {
@@ -410,7 +416,18 @@ int32_t BbUIView::SetAllSelected(bool select) {
     BbUIModifyFlagsVisitor visitor(select ? BbUIFlag::kSelected : 0,
                                    select ? 0 : BbUIFlag::kSelected, 0);
     layer4->Accept(visitor);
-    return visitor.GetChangedCount();
+    int32_t changed = visitor.GetChangedCount();
+    if (BbUIRowTable* table = BbUIRowTable::Of(style->GetLayer1())) {
+        // The rows without objects, which layer 4 does not offer.
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            if (table->GetObjectAt(i) == nullptr &&
+                table->ModifyFlags(i, select ? BbUIFlag::kSelected : 0,
+                                   select ? 0 : BbUIFlag::kSelected, 0)) {
+                ++changed;
+            }
+        }
+    }
+    return changed;
 }
 
 void BbUIView::SetSelectedAt(int32_t index, bool select, bool scroll) {
@@ -423,7 +440,7 @@ void BbUIView::SetSelectedAt(int32_t index, bool select, bool scroll) {
     if (!layer1 || index < 0 || static_cast<uint32_t>(index) >= layer1->GetChildCount()) {
         return;
     }
-    const XpSharedPtr<BbUIObject> object = layer1->GetChild(static_cast<uint32_t>(index));
+    const XpSharedPtr<BbUIObject> object = style->GetRowObject(static_cast<uint32_t>(index));
     if (!object || !object->IsVisible()) {
         return;
     }
@@ -452,7 +469,7 @@ void BbUIView::SelectItem(int32_t index, bool select, bool makeCurrent) {
         static_cast<uint32_t>(index) >= layer1->GetChildCount()) {
         return;
     }
-    const XpSharedPtr<BbUIObject> object = layer1->GetChild(static_cast<uint32_t>(index));
+    const XpSharedPtr<BbUIObject> object = style->GetRowObject(static_cast<uint32_t>(index));
     if (object && object->IsVisible() && style->GetFocusObject() != object) {
         (void)style->SetFocusObject(object, false);
         needsLayout_.store(true);
@@ -491,6 +508,16 @@ bool BbUIView::SelectContentsById(int32_t contentId, bool exclusive, bool deferr
     const XpSharedPtr<BbUIObjectComposite> layer1 = style->GetLayer1();
     if (!layer1) {
         return false;
+    }
+    if (const BbUIRowTable* table = BbUIRowTable::Of(layer1)) {
+        // The row of the id gets its object first.
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            const BbContents* contents = table->GetContentsPointer(i);
+            if (contents != nullptr && contents->GetContentId() == contentId) {
+                (void)style->GetRowObject(i);
+                break;
+            }
+        }
     }
     for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
         const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
@@ -571,10 +598,13 @@ void BbUIView::ModifyGroupSelection(const XpSharedPtr<BbUIObjectGroup>& group, u
     const uint32_t set = mode == 1 ? BbUIFlag::kSelected : 0;
     const uint32_t clear = mode == 0 ? BbUIFlag::kSelected : 0;
     const uint32_t toggle = mode == 2 ? BbUIFlag::kSelected : 0;
+    BbUIRowTable* table = BbUIRowTable::Of(layer1);
     for (int64_t i = first; i < first + count; ++i) {
         const XpSharedPtr<BbUIObject> child = layer1->GetChild(static_cast<uint32_t>(i));
         if (child && child->IsVisible()) {
             child->ModifyFlags(set, clear, toggle);
+        } else if (!child && table != nullptr && table->IsRowVisible(static_cast<uint32_t>(i))) {
+            (void)table->ModifyFlags(static_cast<uint32_t>(i), set, clear, toggle);
         }
     }
 }

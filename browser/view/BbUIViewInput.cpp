@@ -16,6 +16,7 @@
 #include "browser/view/BbUIModifyFlagsVisitor.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIStyle.h"
 #include "framework/XfData.h"
 #include "platform/XpSingleLock.h"
@@ -112,6 +113,25 @@ void BbUIView::SelectBaseToFocus() {
     }
     const XpSharedPtr<BbUIObject> base = style->GetSelectionBase();
     const XpSharedPtr<BbUIObject> focus = style->GetFocusObject();
+    if (BbUIRowTable* table = BbUIRowTable::Of(style->GetLayer1())) {
+        // Between two rows: every row between them, with or without an object.
+        const int64_t from = table->IndexOfObject(base.get());
+        const int64_t to = table->IndexOfObject(focus.get());
+        if (from >= 0 && to >= 0) {
+            const int64_t lo = std::min(from, to);
+            const int64_t hi = std::max(from, to);
+            for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+                const bool inside = i >= lo && i <= hi;
+                (void)table->ModifyFlags(i, inside ? BbUIFlag::kSelected : 0,
+                                         inside ? 0 : BbUIFlag::kSelected, 0);
+                auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(table->GetObjectAt(i));
+                for (uint32_t m = 0; movie != nullptr && m < movie->GetMetaCount(); ++m) {
+                    movie->GetMetaPtr(m)->SetSelected(inside && i != hi);
+                }
+            }
+            return;
+        }
+    }
     bool inRange = false;
     for (const XpSharedPtr<BbUIObject>& child : layer4->GetChildVector()) {
         if (!child) {

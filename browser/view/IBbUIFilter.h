@@ -5,6 +5,7 @@
 // this interface. Safe from any thread: the filter guards itself with its own lock.
 #pragma once
 
+class BbContents;
 class BbUIObject;
 
 class IBbUIFilter {
@@ -16,6 +17,9 @@ class IBbUIFilter {
     // The filter pass over a style's root object: marks each judged object shown or filtered
     // out; whether an expression was applied. A null object is not touched.
     virtual bool Apply(BbUIObject* object) = 0;
+    // The judgement of the last pass for a contents that has no object (a row of a long list
+    // that is far from the view): whether it is shown.
+    virtual bool Shows(BbContents* contents) = 0;
     // The meta-browse mode is on: the objects show their contents' scenes.
     virtual bool IsSceneBrowsing() const = 0;
 };

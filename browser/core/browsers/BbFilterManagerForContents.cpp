@@ -83,6 +83,15 @@ bool BbFilterManager::Apply(BbUIObject* object) {
     return false;
 }
 
+bool BbFilterManager::Shows(BbContents* contents) {
+    XpSingleLock lock(&lock_);
+    return rootExpression_ == nullptr || ShowsContents(contents);
+}
+
+bool BbFilterManager::ShowsContents(BbContents*) {
+    return true;
+}
+
 int32_t BbFilterManager::LoadSettings() {
     return 0;
 }
@@ -375,6 +384,11 @@ void BbFilterManagerForContents::ApplyExpression(BbUIObject* object) {
             }
         }
     });
+}
+
+bool BbFilterManagerForContents::ShowsContents(BbContents* contents) {
+    lock_.AssertHeld();
+    return rootExpression_ == nullptr || rootExpression_->Evaluate(contents);
 }
 
 void BbFilterManagerForContents::BuildExpression() {

@@ -50,6 +50,8 @@ class BbFilterManager : public IXfNotificationObserver, public IBbUIFilter {
     // dirty, BuildExpression and then not dirty. With a root expression ApplyExpression(object)
     // and true; without one ClearFilter(object) and false. A null object is not touched.
     bool Apply(BbUIObject* object) override;
+    // Under the lock: without a root expression shown, else ShowsContents.
+    bool Shows(BbContents* contents) override;
     // Read and write the manager's values in the program key's "Settings"; 0 here.
     virtual int32_t LoadSettings();
     virtual int32_t SaveSettings();
@@ -57,6 +59,9 @@ class BbFilterManager : public IXfNotificationObserver, public IBbUIFilter {
     virtual void ClearFilter(BbUIObject* object) = 0;
     // Shows or filters out every object by the expressions (called under the lock).
     virtual void ApplyExpression(BbUIObject* object) = 0;
+    // The root expression's judgement of a contents alone (called under the lock, with one);
+    // shown here.
+    virtual bool ShowsContents(BbContents* contents);
     // Rebuilds the expressions from the committed criteria (called under the lock); nothing here.
     virtual void BuildExpression();
     // False here: only the contents filter browses scenes.
@@ -153,6 +158,8 @@ class BbFilterManagerForContents : public BbFilterManager {
 
     // Every judged object is shown, every scene of it hidden.
     void ClearFilter(BbUIObject* object) override;
+    // The root expression's judgement of the contents.
+    bool ShowsContents(BbContents* contents) override;
     // Every judged object is shown when the root expression passes its content, its scenes then
     // each by the scene expression; otherwise it and all its scenes are filtered out.
     void ApplyExpression(BbUIObject* object) override;

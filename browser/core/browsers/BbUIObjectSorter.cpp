@@ -103,22 +103,21 @@ XpStringT TextKey(int32_t key, BbContents* c) {
     return property ? property->GetText() : XpStringT();
 }
 
-XpStringT FileTypeKey(BbContents* c, const XpSharedPtr<BbUIObject>& object) {
+XpStringT FileTypeKey(BbContents* c) {
     if (c == nullptr) {
         return XpStringT();
     }
-    const auto* shown = dynamic_cast<const BbUIObjectContents*>(object.get());
-    return BbContentsPropertyHelper::GetPropertyText(shown->GetContents(), kBbPropertyFileType);
+    return BbContentsPropertyHelper::GetFileTypeName(c->GetFileType(), c->GetFilePath());
 }
 
 // One record per object: its index and its key (`read` of the index and the contents), read in
-// one pass over the objects.
+// one pass over the contents.
 template <typename Record, typename Read>
-std::vector<Record> Records(const BbUIObjectVector& objects, Read read) {
+std::vector<Record> Records(const std::vector<BbContents*>& contents, Read read) {
     std::vector<Record> records;
-    records.reserve(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i) {
-        records.push_back({static_cast<int32_t>(i), read(i, ContentsOf(objects[i]))});
+    records.reserve(contents.size());
+    for (size_t i = 0; i < contents.size(); ++i) {
+        records.push_back({static_cast<int32_t>(i), read(i, contents[i])});
     }
     return records;
 }
@@ -151,8 +150,10 @@ BbRanking RankingKey(size_t, BbContents* c) {
     return c != nullptr ? c->GetRanking() : 0;
 }
 
-// Orders the objects by the sort key.
-void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
+// Orders the items (the objects, or the order of a list without them) by the sort key of their
+// contents.
+template <typename Items>
+void SortItems(Items& objects, const std::vector<BbContents*>& contents, const BbSortSpec& order) {
     const int32_t key = order.key;
     const bool up = order.ascending;
     switch (KindOf(key)) {
@@ -160,14 +161,14 @@ void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
         case KeyKind::kExposureBias: {
             const double missing = KindOf(key) == KeyKind::kNumber ? 0.0 : -1000.0;
             auto records = Records<BbUIObjectSorterNumberRecord>(
-                objects,
+                contents,
                 [key, missing](size_t, BbContents* c) { return NumberKey(key, c, missing); });
             BbUIObjectSortByNumber(up, objects, records);
             break;
         }
         case KeyKind::kRanking: {
             auto records = Records<BbUIObjectSorterNumberRecord>(
-                objects, [](size_t i, BbContents* c) { return double(RankingKey(i, c)); });
+                contents, [](size_t i, BbContents* c) { return double(RankingKey(i, c)); });
             BbUIObjectSortByNumber(up, objects, records);
             break;
         }
@@ -176,7 +177,7 @@ void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
         case KeyKind::kDate: {
             const KeyKind kind = KindOf(key);
             auto records =
-                Records<BbUIObjectSorterDateRecord>(objects, [kind, key](size_t i, BbContents* c) {
+                Records<BbUIObjectSorterDateRecord>(contents, [kind, key](size_t i, BbContents* c) {
                     return kind == KeyKind::kTaken      ? TakenKey(i, c)
                            : kind == KeyKind::kModified ? ModifiedKey(i, c)
                                                         : DateKey(key, c);
@@ -185,26 +186,22 @@ void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
             break;
         }
         case KeyKind::kName: {
-            // The contents are read here; the names are asked of them (nodes, safe from any
-            // thread) by the sort's keying threads.
-            const std::vector<BbContents*> contents = ContentsOfAll(objects);
-            BbUIObjectSortByNameOf(up, objects,
-                                   [&contents](size_t i) { return NameKey(i, contents[i]); });
+            auto records = Records<BbUIObjectSorterNameRecord>(contents, NameKey);
+            BbUIObjectSortByName(up, objects, records);
             break;
         }
         case KeyKind::kFileType:
         case KeyKind::kText: {
             const KeyKind kind = KindOf(key);
-            auto records = Records<BbUIObjectSorterNameRecord>(
-                objects, [&objects, kind, key](size_t i, BbContents* c) {
-                    return kind == KeyKind::kFileType ? FileTypeKey(c, objects[i])
-                                                      : TextKey(key, c);
+            auto records =
+                Records<BbUIObjectSorterNameRecord>(contents, [kind, key](size_t, BbContents* c) {
+                    return kind == KeyKind::kFileType ? FileTypeKey(c) : TextKey(key, c);
                 });
             BbUIObjectSortByText(up, objects, records);
             break;
         }
         case KeyKind::kSize: {
-            auto records = Records<BbUIObjectSorterSizeRecord>(objects, SizeKey);
+            auto records = Records<BbUIObjectSorterSizeRecord>(contents, SizeKey);
             BbUIObjectSortBySize(up, objects, records);
             break;
         }
@@ -214,8 +211,7 @@ void SortObjects(BbUIObjectVector& objects, const BbSortSpec& order) {
 // Reads the sort key of every object into records with room for the group numbers and calls
 // `use`(records, helper) with the in-group helper that sorts them.
 template <typename Use>
-void WithGroupRecords(const BbUIObjectVector& objects, const std::vector<BbContents*>& contents,
-                      int32_t key, Use&& use) {
+void WithGroupRecords(const std::vector<BbContents*>& contents, int32_t key, Use&& use) {
     switch (KindOf(key)) {
         case KeyKind::kNumber:
         case KeyKind::kExposureBias: {
@@ -223,12 +219,16 @@ void WithGroupRecords(const BbUIObjectVector& objects, const std::vector<BbConte
             auto records = GroupRecords<double>(contents, [key, missing](size_t, BbContents* c) {
                 return NumberKey(key, c, missing);
             });
-            use(records, BbUIObjectSortInGroupsE);
+            use(records, [](bool up, auto& items, auto& keyed) {
+                BbUIObjectSortInGroupsE(up, items, keyed);
+            });
             break;
         }
         case KeyKind::kRanking: {
             auto records = GroupRecords<int32_t>(contents, RankingKey);
-            use(records, BbUIObjectSortInGroupsF);
+            use(records, [](bool up, auto& items, auto& keyed) {
+                BbUIObjectSortInGroupsF(up, items, keyed);
+            });
             break;
         }
         case KeyKind::kTaken:
@@ -240,28 +240,34 @@ void WithGroupRecords(const BbUIObjectVector& objects, const std::vector<BbConte
                        : kind == KeyKind::kModified ? ModifiedKey(i, c)
                                                     : DateKey(key, c);
             });
-            use(records, BbUIObjectSortInGroupsD);
+            use(records, [](bool up, auto& items, auto& keyed) {
+                BbUIObjectSortInGroupsD(up, items, keyed);
+            });
             break;
         }
         case KeyKind::kName: {
             auto records = GroupRecords<XpStringT>(contents, NameKey);
-            use(records, BbUIObjectSortInGroupsA);
+            use(records, [](bool up, auto& items, auto& keyed) {
+                BbUIObjectSortInGroupsA(up, items, keyed);
+            });
             break;
         }
         case KeyKind::kFileType:
         case KeyKind::kText: {
             const KeyKind kind = KindOf(key);
-            auto records =
-                GroupRecords<XpStringT>(contents, [&objects, kind, key](size_t i, BbContents* c) {
-                    return kind == KeyKind::kFileType ? FileTypeKey(c, objects[i])
-                                                      : TextKey(key, c);
-                });
-            use(records, BbUIObjectSortInGroupsC);
+            auto records = GroupRecords<XpStringT>(contents, [kind, key](size_t, BbContents* c) {
+                return kind == KeyKind::kFileType ? FileTypeKey(c) : TextKey(key, c);
+            });
+            use(records, [](bool up, auto& items, auto& keyed) {
+                BbUIObjectSortInGroupsC(up, items, keyed);
+            });
             break;
         }
         case KeyKind::kSize: {
             auto records = GroupRecords<int64_t>(contents, SizeKey);
-            use(records, BbUIObjectSortInGroupsB);
+            use(records, [](bool up, auto& items, auto& keyed) {
+                BbUIObjectSortInGroupsB(up, items, keyed);
+            });
             break;
         }
     }
@@ -328,8 +334,8 @@ Map Buckets(const std::vector<BbContents*>& contents, Map map, Bucket bucket) {
 // object's date taken.
 template <typename Taken>
 void MakeGroups(const BbSortSpec& groupOrder, bool numberUp,
-                const std::vector<BbContents*>& contents, const BbUIObjectVector& objects,
-                const Taken& taken, BbUIObjectVector& groups, std::vector<int32_t>& memberGroups) {
+                const std::vector<BbContents*>& contents, const Taken& taken,
+                BbUIObjectVector& groups, std::vector<int32_t>& memberGroups) {
     const bool keyUp = groupOrder.ascending;
     const int32_t key = groupOrder.key;
     switch (key) {
@@ -405,11 +411,10 @@ void MakeGroups(const BbSortSpec& groupOrder, bool numberUp,
                                groups, memberGroups);
             break;
         case kBbPropertyFileType:
-            BbUIGroupByFileType(
-                keyUp, numberUp,
-                Buckets(contents, BbUIGroupTextMap(),
-                        [&objects](size_t i, BbContents* c) { return FileTypeKey(c, objects[i]); }),
-                groups, memberGroups);
+            BbUIGroupByFileType(keyUp, numberUp,
+                                Buckets(contents, BbUIGroupTextMap(),
+                                        [](size_t, BbContents* c) { return FileTypeKey(c); }),
+                                groups, memberGroups);
             break;
         default:
             BbUIGroupByFileType(keyUp, numberUp,
@@ -429,23 +434,27 @@ std::unique_ptr<IBbUIObjectSorter> BbUIObjectSorter::Clone() const {
 }
 
 int32_t BbUIObjectSorter::Sort(BbUIObjectVector& objects, const BbSortSpec& sortOrder) {
-    SortObjects(objects, sortOrder);
+    SortItems(objects, ContentsOfAll(objects), sortOrder);
     return 0;
 }
 
-void BbUIObjectSorter::Group(BbUIObjectVector& objects, const BbSortSpec& sortOrder,
-                             BbUIObjectVector& groups, const BbSortSpec& groupOrder) {
+namespace {
+
+// Group over the contents, the items (objects or an order) rebuilt in the grouped order.
+template <typename Items>
+void GroupItems(Items& objects, const std::vector<BbContents*>& contents,
+                const BbSortSpec& sortOrder, BbUIObjectVector& groups,
+                const BbSortSpec& groupOrder) {
     if (groupOrder.key == 0) {
-        (void)Sort(objects, sortOrder);
+        SortItems(objects, contents, sortOrder);
         groups.clear();
         XpSharedPtr<BbUIObjectGroup> all = XpMakeShared<BbUIObjectGroup>();
         all->SetFirstIndex(0);
-        all->SetCount(static_cast<int32_t>(objects.size()));
+        all->SetCount(static_cast<int32_t>(contents.size()));
         groups.push_back(XpSharedPtr<BbUIObject>(all));
         return;
     }
-    const std::vector<BbContents*> contents = ContentsOfAll(objects);
-    WithGroupRecords(objects, contents, sortOrder.key, [&](auto& records, auto sortInGroups) {
+    WithGroupRecords(contents, sortOrder.key, [&](auto& records, auto sortInGroups) {
         // The dates taken of the date groups: the records' keys when they are those dates, so
         // that each content is read once.
         const bool keysAreTaken = KindOf(sortOrder.key) == KeyKind::kTaken;
@@ -457,13 +466,35 @@ void BbUIObjectSorter::Group(BbUIObjectVector& objects, const BbSortSpec& sortOr
             }
             return TakenKey(i, c);
         };
-        std::vector<int32_t> memberGroups(objects.size(), 0);
-        MakeGroups(groupOrder, sortOrder.ascending, contents, objects, taken, groups, memberGroups);
+        std::vector<int32_t> memberGroups(contents.size(), 0);
+        MakeGroups(groupOrder, sortOrder.ascending, contents, taken, groups, memberGroups);
         for (auto& record : records) {
             record.group = memberGroups[static_cast<size_t>(record.index)];
         }
         sortInGroups(sortOrder.ascending, objects, records);
     });
+}
+
+}  // namespace
+
+void BbUIObjectSorter::Group(BbUIObjectVector& objects, const BbSortSpec& sortOrder,
+                             BbUIObjectVector& groups, const BbSortSpec& groupOrder) {
+    GroupItems(objects, ContentsOfAll(objects), sortOrder, groups, groupOrder);
+}
+
+bool BbUIObjectSorter::OrderContents(const std::vector<BbContents*>& contents,
+                                     const BbSortSpec& sortOrder, const BbSortSpec* groupOrder,
+                                     BbUIObjectVector& groups, std::vector<int32_t>& order) {
+    order.resize(contents.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<int32_t>(i);
+    }
+    if (groupOrder != nullptr) {
+        GroupItems(order, contents, sortOrder, groups, *groupOrder);
+    } else {
+        SortItems(order, contents, sortOrder);
+    }
+    return true;
 }
 
 void BbInstallUIObjectSorters() {

@@ -27,6 +27,10 @@ class BbUIObjectSorter : public IBbUIObjectSorter {
                const BbSortSpec& groupOrder) override;
     // A stable sort by the key's value (equal keys keep their order in both directions); 0.
     int32_t Sort(BbUIObjectVector& objects, const BbSortSpec& sortOrder) override;
+    // The same two orders read from the contents themselves; true.
+    bool OrderContents(const std::vector<BbContents*>& contents, const BbSortSpec& sortOrder,
+                       const BbSortSpec* groupOrder, BbUIObjectVector& groups,
+                       std::vector<int32_t>& order) override;
 };
 
 // Installs this sorter and the registered-folder sorter as the view engine's

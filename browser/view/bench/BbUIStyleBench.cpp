@@ -1,10 +1,10 @@
-// The thumbnail style over 100,000 contents objects in a 1720 x 1080 grid: a full arrangement
-// (Arrange: the filter pass, the layout of every object and the visible set), one frame's visible
-// set alone (CollectVisible, the bisection over layer 1) and one frame's UpdateVisible (the visible
-// set, the visible groups and the read lists of the objects found) in the middle of the list,
-// beside a linear scan of the same target rectangles for the same area in the same run. Each
-// reports its time as a fraction of the scan's ("of_linear_scan"; the goal for the visible set is
-// 0.01 or less); the arrangement's goal is well under a second.
+// The thumbnail style over 100,000 contents in a 1720 x 1080 grid: a full arrangement
+// (Arrange: the filter pass, the layout of every row and the visible set), one frame's visible
+// set alone (the bisection over the rows and CollectVisible over their objects) and one frame's
+// UpdateVisible (the visible set, the visible groups and the read lists of the objects found) in
+// the middle of the list, beside a linear scan of the same target rectangles for the same area in
+// the same run. Each reports its time as a fraction of the scan's ("of_linear_scan"; the goal for
+// the visible set is 0.01 or less); the arrangement's goal is well under a second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/browsers/BbUIObjectSorter.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIStyleThumbnail.h"
 
 namespace {
@@ -62,23 +63,25 @@ Fixture& TheFixture() {
 
 double g_scanSeconds = 0.0;
 
-// Every child of layer 1 tested as the visible set tests one: opaque and meeting the area of one
-// view beyond every edge.
+// Every row of layer 1 tested as the visible set tests one: opaque and meeting the area of one
+// view beyond every edge (the rows' rectangles are those of the view at the top-left).
 void BM_LinearScan(benchmark::State& state) {
     Fixture& f = TheFixture();
     f.ScrollToMiddle();
-    const XpRect area(-kWidth, -kHeight, 2 * kWidth, 2 * kHeight);
-    const BbUIObjectVector& children = f.style.GetLayer1()->GetChildVector();
-    std::vector<BbUIObject*> found;
+    const XpRect& v = f.style.GetViewRect();
+    XpRect area(-kWidth, -kHeight, 2 * kWidth, 2 * kHeight);
+    area.Offset(v.left, v.top);
+    const BbUIRowTable& rows = *f.style.Table();
+    std::vector<uint32_t> found;
     found.reserve(1024);
     const auto start = std::chrono::steady_clock::now();
     int64_t runs = 0;
     for (auto _ : state) {
         found.clear();
-        for (const XpSharedPtr<BbUIObject>& child : children) {
-            const auto* movie = static_cast<const BbUIObjectContentsWithMetas*>(child.get());
-            if (child->GetOpacity() > 0 && XpRect::Intersects(movie->GetExtendedRect(), area)) {
-                found.push_back(child.get());
+        for (uint32_t i = 0; i < rows.GetRowCount(); ++i) {
+            const BbUIRow& row = rows.GetRow(i);
+            if (row.opacity > 0 && XpRect::Intersects(row.rect, area)) {
+                found.push_back(i);
             }
         }
         benchmark::DoNotOptimize(found.data());
@@ -108,19 +111,26 @@ void BM_UpdateVisible(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateVisible)->Unit(benchmark::kMicrosecond);
 
-// The visible set alone: the bisection over layer 1 into a composite, as UpdateVisible makes
-// layer 3, without the read lists.
+// The visible set alone: the bisection over the rows, then over their objects into a composite,
+// as UpdateVisible makes layer 3, without the read lists.
 void BM_CollectVisible(benchmark::State& state) {
     Fixture& f = TheFixture();
     f.ScrollToMiddle();
     const XpRect area(-kWidth, -kHeight, 2 * kWidth, 2 * kHeight);
     const XpSharedPtr<BbUIObjectComposite> layer1 = f.style.GetLayer1();
+    const BbUIRowTable& rows = *f.style.Table();
+    const XpRect& v = f.style.GetViewRect();
+    XpRect inRows = area;
+    inRows.Offset(v.left, v.top);
     BbUIObjectComposite target;
     const auto start = std::chrono::steady_clock::now();
     int64_t runs = 0;
     for (auto _ : state) {
         target.RemoveAll();
-        f.style.CollectVisible(area, *layer1, 0, int64_t{layer1->GetChildCount()} - 1, target);
+        int64_t first = 0;
+        int64_t last = -1;
+        rows.FindRange(inRows, XpPoint(v.left, v.top), first, last);
+        f.style.CollectVisible(area, *layer1, first, last, target);
         ++runs;
     }
     const double seconds =

@@ -168,7 +168,7 @@ class ViewRenderTest : public ::testing::Test {
         style_.DrawArranger(&screen_);
     }
 
-    std::string FileOf(uint32_t index) const {
+    std::string FileOf(uint32_t index) {
         const auto& object = dynamic_cast<BbUIObjectContents&>(bbstyletest::Child(style_, index));
         return XpToUtf8(object.GetContentsPointer()->GetFilePathAt(0));
     }

@@ -87,11 +87,13 @@ inline XpRect ArrangeIn(BbUIStyle& style, int32_t width, int32_t height,
     return filter;
 }
 
-inline BbUIObject& Child(const BbUIStyle& style, uint32_t index) {
-    return *style.GetLayer1()->GetChild(index);
+// The object of layer 1's row at the index, made when the style keeps none for it now (the
+// style drops it again when it is far from the view and nothing else holds it).
+inline BbUIObject& Child(BbUIStyle& style, uint32_t index) {
+    return *style.GetRowObject(index);
 }
 
-inline BbUIObjectContentsWithMetas& MovieObject(const BbUIStyle& style, uint32_t index) {
+inline BbUIObjectContentsWithMetas& MovieObject(BbUIStyle& style, uint32_t index) {
     return dynamic_cast<BbUIObjectContentsWithMetas&>(Child(style, index));
 }
 

@@ -300,15 +300,17 @@ TEST_F(ThumbnailStyleTest, AScrollSlidesInTheCellsItBringsAndAFrameMovesOnlyWhat
     }
     EXPECT_GT(shown, 20);
 
-    // A frame moves no more objects than layer 3 holds, however long the list.
+    // A frame moves no more objects than layer 3 holds, however long the list (the rows far from
+    // the view have no object at all).
     std::vector<XpRect> drawn;
     for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-        drawn.push_back(child->GetDrawRect());
+        drawn.push_back(child ? child->GetDrawRect() : XpRect());
     }
     ASSERT_TRUE(style_.StepAnimation());
     size_t moved = 0;
     for (size_t i = 0; i < drawn.size(); ++i) {
-        moved += layer1->GetChildVector()[i]->GetDrawRect() == drawn[i] ? 0 : 1;
+        const XpSharedPtr<BbUIObject>& child = layer1->GetChildVector()[i];
+        moved += !child || child->GetDrawRect() == drawn[i] ? 0 : 1;
     }
     EXPECT_GT(moved, 0u);
     EXPECT_LE(moved, layer3->GetChildCount());

@@ -1,0 +1,306 @@
+#include "browser/view/BbUIRowTable.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+// What a row costs is the point of the table.
+static_assert(sizeof(BbUIRow) <= 40);
+
+namespace {
+
+bool HasScenes(const XpSharedPtr<BbContents>& contents) {
+    if (!contents) {
+        return false;
+    }
+    const XpSharedPtr<BbContentsVideoThumbnailVector> scenes = contents->GetVideoThumbnails();
+    return scenes && !scenes->empty();
+}
+
+}  // namespace
+
+BbUIRowTable::BbUIRowTable(std::unique_ptr<IBbUIObjectSorter> sorter, ObjectMaker maker)
+    : BbUIObjectCompositeWithGroups(std::move(sorter)), maker_(std::move(maker)) {}
+
+BbUIRowTable::~BbUIRowTable() = default;
+
+BbUIRowTable* BbUIRowTable::Of(BbUIObjectComposite* layer) {
+    return dynamic_cast<BbUIRowTable*>(layer);
+}
+
+BbUIRow BbUIRowTable::RowOf(const XpSharedPtr<BbUIObject>& child) const {
+    BbUIRow row;
+    if (!child) {
+        return row;
+    }
+    if (const BbUIObjectContents* contents = child->AsContents()) {
+        row.contents = contents->GetContents();
+        row.captionOffset = static_cast<int16_t>(contents->GetCaptionOffset());
+    }
+    row.flags = child->GetFlagsWord();
+    row.rect = child->GetRect();
+    row.opacity = child->GetOpacity() > 0 ? 255 : 0;
+    const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(child.get());
+    row.keepsObject = movie != nullptr && movie->GetMetaCount() > 0;
+    return row;
+}
+
+void BbUIRowTable::AddRow(const XpSharedPtr<BbContents>& contents, uint32_t flags) {
+    if (maker_ && HasScenes(contents)) {
+        const XpSharedPtr<BbUIObjectContentsWithMetas> object = maker_(contents);
+        object->SetFlagsWord(flags);
+        AddChild(object);
+        return;
+    }
+    BbUIRow row;
+    row.contents = contents;
+    row.flags = flags;
+    rows_.push_back(std::move(row));
+    BbUIObjectCompositeWithGroups::AddChild(XpSharedPtr<BbUIObject>());
+}
+
+void BbUIRowTable::AddChild(const XpSharedPtr<BbUIObject>& child) {
+    objectIndexesKnown_ = false;
+    rows_.push_back(RowOf(child));
+    BbUIObjectCompositeWithGroups::AddChild(child);
+}
+
+void BbUIRowTable::InsertChild(const XpSharedPtr<BbUIObject>& child, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) > rows_.size()) {
+        return;
+    }
+    objectIndexesKnown_ = false;
+    rows_.insert(rows_.begin() + index, RowOf(child));
+    BbUIObjectCompositeWithGroups::InsertChild(child, index);
+}
+
+void BbUIRowTable::RemoveChildAt(uint32_t index) {
+    if (index >= rows_.size()) {
+        return;
+    }
+    objectIndexesKnown_ = false;
+    rows_.erase(rows_.begin() + index);
+    BbUIObjectCompositeWithGroups::RemoveChildAt(index);
+}
+
+void BbUIRowTable::RemoveChild(const XpSharedPtr<BbUIObject>& child) {
+    const int64_t index = IndexOfObject(child.get());
+    if (index >= 0) {
+        RemoveChildAt(static_cast<uint32_t>(index));
+    }
+}
+
+void BbUIRowTable::RemoveAll() {
+    objectIndexesKnown_ = false;
+    rows_.clear();
+    BbUIObjectCompositeWithGroups::RemoveAll();
+}
+
+void BbUIRowTable::SortChildren(const BbSortSpec* spec) {
+    Order(spec, nullptr);
+}
+
+void BbUIRowTable::GroupChildren(const BbSortSpec* spec, const BbSortSpec* groupSpec) {
+    if (spec == nullptr || groupSpec == nullptr) {
+        return;
+    }
+    Order(spec, groupSpec);
+}
+
+void BbUIRowTable::Order(const BbSortSpec* spec, const BbSortSpec* groupSpec) {
+    IBbUIObjectSorter* sorter = GetSorter();
+    if (spec == nullptr || sorter == nullptr) {
+        return;
+    }
+    const size_t n = rows_.size();
+    // A sort with the stored group key groups again, as the base's does.
+    const BbSortSpec storedGroup = GetGroupSpec();
+    const BbSortSpec* group =
+        groupSpec != nullptr ? groupSpec : (storedGroup.key != 0 ? &storedGroup : nullptr);
+    std::vector<BbContents*> contents;
+    contents.reserve(n);
+    for (const BbUIRow& row : rows_) {
+        contents.push_back(row.contents.get());
+    }
+    std::vector<int32_t> order;
+    // A sorter that orders objects alone leaves the rows as they are.
+    if (!sorter->OrderContents(contents, *spec, group, GetGroups()->GetChildVector(), order) ||
+        order.size() != n) {
+        return;
+    }
+    if (group != nullptr) {
+        MarkGrouped(*group);
+    }
+    std::vector<BbUIRow> rows;
+    rows.reserve(n);
+    BbUIObjectVector& children = GetChildVector();
+    BbUIObjectVector sorted(n);
+    for (size_t k = 0; k < n; ++k) {
+        const auto from = static_cast<size_t>(order[k]);
+        rows.push_back(std::move(rows_[from]));
+        sorted[k].Swap(children[from]);
+    }
+    rows_.swap(rows);
+    children.swap(sorted);
+    objectIndexesKnown_ = false;
+}
+
+BbUIObject* BbUIRowTable::GetObjectAt(uint32_t index) const {
+    const BbUIObjectVector& children = GetChildVector();
+    return index < children.size() ? children[index].get() : nullptr;
+}
+
+uint32_t BbUIRowTable::GetFlags(uint32_t index) const {
+    if (const BbUIObject* object = GetObjectAt(index)) {
+        return object->GetFlagsWord();
+    }
+    return rows_[index].flags;
+}
+
+bool BbUIRowTable::ModifyFlags(uint32_t index, uint32_t set, uint32_t clear, uint32_t toggle) {
+    if (BbUIObject* object = GetObjectAt(index)) {
+        return object->ModifyFlagsChanged(set, clear, toggle);
+    }
+    uint32_t& flags = rows_[index].flags;
+    const uint32_t before = flags;
+    flags = ((flags | set) & ~clear) ^ toggle;
+    return flags != before;
+}
+
+XpSharedPtr<BbUIObject> BbUIRowTable::MakeObject(uint32_t index, const XpPoint& origin) {
+    BbUIObjectVector& children = GetChildVector();
+    if (index >= children.size()) {
+        return XpSharedPtr<BbUIObject>();
+    }
+    if (children[index] || !maker_) {
+        return children[index];
+    }
+    const BbUIRow& row = rows_[index];
+    const XpSharedPtr<BbUIObjectContentsWithMetas> object = maker_(row.contents);
+    object->SetFlagsWord(row.flags);
+    XpRect rect = row.rect;
+    rect.Offset(-origin.x, -origin.y);
+    object->SetRect(rect);
+    object->SetOpacity(row.opacity);
+    object->SetDrawRect(rect);
+    object->SetDrawOpacity(row.opacity);
+    object->SetCaptionOffset(row.captionOffset);
+    object->ResetExtendedSize();
+    rows_[index].keepsObject = object->GetMetaCount() > 0;
+    children[index] = XpSharedPtr<BbUIObject>(object);
+    if (objectIndexesKnown_) {
+        objectIndexes_.push_back(index);
+    }
+    return children[index];
+}
+
+void BbUIRowTable::DropObject(uint32_t index) {
+    BbUIObjectVector& children = GetChildVector();
+    if (index >= children.size() || !children[index] || rows_[index].keepsObject) {
+        return;
+    }
+    rows_[index].flags = children[index]->GetFlagsWord() & ~BbUIFlag::kHot;
+    children[index] = XpSharedPtr<BbUIObject>();
+    if (objectIndexesKnown_) {
+        const auto found = std::find(objectIndexes_.begin(), objectIndexes_.end(), index);
+        if (found != objectIndexes_.end()) {
+            *found = objectIndexes_.back();
+            objectIndexes_.pop_back();
+        }
+    }
+}
+
+int64_t BbUIRowTable::IndexOfObject(const BbUIObject* object) const {
+    if (object == nullptr) {
+        return -1;
+    }
+    const BbUIObjectVector& children = GetChildVector();
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i].get() == object) {
+            return static_cast<int64_t>(i);
+        }
+    }
+    return -1;
+}
+
+int64_t BbUIRowTable::IndexOfContents(const BbContents* contents) const {
+    if (contents == nullptr) {
+        return -1;
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].contents.get() == contents) {
+            return static_cast<int64_t>(i);
+        }
+    }
+    return -1;
+}
+
+int64_t BbUIRowTable::CountObjects() const {
+    const BbUIObjectVector& children = GetChildVector();
+    return std::count_if(children.begin(), children.end(),
+                         [](const XpSharedPtr<BbUIObject>& child) { return bool(child); });
+}
+
+const std::vector<uint32_t>& BbUIRowTable::GetObjectIndexes() {
+    if (!objectIndexesKnown_) {
+        objectIndexes_.clear();
+        const BbUIObjectVector& children = GetChildVector();
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (children[i]) {
+                objectIndexes_.push_back(static_cast<uint32_t>(i));
+            }
+        }
+        objectIndexesKnown_ = true;
+    }
+    return objectIndexes_;
+}
+
+XpRect BbUIRowTable::GetExtendedRect(uint32_t index, const XpPoint& origin) const {
+    if (rows_[index].keepsObject) {
+        if (const auto* movie =
+                dynamic_cast<const BbUIObjectContentsWithMetas*>(GetObjectAt(index))) {
+            XpRect rect = movie->GetExtendedRect();
+            rect.Offset(origin.x, origin.y);
+            return rect;
+        }
+    }
+    return rows_[index].rect;
+}
+
+void BbUIRowTable::FindRange(const XpRect& area, const XpPoint& origin, int64_t& first,
+                             int64_t& last) const {
+    first = INT64_MAX;
+    last = -1;
+    Examine(area, origin, 0, static_cast<int64_t>(rows_.size()) - 1, first, last);
+}
+
+void BbUIRowTable::Examine(const XpRect& area, const XpPoint& origin, int64_t lo, int64_t hi,
+                           int64_t& first, int64_t& last) const {
+    if (hi < lo) {
+        return;
+    }
+    if (hi - lo <= 1) {
+        for (int64_t i = lo; i <= hi; ++i) {
+            const auto at = static_cast<uint32_t>(i);
+            if (rows_[at].opacity > 0 && XpRect::Intersects(GetExtendedRect(at, origin), area)) {
+                first = std::min(first, i);
+                last = std::max(last, i);
+            }
+        }
+        return;
+    }
+    const auto meets = [&](int64_t a, int64_t b) {
+        const XpRect f = GetExtendedRect(static_cast<uint32_t>(a), origin);
+        const XpRect l = GetExtendedRect(static_cast<uint32_t>(b), origin);
+        const XpRect box(std::min(f.left, l.left), std::min(f.top, l.top),
+                         std::max(f.right, l.right) + 1, std::max(f.bottom, l.bottom) + 1);
+        return XpRect::Intersects(box, area);
+    };
+    const int64_t middle = (lo + hi) / 2;
+    if (meets(lo, middle)) {
+        Examine(area, origin, lo, middle, first, last);
+    }
+    if (meets(middle + 1, hi)) {
+        Examine(area, origin, middle + 1, hi, first, last);
+    }
+}
