@@ -296,6 +296,10 @@ class Road:
                 return w
         return None
 
+    def frame_active(self):
+        out = run(["xdotool", "getactivewindow"], self.x_env(), check=False)
+        return out.stdout.decode().strip() == self.frame
+
     def main_window(self):
         self.frame = poll("the main window", self.shown_main_window, 120)
         # One size for every run, wide enough for the thirteen cells of one row.
@@ -313,6 +317,10 @@ class Road:
         tool bars' row (38 + 4) give the height of the rebar, and the view's origin lies below
         it."""
         x, y, width, height = self.origin
+        # Alt goes to the focused window: the frame, shown beside a registration that may still
+        # be reading when the window manager maps it, is made active first.
+        run(["xdotool", "windowactivate", "--sync", self.frame], self.x_env(), check=False)
+        poll("the main window active", self.frame_active, 30)
         face = self.shot("bars").at(x + 8, y + 10)
         run(["xdotool", "key", "--clearmodifiers", "alt"], self.x_env())
 
@@ -326,7 +334,12 @@ class Road:
                 bottom += 1
             return bottom
 
-        bottom = poll("the menu bar's first button in the highlight colour", highlighted, 30)
+        try:
+            bottom = poll("the menu bar's first button in the highlight colour", highlighted, 30)
+        except RoadError as error:
+            out = run(["xdotool", "getactivewindow"], self.x_env(), check=False)
+            raise RoadError("%s (the active window %r, the frame %s)" %
+                            (error, out.stdout.decode().strip(), self.frame))
         self.highlight = self.shot("menu-bar").at(x + 8, y + 10)
         self.face = face
         self.menu_point = (x + 8, y + 10)  # in the menu bar's first button
@@ -800,13 +813,9 @@ class Road:
             raise RoadError("the second start exited %d:\n%s" %
                             (done.returncode, done.stdout.decode(errors="replace")))
 
-        def active():
-            out = run(["xdotool", "getactivewindow"], self.x_env(), check=False)
-            return out.stdout.decode().strip() == self.frame
-
         handed = time.monotonic()
         try:
-            poll("the first window active again", active, 30)
+            poll("the first window active again", self.frame_active, 30)
         except RoadError:
             out = run(["xdotool", "getactivewindow"], self.x_env(), check=False)
             state = run(["xprop", "-id", self.frame, "_NET_WM_STATE", "WM_STATE"], self.x_env(),
