@@ -375,14 +375,35 @@ bool XpDiskCacheFile::IsValid() const {
 // --- The cache ---
 
 bool XpDiskCache::Key::operator<(const Key& other) const {
-    const int byName = name.compare(other.name);
-    return byName != 0 ? byName < 0 : path < other.path;
+    const int byName = name.GetView().compare(other.name.GetView());
+    return byName != 0 ? byName < 0 : path.GetView() < other.path.GetView();
 }
+
+namespace {
+
+// The entry name as a string shared with the keys read before it on this thread that have the
+// same one (a cache holds entries of one or two names): the last few names are kept.
+XpStringT SharedEntryName(std::u16string_view name) {
+    constexpr size_t kKept = 4;
+    thread_local XpStringT kept[kKept];
+    thread_local size_t next = 0;
+    for (const XpStringT& known : kept) {
+        if (known.GetView() == name) {
+            return known;
+        }
+    }
+    kept[next] = XpStringT(name);
+    const XpStringT& made = kept[next];
+    next = (next + 1) % kKept;
+    return made;
+}
+
+}  // namespace
 
 XpDiskCache::Key XpDiskCache::KeyOfHeader(const uint8_t* header) {
     Key key;
-    key.path = GetText(header + kPathField, kPathUnits);
-    key.name = GetText(header + kNameField, kNameUnits);
+    key.path.Assign(GetText(header + kPathField, kPathUnits));
+    key.name = SharedEntryName(GetText(header + kNameField, kNameUnits));
     key.creation = GetInt64(header + kCreationField);
     key.modification = GetInt64(header + kModificationField);
     key.access = GetInt64(header + kAccessField);
@@ -392,8 +413,8 @@ XpDiskCache::Key XpDiskCache::KeyOfHeader(const uint8_t* header) {
 
 void XpDiskCache::HeaderOfKey(const Key& key, uint8_t* header) {
     std::memset(header, 0, kHeader);
-    PutText(header + kPathField, kPathUnits, key.path);
-    PutText(header + kNameField, kNameUnits, key.name);
+    PutText(header + kPathField, kPathUnits, key.path.GetView());
+    PutText(header + kNameField, kNameUnits, key.name.GetView());
     PutInt64(header + kCreationField, key.creation);
     PutInt64(header + kModificationField, key.modification);
     PutInt64(header + kAccessField, key.access);
@@ -482,8 +503,8 @@ XpSharedPtr<XpAbstractFile> XpDiskCache::Open(const XpStringT& sourcePath,
         JoinLoader();
     }
     Key key;
-    key.path = sourcePath.GetView();
-    key.name = entryName.GetView();
+    key.path.Assign(sourcePath.GetView());
+    key.name = entryName;
     (void)SourceTimes(sourcePath, &key.creation, &key.modification);
 
     XpSingleLock mapLock(&mapLock_);
@@ -534,8 +555,8 @@ bool XpDiskCache::IsUpToDate(const XpStringT& sourcePath, const XpStringT& entry
         return false;
     }
     Key key;
-    key.path = sourcePath.GetView();
-    key.name = entryName.GetView();
+    key.path.Assign(sourcePath.GetView());
+    key.name = entryName;
     int64_t creation = 0, modification = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         {
@@ -726,8 +747,8 @@ XpResult XpDiskCache::RemoveEntry(const XpStringT& sourcePath, const XpStringT& 
     {
         XpSingleLock mapLock(&mapLock_);
         Key key;
-        key.path = sourcePath.GetView();
-        key.name = entryName.GetView();
+        key.path.Assign(sourcePath.GetView());
+        key.name = entryName;
         const auto found = entries_.find(key);
         if (found == entries_.end()) {
             return kXpErrFileNotFound;
@@ -794,7 +815,7 @@ XpResult XpDiskCache::RemoveFolder(const XpStringT& folder) {
     {
         XpSingleLock lock(&mapLock_);
         for (const auto& [key, offset] : entries_) {
-            const std::u16string_view path = key.path;
+            const std::u16string_view path = key.path.GetView();
             if (path.size() > static_cast<size_t>(prefix.GetLength()) &&
                 path.substr(0, static_cast<size_t>(prefix.GetLength())) == prefix.GetView() &&
                 path.find(u'/', static_cast<size_t>(prefix.GetLength())) == path.npos) {
@@ -803,8 +824,7 @@ XpResult XpDiskCache::RemoveFolder(const XpStringT& folder) {
         }
     }
     for (const Key& key : doomed) {
-        const XpResult removed =
-            RemoveEntry(XpStringT(key.path.c_str()), XpStringT(key.name.c_str()));
+        const XpResult removed = RemoveEntry(XpStringT(key.path.GetView()), key.name);
         if (removed != kXpOk) {
             return removed;
         }

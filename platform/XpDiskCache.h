@@ -20,6 +20,7 @@
 #include <map>
 
 #include "platform/XpAbstractFile.h"
+#include "platform/XpCompactText.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpFile.h"
 #include "platform/XpSharedPtr.h"
@@ -136,9 +137,11 @@ class XpDiskCache {
 
   private:
     // An entry's key: the name and the path decide the order, the times and size ride along.
+    // The index keeps one per cached file: the name (one of a few) is shared, the path exactly
+    // sized.
     struct Key {
-        std::u16string name;
-        std::u16string path;
+        XpStringT name;
+        XpCompactText path;
         int64_t creation = 0;
         int64_t modification = 0;
         int64_t access = 0;

@@ -1,6 +1,8 @@
 #include "browser/core/BbContents.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <utility>
 
 #include "browser/core/BbContentsVisitor.h"
@@ -17,7 +19,8 @@
 // it reads its children (names, dates), so the order is a composite before its children; a node
 // never holds its own lock while it calls its parent (GetSelf, Accept and UpdateLocation let go
 // first), which keeps that order free of cycles. The pixmap keeper is called under the node's
-// lock and calls nothing back.
+// lock and calls nothing back. The items share a fixed set of locks: one that holds an item's
+// lock takes no other node's, so two items behind one lock never wait for each other.
 
 namespace {
 
@@ -45,7 +48,47 @@ XpStringT SharedRowText(const XpStringT& text) {
     return text;
 }
 
+// The locks of the items, one picked by an item's address; many, so that the threads seldom meet.
+XpCriticalSection& ItemLockAt(const void* item) {
+    constexpr size_t kLocks = 256;
+    static XpCriticalSection* const locks = new XpCriticalSection[kLocks];  // never destroyed
+    const uintptr_t address = reinterpret_cast<uintptr_t>(item);
+    return locks[((address >> 4) * 0x9E3779B97F4A7C15ull >> 56) % kLocks];
+}
+
 }  // namespace
+
+// The values few contents have.
+struct BbContents::SideData {
+    std::map<int32_t, XpSharedPtr<BbPropertyBase>> properties;
+    std::vector<std::pair<XpStringT, XpFileType>> sideFiles;
+    XpStringT fileName;
+    XpStringT focalLengthText;
+    XpStringT exposureText;
+    XpStringT fNumberText;
+    XpGeoPosition gpsPosition;
+    XpStringT comment;
+    // A date that is not valid yet has a value of a valid one (a refused change keeps the old
+    // value): rare, so kept here whole.
+    XpDateTime exactDates[3];
+    XpSharedPtr<BbContentsVideoThumbnailVector> videoThumbnails = NoScenes();  // not empty
+    XpWeakPtr<XpPixmapBase> fineThumbnail{NoPixmap()};
+    XpWeakPtr<XpPixmapBase> largeImage{NoPixmap()};
+
+    // The values CopyFrom carries (every one but the pixmaps).
+    void CopyContentFrom(const SideData& other) {
+        properties = other.properties;
+        sideFiles = other.sideFiles;
+        fileName = other.fileName;
+        focalLengthText = other.focalLengthText;
+        exposureText = other.exposureText;
+        fNumberText = other.fNumberText;
+        gpsPosition = other.gpsPosition;
+        comment = other.comment;
+        std::copy(std::begin(other.exactDates), std::end(other.exactDates), exactDates);
+        videoThumbnails = other.videoThumbnails;
+    }
+};
 
 // ---- BbContentsVector ------------------------------------------------------------------------
 
@@ -55,7 +98,7 @@ BbContentsVector::iterator BbContentsVector::FindByName(const XpSharedPtr<BbCont
 
 BbContentsVector::iterator BbContentsVector::FindByName(const XpStringT& name) {
     return std::find_if(begin(), end(), [&name](const XpSharedPtr<BbContents>& child) {
-        return child && child->GetName() == name;
+        return child && child->HasName(name.GetView());
     });
 }
 
@@ -76,6 +119,36 @@ const XpSharedPtr<BbContentsVideoThumbnailVector>& BbContents::NoScenes() {
     return none;
 }
 
+const XpSharedPtr<BbContentsVideoThumbnailVector>& BbContents::EmptyScenes() {
+    static const XpSharedPtr<BbContentsVideoThumbnailVector> empty =
+        XpMakeShared<BbContentsVideoThumbnailVector>();
+    return empty;
+}
+
+const XpSharedPtr<BbContents::CameraNames>& BbContents::NoCamera() {
+    static const XpSharedPtr<CameraNames> none;
+    return none;
+}
+
+XpSharedPtr<BbContents::CameraNames> BbContents::SharedCamera(const XpStringT& make,
+                                                              const XpStringT& model) {
+    constexpr size_t kKept = 8;
+    thread_local XpSharedPtr<CameraNames> kept[kKept];
+    thread_local size_t next = 0;
+    if (make.IsEmpty() && model.IsEmpty()) {
+        return NoCamera();
+    }
+    for (const XpSharedPtr<CameraNames>& known : kept) {
+        if (known && known->make == make && known->model == model) {
+            return known;
+        }
+    }
+    kept[next] = XpMakeShared<CameraNames>(CameraNames{SharedRowText(make), SharedRowText(model)});
+    const XpSharedPtr<CameraNames>& made = kept[next];
+    next = (next + 1) % kKept;
+    return made;
+}
+
 const XpSharedPtr<XpPixmapBase>& BbContents::NoPixmap() {
     static const XpSharedPtr<XpPixmapBase> none;
     return none;
@@ -86,27 +159,76 @@ const XpSharedPtr<BbPixmapKeeper>& BbContents::NoKeeper() {
     return none;
 }
 
-BbContents::BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent)
-    : BbContents(name, parent, XpStringT()) {}
-
 BbContents::BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent,
-                       const XpStringT& path)
-    : parent_(parent), location_(parent ? parent->GetLocation() + name : name), name_(name) {
-    data_.mainPath = path;
+                       const XpStringT& path, LocationKept kept)
+    : parent_(parent), name_(name.GetView()), kept_(kept) {
+    if (kept == LocationKept::kParentOnly) {
+        location_ = parent ? parent->GetLocation() : XpStringT();
+    } else {
+        location_ = parent ? parent->GetLocation() + name : name;
+    }
+    data_.mainPath.Assign(path.GetView());
 }
 
 BbContents::~BbContents() = default;
 
+BbContents::SideData& BbContents::Side() {
+    GetLock().AssertHeld();
+    if (!side_) {
+        side_ = std::make_unique<SideData>();
+    }
+    return *side_;
+}
+
+void BbContents::SetMainPath(XpStringT::View path) {
+    GetLock().AssertHeld();
+    if (data_.fileNameTaken && !data_.mainPath.Equals(path) &&
+        (!side_ || side_->fileName.IsEmpty())) {
+        Side().fileName = FileNameOfMainPath();
+    }
+    data_.mainPath.Assign(path);
+}
+
+void BbContents::StoreDate(DateIndex index, const XpDateTime& date) {
+    GetLock().AssertHeld();
+    const double value = date.GetValue();
+    data_.dateValues[index] = value;
+    const uint8_t shift = static_cast<uint8_t>(2 * index);
+    DateKind kind = DateKind::kFromValue;
+    if (XpDateTime(value).IsValid() != date.IsValid()) {
+        kind = value == XpDateTime().GetValue() ? DateKind::kUnset : DateKind::kExact;
+    }
+    data_.dateKinds = static_cast<uint8_t>((data_.dateKinds & ~(3u << shift)) |
+                                           (static_cast<unsigned>(kind) << shift));
+    if (kind == DateKind::kExact) {
+        Side().exactDates[index] = date;
+    }
+}
+
+XpDateTime BbContents::LoadDate(DateIndex index) const {
+    GetLock().AssertHeld();
+    switch (static_cast<DateKind>((data_.dateKinds >> (2 * index)) & 3u)) {
+        case DateKind::kFromValue:
+            return XpDateTime(data_.dateValues[index]);
+        case DateKind::kUnset:
+            return XpDateTime();
+        case DateKind::kExact:
+            break;
+    }
+    return side_ ? side_->exactDates[index] : XpDateTime();
+}
+
 void BbContents::SetName(const XpStringT& name) {
     {
-        XpSingleLock lock(&lock_);
-        name_ = name;
+        XpSingleLock lock(&GetLock());
+        nameIsContentId_ = false;
+        name_.Assign(name.GetView());
     }
     UpdateLocation();
 }
 
 XpSharedPtr<BbContents> BbContents::GetParent() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return parent_.Lock();
 }
 
@@ -145,19 +267,86 @@ int32_t BbContents::RemoveAllChildren() {
 
 void BbContents::ReserveChildren(int32_t) {}
 
+XpStringT::View BbContents::NameView(IdDigits& digits) const {
+    GetLock().AssertHeld();
+    if (!nameIsContentId_) {
+        return name_.GetView();
+    }
+    char16_t* const end = digits + sizeof(digits) / sizeof(digits[0]);
+    char16_t* p = end;
+    uint32_t value =
+        contentId_ < 0 ? 0u - static_cast<uint32_t>(contentId_) : static_cast<uint32_t>(contentId_);
+    do {
+        *--p = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (contentId_ < 0) {
+        *--p = u'-';
+    }
+    return XpStringT::View(p, static_cast<size_t>(end - p));
+}
+
+void BbContents::KeepNameApart() {
+    GetLock().AssertHeld();
+    if (nameIsContentId_) {
+        IdDigits digits;
+        const XpStringT::View name = NameView(digits);
+        nameIsContentId_ = false;
+        name_.Assign(name);
+    }
+}
+
+void BbContents::SetContentIdLocked(int32_t id) {
+    GetLock().AssertHeld();
+    if (id == contentId_) {
+        return;
+    }
+    KeepNameApart();
+    contentId_ = id;
+    // An item named by its ContentID in decimal (as the database's items are) keeps no name.
+    IdDigits digits;
+    nameIsContentId_ = true;
+    if (name_.GetView() == NameView(digits)) {
+        name_.Assign(XpStringT::View());
+    } else {
+        nameIsContentId_ = false;
+    }
+}
+
 XpStringT BbContents::GetName() const {
-    XpSingleLock lock(&lock_);
-    return name_;
+    XpSingleLock lock(&GetLock());
+    IdDigits digits;
+    return XpStringT(NameView(digits));
+}
+
+bool BbContents::HasName(XpStringT::View name) const {
+    XpSingleLock lock(&GetLock());
+    IdDigits digits;
+    return NameView(digits) == name;
+}
+
+bool BbContents::NameBegins(XpStringT::View text) const {
+    XpSingleLock lock(&GetLock());
+    IdDigits digits;
+    const XpStringT::View name = NameView(digits);
+    return !name.empty() && text.substr(0, name.size()) == name;
 }
 
 XpStringT BbContents::GetLocation() const {
-    XpSingleLock lock(&lock_);
-    return location_;
+    XpSingleLock lock(&GetLock());
+    if (kept_ == LocationKept::kWhole) {
+        return location_;
+    }
+    IdDigits digits;
+    const XpStringT::View name = NameView(digits);
+    XpStringT location = location_;
+    location.AppendChars(name.data(), static_cast<int32_t>(name.size()));
+    return location;
 }
 
 void BbContents::SetParent(const XpSharedPtr<BbContents>& parent) {
     {
-        XpSingleLock lock(&lock_);
+        XpSingleLock lock(&GetLock());
         parent_ = parent;
     }
     UpdateLocation();
@@ -169,18 +358,23 @@ void BbContents::UpdateLocation() {
          ancestor = ancestor->GetParent()) {
         prefix = ancestor->GetName() + prefix;
     }
-    XpSingleLock lock(&lock_);
-    location_ = prefix + name_;
+    XpSingleLock lock(&GetLock());
+    if (kept_ == LocationKept::kWhole) {
+        IdDigits digits;
+        const XpStringT::View name = NameView(digits);
+        prefix.AppendChars(name.data(), static_cast<int32_t>(name.size()));
+    }
+    location_ = prefix;
 }
 
 int32_t BbContents::GetContentId() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return contentId_;
 }
 
 void BbContents::SetContentId(int32_t id) {
-    XpSingleLock lock(&lock_);
-    contentId_ = id;
+    XpSingleLock lock(&GetLock());
+    SetContentIdLocked(id);
 }
 
 namespace {
@@ -210,19 +404,23 @@ struct RowSideFiles {
 void BbContents::AssignRowValues(const HxDBContentData& row) {
     GetLock().AssertHeld();
     ContentData& data = data_;
-    contentId_ = row.ContentID;
+    SetContentIdLocked(row.ContentID);
     data.mainType = static_cast<XpFileType>(row.ContentType);
     data.fileSize = row.FileSize;
-    data.shooting = row.Date;
+    StoreDate(kShootingDate, row.Date);
     data.ranking = row.Ranking;
-    data.created = row.CreateDate;
-    data.modified = row.UpdateDate;
+    StoreDate(kCreatedDate, row.CreateDate);
+    StoreDate(kModifiedDate, row.UpdateDate);
     data.imageSize = XpPointTemplate<int32_t>(row.Width, row.Height);
-    data.gpsPosition = row.GeoPosition;
+    if (side_ || row.GeoPosition != XpGeoPosition()) {
+        Side().gpsPosition = row.GeoPosition;
+    }
     if (row.ExposureTimeNumerator >= 0) {
         data.exposureNumerator = row.ExposureTimeNumerator;
         data.exposureDenominator = row.ExposureTimeDenominator;
-        data.exposureText = XpStringT();
+        if (side_) {
+            side_->exposureText = XpStringT();
+        }
     }
     if (row.ISO >= 0) {
         data.isoSpeed = row.ISO;
@@ -232,58 +430,69 @@ void BbContents::AssignRowValues(const HxDBContentData& row) {
     }
     if (row.FocalLength >= 0.0) {
         data.focalLength = row.FocalLength;
-        data.focalLengthText = XpStringT();
+        if (side_) {
+            side_->focalLengthText = XpStringT();
+        }
     }
     if (row.FNumber >= 0.0) {
         data.fNumber = row.FNumber;
-        data.fNumberText = XpStringT();
+        if (side_) {
+            side_->fNumberText = XpStringT();
+        }
     }
-    data.make = SharedRowText(row.Make);
-    data.model = SharedRowText(row.Model);
+    if (!data.camera ? !row.Make.IsEmpty() || !row.Model.IsEmpty()
+                     : data.camera->make != row.Make || data.camera->model != row.Model) {
+        data.camera = SharedCamera(row.Make, row.Model);
+    }
     data.statusFlag = row.StatusFlag;
     data.mark = row.Mark;
     data.duration = row.Duration;
 }
 
 void BbContents::SetFromRow(const HxDBContentData& row) {
-    XpSingleLock lock(&lock_);
-    ContentData& data = data_;
+    XpSingleLock lock(&GetLock());
     const RowSideFiles sides(row);
-    data.mainPath = row.FullPath;
-    data.sideFiles.clear();
-    data.sideFiles.reserve(sides.count);
-    for (size_t i = 0; i < sides.count; ++i) {
-        data.sideFiles.emplace_back(*sides.files[i].first,
-                                    static_cast<XpFileType>(sides.files[i].second));
+    SetMainPath(row.FullPath.GetView());
+    if (side_ || sides.count > 0) {
+        std::vector<std::pair<XpStringT, XpFileType>>& files = Side().sideFiles;
+        files.clear();
+        files.reserve(sides.count);
+        for (size_t i = 0; i < sides.count; ++i) {
+            files.emplace_back(*sides.files[i].first,
+                               static_cast<XpFileType>(sides.files[i].second));
+        }
     }
     AssignRowValues(row);
 }
 
 bool BbContents::RefreshFromRow(const HxDBContentData& row) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     const ContentData& data = data_;
     const RowSideFiles sides(row);
-    if (contentId_ != row.ContentID || data.sideFiles.size() != sides.count ||
-        data.mainPath != row.FullPath || data.fileSize != row.FileSize ||
-        data.modified.GetValue() != row.UpdateDate.GetValue()) {
+    const size_t sideCount = side_ ? side_->sideFiles.size() : 0;
+    if (contentId_ != row.ContentID || sideCount != sides.count ||
+        !data.mainPath.Equals(row.FullPath.GetView()) || data.fileSize != row.FileSize ||
+        data.dateValues[kModifiedDate] != row.UpdateDate.GetValue()) {
         return false;
     }
     for (size_t i = 0; i < sides.count; ++i) {
-        if (data.sideFiles[i].first != *sides.files[i].first ||
-            data.sideFiles[i].second != static_cast<XpFileType>(sides.files[i].second)) {
+        if (side_->sideFiles[i].first != *sides.files[i].first ||
+            side_->sideFiles[i].second != static_cast<XpFileType>(sides.files[i].second)) {
             return false;
         }
     }
     AssignRowValues(row);
-    data_.comment = row.Comment;
+    if (side_ || !row.Comment.IsEmpty()) {
+        Side().comment = row.Comment;
+    }
     return true;
 }
 
 // ---- files -----------------------------------------------------------------------------------
 
 int32_t BbContents::GetFileCount() const {
-    XpSingleLock lock(&lock_);
-    return static_cast<int32_t>(data_.sideFiles.size() + 1);
+    XpSingleLock lock(&GetLock());
+    return static_cast<int32_t>((side_ ? side_->sideFiles.size() : 0) + 1);
 }
 
 XpStringT BbContents::GetFilePath() const {
@@ -291,12 +500,12 @@ XpStringT BbContents::GetFilePath() const {
 }
 
 XpStringT BbContents::GetFilePathAt(int32_t index) const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (index == 0) {
-        return data_.mainPath;
+        return data_.mainPath.ToString();
     }
-    return IndexIn(index - 1, data_.sideFiles.size()) ? data_.sideFiles[index - 1].first
-                                                      : XpStringT();
+    return side_ && IndexIn(index - 1, side_->sideFiles.size()) ? side_->sideFiles[index - 1].first
+                                                                : XpStringT();
 }
 
 XpFileType BbContents::GetFileType() const {
@@ -304,126 +513,144 @@ XpFileType BbContents::GetFileType() const {
 }
 
 XpFileType BbContents::GetFileTypeAt(int32_t index) const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (index == 0) {
         return data_.mainType;
     }
-    return IndexIn(index - 1, data_.sideFiles.size()) ? data_.sideFiles[index - 1].second : 0;
+    return side_ && IndexIn(index - 1, side_->sideFiles.size()) ? side_->sideFiles[index - 1].second
+                                                                : 0;
 }
 
 void BbContents::SetFilePathAt(const XpStringT& path, int32_t index) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (index == 0) {
-        data_.mainPath = path;
-    } else if (IndexIn(index - 1, data_.sideFiles.size())) {
-        data_.sideFiles[index - 1].first = path;
+        SetMainPath(path.GetView());
+    } else if (side_ && IndexIn(index - 1, side_->sideFiles.size())) {
+        side_->sideFiles[index - 1].first = path;
     }
 }
 
 void BbContents::SetFileTypeAt(XpFileType type, int32_t index) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (index == 0) {
         data_.mainType = type;
-    } else if (IndexIn(index - 1, data_.sideFiles.size())) {
-        data_.sideFiles[index - 1].second = type;
+    } else if (side_ && IndexIn(index - 1, side_->sideFiles.size())) {
+        side_->sideFiles[index - 1].second = type;
     }
 }
 
 void BbContents::AddFile(const XpStringT& path, XpFileType type) {
-    XpSingleLock lock(&lock_);
-    data_.sideFiles.emplace_back(path, type);
+    XpSingleLock lock(&GetLock());
+    Side().sideFiles.emplace_back(path, type);
 }
 
 XpStringT BbContents::GetFileName() {
-    XpSingleLock lock(&lock_);
-    if (data_.fileName.IsEmpty()) {
-        data_.fileName = XpPathGetFileNameOfFullPath(data_.mainPath);
+    XpSingleLock lock(&GetLock());
+    if (side_ && !side_->fileName.IsEmpty()) {
+        return side_->fileName;
     }
-    return data_.fileName;
+    data_.fileNameTaken = true;
+    return FileNameOfMainPath();
+}
+
+XpStringT BbContents::FileNameOfMainPath() const {
+    GetLock().AssertHeld();
+    // Made anew each time rather than kept (the sorters ask it of every file); a plain last
+    // segment needs no canonical path.
+    const XpStringT::View tail = data_.mainPath.GetName();
+    if (!tail.empty() && tail != u"." && tail != u"..") {
+        return XpStringT(tail);
+    }
+    return XpPathGetFileNameOfFullPath(data_.mainPath.ToString());
 }
 
 void BbContents::SetFileName(const XpStringT& name) {
-    XpSingleLock lock(&lock_);
-    data_.fileName = name;
+    XpSingleLock lock(&GetLock());
+    data_.fileNameTaken = false;
+    if (side_ || !name.IsEmpty()) {
+        Side().fileName = name;
+    }
 }
 
 int64_t BbContents::GetFileSize() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return data_.fileSize;
 }
 
 void BbContents::SetFileSize(int64_t size) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.fileSize = size;
 }
 
 // ---- dates -----------------------------------------------------------------------------------
 
 XpDateTime BbContents::GetCreatedDateTime() const {
-    XpSingleLock lock(&lock_);
-    return data_.created;
+    XpSingleLock lock(&GetLock());
+    return LoadDate(kCreatedDate);
 }
 
 void BbContents::SetCreatedDateTime(const XpDateTime& dateTime) {
-    XpSingleLock lock(&lock_);
-    data_.created = dateTime;
+    XpSingleLock lock(&GetLock());
+    StoreDate(kCreatedDate, dateTime);
 }
 
 XpDateTime BbContents::GetModifiedDateTime() const {
-    XpSingleLock lock(&lock_);
-    return data_.modified;
+    XpSingleLock lock(&GetLock());
+    return LoadDate(kModifiedDate);
 }
 
 void BbContents::SetModifiedDateTime(const XpDateTime& dateTime) {
-    XpSingleLock lock(&lock_);
-    data_.modified = dateTime;
+    XpSingleLock lock(&GetLock());
+    StoreDate(kModifiedDate, dateTime);
 }
 
 XpDateTime BbContents::GetOriginalDateTime() const {
-    XpSingleLock lock(&lock_);
-    return data_.shooting;
+    XpSingleLock lock(&GetLock());
+    return LoadDate(kShootingDate);
 }
 
 void BbContents::SetOriginalDateTime(const XpDateTime& dateTime) {
-    XpSingleLock lock(&lock_);
-    data_.shooting = dateTime;
+    XpSingleLock lock(&GetLock());
+    StoreDate(kShootingDate, dateTime);
 }
 
 // ---- camera values ---------------------------------------------------------------------------
 
 XpStringT BbContents::GetMake() const {
-    XpSingleLock lock(&lock_);
-    return data_.make;
+    XpSingleLock lock(&GetLock());
+    return data_.camera ? data_.camera->make : XpStringT();
 }
 
 void BbContents::SetMake(const XpStringT& make) {
-    XpSingleLock lock(&lock_);
-    data_.make = make;
+    XpSingleLock lock(&GetLock());
+    data_.camera = SharedCamera(make, data_.camera ? data_.camera->model : XpStringT());
 }
 
 XpStringT BbContents::GetModel() const {
-    XpSingleLock lock(&lock_);
-    return data_.model;
+    XpSingleLock lock(&GetLock());
+    return data_.camera ? data_.camera->model : XpStringT();
 }
 
 void BbContents::SetModel(const XpStringT& model) {
-    XpSingleLock lock(&lock_);
-    data_.model = model;
+    XpSingleLock lock(&GetLock());
+    data_.camera = SharedCamera(data_.camera ? data_.camera->make : XpStringT(), model);
 }
 
 double BbContents::GetFocalLength() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return data_.focalLength;
 }
 
 void BbContents::SetFocalLength(double millimetres) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.focalLength = millimetres;
-    data_.focalLengthText = XpStringT();
+    if (side_) {
+        side_->focalLengthText = XpStringT();
+    }
 }
 
 double BbContents::GetExposureTime() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (data_.exposureNumerator < 0) {
         return -1.0;
     }
@@ -432,7 +659,7 @@ double BbContents::GetExposureTime() const {
 }
 
 void BbContents::GetExposureTimeFraction(int32_t* numerator, int32_t* denominator) const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (numerator != nullptr) {
         *numerator = data_.exposureNumerator;
     }
@@ -442,80 +669,86 @@ void BbContents::GetExposureTimeFraction(int32_t* numerator, int32_t* denominato
 }
 
 void BbContents::SetExposureTime(int32_t numerator, int32_t denominator) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.exposureNumerator = numerator;
     data_.exposureDenominator = denominator;
-    data_.exposureText = XpStringT();
+    if (side_) {
+        side_->exposureText = XpStringT();
+    }
 }
 
 double BbContents::GetFNumber() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return data_.fNumber;
 }
 
 void BbContents::SetFNumber(double fNumber) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.fNumber = fNumber;
-    data_.fNumberText = XpStringT();
+    if (side_) {
+        side_->fNumberText = XpStringT();
+    }
 }
 
 XpStringT BbContents::GetFocalLengthText() {
-    XpSingleLock lock(&lock_);
-    if (data_.focalLength >= 0.0 && data_.focalLengthText.IsEmpty()) {
-        data_.focalLengthText = SfFormatFocalLength(data_.focalLength);
+    XpSingleLock lock(&GetLock());
+    if (data_.focalLength >= 0.0 && (!side_ || side_->focalLengthText.IsEmpty())) {
+        Side().focalLengthText = SfFormatFocalLength(data_.focalLength);
     }
-    return data_.focalLengthText;
+    return side_ ? side_->focalLengthText : XpStringT();
 }
 
 XpStringT BbContents::GetExposureTimeText() {
-    XpSingleLock lock(&lock_);
-    if (data_.exposureDenominator >= 0 && data_.exposureText.IsEmpty()) {
-        data_.exposureText =
+    XpSingleLock lock(&GetLock());
+    if (data_.exposureDenominator >= 0 && (!side_ || side_->exposureText.IsEmpty())) {
+        Side().exposureText =
             SfFormatExposureTime(data_.exposureNumerator, data_.exposureDenominator);
     }
-    return data_.exposureText;
+    return side_ ? side_->exposureText : XpStringT();
 }
 
 XpStringT BbContents::GetFNumberText() {
-    XpSingleLock lock(&lock_);
-    if (data_.fNumber >= 0.0 && data_.fNumberText.IsEmpty()) {
-        data_.fNumberText = SfFormatFNumber(data_.fNumber);
+    XpSingleLock lock(&GetLock());
+    if (data_.fNumber >= 0.0 && (!side_ || side_->fNumberText.IsEmpty())) {
+        Side().fNumberText = SfFormatFNumber(data_.fNumber);
     }
-    return data_.fNumberText;
+    return side_ ? side_->fNumberText : XpStringT();
 }
 
 int32_t BbContents::GetIsoSpeed() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return data_.isoSpeed;
 }
 
 void BbContents::SetIsoSpeed(int32_t iso) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.isoSpeed = iso;
 }
 
 int32_t BbContents::GetFlash() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return data_.flash;
 }
 
 void BbContents::SetFlash(int32_t flash) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.flash = flash;
 }
 
 XpGeoPosition BbContents::GetGpsPosition() const {
-    XpSingleLock lock(&lock_);
-    return data_.gpsPosition;
+    XpSingleLock lock(&GetLock());
+    return side_ ? side_->gpsPosition : XpGeoPosition();
 }
 
 void BbContents::SetGpsPosition(const XpGeoPosition& position) {
-    XpSingleLock lock(&lock_);
-    data_.gpsPosition = position;
+    XpSingleLock lock(&GetLock());
+    if (side_ || position != XpGeoPosition()) {
+        Side().gpsPosition = position;
+    }
 }
 
 bool BbContents::GetImageSize(XpPointTemplate<int32_t>* size) const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (data_.imageSize.x < 1 || data_.imageSize.y < 1) {
         return false;
     }
@@ -526,66 +759,68 @@ bool BbContents::GetImageSize(XpPointTemplate<int32_t>* size) const {
 }
 
 void BbContents::SetImageSize(const XpPointTemplate<int32_t>& size) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.imageSize = size;
 }
 
 // ---- user and database values ----------------------------------------------------------------
 
 BbRanking BbContents::GetRanking() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return data_.ranking;
 }
 
 void BbContents::SetRanking(BbRanking ranking) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.ranking = ranking;
 }
 
 XpStringT BbContents::GetComment() const {
-    XpSingleLock lock(&lock_);
-    return data_.comment;
+    XpSingleLock lock(&GetLock());
+    return side_ ? side_->comment : XpStringT();
 }
 
 void BbContents::SetComment(const XpStringT& comment) {
-    XpSingleLock lock(&lock_);
-    data_.comment = comment;
+    XpSingleLock lock(&GetLock());
+    if (side_ || !comment.IsEmpty()) {
+        Side().comment = comment;
+    }
 }
 
 int32_t BbContents::GetStatusFlag() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return data_.statusFlag;
 }
 
 void BbContents::SetStatusFlag(int32_t flag) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.statusFlag = flag;
 }
 
 int32_t BbContents::GetMark() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return data_.mark;
 }
 
 void BbContents::SetMark(int32_t mark) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.mark = mark;
 }
 
 double BbContents::GetDuration() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return data_.duration;
 }
 
 void BbContents::SetDuration(double seconds) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_.duration = seconds;
 }
 
 // ---- pixmaps ---------------------------------------------------------------------------------
 
 void BbContents::SetThumbnail(const XpSharedPtr<XpPixmapBase>& pixmap) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (keeper_) {
         if (pixmap) {
             keeper_->AddThumbnail(contentId_, pixmap);
@@ -597,7 +832,7 @@ void BbContents::SetThumbnail(const XpSharedPtr<XpPixmapBase>& pixmap) {
 }
 
 void BbContents::SetFineThumbnail(const XpSharedPtr<XpPixmapBase>& pixmap) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (keeper_) {
         if (pixmap) {
             keeper_->AddFineThumbnail(contentId_, pixmap);
@@ -605,11 +840,13 @@ void BbContents::SetFineThumbnail(const XpSharedPtr<XpPixmapBase>& pixmap) {
             keeper_->RemoveFineThumbnail(contentId_);
         }
     }
-    fineThumbnail_ = pixmap;
+    if (side_ || pixmap) {
+        Side().fineThumbnail = pixmap;
+    }
 }
 
 void BbContents::SetLargeImage(const XpSharedPtr<XpPixmapBase>& pixmap) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (keeper_) {
         if (pixmap) {
             keeper_->AddLargeImage(contentId_, pixmap);
@@ -617,11 +854,13 @@ void BbContents::SetLargeImage(const XpSharedPtr<XpPixmapBase>& pixmap) {
             keeper_->RemoveLargeImage(contentId_);
         }
     }
-    largeImage_ = pixmap;
+    if (side_ || pixmap) {
+        Side().largeImage = pixmap;
+    }
 }
 
 XpSharedPtr<XpPixmapBase> BbContents::GetThumbnail() {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     XpSharedPtr<XpPixmapBase> pixmap = thumbnail_.Lock();
     if (pixmap) {
         if (keeper_) {
@@ -634,8 +873,8 @@ XpSharedPtr<XpPixmapBase> BbContents::GetThumbnail() {
 }
 
 XpSharedPtr<XpPixmapBase> BbContents::GetFineThumbnail() {
-    XpSingleLock lock(&lock_);
-    XpSharedPtr<XpPixmapBase> pixmap = fineThumbnail_.Lock();
+    XpSingleLock lock(&GetLock());
+    XpSharedPtr<XpPixmapBase> pixmap = side_ ? side_->fineThumbnail.Lock() : NoPixmap();
     if (pixmap && keeper_) {
         keeper_->TouchFineThumbnail(contentId_);
     }
@@ -643,8 +882,8 @@ XpSharedPtr<XpPixmapBase> BbContents::GetFineThumbnail() {
 }
 
 XpSharedPtr<XpPixmapBase> BbContents::GetLargeImage() {
-    XpSingleLock lock(&lock_);
-    XpSharedPtr<XpPixmapBase> pixmap = largeImage_.Lock();
+    XpSingleLock lock(&GetLock());
+    XpSharedPtr<XpPixmapBase> pixmap = side_ ? side_->largeImage.Lock() : NoPixmap();
     if (pixmap && keeper_) {
         keeper_->TouchLargeImage(contentId_);
     }
@@ -652,7 +891,7 @@ XpSharedPtr<XpPixmapBase> BbContents::GetLargeImage() {
 }
 
 int32_t BbContents::GetThumbnailState() {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     if (thumbnailState_ > 0 && !thumbnail_.Lock()) {
         thumbnailState_ = 0;
     }
@@ -660,22 +899,22 @@ int32_t BbContents::GetThumbnailState() {
 }
 
 void BbContents::SetThumbnailState(int32_t state) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     thumbnailState_ = state;
 }
 
 bool BbContents::IsThumbnailDecoded() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return thumbnailDecoded_;
 }
 
 void BbContents::SetThumbnailDecoded(bool decoded) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     thumbnailDecoded_ = decoded;
 }
 
 void BbContents::ReleasePixmaps() {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     SetThumbnail(XpSharedPtr<XpPixmapBase>());
     SetFineThumbnail(XpSharedPtr<XpPixmapBase>());
     SetLargeImage(XpSharedPtr<XpPixmapBase>());
@@ -684,23 +923,41 @@ void BbContents::ReleasePixmaps() {
 }
 
 XpSharedPtr<BbPixmapKeeper> BbContents::GetPixmapKeeper() const {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     return keeper_;
 }
 
 void BbContents::SetPixmapKeeper(const XpSharedPtr<BbPixmapKeeper>& keeper) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     keeper_ = keeper;
 }
 
 XpSharedPtr<BbContentsVideoThumbnailVector> BbContents::GetVideoThumbnails() const {
-    XpSingleLock lock(&lock_);
-    return data_.videoThumbnails;
+    XpSingleLock lock(&GetLock());
+    switch (data_.scenes) {
+        case SceneList::kNone:
+            break;
+        case SceneList::kEmpty:
+            return EmptyScenes();
+        case SceneList::kSide:
+            return side_->videoThumbnails;
+    }
+    return NoScenes();
 }
 
 void BbContents::SetVideoThumbnails(const XpSharedPtr<BbContentsVideoThumbnailVector>& thumbnails) {
-    XpSingleLock lock(&lock_);
-    data_.videoThumbnails = thumbnails;
+    XpSingleLock lock(&GetLock());
+    if (side_) {
+        side_->videoThumbnails = NoScenes();
+    }
+    if (!thumbnails) {
+        data_.scenes = SceneList::kNone;
+    } else if (thumbnails->empty()) {
+        data_.scenes = SceneList::kEmpty;
+    } else {
+        Side().videoThumbnails = thumbnails;
+        data_.scenes = SceneList::kSide;
+    }
 }
 
 void BbContents::CopyFrom(const XpSharedPtr<BbContents>& other) {
@@ -709,23 +966,35 @@ void BbContents::CopyFrom(const XpSharedPtr<BbContents>& other) {
     }
     // Taken from the other node under its lock, then stored under this one: never both at once.
     ContentData copy;
+    std::unique_ptr<SideData> copySide;
     {
-        XpSingleLock lock(&other->lock_);
+        XpSingleLock lock(&other->GetLock());
         copy = other->data_;
+        if (other->side_) {
+            copySide = std::make_unique<SideData>();
+            copySide->CopyContentFrom(*other->side_);
+        }
     }
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     data_ = std::move(copy);
+    if (copySide) {
+        Side().CopyContentFrom(*copySide);
+    } else if (side_) {
+        side_->CopyContentFrom(SideData());
+    }
 }
 
 // ---- typed properties ------------------------------------------------------------------------
 
 XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     switch (id) {
         case kBbPropertyMake:
-            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(data_.make, 0.0));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(
+                data_.camera ? data_.camera->make : XpStringT(), 0.0));
         case kBbPropertyModel:
-            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(data_.model, 0.0));
+            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTag>(
+                data_.camera ? data_.camera->model : XpStringT(), 0.0));
         case kBbPropertyFNumber:
             return XpSharedPtr<BbPropertyBase>(
                 XpMakeShared<BbPropertyTiffTag>(GetFNumberText(), data_.fNumber));
@@ -738,7 +1007,8 @@ XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
                 XpMakeShared<BbPropertyTiffTag>(text, data_.isoSpeed));
         }
         case kBbPropertyDateTaken:
-            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyDateTime>(data_.shooting));
+            return XpSharedPtr<BbPropertyBase>(
+                XpMakeShared<BbPropertyDateTime>(LoadDate(kShootingDate)));
         case kBbPropertyExposureTime:
             return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyTiffTagFraction>(
                 GetExposureTimeText(), GetExposureTime(), data_.exposureNumerator,
@@ -747,12 +1017,16 @@ XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
             return XpSharedPtr<BbPropertyBase>(
                 XpMakeShared<BbPropertyTiffTag>(GetFocalLengthText(), data_.focalLength));
         case kBbPropertyFileName:
-            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyString>(data_.fileName));
+            return XpSharedPtr<BbPropertyBase>(
+                XpMakeShared<BbPropertyString>(side_ && !side_->fileName.IsEmpty() ? side_->fileName
+                                               : data_.fileNameTaken ? FileNameOfMainPath()
+                                                                     : XpStringT()));
         case kBbPropertyFileType:
             return XpSharedPtr<BbPropertyBase>(
                 XpMakeShared<BbPropertyInt32>(static_cast<int32_t>(data_.mainType)));
         case kBbPropertyModifiedDateTime:
-            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyDateTime>(data_.modified));
+            return XpSharedPtr<BbPropertyBase>(
+                XpMakeShared<BbPropertyDateTime>(LoadDate(kModifiedDate)));
         case kBbPropertyFileSize:
             return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertySize>(data_.fileSize));
         case kBbPropertyImageSize: {
@@ -777,41 +1051,47 @@ XpSharedPtr<BbPropertyBase> BbContents::GetProperty(int32_t id) {
         case kBbPropertyRanking:
             return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyInt32>(data_.ranking));
         case kBbPropertyComment:
-            return XpSharedPtr<BbPropertyBase>(XpMakeShared<BbPropertyString>(data_.comment));
+            return XpSharedPtr<BbPropertyBase>(
+                XpMakeShared<BbPropertyString>(side_ ? side_->comment : XpStringT()));
         default: {
-            const auto found = data_.properties.find(id);
-            return found == data_.properties.end() ? XpSharedPtr<BbPropertyBase>() : found->second;
+            if (!side_) {
+                return XpSharedPtr<BbPropertyBase>();
+            }
+            const auto found = side_->properties.find(id);
+            return found == side_->properties.end() ? XpSharedPtr<BbPropertyBase>() : found->second;
         }
     }
 }
 
 void BbContents::SetProperty(int32_t id, const XpSharedPtr<BbPropertyBase>& property) {
-    XpSingleLock lock(&lock_);
-    data_.properties[id] = property;
+    XpSingleLock lock(&GetLock());
+    Side().properties[id] = property;
 }
 
 bool BbContents::HasProperty(int32_t id) const {
-    XpSingleLock lock(&lock_);
-    return data_.properties.count(id) != 0;
+    XpSingleLock lock(&GetLock());
+    return side_ && side_->properties.count(id) != 0;
 }
 
 void BbContents::SetFromTiffTags(const XpSharedPtr<XpTiffTagManager>& tags) {
     if (!tags) {
         return;
     }
-    XpSingleLock lock(&lock_);
+    XpSingleLock lock(&GetLock());
     const SfTiffTagFormatter formatter(tags);
     if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyDateTaken, true)) {
         XpDateTime shooting;
         if (shooting.Parse(tag->FormatValue(0), u"%04d:%02d:%02d %02d:%02d:%02d")) {
-            data_.shooting = shooting;
+            StoreDate(kShootingDate, shooting);
         }
     }
     if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyMake, true)) {
-        data_.make = tag->FormatValue(0);
+        data_.camera =
+            SharedCamera(tag->FormatValue(0), data_.camera ? data_.camera->model : XpStringT());
     }
     if (const XpTiffTagDataBase* tag = tags->FindTag(kBbPropertyModel, true)) {
-        data_.model = tag->FormatValue(0);
+        data_.camera =
+            SharedCamera(data_.camera ? data_.camera->make : XpStringT(), tag->FormatValue(0));
     }
     if (tags->FindTag(kBbPropertyFocalLength, true) != nullptr) {
         SetFocalLength(formatter.GetNumericValue(kBbPropertyFocalLength));
@@ -840,13 +1120,24 @@ void BbContents::SetFromTiffTags(const XpSharedPtr<XpTiffTagManager>& tags) {
     }
     XpGeoPosition position;
     if (tags->GetGeoPosition(&position)) {
-        data_.gpsPosition = position;
+        Side().gpsPosition = position;
     }
 }
 
 // ---- BbContentsItem --------------------------------------------------------------------------
 
+BbContentsItem::BbContentsItem(const XpStringT& name, const XpSharedPtr<BbContents>& parent)
+    : BbContents(name, parent, XpStringT(), LocationKept::kParentOnly) {}
+
+BbContentsItem::BbContentsItem(const XpStringT& name, const XpSharedPtr<BbContents>& parent,
+                               const XpStringT& path)
+    : BbContents(name, parent, path, LocationKept::kParentOnly) {}
+
 BbContentsItem::~BbContentsItem() = default;
+
+XpCriticalSection& BbContentsItem::GetLock() const {
+    return ItemLockAt(this);
+}
 
 void BbContentsItem::Accept(BbContentsVisitor& visitor) {
     visitor.Visit(GetSelf());
@@ -856,7 +1147,8 @@ void BbContentsItem::Accept(BbContentsVisitor& visitor) {
 
 BbContentsComposite::BbContentsComposite(const XpStringT& name,
                                          const XpSharedPtr<BbContents>& parent)
-    : BbContents(name, parent), children_(new BbContentsVector) {}
+    : BbContents(name, parent, XpStringT(), LocationKept::kWhole),
+      children_(new BbContentsVector) {}
 
 BbContentsComposite::~BbContentsComposite() = default;
 

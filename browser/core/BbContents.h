@@ -8,18 +8,27 @@
 // Threads: nodes are read and written from the UI thread, the command scheduler's worker, the
 // database thread and the notification sender. Every accessor of a value takes the node's
 // recursive lock, ranking and comment included; only the node's own name list of children is
-// changed under the composite's lock too. Lock order: a node's lock before its parent's, and
-// before the pixmap keeper's.
+// changed under the composite's lock too. A composite has a lock of its own; an item shares one
+// of a fixed set of locks with other items (a library holds a hundred thousand of them), and so
+// takes no other node's lock while it holds its own. Lock order: a composite's lock before its
+// children's, any node's before the pixmap keeper's.
+//
+// What a node keeps is kept small, as a library makes one per picture: its own texts exactly
+// sized, an item's location made on request from its parent's, and the values most contents never
+// have in a side record made on first use.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "browser/core/BbContentsPath.h"
 #include "browser/core/BbProperty.h"
 #include "imaging/XpFileType.h"
 #include "imaging/XpPixmap.h"
+#include "platform/XpCompactText.h"
 #include "platform/XpCriticalSection.h"
 #include "platform/XpDateTime.h"
 #include "platform/XpGeoPosition.h"
@@ -68,8 +77,6 @@ class BbContentsCompareBinary {
 
 class BbContents {
   public:
-    BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent);
-    BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent, const XpStringT& path);
     virtual ~BbContents();
     BbContents(const BbContents&) = delete;
     BbContents& operator=(const BbContents&) = delete;
@@ -91,6 +98,10 @@ class BbContents {
     virtual void Accept(BbContentsVisitor& visitor) = 0;
 
     XpStringT GetName() const;
+    // Whether the name is `name`, or is not empty and begins `text`: for walks over many
+    // children, without a copy of each name.
+    bool HasName(XpStringT::View name) const;
+    bool NameBegins(XpStringT::View text) const;
     XpStringT GetLocation() const;
     void SetParent(const XpSharedPtr<BbContents>& parent);
     // location = the names of all ancestors from the root down, then the node's own.
@@ -114,12 +125,14 @@ class BbContents {
     XpStringT GetFilePath() const;
     // An index outside the list gives an empty path and type 0; setting it changes nothing.
     XpStringT GetFilePathAt(int32_t index) const;
-    // Hands the main file's path (empty without one) to `read` under the node's lock, without a
-    // copy, and gives what `read` gives: for walks over many nodes. `read` takes no other lock.
+    // Hands the main file's path (empty without one) to `read` under the node's lock, joined in a
+    // buffer of the thread rather than a new string, and gives what `read` gives: for walks over
+    // many nodes. `read` takes no other lock and reads no other node's path.
     template <typename Read>
     auto ReadFilePath(Read&& read) const {
-        XpSingleLock lock(&lock_);
-        return read(data_.mainPath.GetView());
+        thread_local std::u16string joined;
+        XpSingleLock lock(&GetLock());
+        return read(data_.mainPath.Join(&joined));
     }
     XpFileType GetFileType() const;
     XpFileType GetFileTypeAt(int32_t index) const;
@@ -219,75 +232,122 @@ class BbContents {
     void SetFromTiffTags(const XpSharedPtr<XpTiffTagManager>& tags);
 
   protected:
-    // The node's lock, for the composite's child vector.
-    XpCriticalSection& GetLock() const { return lock_; }
+    // Whether the node keeps only its parent's location and makes its own from it and its name
+    // on request (an item: a folder's items then share one copy of the folder's location).
+    enum class LocationKept : uint8_t { kWhole, kParentOnly };
+    BbContents(const XpStringT& name, const XpSharedPtr<BbContents>& parent, const XpStringT& path,
+               LocationKept kept);
+
+    // The lock that guards the node's values, for the composite's child vector too.
+    virtual XpCriticalSection& GetLock() const = 0;
 
   private:
-    // Everything CopyFrom carries from one node to another.
-    struct ContentData {
-        std::map<int32_t, XpSharedPtr<BbPropertyBase>> properties;
-        // The main file in place and the side files, when there are any, after it: most
-        // contents have only the main file, which then costs no list of its own.
-        XpStringT mainPath;
-        XpFileType mainType = 0;
-        std::vector<std::pair<XpStringT, XpFileType>> sideFiles;
-        XpStringT fileName;
-        int64_t fileSize = 0;
-        XpDateTime created;
-        XpDateTime modified;
-        XpDateTime shooting;
+    // The values that most contents never have (side files, typed properties, a comment, a
+    // position, the formatted camera texts, a display name of its own, the fine thumbnail and the
+    // large image), made on the first one set.
+    struct SideData;
+    // A make and a model, never changed once made.
+    struct CameraNames {
         XpStringT make;
         XpStringT model;
+    };
+    enum class SceneList : uint8_t { kNone, kEmpty, kSide };
+    // Everything CopyFrom carries from one node to another, the side data's values included.
+    struct ContentData {
+        BbContentsPath mainPath;
+        XpFileType mainType = 0;
+        // GetFileName gave the name of the main path once: from then on the name stays what it
+        // was (a later path keeps it as the side data's name) and is a property.
+        bool fileNameTaken = false;
+        // How the created, modified and shooting dates are made again from their values
+        // (DateKind, two bits each): a date object would cost three times as much.
+        uint8_t dateKinds = 0x15;  // all three kUnset
+        // Which scene list GetVideoThumbnails gives (a list with scenes is the side data's).
+        SceneList scenes = SceneList::kNone;
+        int64_t fileSize = 0;
+        double dateValues[3] = {0.0, 0.0, 0.0};
+        // The camera's make and model, shared with the contents of that camera.
+        XpSharedPtr<CameraNames> camera = NoCamera();
         double focalLength = -1.0;
-        XpStringT focalLengthText;
+        double fNumber = -1.0;
+        double duration = -1.0;
         int32_t exposureNumerator = -1;
         int32_t exposureDenominator = -1;
-        XpStringT exposureText;
-        double fNumber = -1.0;
-        XpStringT fNumberText;
         int32_t isoSpeed = -1;
         int32_t flash = -1;
-        XpGeoPosition gpsPosition;
         BbRanking ranking = 0;
-        XpStringT comment;
         int32_t statusFlag = 0;
         int32_t mark = 0;
-        double duration = -1.0;
         XpPointTemplate<int32_t> imageSize{-1, -1};
-        XpSharedPtr<BbContentsVideoThumbnailVector> videoThumbnails = NoScenes();
     };
+
+    enum DateIndex { kCreatedDate = 0, kModifiedDate = 1, kShootingDate = 2 };
+    // How a kept date is made again: from its value, as an unset date, or from the side data
+    // (a date not valid whose value is one of a valid date).
+    enum class DateKind : uint8_t { kFromValue = 0, kUnset = 1, kExact = 2 };
+    // The lock is held.
+    void StoreDate(DateIndex index, const XpDateTime& date);
+    XpDateTime LoadDate(DateIndex index) const;
 
     // The values of a row besides its files (the main file's type included); the lock is held
     // and the node has its main file.
     void AssignRowValues(const HxDBContentData& row);
+    // The name, for a node named by its ContentID written out in `digits`; the lock is held.
+    using IdDigits = char16_t[12];
+    XpStringT::View NameView(IdDigits& digits) const;
+    // The name is kept as text again (its ContentID is to change); the lock is held.
+    void KeepNameApart();
+    void SetContentIdLocked(int32_t id);
+    // The side data, made when there is none; the lock is held.
+    SideData& Side();
+    // The main path becomes `path`; a name GetFileName gave from the old one stays. The lock is
+    // held.
+    void SetMainPath(XpStringT::View path);
+    // The last segment of the main path; the lock is held.
+    XpStringT FileNameOfMainPath() const;
 
     // The empty pointers that a new node's empty members share: an empty pointer of its own
     // would cost the node a counter each (an enumeration makes a hundred thousand nodes).
     static const XpSharedPtr<BbContentsVideoThumbnailVector>& NoScenes();
+    // One empty scene list for every contents whose list is empty.
+    static const XpSharedPtr<BbContentsVideoThumbnailVector>& EmptyScenes();
+    static const XpSharedPtr<CameraNames>& NoCamera();
+    // The names as a record shared with the contents made on this thread shortly before that have
+    // the same ones; the empty record for no names.
+    static XpSharedPtr<CameraNames> SharedCamera(const XpStringT& make, const XpStringT& model);
     static const XpSharedPtr<XpPixmapBase>& NoPixmap();
     static const XpSharedPtr<BbPixmapKeeper>& NoKeeper();
 
-    mutable XpCriticalSection lock_;
     XpWeakPtr<BbContents> parent_;
+    // The whole location, or the parent's (LocationKept::kParentOnly), shared with it.
     XpStringT location_;
-    XpStringT name_;
+    XpCompactText name_;
     int32_t contentId_ = -1;
+    int32_t thumbnailState_ = 0;
+    bool thumbnailDecoded_ = false;
+    // The name is the ContentID in decimal, and name_ is empty.
+    bool nameIsContentId_ = false;
+    LocationKept kept_;
     ContentData data_;
     XpWeakPtr<XpPixmapBase> thumbnail_{NoPixmap()};
-    int32_t thumbnailState_ = 0;
-    XpWeakPtr<XpPixmapBase> fineThumbnail_{NoPixmap()};
-    XpWeakPtr<XpPixmapBase> largeImage_{NoPixmap()};
     XpSharedPtr<BbPixmapKeeper> keeper_{NoKeeper()};
-    bool thumbnailDecoded_ = false;
+    std::unique_ptr<SideData> side_;
 };
 
 // One picture or movie file.
 class BbContentsItem : public BbContents {
   public:
-    using BbContents::BbContents;
+    BbContentsItem(const XpStringT& name, const XpSharedPtr<BbContents>& parent);
+    BbContentsItem(const XpStringT& name, const XpSharedPtr<BbContents>& parent,
+                   const XpStringT& path);
     ~BbContentsItem() override;
     // Hands GetSelf to the visitor.
     void Accept(BbContentsVisitor& visitor) override;
+
+  protected:
+    // One of a fixed set of locks shared by all items, chosen by the item's address: an item has
+    // no lock of its own, and never takes another node's lock while it holds its own.
+    XpCriticalSection& GetLock() const override;
 };
 
 // A container of contents: the tree's root, a folder, a calendar span, a keyword.
@@ -312,6 +372,10 @@ class BbContentsComposite : public BbContents {
     void ReserveChildren(int32_t count) override;
     void Accept(BbContentsVisitor& visitor) override;
 
+  protected:
+    XpCriticalSection& GetLock() const override { return lock_; }
+
   private:
+    mutable XpCriticalSection lock_;
     XpSharedPtr<BbContentsVector> children_;
 };

@@ -36,9 +36,7 @@ XpSharedPtr<BbContents> BbContentsTree::FindByLocation(const XpStringT& location
         }
         XpSharedPtr<BbContents> next;
         for (const XpSharedPtr<BbContents>& child : *children) {
-            const XpStringT childName = child->GetName();
-            if (!childName.IsEmpty() && rest.GetLength() >= childName.GetLength() &&
-                rest.Left(childName.GetLength()) == childName) {
+            if (child->NameBegins(rest.GetView())) {
                 next = child;
                 break;
             }

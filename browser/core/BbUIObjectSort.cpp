@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -79,32 +80,29 @@ constexpr size_t kMostKeyParts = 4;
 // caller then sorts by the pairwise comparison, which gives the same order. A collation key costs
 // about a microsecond, so a long list is keyed in up to four parts side by side (the collator is
 // shared read-only, which is safe); each part writes only its own records.
-template <typename Record, typename Text, typename Group>
-bool MakeKeyedRecords(const std::vector<Record>& records, Text text, Group group,
-                      std::vector<KeyedNameRecord>* keyed) {
-    keyed->resize(records.size());
-    const auto keyRange = [&records, &text, &group, keyed](size_t begin, size_t end) {
+// `fill` makes keyed record i of `count` (false when its key could not be made).
+template <typename Fill>
+bool MakeKeyed(size_t count, Fill fill, std::vector<KeyedNameRecord>* keyed) {
+    keyed->resize(count);
+    const auto keyRange = [&fill, keyed](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            KeyedNameRecord& record = (*keyed)[i];
-            record.index = records[i].index;
-            record.group = group(records[i]);
-            if (!XpStrLogicalSortKey(text(records[i]), &record.key)) {
+            if (!fill(i, (*keyed)[i])) {
                 return false;
             }
         }
         return true;
     };
-    const size_t parts = std::clamp<size_t>(records.size() / kKeysPerPart, 1, kMostKeyParts);
+    const size_t parts = std::clamp<size_t>(count / kKeysPerPart, 1, kMostKeyParts);
     if (parts == 1) {
-        return keyRange(0, records.size());
+        return keyRange(0, count);
     }
-    const size_t step = (records.size() + parts - 1) / parts;
+    const size_t step = (count + parts - 1) / parts;
     std::atomic<bool> keyedAll{true};
     {
         std::vector<std::jthread> helpers;
         for (size_t part = 1; part < parts; ++part) {
             const size_t begin = part * step;
-            const size_t end = std::min(records.size(), begin + step);
+            const size_t end = std::min(count, begin + step);
             helpers.emplace_back([&keyRange, &keyedAll, begin, end] {
                 if (!keyRange(begin, end)) {
                     keyedAll.store(false);
@@ -116,6 +114,19 @@ bool MakeKeyedRecords(const std::vector<Record>& records, Text text, Group group
         }
     }
     return keyedAll.load();
+}
+
+template <typename Record, typename Text, typename Group>
+bool MakeKeyedRecords(const std::vector<Record>& records, Text text, Group group,
+                      std::vector<KeyedNameRecord>* keyed) {
+    return MakeKeyed(
+        records.size(),
+        [&records, &text, &group](size_t i, KeyedNameRecord& record) {
+            record.index = records[i].index;
+            record.group = group(records[i]);
+            return XpStrLogicalSortKey(text(records[i]), &record.key);
+        },
+        keyed);
 }
 
 // A record with the date replaced by its linear value, whose order as a number is the dates'
@@ -233,6 +244,32 @@ void BbUIObjectSortByName(bool ascending, Items& objects,
 }
 
 template <typename Items>
+void BbUIObjectSortByNameOf(bool ascending, Items& objects, size_t count,
+                            const std::function<XpStringT(size_t)>& nameOf) {
+    std::vector<KeyedNameRecord> keyed;
+    if (MakeKeyed(
+            count,
+            [&nameOf](size_t i, KeyedNameRecord& record) {
+                record.index = static_cast<int32_t>(i);
+                record.group = 0;
+                return XpStrLogicalSortKey(nameOf(i), &record.key);
+            },
+            &keyed)) {
+        SortAndRebuild(
+            ascending, objects, keyed,
+            [](const KeyedNameRecord& a, const KeyedNameRecord& b) { return a.key < b.key; });
+        return;
+    }
+    keyed = std::vector<KeyedNameRecord>();
+    std::vector<BbUIObjectSorterNameRecord> records;
+    records.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        records.push_back({static_cast<int32_t>(i), nameOf(i)});
+    }
+    BbUIObjectSortByName(ascending, objects, records);
+}
+
+template <typename Items>
 void BbUIObjectSortBySize(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterSizeRecord>& records) {
     SortAndRebuild(ascending, objects, records,
@@ -326,6 +363,10 @@ template void BbUIObjectSortByName<BbUIObjectVector>(bool, BbUIObjectVector&,
                                                      std::vector<BbUIObjectSorterNameRecord>&);
 template void BbUIObjectSortByName<BbUIObjectOrder>(bool, BbUIObjectOrder&,
                                                     std::vector<BbUIObjectSorterNameRecord>&);
+template void BbUIObjectSortByNameOf<BbUIObjectVector>(bool, BbUIObjectVector&, size_t,
+                                                       const std::function<XpStringT(size_t)>&);
+template void BbUIObjectSortByNameOf<BbUIObjectOrder>(bool, BbUIObjectOrder&, size_t,
+                                                      const std::function<XpStringT(size_t)>&);
 template void BbUIObjectSortBySize<BbUIObjectVector>(bool, BbUIObjectVector&,
                                                      std::vector<BbUIObjectSorterSizeRecord>&);
 template void BbUIObjectSortBySize<BbUIObjectOrder>(bool, BbUIObjectOrder&,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "browser/core/IBbUIObjectSorter.h"
@@ -52,6 +53,12 @@ using BbUIObjectOrder = std::vector<int32_t>;
 template <typename Items>
 void BbUIObjectSortByName(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterNameRecord>& records);
+// The same by the name `nameOf` gives of the entry at an index below `count`: each name is let go
+// once its collation key is made, so the names of a long list are never all held at once.
+// `nameOf` is called from several threads at once.
+template <typename Items>
+void BbUIObjectSortByNameOf(bool ascending, Items& objects, size_t count,
+                            const std::function<XpStringT(size_t)>& nameOf);
 template <typename Items>
 void BbUIObjectSortBySize(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterSizeRecord>& records);

@@ -186,8 +186,10 @@ void SortItems(Items& objects, const std::vector<BbContents*>& contents, const B
             break;
         }
         case KeyKind::kName: {
-            auto records = Records<BbUIObjectSorterNameRecord>(contents, NameKey);
-            BbUIObjectSortByName(up, objects, records);
+            // The names are asked of the contents (nodes, safe from any thread) by the sort's
+            // keying threads.
+            BbUIObjectSortByNameOf(up, objects, contents.size(),
+                                   [&contents](size_t i) { return NameKey(i, contents[i]); });
             break;
         }
         case KeyKind::kFileType:

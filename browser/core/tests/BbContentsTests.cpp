@@ -258,3 +258,53 @@ TEST(BbContentsTest, ChildrenSortByCreatedDateOnlyForThatKey) {
 }
 
 }  // namespace
+
+// The values a node keeps in a compact form come back as they were given: a name that is its
+// ContentID in decimal stays the name when the id changes, a path's folder and file name join
+// again, a date that is not valid keeps its value, and a name the node gave once stays when its
+// path changes.
+TEST(BbContentsTest, CompactlyKeptValuesComeBackAsGiven) {
+    XpSharedPtr<BbContents> folder = Composite(u"hxdb:///AllContents/");
+    XpSharedPtr<BbContents> item = Item(u"42", folder, u"/pictures/2024/IMG_0042.JPG");
+    item->SetContentId(42);
+    EXPECT_EQ(item->GetName(), u"42");
+    EXPECT_TRUE(item->HasName(u"42"));
+    EXPECT_EQ(item->GetLocation(), u"hxdb:///AllContents/42");
+    item->SetContentId(7);  // the name was given, not the id
+    EXPECT_EQ(item->GetName(), u"42");
+    EXPECT_EQ(item->GetLocation(), u"hxdb:///AllContents/42");
+    item->SetName(u"-7");
+    item->SetContentId(-7);
+    EXPECT_EQ(item->GetName(), u"-7");
+    EXPECT_FALSE(item->HasName(u"7"));
+
+    const XpStringT paths[] = {u"/pictures/2024/IMG_0042.JPG", u"IMG_0042.JPG", u"/", u"/a/", u""};
+    for (const XpStringT& path : paths) {
+        item->SetFilePathAt(path, 0);
+        EXPECT_EQ(item->GetFilePath(), path);
+        EXPECT_EQ(item->ReadFilePath([](std::u16string_view whole) { return XpStringT(whole); }),
+                  path);
+    }
+
+    XpDateTime refused(2024, 5, 6, 7, 8, 9);
+    ASSERT_FALSE(refused.SetDateTime(2024, 13, 1, 0, 0, 0));  // keeps the value, not valid
+    const XpDateTime dates[] = {XpDateTime(), XpDateTime(45000.5), refused, XpDateTime(1e9)};
+    for (const XpDateTime& date : dates) {
+        item->SetCreatedDateTime(date);
+        item->SetModifiedDateTime(date);
+        item->SetOriginalDateTime(date);
+        for (const XpDateTime& kept : {item->GetCreatedDateTime(), item->GetModifiedDateTime(),
+                                       item->GetOriginalDateTime()}) {
+            EXPECT_EQ(kept.GetValue(), date.GetValue());
+            EXPECT_EQ(kept.IsValid(), date.IsValid());
+        }
+    }
+
+    const XpSharedPtr<BbContents> fresh = Item(u"1", folder, u"/pictures/b.jpg");
+    EXPECT_TRUE(fresh->GetProperty(kBbPropertyFileName)->GetText().IsEmpty());  // not asked yet
+    EXPECT_EQ(fresh->GetFileName(), u"b.jpg");
+    EXPECT_EQ(fresh->GetProperty(kBbPropertyFileName)->GetText(), u"b.jpg");
+    fresh->SetFilePathAt(u"/pictures/c.jpg", 0);
+    EXPECT_EQ(fresh->GetFileName(), u"b.jpg");  // the name once given stays
+    EXPECT_EQ(fresh->GetFilePath(), u"/pictures/c.jpg");
+}
