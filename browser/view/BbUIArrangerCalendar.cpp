@@ -1,9 +1,12 @@
 #include "browser/view/BbUIArrangerCalendar.h"
 
+#include <algorithm>
+
 #include "browser/view/BbUIDrawVisitor.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectCalendar.h"
 #include "browser/view/BbUIObjectWidget.h"
+#include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyleCalendar.h"
 #include "framework/FfApplication.h"
@@ -29,6 +32,8 @@ void BbUIArrangerCalendar::ResetCalendarObjects() {
     if (!years) {
         return;
     }
+    BbUIRowTable* table = style.Table();
+    const uint32_t rows = table != nullptr ? table->GetRowCount() : 0;
     for (const XpSharedPtr<BbUIObject>& year : years->GetChildVector()) {
         (void)year->Reset();
         for (const XpSharedPtr<BbUIObject>& month :
@@ -38,13 +43,15 @@ void BbUIArrangerCalendar::ResetCalendarObjects() {
                  static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
                 auto* day = static_cast<BbUIObjectDay*>(dayObject.get());
                 (void)day->Reset();
-                for (const CalendarContentsEntry& entry : day->GetEntries()) {
-                    const XpSharedPtr<BbUIObjectContents> object = entry.object.Lock();
-                    if (!object) {
+                const uint32_t end = std::min(day->GetFirstRow() + day->GetContentsCount(), rows);
+                for (uint32_t row = day->GetFirstRow(); row < end; ++row) {
+                    BbUIObject* object = table->GetObjectAt(row);
+                    if (object == nullptr) {
+                        table->GetRowMutable(row).flags = 0;
                         continue;
                     }
                     (void)object->Reset();
-                    if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object.get())) {
+                    if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object)) {
                         for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
                             (void)movie->GetMetaPtr(i)->Reset();
                         }
@@ -74,26 +81,26 @@ bool BbUIArrangerCalendar::PrepareMonths(MonthPreparer prepare) {
 
 void BbUIArrangerCalendar::PlaceDayContents(BbUIObjectDay& day, const XpRect& rect, int32_t opacity,
                                             bool scenesTakeRect) {
-    const std::vector<CalendarContentsEntry>& entries = day.GetEntries();
+    BbUIStyleCalendar& style = Calendar();
+    BbUIRowTable* table = style.Table();
+    if (table == nullptr) {
+        return;
+    }
+    const uint32_t first = day.GetFirstRow();
+    const uint32_t n = std::min(first + day.GetContentsCount(), table->GetRowCount()) -
+                       std::min(first, table->GetRowCount());
     int32_t shown = -1;
     const uint32_t wanted = static_cast<uint32_t>(day.GetShownIndex());
-    if (wanted < entries.size()) {
-        const XpSharedPtr<BbUIObjectContents> object = entries[wanted].object.Lock();
-        if (object && object->IsVisible()) {
-            shown = static_cast<int32_t>(wanted);
-        }
+    if (wanted < n && table->IsRowVisible(first + wanted)) {
+        shown = static_cast<int32_t>(wanted);
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const XpSharedPtr<BbUIObjectContents> object = entries[i].object.Lock();
-        if (!object) {
-            continue;
-        }
-        if (shown < 0 && object->IsVisible()) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t row = first + i;
+        if (shown < 0 && table->IsRowVisible(row)) {
             shown = static_cast<int32_t>(i);
         }
-        object->SetRect(rect);
-        object->SetOpacity(static_cast<int32_t>(i) == shown ? opacity : 0);
-        if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object.get())) {
+        style.PlaceRow(row, rect, static_cast<int32_t>(i) == shown ? opacity : 0);
+        if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(table->GetObjectAt(row))) {
             movie->ResetExtendedSize();
             for (uint32_t k = 0; k < movie->GetMetaCount(); ++k) {
                 BbUIObjectContentsMeta* meta = movie->GetMetaPtr(k);

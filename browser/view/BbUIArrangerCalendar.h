@@ -33,8 +33,8 @@ class BbUIArrangerCalendar : public BbUIArranger {
 
   protected:
     BbUIStyleCalendar& Calendar() const { return *calendar_; }
-    // Resets every year, month and day and every contents and scene object filed under a day,
-    // and empties layer 4.
+    // Resets every year, month and day and every row (its object and scenes when it has one)
+    // filed under a day, and empties layer 4.
     void ResetCalendarObjects();
     // The start of every Prepare: the objects reset, then every month of every year handed to
     // `prepare` (as the month and its shared object) with layer 4. False, with nothing handed,
@@ -45,11 +45,11 @@ class BbUIArrangerCalendar : public BbUIArranger {
     // Places widgets 1 to 8 (and clears widget 9's gesture command with `clearEmptyArea`) for a
     // content width W, view height H and layout width F.
     void PlaceNavigationStrip(int32_t W, int32_t H, int32_t F, bool clearEmptyArea);
-    // Gives the day's contents objects the rectangle; the shown one (the shown index when
-    // visible, else the first visible entry) gets `opacity`, the others and every scene 0; the
+    // Gives the day's rows the rectangle (view coordinates); the shown one (the shown index when
+    // visible, else the first visible row) gets `opacity`, the others and every scene 0; the
     // scenes also take the rectangle with `scenesTakeRect`.
-    static void PlaceDayContents(BbUIObjectDay& day, const XpRect& rect, int32_t opacity,
-                                 bool scenesTakeRect);
+    void PlaceDayContents(BbUIObjectDay& day, const XpRect& rect, int32_t opacity,
+                          bool scenesTakeRect);
     // The visitor's set-up and the three passes. Passes 0 and 2 clip to `clip` grown by `grow`
     // above and below, pass 1 by a quarter of its height; `dayOrder` adds layer 3 to pass 0.
     void RunPasses(BbUIDrawVisitor& visitor, BbUIScreen* target, const XpRect& clip, bool final,

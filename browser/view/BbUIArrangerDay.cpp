@@ -6,6 +6,7 @@
 
 #include "browser/view/BbUIDrawVisitorDay.h"
 #include "browser/view/BbUIObjectCalendar.h"
+#include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyleCalendar.h"
 #include "framework/FfApplication.h"
@@ -40,9 +41,13 @@ int64_t VisibleArea(const XpRect& rect, const XpRect& view) {
 }
 
 bool HoldsFocus(const BbUIObjectDay& day) {
-    for (const CalendarContentsEntry& entry : day.GetEntries()) {
-        const XpSharedPtr<BbUIObjectContents> object = entry.object.Lock();
-        if (object && object->TestFlags(BbUIFlag::kFocused)) {
+    const BbUIRowTable* table = day.GetRowTable();
+    if (table == nullptr) {
+        return false;
+    }
+    const uint32_t end = std::min(day.GetFirstRow() + day.GetContentsCount(), table->GetRowCount());
+    for (uint32_t row = day.GetFirstRow(); row < end; ++row) {
+        if ((table->GetFlags(row) & BbUIFlag::kFocused) != 0) {
             return true;
         }
     }
@@ -72,13 +77,18 @@ void BbUIArrangerDay::Prepare(bool) {
                 day->SetGestureCommand(
                     kBbUIGestureRightPress, BbUICalendarCommand::kMonthView,
                     BbUIStyleCalendar::PackDate(month.GetYear(), month.GetMonth(), day->GetDay()));
-                for (const CalendarContentsEntry& entry : day->GetEntries()) {
-                    const XpSharedPtr<BbUIObjectContents> object = entry.object.Lock();
-                    if (!object) {
+                BbUIRowTable* table = day->GetRowTable();
+                const uint32_t rows = table != nullptr ? table->GetRowCount() : 0;
+                const uint32_t end = std::min(day->GetFirstRow() + day->GetContentsCount(), rows);
+                for (uint32_t row = day->GetFirstRow(); row < end; ++row) {
+                    BbUIObject* object = table->GetObjectAt(row);
+                    if (object == nullptr) {
+                        // Its object is made a target when it is made.
+                        table->GetRowMutable(row).flags = BbUIFlag::kMouseTarget;
                         continue;
                     }
                     asTarget(*object);
-                    if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object.get())) {
+                    if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object)) {
                         for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
                             asTarget(*movie->GetMetaPtr(i));
                         }
@@ -89,18 +99,7 @@ void BbUIArrangerDay::Prepare(bool) {
     if (!prepared) {
         return;
     }
-    BbUIStyleCalendar& style = Calendar();
-    const XpSharedPtr<BbUIObjectComposite> layer4 = style.GetLayer4();
-    if (const XpSharedPtr<BbUIObjectComposite> layer1 = style.GetLayer1()) {
-        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-            layer4->AddChild(child);
-            if (const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(child.get())) {
-                for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
-                    layer4->AddChild(movie->GetMeta(i));
-                }
-            }
-        }
-    }
+    Calendar().RefreshContentsTargets();
 }
 
 int32_t BbUIArrangerDay::Arrange(const XpRect& view, const XpRect& layout, XpRect& content,
@@ -126,7 +125,26 @@ int32_t BbUIArrangerDay::Arrange(const XpRect& view, const XpRect& layout, XpRec
     int32_t y = 0;
     bool afterGap = true;
     BbUIObjectDay* lastBand = nullptr;
-    std::vector<BbUIObject*> row;
+    // The pieces of the picture row being filled: a contents row (with its object when it has
+    // one) or a scene.
+    struct Piece {
+        int64_t row = -1;
+        BbUIObject* scene = nullptr;
+    };
+    std::vector<Piece> row;
+    BbUIRowTable* table = style.Table();
+    const uint32_t rowCount = table != nullptr ? table->GetRowCount() : 0;
+    const auto offsetPiece = [&](const Piece& piece, int32_t dx) {
+        if (piece.scene != nullptr) {
+            piece.scene->GetRect().Offset(dx, 0);
+            return;
+        }
+        const auto at = static_cast<uint32_t>(piece.row);
+        table->GetRowMutable(at).rect.Offset(dx, 0);
+        if (BbUIObject* object = table->GetObjectAt(at)) {
+            object->GetRect().Offset(dx, 0);
+        }
+    };
     const XpSharedPtr<BbUIObjectComposite> years = style.GetYears();
     const BbUIObjectVector none;
     const BbUIObjectVector& yearList = years ? years->GetChildVector() : none;
@@ -146,10 +164,10 @@ int32_t BbUIArrangerDay::Arrange(const XpRect& view, const XpRect& layout, XpRec
                     for (int32_t hour = 0; hour < 24; ++hour) {
                         day->SetHourExtent(hour, 0);
                     }
-                    for (const CalendarContentsEntry& entry : day->GetEntries()) {
-                        if (const XpSharedPtr<BbUIObjectContents> object = entry.object.Lock()) {
-                            object->SetOpacity(0);
-                        }
+                    const uint32_t end =
+                        std::min(day->GetFirstRow() + day->GetContentsCount(), rowCount);
+                    for (uint32_t at = day->GetFirstRow(); at < end; ++at) {
+                        style.SetRowOpacity(at, 0);
                     }
                     day->SetRect(XpRect(0, y, W, y));
                     day->SetOpacity(0);
@@ -167,13 +185,13 @@ int32_t BbUIArrangerDay::Arrange(const XpRect& view, const XpRect& layout, XpRec
                 int32_t h = -1;
                 int32_t x = kLabelWidth;
                 row.clear();
-                const std::vector<CalendarContentsEntry>& entries = day->GetEntries();
-                for (const CalendarContentsEntry& entry : entries) {
-                    const XpSharedPtr<BbUIObjectContents> object = entry.object.Lock();
-                    if (!object) {
-                        continue;
-                    }
-                    const BbContents* contents = object->GetContentsPointer();
+                const uint32_t end =
+                    std::min(day->GetFirstRow() + day->GetContentsCount(), rowCount);
+                for (uint32_t at = day->GetFirstRow(); at < end; ++at) {
+                    BbUIObject* object = table->GetObjectAt(at);
+                    const BbContents* contents = table->GetContentsPointer(at);
+                    const bool rowShown = table->IsRowVisible(at);
+                    const int32_t timeKey = style.GetRowTimeKey(at);
                     XpPoint size(4, 3);
                     if (contents != nullptr &&
                         (contents->GetFileType() & kAlwaysFourByThree) == 0) {
@@ -188,17 +206,15 @@ int32_t BbUIArrangerDay::Arrange(const XpRect& view, const XpRect& layout, XpRec
                     cw += 8;
                     ch += 8;
                     const int32_t a = settings.align ? A : cw;
-                    auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object.get());
+                    auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object);
                     const uint32_t metas = movie != nullptr ? movie->GetMetaCount() : 0;
                     for (uint32_t k = 0; k <= metas; ++k) {
-                        BbUIObjectContents* item =
-                            k == 0 ? object.get()
-                                   : static_cast<BbUIObjectContents*>(movie->GetMetaPtr(k - 1));
+                        BbUIObjectContentsMeta* scene = k == 0 ? nullptr : movie->GetMetaPtr(k - 1);
                         const bool shown =
-                            object->IsVisible() && item->IsVisible() &&
-                            (k == 0 || !static_cast<BbUIObjectContentsMeta*>(item)->IsAtStart());
+                            rowShown &&
+                            (scene == nullptr || (scene->IsVisible() && !scene->IsAtStart()));
                         if (shown) {
-                            const int32_t hr = (entry.timeKey >> 16) & 0xFF;
+                            const int32_t hr = (timeKey >> 16) & 0xFF;
                             if (hr != h) {
                                 if (h >= 0 && h < 24) {
                                     y0 += P - 8;
@@ -217,8 +233,7 @@ int32_t BbUIArrangerDay::Arrange(const XpRect& view, const XpRect& layout, XpRec
                                 if (!settings.align && n > 0 && (W - x - 8) / n > 0) {
                                     const int32_t spread = (W - x - 8) / n;
                                     for (size_t r = 0; r < row.size(); ++r) {
-                                        row[r]->GetRect().Offset(static_cast<int32_t>(r) * spread,
-                                                                 0);
+                                        offsetPiece(row[r], static_cast<int32_t>(r) * spread);
                                     }
                                 }
                                 y0 += P;
@@ -232,16 +247,24 @@ int32_t BbUIArrangerDay::Arrange(const XpRect& view, const XpRect& layout, XpRec
                         const int32_t left = x + (a - cw) / 2;
                         const int32_t top = y0 + (S + 8 - ch) / 2;
                         XpRect rect(left, top, left + cw, top + ch);
-                        item->SetCaptionOffset(y0 + B - rect.bottom);
-                        if (shown) {
-                            item->SetRect(rect);
-                            item->SetOpacity(255);
-                            x += a + 8;
-                            row.push_back(item);
-                        } else {
+                        const int32_t caption = y0 + B - rect.bottom;
+                        if (!shown) {
                             rect.right = rect.left;
-                            item->SetRect(rect);
-                            item->SetOpacity(0);
+                        }
+                        if (scene != nullptr) {
+                            scene->SetCaptionOffset(caption);
+                            scene->SetRect(rect);
+                            scene->SetOpacity(shown ? 255 : 0);
+                        } else {
+                            table->GetRowMutable(at).captionOffset = static_cast<int16_t>(caption);
+                            if (object != nullptr) {
+                                static_cast<BbUIObjectContents*>(object)->SetCaptionOffset(caption);
+                            }
+                            style.PlaceRow(at, rect, shown ? 255 : 0);
+                        }
+                        if (shown) {
+                            x += a + 8;
+                            row.push_back(Piece{scene == nullptr ? int64_t{at} : -1, scene});
                         }
                     }
                     if (movie != nullptr) {

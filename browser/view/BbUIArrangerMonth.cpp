@@ -5,6 +5,7 @@
 
 #include "browser/view/BbUIDrawVisitorCalendar.h"
 #include "browser/view/BbUIObjectCalendar.h"
+#include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyleCalendar.h"
 #include "framework/FfApplication.h"
@@ -198,17 +199,17 @@ bool BbUIArrangerMonth::Tick(int32_t frame) {
         return false;
     }
     BbUIObjectDay& day = *days[random_() % days.size()];
-    const std::vector<CalendarContentsEntry>& entries = day.GetEntries();
-    const size_t n = entries.size();
+    const BbUIRowTable* table = style.Table();
+    if (table == nullptr) {
+        return false;
+    }
+    const uint32_t first = day.GetFirstRow();
+    const size_t n = std::min<size_t>(day.GetContentsCount(), table->GetRowCount() - first);
     const size_t shown = static_cast<size_t>(std::max(0, day.GetShownIndex()));
     size_t found = shown;
     for (size_t k = 1; k <= n; ++k) {
         const size_t i = (shown + k) % n;
-        const XpSharedPtr<BbUIObjectContents> object = entries[i].object.Lock();
-        if (!object) {
-            return false;
-        }
-        if (object->IsVisible()) {
+        if (table->IsRowVisible(static_cast<uint32_t>(first + i))) {
             found = i;
             break;
         }
@@ -217,9 +218,9 @@ bool BbUIArrangerMonth::Tick(int32_t frame) {
         return false;
     }
     for (size_t i = 0; i < n; ++i) {
-        if (const XpSharedPtr<BbUIObjectContents> object = entries[i].object.Lock()) {
-            object->SetOpacity(i == found ? 255 : i == shown ? 1 : 0);
-        }
+        style.SetRowOpacity(static_cast<uint32_t>(first + i), i == found   ? 255
+                                                              : i == shown ? 1
+                                                                           : 0);
     }
     day.SetShownIndex(static_cast<int32_t>(found));
     style.UpdateVisible();

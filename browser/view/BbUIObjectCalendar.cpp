@@ -1,9 +1,10 @@
 #include "browser/view/BbUIObjectCalendar.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "browser/view/BbUIObjectVisitor.h"
+#include "browser/view/BbUIRowTable.h"
+#include "browser/view/BbUIStyle.h"
 #include "platform/XpDateTime.h"
 
 namespace {
@@ -11,11 +12,6 @@ namespace {
 int32_t WeekdayOfFirst(int32_t year, int32_t month) {
     const XpDateTime first(year, month, 1, 0, 0, 0);
     return first.IsValid() ? first.GetDayOfWeek() : 0;
-}
-
-XpDateTime DateTaken(const BbUIObjectContents& object) {
-    const BbContents* contents = object.GetContentsPointer();
-    return contents != nullptr ? contents->GetOriginalDateTime() : XpDateTime();
 }
 
 }  // namespace
@@ -63,89 +59,58 @@ int32_t BbUIObjectDay::SumHourExtents(int32_t n) const {
     return sum;
 }
 
+void BbUIObjectDay::SetRows(BbUIStyle* style, uint32_t first, uint32_t count) {
+    style_ = style;
+    first_ = first;
+    count_ = count;
+}
+
+BbUIRowTable* BbUIObjectDay::GetRowTable() const {
+    return style_ != nullptr ? BbUIRowTable::Of(style_->GetLayer1()) : nullptr;
+}
+
 XpSharedPtr<BbUIObjectContents> BbUIObjectDay::GetContentsAt(uint32_t index) const {
-    return index < contents_.size() ? contents_[index].object.Lock()
-                                    : XpSharedPtr<BbUIObjectContents>();
+    if (index >= count_ || style_ == nullptr) {
+        return XpSharedPtr<BbUIObjectContents>();
+    }
+    return XpDynamicPointerCast<BbUIObjectContents>(style_->GetRowObject(first_ + index));
 }
 
 BbUIObjectContents* BbUIObjectDay::GetContentsObjectAt(uint32_t index) const {
-    // The style's contents layer keeps every live object, so the pointer outlives this call.
+    // The style's row table keeps the object it made, so the pointer outlives this call.
     return GetContentsAt(index).get();
 }
 
 int32_t BbUIObjectDay::GetTimeKeyAt(uint32_t index) const {
-    return index < contents_.size() ? contents_[index].timeKey : 0;
+    const BbUIRowTable* table = GetRowTable();
+    if (index >= count_ || table == nullptr || first_ + index >= table->GetRowCount()) {
+        return 0;
+    }
+    return TimeKeyOf(table->GetContentsPointer(first_ + index));
 }
 
 int32_t BbUIObjectDay::CountVisibleContents() const {
+    const BbUIRowTable* table = GetRowTable();
+    if (table == nullptr) {
+        return 0;
+    }
     int32_t count = 0;
-    for (const CalendarContentsEntry& entry : contents_) {
-        const XpSharedPtr<BbUIObjectContents> object = entry.object.Lock();
-        if (object && object->IsVisible()) {
-            ++count;
-        }
+    const uint32_t end = std::min(first_ + count_, table->GetRowCount());
+    for (uint32_t row = first_; row < end; ++row) {
+        count += table->IsRowVisible(row) ? 1 : 0;
     }
     return count;
 }
 
-int32_t BbUIObjectDay::TimeKeyOf(const BbUIObjectContents& object) {
+int32_t BbUIObjectDay::TimeKeyOf(const BbContents* contents) {
     int hour = 0;
     int minute = 0;
     int second = 0;
-    if (!DateTaken(object).GetParts(nullptr, nullptr, nullptr, &hour, &minute, &second)) {
+    if (contents == nullptr || !contents->GetOriginalDateTime().GetParts(nullptr, nullptr, nullptr,
+                                                                         &hour, &minute, &second)) {
         return 0;
     }
     return hour * 65536 + minute * 256 + second;
-}
-
-void BbUIObjectDay::AppendContents(const XpSharedPtr<BbUIObjectContents>& object, int32_t timeKey) {
-    if (!object) {
-        return;
-    }
-    contents_.push_back(
-        {XpWeakPtr<BbUIObjectContents>(object), timeKey == -1 ? TimeKeyOf(*object) : timeKey});
-}
-
-void BbUIObjectDay::InsertContents(const XpSharedPtr<BbUIObjectContents>& object, int32_t timeKey) {
-    if (!object) {
-        return;
-    }
-    // After the last picture taken at or before it, looked for from the end: pictures mostly
-    // arrive in the order of their dates (a registration, an import), often many of one day, so
-    // the place is found at once instead of after a walk over the whole day.
-    const XpDateTime date = DateTaken(*object);
-    auto at = contents_.end();
-    while (at != contents_.begin()) {
-        const XpSharedPtr<BbUIObjectContents> other = std::prev(at)->object.Lock();
-        if (other && !(DateTaken(*other) > date)) {
-            break;
-        }
-        --at;
-    }
-    contents_.insert(
-        at, {XpWeakPtr<BbUIObjectContents>(object), timeKey == -1 ? TimeKeyOf(*object) : timeKey});
-}
-
-XpSharedPtr<BbUIObjectContents> BbUIObjectDay::TakeContents(
-    const XpSharedPtr<BbContents>& contents) {
-    for (auto at = contents_.begin(); at != contents_.end(); ++at) {
-        XpSharedPtr<BbUIObjectContents> object = at->object.Lock();
-        if (object && object->GetContentsPointer() == contents.get()) {
-            contents_.erase(at);
-            return object;
-        }
-    }
-    return XpSharedPtr<BbUIObjectContents>();
-}
-
-void BbUIObjectDay::RemoveContents(const XpSharedPtr<BbUIObjectContents>& object) {
-    const auto at =
-        std::find_if(contents_.begin(), contents_.end(), [&](const CalendarContentsEntry& entry) {
-            return entry.object.Lock().get() == object.get();
-        });
-    if (at != contents_.end()) {
-        contents_.erase(at);
-    }
 }
 
 BbUIObjectMonth::BbUIObjectMonth(BbUIObjectYear* year, int32_t month) : year_(year), month_(month) {

@@ -1,10 +1,11 @@
 // The calendar's own UI objects: a year (a composite of its twelve months), a month (a composite
-// of its days, knowing its year) and a day (a leaf knowing its month). A day refers weakly to the
-// contents objects dated on it, in date order, each with its packed time of day (hour * 65536 +
-// minute * 256 + second); the style's contents layer holds the objects themselves. Each object
-// keeps a gesture-1024 command that the calendar arrangers store and that Reset clears with the
-// base's state; a day also keeps the holiday mark, the entry the month view shows and the hour
-// extents of the day view. Used under the owning style's lock or on the view's thread.
+// of its days, knowing its year) and a day (a leaf knowing its month). A day knows the run of rows
+// of the style's row table (layer 1, in date order) whose contents are dated on it; the rows keep
+// no object unless they are near the view, and a day's contents object is made from its row when
+// asked for. Each object keeps a gesture-1024 command that the calendar arrangers store and that
+// Reset clears with the base's state; a day also keeps the holiday mark, the entry the month view
+// shows and the hour extents of the day view. Used under the owning style's lock or on the view's
+// thread.
 #pragma once
 
 #include <array>
@@ -17,11 +18,8 @@
 class BbUIObjectMonth;
 class BbUIObjectYear;
 
-// One contents object filed under a day, with its packed time of day.
-struct CalendarContentsEntry {
-    XpWeakPtr<BbUIObjectContents> object;
-    int32_t timeKey = 0;
-};
+class BbUIRowTable;
+class BbUIStyle;
 
 class BbUIObjectDay : public BbUIWithGestureCommand<BbUIObject> {
   public:
@@ -49,32 +47,32 @@ class BbUIObjectDay : public BbUIWithGestureCommand<BbUIObject> {
     // The sum of the first n extents.
     int32_t SumHourExtents(int32_t n) const;
 
-    // Entries, expired ones included.
-    int32_t GetContentsCount() const { return static_cast<int32_t>(contents_.size()); }
-    // Empty (null) out of range or when the object is gone.
+    // The day's run of rows of the style's table: the rows first .. first + count - 1.
+    void SetRows(BbUIStyle* style, uint32_t first, uint32_t count);
+    void ClearRows() { first_ = count_ = 0; }
+    uint32_t GetFirstRow() const { return first_; }
+    BbUIRowTable* GetRowTable() const;
+    // The rows of the day.
+    int32_t GetContentsCount() const { return static_cast<int32_t>(count_); }
+    // The object of the day's index-th row, made from the row when it has none; empty (null) out
+    // of range.
     XpSharedPtr<BbUIObjectContents> GetContentsAt(uint32_t index) const;
     BbUIObjectContents* GetContentsObjectAt(uint32_t index) const;
     int32_t GetTimeKeyAt(uint32_t index) const;
-    // Entries whose object still exists and is not filtered out.
+    // Rows not filtered out.
     int32_t CountVisibleContents() const;
-    // A time key of -1 is computed from the contents' date taken.
-    void AppendContents(const XpSharedPtr<BbUIObjectContents>& object, int32_t timeKey);
-    // Before the first live entry whose date taken is later; after those of the same date.
-    void InsertContents(const XpSharedPtr<BbUIObjectContents>& object, int32_t timeKey);
-    // Removes and returns the first live entry showing exactly that contents; empty when none.
-    XpSharedPtr<BbUIObjectContents> TakeContents(const XpSharedPtr<BbContents>& contents);
-    void RemoveContents(const XpSharedPtr<BbUIObjectContents>& object);
-    const std::vector<CalendarContentsEntry>& GetEntries() const { return contents_; }
 
     // hour * 65536 + minute * 256 + second of the contents' date taken; 0 without one.
-    static int32_t TimeKeyOf(const BbUIObjectContents& object);
+    static int32_t TimeKeyOf(const BbContents* contents);
 
   private:
     BbUIObjectMonth* month_;  // the owning month
     int32_t day_;
     bool holiday_ = false;
     int32_t shownIndex_ = 0;
-    std::vector<CalendarContentsEntry> contents_;
+    BbUIStyle* style_ = nullptr;  // the style whose layer 1 holds the rows
+    uint32_t first_ = 0;
+    uint32_t count_ = 0;
     std::array<int32_t, 24> hourExtents_{};
 };
 

@@ -6,6 +6,7 @@
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbUIMoveVisitor.h"
 #include "browser/view/BbUIObjectButton.h"
+#include "browser/view/BbUIObjectSorters.h"
 #include "browser/view/BbUIObjectWidget.h"
 #include "browser/view/BbUIView.h"
 #include "framework/FfApplication.h"
@@ -60,11 +61,8 @@ std::array<double, 50> CurveD() {
     return c;
 }
 
-XpDateTime DateTaken(const BbUIObject& object) {
-    const auto* contents = dynamic_cast<const BbUIObjectContents*>(&object);
-    return contents != nullptr && contents->GetContentsPointer() != nullptr
-               ? contents->GetContentsPointer()->GetOriginalDateTime()
-               : XpDateTime();
+XpDateTime DateTaken(const BbContents* contents) {
+    return contents != nullptr ? contents->GetOriginalDateTime() : XpDateTime();
 }
 
 struct DateParts {
@@ -203,7 +201,256 @@ XpSharedPtr<BbUIObjectYear> BbUIStyleCalendar::BuildYear(int32_t year) const {
 
 XpSharedPtr<BbUIObjectContentsWithMetas> BbUIStyleCalendar::CreateContentsObject(
     const XpSharedPtr<BbContents>& contents) const {
-    return CreateObjectWithScenes(contents);
+    XpSharedPtr<BbUIObjectContentsWithMetas> object = CreateObjectWithScenes(contents);
+    if (GetArrangeType() == BbUIArrangeType::kCalendarDay) {
+        // As the day view's preparation makes every object it lays out a click target.
+        object->SetCommand(kBbUICommandContentsClicked, 0);
+        for (uint32_t i = 0; i < object->GetMetaCount(); ++i) {
+            BbUIObjectContentsMeta* meta = object->GetMetaPtr(i);
+            meta->SetFlagsWord(BbUIFlag::kMouseTarget);
+            meta->SetCommand(kBbUICommandContentsClicked, 0);
+        }
+    }
+    return object;
+}
+
+BbUIRowTable* BbUIStyleCalendar::Table() const {
+    return table_;
+}
+
+void BbUIStyleCalendar::RefileDays() {
+    if (years_) {
+        for (const XpSharedPtr<BbUIObject>& year : years_->GetChildVector()) {
+            for (const XpSharedPtr<BbUIObject>& month :
+                 static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+                for (const XpSharedPtr<BbUIObject>& day :
+                     static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
+                    static_cast<BbUIObjectDay*>(day.get())->ClearRows();
+                }
+            }
+        }
+    }
+    BbUIRowTable* table = Table();
+    if (table == nullptr) {
+        return;
+    }
+    // The rows are in date order: the rows of a day come in one run.
+    const uint32_t n = table->GetRowCount();
+    timeKeys_.assign(n, 0);
+    const auto partsAt = [&](uint32_t row) {
+        const DateParts p = PartsOf(DateTaken(table->GetContentsPointer(row)));
+        timeKeys_[row] = p.valid ? p.hour * 65536 + p.minute * 256 + p.second : 0;
+        return p;
+    };
+    uint32_t at = 0;
+    DateParts next = n > 0 ? partsAt(0) : DateParts();
+    while (at < n) {
+        const DateParts p = next;
+        uint32_t end = at + 1;
+        for (; end < n; ++end) {
+            next = partsAt(end);
+            if (!p.valid || !next.valid || next.year != p.year || next.month != p.month ||
+                next.day != p.day) {
+                break;
+            }
+        }
+        BbUIObjectDay* day = p.valid ? FindDay(p.year, p.month, p.day) : nullptr;
+        if (day != nullptr && day->GetContentsCount() == 0) {
+            day->SetRows(this, at, end - at);
+        }
+        at = end;
+    }
+}
+
+void BbUIStyleCalendar::PlaceRow(uint32_t row, const XpRect& rect, int32_t opacity) {
+    BbUIRowTable* table = Table();
+    if (table == nullptr || row >= table->GetRowCount()) {
+        return;
+    }
+    const XpRect& v = GetViewRect();
+    BbUIRow& place = table->GetRowMutable(row);
+    place.rect = rect;
+    place.rect.Offset(v.left, v.top);
+    place.opacity = static_cast<uint8_t>(std::clamp(opacity, 0, 255));
+    if (BbUIObject* object = table->GetObjectAt(row)) {
+        object->SetRect(rect);
+        object->SetOpacity(opacity);
+    }
+}
+
+void BbUIStyleCalendar::SetRowOpacity(uint32_t row, int32_t opacity) {
+    BbUIRowTable* table = Table();
+    if (table == nullptr || row >= table->GetRowCount()) {
+        return;
+    }
+    table->GetRowMutable(row).opacity = static_cast<uint8_t>(std::clamp(opacity, 0, 255));
+    if (BbUIObject* object = table->GetObjectAt(row)) {
+        object->SetOpacity(opacity);
+    }
+}
+
+void BbUIStyleCalendar::RefreshContentsTargets() {
+    const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4();
+    BbUIRowTable* table = Table();
+    if (!layer4 || table == nullptr) {
+        return;
+    }
+    layer4->RemoveAll();
+    // In row order.
+    std::vector<uint32_t> made = table->GetObjectIndexes();
+    std::sort(made.begin(), made.end());
+    for (const uint32_t row : made) {
+        const XpSharedPtr<BbUIObject> child = table->GetChild(row);
+        if (!child) {
+            continue;
+        }
+        layer4->AddChild(child);
+        if (const auto* movie = dynamic_cast<const BbUIObjectContentsWithMetas*>(child.get())) {
+            for (uint32_t i = 0; i < movie->GetMetaCount(); ++i) {
+                layer4->AddChild(movie->GetMeta(i));
+            }
+        }
+    }
+}
+
+XpSharedPtr<BbUIObject> BbUIStyleCalendar::GetRowObject(uint32_t index) {
+    XpSingleLock lock(&GetLock());
+    BbUIRowTable* table = Table();
+    if (table == nullptr || index >= table->GetRowCount()) {
+        return XpSharedPtr<BbUIObject>();
+    }
+    if (table->GetObjectAt(index) != nullptr) {
+        return table->GetChild(index);
+    }
+    const XpRect& v = GetViewRect();
+    XpSharedPtr<BbUIObject> object = table->MakeObject(index, XpPoint(v.left, v.top));
+    const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4();
+    if (object && layer4 && GetArrangeType() == BbUIArrangeType::kCalendarDay) {
+        // Into layer 4 after the targets of the nearest earlier row with an object, so that
+        // layer 4 stays in row order; such an object has no scenes (a movie with scenes keeps
+        // its object all along).
+        const BbUIObjectVector& targets = layer4->GetChildVector();
+        size_t at = 0;
+        for (uint32_t row = index; row-- > 0;) {
+            const BbUIObject* before = table->GetObjectAt(row);
+            if (before == nullptr) {
+                continue;
+            }
+            const auto found =
+                std::find_if(targets.begin(), targets.end(),
+                             [&](const XpSharedPtr<BbUIObject>& t) { return t.get() == before; });
+            if (found != targets.end()) {
+                at = static_cast<size_t>(found - targets.begin()) + 1;
+                while (at < targets.size() &&
+                       dynamic_cast<const BbUIObjectContentsMeta*>(targets[at].get()) != nullptr) {
+                    ++at;
+                }
+            }
+            break;
+        }
+        layer4->InsertChild(object, static_cast<int32_t>(at));
+    }
+    return object;
+}
+
+template <typename Visit>
+void BbUIStyleCalendar::ForDaysIn(const XpRect& area, Visit visit) const {
+    if (!years_) {
+        return;
+    }
+    for (const XpSharedPtr<BbUIObject>& year : years_->GetChildVector()) {
+        if (!XpRect::Intersects(year->GetRect(), area)) {
+            continue;
+        }
+        for (const XpSharedPtr<BbUIObject>& month :
+             static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+            if (!XpRect::Intersects(month->GetRect(), area)) {
+                continue;
+            }
+            for (const XpSharedPtr<BbUIObject>& day :
+                 static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
+                if (XpRect::Intersects(day->GetRect(), area)) {
+                    visit(*static_cast<BbUIObjectDay*>(day.get()));
+                }
+            }
+        }
+    }
+}
+
+void BbUIStyleCalendar::UpdateObjects() {
+    BbUIRowTable* table = Table();
+    if (table == nullptr || !years_) {
+        return;
+    }
+    const XpRect& v = GetViewRect();
+    const XpPoint origin(v.left, v.top);
+    const int32_t w = std::max(1, v.GetWidth());
+    const int32_t h = std::max(1, v.GetHeight());
+    const uint32_t n = table->GetRowCount();
+    const bool day = GetArrangeType() == BbUIArrangeType::kCalendarDay;
+    // The view and a screen above and below it (the neighbour years of the year view, months of
+    // the month view), in the day view three (as far as the keys look for the next picture), in
+    // view coordinates and in those of the rows.
+    const int32_t screens = day ? 3 : 1;
+    const XpRect window(-w, -screens * h, 2 * w, (screens + 1) * h);
+    XpRect inRows = window;
+    inRows.Offset(origin.x, origin.y);
+    // The wanted rows, without a walk over every row: those of the days near the view.
+    std::vector<uint32_t> wanted;
+    bool changed = false;
+    const auto want = [&](uint32_t row) {
+        wanted.push_back(row);
+        if (table->GetObjectAt(row) == nullptr) {
+            (void)table->MakeObject(row, origin);
+            changed = true;
+        }
+    };
+    ForDaysIn(window, [&](const BbUIObjectDay& filed) {
+        const uint32_t end = std::min(filed.GetFirstRow() + filed.GetContentsCount(), n);
+        for (uint32_t row = filed.GetFirstRow(); row < end; ++row) {
+            const BbUIRow& place = table->GetRow(row);
+            if (place.opacity > 0 && XpRect::Intersects(place.rect, inRows)) {
+                want(row);
+            }
+        }
+    });
+    if (day) {
+        // The first and last shown rows keep theirs, for the keys that go to either end.
+        for (uint32_t row = 0; row < n; ++row) {
+            if (table->GetRow(row).opacity > 0 && table->IsRowVisible(row)) {
+                want(row);
+                break;
+            }
+        }
+        for (uint32_t row = n; row-- > 0;) {
+            if (table->GetRow(row).opacity > 0 && table->IsRowVisible(row)) {
+                want(row);
+                break;
+            }
+        }
+    }
+    // An object is dropped only when the table (and layer 4 in the day view) alone hold it: the
+    // focus, the selection base and whatever the view keeps (a pressed object) stay.
+    const XpSharedPtr<BbUIObject> focus = GetFocusObject();
+    const XpSharedPtr<BbUIObject> base = GetSelectionBase();
+    const long held = day ? 2 : 1;
+    std::sort(wanted.begin(), wanted.end());
+    const BbUIObjectVector& children = table->GetChildVector();
+    // A copy: a drop changes the table's list.
+    const std::vector<uint32_t> made = table->GetObjectIndexes();
+    for (const uint32_t row : made) {
+        const XpSharedPtr<BbUIObject>& child = children[row];
+        if (!child || std::binary_search(wanted.begin(), wanted.end(), row) ||
+            table->GetRow(row).keepsObject || child == focus || child == base ||
+            child.use_count() > held) {
+            continue;
+        }
+        table->DropObject(row);
+        changed = true;
+    }
+    if (changed && day) {
+        RefreshContentsTargets();
+    }
 }
 
 void BbUIStyleCalendar::SortContentsLayer() {
@@ -255,29 +502,24 @@ void BbUIStyleCalendar::BuildTree(const XpSharedPtr<BbContentsVector>& contents)
     for (int32_t year = first; year <= last; ++year) {
         years_->AddChild(BuildYear(year));
     }
-    const auto layer1 = XpMakeShared<BbUIObjectComposite>();
+    // The rows of every contents; objects only for those near the view (UpdateVisible).
+    const auto layer1 = XpMakeShared<BbUIRowTable>(
+        BbUIObjectSorters::MakeContentsSorter(),
+        [this](const XpSharedPtr<BbContents>& item) { return CreateContentsObject(item); });
     layer0->AddChild(layer1);
     if (contents) {
         layer1->ReserveChildren(static_cast<uint32_t>(contents->size()));
         for (const XpSharedPtr<BbContents>& item : *contents) {
             if (item) {
-                layer1->AddChild(CreateContentsObject(item));
+                layer1->AddRow(item, 0);
             }
         }
     }
     SetLayer(0, layer0);
     SetLayer(1, layer1);
+    table_ = layer1.get();
     SortContentsLayer();
-    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-        const DateParts p = PartsOf(DateTaken(*child));
-        if (!p.valid) {
-            continue;
-        }
-        if (BbUIObjectDay* day = FindDay(p.year, p.month, p.day)) {
-            day->AppendContents(XpDynamicPointerCast<BbUIObjectContents>(child),
-                                p.hour * 65536 + p.minute * 256 + p.second);
-        }
-    }
+    RefileDays();
     widgets_ = BuildWidgets();
     const auto layer2 = XpMakeShared<BbUIObjectComposite>();
     const auto layer3 = XpMakeShared<BbUIObjectComposite>();
@@ -303,6 +545,8 @@ void BbUIStyleCalendar::Reset() {
     visibleCells_ = XpSharedPtr<BbUIObjectComposite>();
     buttonsLayer_ = XpSharedPtr<BbUIObjectComposite>();
     visibleCounts_.Clear();
+    table_ = nullptr;
+    timeKeys_.clear();
     BbUIStyle::Reset();
 }
 
@@ -346,20 +590,11 @@ bool BbUIStyleCalendar::StepAnimation() {
     return moving;
 }
 
-void BbUIStyleCalendar::InsertContents(const XpSharedPtr<BbContents>& contents,
-                                       const XpSharedPtr<BbUIObjectContents>& old) {
-    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
-    if (!contents || !layer1 || !years_) {
+void BbUIStyleCalendar::InsertContents(const XpSharedPtr<BbContents>& contents, uint32_t flags,
+                                       const BbUIObject* old) {
+    BbUIRowTable* layer1 = Table();
+    if (!contents || layer1 == nullptr || !years_) {
         return;
-    }
-    const XpSharedPtr<BbUIObjectContentsWithMetas> object = CreateContentsObject(contents);
-    if (old) {
-        object->SetDrawRect(old->GetDrawRect());
-        object->SetDrawOpacity(old->GetDrawOpacity());
-        object->SetSelected(old->IsSelected());
-        for (uint32_t i = 0; i < object->GetMetaCount(); ++i) {
-            object->GetMetaPtr(i)->SetDrawRect(old->GetDrawRect());
-        }
     }
     const XpDateTime date = contents->GetOriginalDateTime();
     const DateParts p = PartsOf(date);
@@ -377,60 +612,44 @@ void BbUIStyleCalendar::InsertContents(const XpSharedPtr<BbContents>& contents,
             }
             rangeEnd_ = date;
         }
-        if (BbUIObjectDay* day = FindDay(p.year, p.month, p.day)) {
-            day->InsertContents(object, p.hour * 65536 + p.minute * 256 + p.second);
-            if (object->IsVisible()) {
-                visibleCounts_.Add(date, 1);
-            }
-        }
+    }
+    if (old == nullptr) {
+        layer1->AddRow(contents, flags);
+        return;
+    }
+    // The old object was drawn somewhere: the new one starts there.
+    const XpSharedPtr<BbUIObjectContentsWithMetas> object = CreateContentsObject(contents);
+    object->SetFlagsWord(flags);
+    object->SetRect(old->GetRect());
+    object->SetOpacity(old->GetOpacity());
+    object->SetDrawRect(old->GetDrawRect());
+    object->SetDrawOpacity(old->GetDrawOpacity());
+    for (uint32_t i = 0; i < object->GetMetaCount(); ++i) {
+        object->GetMetaPtr(i)->SetDrawRect(old->GetDrawRect());
     }
     layer1->AddChild(object);
 }
 
-XpSharedPtr<BbUIObjectContents> BbUIStyleCalendar::DetachContents(
-    const XpSharedPtr<BbContents>& contents) {
-    if (!contents) {
-        return XpSharedPtr<BbUIObjectContents>();
+bool BbUIStyleCalendar::DetachContents(const XpSharedPtr<BbContents>& contents, uint32_t* flags,
+                                       XpSharedPtr<BbUIObject>* object) {
+    BbUIRowTable* layer1 = Table();
+    if (!contents || layer1 == nullptr) {
+        return false;
     }
-    // A visible object leaves the count of the day it was filed under, which is not that of
-    // its contents' date when that changed.
-    const auto uncount = [this](const BbUIObjectDay& day, const BbUIObjectContents& object) {
-        if (object.IsVisible()) {
-            visibleCounts_.Add(XpDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0),
-                               -1);
-        }
-    };
-    if (BbUIObjectDay* day = FindDayOfDate(contents->GetOriginalDateTime())) {
-        if (XpSharedPtr<BbUIObjectContents> object = day->TakeContents(contents)) {
-            uncount(*day, *object);
-            return object;
-        }
+    const int64_t found = layer1->IndexOfContents(contents.get());
+    if (found < 0) {
+        return false;
     }
-    if (years_) {
-        for (const XpSharedPtr<BbUIObject>& year : years_->GetChildVector()) {
-            for (const XpSharedPtr<BbUIObject>& month :
-                 static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
-                for (const XpSharedPtr<BbUIObject>& day :
-                     static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
-                    auto* filed = static_cast<BbUIObjectDay*>(day.get());
-                    if (XpSharedPtr<BbUIObjectContents> object = filed->TakeContents(contents)) {
-                        uncount(*filed, *object);
-                        return object;
-                    }
-                }
-            }
+    const auto index = static_cast<uint32_t>(found);
+    *flags = layer1->GetFlags(index);
+    *object = layer1->GetChild(index);
+    if (*object) {
+        if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
+            layer4->RemoveChild(*object);
         }
     }
-    // Contents without a usable date are filed under no day but still live in layer 1.
-    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
-        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-            const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
-            if (object != nullptr && object->GetContentsPointer() == contents.get()) {
-                return XpDynamicPointerCast<BbUIObjectContents>(child);
-            }
-        }
-    }
-    return XpSharedPtr<BbUIObjectContents>();
+    layer1->RemoveChildAt(index);
+    return true;
 }
 
 void BbUIStyleCalendar::AddContentsList(const BbContentsVector& contents, int32_t) {
@@ -439,9 +658,11 @@ void BbUIStyleCalendar::AddContentsList(const BbContentsVector& contents, int32_
     }
     XpSingleLock lock(&GetLock());
     for (const XpSharedPtr<BbContents>& item : contents) {
-        InsertContents(item, XpSharedPtr<BbUIObjectContents>());
+        InsertContents(item, 0, nullptr);
     }
     SortContentsLayer();
+    RefileDays();
+    RecountVisible();
     PrepareArrange(false);
 }
 
@@ -454,17 +675,13 @@ void BbUIStyleCalendar::AddContents(XpSharedPtr<BbContents> contents, int32_t po
 
 bool BbUIStyleCalendar::RemoveContents(XpSharedPtr<BbContents> contents) {
     XpSingleLock lock(&GetLock());
-    const XpSharedPtr<BbUIObjectContents> object = DetachContents(contents);
-    if (!object) {
+    uint32_t flags = 0;
+    XpSharedPtr<BbUIObject> object;
+    if (!DetachContents(contents, &flags, &object)) {
         return false;
     }
-    const XpSharedPtr<BbUIObject> asObject(object);
-    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
-        layer1->RemoveChild(asObject);
-    }
-    if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
-        layer4->RemoveChild(asObject);
-    }
+    RefileDays();
+    RecountVisible();
     return true;
 }
 
@@ -472,18 +689,18 @@ void BbUIStyleCalendar::UpdateContentsList(const BbContentsVector& contents) {
     XpSingleLock lock(&GetLock());
     bool reinserted = false;
     for (const XpSharedPtr<BbContents>& item : contents) {
-        const XpSharedPtr<BbUIObjectContents> object = DetachContents(item);
-        if (!object) {
+        uint32_t flags = 0;
+        XpSharedPtr<BbUIObject> object;
+        if (!DetachContents(item, &flags, &object)) {
             continue;
         }
-        if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
-            layer1->RemoveChild(XpSharedPtr<BbUIObject>(object));
-        }
-        InsertContents(item, object);
+        InsertContents(item, flags, object.get());
         reinserted = true;
     }
     if (reinserted) {
         SortContentsLayer();
+        RefileDays();
+        RecountVisible();
         PrepareArrange(false);
     }
 }
@@ -503,6 +720,8 @@ void BbUIStyleCalendar::UpdateVisible() {
     }
     layer3->RemoveAll();
     visibleCells_->RemoveAll();
+    UpdateObjects();
+    BbUIRowTable* table = Table();
     const int32_t type = GetArrangeType();
     for (const XpSharedPtr<BbUIObject>& year : years_->GetChildVector()) {
         if (!XpRect::Intersects(year->GetRect(), zone)) {
@@ -528,8 +747,10 @@ void BbUIStyleCalendar::UpdateVisible() {
                     visibleCells_->AddChild(dayObject);
                 }
                 const auto* day = static_cast<const BbUIObjectDay*>(dayObject.get());
-                for (const CalendarContentsEntry& entry : day->GetEntries()) {
-                    const XpSharedPtr<BbUIObjectContents> object = entry.object.Lock();
+                const uint32_t rows = table != nullptr ? table->GetRowCount() : 0;
+                const uint32_t end = std::min(day->GetFirstRow() + day->GetContentsCount(), rows);
+                for (uint32_t row = day->GetFirstRow(); row < end; ++row) {
+                    const XpSharedPtr<BbUIObject> object = table->GetChild(row);
                     if (!object || object->GetOpacity() <= 0) {
                         continue;
                     }
@@ -538,7 +759,7 @@ void BbUIStyleCalendar::UpdateVisible() {
                     const XpRect extended =
                         movie != nullptr ? movie->GetExtendedRect() : object->GetRect();
                     if (XpRect::Intersects(extended, zone)) {
-                        layer3->AddChild(XpSharedPtr<BbUIObject>(object));
+                        layer3->AddChild(object);
                     }
                 }
             }
@@ -600,16 +821,16 @@ int32_t BbUIStyleCalendar::GetContentsList(BbContentsVector& out, int32_t scoped
     XpSingleLock lock(&GetLock());
     const Scope scope = ScopeOf(focus != nullptr ? focus->GetOriginalDateTime() : currentDate_);
     int32_t found = -1;
-    if (const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1()) {
-        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-            const auto* object = dynamic_cast<const BbUIObjectContents*>(child.get());
-            if (object == nullptr || !object->IsVisible() || !scope.Contains(DateTaken(*object))) {
+    if (const BbUIRowTable* layer1 = Table()) {
+        for (uint32_t row = 0; row < layer1->GetRowCount(); ++row) {
+            const XpSharedPtr<BbContents>& contents = layer1->GetRow(row).contents;
+            if (!layer1->IsRowVisible(row) || !scope.Contains(DateTaken(contents.get()))) {
                 continue;
             }
-            if (object->GetContentsPointer() == focus && focus != nullptr) {
+            if (contents.get() == focus && focus != nullptr) {
                 found = static_cast<int32_t>(out.size());
             }
-            out.push_back(object->GetContents());
+            out.push_back(contents);
         }
     }
     return found;
@@ -643,13 +864,24 @@ void BbUIStyleCalendar::SelectAll(int32_t mode) {
     XpSingleLock lock(&GetLock());
     const int32_t action = mode & 0xFF;
     const Scope scope = ScopeOf(currentDate_);
-    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
-    if (!layer1) {
+    BbUIRowTable* layer1 = Table();
+    if (layer1 == nullptr) {
         return;
     }
-    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-        const bool inScope = child->IsVisible() && scope.Contains(DateTaken(*child));
-        auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child.get());
+    for (uint32_t row = 0; row < layer1->GetRowCount(); ++row) {
+        const bool inScope =
+            layer1->IsRowVisible(row) && scope.Contains(DateTaken(layer1->GetContentsPointer(row)));
+        BbUIObject* child = layer1->GetObjectAt(row);
+        if (child == nullptr) {
+            // A row without an object has no scenes.
+            const int32_t action = inScope ? mode & 0xFF : BbUISelectMode::kClear;
+            (void)layer1->ModifyFlags(row,
+                                      action == BbUISelectMode::kSelect ? BbUIFlag::kSelected : 0,
+                                      action == BbUISelectMode::kClear ? BbUIFlag::kSelected : 0,
+                                      action == BbUISelectMode::kInvert ? BbUIFlag::kSelected : 0);
+            continue;
+        }
+        auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(child);
         ApplySelection(*child, inScope ? action : BbUISelectMode::kClear);
         const uint32_t metas = movie != nullptr ? movie->GetMetaCount() : 0;
         for (uint32_t i = 0; i < metas; ++i) {
@@ -709,18 +941,18 @@ bool BbUIStyleCalendar::IsFiledDate(const XpDateTime& date) {
 void BbUIStyleCalendar::RecountVisible() {
     GetLock().AssertHeld();
     visibleCounts_.Clear();
-    const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
-    if (!layer1) {
+    const BbUIRowTable* layer1 = Table();
+    if (layer1 == nullptr) {
         return;
     }
-    // Layer 1 is in date order: the objects of a day come in one run, counted at once.
+    // Layer 1 is in date order: the rows of a day come in one run, counted at once.
     XpDateTime runDay;
     int32_t run = 0;
-    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-        if (!child->IsVisible()) {
+    for (uint32_t row = 0; row < layer1->GetRowCount(); ++row) {
+        if (!layer1->IsRowVisible(row)) {
             continue;
         }
-        const XpDateTime date = DateTaken(*child);
+        const XpDateTime date = DateTaken(layer1->GetContentsPointer(row));
         if (!IsFiledDate(date)) {
             continue;
         }

@@ -1,10 +1,11 @@
-// The calendar style of the contents pane (style type 2): every contents of the list is filed
-// under the day of its date taken, and the years of the browsed range are shown through one of
-// three arrangers (year, month, day). The style keeps a current date that scrolling, the
-// previous and next buttons and the calendar commands move; it tells the window of date and
-// layout changes through the notification bus (30015 the packed current date, 30009 the
-// arrangement to switch to) and keeps the decoration widgets (navigation strip, page tiles, date
-// box, buttons) that animate on every move.
+// The calendar style of the contents pane (style type 2): every contents of the list is a row of
+// layer 1 (a BbUIRowTable in date order) filed under the day of its date taken, and the years of
+// the browsed range are shown through one of three arrangers (year, month, day). Only the rows
+// shown in or near the view have a UI object; the others keep their flags and place in their row.
+// The style keeps a current date that scrolling, the previous and next buttons and the calendar
+// commands move; it tells the window of date and layout changes through the notification bus (30015
+// the packed current date, 30009 the arrangement to switch to) and keeps the decoration widgets
+// (navigation strip, page tiles, date box, buttons) that animate on every move.
 //
 // Threads: as BbUIStyle. Every override but GetStyleType and OnStateInherited takes the style's
 // lock for its whole run, OnNotification, SetFocusObjectByPointer, SaveViewState and
@@ -20,6 +21,7 @@
 #include "browser/view/BbUIArrangerYear.h"
 #include "browser/view/BbUICalendarCounts.h"
 #include "browser/view/BbUIObjectCalendar.h"
+#include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIStyle.h"
 #include "framework/XfData.h"
 #include "platform/XpDateTime.h"
@@ -107,6 +109,8 @@ class BbUIStyleCalendar : public BbUIStyle {
     [[nodiscard]] bool RestoreViewState(const XpStringT& state) override;
     // The base's filter pass; the visible counts are taken again after a pass.
     bool ApplyFilter() override;
+    // The row's object, made from the row when it has none.
+    XpSharedPtr<BbUIObject> GetRowObject(uint32_t index) override;
 
     // ---- called with the lock held ----
     XpSharedPtr<BbUIObjectComposite> GetYears() const { return years_; }
@@ -143,15 +147,28 @@ class BbUIStyleCalendar : public BbUIStyle {
     [[nodiscard]] bool GetConsecutiveDays(const XpDateTime& date, XpDateTime& first,
                                           XpDateTime& last) const;
     XpSharedPtr<BbUIObjectYear> BuildYear(int32_t year) const;
+    // The object of a row's contents, with the day view's click command in the day view.
     XpSharedPtr<BbUIObjectContentsWithMetas> CreateContentsObject(
         const XpSharedPtr<BbContents>& contents) const;
-    // Files a new object of the contents (taking over the old object's place and selection),
-    // widening the range when its year lies beyond it within 1900 to 2100.
-    void InsertContents(const XpSharedPtr<BbContents>& contents,
-                        const XpSharedPtr<BbUIObjectContents>& old);
-    // Takes the contents' object out of its day (any day when its date changed) or, when it is
-    // filed under none, finds it in the contents layer; empty when the style does not hold it.
-    XpSharedPtr<BbUIObjectContents> DetachContents(const XpSharedPtr<BbContents>& contents);
+    // Adds a row of the contents with the flags (and the old object's place when it had one),
+    // widening the range when its year lies beyond it within 1900 to 2100; RefileDays follows.
+    void InsertContents(const XpSharedPtr<BbContents>& contents, uint32_t flags,
+                        const BbUIObject* old);
+    // Layer 1 as its row table; null before a tree is built.
+    BbUIRowTable* Table() const;
+    // Gives each day the run of rows dated on it (layer 1 is in date order) and keeps each row's
+    // time of day.
+    void RefileDays();
+    // The row's hour * 65536 + minute * 256 + second as the last RefileDays found it.
+    int32_t GetRowTimeKey(uint32_t row) const {
+        return row < timeKeys_.size() ? timeKeys_[row] : 0;
+    }
+    // The row's place: `rect` in view coordinates, the row's own at the view's top-left; the
+    // row's object, when it has one, takes both too.
+    void PlaceRow(uint32_t row, const XpRect& rect, int32_t opacity);
+    void SetRowOpacity(uint32_t row, int32_t opacity);
+    // Layer 4 of the day view: the contents objects that exist and their scenes.
+    void RefreshContentsTargets();
     // The navigator data a widget carries; empty for data of another type.
     static XpSharedPtr<XfData<BbUINavigatorData>> GetNavigatorData(
         const XpSharedPtr<XfObject>& data);
@@ -186,6 +203,16 @@ class BbUIStyleCalendar : public BbUIStyle {
     XpSharedPtr<BbUIObjectComposite> BuildWidgets() const;
     // Counts the visible contents of layer 1 filed under a day again.
     void RecountVisible();
+    // Objects for the shown rows of the days within a screen above and below the view (three in
+    // the day view), and for the first and last shown rows in the day view; the others are dropped
+    // unless something else holds them.
+    void UpdateObjects();
+    // The days that meet the area (view coordinates), in date order.
+    template <typename Visit>
+    void ForDaysIn(const XpRect& area, Visit visit) const;
+    // Takes the contents' row out (and its object out of layer 4); false when there is none.
+    bool DetachContents(const XpSharedPtr<BbContents>& contents, uint32_t* flags,
+                        XpSharedPtr<BbUIObject>* object);
     // Whether the contents' date files it under a day of the years the tree can have.
     static bool IsFiledDate(const XpDateTime& date);
 
@@ -195,6 +222,10 @@ class BbUIStyleCalendar : public BbUIStyle {
     XpDateTime rangeBegin_;
     XpDateTime rangeEnd_;
     BbUICalendarCounts visibleCounts_;
+    // Layer 1 while a tree is built (the arrangers place every row through it), and the time of
+    // day of each of its rows.
+    BbUIRowTable* table_ = nullptr;
+    std::vector<int32_t> timeKeys_;
     XpSharedPtr<BbUIObjectComposite> years_;
     XpSharedPtr<BbUIObjectComposite> widgets_;
     XpSharedPtr<BbUIObjectComposite> visibleCells_;

@@ -2,7 +2,8 @@
 // month view's start columns and week rows for every month of 2007 to 2009 against ncal with
 // Sunday and Monday as first weekday, the day view's picture size, pitches, label column and hour
 // extents with and without hiding empty hours, the date headers and block ends around gaps, the
-// empty calendar's widget, the year view's snapping and the month view's picture change.
+// empty calendar's widget, the year view's snapping, the objects it keeps for the pages near the
+// view and the month view's picture change.
 #include "browser/view/BbUIArrangerYear.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,51 @@ TEST_F(CalendarArrangerTest, YearViewSnapsToTheNearestPageAndFollowsWithTheYear)
     EXPECT_EQ(DateText(style.GetCurrentDate()), "2008-03-04 00:00:00");
     // Objects are in view coordinates: 2008's page is now at the top.
     EXPECT_EQ(style.FindYear(2008)->GetRect().top, 0);
+}
+
+// Whether the row of the day's first contents has an object now.
+bool CalendarDayHasObject(BbUIStyleCalendar& style, int year, int month, int day) {
+    XpSingleLock lock(&style.GetLock());
+    const BbUIObjectDay* filed = style.FindDay(year, month, day);
+    return filed != nullptr && filed->GetContentsCount() > 0 &&
+           style.Table()->GetObjectAt(filed->GetFirstRow()) != nullptr;
+}
+
+TEST_F(CalendarArrangerTest, YearViewMakesObjectsForThePagesNearTheViewAndRowsKeepTheirSelection) {
+    BbUIStyleCalendar style(&FixedNow);
+    BuildAs(style, DatedPictures({{2004, 6, 1}, {2005, 6, 1}, {2006, 6, 1}, {2007, 6, 1}}),
+            BbUIArrangeType::kCalendarYear);
+    {
+        XpSingleLock lock(&style.GetLock());
+        style.SetCurrentDateParts(2004, 6, 1, 0, 0, 0, false);
+    }
+    (void)ArrangeIn(style, 1164, 768);
+    // The page of 2004 and the one below it; 2006 and 2007 are rows alone.
+    EXPECT_TRUE(CalendarDayHasObject(style, 2004, 6, 1));
+    EXPECT_TRUE(CalendarDayHasObject(style, 2005, 6, 1));
+    EXPECT_FALSE(CalendarDayHasObject(style, 2006, 6, 1));
+    EXPECT_FALSE(CalendarDayHasObject(style, 2007, 6, 1));
+    style.SelectAll(BbUISelectMode::kSelect);
+    // Two pages down: 2006 in view, objects for 2005 to 2007, none for 2004, whose row keeps the
+    // selection.
+    EXPECT_TRUE(style.SetViewRect(XpRect(0, 2 * 768, 1120, 3 * 768)));
+    EXPECT_EQ(style.GetCurrentDate().GetYear(), 2006);
+    EXPECT_FALSE(CalendarDayHasObject(style, 2004, 6, 1));
+    EXPECT_TRUE(CalendarDayHasObject(style, 2005, 6, 1));
+    EXPECT_TRUE(CalendarDayHasObject(style, 2006, 6, 1));
+    EXPECT_TRUE(CalendarDayHasObject(style, 2007, 6, 1));
+    BbContentsVector selected;
+    EXPECT_TRUE(style.GetSelectedContents(selected));
+    EXPECT_EQ(selected.size(), 4u);
+    {
+        XpSingleLock lock(&style.GetLock());
+        // A made object takes its row's place in view coordinates and its selection.
+        const XpSharedPtr<BbUIObjectContents> shown = style.FindDay(2006, 6, 1)->GetContentsAt(0);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->GetRect(), style.FindDay(2006, 6, 1)->GetRect());
+        EXPECT_TRUE(shown->IsSelected());
+        EXPECT_EQ(style.FindYear(2006)->GetRect().top, 0);
+    }
 }
 
 TEST_F(CalendarArrangerTest, MonthViewChangesADaysPictureEveryThirtyTicks) {

@@ -1,5 +1,5 @@
 // The calendar objects and the calendar style: month lengths and weekdays (checked against
-// date(1)), the days' weak contents entries, the date range and the clamping of the current date,
+// date(1)), the days' runs of rows, the date range and the clamping of the current date,
 // the view-state texts (a restored day clamped to its month, a month and year out of every range
 // clamped before use, the level of one restored before the tree is built kept), the previous and
 // next commands at the range's edges, the day view's scope of adjacent days, re-dating and removal,
@@ -81,35 +81,39 @@ TEST(CalendarObjectsTest, MonthsHaveTheirDaysAndWeekdaysAgreeWithDate) {
     EXPECT_EQ(y2000.GetFirstWeekday(), 6);
 }
 
-TEST(CalendarObjectsTest, DayEntriesAreWeakOrderedByDateAndTakenByContents) {
-    BbUIObjectYear year(2008);
-    BbUIObjectDay& day = *year.GetMonthObject(5)->GetDayObject(17);
-    const auto make = [](int hour, int32_t id) {
-        return XpMakeShared<BbUIObjectContentsWithMetas>(DatedPicture({2008, 5, 17, hour}, id));
-    };
-    auto noon = make(12, 1);
-    auto noonToo = make(12, 2);
-    auto morning = make(9, 3);
-    auto gone = make(8, 4);
-    day.InsertContents(noon, -1);
-    day.InsertContents(noonToo, -1);
-    day.InsertContents(morning, -1);
-    day.AppendContents(gone, -1);
-    EXPECT_EQ(day.GetContentsObjectAt(0), morning.get());
-    EXPECT_EQ(day.GetContentsObjectAt(1), noon.get());
-    EXPECT_EQ(day.GetContentsObjectAt(2), noonToo.get());
+TEST_F(CalendarStyleTest, DayRowsAreOrderedByDateAndMakeTheirObjectsWhenAsked) {
+    const XpSharedPtr<BbContents> noon = DatedPicture({2008, 5, 17, 12}, 1);
+    const XpSharedPtr<BbContents> noonToo = DatedPicture({2008, 5, 17, 12}, 2);
+    const XpSharedPtr<BbContents> morning = DatedPicture({2008, 5, 17, 9}, 3);
+    const XpSharedPtr<BbContents> other = DatedPicture({2008, 5, 18, 8}, 4);
+    BuildAs(style_, XpMakeShared<BbContentsVector>(BbContentsVector{noon, noonToo, morning, other}),
+            BbUIArrangeType::kCalendarYear);
+    XpSingleLock lock(&style_.GetLock());
+    BbUIObjectDay& day = *style_.FindDay(2008, 5, 17);
+    ASSERT_EQ(day.GetContentsCount(), 3);
+    EXPECT_EQ(style_.FindDay(2008, 5, 18)->GetContentsCount(), 1);
+    EXPECT_EQ(style_.FindDay(2008, 5, 18)->GetFirstRow(), day.GetFirstRow() + 3);
     EXPECT_EQ(day.GetTimeKeyAt(0), 9 * 65536);
-    gone = XpSharedPtr<BbUIObjectContentsWithMetas>();
-    noonToo->ModifyFlags(BbUIFlag::kFilteredOut, 0, 0);
-    EXPECT_EQ(day.GetContentsCount(), 4);
+    EXPECT_EQ(day.GetTimeKeyAt(1), 12 * 65536);
+    // An object is made from its row when asked for, and kept by the table.
+    ASSERT_NE(day.GetContentsObjectAt(0), nullptr);
+    EXPECT_EQ(day.GetContentsObjectAt(0)->GetContentsPointer(), morning.get());
+    EXPECT_EQ(day.GetContentsObjectAt(1)->GetContentsPointer(), noon.get());
+    EXPECT_EQ(day.GetContentsObjectAt(2)->GetContentsPointer(), noonToo.get());
+    EXPECT_EQ(day.GetContentsAt(0).get(), day.GetContentsAt(0).get());
     EXPECT_FALSE(day.GetContentsAt(3));
+    BbUIRowTable* table = style_.Table();
+    ASSERT_NE(table, nullptr);
+    (void)table->ModifyFlags(day.GetFirstRow() + 2, BbUIFlag::kFilteredOut, 0, 0);
     EXPECT_EQ(day.CountVisibleContents(), 2);
-    EXPECT_EQ(year.CountVisibleContents(), 2);
+    EXPECT_EQ(style_.FindYear(2008)->CountVisibleContents(), 3);
 
-    EXPECT_FALSE(day.TakeContents(DatedPicture({2008, 5, 17}, 9)));
-    EXPECT_EQ(day.GetContentsCount(), 4);
-    EXPECT_EQ(day.TakeContents(noon->GetContents()).get(), noon.get());
+    EXPECT_FALSE(style_.RemoveContents(DatedPicture({2008, 5, 17}, 9)));
     EXPECT_EQ(day.GetContentsCount(), 3);
+    EXPECT_TRUE(style_.RemoveContents(noon));
+    ASSERT_EQ(day.GetContentsCount(), 2);
+    EXPECT_EQ(day.GetContentsObjectAt(1)->GetContentsPointer(), noonToo.get());
+    EXPECT_EQ(style_.FindDay(2008, 5, 18)->GetFirstRow(), day.GetFirstRow() + 2);
 }
 
 TEST_F(CalendarStyleTest, RangeCoversTheContentsYearsAndTheCurrentDateIsClampedToTheirDates) {
