@@ -7,9 +7,7 @@
 // selects the range back to the first.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -17,6 +15,7 @@
 #include "app/BrowserView.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
+#include "app/tests/ShellLibraryTest.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
@@ -24,18 +23,13 @@
 #include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIStyleTimeNavigator.h"
 #include "browser/view/BbUIView.h"
-#include "contentdb/HxDataBaseManager.h"
 #include "framework/XfData.h"
-#include "framework/XfRegistryKeys.h"
 #include "host/ui/HostCommands.h"
 #include "host/ui/testing/HostTestDriver.h"
-#include "host/ui/testing/HostUiTestEnvironment.h"
-#include "host/uicore/HostClock.h"
 #include "host/uicore/HostKeys.h"
 #include "platform/XpRegistry.h"
 #include "platform/XpSingleLock.h"
 #include "testing/FfTestApplication.h"
-#include "testing/OrvShell.h"
 
 namespace calendarscaletest {
 
@@ -49,68 +43,13 @@ constexpr int64_t kObjectsPerPicture = 10;
 constexpr int64_t kTreeObjectsPerYear = 1 + 12 + 366;
 constexpr int64_t kFrameObjects = 600;
 
-class CalendarAtScaleTest : public HostUiTest {
+class CalendarAtScaleTest : public ShellLibraryTest {
   protected:
-    void SetUp() override {
-        HostUiTest::SetUp();
-        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
-        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
-    }
-    std::string Folder() const { return app_.DataFolder() + "/Kivo Corporation/Orvanta"; }
-    std::string File() const { return Folder() + "/hxdb.sd3"; }
-
-    // The program's schema, then the rows: picture i in folder F<i / 100>, 1600 x 1200, dated an
-    // hour after the one before, from March 2023 on.
-    void MakeCalendarLibrary(int rows) const {
-        int status = -1;
-        (void)OrvRunForOutput("mkdir -p " + OrvShellQuote(Folder()), &status);
-        ASSERT_EQ(status, 0);
-        {
-            HxDataBaseManager maker;
-            ASSERT_TRUE(maker.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(File()), nullptr));
-        }
-        (void)OrvSqliteShell(
-            File(),
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                std::to_string(rows) +
-                ") INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date, "
-                "Ranking, Width, Height) SELECT i, 268435713, printf('/library/Pictures/F%05d/"
-                "IMG_%07d.JPG', i / 100, i), 1000000, 45000.0 + i / 24.0, 0, 1600, 1200 FROM "
-                "n;",
-            &status);
-        ASSERT_EQ(status, 0);
-        ASSERT_EQ(OrvSqliteShell(File(), "SELECT count(*) FROM Content;"),
-                  std::to_string(rows) + "\n");
-    }
-
     // The year view of 2024 as the location a former start left.
     static void SaveCalendarLocation() {
-        const XfRegistryKeyPtr key{XfOpenRegistryKeyForWrite(u"WindowPlacement")};
-        ASSERT_TRUE(key);
-        ASSERT_EQ(key->SetString(u"BrowserView_CTP", BbUIStyleTimeNavigator::MakeCalendarLocation(
-                                                         BbUIArrangeType::kCalendarYear, 2024, 1)),
-                  0);
+        SaveLocation(
+            BbUIStyleTimeNavigator::MakeCalendarLocation(BbUIArrangeType::kCalendarYear, 2024, 1));
     }
-
-    // Ticks on virtual time until `done` holds with the pane's frames drawn and painted.
-    ::testing::AssertionResult TickCalendarUntil(BrowserView& pane,
-                                                 const std::function<bool()>& done,
-                                                 const char* what) {
-        HostManualClock& clock = HostUiTestEnvironment::Clock();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-        while (std::chrono::steady_clock::now() < deadline) {
-            (void)clock.WaitForSleepers(1, 100);
-            driver_.AdvanceTime(BaseView::kTickMs);
-            driver_.Pump();
-            if (!pane.View().IsRedrawPending() && done()) {
-                return ::testing::AssertionSuccess();
-            }
-        }
-        return ::testing::AssertionFailure() << "never " << what;
-    }
-
-    FfTestApplication app_;
-    HostTestDriver driver_;
 };
 
 // What a calendar view holds: the pictures it shows on the screen (layer 3's opaque contents
@@ -202,7 +141,7 @@ void ExpectCalendarBounded(const char* view, const CalendarShown& shown) {
 }
 
 TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEachViewShows) {
-    ASSERT_NO_FATAL_FAILURE(MakeCalendarLibrary(kCalendarRows));
+    ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kCalendarRows, 24));
     MainFrame frame;
     ASSERT_TRUE(frame.Created());
     ASSERT_NO_FATAL_FAILURE(SaveCalendarLocation());
@@ -218,7 +157,7 @@ TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEac
 
     // The year view of 2024: a picture on each of its days.
     CalendarShown shown;
-    ASSERT_TRUE(TickCalendarUntil(
+    ASSERT_TRUE(TickUntil(
         *pane,
         [&] { return CalendarShownAs(engine, BbUIArrangeType::kCalendarYear, &shown) != nullptr; },
         "showed the year view"));
@@ -229,7 +168,7 @@ TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEac
     // Select all selects every row, and the status bar counts them all.
     pane->Activate();
     ASSERT_TRUE(main->RouteCommand(kCmdSelectAll, HostCommandKind::Execute, nullptr));
-    ASSERT_TRUE(TickCalendarUntil(
+    ASSERT_TRUE(TickUntil(
         *pane, [&] { return engine.GetSelectionCount() == kCalendarRows; }, "selected every row"));
     EXPECT_EQ(CalendarShownAndSelected(engine),
               (std::pair<int64_t, int64_t>{kCalendarRows, kCalendarRows}));
@@ -247,7 +186,7 @@ TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEac
                                               BbUIStyleCalendar::PackDate(year, month, day)))));
     };
     ASSERT_NO_FATAL_FAILURE(show(BbUICalendarCommand::kMonthView, 2024, 6, 1));
-    ASSERT_TRUE(TickCalendarUntil(
+    ASSERT_TRUE(TickUntil(
         *pane,
         [&] { return CalendarShownAs(engine, BbUIArrangeType::kCalendarMonth, &shown) != nullptr; },
         "showed the month view"));
@@ -255,7 +194,7 @@ TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEac
     ExpectCalendarBounded("month", shown);
 
     ASSERT_NO_FATAL_FAILURE(show(BbUICalendarCommand::kDayView, 2024, 6, 15));
-    ASSERT_TRUE(TickCalendarUntil(
+    ASSERT_TRUE(TickUntil(
         *pane,
         [&] { return CalendarShownAs(engine, BbUIArrangeType::kCalendarDay, &shown) != nullptr; },
         "showed the day view"));
@@ -267,7 +206,7 @@ TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEac
     // selects from it to the first one, a range across every screen.
     pane->SetFocus();
     driver_.Key(*pane, HostKey::End);
-    ASSERT_TRUE(TickCalendarUntil(
+    ASSERT_TRUE(TickUntil(
         *pane,
         [&] {
             return CalendarLastRowShown(engine) && engine.GetSelectionCount() == 1 &&
@@ -276,7 +215,7 @@ TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEac
         "went to the last picture"));
     ExpectCalendarBounded("day, at the end", shown);
     driver_.Key(*pane, HostKey::Home, HostModifiers(HostModifiers::kShift));
-    ASSERT_TRUE(TickCalendarUntil(
+    ASSERT_TRUE(TickUntil(
         *pane,
         [&] {
             return engine.GetSelectionCount() == kCalendarRows &&

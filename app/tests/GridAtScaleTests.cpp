@@ -5,9 +5,7 @@
 // the range to the last row and shows it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -15,22 +13,18 @@
 #include "app/BrowserView.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
+#include "app/tests/ShellLibraryTest.h"
 #include "browser/core/BbUrl.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIView.h"
-#include "contentdb/HxDataBaseManager.h"
-#include "framework/XfRegistryKeys.h"
 #include "host/ui/HostCommands.h"
 #include "host/ui/testing/HostTestDriver.h"
-#include "host/ui/testing/HostUiTestEnvironment.h"
-#include "host/uicore/HostClock.h"
 #include "host/uicore/HostKeys.h"
 #include "platform/XpRegistry.h"
 #include "testing/FfTestApplication.h"
-#include "testing/OrvShell.h"
 
 namespace {
 
@@ -40,68 +34,14 @@ constexpr int kScaleRows = 100000;
 constexpr int64_t kObjectsPerCell = 20;
 constexpr int64_t kFrameObjects = 200;
 
-class GridAtScaleTest : public HostUiTest {
+class GridAtScaleTest : public ShellLibraryTest {
   protected:
-    void SetUp() override {
-        HostUiTest::SetUp();
-        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
-        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
-    }
-    std::string Folder() const { return app_.DataFolder() + "/Kivo Corporation/Orvanta"; }
-    std::string File() const { return Folder() + "/hxdb.sd3"; }
-
-    // The program's schema, then the rows: picture i in folder F<i / 100>, 1600 x 1200, dated a
-    // minute after the one before.
-    void MakeScaleLibrary(int rows) const {
-        int status = -1;
-        (void)OrvRunForOutput("mkdir -p " + OrvShellQuote(Folder()), &status);
-        ASSERT_EQ(status, 0);
-        {
-            HxDataBaseManager maker;
-            ASSERT_TRUE(maker.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(File()), nullptr));
-        }
-        (void)OrvSqliteShell(
-            File(),
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                std::to_string(rows) +
-                ") INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date, "
-                "Ranking, Width, Height) SELECT i, 268435713, printf('/library/Pictures/F%05d/"
-                "IMG_%07d.JPG', i / 100, i), 1000000, 45000.0 + i / 1440.0, 0, 1600, 1200 FROM "
-                "n;",
-            &status);
-        ASSERT_EQ(status, 0);
-        ASSERT_EQ(OrvSqliteShell(File(), "SELECT count(*) FROM Content;"),
-                  std::to_string(rows) + "\n");
-    }
-
     // The grid of every contents as the location a former start left.
     static void SaveScaleGridLocation() {
         XpStringT location = u"hxdb:///AllContents/";
         BbUrlSetQueryValue(location, u"viewdata", u"1/1");
-        const XfRegistryKeyPtr key{XfOpenRegistryKeyForWrite(u"WindowPlacement")};
-        ASSERT_TRUE(key);
-        ASSERT_EQ(key->SetString(u"BrowserView_CTP", location), 0);
+        SaveLocation(location);
     }
-
-    // Ticks on virtual time until `done` holds with the pane's frames drawn and painted; the
-    // rows are read and laid out meanwhile, in real time.
-    ::testing::AssertionResult TickScaleUntil(BrowserView& pane, const std::function<bool()>& done,
-                                              const char* what) {
-        HostManualClock& clock = HostUiTestEnvironment::Clock();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-        while (std::chrono::steady_clock::now() < deadline) {
-            (void)clock.WaitForSleepers(1, 100);
-            driver_.AdvanceTime(BaseView::kTickMs);
-            driver_.Pump();
-            if (!pane.View().IsRedrawPending() && done()) {
-                return ::testing::AssertionSuccess();
-            }
-        }
-        return ::testing::AssertionFailure() << "never " << what;
-    }
-
-    FfTestApplication app_;
-    HostTestDriver driver_;
 };
 
 // The grid's style once it holds every row and shows cells, with the count of its visible cells
@@ -170,7 +110,7 @@ bool ScaleLastRowShown(BbUIView& engine) {
 }
 
 TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsItsObjects) {
-    ASSERT_NO_FATAL_FAILURE(MakeScaleLibrary(kScaleRows));
+    ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kScaleRows, 1440));
     MainFrame frame;
     ASSERT_TRUE(frame.Created());
     ASSERT_NO_FATAL_FAILURE(SaveScaleGridLocation());
@@ -184,7 +124,7 @@ TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsI
     ASSERT_NE(pane, nullptr);
     BbUIView& engine = pane->View();
     int64_t cells = 0;
-    ASSERT_TRUE(TickScaleUntil(
+    ASSERT_TRUE(TickUntil(
         *pane, [&] { return ScaleGridShown(engine, &cells) != nullptr; }, "showed the grid"));
     const int64_t objects = BbUIObject::GetLiveCount();
     RecordProperty("visible_cells", std::to_string(cells));
@@ -198,7 +138,7 @@ TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsI
 
     pane->Activate();
     ASSERT_TRUE(main->RouteCommand(kCmdSelectAll, HostCommandKind::Execute, nullptr));
-    ASSERT_TRUE(TickScaleUntil(
+    ASSERT_TRUE(TickUntil(
         *pane, [&] { return engine.GetSelectionCount() == kScaleRows; }, "selected every row"));
     // What the status bar counts: every row shown and every one selected.
     EXPECT_EQ(ScaleShownAndSelected(engine), (std::pair<int64_t, int64_t>{kScaleRows, kScaleRows}));
@@ -208,10 +148,10 @@ TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsI
     // range across every screen, and scrolls to the end, where the last row is shown.
     pane->SetFocus();
     driver_.Key(*pane, HostKey::Home);
-    ASSERT_TRUE(TickScaleUntil(
+    ASSERT_TRUE(TickUntil(
         *pane, [&] { return engine.GetSelectionCount() == 1; }, "selected the first row alone"));
     driver_.Key(*pane, HostKey::End, HostModifiers(HostModifiers::kShift));
-    ASSERT_TRUE(TickScaleUntil(
+    ASSERT_TRUE(TickUntil(
         *pane,
         [&] { return engine.GetSelectionCount() == kScaleRows && ScaleLastRowShown(engine); },
         "selected the range to the last row and showed it"));

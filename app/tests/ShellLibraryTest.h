@@ -1,0 +1,84 @@
+// A fixture for starts of the main frame over a library whose rows the sqlite3 shell writes in one
+// statement (no file of them exists): picture i in folder F<i / 100>, 1600 x 1200, the dates a
+// fixed part of a day apart; the location a former start left; ticks on virtual time until the pane
+// shows what a test waits for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "app/BaseView.h"
+#include "app/BrowserView.h"
+#include "browser/view/BbUIView.h"
+#include "contentdb/HxDataBaseManager.h"
+#include "framework/XfRegistryKeys.h"
+#include "host/ui/testing/HostTestDriver.h"
+#include "host/ui/testing/HostUiTestEnvironment.h"
+#include "host/uicore/HostClock.h"
+#include "platform/XpRegistry.h"
+#include "testing/FfTestApplication.h"
+#include "testing/OrvShell.h"
+
+class ShellLibraryTest : public HostUiTest {
+  protected:
+    void SetUp() override {
+        HostUiTest::SetUp();
+        ASSERT_TRUE(app_.CopyProgramFile("Strings.xml"));
+        ASSERT_TRUE(app_.CopyProgramFile("CommonStrings.xml"));
+    }
+    std::string Folder() const { return app_.DataFolder() + "/Kivo Corporation/Orvanta"; }
+    std::string File() const { return Folder() + "/hxdb.sd3"; }
+
+    // The program's schema, then `rows` rows, `rowsPerDay` of them a day.
+    void MakeShellLibrary(int rows, int rowsPerDay) const {
+        int status = -1;
+        (void)OrvRunForOutput("mkdir -p " + OrvShellQuote(Folder()), &status);
+        ASSERT_EQ(status, 0);
+        {
+            HxDataBaseManager maker;
+            ASSERT_TRUE(maker.Open(XpSharedPtr<IHxPathConverter>(), XpFromUtf8(File()), nullptr));
+        }
+        (void)OrvSqliteShell(
+            File(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(rows) +
+                ") INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date, "
+                "Ranking, Width, Height) SELECT i, 268435713, printf('/library/Pictures/F%05d/"
+                "IMG_%07d.JPG', i / 100, i), 1000000, 45000.0 + i / " +
+                std::to_string(rowsPerDay) + ".0, 0, 1600, 1200 FROM n;",
+            &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(OrvSqliteShell(File(), "SELECT count(*) FROM Content;"),
+                  std::to_string(rows) + "\n");
+    }
+
+    // The location a former start left.
+    static void SaveLocation(const XpStringT& location) {
+        const XfRegistryKeyPtr key{XfOpenRegistryKeyForWrite(u"WindowPlacement")};
+        ASSERT_TRUE(key);
+        ASSERT_EQ(key->SetString(u"BrowserView_CTP", location), 0);
+    }
+
+    // Ticks on virtual time until `done` holds with the pane's frames drawn and painted; the
+    // rows are read and laid out meanwhile, in real time.
+    ::testing::AssertionResult TickUntil(BrowserView& pane, const std::function<bool()>& done,
+                                         const char* what) {
+        HostManualClock& clock = HostUiTestEnvironment::Clock();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+        while (std::chrono::steady_clock::now() < deadline) {
+            (void)clock.WaitForSleepers(1, 100);
+            driver_.AdvanceTime(BaseView::kTickMs);
+            driver_.Pump();
+            if (!pane.View().IsRedrawPending() && done()) {
+                return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "never " << what;
+    }
+
+    FfTestApplication app_;
+    HostTestDriver driver_;
+};
