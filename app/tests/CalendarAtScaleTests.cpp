@@ -94,16 +94,6 @@ BbUIStyleCalendar* CalendarShownAs(BbUIView& engine, int32_t type, CalendarShown
     return ready;
 }
 
-// The status bar's walk: the rows shown and those selected.
-std::pair<int64_t, int64_t> CalendarShownAndSelected(BbUIView& engine) {
-    std::pair<int64_t, int64_t> counts{0, 0};
-    engine.VisitShownContents([&counts](const XpSharedPtr<BbContents>&, bool selected) {
-        ++counts.first;
-        counts.second += selected ? 1 : 0;
-    });
-    return counts;
-}
-
 // Whether the screen shows the picture of the last row, focused. The view's lock is taken.
 bool CalendarLastRowShown(BbUIView& engine) {
     engine.Lock();
@@ -170,7 +160,7 @@ TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEac
     ASSERT_TRUE(main->RouteCommand(kCmdSelectAll, HostCommandKind::Execute, nullptr));
     ASSERT_TRUE(TickUntil(
         *pane, [&] { return engine.GetSelectionCount() == kCalendarRows; }, "selected every row"));
-    EXPECT_EQ(CalendarShownAndSelected(engine),
+    EXPECT_EQ(ShownAndSelected(engine),
               (std::pair<int64_t, int64_t>{kCalendarRows, kCalendarRows}));
     ExpectCalendarBounded("year, all selected", shown);
 
@@ -200,7 +190,7 @@ TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEac
         "showed the day view"));
     ExpectCalendarBounded("day", shown);
     // The day view counts every row of the library as its own.
-    EXPECT_EQ(CalendarShownAndSelected(engine).first, kCalendarRows);
+    EXPECT_EQ(ShownAndSelected(engine).first, kCalendarRows);
 
     // End goes to the last picture of the library, years below, and shows it; Shift+Home then
     // selects from it to the first one, a range across every screen.
@@ -222,7 +212,7 @@ TEST_F(CalendarAtScaleTest, AStartOverAHundredThousandRowsKeepsObjectsForWhatEac
                    CalendarShownAs(engine, BbUIArrangeType::kCalendarDay, &shown) != nullptr;
         },
         "selected the range to the first picture"));
-    EXPECT_EQ(CalendarShownAndSelected(engine),
+    EXPECT_EQ(ShownAndSelected(engine),
               (std::pair<int64_t, int64_t>{kCalendarRows, kCalendarRows}));
     ExpectCalendarBounded("day, at the start", shown);
     frame.Destroy();

@@ -72,16 +72,6 @@ BbUIStyle* ScaleGridShown(BbUIView& engine, int64_t* visibleCells) {
     return shown;
 }
 
-// The status bar's walk: the rows shown and those selected.
-std::pair<int64_t, int64_t> ScaleShownAndSelected(BbUIView& engine) {
-    std::pair<int64_t, int64_t> counts{0, 0};
-    engine.VisitShownContents([&counts](const XpSharedPtr<BbContents>&, bool selected) {
-        ++counts.first;
-        counts.second += selected ? 1 : 0;
-    });
-    return counts;
-}
-
 // Whether the screen shows the cell of the last row. The view's lock is taken.
 bool ScaleLastRowShown(BbUIView& engine) {
     engine.Lock();
@@ -141,7 +131,7 @@ TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsI
     ASSERT_TRUE(TickUntil(
         *pane, [&] { return engine.GetSelectionCount() == kScaleRows; }, "selected every row"));
     // What the status bar counts: every row shown and every one selected.
-    EXPECT_EQ(ScaleShownAndSelected(engine), (std::pair<int64_t, int64_t>{kScaleRows, kScaleRows}));
+    EXPECT_EQ(ShownAndSelected(engine), (std::pair<int64_t, int64_t>{kScaleRows, kScaleRows}));
     EXPECT_LE(BbUIObject::GetLiveCount(), kObjectsPerCell * cells + kFrameObjects);
 
     // Home selects the first cell alone; Shift+End then selects from it to the last row, a
@@ -155,7 +145,7 @@ TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsI
         *pane,
         [&] { return engine.GetSelectionCount() == kScaleRows && ScaleLastRowShown(engine); },
         "selected the range to the last row and showed it"));
-    EXPECT_EQ(ScaleShownAndSelected(engine), (std::pair<int64_t, int64_t>{kScaleRows, kScaleRows}));
+    EXPECT_EQ(ShownAndSelected(engine), (std::pair<int64_t, int64_t>{kScaleRows, kScaleRows}));
     EXPECT_LE(BbUIObject::GetLiveCount(), kObjectsPerCell * cells + kFrameObjects);
     frame.Destroy();
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "app/BaseView.h"
 #include "app/BrowserView.h"
@@ -77,6 +78,16 @@ class ShellLibraryTest : public HostUiTest {
             }
         }
         return ::testing::AssertionFailure() << "never " << what;
+    }
+
+    // The status bar's walk: the rows shown and those selected.
+    static std::pair<int64_t, int64_t> ShownAndSelected(BbUIView& engine) {
+        std::pair<int64_t, int64_t> counts{0, 0};
+        engine.VisitShownContents([&counts](const XpSharedPtr<BbContents>&, bool selected) {
+            ++counts.first;
+            counts.second += selected ? 1 : 0;
+        });
+        return counts;
     }
 
     FfTestApplication app_;
