@@ -2,7 +2,9 @@
 // (XpWeakPtr). Every pointer value, an empty one too, owns a separate counter
 // object that holds the use count and the weak count, so no operation tests the
 // counter for null. The object is deleted as the type it was first owned as,
-// whatever type the pointers that later share it have.
+// whatever type the pointers that later share it have. An object made by
+// XpMakeShared shares one block with its counter; the block outlives the object
+// while weak pointers hold it.
 //
 // Threads: the counts change only atomically, so copies of one pointer may be
 // made, assigned and destroyed on different threads at once, and
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -122,6 +125,30 @@ class _XpSharedCounterWithDeleter final : public _XpSharedCounterBase {
   private:
     T* object_;
     D deleter_;
+};
+
+// The counter of an object made together with it (XpMakeShared): one block holds the counts and
+// the object, where a counter apart from its object costs a block and a pointer more. The object
+// is destroyed with the last use; the block is freed with the last weak reference.
+template <typename T>
+class _XpSharedCounterInPlace final : public _XpSharedCounterBase {
+  public:
+    template <typename... Args>
+    explicit _XpSharedCounterInPlace(Args&&... arguments) {
+        ::new (static_cast<void*>(storage_)) T(std::forward<Args>(arguments)...);
+    }
+
+    T* Object() noexcept { return std::launder(reinterpret_cast<T*>(storage_)); }
+
+    void Release() noexcept override {
+        if (DropUse()) {
+            Object()->~T();
+            ReleaseWeak();
+        }
+    }
+
+  private:
+    alignas(T) unsigned char storage_[sizeof(T)];
 };
 
 // The counter of an empty pointer. It owns nothing, so empty pointers of
@@ -260,6 +287,8 @@ class XpSharedPtr {
     friend class XpSharedPtr;
     template <typename>
     friend class XpWeakPtr;
+    template <typename U, typename... Args>
+    friend XpSharedPtr<U> XpMakeShared(Args&&... arguments);
 
     // Adopts a use that the caller has already added to `counter`.
     XpSharedPtr(T* ptr, XpSharedPtrDetail::_XpSharedCounterBase* counter) noexcept
@@ -400,7 +429,10 @@ bool operator==(const XpSharedPtr<T>& a, std::nullptr_t) noexcept {
 
 // A new T made from `arguments`, owned by a new shared pointer: the one way to make a shared
 // object, so that no raw owning pointer is ever written. Converts to a pointer of a base type.
+// The object and its counter are one block (a library makes a shared node per picture).
 template <typename T, typename... Args>
 XpSharedPtr<T> XpMakeShared(Args&&... arguments) {
-    return XpSharedPtr<T>(new T(std::forward<Args>(arguments)...));
+    auto* counter =
+        new XpSharedPtrDetail::_XpSharedCounterInPlace<T>(std::forward<Args>(arguments)...);
+    return XpSharedPtr<T>(counter->Object(), counter);
 }

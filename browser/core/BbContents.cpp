@@ -15,6 +15,10 @@
 #include "platform/XpFileAvailableChecker.h"
 #include "platform/XpSingleLock.h"
 
+// What an item costs matters most (a library makes one per picture): with the counts that
+// XpMakeShared keeps in the same block it fits a 256-byte block of the C library's heap.
+static_assert(sizeof(BbContentsItem) <= 232);
+
 // Locking: every value of a node is guarded by the node's lock. A composite holds its lock while
 // it reads its children (names, dates), so the order is a composite before its children; a node
 // never holds its own lock while it calls its parent (GetSelf, Accept and UpdateLocation let go
@@ -445,7 +449,7 @@ void BbContents::AssignRowValues(const HxDBContentData& row) {
         data.camera = SharedCamera(row.Make, row.Model);
     }
     data.statusFlag = row.StatusFlag;
-    data.mark = row.Mark;
+    mark_ = row.Mark;
     data.duration = row.Duration;
 }
 
@@ -799,12 +803,12 @@ void BbContents::SetStatusFlag(int32_t flag) {
 
 int32_t BbContents::GetMark() const {
     XpSingleLock lock(&GetLock());
-    return data_.mark;
+    return mark_;
 }
 
 void BbContents::SetMark(int32_t mark) {
     XpSingleLock lock(&GetLock());
-    data_.mark = mark;
+    mark_ = mark;
 }
 
 double BbContents::GetDuration() const {
@@ -828,7 +832,24 @@ void BbContents::SetThumbnail(const XpSharedPtr<XpPixmapBase>& pixmap) {
             keeper_->RemoveThumbnail(contentId_);
         }
     }
-    thumbnail_ = pixmap;
+    if (!pixmap) {
+        thumbnail_.reset();
+    } else if (thumbnail_) {
+        *thumbnail_ = pixmap;
+    } else {
+        thumbnail_ = std::make_unique<XpWeakPtr<XpPixmapBase>>(pixmap);
+    }
+}
+
+XpSharedPtr<XpPixmapBase> BbContents::LockThumbnail() {
+    if (!thumbnail_) {
+        return NoPixmap();
+    }
+    XpSharedPtr<XpPixmapBase> pixmap = thumbnail_->Lock();
+    if (!pixmap) {
+        thumbnail_.reset();
+    }
+    return pixmap;
 }
 
 void BbContents::SetFineThumbnail(const XpSharedPtr<XpPixmapBase>& pixmap) {
@@ -861,7 +882,7 @@ void BbContents::SetLargeImage(const XpSharedPtr<XpPixmapBase>& pixmap) {
 
 XpSharedPtr<XpPixmapBase> BbContents::GetThumbnail() {
     XpSingleLock lock(&GetLock());
-    XpSharedPtr<XpPixmapBase> pixmap = thumbnail_.Lock();
+    XpSharedPtr<XpPixmapBase> pixmap = LockThumbnail();
     if (pixmap) {
         if (keeper_) {
             keeper_->TouchThumbnail(contentId_);
@@ -892,7 +913,7 @@ XpSharedPtr<XpPixmapBase> BbContents::GetLargeImage() {
 
 int32_t BbContents::GetThumbnailState() {
     XpSingleLock lock(&GetLock());
-    if (thumbnailState_ > 0 && !thumbnail_.Lock()) {
+    if (thumbnailState_ > 0 && !LockThumbnail()) {
         thumbnailState_ = 0;
     }
     return thumbnailState_;
@@ -966,10 +987,12 @@ void BbContents::CopyFrom(const XpSharedPtr<BbContents>& other) {
     }
     // Taken from the other node under its lock, then stored under this one: never both at once.
     ContentData copy;
+    int32_t copyMark = 0;
     std::unique_ptr<SideData> copySide;
     {
         XpSingleLock lock(&other->GetLock());
         copy = other->data_;
+        copyMark = other->mark_;
         if (other->side_) {
             copySide = std::make_unique<SideData>();
             copySide->CopyContentFrom(*other->side_);
@@ -977,6 +1000,7 @@ void BbContents::CopyFrom(const XpSharedPtr<BbContents>& other) {
     }
     XpSingleLock lock(&GetLock());
     data_ = std::move(copy);
+    mark_ = copyMark;
     if (copySide) {
         Side().CopyContentFrom(*copySide);
     } else if (side_) {

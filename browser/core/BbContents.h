@@ -277,8 +277,9 @@ class BbContents {
         int32_t flash = -1;
         BbRanking ranking = 0;
         int32_t statusFlag = 0;
-        int32_t mark = 0;
         XpPointTemplate<int32_t> imageSize{-1, -1};
+        // The mark is the node's own field mark_ (CopyFrom carries it too): kept here it would
+        // pad this record by eight bytes.
     };
 
     enum DateIndex { kCreatedDate = 0, kModifiedDate = 1, kShootingDate = 2 };
@@ -303,6 +304,8 @@ class BbContents {
     // The main path becomes `path`; a name GetFileName gave from the old one stays. The lock is
     // held.
     void SetMainPath(XpStringT::View path);
+    // The thumbnail while it lives, else empty (and the gone one let go); the lock is held.
+    XpSharedPtr<XpPixmapBase> LockThumbnail();
     // The last segment of the main path; the lock is held.
     XpStringT FileNameOfMainPath() const;
 
@@ -328,8 +331,12 @@ class BbContents {
     // The name is the ContentID in decimal, and name_ is empty.
     bool nameIsContentId_ = false;
     LocationKept kept_;
+    int32_t mark_ = 0;
     ContentData data_;
-    XpWeakPtr<XpPixmapBase> thumbnail_{NoPixmap()};
+    // The thumbnail, from the one set until it is found gone: none before, as a weak pointer
+    // without a pointer value has a counter of its own (the keeper holds a few hundred
+    // thumbnails, a library a node per picture).
+    std::unique_ptr<XpWeakPtr<XpPixmapBase>> thumbnail_;
     XpSharedPtr<BbPixmapKeeper> keeper_{NoKeeper()};
     std::unique_ptr<SideData> side_;
 };

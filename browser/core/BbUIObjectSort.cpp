@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -64,12 +66,46 @@ void SortInGroups(bool ascending, Items& objects,
     });
 }
 
+// The collation keys of one keying part, packed into blocks that never move (the records point
+// into them): a key of its own string per name would cost a block and a string's head each.
+class KeyArena {
+  public:
+    const char* Add(std::string_view key) {
+        if (blocks_.empty() || used_ + key.size() > blockSize_) {
+            blockSize_ = std::max(kBlockBytes, key.size());
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        std::copy(key.begin(), key.end(), at);
+        used_ += key.size();
+        return at;
+    }
+
+  private:
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0;
+    size_t blockSize_ = 0;
+};
+
 // A record with the name replaced by its logical sort key: the keys are made once per object,
 // so the sort compares bytes instead of collating every pair of names.
 struct KeyedNameRecord {
+    const char* key;
+    uint32_t length;
     int32_t index;
     int32_t group;
-    std::string key;
+    // The record's place before the sort: records of equal keys keep their order by it, so the
+    // sort needs no buffer of records to be stable.
+    uint32_t place;
+    std::string_view Key() const { return {key, length}; }
+};
+
+// The keyed records of a list with the arenas that hold their keys.
+struct KeyedNames {
+    std::vector<KeyedNameRecord> records;
+    std::vector<KeyArena> arenas;
 };
 
 // The records below this count per part are keyed on the calling thread alone.
@@ -79,22 +115,29 @@ constexpr size_t kMostKeyParts = 4;
 // The records keyed in their order, or false when a key could not be made (no collator): the
 // caller then sorts by the pairwise comparison, which gives the same order. A collation key costs
 // about a microsecond, so a long list is keyed in up to four parts side by side (the collator is
-// shared read-only, which is safe); each part writes only its own records.
-// `fill` makes keyed record i of `count` (false when its key could not be made).
-template <typename Fill>
-bool MakeKeyed(size_t count, Fill fill, std::vector<KeyedNameRecord>* keyed) {
-    keyed->resize(count);
-    const auto keyRange = [&fill, keyed](size_t begin, size_t end) {
+// shared read-only, which is safe); each part writes only its own records and its own arena.
+// `describe` sets the index and group of keyed record i of `count` and gives its text.
+template <typename Describe>
+bool MakeKeyed(size_t count, Describe describe, KeyedNames* keyed) {
+    keyed->records.resize(count);
+    const size_t parts = std::clamp<size_t>(count / kKeysPerPart, 1, kMostKeyParts);
+    keyed->arenas.resize(parts);
+    const auto keyRange = [&describe, keyed](size_t part, size_t begin, size_t end) {
+        std::string key;
+        KeyArena& arena = keyed->arenas[part];
         for (size_t i = begin; i < end; ++i) {
-            if (!fill(i, (*keyed)[i])) {
+            KeyedNameRecord& record = keyed->records[i];
+            if (!XpStrLogicalSortKey(describe(i, record), &key)) {
                 return false;
             }
+            record.key = arena.Add(key);
+            record.length = static_cast<uint32_t>(key.size());
+            record.place = static_cast<uint32_t>(i);
         }
         return true;
     };
-    const size_t parts = std::clamp<size_t>(count / kKeysPerPart, 1, kMostKeyParts);
     if (parts == 1) {
-        return keyRange(0, count);
+        return keyRange(0, 0, count);
     }
     const size_t step = (count + parts - 1) / parts;
     std::atomic<bool> keyedAll{true};
@@ -103,13 +146,13 @@ bool MakeKeyed(size_t count, Fill fill, std::vector<KeyedNameRecord>* keyed) {
         for (size_t part = 1; part < parts; ++part) {
             const size_t begin = part * step;
             const size_t end = std::min(count, begin + step);
-            helpers.emplace_back([&keyRange, &keyedAll, begin, end] {
-                if (!keyRange(begin, end)) {
+            helpers.emplace_back([&keyRange, &keyedAll, part, begin, end] {
+                if (!keyRange(part, begin, end)) {
                     keyedAll.store(false);
                 }
             });
         }
-        if (!keyRange(0, step)) {
+        if (!keyRange(0, 0, step)) {
             keyedAll.store(false);
         }
     }
@@ -118,15 +161,42 @@ bool MakeKeyed(size_t count, Fill fill, std::vector<KeyedNameRecord>* keyed) {
 
 template <typename Record, typename Text, typename Group>
 bool MakeKeyedRecords(const std::vector<Record>& records, Text text, Group group,
-                      std::vector<KeyedNameRecord>* keyed) {
+                      KeyedNames* keyed) {
     return MakeKeyed(
         records.size(),
-        [&records, &text, &group](size_t i, KeyedNameRecord& record) {
+        [&records, &text, &group](size_t i, KeyedNameRecord& record) -> const XpStringT& {
             record.index = records[i].index;
             record.group = group(records[i]);
-            return XpStrLogicalSortKey(text(records[i]), &record.key);
+            return text(records[i]);
         },
         keyed);
+}
+
+// Sorts the keyed records by (group, key), both upward or both downward, records of equal group
+// and key in their places' order (the stable order), then rebuilds; the keys are let go.
+template <typename Items>
+void SortKeyedAndRebuild(bool ascending, Items& objects, KeyedNames& keyed) {
+    const auto compare = [](const KeyedNameRecord& a, const KeyedNameRecord& b) {
+        if (a.group != b.group) {
+            return a.group < b.group ? -1 : 1;
+        }
+        return a.Key().compare(b.Key());
+    };
+    if (ascending) {
+        std::sort(keyed.records.begin(), keyed.records.end(),
+                  [&compare](const KeyedNameRecord& a, const KeyedNameRecord& b) {
+                      const int order = compare(a, b);
+                      return order != 0 ? order < 0 : a.place < b.place;
+                  });
+    } else {
+        std::sort(keyed.records.begin(), keyed.records.end(),
+                  [&compare](const KeyedNameRecord& a, const KeyedNameRecord& b) {
+                      const int order = compare(a, b);
+                      return order != 0 ? order > 0 : a.place < b.place;
+                  });
+    }
+    keyed.arenas = std::vector<KeyArena>();
+    Rebuild(objects, keyed.records);
 }
 
 // A record with the date replaced by its linear value, whose order as a number is the dates'
@@ -228,13 +298,11 @@ bool Less(const Key& a, const Key& b) {
 template <typename Items>
 void BbUIObjectSortByName(bool ascending, Items& objects,
                           std::vector<BbUIObjectSorterNameRecord>& records) {
-    std::vector<KeyedNameRecord> keyed;
+    KeyedNames keyed;
     if (MakeKeyedRecords(
             records, [](const BbUIObjectSorterNameRecord& r) -> const XpStringT& { return r.text; },
             [](const BbUIObjectSorterNameRecord&) { return int32_t{0}; }, &keyed)) {
-        SortAndRebuild(
-            ascending, objects, keyed,
-            [](const KeyedNameRecord& a, const KeyedNameRecord& b) { return a.key < b.key; });
+        SortKeyedAndRebuild(ascending, objects, keyed);
         return;
     }
     SortAndRebuild(ascending, objects, records,
@@ -246,21 +314,19 @@ void BbUIObjectSortByName(bool ascending, Items& objects,
 template <typename Items>
 void BbUIObjectSortByNameOf(bool ascending, Items& objects, size_t count,
                             const std::function<XpStringT(size_t)>& nameOf) {
-    std::vector<KeyedNameRecord> keyed;
+    KeyedNames keyed;
     if (MakeKeyed(
             count,
             [&nameOf](size_t i, KeyedNameRecord& record) {
                 record.index = static_cast<int32_t>(i);
                 record.group = 0;
-                return XpStrLogicalSortKey(nameOf(i), &record.key);
+                return nameOf(i);
             },
             &keyed)) {
-        SortAndRebuild(
-            ascending, objects, keyed,
-            [](const KeyedNameRecord& a, const KeyedNameRecord& b) { return a.key < b.key; });
+        SortKeyedAndRebuild(ascending, objects, keyed);
         return;
     }
-    keyed = std::vector<KeyedNameRecord>();
+    keyed = KeyedNames();
     std::vector<BbUIObjectSorterNameRecord> records;
     records.reserve(count);
     for (size_t i = 0; i < count; ++i) {
@@ -308,17 +374,11 @@ template <typename Items>
 void BbUIObjectSortInGroupsA(bool ascending, Items& objects,
                              std::vector<BbUIObjectSorterGroupRecord<XpStringT>>& records) {
     using Record = BbUIObjectSorterGroupRecord<XpStringT>;
-    std::vector<KeyedNameRecord> keyed;
+    KeyedNames keyed;
     if (MakeKeyedRecords(
             records, [](const Record& r) -> const XpStringT& { return r.key; },
             [](const Record& r) { return r.group; }, &keyed)) {
-        SortAndRebuild(ascending, objects, keyed,
-                       [](const KeyedNameRecord& a, const KeyedNameRecord& b) {
-                           if (a.group != b.group) {
-                               return a.group < b.group;
-                           }
-                           return a.key < b.key;
-                       });
+        SortKeyedAndRebuild(ascending, objects, keyed);
         return;
     }
     SortInGroups(ascending, objects, records, BbUILogicalLess);

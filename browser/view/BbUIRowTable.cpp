@@ -17,6 +17,23 @@ bool HasScenes(const XpSharedPtr<BbContents>& contents) {
     return scenes && !scenes->empty();
 }
 
+// The entry of the child vector of a row without an object: copies of one empty pointer share
+// its counter, where an empty pointer made for each row would make a counter for each.
+const XpSharedPtr<BbUIObject>& NoObject() {
+    static const XpSharedPtr<BbUIObject> none;
+    return none;
+}
+
+// Exchanges every field of the two rows.
+void SwapRows(BbUIRow& a, BbUIRow& b) {
+    a.contents.Swap(b.contents);
+    std::swap(a.rect, b.rect);
+    std::swap(a.flags, b.flags);
+    std::swap(a.captionOffset, b.captionOffset);
+    std::swap(a.opacity, b.opacity);
+    std::swap(a.keepsObject, b.keepsObject);
+}
+
 }  // namespace
 
 BbUIRowTable::BbUIRowTable(std::unique_ptr<IBbUIObjectSorter> sorter, ObjectMaker maker)
@@ -45,6 +62,11 @@ BbUIRow BbUIRowTable::RowOf(const XpSharedPtr<BbUIObject>& child) const {
     return row;
 }
 
+void BbUIRowTable::ReserveRows(uint32_t count) {
+    rows_.reserve(count);
+    ReserveChildren(count);
+}
+
 void BbUIRowTable::AddRow(const XpSharedPtr<BbContents>& contents, uint32_t flags) {
     if (maker_ && HasScenes(contents)) {
         const XpSharedPtr<BbUIObjectContentsWithMetas> object = maker_(contents);
@@ -56,7 +78,7 @@ void BbUIRowTable::AddRow(const XpSharedPtr<BbContents>& contents, uint32_t flag
     row.contents = contents;
     row.flags = flags;
     rows_.push_back(std::move(row));
-    BbUIObjectCompositeWithGroups::AddChild(XpSharedPtr<BbUIObject>());
+    BbUIObjectCompositeWithGroups::AddChild(NoObject());
 }
 
 void BbUIRowTable::AddChild(const XpSharedPtr<BbUIObject>& child) {
@@ -131,17 +153,24 @@ void BbUIRowTable::Order(const BbSortSpec* spec, const BbSortSpec* groupSpec) {
     if (group != nullptr) {
         MarkGrouped(*group);
     }
-    std::vector<BbUIRow> rows;
-    rows.reserve(n);
+    contents = std::vector<BbContents*>();
+    // Row k becomes the one at order[k]: the rows and their objects are swapped along the order's
+    // cycles (a visited place's order becomes -1), where a second table of every row beside the
+    // first would cost the sort the rows again. Swaps touch no use count.
     BbUIObjectVector& children = GetChildVector();
-    BbUIObjectVector sorted(n);
-    for (size_t k = 0; k < n; ++k) {
-        const auto from = static_cast<size_t>(order[k]);
-        rows.push_back(std::move(rows_[from]));
-        sorted[k].Swap(children[from]);
+    for (size_t start = 0; start < n; ++start) {
+        size_t at = start;
+        while (order[at] >= 0) {
+            const auto from = static_cast<size_t>(order[at]);
+            order[at] = -1;
+            if (from == start) {
+                break;
+            }
+            SwapRows(rows_[at], rows_[from]);
+            children[at].Swap(children[from]);
+            at = from;
+        }
     }
-    rows_.swap(rows);
-    children.swap(sorted);
     objectIndexesKnown_ = false;
 }
 

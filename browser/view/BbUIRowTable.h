@@ -46,6 +46,8 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
         return Of(layer.get());
     }
 
+    // Room for `count` rows and their entries of the child vector, before as many AddRow.
+    void ReserveRows(uint32_t count);
     // A row without an object (with one at once for a movie with scenes).
     void AddRow(const XpSharedPtr<BbContents>& contents, uint32_t flags);
     // The row of an object's contents with the object's flags and place.

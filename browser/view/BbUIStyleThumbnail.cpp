@@ -79,7 +79,7 @@ void BbUIStyleThumbnail::BuildTree(const XpSharedPtr<BbContentsVector>& contents
     groups_ = layer1->GetGroups();
     layer0->AddChild(groups_);
     if (contents) {
-        layer1->ReserveChildren(static_cast<uint32_t>(contents->size()));
+        layer1->ReserveRows(static_cast<uint32_t>(contents->size()));
         for (const XpSharedPtr<BbContents>& item : *contents) {
             layer1->AddRow(item, BbUIFlag::kMouseTarget);
         }

@@ -185,6 +185,43 @@ TEST(XpSharedPtr, DeleterReleasesTheObjectOnceAsTheOwnedType) {
     EXPECT_EQ(handed.size(), 1u);
 }
 
+// XpMakeShared keeps the object in its counter's block: the object still goes with the last use
+// (weak pointers keep only the block), as the type it was made as, through any base.
+TEST(XpSharedPtr, MadeObjectGoesWithTheLastUse) {
+    Tracker tracker;
+    {
+        XpSharedPtr<Tracked> made = XpMakeShared<TrackedChild>(tracker);
+        XpWeakPtr<Tracked> weak = made;
+        XpSharedPtr<TrackedChild> child(made);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(made.use_count(), 2);
+        made.Reset();
+        EXPECT_EQ(tracker.destroyed, 0);
+        EXPECT_EQ(weak.Lock(), child);
+        child.Reset();
+        EXPECT_EQ(tracker.destroyed, 1);
+        EXPECT_FALSE(weak.Lock());
+    }
+    {
+        XpSharedPtr<Second> second = XpMakeShared<Both>(tracker);
+        EXPECT_EQ(second->b, 2);
+    }
+    EXPECT_EQ(tracker.destroyed, 2);
+}
+
+// A constructor that throws leaves nothing behind (the sanitizer's leak check sees the block).
+TEST(XpSharedPtr, MadeObjectWhoseConstructorThrows) {
+    struct Refuses {
+        explicit Refuses(int value) {
+            if (value < 0) {
+                throw value;
+            }
+        }
+    };
+    EXPECT_THROW((void)XpMakeShared<Refuses>(-1), int);
+    EXPECT_TRUE(XpMakeShared<Refuses>(1));
+}
+
 TEST(XpSharedPtr, DynamicCast) {
     Tracker tracker;
     XpSharedPtr<Tracked> base(new TrackedChild(tracker));

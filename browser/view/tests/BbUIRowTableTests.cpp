@@ -70,6 +70,42 @@ TEST_F(ThumbnailRowsTest, ObjectsAreKeptAroundTheViewAndARowKeepsItsFlagsWithout
     EXPECT_LE(table_->CountObjects(), kMostObjectsKept);
 }
 
+// A sort whose order moves the rows along long cycles (sizes spread by a prime step): every row
+// ends in its place with its flags, a row's object stays its row's, and sorting back by name
+// gives the list again.
+TEST_F(ThumbnailRowsTest, ASortMovesEveryRowWithItsFlagsAndObject) {
+    for (int32_t i = 0; i < kRowsOfTheList; ++i) {
+        (*list_)[static_cast<size_t>(i)]->SetFileSize((int64_t{i} * 7919) % kRowsOfTheList);
+    }
+    bbstyletest::Child(style_, 3).SetSelected(true);
+    table_->ModifyFlags(7000, BbUIFlag::kSelected, 0, 0);
+    const BbSortSpec bySize{kBbPropertyFileSize, true};
+    style_.SetSortSpec(&bySize, nullptr);
+    (void)bbstyletest::ArrangeIn(style_, 800, 600);
+    int32_t selected = 0;
+    for (uint32_t k = 0; k < table_->GetRowCount(); ++k) {
+        const BbContents* shown = table_->GetContentsPointer(k);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetFileSize(), static_cast<int64_t>(k));
+        if ((table_->GetFlags(k) & BbUIFlag::kSelected) != 0) {
+            ++selected;
+            EXPECT_TRUE(shown == (*list_)[3].get() || shown == (*list_)[7000].get());
+        }
+        if (const BbUIObject* object = table_->GetObjectAt(k)) {
+            ASSERT_NE(object->AsContents(), nullptr);
+            EXPECT_EQ(object->AsContents()->GetContentsPointer(), shown);
+        }
+    }
+    EXPECT_EQ(selected, 2);
+
+    const BbSortSpec byName{kBbPropertyFileName, true};
+    style_.SetSortSpec(&byName, nullptr);
+    for (uint32_t k = 0; k < table_->GetRowCount(); ++k) {
+        ASSERT_EQ(table_->GetContentsPointer(k), (*list_)[k].get());
+    }
+    EXPECT_EQ(Selection(), (BbContentsVector{(*list_)[3], (*list_)[7000]}));
+}
+
 TEST_F(ThumbnailRowsTest, AScrollToTheEndShowsTheLastRowWithObjectsOnlyThere) {
     const XpRect& v = style_.GetViewRect();
     ASSERT_GT(extent_.bottom, 100 * v.GetHeight());
