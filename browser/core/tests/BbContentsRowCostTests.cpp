@@ -71,17 +71,18 @@ class BbContentsRowCostTest : public ::testing::Test {
     OrvContentDbFixture db_;
 };
 
-// A row costs its item (about 260 bytes with its counter), the file's own name (the folder and
-// the camera's names are shared) and its place in the children: about 390 bytes with the C
-// library's chunk heads. A lock of its own, strings in buffers of 64 code units or the rare values
-// kept in every item would each cost more than the margin.
+// A row costs its item and its counter in one block (248 bytes), the file's own name (the folder
+// and the camera's names are shared) and its place in the children: about 300 bytes, some 320
+// with the C library's chunk heads. A counter apart from the item, an empty weak pointer's
+// counter, a lock of its own, strings in buffers of 64 code units or the rare values kept in
+// every item would each cost more than the margin.
 TEST_F(BbContentsRowCostTest, ARowReadFromTheDatabaseKeepsASmallNode) {
     // Listed once already, so that the database's page cache and the reading threads' buffers
     // are made before the count.
     const double perRow = ListAgainAndCountBytesPerRow();
     std::fprintf(stderr, "heap bytes per row: %.1f (item %zu)\n", perRow, sizeof(BbContentsItem));
     EXPECT_GT(perRow, 100.0);  // the count sees the items at all
-    EXPECT_LE(perRow, 420.0);
+    EXPECT_LE(perRow, 330.0);
 }
 
 }  // namespace
