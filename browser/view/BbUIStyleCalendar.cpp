@@ -508,7 +508,7 @@ void BbUIStyleCalendar::BuildTree(const XpSharedPtr<BbContentsVector>& contents)
         [this](const XpSharedPtr<BbContents>& item) { return CreateContentsObject(item); });
     layer0->AddChild(layer1);
     if (contents) {
-        layer1->ReserveChildren(static_cast<uint32_t>(contents->size()));
+        layer1->ReserveRows(static_cast<uint32_t>(contents->size()));
         for (const XpSharedPtr<BbContents>& item : *contents) {
             if (item) {
                 layer1->AddRow(item, 0);

@@ -141,7 +141,7 @@ TEST_F(ThumbnailRowsTest, ARowOfTheGridCostsLittleBesideItsNode) {
             kRowsOfTheList;
         std::fprintf(stderr, "grid heap bytes per row: %.1f\n", perRow);
         EXPECT_GT(perRow, 40.0);
-        EXPECT_LE(perRow, 80.0);
+        EXPECT_LE(perRow, 64.0);
     }
 }
 
