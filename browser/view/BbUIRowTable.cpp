@@ -22,6 +22,9 @@ bool HasScenes(const XpSharedPtr<BbContents>& contents) {
 BbUIRowTable::BbUIRowTable(std::unique_ptr<IBbUIObjectSorter> sorter, ObjectMaker maker)
     : BbUIObjectCompositeWithGroups(std::move(sorter)), maker_(std::move(maker)) {}
 
+BbUIRowTable::BbUIRowTable(std::unique_ptr<IBbUIObjectSorter> sorter, RowObjectMaker maker)
+    : BbUIObjectCompositeWithGroups(std::move(sorter)), rowMaker_(std::move(maker)) {}
+
 BbUIRowTable::~BbUIRowTable() = default;
 
 BbUIRowTable* BbUIRowTable::Of(BbUIObjectComposite* layer) {
@@ -172,11 +175,21 @@ XpSharedPtr<BbUIObject> BbUIRowTable::MakeObject(uint32_t index, const XpPoint& 
     if (index >= children.size()) {
         return XpSharedPtr<BbUIObject>();
     }
-    if (children[index] || !maker_) {
+    if (children[index] || (!maker_ && !rowMaker_)) {
         return children[index];
     }
     const BbUIRow& row = rows_[index];
-    const XpSharedPtr<BbUIObjectContentsWithMetas> object = maker_(row.contents);
+    XpSharedPtr<BbUIObjectContentsWithMetas> movie;
+    XpSharedPtr<BbUIObjectContents> object;
+    if (maker_) {
+        movie = maker_(row.contents);
+        object = movie;
+    } else {
+        object = rowMaker_(index, row);
+    }
+    if (!object) {
+        return children[index];
+    }
     object->SetFlagsWord(row.flags);
     XpRect rect = row.rect;
     rect.Offset(-origin.x, -origin.y);
@@ -185,8 +198,10 @@ XpSharedPtr<BbUIObject> BbUIRowTable::MakeObject(uint32_t index, const XpPoint& 
     object->SetDrawRect(rect);
     object->SetDrawOpacity(row.opacity);
     object->SetCaptionOffset(row.captionOffset);
-    object->ResetExtendedSize();
-    rows_[index].keepsObject = object->GetMetaCount() > 0;
+    if (movie) {
+        movie->ResetExtendedSize();
+        rows_[index].keepsObject = movie->GetMetaCount() > 0;
+    }
     children[index] = XpSharedPtr<BbUIObject>(object);
     if (objectIndexesKnown_) {
         objectIndexes_.push_back(index);
@@ -233,6 +248,21 @@ int64_t BbUIRowTable::IndexOfContents(const BbContents* contents) const {
         }
     }
     return -1;
+}
+
+void BbUIRowTable::FindShownEnds(int64_t& first, int64_t& last) const {
+    const auto n = static_cast<int64_t>(rows_.size());
+    first = 0;
+    while (first < n && !IsRowVisible(static_cast<uint32_t>(first))) {
+        ++first;
+    }
+    last = n - 1;
+    while (last >= 0 && !IsRowVisible(static_cast<uint32_t>(last))) {
+        --last;
+    }
+    if (first == n) {
+        first = -1;
+    }
 }
 
 int64_t BbUIRowTable::CountObjects() const {

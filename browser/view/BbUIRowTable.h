@@ -37,7 +37,13 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     using ObjectMaker =
         std::function<XpSharedPtr<BbUIObjectContentsWithMetas>(const XpSharedPtr<BbContents>&)>;
 
+    // Makes the object of a row from its index and row (a row that stands for a part of its
+    // contents, as a scene of the film roll's movie); never one at once in AddRow.
+    using RowObjectMaker =
+        std::function<XpSharedPtr<BbUIObjectContents>(uint32_t index, const BbUIRow& row)>;
+
     BbUIRowTable(std::unique_ptr<IBbUIObjectSorter> sorter, ObjectMaker maker);
+    BbUIRowTable(std::unique_ptr<IBbUIObjectSorter> sorter, RowObjectMaker maker);
     ~BbUIRowTable() override;
 
     // The layer as a row table, or null.
@@ -80,6 +86,8 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     // The index of the row of that object or contents; -1 when none.
     int64_t IndexOfObject(const BbUIObject* object) const;
     int64_t IndexOfContents(const BbContents* contents) const;
+    // The first and the last row the filter shows; -1 for both when it shows none.
+    void FindShownEnds(int64_t& first, int64_t& last) const;
     // Rows that have an object now.
     int64_t CountObjects() const;
     // Their indexes, in no particular order (found again after a change of the rows).
@@ -102,6 +110,7 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
 
     std::vector<BbUIRow> rows_;
     ObjectMaker maker_;
+    RowObjectMaker rowMaker_;
     // The rows with objects, while `objectIndexesKnown_`.
     std::vector<uint32_t> objectIndexes_;
     bool objectIndexesKnown_ = false;

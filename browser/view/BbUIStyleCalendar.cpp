@@ -313,19 +313,10 @@ void BbUIStyleCalendar::RefreshContentsTargets() {
     }
 }
 
-XpSharedPtr<BbUIObject> BbUIStyleCalendar::GetRowObject(uint32_t index) {
-    XpSingleLock lock(&GetLock());
+void BbUIStyleCalendar::OnRowObjectMade(uint32_t index, const XpSharedPtr<BbUIObject>& object) {
     BbUIRowTable* table = Table();
-    if (table == nullptr || index >= table->GetRowCount()) {
-        return XpSharedPtr<BbUIObject>();
-    }
-    if (table->GetObjectAt(index) != nullptr) {
-        return table->GetChild(index);
-    }
-    const XpRect& v = GetViewRect();
-    XpSharedPtr<BbUIObject> object = table->MakeObject(index, XpPoint(v.left, v.top));
     const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4();
-    if (object && layer4 && GetArrangeType() == BbUIArrangeType::kCalendarDay) {
+    if (table != nullptr && object && layer4 && GetArrangeType() == BbUIArrangeType::kCalendarDay) {
         // Into layer 4 after the targets of the nearest earlier row with an object, so that
         // layer 4 stays in row order; such an object has no scenes (a movie with scenes keeps
         // its object all along).
@@ -350,7 +341,6 @@ XpSharedPtr<BbUIObject> BbUIStyleCalendar::GetRowObject(uint32_t index) {
         }
         layer4->InsertChild(object, static_cast<int32_t>(at));
     }
-    return object;
 }
 
 template <typename Visit>

@@ -109,8 +109,8 @@ class BbUIStyleCalendar : public BbUIStyle {
     [[nodiscard]] bool RestoreViewState(const XpStringT& state) override;
     // The base's filter pass; the visible counts are taken again after a pass.
     bool ApplyFilter() override;
-    // The row's object, made from the row when it has none.
-    XpSharedPtr<BbUIObject> GetRowObject(uint32_t index) override;
+    // A row's object made by GetRowObject: in the day arrangement layer 4 offers it.
+    void OnRowObjectMade(uint32_t index, const XpSharedPtr<BbUIObject>& object) override;
 
     // ---- called with the lock held ----
     XpSharedPtr<BbUIObjectComposite> GetYears() const { return years_; }

@@ -329,19 +329,8 @@ BbUIRowTable* BbUIStyleThumbnail::Table() const {
     return BbUIRowTable::Of(GetLayer1());
 }
 
-XpSharedPtr<BbUIObject> BbUIStyleThumbnail::GetRowObject(uint32_t index) {
-    XpSingleLock lock(&GetLock());
-    BbUIRowTable* layer1 = Table();
-    if (layer1 == nullptr || index >= layer1->GetRowCount()) {
-        return XpSharedPtr<BbUIObject>();
-    }
-    if (layer1->GetObjectAt(index) != nullptr) {
-        return layer1->GetChild(index);
-    }
-    const XpRect& v = GetViewRect();
-    XpSharedPtr<BbUIObject> object = layer1->MakeObject(index, XpPoint(v.left, v.top));
+void BbUIStyleThumbnail::OnRowObjectMade(uint32_t, const XpSharedPtr<BbUIObject>&) {
     BbUIArrangerTile::RefreshTargets(*this);
-    return object;
 }
 
 XpSharedPtr<BbUIObject> BbUIStyleThumbnail::FirstSelectedObject() {
@@ -385,14 +374,9 @@ void BbUIStyleThumbnail::UpdateObjects(BbUIRowTable& table) {
     int64_t last = -1;
     table.FindRange(window, origin, first, last);
     // The first and the last shown rows keep theirs too, for the keys that go to either end.
-    int64_t firstShown = 0;
-    while (firstShown < n && !table.IsRowVisible(static_cast<uint32_t>(firstShown))) {
-        ++firstShown;
-    }
-    int64_t lastShown = n - 1;
-    while (lastShown >= 0 && !table.IsRowVisible(static_cast<uint32_t>(lastShown))) {
-        --lastShown;
-    }
+    int64_t firstShown = -1;
+    int64_t lastShown = -1;
+    table.FindShownEnds(firstShown, lastShown);
     const auto wanted = [&](int64_t i) {
         return (i >= first && i <= last) || i == firstShown || i == lastShown;
     };

@@ -76,8 +76,8 @@ class BbUIStyleThumbnail : public BbUIStyle {
                                  const XpSharedPtr<BbUIObject>& newObject);
     // The object of the opaque row in view nearest the index: index, index + 1, index - 1, ...
     XpSharedPtr<BbUIObject> FindNearestVisible(int32_t index);
-    // The row's object, made when it has none (layer 4 then offers it).
-    XpSharedPtr<BbUIObject> GetRowObject(uint32_t index) override;
+    // A row's object made by GetRowObject: layer 4 then offers it.
+    void OnRowObjectMade(uint32_t index, const XpSharedPtr<BbUIObject>& object) override;
     // Layer 1 as its row table; null before a tree is built.
     BbUIRowTable* Table() const;
     // Bisection of source's children first..last into target by their extended rectangles.
