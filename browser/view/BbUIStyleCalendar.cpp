@@ -244,6 +244,7 @@ void BbUIStyleCalendar::RefileDays() {
     };
     uint32_t at = 0;
     DateParts next = n > 0 ? partsAt(0) : DateParts();
+    daysHoldFiledRows_ = true;
     while (at < n) {
         const DateParts p = next;
         uint32_t end = at + 1;
@@ -257,6 +258,8 @@ void BbUIStyleCalendar::RefileDays() {
         BbUIObjectDay* day = p.valid ? FindDay(p.year, p.month, p.day) : nullptr;
         if (day != nullptr && day->GetContentsCount() == 0) {
             day->SetRows(this, at, end - at);
+        } else if (p.valid && p.year >= kFirstYear && p.year <= kLastYear) {
+            daysHoldFiledRows_ = false;  // a filed run outside the days' runs
         }
         at = end;
     }
@@ -941,8 +944,39 @@ bool BbUIStyleCalendar::IsFiledDate(const XpDateTime& date) {
 void BbUIStyleCalendar::RecountVisible() {
     GetLock().AssertHeld();
     visibleCounts_.Clear();
-    const BbUIRowTable* layer1 = Table();
+    BbUIRowTable* layer1 = Table();
     if (layer1 == nullptr) {
+        return;
+    }
+    if (daysHoldFiledRows_ && years_) {
+        // Every filed row lies in its day's run: the days count, without a date read per row,
+        // and with nothing filtered out without a look at the rows at all.
+        const bool allShown = layer1->CountFilteredOut() == 0;
+        const uint32_t n = layer1->GetRowCount();
+        for (const XpSharedPtr<BbUIObject>& year : years_->GetChildVector()) {
+            for (const XpSharedPtr<BbUIObject>& month :
+                 static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+                for (const XpSharedPtr<BbUIObject>& child :
+                     static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
+                    const auto& day = static_cast<const BbUIObjectDay&>(*child);
+                    const uint32_t first = std::min(day.GetFirstRow(), n);
+                    const uint32_t end = std::min<uint32_t>(
+                        first + static_cast<uint32_t>(day.GetContentsCount()), n);
+                    int32_t shown = static_cast<int32_t>(end - first);
+                    if (!allShown) {
+                        shown = 0;
+                        for (uint32_t row = first; row < end; ++row) {
+                            shown += layer1->IsRowVisible(row) ? 1 : 0;
+                        }
+                    }
+                    if (shown > 0) {
+                        visibleCounts_.Add(
+                            XpDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0),
+                            shown);
+                    }
+                }
+            }
+        }
         return;
     }
     // Layer 1 is in date order: the rows of a day come in one run, counted at once.

@@ -226,6 +226,9 @@ class BbUIStyleCalendar : public BbUIStyle {
     // day of each of its rows.
     BbUIRowTable* table_ = nullptr;
     std::vector<int32_t> timeKeys_;
+    // Whether the last RefileDays found every row with a filed date in its day's run (the
+    // visible counts are then taken from the days).
+    bool daysHoldFiledRows_ = false;
     XpSharedPtr<BbUIObjectComposite> years_;
     XpSharedPtr<BbUIObjectComposite> widgets_;
     XpSharedPtr<BbUIObjectComposite> visibleCells_;
