@@ -69,6 +69,9 @@ int32_t BbUIArrangerDetail::Arrange(const XpRect& view, const XpRect& layout, Xp
     int32_t shown = 0;
     int32_t M = X;
     BbUIRowTable* table = BbUIRowTable::Of(layer1);
+    if (table != nullptr) {
+        table->ClearGeometry();  // every row is placed below
+    }
     const BbUIObjectVector& children = layer1->GetChildVector();
     const int64_t childCount = static_cast<int64_t>(children.size());
 

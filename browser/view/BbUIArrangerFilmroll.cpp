@@ -5,6 +5,7 @@
 #include "browser/view/BbUIDrawVisitorFilmroll.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIScreen.h"
 #include "browser/view/BbUIStyleFilmroll.h"
 
@@ -22,13 +23,22 @@ XpPoint SceneCell(int32_t edge) {
     return XpPoint(w + 8, h + 8);
 }
 
-void Place(BbUIObject& object, const XpRect& rect, bool visible) {
-    if (visible) {
-        object.SetRect(rect);
-        object.SetOpacity(255);
-    } else {
-        object.SetRect(XpRect(rect.left, rect.top, rect.left, rect.bottom));
-        object.SetOpacity(0);
+// The row's target (shown with its own rectangle, or collapsed to its left edge and transparent)
+// and caption line, and its object's when it has one.
+void PlaceRow(BbUIRowTable& table, uint32_t index, const XpRect& rect, bool visible,
+              int32_t captionOffset) {
+    const XpRect target = visible ? rect : XpRect(rect.left, rect.top, rect.left, rect.bottom);
+    const uint8_t opacity = visible ? 255 : 0;
+    BbUIRow& row = table.GetRowMutable(index);
+    row.rect = target;
+    row.opacity = opacity;
+    row.captionOffset = static_cast<int16_t>(captionOffset);
+    if (BbUIObject* object = table.GetObjectAt(index)) {
+        object->SetRect(target);
+        object->SetOpacity(opacity);
+        if (auto* scene = dynamic_cast<BbUIObjectContents*>(object)) {
+            scene->SetCaptionOffset(captionOffset);
+        }
     }
 }
 
@@ -51,14 +61,17 @@ BbUIObject* BbUIArrangerFilmroll::Cursor() const {
 
 void BbUIArrangerFilmroll::Prepare(bool resetAllFlags) {
     AssertStyleLocked();
-    const XpSharedPtr<BbUIObjectComposite> layer1 = Filmroll().GetLayer1();
-    if (!layer1) {
+    BbUIRowTable* table = Filmroll().Table();
+    if (table == nullptr) {
         return;
     }
-    for (const XpSharedPtr<BbUIObject>& scene : layer1->GetChildVector()) {
-        const uint32_t kept = resetAllFlags ? 0 : scene->GetFlagsWord() & BbUIFlag::kSelected;
-        scene->SetFlagsWord(kept | BbUIFlag::kMouseTarget);
-        scene->SetCommand(kBbUICommandContentsClicked, 0);
+    for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+        const uint32_t kept = resetAllFlags ? 0 : table->GetFlags(i) & BbUIFlag::kSelected;
+        const uint32_t word = kept | BbUIFlag::kMouseTarget;
+        (void)table->ModifyFlags(i, word, ~word, 0);
+        if (BbUIObject* scene = table->GetObjectAt(i)) {
+            scene->SetCommand(kBbUICommandContentsClicked, 0);
+        }
     }
 }
 
@@ -84,19 +97,25 @@ bool BbUIArrangerFilmroll::Tick(int32_t) {
     return true;
 }
 
+void BbUIArrangerFilmroll::MarkCurrentScene(BbUIObject& object, double time) {
+    const auto* scene = dynamic_cast<const BbUIObjectContentsMeta*>(&object);
+    if (scene == nullptr) {
+        return;
+    }
+    const bool current = scene->GetStartTime() <= time && scene->GetEndTime() > time;
+    object.ModifyFlags(current ? kCurrentSceneFlag : 0, current ? 0 : kCurrentSceneFlag, 0);
+}
+
 void BbUIArrangerFilmroll::UpdateCurrentScene() {
-    const XpSharedPtr<BbUIObjectComposite> layer1 = Filmroll().GetLayer1();
-    if (!layer1) {
+    BbUIRowTable* table = Filmroll().Table();
+    if (table == nullptr) {
         return;
     }
     const double t = Filmroll().GetDisplayedTime();
-    for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-        const auto* scene = dynamic_cast<const BbUIObjectContentsMeta*>(child.get());
-        if (scene == nullptr) {
-            continue;
+    for (const uint32_t i : table->GetObjectIndexes()) {
+        if (BbUIObject* scene = table->GetObjectAt(i)) {
+            MarkCurrentScene(*scene, t);
         }
-        const bool current = scene->GetStartTime() <= t && scene->GetEndTime() > t;
-        child->ModifyFlags(current ? kCurrentSceneFlag : 0, current ? 0 : kCurrentSceneFlag, 0);
     }
 }
 
@@ -156,17 +175,18 @@ int32_t BbUIArrangerFilmrollTime::Arrange(const XpRect& view, const XpRect& layo
     const XpPoint cell = SceneCell(kCellEdge);
     const int32_t top = (H - cell.y - kBandBelow) / 2;
     int32_t lastVisibleRight = -1;
-    if (const XpSharedPtr<BbUIObjectComposite> layer1 = style.GetLayer1()) {
-        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
-            auto* scene = dynamic_cast<BbUIObjectContentsMeta*>(child.get());
-            if (scene == nullptr) {
-                continue;
-            }
-            const int32_t x = static_cast<int32_t>(scene->GetRepresentativeTime() * s) +
-                              BbUIStyleFilmroll::kAxisOrigin;
-            Place(*scene, XpRect(x, top, x + cell.x, top + cell.y), scene->IsVisible());
-            scene->SetCaptionOffset(H - kCaptionLine - top);
-            if (scene->IsVisible()) {
+    BbUIRowTable* table = style.Table();
+    const XpSharedPtr<BbContentsVideoThumbnailVector> scenes = style.GetScenes();
+    if (table != nullptr && scenes) {
+        const uint32_t n = std::min<uint32_t>(table->GetRowCount(), scenes->size());
+        for (uint32_t i = 0; i < n; ++i) {
+            const XpSharedPtr<BbContentsVideoThumbnail>& scene = (*scenes)[i];
+            const double time = scene ? scene->GetRepresentativeTime() : 0.0;
+            const int32_t x = static_cast<int32_t>(time * s) + BbUIStyleFilmroll::kAxisOrigin;
+            const bool visible = table->IsRowVisible(i);
+            PlaceRow(*table, i, XpRect(x, top, x + cell.x, top + cell.y), visible,
+                     H - kCaptionLine - top);
+            if (visible) {
                 lastVisibleRight = x + cell.x;
             }
         }
@@ -205,11 +225,14 @@ int32_t BbUIArrangerFilmrollScene::Arrange(const XpRect& view, const XpRect& lay
     const int32_t top = (H - cell.y - kBandBelow) / 2;
     int32_t x = BbUIStyleFilmroll::kAxisOrigin;
     int32_t lastRight = -1;
-    if (const XpSharedPtr<BbUIObjectComposite> layer1 = style.GetLayer1()) {
-        for (const XpSharedPtr<BbUIObject>& scene : layer1->GetChildVector()) {
-            Place(*scene, XpRect(x, top, x + cell.x, top + cell.y), scene->IsVisible());
-            lastRight = scene->GetRect().right;
-            if (scene->IsVisible()) {
+    if (BbUIRowTable* table = style.Table()) {
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            const bool visible = table->IsRowVisible(i);
+            const BbUIRow& row = table->GetRow(i);
+            PlaceRow(*table, i, XpRect(x, top, x + cell.x, top + cell.y), visible,
+                     row.captionOffset);
+            lastRight = row.rect.right;
+            if (visible) {
                 x += cell.x + 8;
             }
         }

@@ -3,7 +3,8 @@
 // displayed time, the scroll delta and the draw passes); BbUIArrangerFilmrollTime (type 9) places
 // each scene at its representative time on an axis of zoom pixels per second with the ruler and
 // the visible cursor, BbUIArrangerFilmrollScene (type 10) places the scenes side by side and
-// hides ruler and cursor. Called with the style's lock held (see BbUIArranger).
+// hides ruler and cursor. They place the rows of the style's row table, and a row's scene object
+// with it when it has one. Called with the style's lock held (see BbUIArranger).
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,11 @@ class BbUIArrangerFilmroll : public BbUIArranger {
     XpPoint GetScrollDelta(XpPoint& out, BbUIObject* object) override;
     void Draw(BbUIScreen* target, const XpRect& clip, bool final) override;
 
-    // Flag 0x1000000 on the scenes whose span holds the displayed time, cleared on the others.
+    // Flag 0x1000000 on the scene objects whose span holds the displayed time, cleared on the
+    // others (a row without an object is marked when its object is made).
     void UpdateCurrentScene();
+    // The same for one object: set when it is a scene whose span holds the time.
+    static void MarkCurrentScene(BbUIObject& object, double time);
 
   protected:
     BbUIStyleFilmroll& Filmroll() const { return *filmroll_; }

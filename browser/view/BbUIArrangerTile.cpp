@@ -6,6 +6,7 @@
 
 #include "browser/core/BbContents.h"
 #include "browser/view/BbUIDrawVisitorTile.h"
+#include "browser/view/BbUIGridGeometry.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIRowTable.h"
@@ -294,6 +295,19 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
     const BbUIObjectVector& children = layer1->GetChildVector();
     const int64_t childCount = static_cast<int64_t>(children.size());
 
+    if (table != nullptr) {
+        if (settings.align && !listMode &&
+            ArrangeUniform(*table, UniformCells{E, P, B, I, W, G, headerOpacity}, content)) {
+            if (H >= content.GetHeight()) {
+                SetGroupsRight(*layer1, view.GetWidth());
+            }
+            KeepAnchor(style, *this, scroll);
+            return 0;
+        }
+        // The walk below places every row itself.
+        table->ClearGeometry();
+    }
+
     for (int32_t g = 0; g < layer1->GetGroupCount(); ++g) {
         const XpSharedPtr<BbUIObjectGroup> group = layer1->GetGroup(g);
         if (!group) {
@@ -422,6 +436,77 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
     }
     KeepAnchor(style, *this, scroll);
     return 0;
+}
+
+bool BbUIArrangerTile::ArrangeUniform(BbUIRowTable& table, const UniformCells& cells,
+                                      XpRect& content) {
+    // Uniform: every row shown in one slot (none filtered out, no scenes beside a movie), and
+    // the groups hold the rows one after another from the first to the last.
+    const int64_t rowCount = table.GetRowCount();
+    const int32_t groupCount = table.GetGroupCount();
+    if (table.CountFilteredOut() != 0 || table.HasRowsKeepingObjects()) {
+        return false;
+    }
+    std::vector<XpSharedPtr<BbUIObjectGroup>> groups;
+    groups.reserve(static_cast<size_t>(std::max(groupCount, 0)));
+    int64_t next = 0;
+    for (int32_t g = 0; g < groupCount; ++g) {
+        XpSharedPtr<BbUIObjectGroup> group = table.GetGroup(g);
+        if (!group) {
+            continue;
+        }
+        const int64_t first = std::max(0, group->GetFirstIndex());
+        const int64_t end =
+            std::min<int64_t>(int64_t{group->GetFirstIndex()} + group->GetCount(), rowCount);
+        if (end > first) {
+            if (first != next) {
+                return false;
+            }
+            next = end;
+        }
+        groups.push_back(std::move(group));
+    }
+    if (next != rowCount) {
+        return false;
+    }
+
+    const int32_t E = cells.edge;
+    BbUIGridGeometry geometry(8, E + 16, BbUIGridGeometry::ColumnsFor(cells.width, E),
+                              cells.linePitch, E + 8 + cells.info);
+    geometry.SetCell(E, cells.captionBase);
+    int32_t y = 0;
+    for (const XpSharedPtr<BbUIObjectGroup>& group : groups) {
+        const auto [first, end] =
+            OpenGroup(*group, rowCount, cells.width, cells.headerHeight, cells.headerOpacity, y);
+        const int32_t shown = end > first ? static_cast<int32_t>(end - first) : 0;
+        CloseGroup(*group, shown, cells.headerHeight, y);
+        if (shown > 0) {
+            geometry.AddGroup(static_cast<uint32_t>(first), static_cast<uint32_t>(shown), y);
+            // The group's last line ends the group: its cells' height and their captions'.
+            y += static_cast<int32_t>((geometry.LinesOf(static_cast<uint32_t>(shown)) - 1) *
+                                      cells.linePitch) +
+                 E + 8 + cells.info;
+        }
+    }
+    table.SetGeometry(geometry, &CellPictureSize);
+
+    // The objects there are take their rows' places.
+    for (const uint32_t i : table.GetObjectIndexes()) {
+        BbUIObject* object = table.GetObjectAt(i);
+        if (object == nullptr) {
+            continue;
+        }
+        ::Place(*object, table.GetRowRect(i), true);
+        ::SetCaption(*object, table.GetRowCaption(i));
+        if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object)) {
+            movie->UpdateExtendedSize();
+        }
+    }
+    if (rowCount > 0) {
+        const auto last = static_cast<uint32_t>(rowCount - 1);
+        content.bottom = table.GetRowRect(last).bottom + table.GetRowCaption(last) + cells.info;
+    }
+    return true;
 }
 
 BbUIArrangerTile::GroupSpan BbUIArrangerTile::OpenGroup(BbUIObjectGroup& group, int64_t childCount,

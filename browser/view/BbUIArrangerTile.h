@@ -13,6 +13,7 @@
 class BbContents;
 class BbUIObjectCompositeWithGroups;
 class BbUIObjectGroup;
+class BbUIRowTable;
 class BbUIStyleThumbnail;
 
 class BbUIArrangerTile : public BbUIArranger {
@@ -62,5 +63,22 @@ class BbUIArrangerTile : public BbUIArranger {
     static void SetGroupsRight(BbUIObjectCompositeWithGroups& layer1, int32_t right);
 
   private:
+    // The grid's measures for a pass: the cell edge, the line pitch, the caption's base below a
+    // line's top, the info line's height, the view's width, the group header's height and
+    // opacity.
+    struct UniformCells {
+        int32_t edge = 0;
+        int32_t linePitch = 0;
+        int32_t captionBase = 0;
+        int32_t info = 0;
+        int32_t width = 0;
+        int32_t headerHeight = 0;
+        int32_t headerOpacity = 0;
+    };
+    // Where every row is shown in a slot of its own, the groups and the rows' arithmetic
+    // arrangement without a walk of the rows (the objects there are placed); false, with
+    // nothing changed, where the rows are not uniform.
+    static bool ArrangeUniform(BbUIRowTable& table, const UniformCells& cells, XpRect& content);
+
     BbUIStyleThumbnail* thumbnailStyle_;  // not owned: the owner
 };

@@ -22,6 +22,9 @@ bool HasScenes(const XpSharedPtr<BbContents>& contents) {
 BbUIRowTable::BbUIRowTable(std::unique_ptr<IBbUIObjectSorter> sorter, ObjectMaker maker)
     : BbUIObjectCompositeWithGroups(std::move(sorter)), maker_(std::move(maker)) {}
 
+BbUIRowTable::BbUIRowTable(std::unique_ptr<IBbUIObjectSorter> sorter, RowObjectMaker maker)
+    : BbUIObjectCompositeWithGroups(std::move(sorter)), rowMaker_(std::move(maker)) {}
+
 BbUIRowTable::~BbUIRowTable() = default;
 
 BbUIRowTable* BbUIRowTable::Of(BbUIObjectComposite* layer) {
@@ -46,6 +49,8 @@ BbUIRow BbUIRowTable::RowOf(const XpSharedPtr<BbUIObject>& child) const {
 }
 
 void BbUIRowTable::AddRow(const XpSharedPtr<BbContents>& contents, uint32_t flags) {
+    Materialize();
+    filteredKnown_ = false;
     if (maker_ && HasScenes(contents)) {
         const XpSharedPtr<BbUIObjectContentsWithMetas> object = maker_(contents);
         object->SetFlagsWord(flags);
@@ -60,6 +65,8 @@ void BbUIRowTable::AddRow(const XpSharedPtr<BbContents>& contents, uint32_t flag
 }
 
 void BbUIRowTable::AddChild(const XpSharedPtr<BbUIObject>& child) {
+    Materialize();
+    filteredKnown_ = false;
     objectIndexesKnown_ = false;
     rows_.push_back(RowOf(child));
     BbUIObjectCompositeWithGroups::AddChild(child);
@@ -69,6 +76,8 @@ void BbUIRowTable::InsertChild(const XpSharedPtr<BbUIObject>& child, int32_t ind
     if (index < 0 || static_cast<size_t>(index) > rows_.size()) {
         return;
     }
+    Materialize();
+    filteredKnown_ = false;
     objectIndexesKnown_ = false;
     rows_.insert(rows_.begin() + index, RowOf(child));
     BbUIObjectCompositeWithGroups::InsertChild(child, index);
@@ -78,6 +87,8 @@ void BbUIRowTable::RemoveChildAt(uint32_t index) {
     if (index >= rows_.size()) {
         return;
     }
+    Materialize();
+    filteredKnown_ = false;
     objectIndexesKnown_ = false;
     rows_.erase(rows_.begin() + index);
     BbUIObjectCompositeWithGroups::RemoveChildAt(index);
@@ -91,6 +102,8 @@ void BbUIRowTable::RemoveChild(const XpSharedPtr<BbUIObject>& child) {
 }
 
 void BbUIRowTable::RemoveAll() {
+    hasGeometry_ = false;
+    filteredKnown_ = false;
     objectIndexesKnown_ = false;
     rows_.clear();
     BbUIObjectCompositeWithGroups::RemoveAll();
@@ -131,6 +144,8 @@ void BbUIRowTable::Order(const BbSortSpec* spec, const BbSortSpec* groupSpec) {
     if (group != nullptr) {
         MarkGrouped(*group);
     }
+    // The rows take their places along, for the arrangement that follows to start from.
+    Materialize();
     std::vector<BbUIRow> rows;
     rows.reserve(n);
     BbUIObjectVector& children = GetChildVector();
@@ -164,6 +179,9 @@ bool BbUIRowTable::ModifyFlags(uint32_t index, uint32_t set, uint32_t clear, uin
     uint32_t& flags = rows_[index].flags;
     const uint32_t before = flags;
     flags = ((flags | set) & ~clear) ^ toggle;
+    if (((flags ^ before) & BbUIFlag::kFilteredOut) != 0 && filteredKnown_) {
+        filteredOut_ += (flags & BbUIFlag::kFilteredOut) != 0 ? 1 : -1;
+    }
     return flags != before;
 }
 
@@ -172,22 +190,38 @@ XpSharedPtr<BbUIObject> BbUIRowTable::MakeObject(uint32_t index, const XpPoint& 
     if (index >= children.size()) {
         return XpSharedPtr<BbUIObject>();
     }
-    if (children[index] || !maker_) {
+    if (children[index] || (!maker_ && !rowMaker_)) {
         return children[index];
     }
     const BbUIRow& row = rows_[index];
-    const XpSharedPtr<BbUIObjectContentsWithMetas> object = maker_(row.contents);
+    XpSharedPtr<BbUIObjectContentsWithMetas> movie;
+    XpSharedPtr<BbUIObjectContents> object;
+    if (maker_) {
+        movie = maker_(row.contents);
+        object = movie;
+    } else {
+        object = rowMaker_(index, row);
+    }
+    if (!object) {
+        return children[index];
+    }
     object->SetFlagsWord(row.flags);
-    XpRect rect = row.rect;
+    XpRect rect = GetRowRect(index);
     rect.Offset(-origin.x, -origin.y);
+    const uint8_t opacity = GetRowOpacity(index);
     object->SetRect(rect);
-    object->SetOpacity(row.opacity);
+    object->SetOpacity(opacity);
     object->SetDrawRect(rect);
-    object->SetDrawOpacity(row.opacity);
-    object->SetCaptionOffset(row.captionOffset);
-    object->ResetExtendedSize();
-    rows_[index].keepsObject = object->GetMetaCount() > 0;
+    object->SetDrawOpacity(opacity);
+    object->SetCaptionOffset(GetRowCaption(index));
+    if (movie) {
+        movie->ResetExtendedSize();
+        rows_[index].keepsObject = movie->GetMetaCount() > 0;
+    }
     children[index] = XpSharedPtr<BbUIObject>(object);
+    if (filteredKnown_ && (row.flags & BbUIFlag::kFilteredOut) != 0) {
+        --filteredOut_;  // the object holds the row's flags now
+    }
     if (objectIndexesKnown_) {
         objectIndexes_.push_back(index);
     }
@@ -201,6 +235,9 @@ void BbUIRowTable::DropObject(uint32_t index) {
     }
     rows_[index].flags = children[index]->GetFlagsWord() & ~BbUIFlag::kHot;
     children[index] = XpSharedPtr<BbUIObject>();
+    if (filteredKnown_ && (rows_[index].flags & BbUIFlag::kFilteredOut) != 0) {
+        ++filteredOut_;
+    }
     if (objectIndexesKnown_) {
         const auto found = std::find(objectIndexes_.begin(), objectIndexes_.end(), index);
         if (found != objectIndexes_.end()) {
@@ -235,6 +272,21 @@ int64_t BbUIRowTable::IndexOfContents(const BbContents* contents) const {
     return -1;
 }
 
+void BbUIRowTable::FindShownEnds(int64_t& first, int64_t& last) const {
+    const auto n = static_cast<int64_t>(rows_.size());
+    first = 0;
+    while (first < n && !IsRowVisible(static_cast<uint32_t>(first))) {
+        ++first;
+    }
+    last = n - 1;
+    while (last >= 0 && !IsRowVisible(static_cast<uint32_t>(last))) {
+        --last;
+    }
+    if (first == n) {
+        first = -1;
+    }
+}
+
 int64_t BbUIRowTable::CountObjects() const {
     const BbUIObjectVector& children = GetChildVector();
     return std::count_if(children.begin(), children.end(),
@@ -264,13 +316,24 @@ XpRect BbUIRowTable::GetExtendedRect(uint32_t index, const XpPoint& origin) cons
             return rect;
         }
     }
-    return rows_[index].rect;
+    return GetRowRect(index);
 }
 
 void BbUIRowTable::FindRange(const XpRect& area, const XpPoint& origin, int64_t& first,
                              int64_t& last) const {
     first = INT64_MAX;
     last = -1;
+    if (hasGeometry_) {
+        // Every row is shown in its slot, and the area spans the lines' width.
+        int64_t from = 0;
+        int64_t to = -1;
+        geometry_.RowsMeeting(area.top, area.bottom, from, to);
+        if (from <= to) {
+            first = from;
+            last = std::min<int64_t>(to, static_cast<int64_t>(rows_.size()) - 1);
+        }
+        return;
+    }
     Examine(area, origin, 0, static_cast<int64_t>(rows_.size()) - 1, first, last);
 }
 
@@ -282,7 +345,7 @@ void BbUIRowTable::Examine(const XpRect& area, const XpPoint& origin, int64_t lo
     if (hi - lo <= 1) {
         for (int64_t i = lo; i <= hi; ++i) {
             const auto at = static_cast<uint32_t>(i);
-            if (rows_[at].opacity > 0 && XpRect::Intersects(GetExtendedRect(at, origin), area)) {
+            if (GetRowOpacity(at) > 0 && XpRect::Intersects(GetExtendedRect(at, origin), area)) {
                 first = std::min(first, i);
                 last = std::max(last, i);
             }
@@ -303,4 +366,93 @@ void BbUIRowTable::Examine(const XpRect& area, const XpPoint& origin, int64_t lo
     if (meets(middle + 1, hi)) {
         Examine(area, origin, middle + 1, hi, first, last);
     }
+}
+
+void BbUIRowTable::SetGeometry(const BbUIGridGeometry& geometry, CellSizer sizer) {
+    geometry_ = geometry;
+    sizer_ = sizer;
+    hasGeometry_ = sizer != nullptr;
+}
+
+XpRect BbUIRowTable::GetRowRectIn(const BbUIGridGeometry& geometry, uint32_t index) const {
+    XpPoint slot;
+    if (sizer_ == nullptr || !geometry.SlotOf(index, slot)) {
+        return rows_[index].rect;
+    }
+    const int32_t edge = geometry.GetEdge();
+    const XpPoint cell = sizer_(rows_[index].contents.get(), edge);
+    const int32_t left = slot.x + (edge + 8 - cell.x) / 2;
+    const int32_t top = slot.y + (edge + 8 - cell.y) / 2;
+    return XpRect(left, top, left + cell.x, top + cell.y);
+}
+
+XpRect BbUIRowTable::GetRowRect(uint32_t index) const {
+    return hasGeometry_ ? GetRowRectIn(geometry_, index) : rows_[index].rect;
+}
+
+uint8_t BbUIRowTable::GetRowOpacity(uint32_t index) const {
+    if (hasGeometry_ && geometry_.GroupOf(index) >= 0) {
+        return 255;
+    }
+    return rows_[index].opacity;
+}
+
+int32_t BbUIRowTable::GetRowCaption(uint32_t index) const {
+    XpPoint slot;
+    if (!hasGeometry_ || !geometry_.SlotOf(index, slot)) {
+        return rows_[index].captionOffset;
+    }
+    return slot.y + geometry_.GetCaptionBase() - GetRowRect(index).bottom;
+}
+
+int64_t BbUIRowTable::RowAt(const XpPoint& point) const {
+    if (!hasGeometry_) {
+        return -1;
+    }
+    const int64_t row = geometry_.RowAt(point);
+    return row < static_cast<int64_t>(rows_.size()) ? row : -1;
+}
+
+void BbUIRowTable::Materialize() {
+    if (!hasGeometry_) {
+        return;
+    }
+    for (uint32_t i = 0; i < rows_.size(); ++i) {
+        XpPoint slot;
+        if (!geometry_.SlotOf(i, slot)) {
+            continue;
+        }
+        BbUIRow& row = rows_[i];
+        row.rect = GetRowRect(i);
+        row.opacity = 255;
+        row.captionOffset =
+            static_cast<int16_t>(slot.y + geometry_.GetCaptionBase() - row.rect.bottom);
+    }
+    hasGeometry_ = false;
+}
+
+int64_t BbUIRowTable::CountFilteredOut() {
+    const BbUIObjectVector& children = GetChildVector();
+    if (!filteredKnown_) {
+        filteredOut_ = 0;
+        for (uint32_t i = 0; i < rows_.size(); ++i) {
+            filteredOut_ += !children[i] && (rows_[i].flags & BbUIFlag::kFilteredOut) != 0 ? 1 : 0;
+        }
+        filteredKnown_ = true;
+    }
+    // The objects' flags change on the objects themselves: they are read now.
+    int64_t count = filteredOut_;
+    for (const uint32_t i : GetObjectIndexes()) {
+        count += children[i] && !children[i]->IsVisible() ? 1 : 0;
+    }
+    return count;
+}
+
+bool BbUIRowTable::HasRowsKeepingObjects() {
+    for (const uint32_t i : GetObjectIndexes()) {
+        if (rows_[i].keepsObject) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -5,7 +5,9 @@
 // on the rows; an object is made from its row when the row comes near the view and gives its
 // flags back to the row when it is dropped. While a row has an object, the object's flags are
 // the row's. Rows keep their rectangles in the coordinates of the view at the top-left (where
-// the arrangers lay out); objects keep theirs in the coordinates of the view where it is.
+// the arrangers lay out); objects keep theirs in the coordinates of the view where it is. A grid
+// of uniform cells gives the table its arithmetic arrangement instead of placing every row: the
+// rows' places then come from their indexes (and their pictures' sizes), not from the rows.
 // Used under the owning style's lock or on the view's thread.
 #pragma once
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "browser/core/BbContents.h"
+#include "browser/view/BbUIGridGeometry.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "platform/XpPointTemplate.h"
@@ -24,7 +27,7 @@
 // One row: 40 bytes beside the contents node, 56 with its (empty) entry of the child vector.
 struct BbUIRow {
     XpSharedPtr<BbContents> contents;
-    XpRect rect;  // the target rectangle, with the view at the top-left
+    XpRect rect;  // the target rectangle, with the view at the top-left (without a grid geometry)
     uint32_t flags = 0;
     int16_t captionOffset = 0;
     uint8_t opacity = 0;       // 0 or 255: whether the arranger shows it
@@ -37,7 +40,13 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     using ObjectMaker =
         std::function<XpSharedPtr<BbUIObjectContentsWithMetas>(const XpSharedPtr<BbContents>&)>;
 
+    // Makes the object of a row from its index and row (a row that stands for a part of its
+    // contents, as a scene of the film roll's movie); never one at once in AddRow.
+    using RowObjectMaker =
+        std::function<XpSharedPtr<BbUIObjectContents>(uint32_t index, const BbUIRow& row)>;
+
     BbUIRowTable(std::unique_ptr<IBbUIObjectSorter> sorter, ObjectMaker maker);
+    BbUIRowTable(std::unique_ptr<IBbUIObjectSorter> sorter, RowObjectMaker maker);
     ~BbUIRowTable() override;
 
     // The layer as a row table, or null.
@@ -80,6 +89,8 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     // The index of the row of that object or contents; -1 when none.
     int64_t IndexOfObject(const BbUIObject* object) const;
     int64_t IndexOfContents(const BbContents* contents) const;
+    // The first and the last row the filter shows; -1 for both when it shows none.
+    void FindShownEnds(int64_t& first, int64_t& last) const;
     // Rows that have an object now.
     int64_t CountObjects() const;
     // Their indexes, in no particular order (found again after a change of the rows).
@@ -88,20 +99,55 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     XpRect GetExtendedRect(uint32_t index, const XpPoint& origin) const;
 
     // The rows whose target (with their scenes) meets `area` (with the view at the top-left),
-    // found by bisection as the arrangement is ordered; [first, last], or first > last.
+    // found by bisection as the arrangement is ordered, or from the grid geometry's lines;
+    // [first, last], or first > last.
     void FindRange(const XpRect& area, const XpPoint& origin, int64_t& first, int64_t& last) const;
+
+    // ---- the arithmetic arrangement of a grid of uniform cells ----
+    // The picture's cell size (border included) in a cell of the edge.
+    using CellSizer = XpPoint (*)(const BbContents* contents, int32_t edge);
+    // From now on the rows' places come from the geometry: a row's cell of `sizer`'s size is
+    // centred in the geometry's cell of its slot.
+    void SetGeometry(const BbUIGridGeometry& geometry, CellSizer sizer);
+    // The rows keep their own places again, those the geometry gave them (for an arranger that
+    // places every row).
+    void ClearGeometry() { Materialize(); }
+    bool HasGeometry() const { return hasGeometry_; }
+    const BbUIGridGeometry& GetGeometry() const { return geometry_; }
+    // The row's target (view at the top-left), opacity and caption offset: from the geometry
+    // when there is one, else the row's own.
+    XpRect GetRowRect(uint32_t index) const;
+    uint8_t GetRowOpacity(uint32_t index) const;
+    int32_t GetRowCaption(uint32_t index) const;
+    // The row's target in `geometry` (for the place a row had before an arrangement).
+    XpRect GetRowRectIn(const BbUIGridGeometry& geometry, uint32_t index) const;
+    // The row under a point (view at the top-left) by the geometry's slots; -1 without one.
+    int64_t RowAt(const XpPoint& point) const;
+    // Rows filtered out now: those without an object counted once after the rows change (and
+    // kept as their flags change), those with one read from their objects.
+    int64_t CountFilteredOut();
+    // Whether a row keeps its object (a movie with scenes, laid out with them).
+    bool HasRowsKeepingObjects();
 
   private:
     // FindRange's bisection over [lo, hi].
     void Examine(const XpRect& area, const XpPoint& origin, int64_t lo, int64_t hi, int64_t& first,
                  int64_t& last) const;
     BbUIRow RowOf(const XpSharedPtr<BbUIObject>& child) const;
+    // The rows take their places from the geometry, which ends (before the rows change).
+    void Materialize();
     // Sorts or groups (`groupSpec` null: sorts, grouping again by a stored group key) the rows
     // by their contents, and their objects with them.
     void Order(const BbSortSpec* spec, const BbSortSpec* groupSpec);
 
     std::vector<BbUIRow> rows_;
     ObjectMaker maker_;
+    RowObjectMaker rowMaker_;
+    BbUIGridGeometry geometry_;
+    bool hasGeometry_ = false;
+    CellSizer sizer_ = nullptr;
+    int64_t filteredOut_ = 0;  // of the rows without an object, while `filteredKnown_`
+    bool filteredKnown_ = false;
     // The rows with objects, while `objectIndexesKnown_`.
     std::vector<uint32_t> objectIndexes_;
     bool objectIndexesKnown_ = false;

@@ -494,8 +494,26 @@ BbUIObject* BbUIStyle::SelectByIndex(uint32_t) {
 
 XpSharedPtr<BbUIObject> BbUIStyle::GetRowObject(uint32_t index) {
     XpSingleLock lock(&lock_);
-    return layers_[1] ? layers_[1]->GetChild(index) : XpSharedPtr<BbUIObject>();
+    const XpSharedPtr<BbUIObjectComposite> layer1 = layers_[1];
+    BbUIRowTable* table = BbUIRowTable::Of(layer1);
+    if (table == nullptr) {
+        return layer1 ? layer1->GetChild(index) : XpSharedPtr<BbUIObject>();
+    }
+    if (index >= table->GetRowCount()) {
+        return XpSharedPtr<BbUIObject>();
+    }
+    if (table->GetObjectAt(index) != nullptr) {
+        return table->GetChild(index);
+    }
+    const XpRect& v = GetViewRect();
+    XpSharedPtr<BbUIObject> object = table->MakeObject(index, XpPoint(v.left, v.top));
+    if (object) {
+        OnRowObjectMade(index, object);
+    }
+    return object;
 }
+
+void BbUIStyle::OnRowObjectMade(uint32_t, const XpSharedPtr<BbUIObject>&) {}
 
 bool BbUIStyle::GetSelectedContents(BbContentsVector& out) {
     XpSingleLock lock(&lock_);

@@ -128,8 +128,9 @@ class BbUIStyle {
     virtual BbUIObject* FindObjectForLocation(const XpStringT& location);
     virtual BbUIObject* SelectNeighbour(int32_t offset);
     virtual BbUIObject* SelectByIndex(uint32_t index);
-    // The object of layer 1's child at the index; a style that keeps objects only near the view
-    // makes it. Empty out of range.
+    // The object of layer 1's child at the index; when layer 1 is a row table that keeps objects
+    // only near the view, made from the row (settled at its place in the view where it is) and
+    // handed to OnRowObjectMade. Empty out of range.
     virtual XpSharedPtr<BbUIObject> GetRowObject(uint32_t index);
     [[nodiscard]] virtual bool GetSelectedContents(BbContentsVector& out);
     // Hands each contents of GetContentsList's unscoped list (visible children of layer 1, in
@@ -217,6 +218,9 @@ class BbUIStyle {
     // calendar and thumbnail styles: or with a selected scene).
     virtual bool HoldsAsSelected(const BbUIObjectContents& object) const;
     static bool IsSelectedOrHasSelectedScene(const BbUIObjectContents& object);
+    // GetRowObject made the row's object (with the lock held): the style offers it where its
+    // other objects are (layer 4). Nothing here.
+    virtual void OnRowObjectMade(uint32_t index, const XpSharedPtr<BbUIObject>& object);
     // Every visible movie object of layer 1 sets its meta-selected flag from its scenes.
     void RefreshLayer1MetaSelection();
     // A contents object with a scene object for each video thumbnail of the contents.

@@ -237,13 +237,27 @@ void BbUIStyleCalendar::RefileDays() {
     // The rows are in date order: the rows of a day come in one run.
     const uint32_t n = table->GetRowCount();
     timeKeys_.assign(n, 0);
+    const XpDateTime lowest(kFirstYear, 1, 1, 0, 0, 0);
+    const XpDateTime beyond(kLastYear + 1, 1, 1, 0, 0, 0);
+    refiledMin_ = XpDateTime(9999, 1, 1, 0, 0, 0);
+    refiledMax_ = XpDateTime(100, 1, 1, 0, 0, 0);
     const auto partsAt = [&](uint32_t row) {
-        const DateParts p = PartsOf(DateTaken(table->GetContentsPointer(row)));
+        const XpDateTime date = DateTaken(table->GetContentsPointer(row));
+        const DateParts p = PartsOf(date);
         timeKeys_[row] = p.valid ? p.hour * 65536 + p.minute * 256 + p.second : 0;
+        if (p.valid) {
+            if (date < refiledMin_ && date >= lowest) {
+                refiledMin_ = date;
+            }
+            if (date > refiledMax_ && date < beyond) {
+                refiledMax_ = date;
+            }
+        }
         return p;
     };
     uint32_t at = 0;
     DateParts next = n > 0 ? partsAt(0) : DateParts();
+    daysHoldFiledRows_ = true;
     while (at < n) {
         const DateParts p = next;
         uint32_t end = at + 1;
@@ -257,6 +271,8 @@ void BbUIStyleCalendar::RefileDays() {
         BbUIObjectDay* day = p.valid ? FindDay(p.year, p.month, p.day) : nullptr;
         if (day != nullptr && day->GetContentsCount() == 0) {
             day->SetRows(this, at, end - at);
+        } else if (p.valid && p.year >= kFirstYear && p.year <= kLastYear) {
+            daysHoldFiledRows_ = false;  // a filed run outside the days' runs
         }
         at = end;
     }
@@ -313,19 +329,10 @@ void BbUIStyleCalendar::RefreshContentsTargets() {
     }
 }
 
-XpSharedPtr<BbUIObject> BbUIStyleCalendar::GetRowObject(uint32_t index) {
-    XpSingleLock lock(&GetLock());
+void BbUIStyleCalendar::OnRowObjectMade(uint32_t index, const XpSharedPtr<BbUIObject>& object) {
     BbUIRowTable* table = Table();
-    if (table == nullptr || index >= table->GetRowCount()) {
-        return XpSharedPtr<BbUIObject>();
-    }
-    if (table->GetObjectAt(index) != nullptr) {
-        return table->GetChild(index);
-    }
-    const XpRect& v = GetViewRect();
-    XpSharedPtr<BbUIObject> object = table->MakeObject(index, XpPoint(v.left, v.top));
     const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4();
-    if (object && layer4 && GetArrangeType() == BbUIArrangeType::kCalendarDay) {
+    if (table != nullptr && object && layer4 && GetArrangeType() == BbUIArrangeType::kCalendarDay) {
         // Into layer 4 after the targets of the nearest earlier row with an object, so that
         // layer 4 stays in row order; such an object has no scenes (a movie with scenes keeps
         // its object all along).
@@ -350,7 +357,6 @@ XpSharedPtr<BbUIObject> BbUIStyleCalendar::GetRowObject(uint32_t index) {
         }
         layer4->InsertChild(object, static_cast<int32_t>(at));
     }
-    return object;
 }
 
 template <typename Visit>
@@ -461,29 +467,7 @@ void BbUIStyleCalendar::SortContentsLayer() {
     }
 }
 
-void BbUIStyleCalendar::BuildTree(const XpSharedPtr<BbContentsVector>& contents) {
-    XpSingleLock lock(&GetLock());
-    if (IsReady()) {
-        Reset();
-    }
-    const XpDateTime lowest(kFirstYear, 1, 1, 0, 0, 0);
-    const XpDateTime beyond(kLastYear + 1, 1, 1, 0, 0, 0);
-    XpDateTime min(9999, 1, 1, 0, 0, 0);
-    XpDateTime max(100, 1, 1, 0, 0, 0);
-    if (contents) {
-        for (const XpSharedPtr<BbContents>& item : *contents) {
-            const XpDateTime d = item ? item->GetOriginalDateTime() : XpDateTime();
-            if (!d.IsValid()) {
-                continue;
-            }
-            if (d < min && d >= lowest) {
-                min = d;
-            }
-            if (d > max && d < beyond) {
-                max = d;
-            }
-        }
-    }
+void BbUIStyleCalendar::BuildRange(XpDateTime min, XpDateTime max) {
     if (min > max) {
         min = max = clock_();
     }
@@ -492,21 +476,27 @@ void BbUIStyleCalendar::BuildTree(const XpSharedPtr<BbContentsVector>& contents)
     if (currentDate_ > max || currentDate_ < min || !currentDate_.IsValid()) {
         currentDate_ = currentDate_ > max && currentDate_.IsValid() ? max : min;
     }
-
-    const auto layer0 = XpMakeShared<BbUIObjectComposite>();
-    years_ = XpMakeShared<BbUIObjectComposite>();
-    layer0->AddChild(years_);
+    years_->RemoveAll();
     const int32_t first = rangeBegin_.GetYear();
     const int32_t last = rangeEnd_.GetYear();
     years_->ReserveChildren(static_cast<uint32_t>(last - first + 1));
     for (int32_t year = first; year <= last; ++year) {
         years_->AddChild(BuildYear(year));
     }
-    // The rows of every contents; objects only for those near the view (UpdateVisible).
+}
+
+void BbUIStyleCalendar::BuildTree(const XpSharedPtr<BbContentsVector>& contents) {
+    XpSingleLock lock(&GetLock());
+    if (IsReady()) {
+        Reset();
+    }
+    const XpDateTime lowest(kFirstYear, 1, 1, 0, 0, 0);
+    const XpDateTime beyond(kLastYear + 1, 1, 1, 0, 0, 0);
+    // The rows of every contents in date order; objects only for those near the view
+    // (UpdateVisible).
     const auto layer1 = XpMakeShared<BbUIRowTable>(
         BbUIObjectSorters::MakeContentsSorter(),
         [this](const XpSharedPtr<BbContents>& item) { return CreateContentsObject(item); });
-    layer0->AddChild(layer1);
     if (contents) {
         layer1->ReserveChildren(static_cast<uint32_t>(contents->size()));
         for (const XpSharedPtr<BbContents>& item : *contents) {
@@ -515,11 +505,42 @@ void BbUIStyleCalendar::BuildTree(const XpSharedPtr<BbContentsVector>& contents)
             }
         }
     }
+    const BbSortSpec byDate{kDateTakenKey, true};
+    layer1->SortChildren(&byDate);
+    // The earliest date from 1900 on and the latest before 2101: in date order, those of the
+    // first and the last such rows (RefileDays reads every row's date and checks them).
+    XpDateTime min(9999, 1, 1, 0, 0, 0);
+    XpDateTime max(100, 1, 1, 0, 0, 0);
+    const uint32_t n = layer1->GetRowCount();
+    for (uint32_t row = 0; row < n; ++row) {
+        const XpDateTime d = DateTaken(layer1->GetContentsPointer(row));
+        if (d.IsValid() && d >= lowest) {
+            min = std::min(min, d);
+            break;
+        }
+    }
+    for (uint32_t row = n; row-- > 0;) {
+        const XpDateTime d = DateTaken(layer1->GetContentsPointer(row));
+        if (d.IsValid() && d < beyond) {
+            max = std::max(max, d);
+            break;
+        }
+    }
+    const auto layer0 = XpMakeShared<BbUIObjectComposite>();
+    years_ = XpMakeShared<BbUIObjectComposite>();
+    layer0->AddChild(years_);
+    layer0->AddChild(layer1);
     SetLayer(0, layer0);
     SetLayer(1, layer1);
     table_ = layer1.get();
-    SortContentsLayer();
+    BuildRange(min, max);
     RefileDays();
+    if (refiledMin_ != min || refiledMax_ != max) {
+        // The order did not give them (a date the sort reads otherwise): the range of the dates
+        // every row has.
+        BuildRange(refiledMin_, refiledMax_);
+        RefileDays();
+    }
     widgets_ = BuildWidgets();
     const auto layer2 = XpMakeShared<BbUIObjectComposite>();
     const auto layer3 = XpMakeShared<BbUIObjectComposite>();
@@ -941,8 +962,39 @@ bool BbUIStyleCalendar::IsFiledDate(const XpDateTime& date) {
 void BbUIStyleCalendar::RecountVisible() {
     GetLock().AssertHeld();
     visibleCounts_.Clear();
-    const BbUIRowTable* layer1 = Table();
+    BbUIRowTable* layer1 = Table();
     if (layer1 == nullptr) {
+        return;
+    }
+    if (daysHoldFiledRows_ && years_) {
+        // Every filed row lies in its day's run: the days count, without a date read per row,
+        // and with nothing filtered out without a look at the rows at all.
+        const bool allShown = layer1->CountFilteredOut() == 0;
+        const uint32_t n = layer1->GetRowCount();
+        for (const XpSharedPtr<BbUIObject>& year : years_->GetChildVector()) {
+            for (const XpSharedPtr<BbUIObject>& month :
+                 static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+                for (const XpSharedPtr<BbUIObject>& child :
+                     static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
+                    const auto& day = static_cast<const BbUIObjectDay&>(*child);
+                    const uint32_t first = std::min(day.GetFirstRow(), n);
+                    const uint32_t end = std::min<uint32_t>(
+                        first + static_cast<uint32_t>(day.GetContentsCount()), n);
+                    int32_t shown = static_cast<int32_t>(end - first);
+                    if (!allShown) {
+                        shown = 0;
+                        for (uint32_t row = first; row < end; ++row) {
+                            shown += layer1->IsRowVisible(row) ? 1 : 0;
+                        }
+                    }
+                    if (shown > 0) {
+                        visibleCounts_.Add(
+                            XpDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0),
+                            shown);
+                    }
+                }
+            }
+        }
         return;
     }
     // Layer 1 is in date order: the rows of a day come in one run, counted at once.

@@ -109,8 +109,8 @@ class BbUIStyleCalendar : public BbUIStyle {
     [[nodiscard]] bool RestoreViewState(const XpStringT& state) override;
     // The base's filter pass; the visible counts are taken again after a pass.
     bool ApplyFilter() override;
-    // The row's object, made from the row when it has none.
-    XpSharedPtr<BbUIObject> GetRowObject(uint32_t index) override;
+    // A row's object made by GetRowObject: in the day arrangement layer 4 offers it.
+    void OnRowObjectMade(uint32_t index, const XpSharedPtr<BbUIObject>& object) override;
 
     // ---- called with the lock held ----
     XpSharedPtr<BbUIObjectComposite> GetYears() const { return years_; }
@@ -159,6 +159,8 @@ class BbUIStyleCalendar : public BbUIStyle {
     // Gives each day the run of rows dated on it (layer 1 is in date order) and keeps each row's
     // time of day.
     void RefileDays();
+    // The years from min's to max's (today's when min > max) and the current date within them.
+    void BuildRange(XpDateTime min, XpDateTime max);
     // The row's hour * 65536 + minute * 256 + second as the last RefileDays found it.
     int32_t GetRowTimeKey(uint32_t row) const {
         return row < timeKeys_.size() ? timeKeys_[row] : 0;
@@ -226,6 +228,12 @@ class BbUIStyleCalendar : public BbUIStyle {
     // day of each of its rows.
     BbUIRowTable* table_ = nullptr;
     std::vector<int32_t> timeKeys_;
+    // Whether the last RefileDays found every row with a filed date in its day's run (the
+    // visible counts are then taken from the days).
+    bool daysHoldFiledRows_ = false;
+    // The earliest date from 1900 on and the latest before 2101 that the last RefileDays read.
+    XpDateTime refiledMin_;
+    XpDateTime refiledMax_;
     XpSharedPtr<BbUIObjectComposite> years_;
     XpSharedPtr<BbUIObjectComposite> widgets_;
     XpSharedPtr<BbUIObjectComposite> visibleCells_;

@@ -352,8 +352,8 @@ XpSharedPtr<BbUIObject> BbUIStyleThumbnail::FindNearestVisible(int32_t index) {
         if (i < 0 || i >= n) {
             continue;
         }
-        const BbUIRow& row = layer1->GetRow(static_cast<uint32_t>(i));
-        if (row.opacity > 0 && XpRect::Intersects(row.rect, view)) {
+        const auto row = static_cast<uint32_t>(i);
+        if (layer1->GetRowOpacity(row) > 0 && XpRect::Intersects(layer1->GetRowRect(row), view)) {
             return GetRowObject(static_cast<uint32_t>(i));
         }
     }
@@ -364,19 +364,8 @@ BbUIRowTable* BbUIStyleThumbnail::Table() const {
     return BbUIRowTable::Of(GetLayer1());
 }
 
-XpSharedPtr<BbUIObject> BbUIStyleThumbnail::GetRowObject(uint32_t index) {
-    XpSingleLock lock(&GetLock());
-    BbUIRowTable* layer1 = Table();
-    if (layer1 == nullptr || index >= layer1->GetRowCount()) {
-        return XpSharedPtr<BbUIObject>();
-    }
-    if (layer1->GetObjectAt(index) != nullptr) {
-        return layer1->GetChild(index);
-    }
-    const XpRect& v = GetViewRect();
-    XpSharedPtr<BbUIObject> object = layer1->MakeObject(index, XpPoint(v.left, v.top));
+void BbUIStyleThumbnail::OnRowObjectMade(uint32_t, const XpSharedPtr<BbUIObject>&) {
     BbUIArrangerTile::RefreshTargets(*this);
-    return object;
 }
 
 XpSharedPtr<BbUIObject> BbUIStyleThumbnail::FirstSelectedObject() {
@@ -420,14 +409,9 @@ void BbUIStyleThumbnail::UpdateObjects(BbUIRowTable& table) {
     int64_t last = -1;
     table.FindRange(window, origin, first, last);
     // The first and the last shown rows keep theirs too, for the keys that go to either end.
-    int64_t firstShown = 0;
-    while (firstShown < n && !table.IsRowVisible(static_cast<uint32_t>(firstShown))) {
-        ++firstShown;
-    }
-    int64_t lastShown = n - 1;
-    while (lastShown >= 0 && !table.IsRowVisible(static_cast<uint32_t>(lastShown))) {
-        --lastShown;
-    }
+    int64_t firstShown = -1;
+    int64_t lastShown = -1;
+    table.FindShownEnds(firstShown, lastShown);
     const auto wanted = [&](int64_t i) {
         return (i >= first && i <= last) || i == firstShown || i == lastShown;
     };
@@ -439,11 +423,11 @@ void BbUIStyleThumbnail::UpdateObjects(BbUIRowTable& table) {
         }
         const XpSharedPtr<BbUIObject> object = table.MakeObject(at, origin);
         made = true;
-        if (object && arranging_ && at < arrangedFrom_.size()) {
-            XpRect from = arrangedFrom_[at].rect;
-            from.Offset(-arrangedOrigin_.x, -arrangedOrigin_.y);
-            object->SetDrawRect(from);
-            object->SetDrawOpacity(arrangedFrom_[at].opacity);
+        PlaceBefore before;
+        if (object && arranging_ && PlaceBeforeArrangement(table, at, before)) {
+            before.rect.Offset(-arrangedOrigin_.x, -arrangedOrigin_.y);
+            object->SetDrawRect(before.rect);
+            object->SetDrawOpacity(before.opacity);
         }
     };
     for (int64_t i = std::max<int64_t>(first, 0); i <= last; ++i) {
@@ -527,8 +511,12 @@ void BbUIStyleThumbnail::UpdateVisible() {
     const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
     const XpSharedPtr<BbUIObjectComposite> layer3 = GetLayer3();
     // The scroll since the last call moved every target by the origin's change; an object that
-    // comes into layer 3 by it starts from where it was settled before it.
-    const XpPoint back(v.left - visibleOrigin_.x, v.top - visibleOrigin_.y);
+    // comes into layer 3 by it starts from where it was settled before it. A scroll longer than
+    // the area drawn keeps no object of it, so the new ones all start just beyond the area, in
+    // their own places relative to each other: the slide looks the same and lasts as long for
+    // any length of the list, instead of half-stepping through screens that show nothing.
+    const XpPoint back(std::clamp(v.left - visibleOrigin_.x, -3 * w, 3 * w),
+                       std::clamp(v.top - visibleOrigin_.y, -3 * h, 3 * h));
     visibleOrigin_ = XpPoint(v.left, v.top);
     if (layer3) {
         std::unordered_set<const BbUIObject*> before;
@@ -556,12 +544,25 @@ void BbUIStyleThumbnail::UpdateVisible() {
         }
     }
     if (visibleGroups_) {
+        // The headers as the cells: one a scroll brings in slides from where the scroll found
+        // it; one out of the area is drawn nowhere and stands at its target.
+        std::unordered_set<const BbUIObject*> before;
+        if (!arranging_) {
+            before = ObjectsOf(*visibleGroups_);
+        }
         visibleGroups_->RemoveAll();
         if (groups_) {
             for (const XpSharedPtr<BbUIObject>& group : groups_->GetChildVector()) {
-                if (group && group->GetOpacity() > 0 &&
-                    XpRect::Intersects(group->GetRect(), area)) {
+                if (!group) {
+                    continue;
+                }
+                if (group->GetOpacity() > 0 && XpRect::Intersects(group->GetRect(), area)) {
                     visibleGroups_->AddChild(group);
+                    if (!arranging_ && before.count(group.get()) == 0) {
+                        SettleObject(*group, back);
+                    }
+                } else {
+                    SettleObject(*group, XpPoint(0, 0));
                 }
             }
         }
@@ -574,33 +575,69 @@ bool BbUIStyleThumbnail::Arrange(const XpRect& view, const XpRect& layout, XpRec
     XpSingleLock lock(&GetLock());
     const XpSharedPtr<BbUIObjectComposite> layer1 = GetLayer1();
     const XpSharedPtr<BbUIObjectComposite> layer3 = GetLayer3();
+    BbUIRowTable* table = Table();
     if (IsReady() && layer1 && layer3) {
         const std::unordered_set<const BbUIObject*> drawn = ObjectsOf(*layer3);
-        for (const XpSharedPtr<BbUIObject>& child : layer1->GetChildVector()) {
+        const BbUIObjectVector& children = layer1->GetChildVector();
+        const auto settle = [&](const XpSharedPtr<BbUIObject>& child) {
             if (child && drawn.count(child.get()) == 0) {
                 SettleObject(*child, XpPoint(0, 0));
+            }
+        };
+        if (table != nullptr) {
+            for (const uint32_t i : table->GetObjectIndexes()) {
+                settle(children[i]);
+            }
+        } else {
+            for (const XpSharedPtr<BbUIObject>& child : children) {
+                settle(child);
             }
         }
     }
     // Where the rows without objects were before: an object made for one during the
-    // arrangement moves from there, as one kept all along would.
-    if (BbUIRowTable* table = Table(); IsReady() && table != nullptr) {
+    // arrangement moves from there, as one kept all along would. Rows placed by a grid
+    // geometry were where that geometry put them: it is kept instead of every row's place.
+    arrangedByGeometry_ = false;
+    if (IsReady() && table != nullptr) {
         const XpRect& v = GetViewRect();
         arrangedOrigin_ = XpPoint(v.left, v.top);
-        arrangedFrom_.resize(table->GetRowCount());
-        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
-            const BbUIRow& row = table->GetRow(i);
-            arrangedFrom_[i] = PlaceBefore{row.rect, row.opacity};
+        if (table->HasGeometry()) {
+            arrangedGeometry_ = table->GetGeometry();
+            arrangedByGeometry_ = true;
+        } else {
+            arrangedFrom_.resize(table->GetRowCount());
+            for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+                const BbUIRow& row = table->GetRow(i);
+                arrangedFrom_[i] = PlaceBefore{row.rect, row.opacity};
+            }
         }
     }
     arranging_ = true;
     const bool dirty = BbUIStyle::Arrange(view, layout, content, scroll, extra);
     arranging_ = false;
+    arrangedByGeometry_ = false;
+    arrangedGeometry_ = BbUIGridGeometry();
     arrangedFrom_.clear();
     arrangedFrom_.shrink_to_fit();
     const XpRect& v = GetViewRect();
     visibleOrigin_ = XpPoint(v.left, v.top);
     return dirty;
+}
+
+bool BbUIStyleThumbnail::PlaceBeforeArrangement(const BbUIRowTable& table, uint32_t row,
+                                                PlaceBefore& out) const {
+    if (arrangedByGeometry_) {
+        if (arrangedGeometry_.GroupOf(row) < 0) {
+            return false;
+        }
+        out = PlaceBefore{table.GetRowRectIn(arrangedGeometry_, row), 255};
+        return true;
+    }
+    if (row >= arrangedFrom_.size()) {
+        return false;
+    }
+    out = arrangedFrom_[row];
+    return true;
 }
 
 bool BbUIStyleThumbnail::StepAnimation() {
@@ -611,8 +648,8 @@ bool BbUIStyleThumbnail::StepAnimation() {
     }
     BbUIMoveVisitor visitor;
     layer3->Accept(visitor);
-    if (groups_) {
-        groups_->Accept(visitor);
+    if (visibleGroups_) {
+        visibleGroups_->Accept(visitor);
     }
     SetRectMoving(visitor.IsRectMoving());
     return visitor.IsMoving();

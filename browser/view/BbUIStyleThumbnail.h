@@ -16,6 +16,7 @@
 
 #include "browser/view/BbUIArrangerDetail.h"
 #include "browser/view/BbUIArrangerTile.h"
+#include "browser/view/BbUIGridGeometry.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIStyle.h"
 
@@ -80,8 +81,8 @@ class BbUIStyleThumbnail : public BbUIStyle {
                                  const XpSharedPtr<BbUIObject>& newObject);
     // The object of the opaque row in view nearest the index: index, index + 1, index - 1, ...
     XpSharedPtr<BbUIObject> FindNearestVisible(int32_t index);
-    // The row's object, made when it has none (layer 4 then offers it).
-    XpSharedPtr<BbUIObject> GetRowObject(uint32_t index) override;
+    // A row's object made by GetRowObject: layer 4 then offers it.
+    void OnRowObjectMade(uint32_t index, const XpSharedPtr<BbUIObject>& object) override;
     // Layer 1 as its row table; null before a tree is built.
     BbUIRowTable* Table() const;
     // Bisection of source's children first..last into target by their extended rectangles.
@@ -114,13 +115,18 @@ class BbUIStyleThumbnail : public BbUIStyle {
     // The view's top-left at the last UpdateVisible, and whether an arrangement runs.
     XpPoint visibleOrigin_{0, 0};
     bool arranging_ = false;
-    // During an arrangement: each row's target and opacity before it, and the view's top-left.
+    // During an arrangement: each row's target and opacity before it (or, where the rows had
+    // their places from a grid geometry, that geometry), and the view's top-left.
     struct PlaceBefore {
         XpRect rect;
         uint8_t opacity = 0;
     };
     std::vector<PlaceBefore> arrangedFrom_;
+    BbUIGridGeometry arrangedGeometry_;
+    bool arrangedByGeometry_ = false;
     XpPoint arrangedOrigin_{0, 0};
+    // Where the row stood before the arrangement that runs; false when that is not known.
+    bool PlaceBeforeArrangement(const BbUIRowTable& table, uint32_t row, PlaceBefore& out) const;
     XpSharedPtr<BbUIObject> anchor_;
     XpSharedPtr<BbUIObjectComposite> groups_;
     XpSharedPtr<BbUIObjectComposite> visibleGroups_;

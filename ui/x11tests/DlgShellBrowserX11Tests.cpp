@@ -9,6 +9,7 @@
 // while the program pumps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,8 @@ using x11test::Trim;
 const bool kUsesWindowSystem = x11test::UseOpenbox();
 
 constexpr char kCaption[] = "Register a Folder";
+// The longest the typed input of a dialog may take: its three looks at their deadlines.
+constexpr int kInputMs = 4 * 60 * 1000;
 const std::string kProgramKey = "Software/Kivo Corporation/Orvanta/Browser/1.0";
 
 // "RRGGBB" of a pixel of the screen.
@@ -50,6 +53,26 @@ std::string ScreenPixel(int x, int y) {
         Trim(Shell("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
                    " +repage -depth 8 -format '%[hex:p{0,0}]' info:"));
     return hex.substr(0, 6);
+}
+
+// The "RRGGBB" of each pixel of a rectangle of the screen, row by row, from one grab.
+std::vector<std::string> ScreenPixels(int x, int y, int width, int height) {
+    const std::string text =
+        Shell("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) +
+              "+" + std::to_string(x) + "+" + std::to_string(y) + " +repage -depth 8 txt:-");
+    std::vector<std::string> pixels(static_cast<size_t>(width * height));
+    size_t at = 0;
+    while ((at = text.find('\n', at)) != std::string::npos) {
+        int px = 0;
+        int py = 0;
+        const size_t hash = text.find('#', at);
+        if (std::sscanf(text.c_str() + at + 1, "%d,%d:", &px, &py) == 2 &&
+            hash != std::string::npos && px >= 0 && px < width && py >= 0 && py < height) {
+            pixels[static_cast<size_t>(py * width + px)] = text.substr(hash + 1, 6);
+        }
+        ++at;
+    }
+    return pixels;
 }
 
 std::string Hex(unsigned r, unsigned g, unsigned b) {
@@ -153,6 +176,7 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
     bool stoppedAt200 = false;
     bool stoppedAt600 = false;
     std::string windowState;  // what the X server said of the dialog when a check failed
+    std::atomic<bool> inputDone{false};
     std::thread input;
     driver_.WhenModal(DlgRegisterViewedFolder::kTemplateId, [&](HostDialog& d) {
         auto& dialog = static_cast<DlgRegisterViewedFolder&>(d);
@@ -172,6 +196,7 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
         input = std::thread([&] {
             const std::string window = FindDialog();
             if (window.empty()) {
+                inputDone = true;
                 return;
             }
             Shell("xdotool windowactivate --sync " + window);
@@ -190,11 +215,11 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
             backHot = PollUntil([&] {
                 Shell("xdotool mousemove " + at(bx, by + 1) + " mousemove " + at(bx, by));
                 const HostRect client = Geometry(window);
-                const int cellLeft = client.left + back.left + (back.Width() - 16) / 2;
-                const int cellTop = client.top + back.top + (back.Height() - 16) / 2;
-                for (size_t i = 0; i < hot.size(); i += 7) {
-                    const HostPoint p = hot[i].first;
-                    if (ScreenPixel(cellLeft + p.x, cellTop + p.y) != hot[i].second) {
+                const std::vector<std::string> cell =
+                    ScreenPixels(client.left + back.left + (back.Width() - 16) / 2,
+                                 client.top + back.top + (back.Height() - 16) / 2, 16, 16);
+                for (const auto& [p, colour] : hot) {
+                    if (cell[static_cast<size_t>(p.y * 16 + p.x)] != colour) {
                         return false;
                     }
                 }
@@ -223,7 +248,11 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
                   " mouseup 1");
             stoppedAt600 = PollUntil([&] { return barAt(600) && !barAt(200); });
             Shell("xdotool key --clearmodifiers Escape");
+            inputDone = true;
         });
+        // The driver's deadline for a dialog left open counts from the answer's return: the
+        // answer lasts until the input is done (each look has a deadline of its own).
+        (void)driver_.PumpUntil([&] { return inputDone.load(); }, kInputMs);
     });
     DlgRegisterViewedFolder dialog;
     const intptr_t answer = dialog.DoModal();

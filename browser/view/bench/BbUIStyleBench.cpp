@@ -1,5 +1,5 @@
 // The thumbnail style over 100,000 contents in a 1720 x 1080 grid: a full arrangement
-// (Arrange: the filter pass, the layout of every row and the visible set), one frame's visible
+// (Arrange: the filter pass, the layout of the rows and the visible set), one frame's visible
 // set alone (the bisection over the rows and CollectVisible over their objects) and one frame's
 // UpdateVisible (the visible set, the visible groups and the read lists of the objects found) in
 // the middle of the list, beside a linear scan of the same target rectangles for the same area in
@@ -79,8 +79,7 @@ void BM_LinearScan(benchmark::State& state) {
     for (auto _ : state) {
         found.clear();
         for (uint32_t i = 0; i < rows.GetRowCount(); ++i) {
-            const BbUIRow& row = rows.GetRow(i);
-            if (row.opacity > 0 && XpRect::Intersects(row.rect, area)) {
+            if (rows.GetRowOpacity(i) > 0 && XpRect::Intersects(rows.GetRowRect(i), area)) {
                 found.push_back(i);
             }
         }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <vector>
 
 #include "browser/view/tests/BbCalendarTestSupport.h"
 #include "browser/view/tests/BbViewTestSupport.h"
@@ -333,6 +334,27 @@ TEST_F(CalendarStyleTest, ReDatedContentsMoveToTheirNewDayAndRemovalFindsUndated
     EXPECT_TRUE(style_.RemoveContents(undated));
     EXPECT_EQ(style_.GetLayer1()->GetChildCount(), 2u);
     EXPECT_FALSE(style_.RemoveContents(undated));
+}
+
+TEST_F(CalendarStyleTest, TheCountsLeaveOutFilteredRowsAndUnfiledDates) {
+    const XpSharedPtr<BbContentsVector> list =
+        DatedPictures({{1850, 1, 2}, {2008, 5, 10}, {2008, 5, 10, 9}, {2008, 5, 11}});
+    BuildAs(style_, list, BbUIArrangeType::kCalendarMonth);
+    BbUIRowTable* table = BbUIRowTable::Of(style_.GetLayer1());
+    ASSERT_NE(table, nullptr);
+    const auto counts = [&] {
+        XpSingleLock lock(&style_.GetLock());
+        const BbUICalendarCounts& c = style_.GetVisibleCounts();
+        return std::vector<int32_t>{c.GetDayCount(2008, 5, 10), c.GetDayCount(2008, 5, 11),
+                                    c.GetMonthCount(2008, 5), c.GetTotal()};
+    };
+    EXPECT_EQ(counts(), (std::vector<int32_t>{2, 1, 3, 3}));
+    // One row of the 10th filtered out: the counts are taken again when the contents change.
+    const int64_t row = table->IndexOfContents((*list)[2].get());
+    ASSERT_GE(row, 0);
+    (void)table->ModifyFlags(static_cast<uint32_t>(row), BbUIFlag::kFilteredOut, 0, 0);
+    style_.UpdateContents((*list)[3]);
+    EXPECT_EQ(counts(), (std::vector<int32_t>{1, 1, 2, 2}));
 }
 
 TEST_F(CalendarStyleTest, AddedContentsWidenTheRangeByWholeYears) {

@@ -143,7 +143,8 @@ class FilmrollTest : public ::testing::Test {
     XpRect Arrange(int32_t width, int32_t height) {
         return bbstyletest::ArrangeIn(*style_, width, height);
     }
-    BbUIObject& Scene(uint32_t i) { return *style_->GetLayer1()->GetChild(i); }
+    // The scene of the row, its object made when the view is far from it.
+    BbUIObject& Scene(uint32_t i) { return bbstyletest::Child(*style_, i); }
 
     static FilmrollDb* db_;
     double duration_ = 0;

@@ -321,4 +321,37 @@ TEST_F(ThumbnailStyleTest, AScrollSlidesInTheCellsItBringsAndAFrameMovesOnlyWhat
     }
 }
 
+TEST_F(ThumbnailStyleTest, AScrollFarAwaySlidesInFromJustBeyondTheDrawnArea) {
+    Build(style_, Pictures(3000));
+    (void)bbstyletest::ArrangeIn(style_, 800, 600);
+    ASSERT_LT(StepUntilSettled(style_), 200);
+    const XpSharedPtr<BbUIObjectComposite> layer3 = style_.GetLayer3();
+    const XpRect screen(0, 0, 800, 600);
+    // The cells the screen shows after a scroll: each must start `offset` lower than its target.
+    const auto startsLower = [&](int32_t offset) {
+        int shown = 0;
+        for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
+            XpRect inside;
+            if (inside.Intersect(child->GetRect(), screen)) {
+                XpRect before = child->GetRect();
+                before.Offset(0, offset);
+                EXPECT_EQ(child->GetDrawRect(), before) << bbstyletest::Text(child->GetRect());
+                ++shown;
+            }
+        }
+        return shown;
+    };
+    // Three screens down, the slide starts where the scroll found the cells; thirty screens
+    // down, from three screens below as well, and lasts as long.
+    ASSERT_TRUE(style_.SetViewRect(XpRect(0, 1800, 800, 2400)));
+    EXPECT_GT(startsLower(1800), 20);
+    const int near = StepUntilSettled(style_);
+    ASSERT_TRUE(style_.SetViewRect(XpRect(0, 19800, 800, 20400)));
+    EXPECT_GT(startsLower(1800), 20);
+    EXPECT_EQ(StepUntilSettled(style_), near);
+    // And back up as far: from three screens above.
+    ASSERT_TRUE(style_.SetViewRect(XpRect(0, 0, 800, 600)));
+    EXPECT_GT(startsLower(-1800), 20);
+}
+
 }  // namespace

@@ -27,8 +27,10 @@
 
 namespace {
 
-// A dialog still running this long after its answer ran is ended.
-constexpr int kModalDeadlineMs = 30000;
+// A dialog still running this long after its answer ran is ended. Answers that hand the dialog to
+// a thread driving the X server return at once, and on a loaded machine that input can take
+// minutes: the net only catches a dialog nobody closes.
+constexpr int kModalDeadlineMs = 180000;
 
 Qt::MouseButton QtButton(HostMouseButton b) {
     switch (b) {

@@ -1,0 +1,118 @@
+#include "browser/view/BbUIGridGeometry.h"
+
+#include <algorithm>
+
+namespace {
+
+// a / b rounded toward minus infinity, b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+}  // namespace
+
+BbUIGridGeometry::BbUIGridGeometry(int32_t left, int32_t pitch, int32_t columns, int32_t linePitch,
+                                   int32_t lineHeight)
+    : left_(left),
+      pitch_(std::max(1, pitch)),
+      columns_(std::max(1, columns)),
+      linePitch_(std::max(1, linePitch)),
+      lineHeight_(std::max(1, lineHeight)) {}
+
+int32_t BbUIGridGeometry::ColumnsFor(int32_t width, int32_t edge) {
+    // The k-th slot (k >= 1) stands at 8 + k (edge + 16) and fits while that plus edge + 8 is at
+    // most width - 8.
+    const int64_t room = int64_t{width} - 24 - edge;
+    if (room < 0) {
+        return 1;
+    }
+    return static_cast<int32_t>(1 + room / (int64_t{edge} + 16));
+}
+
+void BbUIGridGeometry::AddGroup(uint32_t first, uint32_t count, int32_t top) {
+    if (count > 0) {
+        groups_.push_back(Group{first, count, top});
+    }
+}
+
+int64_t BbUIGridGeometry::LinesOf(uint32_t count) const {
+    return (int64_t{count} + columns_ - 1) / columns_;
+}
+
+uint32_t BbUIGridGeometry::GetEnd() const {
+    return groups_.empty() ? 0 : groups_.back().first + groups_.back().count;
+}
+
+int64_t BbUIGridGeometry::GroupOf(uint32_t row) const {
+    const auto after = std::upper_bound(groups_.begin(), groups_.end(), row,
+                                        [](uint32_t r, const Group& g) { return r < g.first; });
+    if (after == groups_.begin()) {
+        return -1;
+    }
+    const Group& g = *(after - 1);
+    return row < g.first + g.count ? (after - 1) - groups_.begin() : -1;
+}
+
+bool BbUIGridGeometry::SlotOf(uint32_t row, XpPoint& slot) const {
+    const int64_t at = GroupOf(row);
+    if (at < 0) {
+        return false;
+    }
+    const Group& g = groups_[static_cast<size_t>(at)];
+    const int64_t k = row - g.first;
+    slot.x = static_cast<int32_t>(left_ + (k % columns_) * pitch_);
+    slot.y = static_cast<int32_t>(g.top + (k / columns_) * linePitch_);
+    return true;
+}
+
+void BbUIGridGeometry::RowsMeeting(int32_t top, int32_t bottom, int64_t& first,
+                                   int64_t& last) const {
+    first = 1;
+    last = 0;
+    if (groups_.empty() || bottom <= top) {
+        return;
+    }
+    // The bottom of a group's last line; it grows with the groups as their tops do.
+    const auto endOf = [this](const Group& g) {
+        return int64_t{g.top} + (LinesOf(g.count) - 1) * linePitch_ + lineHeight_;
+    };
+    const auto from = std::partition_point(groups_.begin(), groups_.end(),
+                                           [&](const Group& g) { return endOf(g) <= top; });
+    const auto to = std::partition_point(groups_.begin(), groups_.end(),
+                                         [&](const Group& g) { return g.top < bottom; });
+    if (from == groups_.end() || to == groups_.begin() || to - 1 < from) {
+        return;
+    }
+    const Group& a = *from;
+    const int64_t fromLine =
+        std::max<int64_t>(0, FloorDiv(int64_t{top} - a.top - lineHeight_, linePitch_) + 1);
+    const Group& b = *(to - 1);
+    const int64_t toLine =
+        std::min(LinesOf(b.count) - 1, FloorDiv(int64_t{bottom} - 1 - b.top, linePitch_));
+    first = a.first + fromLine * columns_;
+    last =
+        std::min<int64_t>(int64_t{b.first} + (toLine + 1) * columns_, int64_t{b.first} + b.count) -
+        1;
+    if (first > last) {
+        first = 1;
+        last = 0;
+    }
+}
+
+int64_t BbUIGridGeometry::RowAt(const XpPoint& point) const {
+    const auto after = std::partition_point(groups_.begin(), groups_.end(),
+                                            [&](const Group& g) { return g.top <= point.y; });
+    if (after == groups_.begin() || point.x < left_) {
+        return -1;
+    }
+    const Group& g = *(after - 1);
+    const int64_t dy = int64_t{point.y} - g.top;
+    const int64_t line = dy / linePitch_;
+    const int64_t column = (int64_t{point.x} - left_) / pitch_;
+    if (line >= LinesOf(g.count) || dy - line * linePitch_ >= lineHeight_ || column >= columns_) {
+        return -1;
+    }
+    const int64_t k = line * columns_ + column;
+    return k < g.count ? g.first + k : -1;
+}

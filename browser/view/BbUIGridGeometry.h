@@ -1,0 +1,75 @@
+// The arithmetic arrangement of a grid whose cells are uniform: every row takes one slot, `pitch`
+// wide, in lines of `columns` slots `linePitch` apart, the first slot at `left`; each group starts
+// a line of its own at the top the arranger gave it (below its header). The slot of row i comes
+// from its index and the group that holds it (found by bisection over the groups' first rows),
+// and the rows a band of the view meets, or the row under a point, from the inverse, so that
+// placing, finding and hit-testing cost the same for any number of rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/XpPointTemplate.h"
+
+class BbUIGridGeometry {
+  public:
+    // One group's rows [first, first + count) in lines from `top` down.
+    struct Group {
+        uint32_t first = 0;
+        uint32_t count = 0;
+        int32_t top = 0;
+    };
+
+    BbUIGridGeometry() = default;
+    // Slots `pitch` wide from `left`, `columns` to a line (at least one), lines `linePitch` apart
+    // and `lineHeight` high (the height a cell and its caption take in its line).
+    BbUIGridGeometry(int32_t left, int32_t pitch, int32_t columns, int32_t linePitch,
+                     int32_t lineHeight);
+
+    // The columns that fit a view `width` wide: the first slot at 8, every further one while its
+    // cell (`edge` + 8) ends no later than 8 from the right; at least one.
+    static int32_t ColumnsFor(int32_t width, int32_t edge);
+
+    // The cell in each slot: `edge` + 8 square, its caption's base `captionBase` below its line's
+    // top.
+    void SetCell(int32_t edge, int32_t captionBase) {
+        edge_ = edge;
+        captionBase_ = captionBase;
+    }
+    int32_t GetEdge() const { return edge_; }
+    int32_t GetCaptionBase() const { return captionBase_; }
+
+    // Appends a group that follows the last one in row order; an empty one is not kept.
+    void AddGroup(uint32_t first, uint32_t count, int32_t top);
+    // The lines a group of `count` rows takes.
+    int64_t LinesOf(uint32_t count) const;
+
+    int32_t GetLeft() const { return left_; }
+    int32_t GetPitch() const { return pitch_; }
+    int32_t GetColumns() const { return columns_; }
+    int32_t GetLinePitch() const { return linePitch_; }
+    int32_t GetLineHeight() const { return lineHeight_; }
+    const std::vector<Group>& GetGroups() const { return groups_; }
+    // The rows from the first group's first to the last group's end.
+    uint32_t GetEnd() const;
+
+    // The index of the group holding the row, or -1 when none does.
+    int64_t GroupOf(uint32_t row) const;
+    // The top-left of the row's slot (x of its slot, y of its line's top); false when no group
+    // holds the row.
+    bool SlotOf(uint32_t row, XpPoint& slot) const;
+    // The rows whose lines meet the band [top, bottom) of y: [first, last], or first > last.
+    void RowsMeeting(int32_t top, int32_t bottom, int64_t& first, int64_t& last) const;
+    // The row whose slot (`pitch` wide, `lineHeight` high) holds the point, or -1.
+    int64_t RowAt(const XpPoint& point) const;
+
+  private:
+    int32_t left_ = 8;
+    int32_t pitch_ = 1;
+    int32_t columns_ = 1;
+    int32_t linePitch_ = 1;
+    int32_t lineHeight_ = 1;
+    int32_t edge_ = 0;
+    int32_t captionBase_ = 0;
+    std::vector<Group> groups_;
+};
