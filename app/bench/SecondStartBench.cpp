@@ -850,9 +850,16 @@ bool ScrollAndSwitch(MainFrame& frame, double* scrollMs, double* switchMs) {
         return std::chrono::duration<double, std::milli>(d).count();
     };
     BrowserView* pane = frame.GetMainView()->GetContentsPane();
-    // The grid shows its first rows before the rest is read: the scroll goes over all of them.
+    // The grid shows its first rows before the rest is read: the scroll goes over all of them,
+    // laid out.
     const XpSharedPtr<BbBrowserForMainView>& shown = frame.GetMainView()->GetBrowser();
-    if (!RunUntil([&] { return shown->QueryStyle32(0, 0) == g_library->rows; }, kStartLimitMs)) {
+    BbUIView& engine = pane->View();
+    if (!RunUntil(
+            [&] {
+                return shown->QueryStyle32(0, 0) == g_library->rows && engine.IsSettled() &&
+                       !engine.IsRedrawPending();
+            },
+            kStartLimitMs)) {
         std::fprintf(stderr, "the grid never held every row\n");
         return false;
     }
