@@ -5,6 +5,7 @@
 #include <new>
 
 #include "contentdb/DBAccessCommandRec.h"
+#include "contentdb/HxDBContentPages.h"
 #include "contentdb/HxDBSqlCommand.h"
 #include "platform/XpSingleLock.h"
 #include "platform/XpUniqueFd.h"
@@ -91,6 +92,7 @@ void HxSqlIsSubdir(sqlite3_context* context, int argc, sqlite3_value** argv) {
 DBAccessCore::DBAccessCore(const XpStringT& path) : path_(path) {
     SQLiteDB::RegisterFunction("stricmp", nullptr, HxSqlStricmp, 2);
     SQLiteDB::RegisterFunction("is_subdir", nullptr, HxSqlIsSubdir, 2);
+    HxDBRegisterFileNameCollation();
 }
 
 DBAccessCore::~DBAccessCore() = default;

@@ -159,6 +159,31 @@ const char* HxDBSqlCommandGetContentTypeAndRankingListbyKeyword::GetSQLText() {
     return text.c_str();
 }
 
+bool HxDBSqlCommandGetContentTypeAndRankingMapForKeyword::GetTheColumns(
+    SQLiteDB::SQLiteRecordset& recordset) {
+    if (recordset.IsAtEnd()) {
+        return true;
+    }
+    // The rows come in relation order, mostly a keyword's rows in a run: the entry of the last
+    // row's keyword and type is looked at first.
+    auto last = collection_.end();
+    do {
+        const int32_t keyword = recordset.At(0).GetInt();
+        const int32_t type = recordset.At(1).GetInt();
+        const int32_t ranking = recordset.At(2).GetInt();
+        if (last == collection_.end() || last->first != keyword || last->second.first != type) {
+            const auto [first, end] = collection_.equal_range(keyword);
+            last =
+                std::find_if(first, end, [type](const auto& e) { return e.second.first == type; });
+            if (last == end) {
+                last = collection_.emplace(keyword, std::make_pair(type, ranking));
+            }
+        }
+        last->second.second = std::max(last->second.second, ranking);
+    } while (recordset.MoveNext());
+    return true;
+}
+
 const char* HxDBSqlCommandGetContentTypeAndRankingMapForKeyword::GetSQLText() {
     static const std::string text = [] {
         const HxSqlName relation("ContentKeywordRelation", "Relation");

@@ -113,13 +113,17 @@ class HxDBSqlCommandGetContentTypeAndRankingListbyKeyword
     const char* GetSQLText() override;
 };
 
-// KeywordID -> (ContentType, Ranking), one entry for every relation row whose content exists.
+// KeywordID -> (ContentType, Ranking) over the relation rows whose content exists: one entry for
+// each keyword and type, with the highest ranking of its contents of that type (whether a
+// keyword shows depends on nothing else), so that a library of many contents in few folders
+// makes few entries.
 class HxDBSqlCommandGetContentTypeAndRankingMapForKeyword
     : public HxDBUTF8SqlCommand,
       public HxDBProcessorGetObjectCollection<std::multimap<int32_t, std::pair<int32_t, int32_t>>> {
   public:
     const char16_t* GetName() const override { return u"GetContentTypeAndRankingMapForKeyword"; }
     const char* GetSQLText() override;
+    bool GetTheColumns(SQLiteDB::SQLiteRecordset& recordset) override;
 };
 
 // One record by file path (stored form, compared with case); all defaults (ContentID -1), and

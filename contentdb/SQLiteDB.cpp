@@ -20,6 +20,7 @@ struct FunctionEntry {
 struct FunctionRegistry {
     std::mutex lock;
     std::map<std::pair<std::string, int>, FunctionEntry> functions;
+    std::map<std::string, SQLiteCollation> collations;
 };
 
 FunctionRegistry& Registry() {
@@ -299,10 +300,19 @@ SQLiteConnection::~SQLiteConnection() {
 
 void SQLiteConnection::InstallRegistry() {
     std::vector<std::pair<std::pair<std::string, int>, FunctionEntry>> entries;
+    std::vector<std::pair<std::string, SQLiteCollation>> collations;
     {
         FunctionRegistry& registry = Registry();
         std::lock_guard<std::mutex> lock(registry.lock);
         entries.assign(registry.functions.begin(), registry.functions.end());
+        collations.assign(registry.collations.begin(), registry.collations.end());
+    }
+    for (const auto& [name, compare] : collations) {
+        const int result = sqlite3_create_collation_v2(GetHandle(), name.c_str(), SQLITE_UTF8,
+                                                       nullptr, compare, nullptr);
+        if (result != SQLITE_OK) {
+            throw SQLiteException(result, handle_);
+        }
     }
     for (const auto& [key, entry] : entries) {
         const int result = sqlite3_create_function_v2(
@@ -514,6 +524,12 @@ void RegisterFunction(const char* name, int encoding, void* userData, SQLiteScal
     std::lock_guard<std::mutex> lock(registry.lock);
     registry.functions.emplace(std::make_pair(std::string(name), SQLiteEncodingConstant(encoding)),
                                FunctionEntry{userData, function, argumentCount});
+}
+
+void RegisterCollation(const char* name, SQLiteCollation compare) {
+    FunctionRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.lock);
+    registry.collations.emplace(std::string(name), compare);
 }
 
 }  // namespace SQLiteDB

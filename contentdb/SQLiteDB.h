@@ -302,4 +302,12 @@ void RegisterFunction(const char* name, void* userData, SQLiteScalarFunction fun
 void RegisterFunction(const char* name, int encoding, void* userData, SQLiteScalarFunction function,
                       int argumentCount);
 
+// A text order over UTF-8 bytes: negative, zero or positive as a orders before, with or after b.
+using SQLiteCollation = int (*)(void* userData, int lengthA, const void* a, int lengthB,
+                                const void* b);
+
+// Registers a collation by UTF-8 name (of UTF-8 texts) for every connection opened afterwards;
+// a name already registered keeps its first registration. Safe from any thread.
+void RegisterCollation(const char* name, SQLiteCollation compare);
+
 }  // namespace SQLiteDB

@@ -98,6 +98,19 @@ int XpStrCmpLogical(const XpStringT& a, const XpStringT& b) {
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
+int XpStrCmpLogicalUtf8(std::string_view a, std::string_view b) {
+    UCollator* collator = LogicalCollator();
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result =
+        collator == nullptr ? UCOL_EQUAL
+                            : ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()),
+                                               b.data(), static_cast<int32_t>(b.size()), &status);
+    if (collator == nullptr || U_FAILURE(status)) {
+        return XpStrCmpLogical(XpFromUtf8(a), XpFromUtf8(b));
+    }
+    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
 bool XpStrLogicalSortKey(const XpStringT& text, std::string* key) {
     key->clear();
     const UCollator* collator = LogicalCollator();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/XpStringT.h"
 
@@ -21,6 +22,8 @@ XpStringT XpPathCanonicalize(const XpStringT& path);
 // Compares two names as people order them: digit runs by their numeric value, letters without
 // regard to case, in the collation of the user's locale. Negative, 0 or positive.
 int XpStrCmpLogical(const XpStringT& a, const XpStringT& b);
+// The same over UTF-8 texts, without making wide texts of them (a database orders many).
+int XpStrCmpLogicalUtf8(std::string_view a, std::string_view b);
 
 // The key of a name in that order, for sorting many names: comparing two keys byte by byte
 // (unsigned, as std::string compares) gives the sign XpStrCmpLogical gives for the names. False

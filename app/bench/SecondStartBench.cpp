@@ -850,6 +850,19 @@ bool ScrollAndSwitch(MainFrame& frame, double* scrollMs, double* switchMs) {
         return std::chrono::duration<double, std::milli>(d).count();
     };
     BrowserView* pane = frame.GetMainView()->GetContentsPane();
+    // The grid shows its first rows before the rest is read: the scroll goes over all of them,
+    // laid out.
+    const XpSharedPtr<BbBrowserForMainView>& shown = frame.GetMainView()->GetBrowser();
+    BbUIView& engine = pane->View();
+    if (!RunUntil(
+            [&] {
+                return shown->QueryStyle32(0, 0) == g_library->rows && engine.IsSettled() &&
+                       !engine.IsRedrawPending();
+            },
+            kStartLimitMs)) {
+        std::fprintf(stderr, "the grid never held every row\n");
+        return false;
+    }
     auto begin = Clock::now();
     pane->ScrollBy(0, pane->ContentSize().cy);
     std::vector<std::string> files;

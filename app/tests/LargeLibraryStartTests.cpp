@@ -61,10 +61,14 @@ bool ShowsGridItem(BbUIView& engine, bool last, std::string* seen) {
         *seen = "item " + std::to_string(r.top) + ".." + std::to_string(r.bottom) + " view " +
                 std::to_string(v.top) + ".." + std::to_string(v.bottom) + " layer3 " +
                 std::to_string(layer3->GetChildCount());
+        // The grid shows its first rows before the rest is read: the first item counts once the
+        // last one is laid out too.
+        const BbUIObject* lastItem = children.back().get();
+        const bool laidOut = lastItem != nullptr && !lastItem->GetRect().IsEmpty();
         for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
             if (item != nullptr && child.get() == item) {
                 // Objects are placed relative to the view's top-left.
-                shown = inside.Intersect(r, XpRect(0, 0, v.GetWidth(), v.GetHeight()));
+                shown = laidOut && inside.Intersect(r, XpRect(0, 0, v.GetWidth(), v.GetHeight()));
                 break;
             }
         }

@@ -31,6 +31,7 @@ enum BbCommandType : int32_t {
     kBbCmdReadThumbForDiskCache = 0x202,
     kBbCmdReserveDiskCache = 0x101,
     kBbCmdCreateDiskCache = 0x102,
+    kBbCmdEnumContentsPage = 0x103,
 };
 
 class BbCommand {

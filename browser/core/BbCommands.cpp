@@ -1,6 +1,8 @@
 #include "browser/core/BbCommands.h"
 
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "browser/core/BbCommandScheduler.h"
@@ -230,14 +232,73 @@ void BbCommandEnumContents::Execute() {
         Post(kBbNotifyEnumeration, kBbCodeFailed, ContentsPtr(), ListPtr(), kBbNoSuchNode);
         return;
     }
-    const int32_t result = accessor_->EnumerateChildren(node, tiffTags_);
-    if (BbSucceeded(result)) {
+    const uint64_t generation = BbCommandEnumContentsPage::BeginEnumeration(node.get());
+    BbEnumerationPages pages;
+    const int32_t result = accessor_->EnumerateFirstPage(node, tiffTags_, pages);
+    if (BbSucceeded(result) && pages.more && node->GetChildren()) {
+        Post(kBbNotifyEnumeration, kBbCodeProgress, node,
+             XpMakeShared<BbContentsVector>(*node->GetChildren()), 4, location_);
+        BbCommandScheduler* scheduler = accessor_->GetCommandScheduler();
+        if (scheduler != nullptr) {
+            (void)scheduler->Submit(std::make_unique<BbCommandEnumContentsPage>(
+                                        location_, node, std::move(pages), generation, accessor_),
+                                    false);
+        }
+    } else if (BbSucceeded(result)) {
         Post(kBbNotifyEnumeration, kBbCodeEnd, node, node->GetChildren(), 4, location_);
     } else if (result == kBbStoppedByUser) {
         Post(kBbNotifyEnumeration, kBbCodeCancelled, node, ListPtr(), 0);
     } else {
         Post(kBbNotifyEnumeration, kBbCodeFailed, node, ListPtr(), result);
     }
+}
+
+BbCommandEnumContentsPage::BbCommandEnumContentsPage(XpStringT location,
+                                                     XpSharedPtr<BbContents> node,
+                                                     BbEnumerationPages pages, uint64_t generation,
+                                                     BbDatabaseAccessor* accessor)
+    : BbCommand(kBbCmdEnumContentsPage),
+      location_(std::move(location)),
+      node_(std::move(node)),
+      pages_(std::move(pages)),
+      generation_(generation),
+      accessor_(accessor) {}
+
+namespace {
+
+std::mutex g_enumerationsLock;
+std::unordered_map<const BbContents*, uint64_t> g_enumerations;
+
+}  // namespace
+
+uint64_t BbCommandEnumContentsPage::BeginEnumeration(const BbContents* node) {
+    std::lock_guard<std::mutex> lock(g_enumerationsLock);
+    return ++g_enumerations[node];
+}
+
+uint64_t BbCommandEnumContentsPage::CurrentEnumeration(const BbContents* node) {
+    std::lock_guard<std::mutex> lock(g_enumerationsLock);
+    const auto found = g_enumerations.find(node);
+    return found != g_enumerations.end() ? found->second : 0;
+}
+
+void BbCommandEnumContentsPage::Execute() {
+    if (!node_ || CurrentEnumeration(node_.get()) != generation_) {
+        return;  // the node was enumerated again, and that enumeration reports
+    }
+    const int32_t result = accessor_->EnumerateNextPage(node_, pages_);
+    if (!BbSucceeded(result)) {
+        Post(kBbNotifyEnumeration, kBbCodeFailed, node_, ListPtr(), result);
+        return;
+    }
+    BbCommandScheduler* scheduler = accessor_->GetCommandScheduler();
+    if (pages_.more && scheduler != nullptr) {
+        (void)scheduler->Submit(std::make_unique<BbCommandEnumContentsPage>(
+                                    location_, node_, std::move(pages_), generation_, accessor_),
+                                false);
+        return;
+    }
+    Post(kBbNotifyEnumeration, kBbCodeEnd, node_, node_->GetChildren(), 4, location_);
 }
 
 BbCommandCheckChildrenDifference::BbCommandCheckChildrenDifference(XpStringT location,

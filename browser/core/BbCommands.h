@@ -130,7 +130,9 @@ class BbCommandDeleteContents : public BbCommand {
 };
 
 // Fills the node of a container location (one ending with "/" once the query is removed) and
-// reports the children; the end notification carries the location with its query.
+// reports the children; the end notification carries the location with its query. A location
+// the accessor reads in pages reports its first page as a progress notification (a copy of the
+// children, with the location) and leaves the rest to a BbCommandEnumContentsPage.
 class BbCommandEnumContents : public BbCommand {
   public:
     BbCommandEnumContents(XpStringT location, bool tiffTags, BbDatabaseAccessor* accessor);
@@ -139,6 +141,30 @@ class BbCommandEnumContents : public BbCommand {
   private:
     XpStringT location_;
     bool tiffTags_;
+    BbDatabaseAccessor* accessor_;
+};
+
+// The next page of a paged enumeration, in the lowest class, so that the reads of what the
+// first page shows go first: it appends the page to the node and queues the next one; after the
+// last it reports the end with every child, as a complete enumeration does. A later
+// enumeration of the same node ends the pages unreported.
+class BbCommandEnumContentsPage : public BbCommand {
+  public:
+    BbCommandEnumContentsPage(XpStringT location, XpSharedPtr<BbContents> node,
+                              BbEnumerationPages pages, uint64_t generation,
+                              BbDatabaseAccessor* accessor);
+    void Execute() override;
+
+    // The count of enumerations begun on the node, which tells a page whether it is still
+    // the node's; any thread.
+    static uint64_t BeginEnumeration(const BbContents* node);
+    static uint64_t CurrentEnumeration(const BbContents* node);
+
+  private:
+    XpStringT location_;
+    XpSharedPtr<BbContents> node_;
+    BbEnumerationPages pages_;
+    uint64_t generation_;
     BbDatabaseAccessor* accessor_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbCommands.h"
+#include "browser/core/BbContents.h"
 #include "browser/core/BbResult.h"
 
 BbDatabaseAccessor::BbDatabaseAccessor(BbCommandScheduler* scheduler) : scheduler_(scheduler) {}
@@ -13,6 +14,17 @@ BbDatabaseAccessor::~BbDatabaseAccessor() = default;
 
 int32_t BbDatabaseAccessor::Initialize() {
     initialized_ = true;
+    return kBbOk;
+}
+
+int32_t BbDatabaseAccessor::EnumerateFirstPage(XpSharedPtr<BbContents> node, bool tiffTags,
+                                               BbEnumerationPages& pages) {
+    pages.more = false;
+    return EnumerateChildren(std::move(node), tiffTags);
+}
+
+int32_t BbDatabaseAccessor::EnumerateNextPage(XpSharedPtr<BbContents>, BbEnumerationPages& pages) {
+    pages.more = false;
     return kBbOk;
 }
 

@@ -25,6 +25,15 @@ class BbCreateContentsInfo;
 using BbContentsVideoThumbnailVector = std::vector<XpSharedPtr<BbContentsVideoThumbnail>>;
 using BbDateTimeList = std::vector<XpDateTime>;
 
+// Where an enumeration read in pages stands: the ContentID the next page reads after, the
+// ContentIDs of the first page (ascending), which the later pages pass over, and whether pages
+// are left.
+struct BbEnumerationPages {
+    int32_t afterId = 0;
+    std::vector<int32_t> firstIds;
+    bool more = false;
+};
+
 class BbDatabaseAccessor {
   public:
     // The scheduler that runs the accessor's commands; not owned, it outlives the accessor.
@@ -46,6 +55,13 @@ class BbDatabaseAccessor {
     virtual int32_t Enumerate(const XpStringT& location, bool tiffTags) = 0;
     // Fills the node's children: 0, 0xC402 when cancelled, else a failure.
     virtual int32_t EnumerateChildren(XpSharedPtr<BbContents> node, bool tiffTags) = 0;
+    // The first page of the node's children, the rows its grid shows first, with `pages.more`
+    // set when the rest is left to EnumerateNextPage; this default reads them all at once.
+    virtual int32_t EnumerateFirstPage(XpSharedPtr<BbContents> node, bool tiffTags,
+                                       BbEnumerationPages& pages);
+    // Appends the next page of the node's children after the first page; `pages.more` false
+    // after the last. 0, else a failure.
+    virtual int32_t EnumerateNextPage(XpSharedPtr<BbContents> node, BbEnumerationPages& pages);
     virtual int32_t GetChildrenDifference(XpSharedPtr<BbContents> node,
                                           XpSharedPtr<BbContentsVector> added,
                                           XpSharedPtr<BbContentsVector> removed,

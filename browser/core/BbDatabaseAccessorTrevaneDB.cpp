@@ -31,6 +31,7 @@
 #include "contentdb/HxContentCmd.h"
 #include "contentdb/HxContentCmdThread.h"
 #include "contentdb/HxContentNotifications.h"
+#include "contentdb/HxDBContentPages.h"
 #include "contentdb/HxDBContentQueries.h"
 #include "contentdb/HxDBContentUpdates.h"
 #include "contentdb/HxDBKeywordData.h"
@@ -411,6 +412,14 @@ template <typename Command>
 int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
                                                     const XpSharedPtr<BbContents>& node,
                                                     XpSharedPtr<BbContentsVector>& oldChildren) {
+    return RunEnumeration(command, node, oldChildren, [](const HxDBContentData&) { return true; });
+}
+
+template <typename Command, typename Take>
+int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
+                                                    const XpSharedPtr<BbContents>& node,
+                                                    XpSharedPtr<BbContentsVector>& oldChildren,
+                                                    Take take) {
     HxDataBaseManager* db = DataBase();
     if (db == nullptr || db->GetAccessThread() == nullptr) {
         return kBbFailed;
@@ -445,6 +454,9 @@ int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
                 handOver->Abandon();
                 break;
             }
+            if (!take(row)) {
+                continue;
+            }
             while (nextOld < old.size() &&
                    (!old[nextOld] || old[nextOld]->GetContentId() < row.ContentID)) {
                 ++nextOld;
@@ -476,6 +488,71 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateAllContents(
     HxDBCommandRef<HxDBSqlCommandGetAllContentsEnumerator> command =
         HxDBMakeCommand<HxDBSqlCommandGetAllContentsEnumerator>();
     return RunEnumeration(command.Get(), node, oldChildren);
+}
+
+bool BbDatabaseAccessorTrevaneDB::IsGridOrderedByFileName(bool* ascending) {
+    constexpr int32_t kFileNameKey = 0x10001;
+    FfApplication* application = FfGetApplication();
+    const FfConfiguration* configuration =
+        application != nullptr ? application->GetConfiguration() : nullptr;
+    if (configuration == nullptr || configuration->GetViewSort().key != kFileNameKey ||
+        configuration->GetViewGroupSort().key != 0) {
+        return false;
+    }
+    *ascending = configuration->GetViewSort().ascending;
+    return true;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> node, bool tiffTags,
+                                                        BbEnumerationPages& pages) {
+    pages = BbEnumerationPages();
+    bool ascending = true;
+    const XpSharedPtr<BbContentsVector> previous =
+        node ? node->GetChildren() : XpSharedPtr<BbContentsVector>();
+    HxDataBaseManager* db = DataBase();
+    if (!previous || !previous->empty() || node->GetLocation() != XpStringT(kAllContents) ||
+        !IsGridOrderedByFileName(&ascending) || db == nullptr) {
+        return EnumerateChildren(std::move(node), tiffTags);
+    }
+    ClearCancelled();
+    GetAvailableChecker().ClearUnavailableFiles();
+    HxDBCommandRef<HxDBSqlCommandGetFirstContentsByFileName> command =
+        HxDBMakeCommand<HxDBSqlCommandGetFirstContentsByFileName>(ascending);
+    XpSharedPtr<BbContentsVector> none;
+    const int32_t result = RunEnumeration(command.Get(), node, none);
+    if (!BbSucceeded(result)) {
+        return result;
+    }
+    for (const XpSharedPtr<BbContents>& child : *node->GetChildren()) {
+        pages.firstIds.push_back(child->GetContentId());
+    }
+    std::sort(pages.firstIds.begin(), pages.firstIds.end());
+    pages.more = command->GetRowCount() > HxDBSqlCommandGetFirstContentsByFileName::kRows;
+    return ReadAllVideoThumbnails(node);
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::EnumerateNextPage(XpSharedPtr<BbContents> node,
+                                                       BbEnumerationPages& pages) {
+    pages.more = false;
+    if (!node || !node->GetChildren()) {
+        return kBbFailed;
+    }
+    const size_t from = node->GetChildren()->size();
+    HxDBCommandRef<HxDBSqlCommandGetContentsPageAfter> command =
+        HxDBMakeCommand<HxDBSqlCommandGetContentsPageAfter>(pages.afterId);
+    int32_t rows = 0;
+    XpSharedPtr<BbContentsVector> none;
+    const int32_t result =
+        RunEnumeration(command.Get(), node, none, [&](const HxDBContentData& row) {
+            ++rows;
+            pages.afterId = row.ContentID;
+            return !std::binary_search(pages.firstIds.begin(), pages.firstIds.end(), row.ContentID);
+        });
+    if (!BbSucceeded(result)) {
+        return result;
+    }
+    pages.more = rows >= HxDBSqlCommandGetContentsPageAfter::kRows;
+    return ReadAllVideoThumbnails(node, from);
 }
 
 int32_t BbDatabaseAccessorTrevaneDB::EnumerateKeywordContents(
@@ -1364,7 +1441,8 @@ int32_t BbDatabaseAccessorTrevaneDB::DeleteContents(XpSharedPtr<BbContentsVector
 
 // Video thumbnails and the children difference.
 
-int32_t BbDatabaseAccessorTrevaneDB::ReadAllVideoThumbnails(const XpSharedPtr<BbContents>& node) {
+int32_t BbDatabaseAccessorTrevaneDB::ReadAllVideoThumbnails(const XpSharedPtr<BbContents>& node,
+                                                            size_t from) {
     const XpSharedPtr<BbContentsVector> children = node->GetChildren();
     if (!children) {
         return kBbFailed;
@@ -1373,18 +1451,19 @@ int32_t BbDatabaseAccessorTrevaneDB::ReadAllVideoThumbnails(const XpSharedPtr<Bb
     HxDBCommandRef<HxDBSqlCommandGetAllVideoThumbnails> command =
         HxDBMakeCommand<HxDBSqlCommandGetAllVideoThumbnails>();
     if (db != nullptr && db->ExecuteCommand(command.Get(), false)) {
-        return BuildVideoThumbnails(node, command->GetThumbnails());
+        return BuildVideoThumbnails(node, command->GetThumbnails(), from);
     }
-    for (const XpSharedPtr<BbContents>& child : *children) {
-        if (child) {
-            child->SetVideoThumbnails(XpMakeShared<BbContentsVideoThumbnailVector>());
+    for (size_t i = from; i < children->size(); ++i) {
+        if ((*children)[i]) {
+            (*children)[i]->SetVideoThumbnails(XpMakeShared<BbContentsVideoThumbnailVector>());
         }
     }
     return kBbFailed;
 }
 
 int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
-    const XpSharedPtr<BbContents>& node, const std::vector<HxDBVideoThumbnailData>& rows) {
+    const XpSharedPtr<BbContents>& node, const std::vector<HxDBVideoThumbnailData>& rows,
+    size_t from) {
     constexpr double kStep = 5.0;
     constexpr double kSameTime = 1e-10;
     FfApplication* application = FfGetApplication();
@@ -1405,7 +1484,8 @@ int32_t BbDatabaseAccessorTrevaneDB::BuildVideoThumbnails(
     // changes: a list is replaced whole (SetVideoThumbnails), never edited in place.
     const XpSharedPtr<BbContentsVideoThumbnailVector> none =
         XpMakeShared<BbContentsVideoThumbnailVector>();
-    for (const XpSharedPtr<BbContents>& child : *children) {
+    for (size_t i = from; i < children->size(); ++i) {
+        const XpSharedPtr<BbContents>& child = (*children)[i];
         if (!child) {
             continue;
         }

@@ -58,6 +58,13 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     // children or an empty keyword segment, 0xC000 for another location or a failed read
     // (a read that ended early is a failure, never a complete enumeration).
     int32_t EnumerateChildren(XpSharedPtr<BbContents> node, bool tiffTags) override;
+    // Every contents, when its grid sorts by file name without groups and the node has no
+    // children yet, is read in pages: first the rows the grid shows first (in its order, with
+    // their count reserved), then the rest in ContentID order; any other location, or a refresh,
+    // at once by EnumerateChildren.
+    int32_t EnumerateFirstPage(XpSharedPtr<BbContents> node, bool tiffTags,
+                               BbEnumerationPages& pages) override;
+    int32_t EnumerateNextPage(XpSharedPtr<BbContents> node, BbEnumerationPages& pages) override;
 
     // Rotates the items' files (1, 2 or 3 quarter turns), keeps width and height in the
     // database for quarter turns and drops the items' cached pixels; items that cannot be
@@ -97,9 +104,10 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     // Gives every child of the node its scenes from the VideoThumbnail table and, for a movie
     // with a thumbnail side file, a film-roll frame every 5 seconds; 0xC000 (every child with
     // an empty list) when the table cannot be read.
-    int32_t ReadAllVideoThumbnails(const XpSharedPtr<BbContents>& node);
+    // The children from index `from` on.
+    int32_t ReadAllVideoThumbnails(const XpSharedPtr<BbContents>& node, size_t from = 0);
     int32_t BuildVideoThumbnails(const XpSharedPtr<BbContents>& node,
-                                 const std::vector<HxDBVideoThumbnailData>& rows);
+                                 const std::vector<HxDBVideoThumbnailData>& rows, size_t from = 0);
 
     // The file-system accessor's save, then the new file facts and picture size into the row;
     // 0xC000 when the row could not be written.
@@ -194,10 +202,17 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
                                         const XpSharedPtr<BbContentsVector>& previous,
                                         const std::vector<HxDBRegisteredFolderData>& folders,
                                         const TypeAndRankingMap& map);
-    // Runs the enumeration command on the database thread into the node.
+    // Runs the enumeration command on the database thread into the node; `take` is asked of
+    // every row and a row it refuses makes no node.
     template <typename Command>
     int32_t RunEnumeration(Command* command, const XpSharedPtr<BbContents>& node,
                            XpSharedPtr<BbContentsVector>& oldChildren);
+    template <typename Command, typename Take>
+    int32_t RunEnumeration(Command* command, const XpSharedPtr<BbContents>& node,
+                           XpSharedPtr<BbContentsVector>& oldChildren, Take take);
+    // The order of the grid of every contents reads its first page from the database: by file
+    // name without groups; `ascending` tells the direction.
+    static bool IsGridOrderedByFileName(bool* ascending);
     int32_t VisibleRanking() const;
     static HxDataBaseManager* DataBase();
 

@@ -195,6 +195,41 @@ void BbUIStyleThumbnail::AddContentsList(const BbContentsVector& contents, int32
     SortOrPrepare();
 }
 
+bool BbUIStyleThumbnail::AppendContentsRows(const BbContentsVector& contents) {
+    XpSingleLock lock(&GetLock());
+    BbUIRowTable* table = Table();
+    if (table == nullptr) {
+        return false;
+    }
+    // The first shown row and its place in the view, before the sort moves rows.
+    const XpRect& view = GetViewRect();
+    int64_t first = -1;
+    for (uint32_t i = 0; i < table->GetRowCount() && first < 0; ++i) {
+        const BbUIRow& row = table->GetRow(i);
+        if (row.opacity > 0 && row.rect.bottom > view.top) {
+            first = i;
+        }
+    }
+    const BbContents* kept =
+        first >= 0 ? table->GetRow(static_cast<uint32_t>(first)).contents.get() : nullptr;
+    const int32_t offset =
+        first >= 0 ? table->GetRow(static_cast<uint32_t>(first)).rect.top - view.top : 0;
+    table->ReserveChildren(table->GetRowCount() + static_cast<uint32_t>(contents.size()));
+    for (const XpSharedPtr<BbContents>& item : contents) {
+        if (item) {
+            table->AddRow(item, BbUIFlag::kMouseTarget);
+        }
+    }
+    SortOrPrepare();
+    if (kept != nullptr && view.top > 0) {
+        const int64_t at = table->IndexOfContents(kept);
+        if (at >= 0) {
+            SetAnchor(GetRowObject(static_cast<uint32_t>(at)), XpPoint(0, offset));
+        }
+    }
+    return true;
+}
+
 void BbUIStyleThumbnail::AddContents(XpSharedPtr<BbContents> contents, int32_t position) {
     if (!contents) {
         return;

@@ -40,6 +40,10 @@ class BbUIStyleThumbnail : public BbUIStyle {
     // before the style is ready it only keeps the sort and group keys for later.
     void SetSortSpec(const BbSortSpec* sort, const BbSortSpec* group) override;
     void AddContentsList(const BbContentsVector& contents, int32_t position) override;
+    // Rows for the contents at the end of the table (objects only as they come near the view),
+    // sorted in with the others as the list is sorted; the row shown first keeps its place in
+    // the view. False without a row table.
+    bool AppendContentsRows(const BbContentsVector& contents);
     void AddContents(XpSharedPtr<BbContents> contents, int32_t position) override;
     [[nodiscard]] bool RemoveContents(XpSharedPtr<BbContents> contents) override;
     void UpdateContentsList(const BbContentsVector& contents) override;

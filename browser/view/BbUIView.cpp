@@ -20,6 +20,7 @@
 #include "browser/view/BbUIObjectGroup.h"
 #include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIStyleThumbnail.h"
 #include "framework/XfData.h"
 #include "framework/XfNotification.h"
 #include "imaging/XpColor.h"
@@ -228,6 +229,20 @@ void BbUIView::AddContentsList(const BbContentsVector& contents, int32_t positio
     if (BbUIStyle* style = ReadyStyle()) {
         style->AddContentsList(contents, position);
     }
+}
+
+bool BbUIView::AppendContentsRows(const BbContentsVector& contents) {
+    XpSingleLock lock(&lock_);
+    auto* grid = dynamic_cast<BbUIStyleThumbnail*>(ReadyStyle());
+    if (grid == nullptr || !grid->AppendContentsRows(contents)) {
+        return false;
+    }
+    selectionDirty_ = true;
+    settled_.store(false);
+    needsLayout_.store(true);
+    Post(kBbUIViewContentsChanged, XpSharedPtr<XfObject>());
+    PostSelectionSetChanged(true);
+    return true;
 }
 
 void BbUIView::AddContents(const XpSharedPtr<BbContents>& contents, int32_t index) {

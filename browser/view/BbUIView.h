@@ -174,6 +174,9 @@ class BbUIView : public XfView {
     void SetContents(const XpSharedPtr<BbContentsVector>& contents);
     void SetContents(const BbContentsVector& contents);
     void AddContentsList(const BbContentsVector& contents, int32_t position);
+    // The contents as rows at the end of the grid, sorted in, the rows shown staying in place
+    // (BbUIStyleThumbnail::AppendContentsRows); false, and nothing done, without a grid.
+    [[nodiscard]] bool AppendContentsRows(const BbContentsVector& contents);
     void AddContents(const XpSharedPtr<BbContents>& contents, int32_t index);
     void RemoveContents(const XpSharedPtr<BbContents>& contents);
     void UpdateContents(const XpSharedPtr<BbContents>& contents);

@@ -2,6 +2,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,9 +201,17 @@ TEST_F(ContentCommandsTest, AKeywordEnumerationCountsRelationsAndStreamsExisting
 
     auto map = HxDBMakeCommand<HxDBSqlCommandGetContentTypeAndRankingMapForKeyword>();
     ASSERT_TRUE(Run(map));
-    EXPECT_EQ(map->GetCollection().count(7), 2u);  // the relation to 99 has no content
-    EXPECT_EQ(map->GetCollection().count(8), 2u);  // content 1 counts under both keywords
-    EXPECT_EQ(map->GetCollection().size(), 4u);
+    // One entry per keyword and type with its highest ranking: the relation to 99 has no
+    // content, and content 1 counts under both keywords.
+    using Entry = std::pair<const int32_t, std::pair<int32_t, int32_t>>;
+    const std::vector<Entry> entries(map->GetCollection().begin(), map->GetCollection().end());
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].first, 7);
+    EXPECT_EQ(entries[1].first, 7);
+    using Pairs = std::set<std::pair<int32_t, int32_t>>;
+    const Pairs seven{entries[0].second, entries[1].second};
+    EXPECT_EQ(seven, (Pairs{{0x10000101, 3}, {static_cast<int32_t>(0x80003101u), 5}}));
+    EXPECT_EQ(entries[2], (Entry{8, {0x10000101, 3}}));  // contents 3 (ranking 1) and 1 (3)
 }
 
 // Only the registered folder's own contents, appended behind what the vector held; twice in a row

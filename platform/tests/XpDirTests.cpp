@@ -144,11 +144,15 @@ TEST(XpStrCmpLogicalTest, NumbersByValueLettersWithoutCase) {
         {u"100MSDCF", u"99MSDCF", 1},
         {u"x1y2", u"x1y10", -1},
         {u"", u"a", -1},
+        {u"\u00e4rger", u"Zebra", -1},
     };
     for (const Case& c : cases) {
         const int result = XpStrCmpLogical(XpStringT(c.a), XpStringT(c.b));
         EXPECT_EQ((result > 0) - (result < 0), c.sign)
             << XpToUtf8(XpStringT(c.a)) << " vs " << XpToUtf8(XpStringT(c.b));
+        // The same over UTF-8 texts.
+        const int utf8 = XpStrCmpLogicalUtf8(XpToUtf8(XpStringT(c.a)), XpToUtf8(XpStringT(c.b)));
+        EXPECT_EQ((utf8 > 0) - (utf8 < 0), c.sign) << XpToUtf8(XpStringT(c.a)) << " (UTF-8)";
     }
 }
 

@@ -371,7 +371,19 @@ void BbBrowserForMainView::OnEnumNotification(const BbContentsNotification* noti
 }
 
 void BbBrowserForMainView::OnEnumBegin(const BbContentsNotification*) {}
-void BbBrowserForMainView::OnEnumProgress(const BbContentsNotification*) {}
+void BbBrowserForMainView::OnEnumProgress(const BbContentsNotification* notification) {
+    // The first page of an enumeration read in pages: the panes show it as they show an end,
+    // while the browser is at that location.
+    XpSingleLock lock(&lock_);
+    const XpSharedPtr<BbContents> node = notification->GetContents();
+    if (!node || notification->GetParam() != 4 || !notification->GetContentsList() ||
+        !EqualsNoCase(BbUrlRemoveQuery(GetLocation()), node->GetLocation().GetCStr())) {
+        return;
+    }
+    pagedLocation_ = node->GetLocation();
+    pagedFirst_ = notification->GetContentsList();
+    OnEnumEnd(notification);
+}
 
 void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification) {
     XpSingleLock lock(&lock_);
@@ -380,6 +392,20 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
         return;
     }
     const XpStringT nodeLocation = node->GetLocation();
+    // The whole after a first page: shown only where that page was, while the browser is still
+    // there, over the grid that shows the page.
+    const bool afterFirstPage = notification->GetCode() == kBbCodeEnd &&
+                                !pagedLocation_.IsEmpty() &&
+                                EqualsNoCase(pagedLocation_, nodeLocation.GetCStr());
+    const XpSharedPtr<BbContentsVector> firstPage =
+        afterFirstPage ? std::exchange(pagedFirst_, XpSharedPtr<BbContentsVector>())
+                       : XpSharedPtr<BbContentsVector>();
+    if (afterFirstPage) {
+        pagedLocation_ = XpStringT();
+        if (!EqualsNoCase(BbUrlRemoveQuery(GetLocation()), nodeLocation.GetCStr())) {
+            return;
+        }
+    }
     const XpSharedPtr<BbContentsVector> list = notification->GetContentsList();
     const XpStringT request = notification->GetParam() == 4 ? notification->GetText() : XpStringT();
 
@@ -414,18 +440,23 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
                 (void)view->SwitchStyle(BbUIStyleType::kThumbnail, false, true);
             }
             XpSingleLock viewLock(&view->GetLock());
-            view->SetContents(list);
-            if (configuration != nullptr) {
-                const BbSortSpec sort = ToSortSpec(configuration->GetViewSort());
-                const BbSortSpec group = ToSortSpec(configuration->GetViewGroupSort());
-                view->SetSortSpec(&sort, &group);
+            if (!afterFirstPage || !AppendAfterFirstPage(*view, firstPage, list)) {
+                view->SetContents(list);
+                if (configuration != nullptr) {
+                    const BbSortSpec sort = ToSortSpec(configuration->GetViewSort());
+                    const BbSortSpec group = ToSortSpec(configuration->GetViewGroupSort());
+                    view->SetSortSpec(&sort, &group);
+                }
             }
         }
+        // The first page had the view state and the selection the location asks for.
         const XpStringT viewdata = BbUrlGetQueryValue(request, u"viewdata");
-        if (!viewdata.IsEmpty()) {
+        if (!viewdata.IsEmpty() && !afterFirstPage) {
             (void)RestoreViewState(viewdata);
         }
-        SelectById(request);
+        if (!afterFirstPage || view->GetSelectionCount() == 0) {
+            SelectById(request);
+        }
     }
 
     const XpSharedPtr<BbUIView> folders = GetSecondView();
@@ -495,6 +526,21 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
             }
         }
     }
+}
+
+bool BbBrowserForMainView::AppendAfterFirstPage(BbUIView& view,
+                                                const XpSharedPtr<BbContentsVector>& first,
+                                                const XpSharedPtr<BbContentsVector>& list) {
+    // The node's children begin with the first page the grid shows (unless the node was read
+    // again since): the rest joins it as rows, and the objects, selection and place of the
+    // first page stay.
+    if (!list || !first || list->size() < first->size() ||
+        !std::equal(first->begin(), first->end(), list->begin())) {
+        return false;
+    }
+    const BbContentsVector rest(list->begin() + static_cast<std::ptrdiff_t>(first->size()),
+                                list->end());
+    return view.AppendContentsRows(rest);
 }
 
 void BbBrowserForMainView::OnEnumFailed(const BbContentsNotification* notification) {

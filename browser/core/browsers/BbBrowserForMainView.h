@@ -86,6 +86,11 @@ class BbBrowserForMainView : public BbBrowser {
 
   private:
     void PostCalendarCommand(int32_t id);
+    // The children of a node after its first page `first`, which the grid shows, added to the
+    // grid as rows; false (and nothing done) when the view shows no grid or the list does not
+    // begin with that page.
+    bool AppendAfterFirstPage(BbUIView& view, const XpSharedPtr<BbContentsVector>& first,
+                              const XpSharedPtr<BbContentsVector>& list);
     // The accessor's request to show another location (30013).
     void ShowLocation(const XpStringT& location);
 
@@ -101,4 +106,8 @@ class BbBrowserForMainView : public BbBrowser {
     std::vector<XpStringT> folderLocations_;
     // Counts the locations recorded, so that a navigation sees that a fallback inside it moved on.
     uint64_t navigationSerial_ = 0;
+    // The node location whose first page the panes show while its other pages are read; its end
+    // is shown only while the browser is still there.
+    XpStringT pagedLocation_;
+    XpSharedPtr<BbContentsVector> pagedFirst_;  // and the contents of that page
 };

@@ -1,0 +1,44 @@
+// The contents read in pages, so that a grid of every contents shows its first screens before
+// the rest is read: the first rows in the order of their file names (the order the grid sorts
+// by name in: XpStrCmpLogical of the text after the path's last "/", equal names by ContentID),
+// and then every row in ContentID order a page at a time after a given ContentID. The first
+// counts every Content row (GetRowCount), so the whole is known before it is read.
+#pragma once
+
+#include <cstdint>
+
+#include "contentdb/HxDBContentQueries.h"
+
+// The collation "hx_file_name" of stored paths by the logical order of their file names,
+// registered for every connection opened afterwards. Safe from any thread, more than once.
+void HxDBRegisterFileNameCollation();
+
+// The first kRows Content rows by file name, upward or downward (equal names by ContentID
+// upward in both), all 34 columns.
+class HxDBSqlCommandGetFirstContentsByFileName
+    : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents> {
+  public:
+    static constexpr int32_t kRows = 600;
+
+    explicit HxDBSqlCommandGetFirstContentsByFileName(bool ascending) : ascending_(ascending) {}
+    const char16_t* GetName() const override { return u"GetFirstContentsByFileName"; }
+    const char* GetSQLText() override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+
+  private:
+    bool ascending_;
+};
+
+// The next kRows Content rows after a ContentID, in ContentID order, all 34 columns.
+class HxDBSqlCommandGetContentsPageAfter
+    : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents>,
+      public HxDBProcessorSetTheParameterAsLongOfRecord {
+  public:
+    static constexpr int32_t kRows = 2048;
+
+    explicit HxDBSqlCommandGetContentsPageAfter(int32_t afterId)
+        : HxDBProcessorSetTheParameterAsLongOfRecord(afterId) {}
+    const char16_t* GetName() const override { return u"GetContentsPageAfter"; }
+    const char* GetSQLText() override;
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+};
