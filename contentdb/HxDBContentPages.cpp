@@ -1,7 +1,10 @@
 #include "contentdb/HxDBContentPages.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "contentdb/HxDBSqlCommands.h"
 #include "contentdb/HxSqlComposer.h"
@@ -75,5 +78,56 @@ const char* HxDBSqlCommandGetContentsPageAfter::GetSQLText() {
 
 bool HxDBSqlCommandGetContentsPageAfter::Execute(SQLiteDB::SQLiteConnection& connection) {
     rowCount_ = -1;  // the first page counted them
+    return HxDBUTF8SqlCommand::Execute(connection);
+}
+
+bool HxDBSqlCommandGetFirstContentsOfEachDay::Execute(SQLiteDB::SQLiteConnection& connection) {
+    rowCount_ = HxDBQueryCount(connection, CountContents());
+    // One pass over the dates: a group's bare ContentID and Date come from the row of its
+    // lowest Date, the first such row of the scan (ContentID order) among equal dates.
+    static const std::string groups = [] {
+        const std::string& type = HxSqlSchemaColumn(HxSqlTableId::kContent, 1).text;
+        const std::string& date = HxSqlSchemaColumn(HxSqlTableId::kContent, 4).text;
+        const std::string day = "CAST((" + date + "*86400.0+0.5) AS INTEGER)/86400";
+        return "SELECT " + day + "," + type + "," + HxSqlCall(kHxSqlCount, "*") + "," +
+               ContentIdColumn() + ",MIN(" + date + ") FROM " + ContentTable() + " WHERE " + date +
+               ">=" + HxSqlParameter(1).text + " AND " + date + "<" + HxSqlParameter(2).text +
+               " GROUP BY 1,2 ORDER BY 1,2";
+    }();
+    const SQLiteDB::SQLiteStatementRef statement = connection.Prepare(groups.c_str());
+    statement->BindDouble(1, XpDateTime(1900, 1, 1, 0, 0, 0).GetValue());
+    statement->BindDouble(2, XpDateTime(2101, 1, 1, 0, 0, 0).GetValue());
+    SQLiteDB::SQLiteRecordset recordset = SQLiteDB::SQLiteRecordset::Open(statement);
+    counts_.clear();
+    // The day's first row over its types: the lowest Date, then the lowest ContentID.
+    std::map<int32_t, std::pair<double, int32_t>> first;
+    while (!recordset.IsAtEnd()) {
+        const int32_t day = recordset.At(0).GetInt();
+        const int32_t type = recordset.At(1).GetInt();
+        counts_.push_back({day, type, recordset.At(2).GetInt()});
+        if (!readable_ || readable_(type)) {
+            const std::pair<double, int32_t> row(recordset.At(4).GetDouble(),
+                                                 recordset.At(3).GetInt());
+            const auto [at, added] = first.emplace(day, row);
+            if (!added) {
+                at->second = std::min(at->second, row);
+            }
+        }
+        if (!recordset.MoveNext()) {
+            break;
+        }
+    }
+    std::vector<int32_t> ids;
+    ids.reserve(first.size());
+    for (const auto& entry : first) {
+        ids.push_back(entry.second.second);
+    }
+    std::sort(ids.begin(), ids.end());
+    sql_ = "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable() + " WHERE " +
+           ContentIdColumn() + " IN (";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        sql_ += (i > 0 ? "," : "") + std::to_string(ids[i]);
+    }
+    sql_ += ") ORDER BY " + ContentIdColumn();
     return HxDBUTF8SqlCommand::Execute(connection);
 }

@@ -6,7 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "contentdb/HxDBContentCalendarCounts.h"
 #include "contentdb/HxDBContentQueries.h"
 
 // The collation "hx_file_name" of stored paths by the logical order of their file names,
@@ -41,4 +46,27 @@ class HxDBSqlCommandGetContentsPageAfter
     const char16_t* GetName() const override { return u"GetContentsPageAfter"; }
     const char* GetSQLText() override;
     [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+};
+
+// The first Content row of each day from 1900 to 2100, the row a calendar of every contents
+// shows for the day (the earliest Date, equal dates by the lowest ContentID), all 34 columns in
+// ContentID order, beside the counts of every day and ContentType from the same pass over the
+// dates (HxDBSqlCommandGetContentCountsByDay's days, every Ranking). Only rows of the
+// ContentTypes `readable` admits are first rows; the counts are of every type. GetRowCount counts
+// every Content row.
+class HxDBSqlCommandGetFirstContentsOfEachDay
+    : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents> {
+  public:
+    explicit HxDBSqlCommandGetFirstContentsOfEachDay(std::function<bool(int32_t)> readable)
+        : readable_(std::move(readable)) {}
+    const char16_t* GetName() const override { return u"GetFirstContentsOfEachDay"; }
+    const char* GetSQLText() override { return sql_.c_str(); }
+    [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+
+    const std::vector<HxDBDayTypeCount>& GetDayCounts() const { return counts_; }
+
+  private:
+    std::function<bool(int32_t)> readable_;
+    std::string sql_;
+    std::vector<HxDBDayTypeCount> counts_;
 };

@@ -10,6 +10,7 @@
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbDecodeClaims.h"
+#include "browser/core/BbFirstPageNotification.h"
 #include "browser/core/BbPixmapKeeper.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
@@ -234,10 +235,14 @@ void BbCommandEnumContents::Execute() {
     }
     const uint64_t generation = BbCommandEnumContentsPage::BeginEnumeration(node.get());
     BbEnumerationPages pages;
+    pages.request = location_;
     const int32_t result = accessor_->EnumerateFirstPage(node, tiffTags_, pages);
     if (BbSucceeded(result) && pages.more && node->GetChildren()) {
-        Post(kBbNotifyEnumeration, kBbCodeProgress, node,
-             XpMakeShared<BbContentsVector>(*node->GetChildren()), 4, location_);
+        if (BbCore* core = BbGetCore()) {
+            core->GetNotificationSender().Post(std::make_unique<BbFirstPageNotification>(
+                node, XpMakeShared<BbContentsVector>(*node->GetChildren()), location_,
+                std::move(pages.dayCounts)));
+        }
         BbCommandScheduler* scheduler = accessor_->GetCommandScheduler();
         if (scheduler != nullptr) {
             (void)scheduler->Submit(std::make_unique<BbCommandEnumContentsPage>(

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "contentdb/HxDBContentCalendarCounts.h"
+
 #include "imaging/XpPixmap.h"
 #include "platform/XpDateTime.h"
 #include "platform/XpPointTemplate.h"
@@ -27,11 +29,14 @@ using BbDateTimeList = std::vector<XpDateTime>;
 
 // Where an enumeration read in pages stands: the ContentID the next page reads after, the
 // ContentIDs of the first page (ascending), which the later pages pass over, and whether pages
-// are left.
+// are left. `request` is the location asked for, with its query; a calendar's first page comes
+// with the counts of every day and ContentType (`dayCounts`), which its rows do not give.
 struct BbEnumerationPages {
     int32_t afterId = 0;
     std::vector<int32_t> firstIds;
     bool more = false;
+    XpStringT request;
+    std::vector<HxDBDayTypeCount> dayCounts;
 };
 
 class BbDatabaseAccessor {

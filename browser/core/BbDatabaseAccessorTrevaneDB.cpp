@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -505,11 +507,16 @@ bool BbDatabaseAccessorTrevaneDB::IsGridOrderedByFileName(bool* ascending) {
 
 int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> node, bool tiffTags,
                                                         BbEnumerationPages& pages) {
+    const bool dayRequest = IsCalendarDayRequest(pages.request);
     pages = BbEnumerationPages();
     bool ascending = true;
     const XpSharedPtr<BbContentsVector> previous =
         node ? node->GetChildren() : XpSharedPtr<BbContentsVector>();
     HxDataBaseManager* db = DataBase();
+    if (previous && previous->empty() && db != nullptr &&
+        node->GetLocation() == XpStringT(kCalendar) && !dayRequest) {
+        return EnumerateFirstCalendarPage(node, pages);
+    }
     if (!previous || !previous->empty() || node->GetLocation() != XpStringT(kAllContents) ||
         !IsGridOrderedByFileName(&ascending) || db == nullptr) {
         return EnumerateChildren(std::move(node), tiffTags);
@@ -528,6 +535,42 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
     }
     std::sort(pages.firstIds.begin(), pages.firstIds.end());
     pages.more = command->GetRowCount() > HxDBSqlCommandGetFirstContentsByFileName::kRows;
+    return ReadAllVideoThumbnails(node);
+}
+
+bool BbDatabaseAccessorTrevaneDB::IsCalendarDayRequest(const XpStringT& request) {
+    // The calendar's view state "2/<arrangement>/...": the day arrangement (5) shows every row
+    // of its days at once, the year and month arrangements one row a day.
+    constexpr int32_t kDayArrangement = 5;
+    const XpStringT state = BbUrlGetQueryValue(request, u"viewdata");
+    const std::string text = XpToUtf8(state);
+    const size_t slash = text.find('/');
+    return slash != std::string::npos && std::atoi(text.c_str() + slash + 1) == kDayArrangement;
+}
+
+int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstCalendarPage(const XpSharedPtr<BbContents>& node,
+                                                                BbEnumerationPages& pages) {
+    ClearCancelled();
+    GetAvailableChecker().ClearUnavailableFiles();
+    (void)node->RemoveAllChildren();
+    HxDBCommandRef<HxDBSqlCommandGetFirstContentsOfEachDay> command =
+        HxDBMakeCommand<HxDBSqlCommandGetFirstContentsOfEachDay>(
+            [this](int32_t type) { return IsSupportedFileType(static_cast<XpFileType>(type)); });
+    XpSharedPtr<BbContentsVector> none;
+    const int32_t result = RunEnumeration(command.Get(), node, none);
+    if (!BbSucceeded(result)) {
+        return result;
+    }
+    for (const XpSharedPtr<BbContents>& child : *node->GetChildren()) {
+        pages.firstIds.push_back(child->GetContentId());
+    }
+    std::sort(pages.firstIds.begin(), pages.firstIds.end());
+    pages.more = command->GetRowCount() > static_cast<int32_t>(pages.firstIds.size());
+    for (const HxDBDayTypeCount& count : command->GetDayCounts()) {
+        if (IsSupportedFileType(static_cast<XpFileType>(count.contentType))) {
+            pages.dayCounts.push_back(count);  // the kinds that make nodes
+        }
+    }
     return ReadAllVideoThumbnails(node);
 }
 

@@ -213,6 +213,12 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     // The order of the grid of every contents reads its first page from the database: by file
     // name without groups; `ascending` tells the direction.
     static bool IsGridOrderedByFileName(bool* ascending);
+    // Whether the calendar location asks for the day arrangement.
+    static bool IsCalendarDayRequest(const XpStringT& request);
+    // The first page of the calendar of every contents: the first row of each day, with the
+    // counts of every day.
+    int32_t EnumerateFirstCalendarPage(const XpSharedPtr<BbContents>& node,
+                                       BbEnumerationPages& pages);
     int32_t VisibleRanking() const;
     static HxDataBaseManager* DataBase();
 

@@ -678,6 +678,10 @@ void BbUIStyleCalendar::AddContentsList(const BbContentsVector& contents, int32_
         return;
     }
     XpSingleLock lock(&GetLock());
+    firstPage_ = false;  // the rest of a first page, or a row more: the rows count
+    if (BbUIRowTable* table = Table()) {
+        table->ReserveRows(table->GetRowCount() + static_cast<uint32_t>(contents.size()));
+    }
     for (const XpSharedPtr<BbContents>& item : contents) {
         InsertContents(item, 0, nullptr);
     }
@@ -959,11 +963,21 @@ bool BbUIStyleCalendar::IsFiledDate(const XpDateTime& date) {
     return p.valid && p.year >= kFirstYear && p.year <= kLastYear;
 }
 
+void BbUIStyleCalendar::SetFirstPageCounts(const BbUICalendarCounts* counts) {
+    XpSingleLock lock(&GetLock());
+    firstPageCounts_ = counts != nullptr ? *counts : BbUICalendarCounts();
+    firstPage_ = counts != nullptr;
+}
+
 void BbUIStyleCalendar::RecountVisible() {
     GetLock().AssertHeld();
     visibleCounts_.Clear();
     BbUIRowTable* layer1 = Table();
     if (layer1 == nullptr) {
+        return;
+    }
+    if (firstPage_ && layer1->CountFilteredOut() == 0) {
+        visibleCounts_ = firstPageCounts_;
         return;
     }
     if (daysHoldFiledRows_ && years_) {

@@ -109,6 +109,10 @@ class BbUIStyleCalendar : public BbUIStyle {
     [[nodiscard]] bool RestoreViewState(const XpStringT& state) override;
     // The base's filter pass; the visible counts are taken again after a pass.
     bool ApplyFilter() override;
+    // The counts of every day while the rows are only those of a first page (the first row of
+    // each day): the visible counts are these until rows are added, or while a row of the page
+    // is filtered out. Given before the page's tree is built; null before a tree of every row.
+    void SetFirstPageCounts(const BbUICalendarCounts* counts);
     // A row's object made by GetRowObject: in the day arrangement layer 4 offers it.
     void OnRowObjectMade(uint32_t index, const XpSharedPtr<BbUIObject>& object) override;
 
@@ -224,6 +228,8 @@ class BbUIStyleCalendar : public BbUIStyle {
     XpDateTime rangeBegin_;
     XpDateTime rangeEnd_;
     BbUICalendarCounts visibleCounts_;
+    BbUICalendarCounts firstPageCounts_;
+    bool firstPage_ = false;
     // Layer 1 while a tree is built (the arrangers place every row through it), and the time of
     // day of each of its rows.
     BbUIRowTable* table_ = nullptr;

@@ -233,8 +233,16 @@ void BbUIView::AddContentsList(const BbContentsVector& contents, int32_t positio
 
 bool BbUIView::AppendContentsRows(const BbContentsVector& contents) {
     XpSingleLock lock(&lock_);
-    auto* grid = dynamic_cast<BbUIStyleThumbnail*>(ReadyStyle());
-    if (grid == nullptr || !grid->AppendContentsRows(contents)) {
+    BbUIStyle* style = ReadyStyle();
+    auto* grid = dynamic_cast<BbUIStyleThumbnail*>(style);
+    if (grid != nullptr) {
+        if (!grid->AppendContentsRows(contents)) {
+            return false;
+        }
+    } else if (style != nullptr && style->GetStyleType() == BbUIStyleType::kCalendar) {
+        // The calendar files the rows under their days; its date and arrangement stay.
+        style->AddContentsList(contents, 0);
+    } else {
         return false;
     }
     selectionDirty_ = true;

@@ -175,7 +175,8 @@ class BbUIView : public XfView {
     void SetContents(const BbContentsVector& contents);
     void AddContentsList(const BbContentsVector& contents, int32_t position);
     // The contents as rows at the end of the grid, sorted in, the rows shown staying in place
-    // (BbUIStyleThumbnail::AppendContentsRows); false, and nothing done, without a grid.
+    // (BbUIStyleThumbnail::AppendContentsRows), or as rows of the calendar filed under their
+    // days; false, and nothing done, without a grid or a calendar.
     [[nodiscard]] bool AppendContentsRows(const BbContentsVector& contents);
     void AddContents(const XpSharedPtr<BbContents>& contents, int32_t index);
     void RemoveContents(const XpSharedPtr<BbContents>& contents);

@@ -10,12 +10,14 @@
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
+#include "browser/core/BbFirstPageNotification.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
 #include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIStyleCalendar.h"
 #include "browser/view/BbUIView.h"
 #include "browser/view/BbUIViewContents.h"
 #include "contentdb/HxDBKeywordData.h"
@@ -112,6 +114,9 @@ XpResult BbBrowserForMainView::Navigate(const XpStringT& location, bool recordLo
         EqualsNoCase(currentBase, kTag) && EqualsNoCase(BbUrlGetParent(base), kTag);
     if (core != nullptr && !currentBase.IsEmpty() && !intoKeyword) {
         (void)core->CancelLocation(currentBase);
+    }
+    if (EqualsNoCase(pagedLocation_, kCalendar) && !BeginsWith(base, kCalendar)) {
+        calendarLoaded_ = false;  // it may keep its first page alone: read again on return
     }
     const uint64_t serial = ++navigationSerial_;
 
@@ -403,6 +408,9 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
     if (afterFirstPage) {
         pagedLocation_ = XpStringT();
         if (!EqualsNoCase(BbUrlRemoveQuery(GetLocation()), nodeLocation.GetCStr())) {
+            if (EqualsNoCase(nodeLocation, kCalendar)) {
+                calendarLoaded_ = false;  // it holds the first page alone: read again
+            }
             return;
         }
     }
@@ -431,7 +439,20 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
             XpSingleLock viewLock(&view->GetLock());
             const int32_t type = view->GetStyleType();
             (void)view->SwitchStyle(BbUIStyleType::kCalendar, false, true);
-            view->SetContents(list);
+            const auto* page = dynamic_cast<const BbFirstPageNotification*>(notification);
+            auto* calendar = dynamic_cast<BbUIStyleCalendar*>(view->GetStyle());
+            if (!afterFirstPage || !AppendAfterFirstPage(*view, firstPage, list)) {
+                // A first page holds the first row of each day: the days count as the database
+                // counts them until the rest joins.
+                BbUICalendarCounts counts;
+                if (page != nullptr) {
+                    counts.AddDayTypeCounts(page->GetDayCounts(), [](int32_t) { return true; });
+                }
+                if (calendar != nullptr) {
+                    calendar->SetFirstPageCounts(page != nullptr ? &counts : nullptr);
+                }
+                view->SetContents(list);
+            }
             if (type != BbUIStyleType::kCalendar) {
                 (void)view->SwitchStyle(type, false, true);
             }
@@ -475,7 +496,9 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
                 const BbSortSpec group = ToSortSpec(configuration->GetFolderGroupSort());
                 folders->SetSortSpec(&group, &group);
             }
-        } else if (EqualsNoCase(nodeLocation, kCalendar)) {
+        } else if (EqualsNoCase(nodeLocation, kCalendar) &&
+                   notification->GetCode() != kBbCodeProgress) {
+            // The time navigator counts its rows: it takes every row at the end.
             folders->SetContents(list);
         }
     }

@@ -86,9 +86,9 @@ class BbBrowserForMainView : public BbBrowser {
 
   private:
     void PostCalendarCommand(int32_t id);
-    // The children of a node after its first page `first`, which the grid shows, added to the
-    // grid as rows; false (and nothing done) when the view shows no grid or the list does not
-    // begin with that page.
+    // The children of a node after its first page `first`, which the grid (or the calendar)
+    // shows, added to it as rows; false (and nothing done) when the view shows neither or the
+    // list does not begin with that page.
     bool AppendAfterFirstPage(BbUIView& view, const XpSharedPtr<BbContentsVector>& first,
                               const XpSharedPtr<BbContentsVector>& list);
     // The accessor's request to show another location (30013).
