@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbUIMoveVisitor.h"
@@ -685,10 +686,34 @@ void BbUIStyleCalendar::AddContentsList(const BbContentsVector& contents, int32_
     for (const XpSharedPtr<BbContents>& item : contents) {
         InsertContents(item, 0, nullptr);
     }
+    // The arrangement's preparation clears the objects' and rows' flags: the selection is
+    // taken again after it.
+    std::unordered_set<const BbContents*> selected;
+    if (const BbUIRowTable* table = Table()) {
+        for (uint32_t row = 0; row < table->GetRowCount(); ++row) {
+            const BbUIObject* object = table->GetObjectAt(row);
+            if (object != nullptr ? object->IsSelected()
+                                  : (table->GetFlags(row) & BbUIFlag::kSelected) != 0) {
+                selected.insert(table->GetContentsPointer(row));
+            }
+        }
+    }
     SortContentsLayer();
     RefileDays();
     RecountVisible();
     PrepareArrange(false);
+    BbUIRowTable* table = Table();
+    for (uint32_t row = 0; table != nullptr && !selected.empty() && row < table->GetRowCount();
+         ++row) {
+        if (selected.count(table->GetContentsPointer(row)) == 0) {
+            continue;
+        }
+        if (BbUIObject* object = table->GetObjectAt(row)) {
+            object->SetSelected(true);
+        } else {
+            table->GetRowMutable(row).flags |= BbUIFlag::kSelected;
+        }
+    }
 }
 
 void BbUIStyleCalendar::AddContents(XpSharedPtr<BbContents> contents, int32_t position) {

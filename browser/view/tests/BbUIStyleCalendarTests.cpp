@@ -397,4 +397,49 @@ TEST_F(CalendarStyleTest, NotificationsCarryTheDatePackedByTheView) {
     EXPECT_EQ(notes.Drain(), expected);
 }
 
+// A calendar shown from a first page, the first picture of each day, counts its days as the
+// database counted them; the rest joins the days behind those pictures, which keep their objects,
+// selection and place first in their days, with the date and arrangement as they were.
+TEST_F(CalendarStyleTest, AFirstPageCountsTheDaysAndTheRestJoinsBehindItsPictures) {
+    const XpSharedPtr<BbContentsVector> all = DatedPictures({{2008, 5, 3, 9},
+                                                             {2008, 5, 17, 8},
+                                                             {2008, 7, 1, 7},
+                                                             {2008, 5, 3, 10},
+                                                             {2008, 5, 17, 9},
+                                                             {2008, 5, 17, 8}});
+    const auto page = XpMakeShared<BbContentsVector>(all->begin(), all->begin() + 3);
+    const BbContentsVector rest(all->begin() + 3, all->end());
+    BbUICalendarCounts counts;
+    counts.Add(XpDateTime(2008, 5, 3, 0, 0, 0), 2);
+    counts.Add(XpDateTime(2008, 5, 17, 0, 0, 0), 3);
+    counts.Add(XpDateTime(2008, 7, 1, 0, 0, 0), 1);
+    style_.SetFirstPageCounts(&counts);
+    BuildAs(style_, page, BbUIArrangeType::kCalendarYear);
+    XpSingleLock lock(&style_.GetLock());
+    EXPECT_EQ(style_.GetVisibleCounts().GetTotal(), 6);
+    EXPECT_EQ(style_.GetVisibleCounts().GetDayCount(2008, 5, 17), 3);
+    EXPECT_EQ(style_.GetVisibleCounts().GetMonthCount(2008, 5), 5);
+    const XpDateTime date = style_.GetCurrentDate();
+    BbUIRowTable& table = *style_.Table();
+    ASSERT_EQ(table.GetRowCount(), 3u);
+    const XpSharedPtr<BbUIObject> shown = style_.GetRowObject(1);  // 17 May's picture
+    ASSERT_TRUE(shown);
+    (void)shown->ModifyFlagsChanged(BbUIFlag::kSelected, 0, 0);
+
+    style_.AddContentsList(rest, 0);
+    EXPECT_EQ(style_.GetArrangeType(), BbUIArrangeType::kCalendarYear);
+    EXPECT_EQ(DateText(style_.GetCurrentDate()), DateText(date));
+    ASSERT_EQ(table.GetRowCount(), 6u);
+    EXPECT_EQ(style_.GetVisibleCounts().GetTotal(), 6);
+    EXPECT_EQ(style_.GetVisibleCounts().GetDayCount(2008, 5, 17), 3);
+    // The day's first row is the page's picture (taken as early as another, read before it),
+    // with its object, still selected.
+    const BbUIObjectDay* day = style_.FindDay(2008, 5, 17);
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->GetContentsCount(), 3);
+    EXPECT_EQ(table.GetContentsPointer(day->GetFirstRow()), (*all)[1].get());
+    EXPECT_EQ(table.GetObjectAt(day->GetFirstRow()), shown.get());
+    EXPECT_TRUE(shown->IsSelected());
+}
+
 }  // namespace calendarstyletest
