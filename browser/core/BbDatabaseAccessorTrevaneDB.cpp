@@ -527,7 +527,8 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
         pages.firstIds.push_back(child->GetContentId());
     }
     std::sort(pages.firstIds.begin(), pages.firstIds.end());
-    pages.more = command->GetRowCount() > HxDBSqlCommandGetFirstContentsByFileName::kRows;
+    pages.total = command->GetRowCount();
+    pages.more = pages.total > HxDBSqlCommandGetFirstContentsByFileName::kRows;
     return ReadAllVideoThumbnails(node);
 }
 
