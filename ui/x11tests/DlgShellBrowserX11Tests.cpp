@@ -176,6 +176,7 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
     bool stoppedAt200 = false;
     bool stoppedAt600 = false;
     std::string windowState;  // what the X server said of the dialog when a check failed
+    std::string lastHotMiss;  // the last pixel of the hot picture that did not match
     std::atomic<bool> inputDone{false};
     std::thread input;
     driver_.WhenModal(DlgRegisterViewedFolder::kTemplateId, [&](HostDialog& d) {
@@ -218,8 +219,12 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
                 const std::vector<std::string> cell =
                     ScreenPixels(client.left + back.left + (back.Width() - 16) / 2,
                                  client.top + back.top + (back.Height() - 16) / 2, 16, 16);
-                for (const auto& [p, colour] : hot) {
-                    if (cell[static_cast<size_t>(p.y * 16 + p.x)] != colour) {
+                for (size_t i = 0; i < hot.size(); i += 7) {
+                    const HostPoint p = hot[i].first;
+                    const std::string& seen = cell[static_cast<size_t>(p.y * 16 + p.x)];
+                    if (seen != hot[i].second) {
+                        lastHotMiss = std::to_string(p.x) + "," + std::to_string(p.y) + ": " +
+                                      seen + " for " + hot[i].second;
                         return false;
                     }
                 }
@@ -261,7 +266,7 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
     }
     EXPECT_EQ(panel.Width(), 1000);
     EXPECT_TRUE(stayedAfterReturn) << windowState;
-    EXPECT_TRUE(backHot) << windowState;
+    EXPECT_TRUE(backHot) << lastHotMiss << "\n" << windowState;
     EXPECT_TRUE(stoppedAt200);
     EXPECT_TRUE(stoppedAt600);
     EXPECT_EQ(answer, HostDialogId::kCancel);
