@@ -257,6 +257,10 @@ void BaseView::UpdateLayout() {
         const HostRect r2 = GetViewRectWithoutScrollBars();
         XpRect content;
         XpRect scroll;
+        // A scroll since the last tick is where the layout keeps the view.
+        const HostRect c = GetClientRect();
+        const HostPoint s = GetScrollPosition();
+        view_->FollowScroll(XpRect(s.x, s.y, s.x + c.Width(), s.y + c.Height()));
         view_->Arrange(ToXp(r), ToXp(r2), content, scroll, extraArrangeInfo_);
         const HostSize size{content.GetWidth(), content.GetHeight()};
         if (size != ContentSize() || r != lastViewRect_) {

@@ -96,7 +96,9 @@ void FfViewStatusBar::Compute(const BbBrowser& browser) {
     // One walk of the shown contents, which hold the selection: counts and sizes of both, and
     // the first selected content (the single one when it stays the only one).
     XpSharedPtr<BbContents> first;
+    bool awaiting = false;
     if (const XpSharedPtr<BbUIView> view = browser.GetView()) {
+        awaiting = view->IsAwaitingRows();
         view->VisitShownContents([&](const XpSharedPtr<BbContents>& content, bool selected) {
             const uint64_t size = content ? static_cast<uint64_t>(content->GetFileSize()) : 0;
             ++shownCount_;
@@ -109,6 +111,11 @@ void FfViewStatusBar::Compute(const BbBrowser& browser) {
                 selectedSize_ += size;
             }
         });
+    }
+    if (awaiting && selectedCount_ != 1) {
+        // The grid shows the first rows of its list while the rest is read: the counts of the
+        // whole come once it is there (the view reports the selection again then).
+        return;
     }
     if (selectedCount_ == 0) {
         texts_[0].Format(CountFormat().GetCStr(), shownCount_);

@@ -72,33 +72,6 @@ BbUIStyle* ScaleGridShown(BbUIView& engine, int64_t* visibleCells) {
     return shown;
 }
 
-// Whether the screen shows the cell of the last row. The view's lock is taken.
-bool ScaleLastRowShown(BbUIView& engine) {
-    engine.Lock();
-    bool shown = false;
-    BbUIStyle* style = engine.GetStyle();
-    BbContentsVector rows;
-    if (style != nullptr) {
-        (void)style->GetContentsList(rows, 0, false, nullptr);
-    }
-    if (!rows.empty()) {
-        const XpRect& v = style->GetViewRect();
-        const XpRect screen(0, 0, v.GetWidth(), v.GetHeight());
-        if (const XpSharedPtr<BbUIObjectComposite> layer3 = style->GetLayer3()) {
-            for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
-                const BbUIObjectContents* cell = child ? child->AsContents() : nullptr;
-                XpRect inside;
-                if (cell != nullptr && cell->GetContentsPointer() == rows.back().get() &&
-                    inside.Intersect(child->GetRect(), screen)) {
-                    shown = true;
-                }
-            }
-        }
-    }
-    engine.Unlock();
-    return shown;
-}
-
 TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsItsObjects) {
     ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kScaleRows, 1440));
     MainFrame frame;
@@ -142,8 +115,7 @@ TEST_F(GridAtScaleTest, AStartOverAHundredThousandRowsSelectsAllOfThemAndCountsI
         *pane, [&] { return engine.GetSelectionCount() == 1; }, "selected the first row alone"));
     driver_.Key(*pane, HostKey::End, HostModifiers(HostModifiers::kShift));
     ASSERT_TRUE(TickUntil(
-        *pane,
-        [&] { return engine.GetSelectionCount() == kScaleRows && ScaleLastRowShown(engine); },
+        *pane, [&] { return engine.GetSelectionCount() == kScaleRows && LastGridRowShown(engine); },
         "selected the range to the last row and showed it"));
     EXPECT_EQ(ShownAndSelected(engine), (std::pair<int64_t, int64_t>{kScaleRows, kScaleRows}));
     EXPECT_LE(BbUIObject::GetLiveCount(), kObjectsPerCell * cells + kFrameObjects);

@@ -13,6 +13,10 @@
 
 #include "app/BaseView.h"
 #include "app/BrowserView.h"
+#include "browser/view/BbUIObject.h"
+#include "browser/view/BbUIObjectComposite.h"
+#include "browser/view/BbUIObjectContents.h"
+#include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIView.h"
 #include "contentdb/HxDataBaseManager.h"
 #include "framework/XfRegistryKeys.h"
@@ -88,6 +92,33 @@ class ShellLibraryTest : public HostUiTest {
             counts.second += selected ? 1 : 0;
         });
         return counts;
+    }
+
+    // Whether the screen shows the cell of the grid's last row. The view's lock is taken.
+    static bool LastGridRowShown(BbUIView& engine) {
+        engine.Lock();
+        bool shown = false;
+        BbUIStyle* style = engine.GetStyle();
+        BbContentsVector rows;
+        if (style != nullptr) {
+            (void)style->GetContentsList(rows, 0, false, nullptr);
+        }
+        if (!rows.empty()) {
+            const XpRect& v = style->GetViewRect();
+            const XpRect screen(0, 0, v.GetWidth(), v.GetHeight());
+            if (const XpSharedPtr<BbUIObjectComposite> layer3 = style->GetLayer3()) {
+                for (const XpSharedPtr<BbUIObject>& child : layer3->GetChildVector()) {
+                    const BbUIObjectContents* cell = child ? child->AsContents() : nullptr;
+                    XpRect inside;
+                    if (cell != nullptr && cell->GetContentsPointer() == rows.back().get() &&
+                        inside.Intersect(child->GetRect(), screen)) {
+                        shown = true;
+                    }
+                }
+            }
+        }
+        engine.Unlock();
+        return shown;
     }
 
     FfTestApplication app_;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "browser/core/BbCommandScheduler.h"
 #include "browser/core/BbContents.h"
@@ -238,6 +239,7 @@ void BbCommandEnumContents::Execute() {
     pages.request = location_;
     const int32_t result = accessor_->EnumerateFirstPage(node, tiffTags_, pages);
     if (BbSucceeded(result) && pages.more && node->GetChildren()) {
+        BbCommandEnumContentsPage::SetAwaitedCount(node.get(), generation, pages.total);
         if (BbCore* core = BbGetCore()) {
             core->GetNotificationSender().Post(std::make_unique<BbFirstPageNotification>(
                 node, XpMakeShared<BbContentsVector>(*node->GetChildren()), location_,
@@ -271,28 +273,79 @@ BbCommandEnumContentsPage::BbCommandEnumContentsPage(XpStringT location,
 
 namespace {
 
+// Per node: the count of enumerations begun on it, and the rows the one in pages awaits.
+struct BbPagedEnumeration {
+    uint64_t generation = 0;
+    int64_t awaited = 0;
+};
+
 std::mutex g_enumerationsLock;
-std::unordered_map<const BbContents*, uint64_t> g_enumerations;
+std::unordered_map<const BbContents*, BbPagedEnumeration> g_enumerations;
+bool g_pagesHeld = false;
+std::vector<std::unique_ptr<BbCommandEnumContentsPage>> g_heldPages;
 
 }  // namespace
 
 uint64_t BbCommandEnumContentsPage::BeginEnumeration(const BbContents* node) {
     std::lock_guard<std::mutex> lock(g_enumerationsLock);
-    return ++g_enumerations[node];
+    BbPagedEnumeration& entry = g_enumerations[node];
+    entry.awaited = 0;
+    return ++entry.generation;
 }
 
 uint64_t BbCommandEnumContentsPage::CurrentEnumeration(const BbContents* node) {
     std::lock_guard<std::mutex> lock(g_enumerationsLock);
     const auto found = g_enumerations.find(node);
-    return found != g_enumerations.end() ? found->second : 0;
+    return found != g_enumerations.end() ? found->second.generation : 0;
+}
+
+void BbCommandEnumContentsPage::SetAwaitedCount(const BbContents* node, uint64_t generation,
+                                                int64_t count) {
+    std::lock_guard<std::mutex> lock(g_enumerationsLock);
+    BbPagedEnumeration& entry = g_enumerations[node];
+    if (entry.generation == generation) {
+        entry.awaited = count;
+    }
+}
+
+int64_t BbCommandEnumContentsPage::GetAwaitedCount(const BbContents* node) {
+    std::lock_guard<std::mutex> lock(g_enumerationsLock);
+    const auto found = g_enumerations.find(node);
+    return found != g_enumerations.end() ? found->second.awaited : 0;
+}
+
+void BbCommandEnumContentsPage::HoldPagesForTesting(bool hold) {
+    std::vector<std::unique_ptr<BbCommandEnumContentsPage>> held;
+    {
+        std::lock_guard<std::mutex> lock(g_enumerationsLock);
+        g_pagesHeld = hold;
+        if (!hold) {
+            held.swap(g_heldPages);
+        }
+    }
+    for (std::unique_ptr<BbCommandEnumContentsPage>& page : held) {
+        BbCommandScheduler* scheduler = page->accessor_->GetCommandScheduler();
+        if (scheduler != nullptr) {
+            (void)scheduler->Submit(std::move(page), false);
+        }
+    }
 }
 
 void BbCommandEnumContentsPage::Execute() {
     if (!node_ || CurrentEnumeration(node_.get()) != generation_) {
         return;  // the node was enumerated again, and that enumeration reports
     }
+    {
+        std::lock_guard<std::mutex> lock(g_enumerationsLock);
+        if (g_pagesHeld) {
+            g_heldPages.push_back(std::make_unique<BbCommandEnumContentsPage>(
+                std::move(location_), node_, std::move(pages_), generation_, accessor_));
+            return;
+        }
+    }
     const int32_t result = accessor_->EnumerateNextPage(node_, pages_);
     if (!BbSucceeded(result)) {
+        SetAwaitedCount(node_.get(), generation_, 0);
         Post(kBbNotifyEnumeration, kBbCodeFailed, node_, ListPtr(), result);
         return;
     }
@@ -303,6 +356,7 @@ void BbCommandEnumContentsPage::Execute() {
                                 false);
         return;
     }
+    SetAwaitedCount(node_.get(), generation_, 0);
     Post(kBbNotifyEnumeration, kBbCodeEnd, node_, node_->GetChildren(), 4, location_);
 }
 

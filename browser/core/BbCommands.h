@@ -159,6 +159,13 @@ class BbCommandEnumContentsPage : public BbCommand {
     // the node's; any thread.
     static uint64_t BeginEnumeration(const BbContents* node);
     static uint64_t CurrentEnumeration(const BbContents* node);
+    // The rows the database holds for the node while its pages are read after the first (the
+    // count read with the first page), 0 once they ended or before; any thread.
+    static void SetAwaitedCount(const BbContents* node, uint64_t generation, int64_t count);
+    static int64_t GetAwaitedCount(const BbContents* node);
+    // While held, the pages after the first wait unread (the grid shows the first page alone);
+    // released, they go on in order. For tests.
+    static void HoldPagesForTesting(bool hold);
 
   private:
     XpStringT location_;

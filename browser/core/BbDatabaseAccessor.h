@@ -28,13 +28,16 @@ using BbContentsVideoThumbnailVector = std::vector<XpSharedPtr<BbContentsVideoTh
 using BbDateTimeList = std::vector<XpDateTime>;
 
 // Where an enumeration read in pages stands: the ContentID the next page reads after, the
-// ContentIDs of the first page (ascending), which the later pages pass over, and whether pages
-// are left. `request` is the location asked for, with its query; a calendar's first page comes
-// with the counts of every day and ContentType (`dayCounts`), which its rows do not give.
+// ContentIDs of the first page (ascending), which the later pages pass over, whether pages
+// are left, and the count of rows the database holds for the whole (read with the first page;
+// rows of a kind nobody reads are counted too, so the children may come out fewer). `request`
+// is the location asked for, with its query; a calendar's first page comes with the counts of
+// every day and ContentType (`dayCounts`), which its rows do not give.
 struct BbEnumerationPages {
     int32_t afterId = 0;
     std::vector<int32_t> firstIds;
     bool more = false;
+    int64_t total = 0;
     XpStringT request;
     std::vector<HxDBDayTypeCount> dayCounts;
 };

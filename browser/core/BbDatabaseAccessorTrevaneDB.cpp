@@ -534,7 +534,8 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
         pages.firstIds.push_back(child->GetContentId());
     }
     std::sort(pages.firstIds.begin(), pages.firstIds.end());
-    pages.more = command->GetRowCount() > HxDBSqlCommandGetFirstContentsByFileName::kRows;
+    pages.total = command->GetRowCount();
+    pages.more = pages.total > HxDBSqlCommandGetFirstContentsByFileName::kRows;
     return ReadAllVideoThumbnails(node);
 }
 
@@ -565,7 +566,8 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstCalendarPage(const XpSharedPt
         pages.firstIds.push_back(child->GetContentId());
     }
     std::sort(pages.firstIds.begin(), pages.firstIds.end());
-    pages.more = command->GetRowCount() > static_cast<int32_t>(pages.firstIds.size());
+    pages.total = command->GetRowCount();
+    pages.more = pages.total > static_cast<int64_t>(pages.firstIds.size());
     for (const HxDBDayTypeCount& count : command->GetDayCounts()) {
         if (IsSupportedFileType(static_cast<XpFileType>(count.contentType))) {
             pages.dayCounts.push_back(count);  // the kinds that make nodes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "browser/core/BbContents.h"
@@ -297,7 +298,9 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
 
     if (table != nullptr) {
         if (settings.align && !listMode &&
-            ArrangeUniform(*table, UniformCells{E, P, B, I, W, G, headerOpacity}, content)) {
+            ArrangeUniform(
+                *table, UniformCells{E, P, B, I, W, G, headerOpacity, style.GetAwaitedRowCount()},
+                content)) {
             if (H >= content.GetHeight()) {
                 SetGroupsRight(*layer1, view.GetWidth());
             }
@@ -506,6 +509,16 @@ bool BbUIArrangerTile::ArrangeUniform(BbUIRowTable& table, const UniformCells& c
         const auto last = static_cast<uint32_t>(rowCount - 1);
         content.bottom = table.GetRowRect(last).bottom + table.GetRowCaption(last) + cells.info;
     }
+    // Rows still to come follow the last group's: the extent reaches the line the last of them
+    // will take.
+    if (cells.awaitedRows > rowCount && !geometry.GetGroups().empty()) {
+        const BbUIGridGeometry::Group& group = geometry.GetGroups().back();
+        const int64_t more =
+            geometry.LinesOf(group.count + (cells.awaitedRows - geometry.GetEnd())) -
+            geometry.LinesOf(group.count);
+        content.bottom = static_cast<int32_t>(std::min<int64_t>(
+            content.bottom + more * cells.linePitch, std::numeric_limits<int32_t>::max()));
+    }
     return true;
 }
 
@@ -564,6 +577,13 @@ void BbUIArrangerTile::ChooseAnchor(BbUIStyleThumbnail& style, const XpRect& vie
             best = distance;
             chosen = child;
         }
+    }
+    // A view past the rows a grid holds while the rest are awaited keeps its place by the last
+    // row, which stays where it is when they join.
+    const BbUIRowTable* table = style.Table();
+    if (!chosen && table != nullptr && table->GetRowCount() > 0 &&
+        style.GetAwaitedRowCount() > table->GetRowCount()) {
+        chosen = style.GetRowObject(table->GetRowCount() - 1);
     }
     if (chosen) {
         style.SetAnchor(chosen, XpPoint(0, chosen->GetRect().top));

@@ -74,6 +74,8 @@ class BbUIArrangerTile : public BbUIArranger {
         int32_t width = 0;
         int32_t headerHeight = 0;
         int32_t headerOpacity = 0;
+        // The rows the grid will hold once the rest of them arrive, when more than it holds.
+        uint32_t awaitedRows = 0;
     };
     // Where every row is shown in a slot of its own, the groups and the rows' arithmetic
     // arrangement without a walk of the rows (the objects there are placed); false, with

@@ -70,6 +70,7 @@ void BbUIStyleThumbnail::BuildTree(const XpSharedPtr<BbContentsVector>& contents
     if (IsReady()) {
         Reset();
     }
+    awaitedRows_ = 0;
     const XpSharedPtr<BbUIObjectComposite> layer0 = XpMakeShared<BbUIObjectComposite>();
     // The rows of every contents; objects only for those near the view (UpdateVisible).
     const XpSharedPtr<BbUIRowTable> layer1 = XpMakeShared<BbUIRowTable>(
@@ -201,26 +202,40 @@ bool BbUIStyleThumbnail::AppendContentsRows(const BbContentsVector& contents) {
     if (table == nullptr) {
         return false;
     }
-    // The first shown row and its place in the view, before the sort moves rows.
+    // The first shown row and its place in the view, before the sort moves rows; in a view
+    // past every row (scrolled into the extent of the rows awaited), the last row.
     const XpRect& view = GetViewRect();
+    const uint32_t count = table->GetRowCount();
     int64_t first = -1;
-    for (uint32_t i = 0; i < table->GetRowCount() && first < 0; ++i) {
-        const BbUIRow& row = table->GetRow(i);
-        if (row.opacity > 0 && row.rect.bottom > view.top) {
+    for (uint32_t i = 0; i < count && first < 0; ++i) {
+        if (table->GetRowOpacity(i) > 0 && table->GetRowRect(i).bottom > view.top) {
             first = i;
         }
+    }
+    if (first < 0 && count > 0) {
+        first = count - 1;
     }
     const BbContents* kept =
         first >= 0 ? table->GetRow(static_cast<uint32_t>(first)).contents.get() : nullptr;
     const int32_t offset =
-        first >= 0 ? table->GetRow(static_cast<uint32_t>(first)).rect.top - view.top : 0;
+        first >= 0 ? table->GetRowRect(static_cast<uint32_t>(first)).top - view.top : 0;
+    awaitedRows_ = 0;
+    // Adding rows ends the grouping: it is taken again after them.
+    const bool grouped = table->IsGrouped();
+    const BbSortSpec group = table->GetGroupSpec();
     table->ReserveChildren(table->GetRowCount() + static_cast<uint32_t>(contents.size()));
     for (const XpSharedPtr<BbContents>& item : contents) {
         if (item) {
             table->AddRow(item, BbUIFlag::kMouseTarget);
         }
     }
-    SortOrPrepare();
+    // Sorted in as grouped before (a grouping without a key too, whose one header stays).
+    const BbSortSpec sort = GetSortSpecRef();
+    if (sort.key != 0 && grouped) {
+        SetSortSpec(&sort, &group);
+    } else {
+        SortOrPrepare();
+    }
     if (kept != nullptr && view.top > 0) {
         const int64_t at = table->IndexOfContents(kept);
         if (at >= 0) {

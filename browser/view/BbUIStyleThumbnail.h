@@ -44,6 +44,11 @@ class BbUIStyleThumbnail : public BbUIStyle {
     // sorted in with the others as the list is sorted; the row shown first keeps its place in
     // the view. False without a row table.
     bool AppendContentsRows(const BbContentsVector& contents);
+    // The rows the grid is known to come to while only its first are in the table (0: the
+    // table holds them all): the grid's extent is laid out for that many, so that its scroll
+    // range covers them from the first frame. AppendContentsRows clears it.
+    void SetAwaitedRowCount(uint32_t count) { awaitedRows_ = count; }
+    uint32_t GetAwaitedRowCount() const { return awaitedRows_; }
     void AddContents(XpSharedPtr<BbContents> contents, int32_t position) override;
     [[nodiscard]] bool RemoveContents(XpSharedPtr<BbContents> contents) override;
     void UpdateContentsList(const BbContentsVector& contents) override;
@@ -112,6 +117,7 @@ class BbUIStyleThumbnail : public BbUIStyle {
     static constexpr int32_t kObjectScreens = 3;
 
     XpPoint anchorPoint_{0, 0};
+    uint32_t awaitedRows_ = 0;
     // The view's top-left at the last UpdateVisible, and whether an arrangement runs.
     XpPoint visibleOrigin_{0, 0};
     bool arranging_ = false;

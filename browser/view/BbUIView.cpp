@@ -253,6 +253,67 @@ bool BbUIView::AppendContentsRows(const BbContentsVector& contents) {
     return true;
 }
 
+void BbUIView::AwaitRows(uint32_t count) {
+    XpSingleLock lock(&lock_);
+    auto* grid = dynamic_cast<BbUIStyleThumbnail*>(ReadyStyle());
+    if (grid == nullptr) {
+        return;
+    }
+    {
+        XpSingleLock styleLock(&grid->GetLock());
+        grid->SetAwaitedRowCount(count);
+    }
+    awaitingRows_ = true;
+    needsLayout_.store(true);
+    Post(kBbUIViewContentsChanged, XpSharedPtr<XfObject>());
+}
+
+void BbUIView::EndAwaitingRows(bool run) {
+    XpSingleLock lock(&lock_);
+    if (!awaitingRows_) {
+        return;
+    }
+    awaitingRows_ = false;
+    if (auto* grid = dynamic_cast<BbUIStyleThumbnail*>(ReadyStyle())) {
+        XpSingleLock styleLock(&grid->GetLock());
+        grid->SetAwaitedRowCount(0);
+    }
+    if (!run) {
+        afterRows_.clear();
+    }
+    // What waited runs after the next arrangement, which places the rows that joined.
+    needsLayout_.store(true);
+    Post(kBbUIViewContentsChanged, XpSharedPtr<XfObject>());
+    PostSelectionSetChanged(true);
+}
+
+void BbUIView::RunAfterRows() {
+    if (awaitingRows_) {
+        return;
+    }
+    std::vector<std::function<void()>> waiting = std::exchange(afterRows_, {});
+    for (const std::function<void()>& command : waiting) {
+        command();
+    }
+}
+
+bool BbUIView::IsAwaitingRows() const {
+    XpSingleLock lock(&lock_);
+    return awaitingRows_;
+}
+
+void BbUIView::FollowScroll(const XpRect& visible) {
+    XpSingleLock lock(&lock_);
+    BbUIStyle* style = ReadyStyle();
+    if (style == nullptr || frozen_.load()) {
+        return;
+    }
+    const XpRect& now = style->GetViewRect();
+    if ((now.left != visible.left || now.top != visible.top) && style->SetViewRect(visible)) {
+        settled_.store(false);
+    }
+}
+
 void BbUIView::AddContents(const XpSharedPtr<BbContents>& contents, int32_t index) {
     XpSingleLock lock(&lock_);
     if (BbUIStyle* style = ReadyStyle()) {
@@ -663,6 +724,10 @@ void BbUIView::SelectAll(int32_t mode) {
     if (style == nullptr) {
         return;
     }
+    if (awaitingRows_ || !afterRows_.empty()) {
+        afterRows_.emplace_back([this, mode] { SelectAll(mode); });
+        return;
+    }
     SaveSelection();
     style->SelectAll(mode);
     PostSelectionSetChanged(false);
@@ -696,6 +761,7 @@ void BbUIView::Arrange(const XpRect& viewRect, const XpRect& clientRect, XpRect&
     }
     style->SetZoom(zoom_.load());
     const bool changed = style->Arrange(viewRect, clientRect, outContents, outScroll, option);
+    RunAfterRows();
     needsLayout_.store(true);
     settled_.store(false);
     if (changed) {

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -178,6 +179,18 @@ class BbUIView : public XfView {
     // (BbUIStyleThumbnail::AppendContentsRows), or as rows of the calendar filed under their
     // days; false, and nothing done, without a grid or a calendar.
     [[nodiscard]] bool AppendContentsRows(const BbContentsVector& contents);
+    // While a grid shows the first rows of a list whose rest is still read: the grid lays out
+    // its extent for `count` rows, and the commands that need every row (select all, End) wait
+    // until EndAwaitingRows. No-op without a grid.
+    void AwaitRows(uint32_t count);
+    // The rest arrived (or will not): with `run` the waiting commands run after the next
+    // arrangement, in the order they came (those that come meanwhile queue behind them), else
+    // they are dropped.
+    void EndAwaitingRows(bool run);
+    bool IsAwaitingRows() const;
+    // The window's visible part of the view, when it scrolled since the style last took it
+    // (the tick): the style takes it before a layout, so that the layout keeps that place.
+    void FollowScroll(const XpRect& visible);
     void AddContents(const XpSharedPtr<BbContents>& contents, int32_t index);
     void RemoveContents(const XpSharedPtr<BbContents>& contents);
     void UpdateContents(const XpSharedPtr<BbContents>& contents);
@@ -293,6 +306,8 @@ class BbUIView : public XfView {
     bool IsMulti() const { return TestViewKind(BbUIViewKind::kMultiSelect) != 0; }
     XpPoint ToStyle(const XpPoint& point) const;
     bool MoveKey(const uint32_t& flags, int32_t key);
+    // The commands that waited for the rows, once they are there and arranged.
+    void RunAfterRows();
 
     XpWeakPtr<IBbUIBrowser> browser_;
     std::atomic<BbUIStyle*> current_{nullptr};
@@ -315,6 +330,9 @@ class BbUIView : public XfView {
     std::atomic<bool> active_{true};
     std::atomic<double> zoom_{1.0};
     int32_t tickCounter_ = 0;
+    // Whether the rows are awaited, and the commands that wait for them.
+    bool awaitingRows_ = false;
+    std::vector<std::function<void()>> afterRows_;
     mutable XpCriticalSection lock_;
     uint32_t viewKind_ = 0;
 };

@@ -499,6 +499,16 @@ bool BbUIView::OnKeyDown(const uint32_t& flags, int32_t key) {
             break;
     }
     if (key >= BbUIKey::kLeft && key <= BbUIKey::kEnd) {
+        // End goes to the last row, which is not there while the rows are awaited: it waits for
+        // them, and the moves after it wait behind it.
+        if ((awaitingRows_ && key == BbUIKey::kEnd) || !afterRows_.empty()) {
+            afterRows_.emplace_back([this, flags, key] {
+                if (ReadyStyle() != nullptr) {
+                    (void)MoveKey(flags, key);
+                }
+            });
+            return true;
+        }
         return MoveKey(flags, key);
     }
     return false;

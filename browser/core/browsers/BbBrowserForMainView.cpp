@@ -1,12 +1,15 @@
 #include "browser/core/browsers/BbBrowserForMainView.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <list>
 #include <memory>
 #include <utility>
 
 #include "browser/core/BbBrowserManager.h"
 #include "browser/core/BbCommand.h"
+#include "browser/core/BbCommands.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbCore.h"
 #include "browser/core/BbDatabaseAccessorTrevaneDB.h"
@@ -434,6 +437,10 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
     FfConfiguration* configuration = Configuration();
     const XpSharedPtr<BbUIView> view = GetView();
     if (toContents && view) {
+        // Another list: what waited for the rest of a paged one is for a grid no longer shown.
+        if (!afterFirstPage) {
+            view->EndAwaitingRows(false);
+        }
         if (EqualsNoCase(nodeLocation, kCalendar)) {
             // The calendar style keeps its contents even while the thumbnail list is shown.
             XpSingleLock viewLock(&view->GetLock());
@@ -469,6 +476,15 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
                     view->SetSortSpec(&sort, &group);
                 }
             }
+            // A first page: the grid lays out the rows the database counts for the whole
+            // before its first frame, and waits for the rest.
+            const int64_t awaited = notification->GetCode() == kBbCodeProgress && list
+                                        ? BbCommandEnumContentsPage::GetAwaitedCount(node.get())
+                                        : 0;
+            if (awaited > static_cast<int64_t>(list ? list->size() : 0)) {
+                view->AwaitRows(static_cast<uint32_t>(
+                    std::min<int64_t>(awaited, std::numeric_limits<uint32_t>::max())));
+            }
         }
         // The first page had the view state and the selection the location asks for.
         const XpStringT viewdata = BbUrlGetQueryValue(request, u"viewdata");
@@ -477,6 +493,10 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
         }
         if (!afterFirstPage || view->GetSelectionCount() == 0) {
             SelectById(request);
+        }
+        // The grid holds every row: what waited for them runs.
+        if (afterFirstPage) {
+            view->EndAwaitingRows(true);
         }
     }
 
@@ -568,6 +588,20 @@ bool BbBrowserForMainView::AppendAfterFirstPage(BbUIView& view,
 
 void BbBrowserForMainView::OnEnumFailed(const BbContentsNotification* notification) {
     const int32_t reason = notification->GetParam();
+    {
+        // The rest of a paged list that did not come: the grid keeps what it shows, and what
+        // waited for the rest runs on that.
+        XpSingleLock lock(&lock_);
+        const XpSharedPtr<BbContents> node = notification->GetContents();
+        if (node && !pagedLocation_.IsEmpty() &&
+            EqualsNoCase(pagedLocation_, node->GetLocation().GetCStr())) {
+            pagedLocation_ = XpStringT();
+            pagedFirst_ = XpSharedPtr<BbContentsVector>();
+            if (const XpSharedPtr<BbUIView> view = GetView()) {
+                view->EndAwaitingRows(true);
+            }
+        }
+    }
     if (reason == kXpErrAccessDenied) {
         // A folder that cannot be accessed is reported to the user; the location stays.
         const XpSharedPtr<XfNotificationError> error = XpMakeShared<XfNotificationError>(
