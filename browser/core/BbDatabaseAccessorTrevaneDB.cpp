@@ -221,6 +221,14 @@ bool UpdateRewrittenFileRows(HxDataBaseManager* db, const std::list<HxDBContentD
     return db != nullptr && db->ExecuteCommand(command.Get(), false);
 }
 
+// The ids of the first page's nodes, in order, for the rest's pages to leave out.
+void TakeFirstIds(BbContents& node, BbEnumerationPages& pages) {
+    for (const XpSharedPtr<BbContents>& child : *node.GetChildren()) {
+        pages.firstIds.push_back(child->GetContentId());
+    }
+    std::sort(pages.firstIds.begin(), pages.firstIds.end());
+}
+
 }  // namespace
 
 BbDatabaseAccessorTrevaneDB::BbDatabaseAccessorTrevaneDB(BbCore& core)
@@ -530,10 +538,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
     if (!BbSucceeded(result)) {
         return result;
     }
-    for (const XpSharedPtr<BbContents>& child : *node->GetChildren()) {
-        pages.firstIds.push_back(child->GetContentId());
-    }
-    std::sort(pages.firstIds.begin(), pages.firstIds.end());
+    TakeFirstIds(*node, pages);
     pages.total = command->GetRowCount();
     pages.more = pages.total > HxDBSqlCommandGetFirstContentsByFileName::kRows;
     return ReadAllVideoThumbnails(node);
@@ -562,10 +567,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstCalendarPage(const XpSharedPt
     if (!BbSucceeded(result)) {
         return result;
     }
-    for (const XpSharedPtr<BbContents>& child : *node->GetChildren()) {
-        pages.firstIds.push_back(child->GetContentId());
-    }
-    std::sort(pages.firstIds.begin(), pages.firstIds.end());
+    TakeFirstIds(*node, pages);
     pages.total = command->GetRowCount();
     pages.more = pages.total > static_cast<int64_t>(pages.firstIds.size());
     for (const HxDBDayTypeCount& count : command->GetDayCounts()) {
