@@ -1,6 +1,15 @@
-// What the test programs adapt to in the ThreadSanitizer tree (make tsan). Used on the test
-// program's main thread.
+// What the test programs adapt to in the ThreadSanitizer tree (make tsan) and under the
+// sanitizers' allocator. Used on the test program's main thread.
 #pragma once
+
+#include <malloc.h>
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's allocator statistics (its runtime defines it; the compiler ships no header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #if defined(__SANITIZE_THREAD__)
 #include <dirent.h>
@@ -38,5 +47,17 @@ inline void OrvStartTheSanitizersThread() {
     while (taskCount() > before + 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
+#endif
+}
+
+// The bytes the program's heap holds now. Under a sanitizer its allocator counts them (the sizes
+// asked for, without the C library's chunk heads); else the C library's figures, mapped blocks
+// included.
+inline size_t OrvHeapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }

@@ -4,34 +4,16 @@
 // heap before it, shared out over the rows.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <string>
 
 #include "browser/core/BbContents.h"
 #include "testing/OrvContentDbFixture.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer's allocator statistics (its runtime defines it; the compiler ships no header).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "testing/OrvTestSanitizer.h"
 
 namespace {
 
 constexpr int kCostRows = 10000;
-
-// The bytes the program's heap holds now. Under a sanitizer its allocator counts them (the sizes
-// asked for, without the C library's chunk heads); else the C library's figures, mapped blocks
-// included.
-size_t RowCostHeapInUse() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 class BbContentsRowCostTest : public ::testing::Test {
   protected:
@@ -59,10 +41,10 @@ class BbContentsRowCostTest : public ::testing::Test {
             return 0.0;
         }
         (void)node->RemoveAllChildren();
-        const size_t before = RowCostHeapInUse();
+        const size_t before = OrvHeapInUse();
         int32_t result = -1;
         result = db_.Accessor()->EnumerateChildren(node, false);
-        const size_t after = RowCostHeapInUse();
+        const size_t after = OrvHeapInUse();
         EXPECT_EQ(result, 0);
         EXPECT_EQ(node->GetChildren()->size(), static_cast<size_t>(kCostRows));
         return (static_cast<double>(after) - static_cast<double>(before)) / kCostRows;

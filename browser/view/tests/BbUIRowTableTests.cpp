@@ -4,7 +4,6 @@
 #include "browser/view/BbUIRowTable.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <string>
@@ -14,26 +13,12 @@
 #include "browser/view/BbUIStyleThumbnail.h"
 #include "browser/view/tests/BbUIStyleTestSupport.h"
 #include "testing/FfTestApplication.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer's allocator statistics (its runtime defines it; the compiler ships no header).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "testing/OrvTestSanitizer.h"
 
 namespace {
 
 constexpr int32_t kRowsOfTheList = 10000;
 
-// The bytes the program's heap holds now: the sanitizer's count of the sizes asked for, else the
-// C library's figures.
-size_t RowTableHeapInUse() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 // An 800 x 600 view shows 6 x 5 cells; the objects kept reach three views above and below.
 constexpr int64_t kMostObjectsKept = 8 * 30;
 
@@ -129,7 +114,7 @@ TEST_F(ThumbnailRowsTest, ASortMovesEveryRowWithItsFlagsAndObject) {
 // out over the rows. An empty pointer of its own per entry, a second table of rows left by the
 // sort or an object per row would each cost more than the margin.
 TEST_F(ThumbnailRowsTest, ARowOfTheGridCostsLittleBesideItsNode) {
-    const size_t before = RowTableHeapInUse();
+    const size_t before = OrvHeapInUse();
     {
         BbUIStyleThumbnail style(BbUIListMode::kGrid);
         bbstyletest::Build(style, list_);
@@ -137,8 +122,7 @@ TEST_F(ThumbnailRowsTest, ARowOfTheGridCostsLittleBesideItsNode) {
         style.SetSortSpec(&byName, nullptr);
         (void)bbstyletest::ArrangeIn(style, 800, 600);
         const double perRow =
-            (static_cast<double>(RowTableHeapInUse()) - static_cast<double>(before)) /
-            kRowsOfTheList;
+            (static_cast<double>(OrvHeapInUse()) - static_cast<double>(before)) / kRowsOfTheList;
         std::fprintf(stderr, "grid heap bytes per row: %.1f\n", perRow);
         EXPECT_GT(perRow, 40.0);
         EXPECT_LE(perRow, 64.0);
