@@ -97,7 +97,7 @@ class PagedGridStartTest : public ShellLibraryTest {
         return TickUntil(
             *pane_,
             [&] {
-                return GridRows() == HxDBSqlCommandGetFirstContentsByFileName::kRows &&
+                return GridRows() == HxDBSqlCommandGetFirstContents::kRows &&
                        pane_->View().IsAwaitingRows() && pane_->ContentSize().cy > 0;
             },
             "showed the first page");

@@ -26,6 +26,7 @@
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbFillContentsFromRow.h"
 #include "browser/core/BbProgressNotifier.h"
+#include "browser/core/BbProperty.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
 #include "browser/core/IBbThumbnailDiskCache.h"
@@ -500,14 +501,34 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateAllContents(
     return RunEnumeration(command.Get(), node, oldChildren);
 }
 
-bool BbDatabaseAccessorTrevaneDB::IsGridOrderedByFileName(bool* ascending) {
-    constexpr int32_t kFileNameKey = 0x10001;
+bool BbDatabaseAccessorTrevaneDB::GetGridFirstPageKey(HxDBFirstPageKey* key, bool* ascending) {
     FfApplication* application = FfGetApplication();
     const FfConfiguration* configuration =
         application != nullptr ? application->GetConfiguration() : nullptr;
-    if (configuration == nullptr || configuration->GetViewSort().key != kFileNameKey ||
-        configuration->GetViewGroupSort().key != 0) {
+    if (configuration == nullptr || configuration->GetViewGroupSort().key != 0) {
         return false;
+    }
+    // The keys whose value a node takes from its row unchanged and the grid compares as the
+    // database can: the others (the type's name, the texts and numbers of the pictures' tags,
+    // the image size a node may read from its file) are sorted over every row.
+    switch (configuration->GetViewSort().key) {
+        case kBbPropertyFileName:
+            *key = HxDBFirstPageKey::kFileName;
+            break;
+        case kBbPropertyDateTaken:
+            *key = HxDBFirstPageKey::kDateTaken;
+            break;
+        case kBbPropertyModifiedDateTime:
+            *key = HxDBFirstPageKey::kModified;
+            break;
+        case kBbPropertyFileSize:
+            *key = HxDBFirstPageKey::kFileSize;
+            break;
+        case kBbPropertyRanking:
+            *key = HxDBFirstPageKey::kRanking;
+            break;
+        default:
+            return false;
     }
     *ascending = configuration->GetViewSort().ascending;
     return true;
@@ -517,6 +538,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
                                                         BbEnumerationPages& pages) {
     const bool dayRequest = IsCalendarDayRequest(pages.request);
     pages = BbEnumerationPages();
+    HxDBFirstPageKey key = HxDBFirstPageKey::kFileName;
     bool ascending = true;
     const XpSharedPtr<BbContentsVector> previous =
         node ? node->GetChildren() : XpSharedPtr<BbContentsVector>();
@@ -526,13 +548,13 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
         return EnumerateFirstCalendarPage(node, pages);
     }
     if (!previous || !previous->empty() || node->GetLocation() != XpStringT(kAllContents) ||
-        !IsGridOrderedByFileName(&ascending) || db == nullptr) {
+        !GetGridFirstPageKey(&key, &ascending) || db == nullptr) {
         return EnumerateChildren(std::move(node), tiffTags);
     }
     ClearCancelled();
     GetAvailableChecker().ClearUnavailableFiles();
-    HxDBCommandRef<HxDBSqlCommandGetFirstContentsByFileName> command =
-        HxDBMakeCommand<HxDBSqlCommandGetFirstContentsByFileName>(ascending);
+    HxDBCommandRef<HxDBSqlCommandGetFirstContents> command =
+        HxDBMakeCommand<HxDBSqlCommandGetFirstContents>(key, ascending);
     XpSharedPtr<BbContentsVector> none;
     const int32_t result = RunEnumeration(command.Get(), node, none);
     if (!BbSucceeded(result)) {
@@ -540,7 +562,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
     }
     TakeFirstIds(*node, pages);
     pages.total = command->GetRowCount();
-    pages.more = pages.total > HxDBSqlCommandGetFirstContentsByFileName::kRows;
+    pages.more = pages.total > HxDBSqlCommandGetFirstContents::kRows;
     return ReadAllVideoThumbnails(node);
 }
 

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kPagedRows = 1500;
-constexpr int kFirstPage = HxDBSqlCommandGetFirstContentsByFileName::kRows;
+constexpr int kFirstPage = HxDBSqlCommandGetFirstContents::kRows;
 
 // A library of 1,500 pictures whose names are not in ContentID order, half of them in capitals
 // ("IMG_10.jpg" and "img_9.jpg"), two more named as a third in other folders, and a row of a
