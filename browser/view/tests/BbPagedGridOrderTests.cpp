@@ -1,6 +1,7 @@
 // The first page of the grid of every contents for each sort key the database orders: the rows
 // the grid's own sorter puts first after a read of every row, in that order, ties too, upward
-// and downward; the pages after it bring every other row once. The library's rows (written by
+// and downward; the pages after it bring every other row once, and the grid's sort of the rest in
+// behind the page ends as over a read of every row. The library's rows (written by
 // the sqlite3 shell) share their keys in runs, hold dates before 1899-12-30 whose stored value
 // is not their order, and values a row lacks or holds as text. A key the database cannot order
 // as the grid does, or a grouping, reads every row at once.
@@ -70,17 +71,19 @@ class BbPagedGridOrderTest : public ::testing::Test {
         configuration->SetViewGroupSort(FfSortPair{groupKey, true});
     }
 
-    // The ids of the nodes in the order the grid's sorter gives them read in ContentID order, as
-    // a read of every row gives them.
+    // The ids of the nodes in the order the grid's sorter gives them, read in ContentID order
+    // (as a read of every row gives them) or in the node's order (the first page, then the rest).
     static std::vector<int32_t> GridOrder(const BbContentsVector& nodes, int32_t key,
-                                          bool ascending) {
+                                          bool ascending, bool byContentId) {
         std::vector<BbContents*> contents;
         for (const XpSharedPtr<BbContents>& node : nodes) {
             contents.push_back(node.get());
         }
-        std::sort(contents.begin(), contents.end(), [](BbContents* a, BbContents* b) {
-            return a->GetContentId() < b->GetContentId();
-        });
+        if (byContentId) {
+            std::sort(contents.begin(), contents.end(), [](BbContents* a, BbContents* b) {
+                return a->GetContentId() < b->GetContentId();
+            });
+        }
         BbUIObjectVector groups;
         std::vector<int32_t> order;
         BbUIObjectSorter sorter;
@@ -138,7 +141,8 @@ TEST_F(BbPagedGridOrderTest, TheFirstPageIsTheGridsStartForEveryKeyTheDatabaseOr
             ASSERT_EQ(accessor.EnumerateNextPage(node_, pages), kBbOk);
             ASSERT_LT(++pageCount, 10);
         }
-        const std::vector<int32_t> order = GridOrder(*node_->GetChildren(), c.key, c.ascending);
+        const std::vector<int32_t> order =
+            GridOrder(*node_->GetChildren(), c.key, c.ascending, true);
         ASSERT_EQ(order.size(), static_cast<size_t>(kOrderRows));  // the unread kind makes none
         // The row nobody reads may take a place of the page; the page is the grid's start.
         ASSERT_GE(first.size(), static_cast<size_t>(kOrderFirstPage - 1));
@@ -153,6 +157,8 @@ TEST_F(BbPagedGridOrderTest, TheFirstPageIsTheGridsStartForEveryKeyTheDatabaseOr
         std::sort(all.begin(), all.end());
         EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());  // each row once
         EXPECT_EQ(all.size(), static_cast<size_t>(kOrderRows));
+        // The grid sorting the rest in behind the page ends in the order of a read of every row.
+        EXPECT_EQ(GridOrder(*node_->GetChildren(), c.key, c.ascending, false), order);
     }
     // The orders are asked of the database as it is: nothing of it changed.
     EXPECT_EQ(db_.Shell("SELECT sql FROM sqlite_master ORDER BY name;"), schema);
