@@ -82,31 +82,50 @@ std::string FirstPageKeyOf(HxDBFirstPageKey key) {
     return ContentIdColumn();
 }
 
+// " WHERE " and the condition that a row is one the keyword holds, for a keyword; else nothing.
+std::string InKeyword(int32_t keywordId, const char* joiner) {
+    if (keywordId < 0) {
+        return std::string();
+    }
+    const HxSqlTable& relation = HxSqlSchemaTable(HxSqlTableId::kContentKeywordRelation);
+    return joiner + ContentIdColumn() + " IN (SELECT " + relation.columns[1].text + " FROM " +
+           relation.name.from + " WHERE " + relation.columns[2].text + "=" +
+           HxSqlIntegerList({keywordId}) + ")";
+}
+
 }  // namespace
 
-HxDBSqlCommandGetFirstContents::HxDBSqlCommandGetFirstContents(HxDBFirstPageKey key,
-                                                               bool ascending) {
+HxDBSqlCommandGetFirstContents::HxDBSqlCommandGetFirstContents(HxDBFirstPageKey key, bool ascending,
+                                                               int32_t keywordId)
+    : count_(CountContents() + InKeyword(keywordId, " WHERE ")) {
     // The order is found over the ids and the key alone; only the rows of the page are read
     // whole.
     const std::string order = " ORDER BY " + FirstPageKeyOf(key) + (ascending ? " ASC" : " DESC") +
                               ", " + ContentIdColumn();
     sql_ = "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable() + " WHERE " +
            ContentIdColumn() + " IN (SELECT " + ContentIdColumn() + " FROM " + ContentTable() +
-           order + " LIMIT " + std::to_string(kRows) + ")" + order;
+           InKeyword(keywordId, " WHERE ") + order + " LIMIT " + std::to_string(kRows) + ")" +
+           order;
+    if (keywordId >= 0) {
+        whole_ = "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable() +
+                 InKeyword(keywordId, " WHERE ") + " ORDER BY " + ContentIdColumn();
+    }
 }
 
 bool HxDBSqlCommandGetFirstContents::Execute(SQLiteDB::SQLiteConnection& connection) {
-    rowCount_ = HxDBQueryCount(connection, CountContents());
+    rowCount_ = HxDBQueryCount(connection, count_);
+    if (!whole_.empty() && rowCount_ <= kRows) {
+        sql_ = whole_;
+    }
     return HxDBUTF8SqlCommand::Execute(connection);
 }
 
-const char* HxDBSqlCommandGetContentsPageAfter::GetSQLText() {
-    static const std::string text = "SELECT " + HxDBContentAllColumns() + " FROM " +
-                                    ContentTable() + " WHERE " + ContentIdColumn() + ">" +
-                                    HxSqlParameter(1).text + " ORDER BY " + ContentIdColumn() +
-                                    " LIMIT " + std::to_string(kRows);
-    return text.c_str();
-}
+HxDBSqlCommandGetContentsPageAfter::HxDBSqlCommandGetContentsPageAfter(int32_t afterId,
+                                                                       int32_t keywordId)
+    : HxDBProcessorSetTheParameterAsLongOfRecord(afterId),
+      sql_("SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable() + " WHERE " +
+           ContentIdColumn() + ">" + HxSqlParameter(1).text + InKeyword(keywordId, " AND ") +
+           " ORDER BY " + ContentIdColumn() + " LIMIT " + std::to_string(kRows)) {}
 
 bool HxDBSqlCommandGetContentsPageAfter::Execute(SQLiteDB::SQLiteConnection& connection) {
     rowCount_ = -1;  // the first page counted them

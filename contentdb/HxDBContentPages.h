@@ -26,32 +26,40 @@ void HxDBRegisterFileNameCollation();
 enum class HxDBFirstPageKey { kFileName, kDateTaken, kModified, kFileSize, kRanking };
 
 // The first kRows Content rows by a key, upward or downward, equal keys by ContentID upward in
-// both (the order a stable sort leaves rows read in ContentID order), all 34 columns.
+// both (the order a stable sort leaves rows read in ContentID order), all 34 columns: of every
+// row, or of the rows a keyword (a registered folder or a keyword) holds when `keywordId` is one
+// (not negative); a keyword of no more than kRows rows gives them in ContentID order, as a read
+// of all its rows does. GetRowCount counts the rows it chooses from.
 class HxDBSqlCommandGetFirstContents : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents> {
   public:
     static constexpr int32_t kRows = 600;
 
-    HxDBSqlCommandGetFirstContents(HxDBFirstPageKey key, bool ascending);
+    HxDBSqlCommandGetFirstContents(HxDBFirstPageKey key, bool ascending, int32_t keywordId = -1);
     const char16_t* GetName() const override { return u"GetFirstContents"; }
     const char* GetSQLText() override { return sql_.c_str(); }
     [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 
   private:
     std::string sql_;
+    std::string count_;
+    std::string whole_;
 };
 
-// The next kRows Content rows after a ContentID, in ContentID order, all 34 columns.
+// The next kRows Content rows after a ContentID, in ContentID order, all 34 columns; those a
+// keyword holds when `keywordId` is one.
 class HxDBSqlCommandGetContentsPageAfter
     : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents>,
       public HxDBProcessorSetTheParameterAsLongOfRecord {
   public:
     static constexpr int32_t kRows = 2048;
 
-    explicit HxDBSqlCommandGetContentsPageAfter(int32_t afterId)
-        : HxDBProcessorSetTheParameterAsLongOfRecord(afterId) {}
+    explicit HxDBSqlCommandGetContentsPageAfter(int32_t afterId, int32_t keywordId = -1);
     const char16_t* GetName() const override { return u"GetContentsPageAfter"; }
-    const char* GetSQLText() override;
+    const char* GetSQLText() override { return sql_.c_str(); }
     [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+
+  private:
+    std::string sql_;
 };
 
 // The first Content row of each day from 1900 to 2100, the row a calendar of every contents

@@ -449,7 +449,19 @@ int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
     // again, with its pictures: a refresh of an unchanged collection makes and frees nothing.
     const XpSharedPtr<BbPixmapKeeper> keeper = GetPixmapKeeper();
     const BbContentsVector empty;
-    const BbContentsVector& old = oldChildren ? *oldChildren : empty;
+    const BbContentsVector* oldList = oldChildren ? oldChildren.get() : &empty;
+    // A node read in pages holds its first page in the grid's order: its old children are
+    // matched in ContentID order.
+    const auto byId = [](const XpSharedPtr<BbContents>& a, const XpSharedPtr<BbContents>& b) {
+        return (a ? a->GetContentId() : -1) < (b ? b->GetContentId() : -1);
+    };
+    BbContentsVector sortedOld;
+    if (!std::is_sorted(oldList->begin(), oldList->end(), byId)) {
+        sortedOld = *oldList;
+        std::sort(sortedOld.begin(), sortedOld.end(), byId);
+        oldList = &sortedOld;
+    }
+    const BbContentsVector& old = *oldList;
     size_t nextOld = 0;
     bool cancelled = false;
     RowHandOver::Batch batch;
@@ -486,6 +498,7 @@ int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
         batch = RowHandOver::Batch();
     }
     oldChildren = XpSharedPtr<BbContentsVector>();  // the old children not taken again go
+    sortedOld = BbContentsVector();
     const bool complete = record->WaitForResult(-1);
     if (cancelled) {
         return kBbStoppedByUser;
@@ -547,14 +560,21 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
         node->GetLocation() == XpStringT(kCalendar) && !dayRequest) {
         return EnumerateFirstCalendarPage(node, pages);
     }
-    if (!previous || !previous->empty() || node->GetLocation() != XpStringT(kAllContents) ||
+    // Every contents, or the contents of a keyword (a registered folder or a keyword), read for
+    // the first time.
+    const XpStringT location = node ? node->GetLocation() : XpStringT();
+    const int32_t keywordId =
+        BbUrlGetParent(location).CompareNoCase(kTag) == 0 ? ParseKeywordId(location) : -1;
+    if (!previous || !previous->empty() ||
+        (location != XpStringT(kAllContents) && keywordId <= 0) ||
         !GetGridFirstPageKey(&key, &ascending) || db == nullptr) {
         return EnumerateChildren(std::move(node), tiffTags);
     }
     ClearCancelled();
     GetAvailableChecker().ClearUnavailableFiles();
+    pages.keywordId = keywordId > 0 ? keywordId : -1;
     HxDBCommandRef<HxDBSqlCommandGetFirstContents> command =
-        HxDBMakeCommand<HxDBSqlCommandGetFirstContents>(key, ascending);
+        HxDBMakeCommand<HxDBSqlCommandGetFirstContents>(key, ascending, pages.keywordId);
     XpSharedPtr<BbContentsVector> none;
     const int32_t result = RunEnumeration(command.Get(), node, none);
     if (!BbSucceeded(result)) {
@@ -608,7 +628,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateNextPage(XpSharedPtr<BbContents> n
     }
     const size_t from = node->GetChildren()->size();
     HxDBCommandRef<HxDBSqlCommandGetContentsPageAfter> command =
-        HxDBMakeCommand<HxDBSqlCommandGetContentsPageAfter>(pages.afterId);
+        HxDBMakeCommand<HxDBSqlCommandGetContentsPageAfter>(pages.afterId, pages.keywordId);
     int32_t rows = 0;
     XpSharedPtr<BbContentsVector> none;
     const int32_t result =

@@ -1,13 +1,15 @@
 // The first page of the grid of every contents for each sort key the database orders: the rows
 // the grid's own sorter puts first after a read of every row, in that order, ties too, upward
-// and downward; the pages after it bring every other row once, and the grid's sort of the rest in
-// behind the page ends as over a read of every row. The library's rows (written by
-// the sqlite3 shell) share their keys in runs, hold dates before 1899-12-30 whose stored value
-// is not their order, and values a row lacks or holds as text. A key the database cannot order
-// as the grid does, or a grouping, reads every row at once.
+// and downward; the pages after it bring every other row once, and the grid's sort of the rest
+// in behind the page ends as over a read of every row. The library's rows (written by the
+// sqlite3 shell) share their keys in runs, hold dates before 1899-12-30 whose stored value is
+// not their order, and values a row lacks or holds as text. The same for a registered folder of
+// more rows than a page. A key the database cannot order as the grid does, or a grouping, reads
+// every row at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -163,6 +165,79 @@ TEST_F(BbPagedGridOrderTest, TheFirstPageIsTheGridsStartForEveryKeyTheDatabaseOr
     // The orders are asked of the database as it is: nothing of it changed.
     EXPECT_EQ(db_.Shell("SELECT sql FROM sqlite_master ORDER BY name;"), schema);
     EXPECT_EQ(FileBytes(), bytes);
+}
+
+// A registered folder of 1,200 of the rows and the row nobody reads: its first page is the grid's
+// start among its rows, the pages bring its other rows once and no row of another folder, and a
+// second read of the folder takes its nodes again. A folder of 50 rows is read whole in ContentID
+// order, as before.
+TEST_F(BbPagedGridOrderTest, AFolderOfMoreThanAPageIsReadInPagesOfItsOwnRows) {
+    const std::string root = db_.App().Root();
+    std::filesystem::create_directories(root + "/Big");
+    std::filesystem::create_directories(root + "/Small");
+    (void)db_.Shell(
+        "INSERT INTO KeywordList (KeywordID, DisplayName) VALUES (7, 'Big'), (8, 'Small');"
+        "INSERT INTO ContentKeywordRelation (ContentID, KeywordID) SELECT ContentID, 7 FROM "
+        "Content WHERE ContentID % 5 <> 0;"
+        "INSERT INTO ContentKeywordRelation (ContentID, KeywordID) SELECT ContentID, 8 FROM "
+        "Content WHERE ContentID % 5 = 0 AND ContentID <= 250;"
+        "INSERT INTO RegisteredFolders (FolderPath, KeywordID) VALUES ('" +
+        root + "/Big', 7), ('" + root + "/Small', 8);");
+    const std::string bigRows = db_.Shell(
+        "SELECT ContentID FROM ContentKeywordRelation WHERE KeywordID = 7 AND ContentID <= " +
+        std::to_string(kOrderRows) + " ORDER BY ContentID;");
+    const std::string smallRows = db_.Shell(
+        "SELECT ContentID FROM ContentKeywordRelation WHERE KeywordID = 8 ORDER BY ContentID;");
+    db_.List({u"hxdb:///Tag/"});
+    const XpSharedPtr<BbContents> big = db_.Core()->FindContents(u"hxdb:///Tag/7/");
+    const XpSharedPtr<BbContents> small = db_.Core()->FindContents(u"hxdb:///Tag/8/");
+    ASSERT_TRUE(big);
+    ASSERT_TRUE(small);
+    const auto joined = [](const std::vector<int32_t>& ids) {
+        std::string text;
+        for (const int32_t id : ids) {
+            text += (text.empty() ? "" : " ") + std::to_string(id);
+        }
+        return text;
+    };
+    BbDatabaseAccessorTrevaneDB& accessor = *db_.Accessor();
+    SetGridOrder(kBbPropertyDateTaken, false, 0);
+
+    BbEnumerationPages pages;
+    ASSERT_EQ(accessor.EnumerateFirstPage(big, false, pages), kBbOk);
+    ASSERT_TRUE(pages.more);
+    EXPECT_EQ(pages.total, 1200 + 1);
+    const std::vector<int32_t> first = IdsOfNodes(*big->GetChildren());
+    EXPECT_EQ(first.size(), static_cast<size_t>(kOrderFirstPage));
+    while (pages.more) {
+        ASSERT_EQ(accessor.EnumerateNextPage(big, pages), kBbOk);
+    }
+    const std::vector<int32_t> order =
+        GridOrder(*big->GetChildren(), kBbPropertyDateTaken, false, true);
+    EXPECT_EQ(first, std::vector<int32_t>(order.begin(), order.begin() + kOrderFirstPage));
+    std::vector<int32_t> all = IdsOfNodes(*big->GetChildren());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(joined(all), bigRows);
+
+    // Read again: every node of the pages is taken again, now in ContentID order.
+    std::vector<const BbContents*> nodes;
+    for (const XpSharedPtr<BbContents>& child : *big->GetChildren()) {
+        nodes.push_back(child.get());
+    }
+    std::sort(nodes.begin(), nodes.end(), [](const BbContents* a, const BbContents* b) {
+        return a->GetContentId() < b->GetContentId();
+    });
+    ASSERT_EQ(accessor.EnumerateFirstPage(big, false, pages), kBbOk);
+    EXPECT_FALSE(pages.more);
+    std::vector<const BbContents*> again;
+    for (const XpSharedPtr<BbContents>& child : *big->GetChildren()) {
+        again.push_back(child.get());
+    }
+    EXPECT_EQ(again, nodes);
+
+    ASSERT_EQ(accessor.EnumerateFirstPage(small, false, pages), kBbOk);
+    EXPECT_FALSE(pages.more);
+    EXPECT_EQ(joined(IdsOfNodes(*small->GetChildren())), smallRows);
 }
 
 // The type's name (a text of the program's strings), a tag's text and a grouping: every row is
