@@ -2,7 +2,8 @@
 // shown before the rest is read, with the rest held back: the grid's scroll range covers every
 // row the database counts from the first frame; select all and End wait for the rest and then
 // act on every row, the status bar shows no count of a part meanwhile, and a scroll made into the
-// part not read yet stays where it is when the rest joins.
+// part not read yet stays where it is when the rest joins. A registered folder of more rows than
+// a page starts the same way.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,9 +45,10 @@ class PagedGridStartTest : public ShellLibraryTest {
         ShellLibraryTest::TearDown();
     }
 
-    // The frame started over the library in the grid of every contents; false when it did not.
-    bool StartInTheGrid(MainFrame& frame) {
-        XpStringT location = u"hxdb:///AllContents/";
+    // The frame started over the library in the grid of every contents (or of the location);
+    // false when it did not.
+    bool StartInTheGrid(MainFrame& frame, const char16_t* at = u"hxdb:///AllContents/") {
+        XpStringT location = at;
         BbUrlSetQueryValue(location, u"viewdata", u"1/1");
         SaveLocation(location);
         if (!frame.Created() || !frame.OpenContentDatabase() || !frame.PrepareContentDatabase() ||
@@ -175,6 +177,33 @@ TEST_F(PagedGridStartTest, EndWaitsForTheRestAndShowsTheLastRow) {
                    LastGridRowShown(engine);
         },
         "selected the last row of every row and showed it"));
+    frame.Destroy();
+}
+
+// A registered folder of 2,000 of the rows: its grid shows its first page, waits for the rest,
+// then holds every row of the folder.
+TEST_F(PagedGridStartTest, AFolderOfMoreRowsThanAPageShowsItsFirstPageThenEveryRowOfIt) {
+    constexpr int kFolderRows = 2000;
+    ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedStartRows, 1440));
+    int status = -1;
+    (void)OrvSqliteShell(File(),
+                         "INSERT INTO KeywordList (KeywordID, DisplayName) VALUES (1, 'Pictures');"
+                         "INSERT INTO RegisteredFolders (FolderPath, KeywordID) VALUES ('" +
+                             Folder() +
+                             "', 1);"
+                             "INSERT INTO ContentKeywordRelation (ContentID, KeywordID) SELECT "
+                             "ContentID, 1 FROM Content WHERE ContentID <= " +
+                             std::to_string(kFolderRows) + ";",
+                         &status);
+    ASSERT_EQ(status, 0);
+    MainFrame frame;
+    ASSERT_TRUE(StartInTheGrid(frame, u"hxdb:///Tag/1/"));
+    ASSERT_TRUE(TickUntilTheFirstPage());
+
+    BbCommandEnumContentsPage::HoldPagesForTesting(false);
+    ASSERT_TRUE(TickUntil(
+        *pane_, [&] { return GridRows() == kFolderRows && !pane_->View().IsAwaitingRows(); },
+        "held every row of the folder"));
     frame.Destroy();
 }
 
