@@ -82,7 +82,7 @@ std::string FirstPageKeyOf(HxDBFirstPageKey key) {
     return ContentIdColumn();
 }
 
-// " WHERE " and the condition that a row is one the keyword holds, for a keyword; else nothing.
+// The joiner and the condition that a row is one the keyword holds, for a keyword; else nothing.
 std::string InKeyword(int32_t keywordId, const char* joiner) {
     if (keywordId < 0) {
         return std::string();
