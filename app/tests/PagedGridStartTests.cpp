@@ -335,6 +335,9 @@ TEST_F(PagedGridStartTest, AClickPastTheRowsReadSelectsTheRowThereOnceTheRestJoi
     constexpr int64_t kRow = 900;
     const HostPoint centre = slots.CentreOf(kRow);
     const int32_t top = std::max(0, centre.y - slots.linePitch);
+    ASSERT_TRUE(TickUntil(
+        *pane_, [&] { return pane_->ContentSize().cy > slots.CentreOf(kPagedStartRows - 1).y; },
+        "laid out the extent of every row"));
     pane_->SetScrollPosition(HostPoint{0, top});
     ASSERT_TRUE(TickUntil(
         *pane_, [&] { return engine.GetArrangerRect().top == top; }, "drew the scrolled view"));
