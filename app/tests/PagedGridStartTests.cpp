@@ -254,6 +254,46 @@ TEST_F(PagedGridStartTest, EndWaitsForTheRestAndShowsTheLastRow) {
     frame.Destroy();
 }
 
+// A scroll to the end of the range made around the moment the rest joins stays at the end and
+// shows the last row loaded in place.
+TEST_F(PagedGridStartTest, AScrollToTheEndAroundTheJoinStaysThere) {
+    ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedStartRows, 1440));
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        BbCommandEnumContentsPage::HoldPagesForTesting(true);
+        MainFrame frame;
+        ASSERT_TRUE(StartInTheGrid(frame));
+        BbUIView& engine = pane_->View();
+        ASSERT_TRUE(TickUntilTheFirstPage());
+        if (variant == 0) {
+            pane_->ScrollBy(0, pane_->ContentSize().cy);
+            ASSERT_TRUE(TickUntil(
+                *pane_, [] { return true; }, "drew the scrolled view"));
+            BbCommandEnumContentsPage::HoldPagesForTesting(false);
+        } else if (variant == 1) {
+            BbCommandEnumContentsPage::HoldPagesForTesting(false);
+            pane_->ScrollBy(0, pane_->ContentSize().cy);
+        } else {
+            BbCommandEnumContentsPage::HoldPagesForTesting(false);
+            ASSERT_TRUE(TickUntil(
+                *pane_, [&] { return !engine.IsAwaitingRows(); }, "joined"));
+            pane_->ScrollBy(0, pane_->ContentSize().cy);
+        }
+        ASSERT_TRUE(TickUntil(
+            *pane_,
+            [&] {
+                return GridRows() == kPagedStartRows && engine.IsSettled() &&
+                       !engine.IsRedrawPending() && LastGridRowShown(engine);
+            },
+            "showed the last row"));
+        EXPECT_GT(pane_->GetScrollPosition().y, 0);
+        engine.Lock();
+        EXPECT_EQ(engine.GetStyle()->GetViewRect().top, pane_->GetVertScrollPos());
+        engine.Unlock();
+        frame.Destroy();
+    }
+}
+
 }  // namespace
 
 namespace {
