@@ -131,9 +131,14 @@ class FolderPaneAtScaleTest : public ShellLibraryTest {
         const int64_t rows = VisibleRows(*style);
         const int64_t started = BbUIObject::GetLiveCount();
 
-        folderPane->ScrollBy(0, 1 << 30);
+        // The scroll bar takes the pane's extent from a later frame than the one laid out: the
+        // pane is scrolled to the end of the bar's range until the range reaches the last row.
         ASSERT_TRUE(TickUntil(
-            grid, [&] { return pane.IsSettled() && FolderShown(pane, *style, last); },
+            grid,
+            [&] {
+                folderPane->ScrollBy(0, 1 << 30);
+                return pane.IsSettled() && FolderShown(pane, *style, last);
+            },
             "showed the last folder"));
         const int64_t scrolled = BbUIObject::GetLiveCount();
         const std::string kind = style->IsTreeMode() ? "tree" : "list";
