@@ -3,7 +3,8 @@
 // row the database counts from the first frame; select all and End wait for the rest and then
 // act on every row, the status bar shows no count of a part meanwhile, and a scroll made into the
 // part not read yet stays where it is when the rest joins. The key moves and a click past the rows
-// read wait too and land where they do over every row; opening the viewer takes every row.
+// read wait too and land where they do over every row; opening the viewer takes every row. A
+// registered folder of more rows than a page starts the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,9 +51,10 @@ class PagedGridStartTest : public ShellLibraryTest {
         ShellLibraryTest::TearDown();
     }
 
-    // The frame started over the library in the grid of every contents; false when it did not.
-    bool StartInTheGrid(MainFrame& frame) {
-        XpStringT location = u"hxdb:///AllContents/";
+    // The frame started over the library in the grid of every contents (or of the location);
+    // false when it did not.
+    bool StartInTheGrid(MainFrame& frame, const char16_t* at = u"hxdb:///AllContents/") {
+        XpStringT location = at;
         BbUrlSetQueryValue(location, u"viewdata", u"1/1");
         SaveLocation(location);
         if (!frame.Created() || !frame.OpenContentDatabase() || !frame.PrepareContentDatabase() ||
@@ -103,7 +105,7 @@ class PagedGridStartTest : public ShellLibraryTest {
         return TickUntil(
             *pane_,
             [&] {
-                return GridRows() == HxDBSqlCommandGetFirstContentsByFileName::kRows &&
+                return GridRows() == HxDBSqlCommandGetFirstContents::kRows &&
                        pane_->View().IsAwaitingRows() && pane_->ContentSize().cy > 0;
             },
             "showed the first page");
@@ -316,7 +318,7 @@ TEST_F(PagedGridStartTest, KeyMovesWaitForTheRestAndLandWhereTheyDoOverEveryRow)
     // Page Downs past the first page's rows, then two lines down: they wait.
     const int64_t perScreen =
         int64_t{slots.columns} * std::max(1, pane_->GetClientRect().Height() / slots.linePitch);
-    const int64_t pages = HxDBSqlCommandGetFirstContentsByFileName::kRows / perScreen + 2;
+    const int64_t pages = HxDBSqlCommandGetFirstContents::kRows / perScreen + 2;
     std::vector<HostKey> keys(static_cast<size_t>(pages), HostKey::PageDown);
     keys.push_back(HostKey::Down);
     keys.push_back(HostKey::Down);
@@ -337,7 +339,7 @@ TEST_F(PagedGridStartTest, KeyMovesWaitForTheRestAndLandWhereTheyDoOverEveryRow)
         },
         "moved through every row once the rest joined"));
     const int64_t landed = SelectedRow().first;
-    EXPECT_GT(landed, HxDBSqlCommandGetFirstContentsByFileName::kRows);
+    EXPECT_GT(landed, HxDBSqlCommandGetFirstContents::kRows);
 
     // The same keys over every row, each once the last one's row is shown, land there too.
     driver_.Key(*pane_, HostKey::Home);
@@ -425,6 +427,33 @@ TEST_F(PagedGridStartTest, SelectAllThenOpenOpensTheViewerOnEveryRow) {
     EXPECT_TRUE(TickUntil(
         *pane_, [&] { return opened.calls == 1; }, "opened the viewer"));
     EXPECT_EQ(opened.count, static_cast<size_t>(kPagedStartRows));
+    frame.Destroy();
+}
+
+// A registered folder of 2,000 of the rows: its grid shows its first page, waits for the rest,
+// then holds every row of the folder.
+TEST_F(PagedGridStartTest, AFolderOfMoreRowsThanAPageShowsItsFirstPageThenEveryRowOfIt) {
+    constexpr int kFolderRows = 2000;
+    ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedStartRows, 1440));
+    int status = -1;
+    (void)OrvSqliteShell(File(),
+                         "INSERT INTO KeywordList (KeywordID, DisplayName) VALUES (1, 'Pictures');"
+                         "INSERT INTO RegisteredFolders (FolderPath, KeywordID) VALUES ('" +
+                             Folder() +
+                             "', 1);"
+                             "INSERT INTO ContentKeywordRelation (ContentID, KeywordID) SELECT "
+                             "ContentID, 1 FROM Content WHERE ContentID <= " +
+                             std::to_string(kFolderRows) + ";",
+                         &status);
+    ASSERT_EQ(status, 0);
+    MainFrame frame;
+    ASSERT_TRUE(StartInTheGrid(frame, u"hxdb:///Tag/1/"));
+    ASSERT_TRUE(TickUntilTheFirstPage());
+
+    BbCommandEnumContentsPage::HoldPagesForTesting(false);
+    ASSERT_TRUE(TickUntil(
+        *pane_, [&] { return GridRows() == kFolderRows && !pane_->View().IsAwaitingRows(); },
+        "held every row of the folder"));
     frame.Destroy();
 }
 
