@@ -49,32 +49,83 @@ void HxDBRegisterFileNameCollation() {
     SQLiteDB::RegisterCollation(kFileNameCollation, CompareFileNames);
 }
 
-const char* HxDBSqlCommandGetFirstContentsByFileName::GetSQLText() {
-    // The order is found over the ids and paths alone; only the rows of the page are read whole.
-    const auto text = [](const char* direction) {
-        const std::string order = " ORDER BY " + FullPathColumn() + " COLLATE " +
-                                  kFileNameCollation + " " + direction + ", " + ContentIdColumn();
-        return "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable() + " WHERE " +
-               ContentIdColumn() + " IN (SELECT " + ContentIdColumn() + " FROM " + ContentTable() +
-               order + " LIMIT " + std::to_string(kRows) + ")" + order;
-    };
-    static const std::string upward = text("ASC");
-    static const std::string downward = text("DESC");
-    return ascending_ ? upward.c_str() : downward.c_str();
+namespace {
+
+const std::string& ContentColumn(int position) {
+    return HxSqlSchemaColumn(HxSqlTableId::kContent, position).text;
 }
 
-bool HxDBSqlCommandGetFirstContentsByFileName::Execute(SQLiteDB::SQLiteConnection& connection) {
-    rowCount_ = HxDBQueryCount(connection, CountContents());
+// The expression a first page orders by, with the value the row reader makes of the column.
+std::string FirstPageKeyOf(HxDBFirstPageKey key) {
+    // A date's linear value: XpDateTime::GetLinearValue, where a negative value's integer part
+    // (CAST truncates it, the ceiling of a negative number) counts the days backwards.
+    const auto linearDate = [](const std::string& column) {
+        const std::string value = "IFNULL(CAST(" + column + " AS REAL),0.0)";
+        return "CASE WHEN " + value + ">=0.0 THEN " + value + " ELSE 2*CAST(" + value +
+               " AS INTEGER)-" + value + " END";
+    };
+    const auto integer = [](const std::string& column) {
+        return "IFNULL(CAST(" + column + " AS INTEGER),0)";
+    };
+    switch (key) {
+        case HxDBFirstPageKey::kFileName:
+            return FullPathColumn() + " COLLATE " + kFileNameCollation;
+        case HxDBFirstPageKey::kDateTaken:
+            return linearDate(ContentColumn(4));
+        case HxDBFirstPageKey::kModified:
+            return linearDate(ContentColumn(6));
+        case HxDBFirstPageKey::kFileSize:
+            return integer(ContentColumn(3));
+        case HxDBFirstPageKey::kRanking:
+            return integer(ContentColumn(9));
+    }
+    return ContentIdColumn();
+}
+
+// The joiner and the condition that a row is one the keyword holds, for a keyword; else nothing.
+std::string InKeyword(int32_t keywordId, const char* joiner) {
+    if (keywordId < 0) {
+        return std::string();
+    }
+    const HxSqlTable& relation = HxSqlSchemaTable(HxSqlTableId::kContentKeywordRelation);
+    return joiner + ContentIdColumn() + " IN (SELECT " + relation.columns[1].text + " FROM " +
+           relation.name.from + " WHERE " + relation.columns[2].text + "=" +
+           HxSqlIntegerList({keywordId}) + ")";
+}
+
+}  // namespace
+
+HxDBSqlCommandGetFirstContents::HxDBSqlCommandGetFirstContents(HxDBFirstPageKey key, bool ascending,
+                                                               int32_t keywordId)
+    : count_(CountContents() + InKeyword(keywordId, " WHERE ")) {
+    // The order is found over the ids and the key alone; only the rows of the page are read
+    // whole.
+    const std::string order = " ORDER BY " + FirstPageKeyOf(key) + (ascending ? " ASC" : " DESC") +
+                              ", " + ContentIdColumn();
+    sql_ = "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable() + " WHERE " +
+           ContentIdColumn() + " IN (SELECT " + ContentIdColumn() + " FROM " + ContentTable() +
+           InKeyword(keywordId, " WHERE ") + order + " LIMIT " + std::to_string(kRows) + ")" +
+           order;
+    if (keywordId >= 0) {
+        whole_ = "SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable() +
+                 InKeyword(keywordId, " WHERE ") + " ORDER BY " + ContentIdColumn();
+    }
+}
+
+bool HxDBSqlCommandGetFirstContents::Execute(SQLiteDB::SQLiteConnection& connection) {
+    rowCount_ = HxDBQueryCount(connection, count_);
+    if (!whole_.empty() && rowCount_ <= kRows) {
+        sql_ = whole_;
+    }
     return HxDBUTF8SqlCommand::Execute(connection);
 }
 
-const char* HxDBSqlCommandGetContentsPageAfter::GetSQLText() {
-    static const std::string text = "SELECT " + HxDBContentAllColumns() + " FROM " +
-                                    ContentTable() + " WHERE " + ContentIdColumn() + ">" +
-                                    HxSqlParameter(1).text + " ORDER BY " + ContentIdColumn() +
-                                    " LIMIT " + std::to_string(kRows);
-    return text.c_str();
-}
+HxDBSqlCommandGetContentsPageAfter::HxDBSqlCommandGetContentsPageAfter(int32_t afterId,
+                                                                       int32_t keywordId)
+    : HxDBProcessorSetTheParameterAsLongOfRecord(afterId),
+      sql_("SELECT " + HxDBContentAllColumns() + " FROM " + ContentTable() + " WHERE " +
+           ContentIdColumn() + ">" + HxSqlParameter(1).text + InKeyword(keywordId, " AND ") +
+           " ORDER BY " + ContentIdColumn() + " LIMIT " + std::to_string(kRows)) {}
 
 bool HxDBSqlCommandGetContentsPageAfter::Execute(SQLiteDB::SQLiteConnection& connection) {
     rowCount_ = -1;  // the first page counted them

@@ -1,8 +1,8 @@
 // The contents read in pages, so that a grid of every contents shows its first screens before
-// the rest is read: the first rows in the order of their file names (the order the grid sorts
-// by name in: XpStrCmpLogical of the text after the path's last "/", equal names by ContentID),
-// and then every row in ContentID order a page at a time after a given ContentID. The first
-// counts every Content row (GetRowCount), so the whole is known before it is read.
+// the rest is read: the first rows in the order the grid sorts them by one of the keys the
+// database holds as the grid reads it, and then every row in ContentID order a page at a time
+// after a given ContentID. The first counts every Content row (GetRowCount), so the whole is
+// known before it is read.
 #pragma once
 
 #include <cstdint>
@@ -18,34 +18,48 @@
 // registered for every connection opened afterwards. Safe from any thread, more than once.
 void HxDBRegisterFileNameCollation();
 
-// The first kRows Content rows by file name, upward or downward (equal names by ContentID
-// upward in both), all 34 columns.
-class HxDBSqlCommandGetFirstContentsByFileName
-    : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents> {
+// The keys of a first page, each compared as the grid compares the value a node takes from its
+// row: the file name (XpStrCmpLogical of the text after the path's last "/"), the date taken
+// and the modification date (their linear values, a date before 1899-12-30 counted forwards),
+// the file size and the ranking (as integers). A value the row lacks or holds in another type
+// is read as the row reader reads it (sqlite3_column_double or _int64 of it: NULL is 0).
+enum class HxDBFirstPageKey { kFileName, kDateTaken, kModified, kFileSize, kRanking };
+
+// The first kRows Content rows by a key, upward or downward, equal keys by ContentID upward in
+// both (the order a stable sort leaves rows read in ContentID order), all 34 columns: of every
+// row, or of the rows a keyword (a registered folder or a keyword) holds when `keywordId` is one
+// (not negative); a keyword of no more than kRows rows gives them in ContentID order, as a read
+// of all its rows does. GetRowCount counts the rows it chooses from.
+class HxDBSqlCommandGetFirstContents : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents> {
   public:
     static constexpr int32_t kRows = 600;
 
-    explicit HxDBSqlCommandGetFirstContentsByFileName(bool ascending) : ascending_(ascending) {}
-    const char16_t* GetName() const override { return u"GetFirstContentsByFileName"; }
-    const char* GetSQLText() override;
+    HxDBSqlCommandGetFirstContents(HxDBFirstPageKey key, bool ascending, int32_t keywordId = -1);
+    const char16_t* GetName() const override { return u"GetFirstContents"; }
+    const char* GetSQLText() override { return sql_.c_str(); }
     [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 
   private:
-    bool ascending_;
+    std::string sql_;
+    std::string count_;
+    std::string whole_;
 };
 
-// The next kRows Content rows after a ContentID, in ContentID order, all 34 columns.
+// The next kRows Content rows after a ContentID, in ContentID order, all 34 columns; those a
+// keyword holds when `keywordId` is one.
 class HxDBSqlCommandGetContentsPageAfter
     : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents>,
       public HxDBProcessorSetTheParameterAsLongOfRecord {
   public:
     static constexpr int32_t kRows = 2048;
 
-    explicit HxDBSqlCommandGetContentsPageAfter(int32_t afterId)
-        : HxDBProcessorSetTheParameterAsLongOfRecord(afterId) {}
+    explicit HxDBSqlCommandGetContentsPageAfter(int32_t afterId, int32_t keywordId = -1);
     const char16_t* GetName() const override { return u"GetContentsPageAfter"; }
-    const char* GetSQLText() override;
+    const char* GetSQLText() override { return sql_.c_str(); }
     [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
+
+  private:
+    std::string sql_;
 };
 
 // The first Content row of each day from 1900 to 2100, the row a calendar of every contents

@@ -283,6 +283,26 @@ std::mutex g_enumerationsLock;
 std::unordered_map<const BbContents*, BbPagedEnumeration> g_enumerations;
 bool g_pagesHeld = false;
 std::vector<std::unique_ptr<BbCommandEnumContentsPage>> g_heldPages;
+// The comparisons of nodes whose pages were still read, run once the pages end.
+std::unordered_map<const BbContents*, std::unique_ptr<BbCommand>> g_checksAfterPages;
+
+// Queues the comparison put off behind the node's pages, if any.
+void SubmitCheckAfterPages(const BbContents* node, BbDatabaseAccessor* accessor) {
+    std::unique_ptr<BbCommand> check;
+    {
+        std::lock_guard<std::mutex> lock(g_enumerationsLock);
+        const auto found = g_checksAfterPages.find(node);
+        if (found == g_checksAfterPages.end()) {
+            return;
+        }
+        check = std::move(found->second);
+        g_checksAfterPages.erase(found);
+    }
+    BbCommandScheduler* scheduler = accessor != nullptr ? accessor->GetCommandScheduler() : nullptr;
+    if (scheduler != nullptr && check) {
+        (void)scheduler->Submit(std::move(check), false);
+    }
+}
 
 }  // namespace
 
@@ -290,6 +310,8 @@ uint64_t BbCommandEnumContentsPage::BeginEnumeration(const BbContents* node) {
     std::lock_guard<std::mutex> lock(g_enumerationsLock);
     BbPagedEnumeration& entry = g_enumerations[node];
     entry.awaited = 0;
+    // A new read takes the database as it is now: a comparison put off is of no use.
+    (void)g_checksAfterPages.erase(node);
     return ++entry.generation;
 }
 
@@ -347,6 +369,7 @@ void BbCommandEnumContentsPage::Execute() {
     if (!BbSucceeded(result)) {
         SetAwaitedCount(node_.get(), generation_, 0);
         Post(kBbNotifyEnumeration, kBbCodeFailed, node_, ListPtr(), result);
+        SubmitCheckAfterPages(node_.get(), accessor_);
         return;
     }
     BbCommandScheduler* scheduler = accessor_->GetCommandScheduler();
@@ -358,6 +381,7 @@ void BbCommandEnumContentsPage::Execute() {
     }
     SetAwaitedCount(node_.get(), generation_, 0);
     Post(kBbNotifyEnumeration, kBbCodeEnd, node_, node_->GetChildren(), 4, location_);
+    SubmitCheckAfterPages(node_.get(), accessor_);
 }
 
 BbCommandCheckChildrenDifference::BbCommandCheckChildrenDifference(XpStringT location,
@@ -381,6 +405,17 @@ void BbCommandCheckChildrenDifference::Execute() {
     const ContentsPtr node = FindContainer(location_, &isContainer);
     if (!node) {
         return;
+    }
+    {
+        // A node whose pages are still read would count the rows not read yet as added (and
+        // the pages would add them again): the comparison waits until the pages end.
+        std::lock_guard<std::mutex> lock(g_enumerationsLock);
+        const auto found = g_enumerations.find(node.get());
+        if (found != g_enumerations.end() && found->second.awaited > 0) {
+            g_checksAfterPages[node.get()] = std::make_unique<BbCommandCheckChildrenDifference>(
+                std::move(location_), tiffTags_, accessor_);
+            return;
+        }
     }
     ListPtr added(new BbContentsVector);
     ListPtr removed(new BbContentsVector);

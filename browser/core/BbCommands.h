@@ -177,7 +177,8 @@ class BbCommandEnumContentsPage : public BbCommand {
 
 // Compares a container's node with the database and reports what changed, was removed and
 // was added. A second comparison of the same location (ignoring case) right behind the first
-// is dropped.
+// is dropped. A node whose pages are still read is compared after its last page (and not at
+// all once it is read anew).
 class BbCommandCheckChildrenDifference : public BbCommand {
   public:
     BbCommandCheckChildrenDifference(XpStringT location, bool tiffTags,

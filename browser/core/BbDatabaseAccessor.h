@@ -32,9 +32,11 @@ using BbDateTimeList = std::vector<XpDateTime>;
 // are left, and the count of rows the database holds for the whole (read with the first page;
 // rows of a kind nobody reads are counted too, so the children may come out fewer). `request`
 // is the location asked for, with its query; a calendar's first page comes with the counts of
-// every day and ContentType (`dayCounts`), which its rows do not give.
+// every day and ContentType (`dayCounts`), which its rows do not give. The pages of a keyword's
+// contents hold its `keywordId`; those of every contents -1.
 struct BbEnumerationPages {
     int32_t afterId = 0;
+    int32_t keywordId = -1;
     std::vector<int32_t> firstIds;
     bool more = false;
     int64_t total = 0;

@@ -26,6 +26,7 @@
 #include "browser/core/BbFileIo.h"
 #include "browser/core/BbFillContentsFromRow.h"
 #include "browser/core/BbProgressNotifier.h"
+#include "browser/core/BbProperty.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/BbUrl.h"
 #include "browser/core/IBbThumbnailDiskCache.h"
@@ -448,7 +449,19 @@ int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
     // again, with its pictures: a refresh of an unchanged collection makes and frees nothing.
     const XpSharedPtr<BbPixmapKeeper> keeper = GetPixmapKeeper();
     const BbContentsVector empty;
-    const BbContentsVector& old = oldChildren ? *oldChildren : empty;
+    const BbContentsVector* oldList = oldChildren ? oldChildren.get() : &empty;
+    // A node read in pages holds its first page in the grid's order: its old children are
+    // matched in ContentID order.
+    const auto byId = [](const XpSharedPtr<BbContents>& a, const XpSharedPtr<BbContents>& b) {
+        return (a ? a->GetContentId() : -1) < (b ? b->GetContentId() : -1);
+    };
+    BbContentsVector sortedOld;
+    if (!std::is_sorted(oldList->begin(), oldList->end(), byId)) {
+        sortedOld = *oldList;
+        std::sort(sortedOld.begin(), sortedOld.end(), byId);
+        oldList = &sortedOld;
+    }
+    const BbContentsVector& old = *oldList;
     size_t nextOld = 0;
     bool cancelled = false;
     RowHandOver::Batch batch;
@@ -485,6 +498,7 @@ int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
         batch = RowHandOver::Batch();
     }
     oldChildren = XpSharedPtr<BbContentsVector>();  // the old children not taken again go
+    sortedOld = BbContentsVector();
     const bool complete = record->WaitForResult(-1);
     if (cancelled) {
         return kBbStoppedByUser;
@@ -500,14 +514,34 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateAllContents(
     return RunEnumeration(command.Get(), node, oldChildren);
 }
 
-bool BbDatabaseAccessorTrevaneDB::IsGridOrderedByFileName(bool* ascending) {
-    constexpr int32_t kFileNameKey = 0x10001;
+bool BbDatabaseAccessorTrevaneDB::GetGridFirstPageKey(HxDBFirstPageKey* key, bool* ascending) {
     FfApplication* application = FfGetApplication();
     const FfConfiguration* configuration =
         application != nullptr ? application->GetConfiguration() : nullptr;
-    if (configuration == nullptr || configuration->GetViewSort().key != kFileNameKey ||
-        configuration->GetViewGroupSort().key != 0) {
+    if (configuration == nullptr || configuration->GetViewGroupSort().key != 0) {
         return false;
+    }
+    // The keys whose value a node takes from its row unchanged and the grid compares as the
+    // database can: the others (the type's name, the texts and numbers of the pictures' tags,
+    // the image size a node may read from its file) are sorted over every row.
+    switch (configuration->GetViewSort().key) {
+        case kBbPropertyFileName:
+            *key = HxDBFirstPageKey::kFileName;
+            break;
+        case kBbPropertyDateTaken:
+            *key = HxDBFirstPageKey::kDateTaken;
+            break;
+        case kBbPropertyModifiedDateTime:
+            *key = HxDBFirstPageKey::kModified;
+            break;
+        case kBbPropertyFileSize:
+            *key = HxDBFirstPageKey::kFileSize;
+            break;
+        case kBbPropertyRanking:
+            *key = HxDBFirstPageKey::kRanking;
+            break;
+        default:
+            return false;
     }
     *ascending = configuration->GetViewSort().ascending;
     return true;
@@ -517,6 +551,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
                                                         BbEnumerationPages& pages) {
     const bool dayRequest = IsCalendarDayRequest(pages.request);
     pages = BbEnumerationPages();
+    HxDBFirstPageKey key = HxDBFirstPageKey::kFileName;
     bool ascending = true;
     const XpSharedPtr<BbContentsVector> previous =
         node ? node->GetChildren() : XpSharedPtr<BbContentsVector>();
@@ -525,14 +560,21 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
         node->GetLocation() == XpStringT(kCalendar) && !dayRequest) {
         return EnumerateFirstCalendarPage(node, pages);
     }
-    if (!previous || !previous->empty() || node->GetLocation() != XpStringT(kAllContents) ||
-        !IsGridOrderedByFileName(&ascending) || db == nullptr) {
+    // Every contents, or the contents of a keyword (a registered folder or a keyword), read for
+    // the first time.
+    const XpStringT location = node ? node->GetLocation() : XpStringT();
+    const int32_t keywordId =
+        BbUrlGetParent(location).CompareNoCase(kTag) == 0 ? ParseKeywordId(location) : -1;
+    if (!previous || !previous->empty() ||
+        (location != XpStringT(kAllContents) && keywordId <= 0) ||
+        !GetGridFirstPageKey(&key, &ascending) || db == nullptr) {
         return EnumerateChildren(std::move(node), tiffTags);
     }
     ClearCancelled();
     GetAvailableChecker().ClearUnavailableFiles();
-    HxDBCommandRef<HxDBSqlCommandGetFirstContentsByFileName> command =
-        HxDBMakeCommand<HxDBSqlCommandGetFirstContentsByFileName>(ascending);
+    pages.keywordId = keywordId > 0 ? keywordId : -1;
+    HxDBCommandRef<HxDBSqlCommandGetFirstContents> command =
+        HxDBMakeCommand<HxDBSqlCommandGetFirstContents>(key, ascending, pages.keywordId);
     XpSharedPtr<BbContentsVector> none;
     const int32_t result = RunEnumeration(command.Get(), node, none);
     if (!BbSucceeded(result)) {
@@ -540,7 +582,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
     }
     TakeFirstIds(*node, pages);
     pages.total = command->GetRowCount();
-    pages.more = pages.total > HxDBSqlCommandGetFirstContentsByFileName::kRows;
+    pages.more = pages.total > HxDBSqlCommandGetFirstContents::kRows;
     return ReadAllVideoThumbnails(node);
 }
 
@@ -586,7 +628,7 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateNextPage(XpSharedPtr<BbContents> n
     }
     const size_t from = node->GetChildren()->size();
     HxDBCommandRef<HxDBSqlCommandGetContentsPageAfter> command =
-        HxDBMakeCommand<HxDBSqlCommandGetContentsPageAfter>(pages.afterId);
+        HxDBMakeCommand<HxDBSqlCommandGetContentsPageAfter>(pages.afterId, pages.keywordId);
     int32_t rows = 0;
     XpSharedPtr<BbContentsVector> none;
     const int32_t result =

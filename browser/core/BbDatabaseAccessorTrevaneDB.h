@@ -20,6 +20,7 @@
 #include "platform/XpCriticalSection.h"
 
 class HxDataBaseManager;
+enum class HxDBFirstPageKey;
 
 // Posted to every browser when an importer module's result was imported: the location of the
 // folder it was stored under ("hxdb:///Tag/<keyword id>/") as XfData<XpStringT>.
@@ -210,9 +211,10 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     template <typename Command, typename Take>
     int32_t RunEnumeration(Command* command, const XpSharedPtr<BbContents>& node,
                            XpSharedPtr<BbContentsVector>& oldChildren, Take take);
-    // The order of the grid of every contents reads its first page from the database: by file
-    // name without groups; `ascending` tells the direction.
-    static bool IsGridOrderedByFileName(bool* ascending);
+    // Whether the grid of every contents is ordered so that its first page is read from the
+    // database: without groups, by a key the database orders as the grid does (which it
+    // gives, with the direction).
+    static bool GetGridFirstPageKey(HxDBFirstPageKey* key, bool* ascending);
     // Whether the calendar location asks for the day arrangement.
     static bool IsCalendarDayRequest(const XpStringT& request);
     // The first page of the calendar of every contents: the first row of each day, with the

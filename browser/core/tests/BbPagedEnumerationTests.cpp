@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "browser/core/BbCommandScheduler.h"
+#include "browser/core/BbCommands.h"
 #include "browser/core/BbContents.h"
 #include "browser/core/BbContentsNotification.h"
 #include "browser/core/BbCore.h"
@@ -22,7 +25,7 @@
 namespace {
 
 constexpr int kPagedRows = 1500;
-constexpr int kFirstPage = HxDBSqlCommandGetFirstContentsByFileName::kRows;
+constexpr int kFirstPage = HxDBSqlCommandGetFirstContents::kRows;
 
 // A library of 1,500 pictures whose names are not in ContentID order, half of them in capitals
 // ("IMG_10.jpg" and "img_9.jpg"), two more named as a third in other folders, and a row of a
@@ -157,6 +160,49 @@ TEST_F(BbPagedEnumerationTest, TheFirstPageIsReportedBeforeTheEnumerationEnds) {
     ASSERT_EQ(seen.lists[1].size(), order.size());
     EXPECT_EQ(std::vector<int32_t>(seen.lists[1].begin(), seen.lists[1].begin() + firstPage),
               seen.lists[0]);
+}
+
+// A comparison with the database asked while the pages are read (a change the database reports)
+// waits for the last page: it adds no row the pages bring, and runs once they end.
+TEST_F(BbPagedEnumerationTest, AComparisonAskedWhileThePagesAreReadWaitsForTheLastPage) {
+    struct Seen : BbContentsObserver {
+        void OnContentsNotification(const BbContentsNotification* n) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (n->GetKind() == kBbNotifyEnumeration && n->GetCode() == kBbCodeEnd) {
+                ended = true;
+            }
+            if (n->GetKind() == kBbNotifyAdded && n->GetContentsList()) {
+                added.push_back(static_cast<int32_t>(n->GetContentsList()->size()));
+                compared = true;
+            }
+        }
+        std::mutex mutex;
+        std::vector<int32_t> added;
+        std::atomic<bool> ended{false};
+        std::atomic<bool> compared{false};
+    } seen;
+    BbCore& core = *db_.Core();
+    BbCommandScheduler& scheduler = *db_.Accessor()->GetCommandScheduler();
+    core.GetNotificationSender().AddObserver(&seen);
+    BbCommandEnumContentsPage::HoldPagesForTesting(true);
+    ASSERT_EQ(core.Enumerate(u"hxdb:///AllContents/"), kBbOk);
+    ASSERT_TRUE(bbcore_test::SpinUntil(
+        [&] { return BbCommandEnumContentsPage::GetAwaitedCount(node_.get()) > 0; }));
+    ASSERT_TRUE(scheduler.WaitUntilDrained(std::chrono::seconds(20)));
+    ASSERT_EQ(core.CheckChildrenDifference(u"hxdb:///AllContents/"), kBbOk);
+    ASSERT_TRUE(scheduler.WaitUntilDrained(std::chrono::seconds(20)));
+    EXPECT_FALSE(seen.compared.load());
+    EXPECT_EQ(node_->GetChildren()->size(), static_cast<size_t>(kFirstPage - 1));
+
+    BbCommandEnumContentsPage::HoldPagesForTesting(false);
+    ASSERT_TRUE(bbcore_test::SpinUntil([&] { return seen.ended.load() && seen.compared.load(); }));
+    core.GetNotificationSender().RemoveObserver(&seen);
+    EXPECT_EQ(seen.added, std::vector<int32_t>{0});
+    std::vector<int32_t> all = IdsOf(*node_->GetChildren());
+    std::sort(all.begin(), all.end());
+    std::vector<int32_t> expected = GridOrder();
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
 }
 
 }  // namespace
