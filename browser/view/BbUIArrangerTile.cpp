@@ -244,6 +244,9 @@ void BbUIArrangerTile::KeepAnchor(BbUIStyleThumbnail& style, BbUIArranger& arran
                                   XpRect& scroll) {
     if (const XpSharedPtr<BbUIObject>& anchor = style.GetAnchor()) {
         scroll.Offset(-style.GetAnchorPoint().x, anchor->GetRect().top - style.GetAnchorPoint().y);
+    } else {
+        // No object: the view keeps the place the anchor point tells (the top after a sort).
+        scroll.Offset(0, style.GetAnchorPoint().y);
     }
     (void)arranger.SetViewRect(scroll);
 }
@@ -587,6 +590,10 @@ void BbUIArrangerTile::ChooseAnchor(BbUIStyleThumbnail& style, const XpRect& vie
     }
     if (chosen) {
         style.SetAnchor(chosen, XpPoint(0, chosen->GetRect().top));
+    } else {
+        // Nothing near the view yet (rows that joined but are not placed): the view keeps its
+        // own place, not that of an object dropped far behind it.
+        style.SetAnchor(XpSharedPtr<BbUIObject>(), XpPoint(0, view.top));
     }
 }
 

@@ -743,6 +743,11 @@ bool BbUIStyleThumbnail::RestoreViewState(const XpStringT& state) {
     if (!ParseViewState(state, values) || values.size() != 2 || values[0] != 1) {
         return false;
     }
+    // The arrangement the grid has already: no request, whose wait would hold the view where
+    // it is against the user's scroll until the request comes back.
+    if (GetArranger() != nullptr && values[1] == GetArrangeType()) {
+        return true;
+    }
     RequestArrangeType(values[1], false);
     return true;
 }
