@@ -188,6 +188,10 @@ class BbUIView : public XfView {
     // they are dropped.
     void EndAwaitingRows(bool run);
     bool IsAwaitingRows() const;
+    // While the calendar shows the first picture of each day of a list whose rest is still
+    // read: select all, the keys' moves and a Shift+click (a range) wait for the rest as the
+    // grid's select all does, until EndAwaitingRows. No-op unless the calendar is shown.
+    void AwaitCalendarRows();
     // The window's visible part of the view, when it scrolled since the style last took it
     // (the tick): the style takes it before a layout, so that the layout keeps that place.
     void FollowScroll(const XpRect& visible);
@@ -308,6 +312,12 @@ class BbUIView : public XfView {
     bool MoveKey(const uint32_t& flags, int32_t key);
     // The commands that waited for the rows, once they are there and arranged.
     void RunAfterRows();
+    // Whether the calendar shows and input in it waits for its rows (they are awaited, or a
+    // command waits for them still).
+    bool CalendarWaitsForRows() const;
+    // A Shift+click on `hit` while the calendar waits for its rows: queued to take its focus and
+    // select the range once they are there; false (nothing queued) otherwise.
+    bool QueueCalendarRange(BbUIObject* hit, const XpPoint& point);
 
     XpWeakPtr<IBbUIBrowser> browser_;
     std::atomic<BbUIStyle*> current_{nullptr};

@@ -180,6 +180,9 @@ BbUIInputResult BbUIView::OnLButtonDown(uint32_t& flags, const XpPoint& point) {
     const bool replace = (!shift && !ctrl) || !multi;
     bool changed = false;
     BbUIObject* hit = HitTest(4, point, kHitSelection);
+    if (multi && shift && QueueCalendarRange(hit, point)) {
+        return BbUIInputResult();
+    }
     if (hit == nullptr) {
         if (replace && TestViewKind(BbUIViewKind::kKeepSelectionOnEmptyClick) == 0) {
             changed = SetAllSelected(false) > 0;
@@ -501,7 +504,8 @@ bool BbUIView::OnKeyDown(const uint32_t& flags, int32_t key) {
     if (key >= BbUIKey::kLeft && key <= BbUIKey::kEnd) {
         // End goes to the last row, which is not there while the rows are awaited: it waits for
         // them, and the moves after it wait behind it.
-        if ((awaitingRows_ && key == BbUIKey::kEnd) || !afterRows_.empty()) {
+        if ((awaitingRows_ && key == BbUIKey::kEnd) || !afterRows_.empty() ||
+            CalendarWaitsForRows()) {
             afterRows_.emplace_back([this, flags, key] {
                 if (ReadyStyle() != nullptr) {
                     (void)MoveKey(flags, key);
