@@ -18,6 +18,7 @@
 #include "app/TrevaneStatusBar.h"
 #include "app/tests/ShellLibraryTest.h"
 #include "browser/core/BbCommands.h"
+#include "browser/core/browsers/BbBrowserForMainView.h"
 #include "browser/view/BbUIObject.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectComposite.h"
@@ -33,6 +34,7 @@
 #include "host/ui/testing/HostTestDriver.h"
 #include "host/uicore/HostKeys.h"
 #include "platform/XpDateTime.h"
+#include "platform/XpResult.h"
 
 namespace pagedcalendartest {
 
@@ -336,6 +338,63 @@ TEST_F(PagedCalendarStartTest, ReadingTheCalendarAgainForTheNavigatorEndsTheWait
     EXPECT_EQ(NavigatorPeriods(), LibraryPeriods());
     // The held pages of the first reading go (they find it read again) before their reader.
     BbCommandEnumContentsPage::HoldPagesForTesting(false);
+    frame.Destroy();
+}
+
+// What waits for the calendar's rows is dropped when the browser goes elsewhere: the grid of
+// every contents, read in pages too, selects nothing once its own rest has joined; the
+// calendar's own pages stop, and a return reads it whole.
+TEST_F(PagedCalendarStartTest, GoingElsewhereDropsWhatWaitsForTheCalendarsRows) {
+    ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedCalendarRows, kPagedCalendarPerDay));
+    MainFrame frame;
+    ASSERT_TRUE(StartInTheCalendar(frame, BbUIStyleTimeNavigator::MakeCalendarLocation(
+                                              BbUIArrangeType::kCalendarYear, 2023, 1)));
+    BbUIView& engine = pane_->View();
+    ASSERT_TRUE(TickUntil(
+        *pane_,
+        [&] {
+            return CalendarRows(BbUIArrangeType::kCalendarYear, 0).first == kPagedCalendarDays &&
+                   engine.IsAwaitingRows();
+        },
+        "showed the first picture of each day"));
+    pane_->Activate();
+    ASSERT_TRUE(main_->RouteCommand(kCmdSelectAll, HostCommandKind::Execute, nullptr));
+    ASSERT_EQ(main_->GetBrowser()->Navigate(u"hxdb:///AllContents/", true), kXpOk);
+    BbCommandEnumContentsPage::HoldPagesForTesting(false);
+    ASSERT_TRUE(TickUntil(
+        *pane_,
+        [&] {
+            engine.Lock();
+            BbUIStyle* style = engine.GetStyle();
+            const bool grid = style != nullptr && style->IsReady() &&
+                              style->GetStyleType() == BbUIStyleType::kThumbnail &&
+                              style->CountContents(0, true) == kPagedCalendarRows;
+            engine.Unlock();
+            return grid && !engine.IsAwaitingRows();
+        },
+        "showed every row in the grid"));
+    EXPECT_EQ(engine.GetSelectionCount(), 0);
+    // The calendar's pages stopped when it was left: it keeps its first page, and a return
+    // reads it whole.
+    const auto calendarRows = [&engine] {
+        engine.Lock();
+        BbUIStyle* calendar = engine.FindStyle(BbUIStyleType::kCalendar);
+        const int64_t rows = calendar != nullptr ? calendar->CountContents(0, true) : -1;
+        engine.Unlock();
+        return rows;
+    };
+    EXPECT_EQ(calendarRows(), kPagedCalendarDays);
+    ASSERT_EQ(main_->GetBrowser()->Navigate(BbUIStyleTimeNavigator::MakeCalendarLocation(
+                                                BbUIArrangeType::kCalendarYear, 2023, 1),
+                                            true),
+              kXpOk);
+    ASSERT_TRUE(TickUntil(
+        *pane_,
+        [&] {
+            return CalendarRows(BbUIArrangeType::kCalendarYear, 0).first == kPagedCalendarRows &&
+                   NavigatorPeriods() == LibraryPeriods();
+        },
+        "read the calendar whole on return"));
     frame.Destroy();
 }
 

@@ -122,6 +122,7 @@ XpResult BbBrowserForMainView::Navigate(const XpStringT& location, bool recordLo
     if (EqualsNoCase(pagedLocation_, kCalendar) && !BeginsWith(base, kCalendar)) {
         calendarLoaded_ = false;  // it may keep its first page alone: read again on return
     }
+    StopPagesOnLeaving(base);
     const uint64_t serial = ++navigationSerial_;
 
     if (BeginsWith(base, kCalendar)) {
@@ -173,6 +174,21 @@ XpResult BbBrowserForMainView::Navigate(const XpStringT& location, bool recordLo
         ++navigationSerial_;
     }
     return 0;
+}
+
+void BbBrowserForMainView::StopPagesOnLeaving(const XpStringT& base) {
+    if (pagedLocation_.IsEmpty() || BeginsWith(base, pagedLocation_)) {
+        return;
+    }
+    // The list left keeps the pages it has and is read whole on return; the rest would end
+    // after another location's first page, over the panes that show it.
+    if (BbCore* core = BbGetCore()) {
+        if (const XpSharedPtr<BbContents> node = core->FindContents(pagedLocation_)) {
+            (void)BbCommandEnumContentsPage::BeginEnumeration(node.get());
+        }
+    }
+    pagedLocation_ = XpStringT();
+    pagedFirst_ = XpSharedPtr<BbContentsVector>();
 }
 
 void BbBrowserForMainView::Refresh(bool userRequested) {
