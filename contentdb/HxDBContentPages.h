@@ -55,8 +55,9 @@ class HxDBSqlCommandGetContentsPageAfter
 // dates (HxDBSqlCommandGetContentCountsByDay's days). Only rows whose Ranking is at least the
 // minimum count and are first rows, and only those of the ContentTypes `readable` admits are
 // first rows; the counts are of every type. With a day shown (the day view's), every such row of
-// the days near it comes too: that day and the days after it while their rows stay under
-// kNearRows, then the days before it while those stay under kNearRows / 4, each day whole.
+// the days near it comes too, each day whole: that day (or the next with rows) and the days after
+// it until kNearRows, then the days before it until what is left of kNearRows, at least
+// kNearRows / 4.
 // GetRowCount counts every Content row.
 class HxDBSqlCommandGetFirstContentsOfEachDay
     : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents> {
