@@ -180,18 +180,24 @@ class BbUIView : public XfView {
     // days; false, and nothing done, without a grid or a calendar.
     [[nodiscard]] bool AppendContentsRows(const BbContentsVector& contents);
     // While a grid shows the first rows of a list whose rest is still read: the grid lays out
-    // its extent for `count` rows, and the commands that need every row (select all, End) wait
-    // until EndAwaitingRows. No-op without a grid.
+    // its extent for `count` rows, and the commands that need every row (select all, the key
+    // moves, a click past the rows there are) wait until EndAwaitingRows. No-op without a grid.
     void AwaitRows(uint32_t count);
-    // The rest arrived (or will not): with `run` the waiting commands run after the next
-    // arrangement, in the order they came (those that come meanwhile queue behind them), else
-    // they are dropped.
+    // The rest arrived (or will not): with `run` the waiting commands run one at each
+    // arrangement from the next on, in the order they came (those that come meanwhile queue behind
+    // them), else they are dropped.
     void EndAwaitingRows(bool run);
     bool IsAwaitingRows() const;
     // While the calendar shows the first picture of each day of a list whose rest is still
     // read: select all, the keys' moves and a Shift+click (a range) wait for the rest as the
-    // grid's select all does, until EndAwaitingRows. No-op unless the calendar is shown.
+    // grid's do, until EndAwaitingRows. No-op unless the calendar is shown.
     void AwaitCalendarRows();
+    // While rows are awaited, or commands wait for them: `command` waits behind those (it runs
+    // under the view lock after the arrangement that places the rows, and is dropped with them
+    // when another list replaces the grid's), and true. Else false: the caller acts at once.
+    bool WaitForRows(std::function<void()> command);
+    // Whether rows are awaited or commands still wait for them.
+    bool IsWaitingForRows() const;
     // The window's visible part of the view, when it scrolled since the style last took it
     // (the tick): the style takes it before a layout, so that the layout keeps that place.
     void FollowScroll(const XpRect& visible);
@@ -312,12 +318,15 @@ class BbUIView : public XfView {
     bool MoveKey(const uint32_t& flags, int32_t key);
     // The commands that waited for the rows, once they are there and arranged.
     void RunAfterRows();
-    // Whether the calendar shows and input in it waits for its rows (they are awaited, or a
-    // command waits for them still).
-    bool CalendarWaitsForRows() const;
-    // A Shift+click on `hit` while the calendar waits for its rows: queued to take its focus and
-    // select the range once they are there; false (nothing queued) otherwise.
+    // A Shift+click on `hit` while the calendar waits for its rows (they are awaited, or a
+    // command waits for them still): queued to take its focus and select the range once they
+    // are there; false (nothing queued) otherwise.
     bool QueueCalendarRange(BbUIObject* hit, const XpPoint& point);
+    // A press (or a double click) that lands past the rows there are while the rest is awaited,
+    // or that comes behind input waiting for them, waits too: true when it was queued.
+    bool QueueClickForRows(uint32_t flags, const XpPoint& point, bool doubleClick);
+    // Likewise a key move while the rest is awaited, and a key behind input waiting for them.
+    bool QueueKeyForRows(uint32_t flags, int32_t key);
 
     XpWeakPtr<IBbUIBrowser> browser_;
     std::atomic<BbUIStyle*> current_{nullptr};
@@ -343,6 +352,8 @@ class BbUIView : public XfView {
     // Whether the rows are awaited, and the commands that wait for them.
     bool awaitingRows_ = false;
     std::vector<std::function<void()>> afterRows_;
+    // The release of a press queued for the rows is the queued click's.
+    bool clickForRows_ = false;
     mutable XpCriticalSection lock_;
     uint32_t viewKind_ = 0;
 };
