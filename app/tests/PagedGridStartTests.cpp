@@ -256,6 +256,19 @@ TEST_F(PagedGridStartTest, EndWaitsForTheRestAndShowsTheLastRow) {
     frame.Destroy();
 }
 
+// A frame closed while its pages are held takes them with its reader: the release after it reads
+// nothing that went.
+TEST_F(PagedGridStartTest, PagesHeldWhenTheFrameClosesGoWithIt) {
+    ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedStartRows, 1440));
+    {
+        MainFrame frame;
+        ASSERT_TRUE(StartInTheGrid(frame));
+        ASSERT_TRUE(TickUntilTheFirstPage());
+        frame.Destroy();
+    }
+    BbCommandEnumContentsPage::HoldPagesForTesting(false);
+}
+
 // A scroll to the end of the range made around the moment the rest joins stays at the end and
 // shows the last row loaded in place.
 TEST_F(PagedGridStartTest, AScrollToTheEndAroundTheJoinStaysThere) {
