@@ -54,7 +54,54 @@ int64_t BbUIGridGeometry::GroupOf(uint32_t row) const {
     return row < g.first + g.count ? (after - 1) - groups_.begin() : -1;
 }
 
+void BbUIGridGeometry::AddRowGroup(const RowGroup& group) {
+    if (group.count > 0) {
+        rowGroups_.push_back(group);
+    }
+}
+
+bool BbUIGridGeometry::Holds(uint32_t row) const {
+    if (!shown_) {
+        return GroupOf(row) >= 0;
+    }
+    const auto after = std::upper_bound(rowGroups_.begin(), rowGroups_.end(), row,
+                                        [](uint32_t r, const RowGroup& g) { return r < g.first; });
+    return after != rowGroups_.begin() && row < (after - 1)->first + (after - 1)->count;
+}
+
+bool BbUIGridGeometry::IsShown(uint32_t row) const {
+    if (!shown_) {
+        return GroupOf(row) >= 0;
+    }
+    return Holds(row) && row + 1 < shown_->before.size() &&
+           shown_->before[row + 1] > shown_->before[row];
+}
+
+int64_t BbUIGridGeometry::RowOfSlot(int64_t index) const {
+    if (!shown_) {
+        return index;
+    }
+    return index >= 0 && index < static_cast<int64_t>(shown_->rows.size())
+               ? shown_->rows[static_cast<size_t>(index)]
+               : -1;
+}
+
 bool BbUIGridGeometry::SlotOf(uint32_t row, XpPoint& slot) const {
+    if (shown_) {
+        // A row filtered out takes the slot of the next shown row of its group.
+        const auto after =
+            std::upper_bound(rowGroups_.begin(), rowGroups_.end(), row,
+                             [](uint32_t r, const RowGroup& g) { return r < g.first; });
+        if (after == rowGroups_.begin() || row >= (after - 1)->first + (after - 1)->count ||
+            row >= shown_->before.size()) {
+            return false;
+        }
+        const RowGroup& g = *(after - 1);
+        const int64_t k = int64_t{shown_->before[row]} - g.firstShown;
+        slot.x = static_cast<int32_t>(left_ + (k % columns_) * pitch_);
+        slot.y = static_cast<int32_t>(g.top + (k / columns_) * linePitch_);
+        return true;
+    }
     const int64_t at = GroupOf(row);
     if (at < 0) {
         return false;
@@ -97,7 +144,10 @@ void BbUIGridGeometry::RowsMeeting(int32_t top, int32_t bottom, int64_t& first,
     if (first > last) {
         first = 1;
         last = 0;
+        return;
     }
+    first = RowOfSlot(first);
+    last = RowOfSlot(last);
 }
 
 int64_t BbUIGridGeometry::RowAt(const XpPoint& point) const {
@@ -114,5 +164,5 @@ int64_t BbUIGridGeometry::RowAt(const XpPoint& point) const {
         return -1;
     }
     const int64_t k = line * columns_ + column;
-    return k < g.count ? g.first + k : -1;
+    return k < g.count ? RowOfSlot(g.first + k) : -1;
 }

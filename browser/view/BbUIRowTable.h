@@ -128,6 +128,16 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     // Rows filtered out now: those without an object counted once after the rows change (and
     // kept as their flags change), those with one read from their objects.
     int64_t CountFilteredOut();
+    // The map of the rows the filter shows now, for a grid geometry; null while it shows every
+    // row. Made again only after the rows or their filter flags change (the objects' flags are
+    // read again at each call).
+    std::shared_ptr<const BbUIGridGeometry::ShownRows> GetShownRows();
+    // The row takes another node of its contents.
+    void SetRowContents(uint32_t index, const XpSharedPtr<BbContents>& contents);
+    // What a row's cell shape is (rows of one key take cells of one height at any edge).
+    using ShapeKeyer = uint64_t (*)(const BbContents* contents);
+    // Whether every row has one shape by `keyer`; found again only after the rows change.
+    bool HaveOneShape(ShapeKeyer keyer);
     // Whether a row keeps its object (a movie with scenes, laid out with them).
     bool HasRowsKeepingObjects();
 
@@ -150,6 +160,21 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     CellSizer sizer_ = nullptr;
     int64_t filteredOut_ = 0;  // of the rows without an object, while `filteredKnown_`
     bool filteredKnown_ = false;
+    // Whether the map of the shown rows says the row is shown.
+    bool ShownInMap(uint32_t index) const;
+    // The map of the shown rows (null: every row) while `shownKnown_`.
+    std::shared_ptr<const BbUIGridGeometry::ShownRows> shownRows_;
+    bool shownKnown_ = false;
+    // Whether every row has the shape `shapeKeyer_` found, while `shapeKnown_`.
+    ShapeKeyer shapeKeyer_ = nullptr;
+    bool oneShape_ = false;
+    bool shapeKnown_ = false;
+    // The rows changed: what was found of them is found again.
+    void RowsChanged() {
+        filteredKnown_ = false;
+        shownKnown_ = false;
+        shapeKnown_ = false;
+    }
     // The rows with objects, while `objectIndexesKnown_`.
     std::vector<uint32_t> objectIndexes_;
     bool objectIndexesKnown_ = false;
