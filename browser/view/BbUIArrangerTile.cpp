@@ -466,8 +466,14 @@ bool BbUIArrangerTile::ArrangeUniform(BbUIRowTable& table, const UniformCells& c
     const int64_t rowCount = table.GetRowCount();
     const int32_t groupCount = table.GetGroupCount();
     const int32_t E = cells.edge;
-    if (table.HasRowsKeepingObjects() ||
-        (cells.list && !table.HaveOneShape(&BbUIArrangerTile::CellShapeKey))) {
+    // A list narrower than its margins fits a picture into a negative edge, where the height no
+    // longer follows from the shape: it is walked.
+    if (table.HasRowsKeepingObjects() || (cells.list && E <= 0)) {
+        return false;
+    }
+    const std::shared_ptr<const BbUIGridGeometry::ListRows> list =
+        cells.list ? table.GetListRows(&BbUIArrangerTile::CellShapeKey) : nullptr;
+    if (cells.list && !list) {
         return false;
     }
     const std::shared_ptr<const BbUIGridGeometry::ShownRows> shown = table.GetShownRows();
@@ -502,25 +508,32 @@ bool BbUIArrangerTile::ArrangeUniform(BbUIRowTable& table, const UniformCells& c
         return shown ? int64_t{shown->before[static_cast<size_t>(row)]} : row;
     };
 
-    // In list mode one column of cells as wide as the view, each as high as the first row's.
-    const int32_t cellHeight =
-        cells.list && rowCount > 0 ? CellPictureSize(table.GetContentsPointer(0), E).y : E;
-    const int32_t linePitch = cells.list ? cellHeight + 8 + cells.info : cells.linePitch;
+    // In list mode one column of cells as wide as the view, each line as high as its cell.
+    std::vector<int32_t> heights;
+    std::vector<int32_t> pitches;
+    if (list) {
+        for (const uint32_t sample : list->samples) {
+            heights.push_back(CellPictureSize(table.GetContentsPointer(sample), E).y);
+            pitches.push_back(heights.back() + 8 + cells.info);
+        }
+    }
+    const int32_t linePitch = pitches.empty() ? cells.linePitch : pitches.front();
     BbUIGridGeometry geometry(8, E + 16,
                               cells.list ? 1 : BbUIGridGeometry::ColumnsFor(cells.width, E),
-                              linePitch, cells.list ? cellHeight : E + 8 + cells.info);
+                              linePitch, heights.empty() ? E + 8 + cells.info : heights.front());
     geometry.SetCell(E, cells.captionBase);
-    if (cells.list) {
-        geometry.SetTopAligned(3);
-    }
     geometry.SetShownRows(shown);
+    if (list) {
+        geometry.SetTopAligned(3);
+        geometry.SetListRows(list, pitches, heights);
+    }
     int32_t y = 0;
     for (const XpSharedPtr<BbUIObjectGroup>& group : groups) {
         const auto [first, end] =
             OpenGroup(*group, rowCount, cells.width, cells.headerHeight, cells.headerOpacity, y);
         const int64_t firstShown = end > first ? shownBefore(first) : 0;
         const int32_t count = end > first ? static_cast<int32_t>(shownBefore(end) - firstShown) : 0;
-        if (shown && end > first) {
+        if ((shown || list) && end > first) {
             geometry.AddRowGroup(BbUIGridGeometry::RowGroup{static_cast<uint32_t>(first),
                                                             static_cast<uint32_t>(end - first),
                                                             static_cast<uint32_t>(firstShown), y});
@@ -529,8 +542,9 @@ bool BbUIArrangerTile::ArrangeUniform(BbUIRowTable& table, const UniformCells& c
         if (count > 0) {
             const int64_t lines = geometry.LinesOf(static_cast<uint32_t>(count));
             geometry.AddGroup(static_cast<uint32_t>(firstShown), static_cast<uint32_t>(count), y);
-            if (cells.list) {
-                y += static_cast<int32_t>(count * linePitch);
+            if (list) {
+                y += static_cast<int32_t>(
+                    geometry.ListSpan(static_cast<uint32_t>(first), static_cast<uint32_t>(end)));
             } else if (shownBefore(end) == shownBefore(end - 1) &&
                        count % geometry.GetColumns() == 0) {
                 // A full last line followed by a row filtered out: the walk has begun the next

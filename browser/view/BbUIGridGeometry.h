@@ -7,6 +7,9 @@
 // With rows filtered out the slots count the shown rows: a map of the rows to their shown indexes
 // gives each row its slot (a row filtered out stands, collapsed, in the slot of the next shown row
 // of its group, as a walk of the rows leaves it), and the groups of rows give the lines' tops.
+// A list (one column, each cell at the top of its line) may hold rows of a few shapes, each
+// shape's lines of a height of their own: a row's line then stands below the lines of the shown
+// rows ahead of it in its group, counted by shape.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,14 @@ class BbUIGridGeometry {
         uint32_t count = 0;
         uint32_t firstShown = 0;
         int32_t top = 0;
+    };
+
+    // The rows of a list by shape: before[i * shapes + s] counts the shown rows of shape s ahead
+    // of row i (entries for one row beyond the last); samples[s] is a row of shape s.
+    struct ListRows {
+        uint32_t shapes = 1;
+        std::vector<uint32_t> before;
+        std::vector<uint32_t> samples;
     };
 
     BbUIGridGeometry() = default;
@@ -73,6 +84,13 @@ class BbUIGridGeometry {
     void SetShownRows(std::shared_ptr<const ShownRows> shown) { shown_ = std::move(shown); }
     bool HasShownRows() const { return shown_ != nullptr; }
     void AddRowGroup(const RowGroup& group);
+    // A list by shape: the lines of shape s are pitches[s] apart and heights[s] high. The groups
+    // of rows (AddRowGroup) give the lines' tops; a column's width is the pitch.
+    void SetListRows(std::shared_ptr<const ListRows> rows, std::vector<int32_t> pitches,
+                     std::vector<int32_t> heights);
+    bool HasListRows() const { return list_ != nullptr; }
+    // The rows' lines from the start of the group of rows [first, end): their pitches summed.
+    int64_t ListSpan(uint32_t first, uint32_t end) const;
     // Whether the geometry places the row, and whether it shows it.
     bool Holds(uint32_t row) const;
     bool IsShown(uint32_t row) const;
@@ -113,6 +131,18 @@ class BbUIGridGeometry {
     std::vector<Group> groups_;
     std::shared_ptr<const ShownRows> shown_;
     std::vector<RowGroup> rowGroups_;
+    std::shared_ptr<const ListRows> list_;
+    std::vector<int32_t> listPitches_;
+    std::vector<int32_t> listHeights_;
     // The row of a slot's index (itself without a map).
     int64_t RowOfSlot(int64_t index) const;
+    // The rows are placed through their groups of rows (with a map of the shown rows or a list
+    // by shape).
+    bool ByRowGroups() const { return shown_ != nullptr || list_ != nullptr; }
+    // The group of rows holding the row, or null.
+    const RowGroup* RowGroupOf(uint32_t row) const;
+    // A list by shape: the shown rows, the k-th one, its line's top and its height.
+    int64_t ShownCount() const;
+    int32_t ListTop(uint32_t row) const;
+    int32_t ListHeight(uint32_t row) const;
 };

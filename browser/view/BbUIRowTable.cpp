@@ -188,6 +188,7 @@ void BbUIRowTable::Order(const BbSortSpec* spec, const BbSortSpec* groupSpec) {
     }
     objectIndexesKnown_ = false;
     shownKnown_ = false;
+    shapeKnown_ = false;
 }
 
 BbUIObject* BbUIRowTable::GetObjectAt(uint32_t index) const {
@@ -451,20 +452,44 @@ void BbUIRowTable::SetRowContents(uint32_t index, const XpSharedPtr<BbContents>&
     }
 }
 
-bool BbUIRowTable::HaveOneShape(ShapeKeyer keyer) {
-    if (!shapeKnown_ || keyer != shapeKeyer_) {
-        shapeKeyer_ = keyer;
-        shapeKnown_ = true;
-        oneShape_ = true;
-        const uint64_t first = rows_.empty() ? 0 : keyer(rows_[0].contents.get());
-        for (const BbUIRow& row : rows_) {
-            if (keyer(row.contents.get()) != first) {
-                oneShape_ = false;
-                break;
+std::shared_ptr<const BbUIGridGeometry::ListRows> BbUIRowTable::GetListRows(ShapeKeyer keyer) {
+    const std::shared_ptr<const BbUIGridGeometry::ShownRows> shown = GetShownRows();
+    if (shapeKnown_ && keyer == shapeKeyer_ && shown == listShown_) {
+        return listRows_;
+    }
+    shapeKeyer_ = keyer;
+    listShown_ = shown;
+    shapeKnown_ = true;
+    listRows_.reset();
+    // The shapes in the order their first rows come.
+    std::vector<uint64_t> keys;
+    std::vector<uint8_t> shapeOf(rows_.size());
+    auto list = std::make_shared<BbUIGridGeometry::ListRows>();
+    for (uint32_t i = 0; i < rows_.size(); ++i) {
+        const uint64_t key = keyer(rows_[i].contents.get());
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end()) {
+            if (keys.size() == kListShapes) {
+                return listRows_;
             }
+            keys.push_back(key);
+            list->samples.push_back(i);
+        }
+        shapeOf[i] = static_cast<uint8_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+    }
+    const uint32_t shapes = std::max<uint32_t>(1, static_cast<uint32_t>(keys.size()));
+    list->shapes = shapes;
+    list->before.assign((rows_.size() + 1) * shapes, 0);
+    for (uint32_t i = 0; i < rows_.size(); ++i) {
+        const size_t at = size_t{i} * shapes;
+        std::copy_n(list->before.begin() + static_cast<std::ptrdiff_t>(at), shapes,
+                    list->before.begin() + static_cast<std::ptrdiff_t>(at + shapes));
+        if (ShownInMap(i)) {
+            ++list->before[at + shapes + shapeOf[i]];
         }
     }
-    return oneShape_;
+    listRows_ = std::move(list);
+    return listRows_;
 }
 
 XpRect BbUIRowTable::GetRowRectIn(const BbUIGridGeometry& geometry, uint32_t index) const {

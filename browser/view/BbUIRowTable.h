@@ -136,8 +136,10 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     void SetRowContents(uint32_t index, const XpSharedPtr<BbContents>& contents);
     // What a row's cell shape is (rows of one key take cells of one height at any edge).
     using ShapeKeyer = uint64_t (*)(const BbContents* contents);
-    // Whether every row has one shape by `keyer`; found again only after the rows change.
-    bool HaveOneShape(ShapeKeyer keyer);
+    // The shown rows of a list counted by their shapes by `keyer` (at most kListShapes of them);
+    // null with more shapes. Made again only after the rows or the shown ones change.
+    static constexpr uint32_t kListShapes = 4;
+    std::shared_ptr<const BbUIGridGeometry::ListRows> GetListRows(ShapeKeyer keyer);
     // Whether a row keeps its object (a movie with scenes, laid out with them).
     bool HasRowsKeepingObjects();
 
@@ -165,9 +167,11 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     // The map of the shown rows (null: every row) while `shownKnown_`.
     std::shared_ptr<const BbUIGridGeometry::ShownRows> shownRows_;
     bool shownKnown_ = false;
-    // Whether every row has the shape `shapeKeyer_` found, while `shapeKnown_`.
+    // The list's rows by shape (null: too many shapes) for `shapeKeyer_` and the map of the
+    // shown rows `listShown_`, while `shapeKnown_`.
     ShapeKeyer shapeKeyer_ = nullptr;
-    bool oneShape_ = false;
+    std::shared_ptr<const BbUIGridGeometry::ListRows> listRows_;
+    std::shared_ptr<const BbUIGridGeometry::ShownRows> listShown_;
     bool shapeKnown_ = false;
     // The rows changed: what was found of them is found again.
     void RowsChanged() {

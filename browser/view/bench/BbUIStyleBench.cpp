@@ -4,7 +4,10 @@
 // UpdateVisible (the visible set, the visible groups and the read lists of the objects found) in
 // the middle of the list, beside a linear scan of the same target rectangles for the same area in
 // the same run. Each reports its time as a fraction of the scan's ("of_linear_scan"; the goal for
-// the visible set is 0.01 or less); the arrangement's goal is well under a second.
+// the visible set is 0.01 or less); the arrangement's goal is well under a second. The
+// arrangement also runs with every tenth row filtered out, in list mode over pictures of one
+// shape and in list mode over the grid's two shapes, each beside the plain grid's ("of_grid";
+// "by_geometry" says whether the rows were laid out by arithmetic, not by a walk of every row).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -193,56 +193,66 @@ bool HiddenBy(GridFilter filter, uint32_t i) {
 }
 
 TEST_F(GridGeometryStyleTest, TheGridIsLaidOutByItsGeometryAsByAWalkOfEveryRow) {
+    // The pictures' shapes: 4:3 in three sizes and movies (one shape); landscape, portrait and
+    // square (two shapes to a list: the portrait and the square cells are as high); six
+    // landscape shapes (too many for a list, which is then walked).
+    enum class Shapes { kOne, kThree, kSix };
     struct Case {
         BbUIListMode mode;
         bool grouped;
         GridFilter filter;
         int32_t width;
-        bool mixedShapes;  // portrait pictures among landscape ones: a list is then walked
+        Shapes shapes;
         bool byGeometry;
     };
     using M = BbUIListMode;
     using F = GridFilter;
+    using S = Shapes;
     const Case cases[] = {
-        {M::kGrid, false, F::kNone, 800, true, true},
-        {M::kGrid, true, F::kNone, 800, true, true},
-        {M::kGrid, true, F::kNone, 263, true, true},
-        {M::kGrid, false, F::kNone, 1720, true, true},
-        {M::kGrid, false, F::kEveryFifth, 800, true, true},
-        {M::kGrid, true, F::kEveryFifth, 1720, true, true},
-        {M::kGrid, true, F::kRunEnds, 800, true, true},
-        {M::kGrid, true, F::kRunEnds, 263, true, true},
-        {M::kGrid, false, F::kRunEnds, 263, true, true},
-        {M::kGrid, true, F::kFirstRun, 800, true, true},
-        {M::kGrid, true, F::kAll, 800, true, true},
+        {M::kGrid, false, F::kNone, 800, S::kThree, true},
+        {M::kGrid, true, F::kNone, 800, S::kThree, true},
+        {M::kGrid, true, F::kNone, 263, S::kThree, true},
+        {M::kGrid, false, F::kNone, 1720, S::kThree, true},
+        {M::kGrid, false, F::kEveryFifth, 800, S::kThree, true},
+        {M::kGrid, true, F::kEveryFifth, 1720, S::kSix, true},
+        {M::kGrid, true, F::kRunEnds, 800, S::kThree, true},
+        {M::kGrid, true, F::kRunEnds, 263, S::kThree, true},
+        {M::kGrid, false, F::kRunEnds, 263, S::kThree, true},
+        {M::kGrid, true, F::kFirstRun, 800, S::kThree, true},
+        {M::kGrid, true, F::kAll, 800, S::kThree, true},
         // Narrower than two cells' room: a hidden row starts a line of its own in a walk.
-        {M::kGrid, true, F::kEveryFifth, 120, true, false},
-        {M::kGrid, true, F::kNone, 120, true, true},
-        {M::kList, false, F::kNone, 800, false, true},
-        {M::kList, true, F::kNone, 500, false, true},
-        {M::kList, true, F::kEveryFifth, 800, false, true},
-        {M::kList, true, F::kRunEnds, 300, false, true},
-        {M::kList, true, F::kFirstRun, 800, false, true},
-        {M::kList, false, F::kAll, 800, false, true},
-        {M::kList, true, F::kEveryFifth, 800, true, false},
+        {M::kGrid, true, F::kEveryFifth, 120, S::kThree, false},
+        {M::kGrid, true, F::kNone, 120, S::kThree, true},
+        {M::kList, false, F::kNone, 800, S::kOne, true},
+        {M::kList, true, F::kNone, 500, S::kOne, true},
+        {M::kList, true, F::kEveryFifth, 800, S::kOne, true},
+        {M::kList, true, F::kRunEnds, 300, S::kOne, true},
+        {M::kList, true, F::kFirstRun, 800, S::kOne, true},
+        {M::kList, false, F::kAll, 800, S::kOne, true},
+        {M::kList, false, F::kNone, 800, S::kThree, true},
+        {M::kList, true, F::kEveryFifth, 640, S::kThree, true},
+        {M::kList, true, F::kRunEnds, 300, S::kThree, true},
+        {M::kList, true, F::kEveryFifth, 800, S::kSix, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << (c.mode == M::kList ? "list" : "grid") << (c.grouped ? " grouped" : "")
-                     << " filter " << static_cast<int>(c.filter) << " " << c.width
-                     << (c.mixedShapes ? " mixed" : ""));
+                     << " filter " << static_cast<int>(c.filter) << " " << c.width << " shapes "
+                     << static_cast<int>(c.shapes));
         BbUIStyleThumbnail style(c.mode);
-        // Pictures of three shapes (or, for a list of one shape, 4:3 pictures of three sizes and
-        // movies), ranked in runs of 3, 7 and 11 for groups of uneven lengths.
+        // Ranked in runs of 3, 7 and 11 for groups of uneven lengths.
         auto list = bbstyletest::Pictures(0);
         for (int32_t i = 0; i < 200; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "%05d.jpg", i);
             const int32_t shape = i % 3;
-            if (c.mixedShapes) {
+            if (c.shapes == S::kThree) {
                 list->push_back(bbstyletest::Picture(name, shape == 0 ? 640 : 480,
                                                      shape == 1 ? 640 : 480, kXpFileTypeJpegPicture,
                                                      i + 1));
+            } else if (c.shapes == S::kSix) {
+                list->push_back(bbstyletest::Picture(name, 600 + 40 * (i % 6), 400,
+                                                     kXpFileTypeJpegPicture, i + 1));
             } else {
                 list->push_back(bbstyletest::Picture(
                     name, 640 * (shape + 1), 480 * (shape + 1),
