@@ -3,7 +3,8 @@
 // Sunday and Monday as first weekday, the day view's picture size, pitches, label column and hour
 // extents with and without hiding empty hours, the date headers and block ends around gaps, the
 // empty calendar's widget, the year view's snapping, the objects it keeps for the pages near the
-// view and the month view's picture change.
+// view, the month view's picture change, and the year and month views placing the rows near the
+// view as a placement of every row did.
 #include "browser/view/BbUIArrangerYear.h"
 
 #include <gtest/gtest.h>
