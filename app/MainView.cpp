@@ -713,6 +713,20 @@ void MainView::OpenViewer(const BbContents* start, bool fullScreen) {
     if (!browser) {
         return;
     }
+    // The viewer's list is every contents shown: with a part of the rows, it opens once the
+    // rest has joined.
+    XpSharedPtr<BbContents> kept;
+    if (start != nullptr && contentsPane && contentsPane->View().IsWaitingForRows()) {
+        BbContentsVector first;
+        (void)browser->GetShownContents(first, 0, 1, nullptr);
+        const auto found = std::find_if(first.begin(), first.end(), [start](const auto& shown) {
+            return shown.get() == start;
+        });
+        kept = found != first.end() ? *found : XpSharedPtr<BbContents>();
+    }
+    if (WaitForRows([this, kept, fullScreen] { OpenViewer(kept.get(), fullScreen); })) {
+        return;
+    }
     BbContentsVector list;
     (void)GetTargetContents(list, true);
     if (list.size() == 1) {

@@ -287,6 +287,12 @@ class MainView : public HostWindow, public UIAdapterForWin<MainView> {
     static bool WriteExportDocument(const BbContentsVector& contents, XpStringT* path);
     void ExportWithProgram(const BbContentsVector& contents, const SfExtProgramEntry& entry);
     void ExportToAccessor(const BbContentsVector& contents);
+    // While the contents pane's grid awaits the rest of its rows (or input waits for them):
+    // `again` runs on the UI thread once they have joined, behind that input, and true
+    // (MainViewAwaitedRows.cpp).
+    bool WaitForRows(std::function<void()> again);
+    // Whether the command takes the selection or every contents of the pane.
+    static bool TakesContents(uint32_t id);
     // The folder group pair applied to the folder pane, then the group bar told.
     void ApplyFolderGroupKey(int32_t key);
     void PostToControlStrip();

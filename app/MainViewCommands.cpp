@@ -239,6 +239,10 @@ const HostCommandMapBase* MainView::Commands() const {
 
 bool MainView::RouteCommand(uint32_t id, HostCommandKind kind, HostCommandUi* ui) {
     XP_DCHECK(HostUiWait::IsUiThread());
+    if (kind == HostCommandKind::Execute && TakesContents(id) &&
+        WaitForRows([this, id] { (void)RouteCommand(id, HostCommandKind::Execute, nullptr); })) {
+        return true;
+    }
     if (contentsPane && contentsPane->IsCreated() && contentsPane->RouteCommand(id, kind, ui)) {
         return true;
     }

@@ -868,7 +868,16 @@ bool ScrollAndSwitch(MainFrame& frame, double* scrollMs, double* switchMs) {
     std::vector<std::string> files;
     if (!RunUntil([&] { return ShowsLoadedFrameAtScroll(frame, &files); }, kStartLimitMs) ||
         pane->GetVertScrollPos() == 0) {
-        std::fprintf(stderr, "the last screen was not shown loaded\n");
+        engine.Lock();
+        BbUIStyle* st = engine.GetStyle();
+        std::fprintf(stderr,
+                     "the last screen was not shown loaded (scroll %d, view top %d, settled %d, "
+                     "redraw %d, awaiting %d, rows %d, content %d)\n",
+                     pane->GetVertScrollPos(), st != nullptr ? st->GetViewRect().top : -1,
+                     engine.IsSettled() ? 1 : 0, engine.IsRedrawPending() ? 1 : 0,
+                     engine.IsAwaitingRows() ? 1 : 0, shown->QueryStyle32(0, 0),
+                     pane->ContentSize().cy);
+        engine.Unlock();
         return false;
     }
     *scrollMs = ms(Clock::now() - begin);

@@ -1,7 +1,7 @@
 // A fixture for starts of the main frame over a library whose rows the sqlite3 shell writes in one
-// statement (no file of them exists): picture i in folder F<i / 100>, 1600 x 1200, the dates a
-// fixed part of a day apart; the location a former start left; ticks on virtual time until the pane
-// shows what a test waits for.
+// statement (no file of them exists): picture i in folder F<i / 100> (or another count a folder),
+// 1600 x 1200, the dates a fixed part of a day apart; the location a former start left; ticks on
+// virtual time until the pane shows what a test waits for.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,8 +37,9 @@ class ShellLibraryTest : public HostUiTest {
     std::string Folder() const { return app_.DataFolder() + "/Kivo Corporation/Orvanta"; }
     std::string File() const { return Folder() + "/hxdb.sd3"; }
 
-    // The program's schema, then `rows` rows, `rowsPerDay` of them a day.
-    void MakeShellLibrary(int rows, int rowsPerDay) const {
+    // The program's schema, then `rows` rows, `rowsPerDay` of them a day, `rowsPerFolder` of
+    // them a folder.
+    void MakeShellLibrary(int rows, int rowsPerDay, int rowsPerFolder = 100) const {
         int status = -1;
         (void)OrvRunForOutput("mkdir -p " + OrvShellQuote(Folder()), &status);
         ASSERT_EQ(status, 0);
@@ -52,7 +53,8 @@ class ShellLibraryTest : public HostUiTest {
                 std::to_string(rows) +
                 ") INSERT INTO Content (ContentID, ContentType, FullPath, FileSize, Date, "
                 "Ranking, Width, Height) SELECT i, 268435713, printf('/library/Pictures/F%05d/"
-                "IMG_%07d.JPG', i / 100, i), 1000000, 45000.0 + i / " +
+                "IMG_%07d.JPG', i / " +
+                std::to_string(rowsPerFolder) + ", i), 1000000, 45000.0 + i / " +
                 std::to_string(rowsPerDay) + ".0, 0, 1600, 1200 FROM n;",
             &status);
         ASSERT_EQ(status, 0);

@@ -127,6 +127,18 @@ bool BbUIStyleRegisteredFolder::IsTreeMode() const {
     return GetArranger() == &treeArranger_;
 }
 
+int64_t BbUIStyleRegisteredFolder::CountFolderRows() const {
+    XpSingleLock lock(&GetLock());
+    const auto count = [](auto& self, const BbUIObjectComposite& node) -> int64_t {
+        int64_t n = 0;
+        for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
+            n += 1 + self(self, static_cast<const BbUIObjectComposite&>(*child));
+        }
+        return n;
+    };
+    return treeRoot_ ? count(count, *treeRoot_) : 0;
+}
+
 void BbUIStyleRegisteredFolder::FillLayer0() {
     const XpSharedPtr<BbUIObjectComposite> layer0 = GetLayer0();
     if (!layer0) {
@@ -264,10 +276,19 @@ void BbUIStyleRegisteredFolder::InsertIntoTree(TreeData& parent, XpStringT relat
     XpPathRemoveTrailingSeparator(relative);
     const int32_t slash = relative.FindChar(kSeparator);
     const auto childNamed = [&](const XpStringT& name) -> XpSharedPtr<TreeData> {
-        // The folders come in sort-key order, which keeps every subtree together: the child
-        // wanted is nearly always the one added last.
-        if (!parent.children.empty() && parent.children.back()->name.Compare(name.GetCStr()) == 0) {
+        // The folders come in sort-key order, which keeps every subtree together and adds a
+        // level's children in ascending order of name: the child wanted is nearly always the one
+        // added last, and a name after the last child's is a new child (no walk over thousands
+        // of siblings for each new one).
+        if (parent.children.empty()) {
+            return XpSharedPtr<TreeData>();
+        }
+        const int32_t last = parent.children.back()->name.Compare(name.GetCStr());
+        if (last == 0) {
             return parent.children.back();
+        }
+        if (last < 0) {
+            return XpSharedPtr<TreeData>();
         }
         for (const XpSharedPtr<TreeData>& child : parent.children) {
             if (child->name.Compare(name.GetCStr()) == 0) {

@@ -78,6 +78,8 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
     void SetScrollOrigin(const XpPoint& origin) { scrollOrigin_ = origin; }
     bool IsArrangeRequested() const { return arrangeRequested_.load(); }
     bool IsTreeMode() const;
+    // The rows of the tree: every folder and level below the roots, folded or not.
+    int64_t CountFolderRows() const;
     // The configuration's list of folded paths gets the folded nodes of the tree.
     void SaveCollapsedFolders();
 

@@ -196,6 +196,22 @@ void BbUIStyleThumbnail::AddContentsList(const BbContentsVector& contents, int32
     SortOrPrepare();
 }
 
+bool BbUIStyleThumbnail::IsPastRows(const XpPoint& point) const {
+    XpSingleLock lock(&GetLock());
+    const BbUIRowTable* table = Table();
+    if (table == nullptr || awaitedRows_ <= table->GetRowCount()) {
+        return false;
+    }
+    const uint32_t count = table->GetRowCount();
+    if (count == 0) {
+        return true;
+    }
+    // Below the last row's line, or in that line after it.
+    const XpRect last = table->GetRowRect(count - 1);
+    const int32_t lineBottom = last.bottom + table->GetRowCaption(count - 1);
+    return point.y > lineBottom || (point.y >= last.top && point.x > last.right);
+}
+
 bool BbUIStyleThumbnail::AppendContentsRows(const BbContentsVector& contents) {
     XpSingleLock lock(&GetLock());
     BbUIRowTable* table = Table();

@@ -49,6 +49,9 @@ class BbUIStyleThumbnail : public BbUIStyle {
     // range covers them from the first frame. AppendContentsRows clears it.
     void SetAwaitedRowCount(uint32_t count) { awaitedRows_ = count; }
     uint32_t GetAwaitedRowCount() const { return awaitedRows_; }
+    // While rows are awaited: whether a point (view at the top-left) lies after the last row
+    // the table holds, where the rows still to come will be.
+    bool IsPastRows(const XpPoint& point) const;
     void AddContents(XpSharedPtr<BbContents> contents, int32_t position) override;
     [[nodiscard]] bool RemoveContents(XpSharedPtr<BbContents> contents) override;
     void UpdateContentsList(const BbContentsVector& contents) override;

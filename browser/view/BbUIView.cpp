@@ -10,6 +10,7 @@
 #include "browser/view/BbUIView.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -288,12 +289,19 @@ void BbUIView::EndAwaitingRows(bool run) {
 }
 
 void BbUIView::RunAfterRows() {
-    if (awaitingRows_) {
+    if (awaitingRows_ || afterRows_.empty()) {
         return;
     }
+    // One at each arrangement: a move scrolls, and the next finds its objects where that
+    // scroll went. The first runs as at once (nothing waits while it runs); the others follow.
     std::vector<std::function<void()>> waiting = std::exchange(afterRows_, {});
-    for (const std::function<void()>& command : waiting) {
-        command();
+    waiting.front()();
+    waiting.erase(waiting.begin());
+    std::move(afterRows_.begin(), afterRows_.end(), std::back_inserter(waiting));
+    afterRows_ = std::move(waiting);
+    if (!afterRows_.empty()) {
+        needsLayout_.store(true);
+        Post(kBbUIViewContentsChanged, XpSharedPtr<XfObject>());
     }
 }
 

@@ -180,14 +180,20 @@ class BbUIView : public XfView {
     // days; false, and nothing done, without a grid or a calendar.
     [[nodiscard]] bool AppendContentsRows(const BbContentsVector& contents);
     // While a grid shows the first rows of a list whose rest is still read: the grid lays out
-    // its extent for `count` rows, and the commands that need every row (select all, End) wait
-    // until EndAwaitingRows. No-op without a grid.
+    // its extent for `count` rows, and the commands that need every row (select all, the key
+    // moves, a click past the rows there are) wait until EndAwaitingRows. No-op without a grid.
     void AwaitRows(uint32_t count);
-    // The rest arrived (or will not): with `run` the waiting commands run after the next
-    // arrangement, in the order they came (those that come meanwhile queue behind them), else
-    // they are dropped.
+    // The rest arrived (or will not): with `run` the waiting commands run one at each
+    // arrangement from the next on, in the order they came (those that come meanwhile queue behind
+    // them), else they are dropped.
     void EndAwaitingRows(bool run);
     bool IsAwaitingRows() const;
+    // While rows are awaited, or commands wait for them: `command` waits behind those (it runs
+    // under the view lock after the arrangement that places the rows, and is dropped with them
+    // when another list replaces the grid's), and true. Else false: the caller acts at once.
+    bool WaitForRows(std::function<void()> command);
+    // Whether rows are awaited or commands still wait for them.
+    bool IsWaitingForRows() const;
     // The window's visible part of the view, when it scrolled since the style last took it
     // (the tick): the style takes it before a layout, so that the layout keeps that place.
     void FollowScroll(const XpRect& visible);
@@ -308,6 +314,11 @@ class BbUIView : public XfView {
     bool MoveKey(const uint32_t& flags, int32_t key);
     // The commands that waited for the rows, once they are there and arranged.
     void RunAfterRows();
+    // A press (or a double click) that lands past the rows there are while the rest is awaited,
+    // or that comes behind input waiting for them, waits too: true when it was queued.
+    bool QueueClickForRows(uint32_t flags, const XpPoint& point, bool doubleClick);
+    // Likewise a key move while the rest is awaited, and a key behind input waiting for them.
+    bool QueueKeyForRows(uint32_t flags, int32_t key);
 
     XpWeakPtr<IBbUIBrowser> browser_;
     std::atomic<BbUIStyle*> current_{nullptr};
@@ -333,6 +344,8 @@ class BbUIView : public XfView {
     // Whether the rows are awaited, and the commands that wait for them.
     bool awaitingRows_ = false;
     std::vector<std::function<void()>> afterRows_;
+    // The release of a press queued for the rows is the queued click's.
+    bool clickForRows_ = false;
     mutable XpCriticalSection lock_;
     uint32_t viewKind_ = 0;
 };

@@ -6,11 +6,14 @@
 // view, or a plain press on an object already selected) whose selection change waits for the
 // release, and a drag candidate with its press point (views that drag) that a move of more than
 // 4 pixels turns into a drag (dropping both). The rubber band is begun by a left press on empty
-// space of a multi-selection view and ended by every left release.
+// space of a multi-selection view and ended by every left release. While a grid awaits the rest
+// of its rows, a key move, a press past the rows there are and the keys and presses behind them
+// wait for the rest (BbUIView::afterRows_) and run in order once it has joined.
 #include "browser/view/BbUIView.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "browser/view/BbUIHitTestVisitor.h"
 #include "browser/view/BbUIModifyFlagsVisitor.h"
@@ -18,6 +21,7 @@
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIRowTable.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIStyleThumbnail.h"
 #include "framework/XfData.h"
 #include "platform/XpSingleLock.h"
 
@@ -156,6 +160,9 @@ BbUIInputResult BbUIView::OnLButtonDown(uint32_t& flags, const XpPoint& point) {
     if (style == nullptr) {
         return BbUIInputResult();
     }
+    if (QueueClickForRows(flags, point, false)) {
+        return BbUIInputResult{BbUIInputResult::kConsumed, XpSharedPtr<BbUIObject>(), 0};
+    }
     // Command widgets post on the press.
     if (BbUIObject* widget = HitTest(2, point, kHitCommandWidgets)) {
         MakeFocus(widget, point);
@@ -234,6 +241,9 @@ BbUIInputResult BbUIView::OnLButtonDown(uint32_t& flags, const XpPoint& point) {
 
 BbUIInputResult BbUIView::OnLButtonUp(uint32_t& flags, const XpPoint& /*point*/) {
     XpSingleLock lock(&lock_);
+    if (std::exchange(clickForRows_, false)) {
+        return BbUIInputResult();  // the queued click releases itself
+    }
     bool redraw = false;
     if (BbUIStyle* style = ReadyStyle()) {
         const bool shift = Has(flags, BbUIInputFlag::kShift);
@@ -271,9 +281,9 @@ BbUIInputResult BbUIView::OnLButtonUp(uint32_t& flags, const XpPoint& /*point*/)
     return BbUIInputResult();
 }
 
-BbUIInputResult BbUIView::OnLButtonDblClk(uint32_t& /*flags*/, const XpPoint& point) {
+BbUIInputResult BbUIView::OnLButtonDblClk(uint32_t& flags, const XpPoint& point) {
     XpSingleLock lock(&lock_);
-    if (ReadyStyle() == nullptr) {
+    if (ReadyStyle() == nullptr || QueueClickForRows(flags, point, true)) {
         return BbUIInputResult();
     }
     BbUIObject* hit = HitTest(4, point, kHitDoubleClick);
@@ -457,6 +467,9 @@ bool BbUIView::OnKeyDown(const uint32_t& flags, int32_t key) {
     if (style == nullptr) {
         return false;
     }
+    if (QueueKeyForRows(flags, key)) {
+        return true;
+    }
     switch (key) {
         case BbUIKey::kEnter: {
             XpSharedPtr<BbUIObject> target = style->GetFocusObject();
@@ -499,19 +512,57 @@ bool BbUIView::OnKeyDown(const uint32_t& flags, int32_t key) {
             break;
     }
     if (key >= BbUIKey::kLeft && key <= BbUIKey::kEnd) {
-        // End goes to the last row, which is not there while the rows are awaited: it waits for
-        // them, and the moves after it wait behind it.
-        if ((awaitingRows_ && key == BbUIKey::kEnd) || !afterRows_.empty()) {
-            afterRows_.emplace_back([this, flags, key] {
-                if (ReadyStyle() != nullptr) {
-                    (void)MoveKey(flags, key);
-                }
-            });
-            return true;
-        }
         return MoveKey(flags, key);
     }
     return false;
+}
+
+bool BbUIView::QueueKeyForRows(uint32_t flags, int32_t key) {
+    // A move goes among every row, which are not all there while the rest is awaited: it waits
+    // for them. Enter and Space act on the focus a waiting move will set: they wait behind it.
+    const bool move = key >= BbUIKey::kLeft && key <= BbUIKey::kEnd;
+    const bool onFocus = key == BbUIKey::kEnter || key == BbUIKey::kSpace;
+    if (!(move && awaitingRows_) && !((move || onFocus) && !afterRows_.empty())) {
+        return false;
+    }
+    afterRows_.emplace_back([this, flags, key] { (void)OnKeyDown(flags, key); });
+    return true;
+}
+
+bool BbUIView::QueueClickForRows(uint32_t flags, const XpPoint& point, bool doubleClick) {
+    // The row a press past the rows there are lands on is known once they have joined: the
+    // arrangement places them where the awaited extent was laid out.
+    const auto* grid = dynamic_cast<const BbUIStyleThumbnail*>(CurrentStyle());
+    const bool past = awaitingRows_ && grid != nullptr && grid->IsPastRows(point);
+    if (!past && afterRows_.empty()) {
+        return false;
+    }
+    clickForRows_ = true;
+    afterRows_.emplace_back([this, flags, point, doubleClick] {
+        clickForRows_ = false;
+        uint32_t inputFlags = flags;
+        if (doubleClick) {
+            (void)OnLButtonDblClk(inputFlags, point);
+        } else {
+            (void)OnLButtonDown(inputFlags, point);
+            (void)OnLButtonUp(inputFlags, point);
+        }
+    });
+    return true;
+}
+
+bool BbUIView::IsWaitingForRows() const {
+    XpSingleLock lock(&lock_);
+    return awaitingRows_ || !afterRows_.empty();
+}
+
+bool BbUIView::WaitForRows(std::function<void()> command) {
+    XpSingleLock lock(&lock_);
+    if (!awaitingRows_ && afterRows_.empty()) {
+        return false;
+    }
+    afterRows_.push_back(std::move(command));
+    return true;
 }
 
 bool BbUIView::MoveKey(const uint32_t& flags, int32_t key) {
