@@ -132,22 +132,49 @@ bool HxDBSqlCommandGetContentsPageAfter::Execute(SQLiteDB::SQLiteConnection& con
     return HxDBUTF8SqlCommand::Execute(connection);
 }
 
+std::pair<int32_t, int32_t> HxDBSqlCommandGetFirstContentsOfEachDay::NearDays() const {
+    std::map<int32_t, int32_t> rows;  // by day, of the types read
+    for (const HxDBDayTypeCount& count : counts_) {
+        if (!readable_ || readable_(count.contentType)) {
+            rows[count.day] += count.count;
+        }
+    }
+    const auto shown = rows.lower_bound(dayShown_);
+    // The days before it alone end the day before it.
+    std::pair<int32_t, int32_t> days(dayShown_, dayShown_ - 1);
+    int32_t after = 0;
+    for (auto at = shown; at != rows.end() && (at == shown || after < kNearRows); ++at) {
+        after += at->second;
+        days.second = at->first;
+    }
+    const int32_t beforeRows = std::max(kNearRows / 4, kNearRows - after);
+    int32_t before = 0;
+    for (auto at = shown; at != rows.begin() && before < beforeRows;) {
+        --at;
+        before += at->second;
+        days.first = at->first;
+    }
+    return days;  // empty (second before first) without a day near it
+}
+
 bool HxDBSqlCommandGetFirstContentsOfEachDay::Execute(SQLiteDB::SQLiteConnection& connection) {
     rowCount_ = HxDBQueryCount(connection, CountContents());
+    const std::string& date = HxSqlSchemaColumn(HxSqlTableId::kContent, 4).text;
+    const std::string& ranking = HxSqlSchemaColumn(HxSqlTableId::kContent, 9).text;
+    const std::string day = "CAST((" + date + "*86400.0+0.5) AS INTEGER)/86400";
     // One pass over the dates: a group's bare ContentID and Date come from the row of its
     // lowest Date, the first such row of the scan (ContentID order) among equal dates.
-    static const std::string groups = [] {
+    static const std::string groups = [&] {
         const std::string& type = HxSqlSchemaColumn(HxSqlTableId::kContent, 1).text;
-        const std::string& date = HxSqlSchemaColumn(HxSqlTableId::kContent, 4).text;
-        const std::string day = "CAST((" + date + "*86400.0+0.5) AS INTEGER)/86400";
         return "SELECT " + day + "," + type + "," + HxSqlCall(kHxSqlCount, "*") + "," +
                ContentIdColumn() + ",MIN(" + date + ") FROM " + ContentTable() + " WHERE " + date +
                ">=" + HxSqlParameter(1).text + " AND " + date + "<" + HxSqlParameter(2).text +
-               " GROUP BY 1,2 ORDER BY 1,2";
+               " AND " + ranking + ">=" + HxSqlParameter(3).text + " GROUP BY 1,2 ORDER BY 1,2";
     }();
     const SQLiteDB::SQLiteStatementRef statement = connection.Prepare(groups.c_str());
     statement->BindDouble(1, XpDateTime(1900, 1, 1, 0, 0, 0).GetValue());
     statement->BindDouble(2, XpDateTime(2101, 1, 1, 0, 0, 0).GetValue());
+    statement->BindInt(3, minimumRanking_);
     SQLiteDB::SQLiteRecordset recordset = SQLiteDB::SQLiteRecordset::Open(statement);
     counts_.clear();
     // The day's first row over its types: the lowest Date, then the lowest ContentID.
@@ -179,6 +206,15 @@ bool HxDBSqlCommandGetFirstContentsOfEachDay::Execute(SQLiteDB::SQLiteConnection
     for (size_t i = 0; i < ids.size(); ++i) {
         sql_ += (i > 0 ? "," : "") + std::to_string(ids[i]);
     }
-    sql_ += ") ORDER BY " + ContentIdColumn();
+    sql_ += ")";
+    if (dayShown_ >= 0) {
+        // The rows of the days near the day shown, found by their dates' range first.
+        const auto [from, to] = NearDays();
+        sql_ += " OR (" + date + ">=" + std::to_string(from - 1) + " AND " + date + "<" +
+                std::to_string(to + 1) + " AND " + day + " BETWEEN " + std::to_string(from) +
+                " AND " + std::to_string(to) + " AND " + ranking +
+                ">=" + std::to_string(minimumRanking_) + ")";
+    }
+    sql_ += " ORDER BY " + ContentIdColumn();
     return HxDBUTF8SqlCommand::Execute(connection);
 }

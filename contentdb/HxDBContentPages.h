@@ -5,6 +5,7 @@
 // known before it is read.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -65,22 +66,39 @@ class HxDBSqlCommandGetContentsPageAfter
 // The first Content row of each day from 1900 to 2100, the row a calendar of every contents
 // shows for the day (the earliest Date, equal dates by the lowest ContentID), all 34 columns in
 // ContentID order, beside the counts of every day and ContentType from the same pass over the
-// dates (HxDBSqlCommandGetContentCountsByDay's days, every Ranking). Only rows of the
-// ContentTypes `readable` admits are first rows; the counts are of every type. GetRowCount counts
-// every Content row.
+// dates (HxDBSqlCommandGetContentCountsByDay's days). Only rows whose Ranking is at least the
+// minimum count and are first rows, and only those of the ContentTypes `readable` admits are
+// first rows; the counts are of every type. With a day shown (the day view's), every such row of
+// the days near it comes too, each day whole: that day (or the next with rows) and the days after
+// it until kNearRows, then the days before it until what is left of kNearRows, at least
+// kNearRows / 4.
+// GetRowCount counts every Content row.
 class HxDBSqlCommandGetFirstContentsOfEachDay
     : public HxDBContentsEnumeratorCommand<HxDBTagGetAllContents> {
   public:
+    static constexpr int32_t kNearRows = 600;
+
     explicit HxDBSqlCommandGetFirstContentsOfEachDay(std::function<bool(int32_t)> readable)
         : readable_(std::move(readable)) {}
     const char16_t* GetName() const override { return u"GetFirstContentsOfEachDay"; }
     const char* GetSQLText() override { return sql_.c_str(); }
     [[nodiscard]] bool Execute(SQLiteDB::SQLiteConnection& connection) override;
 
+    // The lowest Ranking counted and read (every one unless given).
+    void SetMinimumRanking(int32_t ranking) { minimumRanking_ = ranking; }
+    // The day number (HxDBSqlCommandGetContentCountsByDay::DayNumberOf) whose rows and those of
+    // its neighbours are read whole; none unless given.
+    void SetDayShown(int32_t day) { dayShown_ = day; }
+
     const std::vector<HxDBDayTypeCount>& GetDayCounts() const { return counts_; }
 
   private:
+    // The first and last day of the days near the day shown whose rows are read whole.
+    std::pair<int32_t, int32_t> NearDays() const;
+
     std::function<bool(int32_t)> readable_;
+    int32_t minimumRanking_ = INT32_MIN;
+    int32_t dayShown_ = -1;
     std::string sql_;
     std::vector<HxDBDayTypeCount> counts_;
 };

@@ -256,6 +256,19 @@ TEST_F(PagedGridStartTest, EndWaitsForTheRestAndShowsTheLastRow) {
     frame.Destroy();
 }
 
+// A frame closed while its pages are held takes them with its reader: the release after it reads
+// nothing that went.
+TEST_F(PagedGridStartTest, PagesHeldWhenTheFrameClosesGoWithIt) {
+    ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedStartRows, 1440));
+    {
+        MainFrame frame;
+        ASSERT_TRUE(StartInTheGrid(frame));
+        ASSERT_TRUE(TickUntilTheFirstPage());
+        frame.Destroy();
+    }
+    BbCommandEnumContentsPage::HoldPagesForTesting(false);
+}
+
 // A scroll to the end of the range made around the moment the rest joins stays at the end and
 // shows the last row loaded in place.
 TEST_F(PagedGridStartTest, AScrollToTheEndAroundTheJoinStaysThere) {
@@ -287,7 +300,24 @@ TEST_F(PagedGridStartTest, AScrollToTheEndAroundTheJoinStaysThere) {
                 return GridRows() == kPagedStartRows && engine.IsSettled() &&
                        !engine.IsRedrawPending() && LastGridRowShown(engine);
             },
-            "showed the last row"));
+            "showed the last row"))
+            << [&] {
+                   engine.Lock();
+                   BbUIStyle* st = engine.GetStyle();
+                   BbContentsVector rows;
+                   (void)st->GetContentsList(rows, 0, false, nullptr);
+                   std::string d = "rows " + std::to_string(GridRows()) + " list " +
+                                   std::to_string(rows.size()) + " settled " +
+                                   std::to_string(engine.IsSettled()) + " redraw " +
+                                   std::to_string(engine.IsRedrawPending()) + " scroll " +
+                                   std::to_string(pane_->GetVertScrollPos()) + " view " +
+                                   std::to_string(st->GetViewRect().top) + ".." +
+                                   std::to_string(st->GetViewRect().bottom) + " content " +
+                                   std::to_string(pane_->ContentSize().cy) + " awaiting " +
+                                   std::to_string(engine.IsAwaitingRows());
+                   engine.Unlock();
+                   return d;
+               }();
         EXPECT_GT(pane_->GetScrollPosition().y, 0);
         engine.Lock();
         EXPECT_EQ(engine.GetStyle()->GetViewRect().top, pane_->GetVertScrollPos());

@@ -20,9 +20,9 @@
 //            destructor.
 // The run event is tested again under the execution lock, so a pause that came between the
 // wait and the lock holds the command rather than letting it run. The worker marks itself
-// holding before it pops and unmarks itself after the command is deleted or handed to the pool,
-// so a command is always queued, held or in the pool: the scheduler has drained when the queue is
-// empty, nothing is held and the pool is idle.
+// holding as it pops, under the hold lock, and unmarks itself after the command is deleted or
+// handed to the pool, so a command is always queued, held or in the pool: the scheduler has
+// drained when the queue is empty, nothing is held and the pool is idle.
 //
 // A decode command goes to the pool instead: before it pops any command the worker waits for a
 // free pool thread (so the queue, where the views reorder and drop the reads, keeps every read
@@ -147,11 +147,18 @@ uint32_t BbCommandScheduler::WorkerLoop() {
     (void)queue_.GetSemaphore().Lock();
     while (!stop_) {
         pool_.WaitForFreeThread();
-        SetHolding(true);
-        if (std::unique_ptr<BbCommand> command = queue_.Pop()) {
-            RunHeld(std::move(command));
+        // Popped and held in one step: a wake-up for a command deleted from the queue holds
+        // nothing, so a drained scheduler never counts one again.
+        std::unique_ptr<BbCommand> command;
+        {
+            std::lock_guard<std::mutex> lock(holdMutex_);
+            command = queue_.Pop();
+            holding_ = command != nullptr;
         }
-        SetHolding(false);
+        if (command) {
+            RunHeld(std::move(command));
+            SetHolding(false);
+        }
         (void)queue_.GetSemaphore().Lock();
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "browser/core/BbCommands.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -350,6 +352,20 @@ void BbCommandEnumContentsPage::HoldPagesForTesting(bool hold) {
         if (scheduler != nullptr) {
             (void)scheduler->Submit(std::move(page), false);
         }
+    }
+}
+
+void BbCommandEnumContentsPage::DropHeldPages(const BbDatabaseAccessor* accessor) {
+    std::vector<std::unique_ptr<BbCommandEnumContentsPage>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(g_enumerationsLock);
+        const auto kept = std::stable_partition(
+            g_heldPages.begin(), g_heldPages.end(),
+            [accessor](const std::unique_ptr<BbCommandEnumContentsPage>& page) {
+                return page->accessor_ != accessor;
+            });
+        std::move(kept, g_heldPages.end(), std::back_inserter(dropped));
+        g_heldPages.erase(kept, g_heldPages.end());
     }
 }
 

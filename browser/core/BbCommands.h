@@ -166,6 +166,8 @@ class BbCommandEnumContentsPage : public BbCommand {
     // While held, the pages after the first wait unread (the grid shows the first page alone);
     // released, they go on in order. For tests.
     static void HoldPagesForTesting(bool hold);
+    // Drops the held pages of a reader that goes, so that a release after it reads nothing freed.
+    static void DropHeldPages(const BbDatabaseAccessor* accessor);
 
   private:
     XpStringT location_;

@@ -10,7 +10,10 @@
 
 BbDatabaseAccessor::BbDatabaseAccessor(BbCommandScheduler* scheduler) : scheduler_(scheduler) {}
 
-BbDatabaseAccessor::~BbDatabaseAccessor() = default;
+BbDatabaseAccessor::~BbDatabaseAccessor() {
+    // Pages a test holds back go with their reader.
+    BbCommandEnumContentsPage::DropHeldPages(this);
+}
 
 int32_t BbDatabaseAccessor::Initialize() {
     initialized_ = true;

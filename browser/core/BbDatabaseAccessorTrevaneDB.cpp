@@ -549,7 +549,7 @@ bool BbDatabaseAccessorTrevaneDB::GetGridFirstPageKey(HxDBFirstPageKey* key, boo
 
 int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> node, bool tiffTags,
                                                         BbEnumerationPages& pages) {
-    const bool dayRequest = IsCalendarDayRequest(pages.request);
+    const int32_t dayShown = CalendarDayShown(pages.request);
     pages = BbEnumerationPages();
     HxDBFirstPageKey key = HxDBFirstPageKey::kFileName;
     bool ascending = true;
@@ -557,8 +557,8 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
         node ? node->GetChildren() : XpSharedPtr<BbContentsVector>();
     HxDataBaseManager* db = DataBase();
     if (previous && previous->empty() && db != nullptr &&
-        node->GetLocation() == XpStringT(kCalendar) && !dayRequest) {
-        return EnumerateFirstCalendarPage(node, pages);
+        node->GetLocation() == XpStringT(kCalendar)) {
+        return EnumerateFirstCalendarPage(node, dayShown, pages);
     }
     // Every contents, or the contents of a keyword (a registered folder or a keyword), read for
     // the first time.
@@ -586,17 +586,29 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
     return ReadAllVideoThumbnails(node);
 }
 
-bool BbDatabaseAccessorTrevaneDB::IsCalendarDayRequest(const XpStringT& request) {
-    // The calendar's view state "2/<arrangement>/...": the day arrangement (5) shows every row
-    // of its days at once, the year and month arrangements one row a day.
+int32_t BbDatabaseAccessorTrevaneDB::CalendarDayShown(const XpStringT& request) {
+    // The calendar's view state "2/<arrangement>/<year>/<month>/<day>/...": the day
+    // arrangement (5) shows every row of the days around its date, the year and month
+    // arrangements one row a day.
     constexpr int32_t kDayArrangement = 5;
-    const XpStringT state = BbUrlGetQueryValue(request, u"viewdata");
-    const std::string text = XpToUtf8(state);
-    const size_t slash = text.find('/');
-    return slash != std::string::npos && std::atoi(text.c_str() + slash + 1) == kDayArrangement;
+    std::vector<int32_t> values;
+    const std::string text = XpToUtf8(BbUrlGetQueryValue(request, u"viewdata"));
+    for (size_t at = 0; at < text.size() && values.size() < 5;) {
+        values.push_back(std::atoi(text.c_str() + at));
+        const size_t slash = text.find('/', at);
+        at = slash == std::string::npos ? text.size() : slash + 1;
+    }
+    if (values.size() < 5 || values[1] != kDayArrangement) {
+        return -1;
+    }
+    const XpDateTime date(values[2], std::clamp(values[3], 1, 12), std::clamp(values[4], 1, 28), 0,
+                          0, 0);
+    const XpDateTime exact(values[2], std::clamp(values[3], 1, 12), values[4], 0, 0, 0);
+    return HxDBSqlCommandGetContentCountsByDay::DayNumberOf(exact.IsValid() ? exact : date);
 }
 
 int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstCalendarPage(const XpSharedPtr<BbContents>& node,
+                                                                int32_t dayShown,
                                                                 BbEnumerationPages& pages) {
     ClearCancelled();
     GetAvailableChecker().ClearUnavailableFiles();
@@ -604,6 +616,9 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstCalendarPage(const XpSharedPt
     HxDBCommandRef<HxDBSqlCommandGetFirstContentsOfEachDay> command =
         HxDBMakeCommand<HxDBSqlCommandGetFirstContentsOfEachDay>(
             [this](int32_t type) { return IsSupportedFileType(static_cast<XpFileType>(type)); });
+    // The rows the calendar shows: the ranking's, the day view's days whole.
+    command->SetMinimumRanking(VisibleRanking());
+    command->SetDayShown(dayShown);
     XpSharedPtr<BbContentsVector> none;
     const int32_t result = RunEnumeration(command.Get(), node, none);
     if (!BbSucceeded(result)) {

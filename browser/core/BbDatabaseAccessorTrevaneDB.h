@@ -215,11 +215,13 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     // database: without groups, by a key the database orders as the grid does (which it
     // gives, with the direction).
     static bool GetGridFirstPageKey(HxDBFirstPageKey* key, bool* ascending);
-    // Whether the calendar location asks for the day arrangement.
-    static bool IsCalendarDayRequest(const XpStringT& request);
-    // The first page of the calendar of every contents: the first row of each day, with the
-    // counts of every day.
-    int32_t EnumerateFirstCalendarPage(const XpSharedPtr<BbContents>& node,
+    // The day number of the date a calendar location of the day arrangement shows; -1 for
+    // another location.
+    static int32_t CalendarDayShown(const XpStringT& request);
+    // The first page of the calendar of every contents: the first row of each day the ranking
+    // shows, with the counts of every day, and with a day shown (not -1) every row of the days
+    // near it.
+    int32_t EnumerateFirstCalendarPage(const XpSharedPtr<BbContents>& node, int32_t dayShown,
                                        BbEnumerationPages& pages);
     int32_t VisibleRanking() const;
     static HxDataBaseManager* DataBase();

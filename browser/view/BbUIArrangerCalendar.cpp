@@ -1,6 +1,7 @@
 #include "browser/view/BbUIArrangerCalendar.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "browser/view/BbUIDrawVisitor.h"
 #include "browser/view/BbUIObjectButton.h"
@@ -108,6 +109,75 @@ void BbUIArrangerCalendar::PlaceDayContents(BbUIObjectDay& day, const XpRect& re
                 if (scenesTakeRect) {
                     meta->SetRect(rect);
                 }
+            }
+        }
+    }
+}
+
+namespace {
+
+// The passes of every calendar's arrangers are numbered apart, so that a day placed by one never
+// seems placed by another.
+std::atomic<uint32_t> g_rowPasses{0};
+
+}  // namespace
+
+void BbUIArrangerCalendar::BeginDayRows(bool scenesTakeRect) {
+    rowPass_ = ++g_rowPasses;
+    if (rowPass_ == 0) {
+        rowPass_ = ++g_rowPasses;
+    }
+    placesRows_ = true;
+    scenesTakeRect_ = scenesTakeRect;
+}
+
+void BbUIArrangerCalendar::PlaceDayRows(BbUIObjectDay& day) {
+    if (!placesRows_ || day.GetRowsPlacedIn() == rowPass_) {
+        return;
+    }
+    day.SetRowsPlacedIn(rowPass_);
+    PlaceDayContents(day, day.GetRect(), day.GetOpacity(), scenesTakeRect_);
+}
+
+void BbUIArrangerCalendar::PlaceRowsNearView() {
+    const XpSharedPtr<BbUIObjectComposite> years = Calendar().GetYears();
+    if (!years || !placesRows_) {
+        return;
+    }
+    const XpRect& v = GetViewRectRef();
+    const int32_t w = std::max(1, v.GetWidth());
+    const int32_t h = std::max(1, v.GetHeight());
+    const XpRect window(-w, -h, 2 * w, 2 * h);
+    for (const XpSharedPtr<BbUIObject>& year : years->GetChildVector()) {
+        if (!XpRect::Intersects(year->GetRect(), window)) {
+            continue;
+        }
+        for (const XpSharedPtr<BbUIObject>& month :
+             static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+            if (!XpRect::Intersects(month->GetRect(), window)) {
+                continue;
+            }
+            for (const XpSharedPtr<BbUIObject>& day :
+                 static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
+                if (XpRect::Intersects(day->GetRect(), window)) {
+                    PlaceDayRows(*static_cast<BbUIObjectDay*>(day.get()));
+                }
+            }
+        }
+    }
+}
+
+void BbUIArrangerCalendar::PlaceEveryDayRowsForTesting() {
+    const XpSharedPtr<BbUIObjectComposite> years = Calendar().GetYears();
+    if (!years) {
+        return;
+    }
+    for (const XpSharedPtr<BbUIObject>& year : years->GetChildVector()) {
+        for (const XpSharedPtr<BbUIObject>& month :
+             static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+            for (const XpSharedPtr<BbUIObject>& day :
+                 static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
+                PlaceDayRows(*static_cast<BbUIObjectDay*>(day.get()));
             }
         }
     }

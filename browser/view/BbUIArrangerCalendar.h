@@ -31,6 +31,16 @@ class BbUIArrangerCalendar : public BbUIArranger {
     // The first weekday of the settings (0 Sunday), 0 without an application.
     static int32_t FirstWeekday();
 
+    // ---- the rows of the year and month views, placed near the view only ----
+    // An arrangement gives every day its cell and opacity; a day's rows take them (as
+    // PlaceDayContents gives them) when the day first comes near the view after it, so that an
+    // arrangement costs the days and the rows near the view, not every row. Nothing in an
+    // arranger that places its rows itself.
+    void PlaceDayRows(BbUIObjectDay& day);
+    // The rows of every day at once, as an arrangement placed them all before (for a test that
+    // compares the placement near the view with that one).
+    void PlaceEveryDayRowsForTesting();
+
   protected:
     BbUIStyleCalendar& Calendar() const { return *calendar_; }
     // Resets every year, month and day and every row (its object and scenes when it has one)
@@ -50,6 +60,11 @@ class BbUIArrangerCalendar : public BbUIArranger {
     // scenes also take the rectangle with `scenesTakeRect`.
     void PlaceDayContents(BbUIObjectDay& day, const XpRect& rect, int32_t opacity,
                           bool scenesTakeRect);
+    // A new pass of row placement: from now on PlaceDayRows gives a day's rows its cell (the
+    // scenes too with `scenesTakeRect`) and its opacity, once; then the days near the view (a
+    // screen beyond each edge, as the style makes objects there) are placed.
+    void BeginDayRows(bool scenesTakeRect);
+    void PlaceRowsNearView();
     // The visitor's set-up and the three passes. Passes 0 and 2 clip to `clip` grown by `grow`
     // above and below, pass 1 by a quarter of its height; `dayOrder` adds layer 3 to pass 0.
     void RunPasses(BbUIDrawVisitor& visitor, BbUIScreen* target, const XpRect& clip, bool final,
@@ -57,4 +72,8 @@ class BbUIArrangerCalendar : public BbUIArranger {
 
   private:
     BbUIStyleCalendar* calendar_;  // not owned: the owner
+    // The pass of row placement, while `placesRows_`, and whether the scenes take the cell.
+    uint32_t rowPass_ = 0;
+    bool placesRows_ = false;
+    bool scenesTakeRect_ = false;
 };

@@ -98,7 +98,9 @@ int32_t BbUIArrangerMonth::Arrange(const XpRect& view, const XpRect& layout, XpR
             y += o;
         }
     }
-    UpdateOpacities();
+    // The days' rows take their cells and opacities as the days come near the view.
+    SetDayOpacities();
+    BeginDayRows(true);
     if (const XpSharedPtr<BbUIObjectComposite> widgets = style.GetWidgets()) {
         if (const XpSharedPtr<BbUIObject> band = widgets->GetChild(0)) {
             band->SetRect(XpRect(0, 0, W, kHeaderHeight));
@@ -107,10 +109,18 @@ int32_t BbUIArrangerMonth::Arrange(const XpRect& view, const XpRect& layout, XpR
     }
     PlaceNavigationStrip(W, H, layout.GetWidth(), true);
     (void)BbUIArranger::SetViewRect(scroll);
+    PlaceRowsNearView();
     return 0;
 }
 
 void BbUIArrangerMonth::UpdateOpacities() {
+    SetDayOpacities();
+    // The days' rows take their cells and opacities as the days come near the view.
+    BeginDayRows(true);
+    PlaceRowsNearView();
+}
+
+void BbUIArrangerMonth::SetDayOpacities() {
     BbUIStyleCalendar& style = Calendar();
     const XpSharedPtr<BbUIObjectComposite> years = style.GetYears();
     if (!years) {
@@ -126,9 +136,7 @@ void BbUIArrangerMonth::UpdateOpacities() {
             const int32_t v =
                 year->GetYear() == currentYear && month->GetMonth() == currentMonth ? 255 : 128;
             for (const XpSharedPtr<BbUIObject>& dayObject : month->GetChildVector()) {
-                auto* day = static_cast<BbUIObjectDay*>(dayObject.get());
-                day->SetOpacity(v);
-                PlaceDayContents(*day, day->GetRect(), v, true);
+                dayObject->SetOpacity(v);
             }
         }
     }

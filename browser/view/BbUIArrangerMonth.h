@@ -27,7 +27,8 @@ class BbUIArrangerMonth : public BbUIArrangerCalendar {
     void Draw(BbUIScreen* target, const XpRect& clip, bool final) override;
     int32_t FilterViewMode(int32_t mode) const override { return WithoutMultipleSelection(mode); }
 
-    // The opacities of the days and their pictures for the current month.
+    // The opacities of the days and their pictures for the current month (the pictures of the
+    // days near the view at once, the others as they come near it).
     void UpdateOpacities();
     // The start column of a month whose 1st falls on `firstWeekday` under the setting's first
     // weekday.
@@ -37,5 +38,8 @@ class BbUIArrangerMonth : public BbUIArrangerCalendar {
     void SeedForTesting(uint32_t seed) { random_.seed(seed); }
 
   private:
+    // The days of the current month opaque, the others half transparent.
+    void SetDayOpacities();
+
     std::mt19937 random_;
 };

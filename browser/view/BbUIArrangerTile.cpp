@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "browser/core/BbContents.h"
@@ -235,6 +236,22 @@ XpPoint BbUIArrangerTile::CellPictureSize(const BbContents* contents, int32_t ed
     return XpPoint(w + 8, h + 8);
 }
 
+uint64_t BbUIArrangerTile::CellShapeKey(const BbContents* contents) {
+    XpPoint size(4, 3);
+    if (contents != nullptr && (contents->GetFileType() & kAlwaysFourByThree) == 0) {
+        XpPoint own;
+        if (contents->GetImageSize(&own) && own.x > 0 && own.y > 0) {
+            size = own;
+        }
+    }
+    if (size.x <= size.y) {
+        return 0;  // the cell is as high as the edge
+    }
+    const int32_t common = std::gcd(size.x, size.y);
+    return (uint64_t{static_cast<uint32_t>(size.x / common)} << 32) |
+           static_cast<uint32_t>(size.y / common);
+}
+
 bool BbUIArrangerTile::IsSceneBrowsing(const BbUIStyleThumbnail& style) {
     const XpSharedPtr<IBbUIFilter> manager = style.GetFilterManager();
     return manager && manager->IsSceneBrowsing();
@@ -244,6 +261,9 @@ void BbUIArrangerTile::KeepAnchor(BbUIStyleThumbnail& style, BbUIArranger& arran
                                   XpRect& scroll) {
     if (const XpSharedPtr<BbUIObject>& anchor = style.GetAnchor()) {
         scroll.Offset(-style.GetAnchorPoint().x, anchor->GetRect().top - style.GetAnchorPoint().y);
+    } else {
+        // No object: the view keeps the place the anchor point tells (the top after a sort).
+        scroll.Offset(0, style.GetAnchorPoint().y);
     }
     (void)arranger.SetViewRect(scroll);
 }
@@ -297,9 +317,10 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
     const int64_t childCount = static_cast<int64_t>(children.size());
 
     if (table != nullptr) {
-        if (settings.align && !listMode &&
+        if ((settings.align || listMode) && !walkForTesting_ &&
             ArrangeUniform(
-                *table, UniformCells{E, P, B, I, W, G, headerOpacity, style.GetAwaitedRowCount()},
+                *table,
+                UniformCells{E, P, B, I, W, G, headerOpacity, style.GetAwaitedRowCount(), listMode},
                 content)) {
             if (H >= content.GetHeight()) {
                 SetGroupsRight(*layer1, view.GetWidth());
@@ -443,11 +464,25 @@ int32_t BbUIArrangerTile::Arrange(const XpRect& view, const XpRect& layout, XpRe
 
 bool BbUIArrangerTile::ArrangeUniform(BbUIRowTable& table, const UniformCells& cells,
                                       XpRect& content) {
-    // Uniform: every row shown in one slot (none filtered out, no scenes beside a movie), and
-    // the groups hold the rows one after another from the first to the last.
+    // Uniform: every row shown in one slot (no scenes beside a movie), the groups hold the rows
+    // one after another from the first to the last, and in list mode every cell is as high.
     const int64_t rowCount = table.GetRowCount();
     const int32_t groupCount = table.GetGroupCount();
-    if (table.CountFilteredOut() != 0 || table.HasRowsKeepingObjects()) {
+    const int32_t E = cells.edge;
+    // A list narrower than its margins fits a picture into a negative edge, where the height no
+    // longer follows from the shape: it is walked.
+    if (table.HasRowsKeepingObjects() || (cells.list && E <= 0)) {
+        return false;
+    }
+    const std::shared_ptr<const BbUIGridGeometry::ListRows> list =
+        cells.list ? table.GetListRows(&BbUIArrangerTile::CellShapeKey) : nullptr;
+    if (cells.list && !list) {
+        return false;
+    }
+    const std::shared_ptr<const BbUIGridGeometry::ShownRows> shown = table.GetShownRows();
+    // A row filtered out in a grid narrower than two cells' room starts a line of its own in a
+    // walk: such a grid is walked.
+    if (shown && !cells.list && cells.width < E + 24) {
         return false;
     }
     std::vector<XpSharedPtr<BbUIObjectGroup>> groups;
@@ -472,23 +507,56 @@ bool BbUIArrangerTile::ArrangeUniform(BbUIRowTable& table, const UniformCells& c
     if (next != rowCount) {
         return false;
     }
+    const auto shownBefore = [&](int64_t row) {
+        return shown ? int64_t{shown->before[static_cast<size_t>(row)]} : row;
+    };
 
-    const int32_t E = cells.edge;
-    BbUIGridGeometry geometry(8, E + 16, BbUIGridGeometry::ColumnsFor(cells.width, E),
-                              cells.linePitch, E + 8 + cells.info);
+    // In list mode one column of cells as wide as the view, each line as high as its cell.
+    std::vector<int32_t> heights;
+    std::vector<int32_t> pitches;
+    if (list) {
+        for (const uint32_t sample : list->samples) {
+            heights.push_back(CellPictureSize(table.GetContentsPointer(sample), E).y);
+            pitches.push_back(heights.back() + 8 + cells.info);
+        }
+    }
+    const int32_t linePitch = pitches.empty() ? cells.linePitch : pitches.front();
+    BbUIGridGeometry geometry(8, E + 16,
+                              cells.list ? 1 : BbUIGridGeometry::ColumnsFor(cells.width, E),
+                              linePitch, heights.empty() ? E + 8 + cells.info : heights.front());
     geometry.SetCell(E, cells.captionBase);
+    geometry.SetShownRows(shown);
+    if (list) {
+        geometry.SetTopAligned(3);
+        geometry.SetListRows(list, pitches, heights);
+    }
     int32_t y = 0;
     for (const XpSharedPtr<BbUIObjectGroup>& group : groups) {
         const auto [first, end] =
             OpenGroup(*group, rowCount, cells.width, cells.headerHeight, cells.headerOpacity, y);
-        const int32_t shown = end > first ? static_cast<int32_t>(end - first) : 0;
-        CloseGroup(*group, shown, cells.headerHeight, y);
-        if (shown > 0) {
-            geometry.AddGroup(static_cast<uint32_t>(first), static_cast<uint32_t>(shown), y);
-            // The group's last line ends the group: its cells' height and their captions'.
-            y += static_cast<int32_t>((geometry.LinesOf(static_cast<uint32_t>(shown)) - 1) *
-                                      cells.linePitch) +
-                 E + 8 + cells.info;
+        const int64_t firstShown = end > first ? shownBefore(first) : 0;
+        const int32_t count = end > first ? static_cast<int32_t>(shownBefore(end) - firstShown) : 0;
+        if ((shown || list) && end > first) {
+            geometry.AddRowGroup(BbUIGridGeometry::RowGroup{static_cast<uint32_t>(first),
+                                                            static_cast<uint32_t>(end - first),
+                                                            static_cast<uint32_t>(firstShown), y});
+        }
+        CloseGroup(*group, count, cells.headerHeight, y);
+        if (count > 0) {
+            const int64_t lines = geometry.LinesOf(static_cast<uint32_t>(count));
+            geometry.AddGroup(static_cast<uint32_t>(firstShown), static_cast<uint32_t>(count), y);
+            if (list) {
+                y += static_cast<int32_t>(
+                    geometry.ListSpan(static_cast<uint32_t>(first), static_cast<uint32_t>(end)));
+            } else if (shownBefore(end) == shownBefore(end - 1) &&
+                       count % geometry.GetColumns() == 0) {
+                // A full last line followed by a row filtered out: the walk has begun the next
+                // line for that row, and the group ends at its top.
+                y += static_cast<int32_t>(lines * linePitch);
+            } else {
+                // The group's last line ends the group: its cells' height and their captions'.
+                y += static_cast<int32_t>((lines - 1) * linePitch) + E + 8 + cells.info;
+            }
         }
     }
     table.SetGeometry(geometry, &CellPictureSize);
@@ -499,14 +567,21 @@ bool BbUIArrangerTile::ArrangeUniform(BbUIRowTable& table, const UniformCells& c
         if (object == nullptr) {
             continue;
         }
-        ::Place(*object, table.GetRowRect(i), true);
+        ::Place(*object, table.GetRowRect(i), table.GetRowOpacity(i) > 0);
         ::SetCaption(*object, table.GetRowCaption(i));
         if (auto* movie = dynamic_cast<BbUIObjectContentsWithMetas*>(object)) {
-            movie->UpdateExtendedSize();
+            if (cells.list) {
+                movie->ResetExtendedSize();
+            } else {
+                movie->UpdateExtendedSize();
+            }
         }
     }
-    if (rowCount > 0) {
-        const auto last = static_cast<uint32_t>(rowCount - 1);
+    // The extent ends below the last shown row's caption.
+    const int64_t lastShown =
+        shown ? (shown->rows.empty() ? -1 : int64_t{shown->rows.back()}) : rowCount - 1;
+    if (lastShown >= 0) {
+        const auto last = static_cast<uint32_t>(lastShown);
         content.bottom = table.GetRowRect(last).bottom + table.GetRowCaption(last) + cells.info;
     }
     // Rows still to come follow the last group's: the extent reaches the line the last of them
@@ -514,10 +589,10 @@ bool BbUIArrangerTile::ArrangeUniform(BbUIRowTable& table, const UniformCells& c
     if (cells.awaitedRows > rowCount && !geometry.GetGroups().empty()) {
         const BbUIGridGeometry::Group& group = geometry.GetGroups().back();
         const int64_t more =
-            geometry.LinesOf(group.count + (cells.awaitedRows - geometry.GetEnd())) -
+            geometry.LinesOf(group.count + static_cast<uint32_t>(cells.awaitedRows - rowCount)) -
             geometry.LinesOf(group.count);
         content.bottom = static_cast<int32_t>(std::min<int64_t>(
-            content.bottom + more * cells.linePitch, std::numeric_limits<int32_t>::max()));
+            content.bottom + more * linePitch, std::numeric_limits<int32_t>::max()));
     }
     return true;
 }
@@ -587,6 +662,10 @@ void BbUIArrangerTile::ChooseAnchor(BbUIStyleThumbnail& style, const XpRect& vie
     }
     if (chosen) {
         style.SetAnchor(chosen, XpPoint(0, chosen->GetRect().top));
+    } else {
+        // Nothing near the view yet (rows that joined but are not placed): the view keeps its
+        // own place, not that of an object dropped far behind it.
+        style.SetAnchor(XpSharedPtr<BbUIObject>(), XpPoint(0, view.top));
     }
 }
 

@@ -27,6 +27,9 @@ class BbUIArrangerTile : public BbUIArranger {
                                   XpRect& scroll, BbUIExtraInfo* extra) override;
     bool SetViewRect(const XpRect& rect) override;
     void Draw(BbUIScreen* target, const XpRect& clip, bool final) override;
+    // Every arrangement walks every row, as where the rows are not uniform (for a test that
+    // compares the arithmetic arrangement with the walk).
+    void WalkEveryRowForTesting(bool walk) { walkForTesting_ = walk; }
 
     // ---- shared with the detail arranger ----
     // Layer 4 becomes every contents object of layer 1 and its scenes, each with its flags
@@ -41,6 +44,9 @@ class BbUIArrangerTile : public BbUIArranger {
     // The contents' picture size (4:3 without one, or for type bit 0x20000000) fitted into a
     // square of the edge, plus a 4-pixel border on every side.
     static XpPoint CellPictureSize(const BbContents* contents, int32_t edge);
+    // What decides the height of a cell at any edge: 0 for a picture no wider than high, else
+    // its width and height in lowest terms (4:3 as CellPictureSize takes it).
+    static uint64_t CellShapeKey(const BbContents* contents);
     // Whether the style's filter manager has scene browsing on.
     static bool IsSceneBrowsing(const BbUIStyleThumbnail& style);
     // Moves `scroll` by the anchor's change of place and makes it the view rectangle.
@@ -76,11 +82,15 @@ class BbUIArrangerTile : public BbUIArranger {
         int32_t headerOpacity = 0;
         // The rows the grid will hold once the rest of them arrive, when more than it holds.
         uint32_t awaitedRows = 0;
+        // List mode: one column, each cell at the top of its line.
+        bool list = false;
     };
-    // Where every row is shown in a slot of its own, the groups and the rows' arithmetic
-    // arrangement without a walk of the rows (the objects there are placed); false, with
-    // nothing changed, where the rows are not uniform.
+    // Where every row shown takes a slot of its own (in list mode: where every row's cell is as
+    // high as every other's), the groups and the rows' arithmetic arrangement without a walk of
+    // the rows, rows filtered out standing where a walk leaves them (the objects there are
+    // placed); false, with nothing changed, where the rows are not uniform.
     static bool ArrangeUniform(BbUIRowTable& table, const UniformCells& cells, XpRect& content);
 
     BbUIStyleThumbnail* thumbnailStyle_;  // not owned: the owner
+    bool walkForTesting_ = false;
 };

@@ -72,12 +72,14 @@ int32_t BbUIArrangerYear::Arrange(const XpRect& view, const XpRect& layout, XpRe
                 cell.Offset(inner.left, innerTop);
                 day->SetRect(cell);
                 day->SetOpacity(255);
-                PlaceDayContents(*day, cell, 255, false);
             }
         }
     }
     PlaceNavigationStrip(W, H, layout.GetWidth(), true);
+    // The days' rows take their cells as the days come near the view.
+    BeginDayRows(false);
     (void)BbUIArranger::SetViewRect(scroll);
+    PlaceRowsNearView();
     return 0;
 }
 

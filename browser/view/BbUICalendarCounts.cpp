@@ -22,6 +22,13 @@ void BbUICalendarCounts::Clear() {
     total_ = 0;
 }
 
+void BbUICalendarCounts::VisitMonths(
+    const std::function<void(int32_t year, int32_t month, int32_t count)>& visit) const {
+    for (const auto& [key, count] : months_) {
+        visit(key / 16, key % 16, count);
+    }
+}
+
 void BbUICalendarCounts::AddTo(std::map<int32_t, int32_t>& counts, int32_t key, int32_t delta) {
     const auto [at, added] = counts.try_emplace(key, 0);
     at->second += delta;

@@ -26,6 +26,9 @@ class BbUICalendarCounts {
     int32_t GetMonthCount(int32_t year, int32_t month) const;
     int32_t GetYearCount(int32_t year) const;
     int32_t GetTotal() const { return total_; }
+    // Each month with contents, in date order.
+    void VisitMonths(
+        const std::function<void(int32_t year, int32_t month, int32_t count)>& visit) const;
     bool IsEmpty() const { return days_.empty(); }
     // The first and last day with contents at 00:00:00; invalid when there is none.
     XpDateTime GetFirstDay() const;

@@ -41,6 +41,9 @@ class BbUIObjectDay : public BbUIWithGestureCommand<BbUIObject> {
     bool IsHoliday() const { return holiday_; }
     void SetShownIndex(int32_t index) { shownIndex_ = index; }
     int32_t GetShownIndex() const { return shownIndex_; }
+    // The pass of the calendar's arrangers that last placed the day's rows (0: none).
+    void SetRowsPlacedIn(uint32_t pass) { rowsPlacedIn_ = pass; }
+    uint32_t GetRowsPlacedIn() const { return rowsPlacedIn_; }
     // Hours 0 to 23; others are ignored (0 when read).
     void SetHourExtent(int32_t hour, int32_t value);
     int32_t GetHourExtent(int32_t hour) const;
@@ -70,6 +73,7 @@ class BbUIObjectDay : public BbUIWithGestureCommand<BbUIObject> {
     int32_t day_;
     bool holiday_ = false;
     int32_t shownIndex_ = 0;
+    uint32_t rowsPlacedIn_ = 0;
     BbUIStyle* style_ = nullptr;  // the style whose layer 1 holds the rows
     uint32_t first_ = 0;
     uint32_t count_ = 0;

@@ -72,7 +72,7 @@ void BbUIRowTable::ReserveRows(uint32_t count) {
 
 void BbUIRowTable::AddRow(const XpSharedPtr<BbContents>& contents, uint32_t flags) {
     Materialize();
-    filteredKnown_ = false;
+    RowsChanged();
     if (maker_ && HasScenes(contents)) {
         const XpSharedPtr<BbUIObjectContentsWithMetas> object = maker_(contents);
         object->SetFlagsWord(flags);
@@ -88,7 +88,7 @@ void BbUIRowTable::AddRow(const XpSharedPtr<BbContents>& contents, uint32_t flag
 
 void BbUIRowTable::AddChild(const XpSharedPtr<BbUIObject>& child) {
     Materialize();
-    filteredKnown_ = false;
+    RowsChanged();
     objectIndexesKnown_ = false;
     rows_.push_back(RowOf(child));
     BbUIObjectCompositeWithGroups::AddChild(child);
@@ -99,7 +99,7 @@ void BbUIRowTable::InsertChild(const XpSharedPtr<BbUIObject>& child, int32_t ind
         return;
     }
     Materialize();
-    filteredKnown_ = false;
+    RowsChanged();
     objectIndexesKnown_ = false;
     rows_.insert(rows_.begin() + index, RowOf(child));
     BbUIObjectCompositeWithGroups::InsertChild(child, index);
@@ -110,7 +110,7 @@ void BbUIRowTable::RemoveChildAt(uint32_t index) {
         return;
     }
     Materialize();
-    filteredKnown_ = false;
+    RowsChanged();
     objectIndexesKnown_ = false;
     rows_.erase(rows_.begin() + index);
     BbUIObjectCompositeWithGroups::RemoveChildAt(index);
@@ -125,7 +125,7 @@ void BbUIRowTable::RemoveChild(const XpSharedPtr<BbUIObject>& child) {
 
 void BbUIRowTable::RemoveAll() {
     hasGeometry_ = false;
-    filteredKnown_ = false;
+    RowsChanged();
     objectIndexesKnown_ = false;
     rows_.clear();
     BbUIObjectCompositeWithGroups::RemoveAll();
@@ -187,6 +187,8 @@ void BbUIRowTable::Order(const BbSortSpec* spec, const BbSortSpec* groupSpec) {
         }
     }
     objectIndexesKnown_ = false;
+    shownKnown_ = false;
+    shapeKnown_ = false;
 }
 
 BbUIObject* BbUIRowTable::GetObjectAt(uint32_t index) const {
@@ -208,8 +210,11 @@ bool BbUIRowTable::ModifyFlags(uint32_t index, uint32_t set, uint32_t clear, uin
     uint32_t& flags = rows_[index].flags;
     const uint32_t before = flags;
     flags = ((flags | set) & ~clear) ^ toggle;
-    if (((flags ^ before) & BbUIFlag::kFilteredOut) != 0 && filteredKnown_) {
-        filteredOut_ += (flags & BbUIFlag::kFilteredOut) != 0 ? 1 : -1;
+    if (((flags ^ before) & BbUIFlag::kFilteredOut) != 0) {
+        if (filteredKnown_) {
+            filteredOut_ += (flags & BbUIFlag::kFilteredOut) != 0 ? 1 : -1;
+        }
+        shownKnown_ = false;
     }
     return flags != before;
 }
@@ -264,6 +269,9 @@ void BbUIRowTable::DropObject(uint32_t index) {
     }
     rows_[index].flags = children[index]->GetFlagsWord() & ~BbUIFlag::kHot;
     children[index] = NoObject();
+    if (shownKnown_ && ShownInMap(index) != ((rows_[index].flags & BbUIFlag::kFilteredOut) == 0)) {
+        shownKnown_ = false;  // the object's filter flag changed while it held the row's
+    }
     if (filteredKnown_ && (rows_[index].flags & BbUIFlag::kFilteredOut) != 0) {
         ++filteredOut_;
     }
@@ -353,7 +361,7 @@ void BbUIRowTable::FindRange(const XpRect& area, const XpPoint& origin, int64_t&
     first = INT64_MAX;
     last = -1;
     if (hasGeometry_) {
-        // Every row is shown in its slot, and the area spans the lines' width.
+        // The shown rows stand in their slots, and the area spans the lines' width.
         int64_t from = 0;
         int64_t to = -1;
         geometry_.RowsMeeting(area.top, area.bottom, from, to);
@@ -403,6 +411,87 @@ void BbUIRowTable::SetGeometry(const BbUIGridGeometry& geometry, CellSizer sizer
     hasGeometry_ = sizer != nullptr;
 }
 
+bool BbUIRowTable::ShownInMap(uint32_t index) const {
+    return !shownRows_ || shownRows_->before[index + 1] > shownRows_->before[index];
+}
+
+std::shared_ptr<const BbUIGridGeometry::ShownRows> BbUIRowTable::GetShownRows() {
+    if (shownKnown_) {
+        // The objects' flags change on the objects themselves: they are read now.
+        for (const uint32_t i : GetObjectIndexes()) {
+            if (ShownInMap(i) != IsRowVisible(i)) {
+                shownKnown_ = false;
+                break;
+            }
+        }
+    }
+    if (!shownKnown_) {
+        shownKnown_ = true;
+        shownRows_.reset();
+        if (CountFilteredOut() != 0) {
+            auto shown = std::make_shared<BbUIGridGeometry::ShownRows>();
+            shown->before.resize(rows_.size() + 1);
+            shown->rows.reserve(rows_.size() - static_cast<size_t>(CountFilteredOut()));
+            for (uint32_t i = 0; i < rows_.size(); ++i) {
+                shown->before[i] = static_cast<uint32_t>(shown->rows.size());
+                if (IsRowVisible(i)) {
+                    shown->rows.push_back(i);
+                }
+            }
+            shown->before[rows_.size()] = static_cast<uint32_t>(shown->rows.size());
+            shownRows_ = std::move(shown);
+        }
+    }
+    return shownRows_;
+}
+
+void BbUIRowTable::SetRowContents(uint32_t index, const XpSharedPtr<BbContents>& contents) {
+    if (index < rows_.size()) {
+        rows_[index].contents = contents;
+        shapeKnown_ = false;
+    }
+}
+
+std::shared_ptr<const BbUIGridGeometry::ListRows> BbUIRowTable::GetListRows(ShapeKeyer keyer) {
+    const std::shared_ptr<const BbUIGridGeometry::ShownRows> shown = GetShownRows();
+    if (shapeKnown_ && keyer == shapeKeyer_ && shown == listShown_) {
+        return listRows_;
+    }
+    shapeKeyer_ = keyer;
+    listShown_ = shown;
+    shapeKnown_ = true;
+    listRows_.reset();
+    // The shapes in the order their first rows come.
+    std::vector<uint64_t> keys;
+    std::vector<uint8_t> shapeOf(rows_.size());
+    auto list = std::make_shared<BbUIGridGeometry::ListRows>();
+    for (uint32_t i = 0; i < rows_.size(); ++i) {
+        const uint64_t key = keyer(rows_[i].contents.get());
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end()) {
+            if (keys.size() == kListShapes) {
+                return listRows_;
+            }
+            keys.push_back(key);
+            list->samples.push_back(i);
+        }
+        shapeOf[i] = static_cast<uint8_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+    }
+    const uint32_t shapes = std::max<uint32_t>(1, static_cast<uint32_t>(keys.size()));
+    list->shapes = shapes;
+    list->before.assign((rows_.size() + 1) * shapes, 0);
+    for (uint32_t i = 0; i < rows_.size(); ++i) {
+        const size_t at = size_t{i} * shapes;
+        std::copy_n(list->before.begin() + static_cast<std::ptrdiff_t>(at), shapes,
+                    list->before.begin() + static_cast<std::ptrdiff_t>(at + shapes));
+        if (ShownInMap(i)) {
+            ++list->before[at + shapes + shapeOf[i]];
+        }
+    }
+    listRows_ = std::move(list);
+    return listRows_;
+}
+
 XpRect BbUIRowTable::GetRowRectIn(const BbUIGridGeometry& geometry, uint32_t index) const {
     XpPoint slot;
     if (sizer_ == nullptr || !geometry.SlotOf(index, slot)) {
@@ -411,8 +500,10 @@ XpRect BbUIRowTable::GetRowRectIn(const BbUIGridGeometry& geometry, uint32_t ind
     const int32_t edge = geometry.GetEdge();
     const XpPoint cell = sizer_(rows_[index].contents.get(), edge);
     const int32_t left = slot.x + (edge + 8 - cell.x) / 2;
-    const int32_t top = slot.y + (edge + 8 - cell.y) / 2;
-    return XpRect(left, top, left + cell.x, top + cell.y);
+    const int32_t top = geometry.IsTopAligned() ? slot.y : slot.y + (edge + 8 - cell.y) / 2;
+    // A row filtered out is collapsed to its left edge.
+    const int32_t right = geometry.IsShown(index) ? left + cell.x : left;
+    return XpRect(left, top, right, top + cell.y);
 }
 
 XpRect BbUIRowTable::GetRowRect(uint32_t index) const {
@@ -420,8 +511,8 @@ XpRect BbUIRowTable::GetRowRect(uint32_t index) const {
 }
 
 uint8_t BbUIRowTable::GetRowOpacity(uint32_t index) const {
-    if (hasGeometry_ && geometry_.GroupOf(index) >= 0) {
-        return 255;
+    if (hasGeometry_ && geometry_.Holds(index)) {
+        return geometry_.IsShown(index) ? 255 : 0;
     }
     return rows_[index].opacity;
 }
@@ -430,6 +521,9 @@ int32_t BbUIRowTable::GetRowCaption(uint32_t index) const {
     XpPoint slot;
     if (!hasGeometry_ || !geometry_.SlotOf(index, slot)) {
         return rows_[index].captionOffset;
+    }
+    if (geometry_.IsTopAligned()) {
+        return geometry_.GetFixedCaption();
     }
     return slot.y + geometry_.GetCaptionBase() - GetRowRect(index).bottom;
 }
@@ -453,9 +547,8 @@ void BbUIRowTable::Materialize() {
         }
         BbUIRow& row = rows_[i];
         row.rect = GetRowRect(i);
-        row.opacity = 255;
-        row.captionOffset =
-            static_cast<int16_t>(slot.y + geometry_.GetCaptionBase() - row.rect.bottom);
+        row.opacity = GetRowOpacity(i);
+        row.captionOffset = static_cast<int16_t>(GetRowCaption(i));
     }
     hasGeometry_ = false;
 }

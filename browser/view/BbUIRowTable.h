@@ -128,6 +128,18 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     // Rows filtered out now: those without an object counted once after the rows change (and
     // kept as their flags change), those with one read from their objects.
     int64_t CountFilteredOut();
+    // The map of the rows the filter shows now, for a grid geometry; null while it shows every
+    // row. Made again only after the rows or their filter flags change (the objects' flags are
+    // read again at each call).
+    std::shared_ptr<const BbUIGridGeometry::ShownRows> GetShownRows();
+    // The row takes another node of its contents.
+    void SetRowContents(uint32_t index, const XpSharedPtr<BbContents>& contents);
+    // What a row's cell shape is (rows of one key take cells of one height at any edge).
+    using ShapeKeyer = uint64_t (*)(const BbContents* contents);
+    // The shown rows of a list counted by their shapes by `keyer` (at most kListShapes of them);
+    // null with more shapes. Made again only after the rows or the shown ones change.
+    static constexpr uint32_t kListShapes = 4;
+    std::shared_ptr<const BbUIGridGeometry::ListRows> GetListRows(ShapeKeyer keyer);
     // Whether a row keeps its object (a movie with scenes, laid out with them).
     bool HasRowsKeepingObjects();
 
@@ -150,6 +162,23 @@ class BbUIRowTable : public BbUIObjectCompositeWithGroups {
     CellSizer sizer_ = nullptr;
     int64_t filteredOut_ = 0;  // of the rows without an object, while `filteredKnown_`
     bool filteredKnown_ = false;
+    // Whether the map of the shown rows says the row is shown.
+    bool ShownInMap(uint32_t index) const;
+    // The map of the shown rows (null: every row) while `shownKnown_`.
+    std::shared_ptr<const BbUIGridGeometry::ShownRows> shownRows_;
+    bool shownKnown_ = false;
+    // The list's rows by shape (null: too many shapes) for `shapeKeyer_` and the map of the
+    // shown rows `listShown_`, while `shapeKnown_`.
+    ShapeKeyer shapeKeyer_ = nullptr;
+    std::shared_ptr<const BbUIGridGeometry::ListRows> listRows_;
+    std::shared_ptr<const BbUIGridGeometry::ShownRows> listShown_;
+    bool shapeKnown_ = false;
+    // The rows changed: what was found of them is found again.
+    void RowsChanged() {
+        filteredKnown_ = false;
+        shownKnown_ = false;
+        shapeKnown_ = false;
+    }
     // The rows with objects, while `objectIndexesKnown_`.
     std::vector<uint32_t> objectIndexes_;
     bool objectIndexesKnown_ = false;

@@ -412,7 +412,12 @@ void BbUIStyleCalendar::UpdateObjects() {
             changed = true;
         }
     };
-    ForDaysIn(window, [&](const BbUIObjectDay& filed) {
+    auto* arranger = dynamic_cast<BbUIArrangerCalendar*>(GetArranger());
+    ForDaysIn(window, [&](BbUIObjectDay& filed) {
+        // Rows the arrangement left to be placed near the view take their day's cell now.
+        if (arranger != nullptr) {
+            arranger->PlaceDayRows(filed);
+        }
         const uint32_t end = std::min(filed.GetFirstRow() + filed.GetContentsCount(), n);
         for (uint32_t row = filed.GetFirstRow(); row < end; ++row) {
             const BbUIRow& place = table->GetRow(row);

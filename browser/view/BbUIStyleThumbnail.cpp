@@ -305,7 +305,7 @@ bool BbUIStyleThumbnail::ReplaceContents(const XpSharedPtr<BbContents>& contents
     if (!old) {
         // No object: the row takes the new node and keeps its flags and place; a movie whose
         // scenes have come gets its object, which the grid lays out with them.
-        layer1->GetRowMutable(index).contents = contents;
+        layer1->SetRowContents(index, contents);
         const XpSharedPtr<BbContentsVideoThumbnailVector> scenes = contents->GetVideoThumbnails();
         if (scenes && !scenes->empty()) {
             (void)GetRowObject(index);
@@ -658,10 +658,11 @@ bool BbUIStyleThumbnail::Arrange(const XpRect& view, const XpRect& layout, XpRec
 bool BbUIStyleThumbnail::PlaceBeforeArrangement(const BbUIRowTable& table, uint32_t row,
                                                 PlaceBefore& out) const {
     if (arrangedByGeometry_) {
-        if (arrangedGeometry_.GroupOf(row) < 0) {
+        if (!arrangedGeometry_.Holds(row)) {
             return false;
         }
-        out = PlaceBefore{table.GetRowRectIn(arrangedGeometry_, row), 255};
+        out = PlaceBefore{table.GetRowRectIn(arrangedGeometry_, row),
+                          static_cast<uint8_t>(arrangedGeometry_.IsShown(row) ? 255 : 0)};
         return true;
     }
     if (row >= arrangedFrom_.size()) {
@@ -742,6 +743,11 @@ bool BbUIStyleThumbnail::RestoreViewState(const XpStringT& state) {
     std::vector<int32_t> values;
     if (!ParseViewState(state, values) || values.size() != 2 || values[0] != 1) {
         return false;
+    }
+    // The arrangement the grid has already: no request, whose wait would hold the view where
+    // it is against the user's scroll until the request comes back.
+    if (GetArranger() != nullptr && values[1] == GetArrangeType()) {
+        return true;
     }
     RequestArrangeType(values[1], false);
     return true;

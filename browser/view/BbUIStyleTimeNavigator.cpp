@@ -150,7 +150,17 @@ void BbUIStyleTimeNavigator::BuildTree(const XpSharedPtr<BbContentsVector>& cont
     // Years are counted under the plain year, months under their key (always above 9999).
     std::vector<int32_t> keys;
     std::map<int32_t, int32_t> counts;
-    if (contents) {
+    if (fromCounts_) {
+        // The counts are of the rows the ranking shows, 1900 to 2100.
+        firstPageCounts_.VisitMonths([&](int32_t year, int32_t month, int32_t count) {
+            const int32_t key = MonthKey(year, month);
+            keys.push_back(key);
+            counts[year] += count;
+            counts[key] += count;
+        });
+        fromCounts_ = false;  // the trees after it count their contents
+        firstPageCounts_.Clear();
+    } else if (contents) {
         keys.reserve(contents->size());
         for (const XpSharedPtr<BbContents>& item : *contents) {
             int year = 0;
@@ -209,6 +219,12 @@ void BbUIStyleTimeNavigator::BuildTree(const XpSharedPtr<BbContentsVector>& cont
     SetLayer(3, layer3);
     SetLayer(4, layer4);
     SetReady(true);
+}
+
+void BbUIStyleTimeNavigator::SetFirstPageCounts(const BbUICalendarCounts* counts) {
+    XpSingleLock lock(&GetLock());
+    firstPageCounts_ = counts != nullptr ? *counts : BbUICalendarCounts();
+    fromCounts_ = counts != nullptr;
 }
 
 void BbUIStyleTimeNavigator::Reset() {

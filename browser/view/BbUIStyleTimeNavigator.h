@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "browser/view/BbUIArrangerTimeNavigator.h"
+#include "browser/view/BbUICalendarCounts.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectTreeNode.h"
 #include "browser/view/BbUIStyle.h"
@@ -42,6 +43,12 @@ class BbUIStyleTimeNavigator : public BbUIStyle {
     virtual XpSharedPtr<BbUIObjectTreeNode> GetRootNode() const;
     virtual XpSharedPtr<BbUIObjectComposite> GetVisibleYears() const;
 
+    // The counts of a calendar's first page (BbUIStyleCalendar::SetFirstPageCounts), whose rows
+    // are only the first of each day: the next tree is built from them instead of from its
+    // contents' dates, with the same years, months and counts as from every row; the trees
+    // after it count their contents again. Null: the next one too.
+    void SetFirstPageCounts(const BbUICalendarCounts* counts);
+
     // Selects the year row (month 0) or the month row, unfolding the month's year; the selected
     // button, or the earlier selection again when the period has no row, or none.
     XpSharedPtr<BbUIObjectButton> SelectYearMonth(int32_t year, int32_t month);
@@ -65,6 +72,9 @@ class BbUIStyleTimeNavigator : public BbUIStyle {
     // Sets the arrange-request flag and asks the window for arrangement 7.
     void PostArrange();
 
+    // The counts the next tree is built from, while `fromCounts_`.
+    BbUICalendarCounts firstPageCounts_;
+    bool fromCounts_ = false;
     XpSharedPtr<BbUIObjectTreeNode> root_;
     XpSharedPtr<BbUIObjectComposite> visibleYears_;
     BbUIArrangerTimeNavigator arranger_;

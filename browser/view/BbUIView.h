@@ -188,6 +188,10 @@ class BbUIView : public XfView {
     // them), else they are dropped.
     void EndAwaitingRows(bool run);
     bool IsAwaitingRows() const;
+    // While the calendar shows the first picture of each day of a list whose rest is still
+    // read: select all, the keys' moves and a Shift+click (a range) wait for the rest as the
+    // grid's do, until EndAwaitingRows. No-op unless the calendar is shown.
+    void AwaitCalendarRows();
     // While rows are awaited, or commands wait for them: `command` waits behind those (it runs
     // under the view lock after the arrangement that places the rows, and is dropped with them
     // when another list replaces the grid's), and true. Else false: the caller acts at once.
@@ -314,6 +318,10 @@ class BbUIView : public XfView {
     bool MoveKey(const uint32_t& flags, int32_t key);
     // The commands that waited for the rows, once they are there and arranged.
     void RunAfterRows();
+    // A Shift+click on `hit` while the calendar waits for its rows (they are awaited, or a
+    // command waits for them still): queued to take its focus and select the range once they
+    // are there; false (nothing queued) otherwise.
+    bool QueueCalendarRange(BbUIObject* hit, const XpPoint& point);
     // A press (or a double click) that lands past the rows there are while the rest is awaited,
     // or that comes behind input waiting for them, waits too: true when it was queued.
     bool QueueClickForRows(uint32_t flags, const XpPoint& point, bool doubleClick);

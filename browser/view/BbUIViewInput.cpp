@@ -187,6 +187,9 @@ BbUIInputResult BbUIView::OnLButtonDown(uint32_t& flags, const XpPoint& point) {
     const bool replace = (!shift && !ctrl) || !multi;
     bool changed = false;
     BbUIObject* hit = HitTest(4, point, kHitSelection);
+    if (multi && shift && QueueCalendarRange(hit, point)) {
+        return BbUIInputResult();
+    }
     if (hit == nullptr) {
         if (replace && TestViewKind(BbUIViewKind::kKeepSelectionOnEmptyClick) == 0) {
             changed = SetAllSelected(false) > 0;

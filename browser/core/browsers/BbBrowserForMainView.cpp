@@ -21,6 +21,7 @@
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIStyleCalendar.h"
+#include "browser/view/BbUIStyleTimeNavigator.h"
 #include "browser/view/BbUIView.h"
 #include "browser/view/BbUIViewContents.h"
 #include "contentdb/HxDBKeywordData.h"
@@ -121,6 +122,7 @@ XpResult BbBrowserForMainView::Navigate(const XpStringT& location, bool recordLo
     if (EqualsNoCase(pagedLocation_, kCalendar) && !BeginsWith(base, kCalendar)) {
         calendarLoaded_ = false;  // it may keep its first page alone: read again on return
     }
+    StopPagesOnLeaving(base);
     const uint64_t serial = ++navigationSerial_;
 
     if (BeginsWith(base, kCalendar)) {
@@ -172,6 +174,21 @@ XpResult BbBrowserForMainView::Navigate(const XpStringT& location, bool recordLo
         ++navigationSerial_;
     }
     return 0;
+}
+
+void BbBrowserForMainView::StopPagesOnLeaving(const XpStringT& base) {
+    if (pagedLocation_.IsEmpty() || BeginsWith(base, pagedLocation_)) {
+        return;
+    }
+    // The list left keeps the pages it has and is read whole on return; the rest would end
+    // after another location's first page, over the panes that show it.
+    if (BbCore* core = BbGetCore()) {
+        if (const XpSharedPtr<BbContents> node = core->FindContents(pagedLocation_)) {
+            (void)BbCommandEnumContentsPage::BeginEnumeration(node.get());
+        }
+    }
+    pagedLocation_ = XpStringT();
+    pagedFirst_ = XpSharedPtr<BbContentsVector>();
 }
 
 void BbBrowserForMainView::Refresh(bool userRequested) {
@@ -388,8 +405,11 @@ void BbBrowserForMainView::OnEnumProgress(const BbContentsNotification* notifica
         !EqualsNoCase(BbUrlRemoveQuery(GetLocation()), node->GetLocation().GetCStr())) {
         return;
     }
-    pagedLocation_ = node->GetLocation();
-    pagedFirst_ = notification->GetContentsList();
+    // A page the folder pane alone takes is no list the contents pane shows in part.
+    if (BbUrlGetQueryValue(notification->GetText(), u"viewId") != XpStringT(u"FolderView")) {
+        pagedLocation_ = node->GetLocation();
+        pagedFirst_ = notification->GetContentsList();
+    }
     OnEnumEnd(notification);
 }
 
@@ -434,6 +454,19 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
         toFolders = EqualsNoCase(nodeLocation, kTag);
     }
 
+    // The whole of a paged list is the contents pane's too, whichever pane asked for it (the
+    // folder pane's reading of the calendar again ends the first one's pages).
+    toContents = toContents || afterFirstPage;
+    // A calendar's first page holds the first row of each day: the days count as the database
+    // counts them until the rest joins.
+    const auto* page = notification->GetCode() == kBbCodeProgress
+                           ? dynamic_cast<const BbFirstPageNotification*>(notification)
+                           : nullptr;
+    BbUICalendarCounts dayCounts;
+    if (page != nullptr) {
+        dayCounts.AddDayTypeCounts(page->GetDayCounts(), [](int32_t) { return true; });
+    }
+
     FfConfiguration* configuration = Configuration();
     const XpSharedPtr<BbUIView> view = GetView();
     if (toContents && view) {
@@ -446,22 +479,19 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
             XpSingleLock viewLock(&view->GetLock());
             const int32_t type = view->GetStyleType();
             (void)view->SwitchStyle(BbUIStyleType::kCalendar, false, true);
-            const auto* page = dynamic_cast<const BbFirstPageNotification*>(notification);
             auto* calendar = dynamic_cast<BbUIStyleCalendar*>(view->GetStyle());
             if (!afterFirstPage || !AppendAfterFirstPage(*view, firstPage, list)) {
-                // A first page holds the first row of each day: the days count as the database
-                // counts them until the rest joins.
-                BbUICalendarCounts counts;
-                if (page != nullptr) {
-                    counts.AddDayTypeCounts(page->GetDayCounts(), [](int32_t) { return true; });
-                }
                 if (calendar != nullptr) {
-                    calendar->SetFirstPageCounts(page != nullptr ? &counts : nullptr);
+                    calendar->SetFirstPageCounts(page != nullptr ? &dayCounts : nullptr);
                 }
                 view->SetContents(list);
             }
             if (type != BbUIStyleType::kCalendar) {
                 (void)view->SwitchStyle(type, false, true);
+            }
+            // What needs every row waits for the rest.
+            if (page != nullptr) {
+                view->AwaitCalendarRows();
             }
         } else {
             if (view->GetStyleType() != BbUIStyleType::kThumbnail) {
@@ -516,10 +546,17 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
                 const BbSortSpec group = ToSortSpec(configuration->GetFolderGroupSort());
                 folders->SetSortSpec(&group, &group);
             }
-        } else if (EqualsNoCase(nodeLocation, kCalendar) &&
-                   notification->GetCode() != kBbCodeProgress) {
-            // The time navigator counts its rows: it takes every row at the end.
-            folders->SetContents(list);
+        } else if (EqualsNoCase(nodeLocation, kCalendar)) {
+            // The time navigator counts its rows: a first page's by the days' counts, which
+            // are those of every row; it takes every row at the end.
+            XpSingleLock foldersLock(&folders->GetLock());
+            auto* navigator = dynamic_cast<BbUIStyleTimeNavigator*>(folders->GetStyle());
+            if (navigator != nullptr) {
+                navigator->SetFirstPageCounts(page != nullptr ? &dayCounts : nullptr);
+            }
+            if (navigator != nullptr || page == nullptr) {
+                folders->SetContents(list);
+            }
         }
     }
 

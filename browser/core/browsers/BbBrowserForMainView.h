@@ -86,6 +86,8 @@ class BbBrowserForMainView : public BbBrowser {
 
   private:
     void PostCalendarCommand(int32_t id);
+    // Navigating to `base` away from a list whose pages are still read stops them.
+    void StopPagesOnLeaving(const XpStringT& base);
     // The children of a node after its first page `first`, which the grid (or the calendar)
     // shows, added to it as rows; false (and nothing done) when the view shows neither or the
     // list does not begin with that page.

@@ -13,6 +13,7 @@
 #include "browser/core/BbFirstPageNotification.h"
 #include "browser/core/BbResult.h"
 #include "browser/core/tests/BbCoreTestSupport.h"
+#include "contentdb/HxDBContentPages.h"
 #include "testing/OrvContentDbFixture.h"
 
 namespace {
@@ -51,12 +52,13 @@ class BbPagedCalendarTest : public ::testing::Test {
 
     // The pictures' ids that a calendar shows first for each day, as the sqlite3 shell finds
     // them: the earliest time of the day, equal times by ContentID; in ContentID order.
-    std::vector<int32_t> FirstOfEachDay() const {
+    // `where` narrows the rows taken.
+    std::vector<int32_t> FirstOfEachDay(const std::string& where = std::string()) const {
         const std::string text = db_.Shell(
             "SELECT group_concat(ContentID, ' ') FROM (SELECT ContentID FROM (SELECT ContentID, "
             "ROW_NUMBER() OVER (PARTITION BY CAST(Date AS INTEGER) ORDER BY Date, ContentID) AS k "
             "FROM Content WHERE ContentType = " +
-            std::to_string(kOrvJpegPicture) + ") WHERE k = 1 ORDER BY ContentID);");
+            std::to_string(kOrvJpegPicture) + where + ") WHERE k = 1 ORDER BY ContentID);");
         std::vector<int32_t> ids;
         for (size_t at = 0; at < text.size();) {
             const size_t end = std::min(text.find(' ', at), text.size());
@@ -101,13 +103,68 @@ TEST_F(BbPagedCalendarTest, TheFirstPageIsTheFirstPictureOfEachDayWithTheDaysCou
     for (int i = 0; i < kCalendarRows; ++i) {
         ASSERT_EQ(all[static_cast<size_t>(i)], i + 1);
     }
+}
 
-    (void)node_->RemoveAllChildren();
-    BbEnumerationPages dayView;
-    dayView.request = u"hxdb:///Calendar/?viewdata=2/5/2024/5/1/0/0/0";
-    ASSERT_EQ(accessor.EnumerateFirstPage(node_, false, dayView), kBbOk);
-    EXPECT_FALSE(dayView.more);
-    EXPECT_EQ(node_->GetChildren()->size(), static_cast<size_t>(kCalendarRows));
+// A location of the day arrangement, which shows every picture of its days, reads every picture
+// of the day it shows and of the days after it up to a budget, then of the days before it, each
+// day whole, beside the first picture of every other day; the rest comes with the pages.
+TEST_F(BbPagedCalendarTest, ADayViewReadsEveryPictureOfTheDaysNearItsDayFirst) {
+    static_assert(kCalendarRows / kCalendarDays * 2 ==
+                  HxDBSqlCommandGetFirstContentsOfEachDay::kNearRows);
+    const struct {
+        const char16_t* request;
+        std::vector<int> days;  // 0 to 2: May 1 to 3, whose pictures are read whole
+    } cases[] = {
+        {u"hxdb:///Calendar/?viewdata=2/5/2024/5/1/0/0/0", {0, 1}},     // 600 from it on
+        {u"hxdb:///Calendar/?viewdata=2/5/2024/5/2/9/0/0", {0, 1, 2}},  // and the one before
+        {u"hxdb:///Calendar/?viewdata=2/5/2024/5/3/0/0/0", {1, 2}},     // the ones before it
+        {u"hxdb:///Calendar/?viewdata=2/5/2024/6/9/0/0/0", {1, 2}},     // past the last day
+    };
+    BbDatabaseAccessorTrevaneDB& accessor = *db_.Accessor();
+    const std::vector<int32_t> firsts = FirstOfEachDay();
+    for (const auto& c : cases) {
+        (void)node_->RemoveAllChildren();
+        BbEnumerationPages pages;
+        pages.request = c.request;
+        ASSERT_EQ(accessor.EnumerateFirstPage(node_, false, pages), kBbOk);
+        std::vector<int32_t> expected;
+        for (int i = 1; i <= kCalendarRows; ++i) {
+            const int day = i % kCalendarDays;  // the fixture's day of picture i
+            if (std::find(c.days.begin(), c.days.end(), day) != c.days.end() ||
+                std::find(firsts.begin(), firsts.end(), i) != firsts.end()) {
+                expected.push_back(i);
+            }
+        }
+        EXPECT_EQ(CalendarIdsOf(*node_->GetChildren()), expected) << XpToUtf8(c.request);
+        EXPECT_EQ(pages.firstIds, expected);
+        EXPECT_TRUE(pages.more);  // the row of the unread kind, at least
+        while (pages.more) {
+            ASSERT_EQ(accessor.EnumerateNextPage(node_, pages), kBbOk);
+        }
+        EXPECT_EQ(node_->GetChildren()->size(), static_cast<size_t>(kCalendarRows));
+    }
+}
+
+// A picture ranked below the ranking shown is neither counted nor a day's first; it comes with
+// the pages, which the view filters.
+TEST_F(BbPagedCalendarTest, TheFirstPageCountsAndShowsThePicturesTheRankingShows) {
+    const int32_t hidden = FirstOfEachDay().front();
+    (void)db_.Shell("UPDATE Content SET Ranking = -1 WHERE ContentID = " + std::to_string(hidden) +
+                    ";");
+    BbEnumerationPages pages;
+    pages.request = u"hxdb:///Calendar/";
+    ASSERT_EQ(db_.Accessor()->EnumerateFirstPage(node_, false, pages), kBbOk);
+    EXPECT_EQ(CalendarIdsOf(*node_->GetChildren()), FirstOfEachDay(" AND Ranking >= 0"));
+    int32_t counted = 0;
+    for (const HxDBDayTypeCount& count : pages.dayCounts) {
+        counted += count.count;
+    }
+    EXPECT_EQ(counted, kCalendarRows - 1);
+    while (pages.more) {
+        ASSERT_EQ(db_.Accessor()->EnumerateNextPage(node_, pages), kBbOk);
+    }
+    const std::vector<int32_t> all = CalendarIdsOf(*node_->GetChildren());
+    EXPECT_NE(std::find(all.begin(), all.end(), hidden), all.end());
 }
 
 // An enumeration of the calendar reports the first picture of each day with the days' counts

@@ -4,7 +4,10 @@
 // UpdateVisible (the visible set, the visible groups and the read lists of the objects found) in
 // the middle of the list, beside a linear scan of the same target rectangles for the same area in
 // the same run. Each reports its time as a fraction of the scan's ("of_linear_scan"; the goal for
-// the visible set is 0.01 or less); the arrangement's goal is well under a second.
+// the visible set is 0.01 or less); the arrangement's goal is well under a second. The
+// arrangement also runs with every tenth row filtered out, in list mode over pictures of one
+// shape and in list mode over the grid's two shapes, each beside the plain grid's ("of_grid";
+// "by_geometry" says whether the rows were laid out by arithmetic, not by a walk of every row).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,21 +29,36 @@ constexpr int kContents = 100000;
 constexpr int32_t kWidth = 1720;
 constexpr int32_t kHeight = 1080;
 
+// The grid's variants: the rows every `filterEvery`-th of which is filtered out (0: none), and
+// whether every picture has one shape.
+struct FixtureKind {
+    BbUIListMode mode = BbUIListMode::kGrid;
+    int filterEvery = 0;
+    bool oneShape = false;
+};
+
 struct Fixture {
     XpSharedPtr<BbContentsVector> contents = XpMakeShared<BbContentsVector>();
-    BbUIStyleThumbnail style{BbUIListMode::kGrid};
+    BbUIStyleThumbnail style;
 
-    Fixture() {
+    explicit Fixture(const FixtureKind& kind = FixtureKind{}) : style(kind.mode) {
         for (int i = 0; i < kContents; ++i) {
             char path[64];
             std::snprintf(path, sizeof path, "/photos/%05d.jpg", i);
             XpSharedPtr<BbContents> c(XpMakeShared<BbContentsItem>(
                 XpFromUtf8(path), XpSharedPtr<BbContents>(), XpFromUtf8(path)));
-            c->SetImageSize(i % 7 == 0 ? XpPoint(400, 600) : XpPoint(640, 480));
+            c->SetImageSize(i % 7 == 0 && !kind.oneShape ? XpPoint(400, 600) : XpPoint(640, 480));
             contents->push_back(c);
         }
         style.BuildTree(contents);
         style.PrepareArrange(true);
+        if (kind.filterEvery > 0) {
+            BbUIRowTable& rows = *style.Table();
+            for (uint32_t i = 0; i < rows.GetRowCount();
+                 i += static_cast<uint32_t>(kind.filterEvery)) {
+                (void)rows.ModifyFlags(i, BbUIFlag::kFilteredOut, 0, 0);
+            }
+        }
         Arrange();
     }
     void Arrange() {
@@ -141,14 +159,43 @@ void BM_CollectVisible(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectVisible)->Unit(benchmark::kMicrosecond);
 
-void BM_Arrange(benchmark::State& state) {
-    Fixture& f = TheFixture();
+double g_arrangeSeconds = 0.0;
+
+// The arrangements of a fixture, timed per pass.
+double TimeArrangements(benchmark::State& state, Fixture& f) {
+    const auto start = std::chrono::steady_clock::now();
+    int64_t runs = 0;
     for (auto _ : state) {
         f.Arrange();
+        ++runs;
     }
     state.counters["objects"] = kContents;
+    state.counters["by_geometry"] = f.style.Table()->HasGeometry() ? 1 : 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+}
+
+void BM_Arrange(benchmark::State& state) {
+    g_arrangeSeconds = TimeArrangements(state, TheFixture());
 }
 BENCHMARK(BM_Arrange)->Unit(benchmark::kMillisecond);
+
+// Arg 0: every tenth row filtered out; 1: list mode, one shape; 2: list mode, two shapes.
+void BM_ArrangeVariant(benchmark::State& state) {
+    static const FixtureKind kinds[] = {
+        {BbUIListMode::kGrid, 10, false},
+        {BbUIListMode::kList, 0, true},
+        {BbUIListMode::kList, 0, false},
+    };
+    static const char* const labels[] = {"filtered", "list", "list_two_shapes"};
+    const auto at = static_cast<size_t>(state.range(0));
+    Fixture f(kinds[at]);
+    const double seconds = TimeArrangements(state, f);
+    state.SetLabel(labels[at]);
+    if (g_arrangeSeconds > 0.0) {
+        state.counters["of_grid"] = seconds / g_arrangeSeconds;
+    }
+}
+BENCHMARK(BM_ArrangeVariant)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 // Sunday and Monday as first weekday, the day view's picture size, pitches, label column and hour
 // extents with and without hiding empty hours, the date headers and block ends around gaps, the
 // empty calendar's widget, the year view's snapping, the objects it keeps for the pages near the
-// view and the month view's picture change.
+// view, the month view's picture change, and the year and month views placing the rows near the
+// view as a placement of every row did.
 #include "browser/view/BbUIArrangerYear.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,139 @@ TEST_F(CalendarArrangerTest, MonthViewChangesADaysPictureEveryThirtyTicks) {
     EXPECT_EQ(day.GetShownIndex(), 0);
     Configuration().SetChangingThumbnailAutomaticallyOnMonthView(false);
     EXPECT_FALSE(style.Tick(150));
+}
+
+}  // namespace calendararrangertest
+
+namespace calendararrangertest {
+
+// Pictures on every third day of 2005 to 2010, one to three a day (two at noon and one earlier),
+// every seventh filtered out below: a day shows its first shown row.
+XpSharedPtr<BbContentsVector> DaysOfPictures() {
+    auto list = XpMakeShared<BbContentsVector>();
+    int32_t id = 1;
+    for (int year = 2005; year <= 2010; ++year) {
+        for (int day = 1; day <= 365; day += 3) {
+            const XpDateTime date(XpDateTime(year, 1, 1, 0, 0, 0).GetValue() + (day - 1));
+            for (int k = 0; k <= day % 3 + (day / 3) % 3; ++k) {
+                list->push_back(bbcalendartest::DatedPicture(
+                    {date.GetYear(), date.GetMonth(), date.GetDay(), 9 + k}, id++));
+            }
+        }
+    }
+    return list;
+}
+
+// A row's place and opacity, and its object's when it has one.
+std::string RowPlace(BbUIStyleCalendar& style, uint32_t row) {
+    const BbUIRow& place = style.Table()->GetRow(row);
+    std::string text = Text(place.rect) + " " + std::to_string(place.opacity);
+    if (const BbUIObject* object = style.Table()->GetObjectAt(row)) {
+        text += " object " + Text(object->GetRect()) + " " + std::to_string(object->GetOpacity());
+    }
+    return text;
+}
+
+// The rows of the days within a screen of the view (those the style makes objects for) and what
+// layer 3 holds, as rows, with their places.
+std::vector<std::string> PlacesNearView(BbUIStyleCalendar& style) {
+    const XpRect& v = style.GetViewRect();
+    const int32_t w = v.GetWidth();
+    const int32_t h = v.GetHeight();
+    const XpRect window(-w, -h, 2 * w, 2 * h);
+    std::vector<std::string> places;
+    for (const XpSharedPtr<BbUIObject>& year : style.GetYears()->GetChildVector()) {
+        for (const XpSharedPtr<BbUIObject>& month :
+             static_cast<BbUIObjectYear*>(year.get())->GetChildVector()) {
+            for (const XpSharedPtr<BbUIObject>& dayObject :
+                 static_cast<BbUIObjectMonth*>(month.get())->GetChildVector()) {
+                const auto& day = static_cast<const BbUIObjectDay&>(*dayObject);
+                if (!XpRect::Intersects(day.GetRect(), window)) {
+                    continue;
+                }
+                for (int32_t i = 0; i < day.GetContentsCount(); ++i) {
+                    const uint32_t row = day.GetFirstRow() + static_cast<uint32_t>(i);
+                    places.push_back(std::to_string(row) + " " + RowPlace(style, row));
+                }
+            }
+        }
+    }
+    for (const XpSharedPtr<BbUIObject>& drawn : style.GetLayer3()->GetChildVector()) {
+        places.push_back("drawn " + std::to_string(style.Table()->IndexOfObject(drawn.get())) +
+                         " " + Text(drawn->GetRect()));
+    }
+    return places;
+}
+
+TEST_F(CalendarArrangerTest, YearAndMonthViewsPlaceTheRowsNearTheViewAsAPlacementOfEveryRow) {
+    struct Case {
+        int32_t type;
+        int32_t width;
+        int32_t height;
+        int32_t step;  // the scroll between two looks
+        int32_t steps;
+    };
+    const Case cases[] = {
+        {BbUIArrangeType::kCalendarYear, 1164, 768, 768, 2},
+        {BbUIArrangeType::kCalendarYear, 700, 500, -500, 3},
+        {BbUIArrangeType::kCalendarMonth, 1164, 768, 700, 4},
+        {BbUIArrangeType::kCalendarMonth, 900, 600, -450, 4},
+    };
+    const XpSharedPtr<BbContentsVector> list = DaysOfPictures();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " " << c.width << "x" << c.height);
+        // `bounded` places what is near its view; `every` has every day's rows placed after each
+        // arrangement and move, as every arrangement did before.
+        BbUIStyleCalendar bounded(&FixedNow);
+        BbUIStyleCalendar every(&FixedNow);
+        for (BbUIStyleCalendar* style : {&bounded, &every}) {
+            BuildAs(*style, list, c.type);
+            for (uint32_t row = 0; row < style->Table()->GetRowCount(); row += 7) {
+                (void)style->Table()->ModifyFlags(row, BbUIFlag::kFilteredOut, 0, 0);
+            }
+        }
+        const auto placeEvery = [&] {
+            XpSingleLock lock(&every.GetLock());
+            auto* arranger = dynamic_cast<BbUIArrangerCalendar*>(every.GetArranger());
+            ASSERT_NE(arranger, nullptr);
+            arranger->PlaceEveryDayRowsForTesting();
+            every.UpdateVisible();
+        };
+        (void)ArrangeIn(bounded, c.width, c.height);
+        (void)ArrangeIn(every, c.width, c.height);
+        placeEvery();
+        // A row of a day far from the view has not been placed by the bounded arrangement.
+        // A row shown by a day far from the view (in 2010 or 2005) has not been placed by the
+        // bounded arrangement.
+        const uint32_t rows = every.Table()->GetRowCount();
+        uint32_t far = 0;
+        for (uint32_t k = 0; k < rows; ++k) {
+            far = c.step > 0 ? rows - 1 - k : k;
+            if (every.Table()->GetRow(far).opacity > 0) {
+                break;
+            }
+        }
+        EXPECT_GT(every.Table()->GetRow(far).opacity, 0);
+        EXPECT_EQ(bounded.Table()->GetRow(far).opacity, 0);
+        for (int32_t s = 0; s <= c.steps; ++s) {
+            SCOPED_TRACE(testing::Message() << "look " << s);
+            const std::vector<std::string> near = PlacesNearView(bounded);
+            ASSERT_FALSE(near.empty());
+            ASSERT_EQ(near, PlacesNearView(every));
+            for (BbUIStyleCalendar* style : {&bounded, &every}) {
+                XpRect next = style->GetViewRect();
+                next.Offset(0, c.step);
+                (void)style->SetViewRect(next);
+            }
+            placeEvery();
+            ASSERT_EQ(DateText(bounded.GetCurrentDate()), DateText(every.GetCurrentDate()));
+        }
+        // Arranged again (as after a resize) where the view is: the same again.
+        (void)ArrangeIn(bounded, c.width + 40, c.height);
+        (void)ArrangeIn(every, c.width + 40, c.height);
+        placeEvery();
+        EXPECT_EQ(PlacesNearView(bounded), PlacesNearView(every));
+    }
 }
 
 }  // namespace calendararrangertest

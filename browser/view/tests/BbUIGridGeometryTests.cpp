@@ -1,6 +1,7 @@
 // The grid's arithmetic arrangement: the columns a width holds, the slot of a row from its index
 // in groups with and without headers, the rows a band of the view meets, a point hit-tested back
-// to its row, and the thumbnail grid laid out by it exactly as by a walk of every row.
+// to its row, and the thumbnail grid (a list too, with rows filtered out or not) laid out by it
+// exactly as by a walk of every row.
 #include "browser/view/BbUIGridGeometry.h"
 
 #include <gtest/gtest.h>
@@ -131,44 +132,132 @@ class GridGeometryStyleTest : public ::testing::Test {
     FfTestApplication app_;
 };
 
-// Each row's target and caption, and the group headers' places.
+// Each row's target, opacity and caption, and the group headers' places and opacities.
 struct GridPlaces {
     std::vector<XpRect> rows;
+    std::vector<int32_t> opacities;
     std::vector<int32_t> captions;
     std::vector<XpRect> headers;
+    std::vector<int32_t> headerOpacities;
 };
 
-GridPlaces PlacesOf(BbUIStyleThumbnail& style, uint32_t rows) {
+GridPlaces PlacesOf(BbUIStyleThumbnail& style) {
     GridPlaces places;
     BbUIRowTable* table = BbUIRowTable::Of(style.GetLayer1());
-    for (uint32_t i = 0; i < rows; ++i) {
+    for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
         places.rows.push_back(table->GetRowRect(i));
+        places.opacities.push_back(table->GetRowOpacity(i));
         places.captions.push_back(table->GetRowCaption(i));
     }
     for (int32_t g = 0; g < table->GetGroupCount(); ++g) {
         places.headers.push_back(table->GetGroup(g)->GetRect());
+        places.headerOpacities.push_back(table->GetGroup(g)->GetOpacity());
     }
     return places;
 }
 
+void ExpectSamePlaces(const GridPlaces& walked, const GridPlaces& arithmetic) {
+    ASSERT_EQ(walked.rows.size(), arithmetic.rows.size());
+    for (size_t i = 0; i < walked.rows.size(); ++i) {
+        ASSERT_EQ(bbstyletest::Text(walked.rows[i]), bbstyletest::Text(arithmetic.rows[i]))
+            << "row " << i;
+        ASSERT_EQ(walked.opacities[i], arithmetic.opacities[i]) << "row " << i;
+        ASSERT_EQ(walked.captions[i], arithmetic.captions[i]) << "row " << i;
+    }
+    ASSERT_EQ(walked.headers.size(), arithmetic.headers.size());
+    for (size_t g = 0; g < walked.headers.size(); ++g) {
+        EXPECT_EQ(bbstyletest::Text(walked.headers[g]), bbstyletest::Text(arithmetic.headers[g]))
+            << "group " << g;
+        EXPECT_EQ(walked.headerOpacities[g], arithmetic.headerOpacities[g]) << "group " << g;
+    }
+}
+
+// Which rows the filter hides: none, every fifth, the last of each ranking's run (a group whose
+// shown rows fill their last line then ends on a hidden row), the whole first run, every row.
+enum class GridFilter { kNone, kEveryFifth, kRunEnds, kFirstRun, kAll };
+
+bool HiddenBy(GridFilter filter, uint32_t i) {
+    switch (filter) {
+        case GridFilter::kNone:
+            return false;
+        case GridFilter::kEveryFifth:
+            return i % 5 == 2;
+        case GridFilter::kRunEnds:
+            return i == 2 || i == 9 || i == 20 || i == 199;
+        case GridFilter::kFirstRun:
+            return i < 3;
+        case GridFilter::kAll:
+            return true;
+    }
+    return false;
+}
+
 TEST_F(GridGeometryStyleTest, TheGridIsLaidOutByItsGeometryAsByAWalkOfEveryRow) {
+    // The pictures' shapes: 4:3 in three sizes and movies (one shape); landscape, portrait and
+    // square (two shapes to a list: the portrait and the square cells are as high); six
+    // landscape shapes (too many for a list, which is then walked).
+    enum class Shapes { kOne, kThree, kSix };
     struct Case {
+        BbUIListMode mode;
         bool grouped;
+        GridFilter filter;
         int32_t width;
+        Shapes shapes;
+        bool byGeometry;
     };
-    const Case cases[] = {{false, 800}, {true, 800}, {true, 263}, {false, 1720}};
+    using M = BbUIListMode;
+    using F = GridFilter;
+    using S = Shapes;
+    const Case cases[] = {
+        {M::kGrid, false, F::kNone, 800, S::kThree, true},
+        {M::kGrid, true, F::kNone, 800, S::kThree, true},
+        {M::kGrid, true, F::kNone, 263, S::kThree, true},
+        {M::kGrid, false, F::kNone, 1720, S::kThree, true},
+        {M::kGrid, false, F::kEveryFifth, 800, S::kThree, true},
+        {M::kGrid, true, F::kEveryFifth, 1720, S::kSix, true},
+        {M::kGrid, true, F::kRunEnds, 800, S::kThree, true},
+        {M::kGrid, true, F::kRunEnds, 263, S::kThree, true},
+        {M::kGrid, false, F::kRunEnds, 263, S::kThree, true},
+        {M::kGrid, true, F::kFirstRun, 800, S::kThree, true},
+        {M::kGrid, true, F::kAll, 800, S::kThree, true},
+        // Narrower than two cells' room: a hidden row starts a line of its own in a walk.
+        {M::kGrid, true, F::kEveryFifth, 120, S::kThree, false},
+        {M::kGrid, true, F::kNone, 120, S::kThree, true},
+        {M::kList, false, F::kNone, 800, S::kOne, true},
+        {M::kList, true, F::kNone, 500, S::kOne, true},
+        {M::kList, true, F::kEveryFifth, 800, S::kOne, true},
+        {M::kList, true, F::kRunEnds, 300, S::kOne, true},
+        {M::kList, true, F::kFirstRun, 800, S::kOne, true},
+        {M::kList, false, F::kAll, 800, S::kOne, true},
+        {M::kList, false, F::kNone, 800, S::kThree, true},
+        {M::kList, true, F::kEveryFifth, 640, S::kThree, true},
+        {M::kList, true, F::kRunEnds, 300, S::kThree, true},
+        {M::kList, true, F::kEveryFifth, 800, S::kSix, false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.grouped ? "grouped" : "plain") << " " << c.width);
-        BbUIStyleThumbnail style(BbUIListMode::kGrid);
-        // Pictures of three shapes, ranked in runs of 3, 7 and 11 for groups of uneven lengths.
+        SCOPED_TRACE(testing::Message()
+                     << (c.mode == M::kList ? "list" : "grid") << (c.grouped ? " grouped" : "")
+                     << " filter " << static_cast<int>(c.filter) << " " << c.width << " shapes "
+                     << static_cast<int>(c.shapes));
+        BbUIStyleThumbnail style(c.mode);
+        // Ranked in runs of 3, 7 and 11 for groups of uneven lengths.
         auto list = bbstyletest::Pictures(0);
         for (int32_t i = 0; i < 200; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "%05d.jpg", i);
             const int32_t shape = i % 3;
-            list->push_back(bbstyletest::Picture(name, shape == 0 ? 640 : 480,
-                                                 shape == 1 ? 640 : 480, kXpFileTypeJpegPicture,
-                                                 i + 1));
+            if (c.shapes == S::kThree) {
+                list->push_back(bbstyletest::Picture(name, shape == 0 ? 640 : 480,
+                                                     shape == 1 ? 640 : 480, kXpFileTypeJpegPicture,
+                                                     i + 1));
+            } else if (c.shapes == S::kSix) {
+                list->push_back(bbstyletest::Picture(name, 600 + 40 * (i % 6), 400,
+                                                     kXpFileTypeJpegPicture, i + 1));
+            } else {
+                list->push_back(bbstyletest::Picture(
+                    name, 640 * (shape + 1), 480 * (shape + 1),
+                    i % 4 == 3 ? kXpFileTypeMp4Mpeg4 : kXpFileTypeJpegPicture, i + 1));
+            }
             list->back()->SetRanking(static_cast<BbRanking>(i < 3    ? 5
                                                             : i < 10 ? 4
                                                             : i < 21 ? 3
@@ -180,39 +269,37 @@ TEST_F(GridGeometryStyleTest, TheGridIsLaidOutByItsGeometryAsByAWalkOfEveryRow) 
             const BbSortSpec group{kBbGroupKeyRanking, false};
             style.SetSortSpec(&sort, &group);
         }
-        const XpRect extent = bbstyletest::ArrangeIn(style, c.width, 600);
         BbUIRowTable* table = BbUIRowTable::Of(style.GetLayer1());
-        ASSERT_TRUE(table->HasGeometry());
+        (void)bbstyletest::ArrangeIn(style, c.width, 600);
+        for (uint32_t i = 0; i < table->GetRowCount(); ++i) {
+            if (HiddenBy(c.filter, i)) {
+                (void)table->ModifyFlags(i, BbUIFlag::kFilteredOut, 0, 0);
+            }
+        }
+        const XpRect extent = bbstyletest::ArrangeIn(style, c.width, 600);
+        ASSERT_EQ(table->HasGeometry(), c.byGeometry);
+        const GridPlaces arithmetic = PlacesOf(style);
         const uint32_t n = table->GetRowCount();
-        const GridPlaces arithmetic = PlacesOf(style, n - 1);
-        // The last row's place and the extent's bottom.
-        EXPECT_EQ(extent.bottom, table->GetRowRect(n - 1).bottom + table->GetRowCaption(n - 1));
-        const int64_t hit =
-            table->RowAt(XpPoint(arithmetic.rows[40].left + 2, arithmetic.rows[40].top + 2));
-        EXPECT_EQ(hit, 40);
+        if (c.filter != F::kAll) {
+            const uint32_t probe = HiddenBy(c.filter, 40) ? 41 : 40;
+            const int64_t hit = table->RowAt(
+                XpPoint(arithmetic.rows[probe].left + 2, arithmetic.rows[probe].top + 2));
+            EXPECT_EQ(hit, c.byGeometry ? int64_t{probe} : -1);
+        }
 
-        // The last row filtered out: the arranger walks every row, and every other row stands
-        // where the geometry put it.
-        ASSERT_TRUE(table->ModifyFlags(n - 1, BbUIFlag::kFilteredOut, 0, 0));
-        (void)bbstyletest::ArrangeIn(style, c.width, 600);
+        // The walk of every row places every row, shown or not, and every header as the
+        // geometry did, and ends the extent at the same place.
+        style.GetTileArranger().WalkEveryRowForTesting(true);
+        const XpRect walkedExtent = bbstyletest::ArrangeIn(style, c.width, 600);
         ASSERT_FALSE(table->HasGeometry());
-        const GridPlaces walked = PlacesOf(style, n - 1);
-        for (uint32_t i = 0; i + 1 < n; ++i) {
-            ASSERT_EQ(bbstyletest::Text(walked.rows[i]), bbstyletest::Text(arithmetic.rows[i]))
-                << "row " << i;
-            ASSERT_EQ(walked.captions[i], arithmetic.captions[i]) << "row " << i;
-        }
-        EXPECT_EQ(walked.headers.size(), arithmetic.headers.size());
-        for (size_t g = 0; g < walked.headers.size() && g < arithmetic.headers.size(); ++g) {
-            EXPECT_EQ(bbstyletest::Text(walked.headers[g]),
-                      bbstyletest::Text(arithmetic.headers[g]))
-                << "group " << g;
-        }
+        ExpectSamePlaces(PlacesOf(style), arithmetic);
+        EXPECT_EQ(bbstyletest::Text(walkedExtent), bbstyletest::Text(extent));
 
-        // Shown again: the geometry again, and an object made for a far row takes its place.
-        ASSERT_TRUE(table->ModifyFlags(n - 1, 0, BbUIFlag::kFilteredOut, 0));
+        // The geometry again: an object made for a far row takes its place.
+        style.GetTileArranger().WalkEveryRowForTesting(false);
         (void)bbstyletest::ArrangeIn(style, c.width, 600);
-        ASSERT_TRUE(table->HasGeometry());
+        ASSERT_EQ(table->HasGeometry(), c.byGeometry);
+        ExpectSamePlaces(PlacesOf(style), arithmetic);
         XpRect made = bbstyletest::Child(style, n - 2).GetRect();
         made.Offset(style.GetViewRect().left, style.GetViewRect().top);  // from the view's place
         EXPECT_EQ(bbstyletest::Text(made), bbstyletest::Text(arithmetic.rows[n - 2]));
