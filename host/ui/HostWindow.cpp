@@ -795,7 +795,7 @@ void HostWindow::ScrollContents(int dx, int dy) {
     }
 }
 
-int HostWindow::SetScrollInfo(HostBar bar, const HostScrollInfo& info, bool redraw) {
+int HostWindow::SetScrollInfo(HostBar bar, const HostScrollInfo& info, bool /*redraw*/) {
     XP_DCHECK(HostUiWait::IsUiThread());
     HostScrollBarState& b = state_->bars[static_cast<int>(bar)];
     HostScrollInfo& m = b.info;
@@ -814,18 +814,14 @@ int HostWindow::SetScrollInfo(HostBar bar, const HostScrollInfo& info, bool redr
     const int32_t last = static_cast<int32_t>(
         std::max<int64_t>(m.min, int64_t{m.max} - std::max<int64_t>(page - 1, 0)));
     m.pos = std::clamp(m.pos, m.min, last);
+    // The bar repaints what the change moved at the next paint, with or without `redraw`:
+    // Qt defers a bar's repaint anyway, and a bar whose updates were held back and let go
+    // again would repaint whole.
     if (b.bar != nullptr) {
-        const bool updates = b.bar->updatesEnabled();
-        if (!redraw) {
-            b.bar->setUpdatesEnabled(false);
-        }
         b.bar->setRange(m.min, last);
         b.bar->setPageStep(static_cast<int>(std::max<uint32_t>(m.page, 1)));
         b.bar->setSingleStep(1);
         b.bar->setValue(m.pos);
-        if (!redraw) {
-            b.bar->setUpdatesEnabled(updates);
-        }
     }
     return m.pos;
 }

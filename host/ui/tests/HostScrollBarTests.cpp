@@ -1,7 +1,7 @@
 // The window's own scroll bars repaint only the thumb's travel (and an arrow at an end of the
-// range) when the position moves: what the window shows, read back from the offscreen
-// platform's backing store, equals a repaint of the whole bar after every move, and a move in
-// the middle of the range repaints only a part of the bar.
+// range) when the position, the range or the page changes: what the window shows, read back
+// from the offscreen platform's backing store, equals a repaint of the whole bar after every
+// change, and a change in the middle of the range repaints only a part of the bar.
 #include "host/ui/HostScrollBarPrivate.h"
 
 #include <gtest/gtest.h>
@@ -70,19 +70,25 @@ TEST_F(HostScrollBarTest, AMoveRepaintsTheThumbsTravelAndShowsWhatAWholeRepaintS
         const char* what;
         int pos;
         int max;            // the range's new maximum; 0: the range stays
+        int page;           // the new page; 0: the page stays
         bool hidden;        // the move is made while the bar is hidden
         bool partOfTheBar;  // the move repaints less than the whole bar
     } const steps[] = {
-        {"a page down from the top", 500, 0, false, true},
-        {"a page down in the middle", 1000, 0, false, true},
-        {"a line up in the middle", 990, 0, false, true},
-        {"a page up in the middle", 490, 0, false, true},
-        {"to the end", 9500, 0, false, true},
-        {"back to the top", 0, 0, false, false},
-        {"a longer range", 3000, 29999, false, false},
-        {"after the range changed", 3500, 0, false, true},
-        {"while hidden", 6000, 0, true, false},
-        {"after it was shown again", 6500, 0, false, true},
+        {"a page down from the top", 500, 0, 0, false, true},
+        {"a page down in the middle", 1000, 0, 0, false, true},
+        {"a line up in the middle", 990, 0, 0, false, true},
+        {"a page up in the middle", 490, 0, 0, false, true},
+        {"to the end", 9500, 0, 0, false, true},
+        {"back to the top", 0, 0, 0, false, false},
+        {"a longer range", 3000, 29999, 0, false, true},
+        {"after the range changed", 3500, 0, 0, false, true},
+        {"a shorter page", 3400, 0, 200, false, true},
+        {"a shorter range at its end", 9800, 9999, 0, false, true},
+        {"a longer range from its end", 9800, 19999, 0, false, true},
+        {"a range the page covers", 0, 199, 0, false, false},
+        {"a range again", 2000, 9999, 0, false, false},
+        {"while hidden", 6000, 0, 0, true, false},
+        {"after it was shown again", 6500, 0, 0, false, true},
     };
     for (HostBar which : {HostBar::Horizontal, HostBar::Vertical}) {
         QScrollBar* bar = nullptr;
@@ -102,12 +108,16 @@ TEST_F(HostScrollBarTest, AMoveRepaintsTheThumbsTravelAndShowsWhatAWholeRepaintS
                 driver.Pump();
             }
             recorder.painted = QRect();
-            if (s.max != 0) {
+            if (s.max != 0 || s.page != 0) {
+                // As a scrolling window's layout sets them: without a redraw of its own.
                 HostScrollInfo info;
-                info.mask = HostScrollInfo::kRange | HostScrollInfo::kPos;
+                info.mask = HostScrollInfo::kPos;
+                info.mask |= s.max != 0 ? HostScrollInfo::kRange : 0u;
+                info.mask |= s.page != 0 ? HostScrollInfo::kPage : 0u;
                 info.max = s.max;
+                info.page = static_cast<uint32_t>(s.page);
                 info.pos = s.pos;
-                ASSERT_EQ(w.SetScrollInfo(which, info), s.pos) << what;
+                ASSERT_EQ(w.SetScrollInfo(which, info, false), s.pos) << what;
             } else {
                 ASSERT_EQ(w.SetScrollPos(which, s.pos), s.pos) << what;
             }
