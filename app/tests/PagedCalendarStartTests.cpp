@@ -88,6 +88,24 @@ class PagedCalendarStartTest : public ShellLibraryTest {
         return pane_ != nullptr && main_->GetFolderPane() != nullptr;
     }
 
+    // The frame started in the year view of January 2023 and ticked until it shows the first
+    // picture of each day, the navigator its periods, and awaits the rest.
+    ::testing::AssertionResult StartAtTheFirstPictureOfEachDay(MainFrame& frame) {
+        if (!StartInTheCalendar(frame, BbUIStyleTimeNavigator::MakeCalendarLocation(
+                                           BbUIArrangeType::kCalendarYear, 2023, 1))) {
+            return ::testing::AssertionFailure() << "the frame did not start";
+        }
+        BbUIView& engine = pane_->View();
+        return TickUntil(
+            *pane_,
+            [&] {
+                return CalendarRows(BbUIArrangeType::kCalendarYear, 0).first ==
+                           kPagedCalendarDays &&
+                       engine.IsAwaitingRows() && !NavigatorPeriods().empty();
+            },
+            "showed the first picture of each day");
+    }
+
     // The calendar's rows in the arrangement `type`, and those dated on `day` (a day number);
     // -1 before the calendar shows that arrangement. The view's lock is taken.
     std::pair<int64_t, int64_t> CalendarRows(int32_t type, int32_t day) {
@@ -190,17 +208,9 @@ class PagedCalendarStartTest : public ShellLibraryTest {
 TEST_F(PagedCalendarStartTest, TheNavigatorCountsEveryRowFromTheFirstFrameAndSelectAllWaits) {
     ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedCalendarRows, kPagedCalendarPerDay));
     MainFrame frame;
-    ASSERT_TRUE(StartInTheCalendar(frame, BbUIStyleTimeNavigator::MakeCalendarLocation(
-                                              BbUIArrangeType::kCalendarYear, 2023, 1)));
-    BbUIView& engine = pane_->View();
     // The first frame: the first picture of each day, and the navigator's periods of every row.
-    ASSERT_TRUE(TickUntil(
-        *pane_,
-        [&] {
-            return CalendarRows(BbUIArrangeType::kCalendarYear, 0).first == kPagedCalendarDays &&
-                   engine.IsAwaitingRows() && !NavigatorPeriods().empty();
-        },
-        "showed the first picture of each day"));
+    ASSERT_TRUE(StartAtTheFirstPictureOfEachDay(frame));
+    BbUIView& engine = pane_->View();
     const PeriodCounts every = LibraryPeriods();
     EXPECT_EQ(NavigatorPeriods(), every);
 
@@ -315,16 +325,8 @@ TEST_F(PagedCalendarStartTest, AShiftClickInTheDayViewWaitsForTheRestAndSelectsT
 TEST_F(PagedCalendarStartTest, ReadingTheCalendarAgainForTheNavigatorEndsTheWait) {
     ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedCalendarRows, kPagedCalendarPerDay));
     MainFrame frame;
-    ASSERT_TRUE(StartInTheCalendar(frame, BbUIStyleTimeNavigator::MakeCalendarLocation(
-                                              BbUIArrangeType::kCalendarYear, 2023, 1)));
+    ASSERT_TRUE(StartAtTheFirstPictureOfEachDay(frame));
     BbUIView& engine = pane_->View();
-    ASSERT_TRUE(TickUntil(
-        *pane_,
-        [&] {
-            return CalendarRows(BbUIArrangeType::kCalendarYear, 0).first == kPagedCalendarDays &&
-                   engine.IsAwaitingRows();
-        },
-        "showed the first picture of each day"));
     pane_->Activate();
     ASSERT_TRUE(main_->RouteCommand(kCmdSelectAll, HostCommandKind::Execute, nullptr));
     ASSERT_TRUE(main_->RouteCommand(kCmdHiddenContents, HostCommandKind::Execute, nullptr));
@@ -347,16 +349,8 @@ TEST_F(PagedCalendarStartTest, ReadingTheCalendarAgainForTheNavigatorEndsTheWait
 TEST_F(PagedCalendarStartTest, GoingElsewhereDropsWhatWaitsForTheCalendarsRows) {
     ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedCalendarRows, kPagedCalendarPerDay));
     MainFrame frame;
-    ASSERT_TRUE(StartInTheCalendar(frame, BbUIStyleTimeNavigator::MakeCalendarLocation(
-                                              BbUIArrangeType::kCalendarYear, 2023, 1)));
+    ASSERT_TRUE(StartAtTheFirstPictureOfEachDay(frame));
     BbUIView& engine = pane_->View();
-    ASSERT_TRUE(TickUntil(
-        *pane_,
-        [&] {
-            return CalendarRows(BbUIArrangeType::kCalendarYear, 0).first == kPagedCalendarDays &&
-                   engine.IsAwaitingRows();
-        },
-        "showed the first picture of each day"));
     pane_->Activate();
     ASSERT_TRUE(main_->RouteCommand(kCmdSelectAll, HostCommandKind::Execute, nullptr));
     ASSERT_EQ(main_->GetBrowser()->Navigate(u"hxdb:///AllContents/", true), kXpOk);

@@ -181,6 +181,14 @@ class PagedGridStartTest : public ShellLibraryTest {
         driver_.Release(*pane_, HostMouseButton::Left, client);
     }
 
+    // The frame started in the grid and ticked until it shows its first page and awaits the rest.
+    ::testing::AssertionResult StartAtTheFirstPage(MainFrame& frame) {
+        if (!StartInTheGrid(frame)) {
+            return ::testing::AssertionFailure() << "the frame did not start";
+        }
+        return TickUntilTheFirstPage();
+    }
+
     MainView* main_ = nullptr;
     BrowserView* pane_ = nullptr;
 };
@@ -188,9 +196,8 @@ class PagedGridStartTest : public ShellLibraryTest {
 TEST_F(PagedGridStartTest, SelectAllWaitsForTheRestAndTheScrollRangeAndPlaceHoldForEveryRow) {
     ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedStartRows, 1440));
     MainFrame frame;
-    ASSERT_TRUE(StartInTheGrid(frame));
+    ASSERT_TRUE(StartAtTheFirstPage(frame));
     BbUIView& engine = pane_->View();
-    ASSERT_TRUE(TickUntilTheFirstPage());
     // The extent of every row the database counts, from the frame that shows the first page.
     const HostSize awaited = pane_->ContentSize();
 
@@ -234,9 +241,8 @@ TEST_F(PagedGridStartTest, SelectAllWaitsForTheRestAndTheScrollRangeAndPlaceHold
 TEST_F(PagedGridStartTest, EndWaitsForTheRestAndShowsTheLastRow) {
     ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedStartRows, 1440));
     MainFrame frame;
-    ASSERT_TRUE(StartInTheGrid(frame));
+    ASSERT_TRUE(StartAtTheFirstPage(frame));
     BbUIView& engine = pane_->View();
-    ASSERT_TRUE(TickUntilTheFirstPage());
 
     pane_->SetFocus();
     driver_.Key(*pane_, HostKey::End);
@@ -262,8 +268,7 @@ TEST_F(PagedGridStartTest, PagesHeldWhenTheFrameClosesGoWithIt) {
     ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedStartRows, 1440));
     {
         MainFrame frame;
-        ASSERT_TRUE(StartInTheGrid(frame));
-        ASSERT_TRUE(TickUntilTheFirstPage());
+        ASSERT_TRUE(StartAtTheFirstPage(frame));
         frame.Destroy();
     }
     BbCommandEnumContentsPage::HoldPagesForTesting(false);
@@ -277,9 +282,8 @@ TEST_F(PagedGridStartTest, AScrollToTheEndAroundTheJoinStaysThere) {
         SCOPED_TRACE(variant);
         BbCommandEnumContentsPage::HoldPagesForTesting(true);
         MainFrame frame;
-        ASSERT_TRUE(StartInTheGrid(frame));
+        ASSERT_TRUE(StartAtTheFirstPage(frame));
         BbUIView& engine = pane_->View();
-        ASSERT_TRUE(TickUntilTheFirstPage());
         if (variant == 0) {
             pane_->ScrollBy(0, pane_->ContentSize().cy);
             ASSERT_TRUE(TickUntil(
@@ -333,9 +337,8 @@ namespace {
 TEST_F(PagedGridStartTest, KeyMovesWaitForTheRestAndLandWhereTheyDoOverEveryRow) {
     ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedStartRows, 1440));
     MainFrame frame;
-    ASSERT_TRUE(StartInTheGrid(frame));
+    ASSERT_TRUE(StartAtTheFirstPage(frame));
     BbUIView& engine = pane_->View();
-    ASSERT_TRUE(TickUntilTheFirstPage());
     const PagedGridSlots slots = Slots();
     ASSERT_GT(slots.columns, 0);
 
@@ -397,9 +400,8 @@ TEST_F(PagedGridStartTest, KeyMovesWaitForTheRestAndLandWhereTheyDoOverEveryRow)
 TEST_F(PagedGridStartTest, AClickPastTheRowsReadSelectsTheRowThereOnceTheRestJoined) {
     ASSERT_NO_FATAL_FAILURE(MakeShellLibrary(kPagedStartRows, 1440));
     MainFrame frame;
-    ASSERT_TRUE(StartInTheGrid(frame));
+    ASSERT_TRUE(StartAtTheFirstPage(frame));
     BbUIView& engine = pane_->View();
-    ASSERT_TRUE(TickUntilTheFirstPage());
     const PagedGridSlots slots = Slots();
     ASSERT_GT(slots.columns, 0);
 
@@ -443,8 +445,7 @@ TEST_F(PagedGridStartTest, SelectAllThenOpenOpensTheViewerOnEveryRow) {
         ++opened.calls;
     });
     MainFrame frame;
-    ASSERT_TRUE(StartInTheGrid(frame));
-    ASSERT_TRUE(TickUntilTheFirstPage());
+    ASSERT_TRUE(StartAtTheFirstPage(frame));
 
     pane_->Activate();
     ASSERT_TRUE(main_->RouteCommand(kCmdSelectAll, HostCommandKind::Execute, nullptr));
