@@ -426,6 +426,19 @@ int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
     return RunEnumeration(command, node, oldChildren, [](const HxDBContentData&) { return true; });
 }
 
+template <typename Command>
+int32_t BbDatabaseAccessorTrevaneDB::RunFirstPage(Command* command,
+                                                  const XpSharedPtr<BbContents>& node,
+                                                  BbEnumerationPages& pages) {
+    XpSharedPtr<BbContentsVector> none;
+    const int32_t result = RunEnumeration(command, node, none);
+    if (BbSucceeded(result)) {
+        TakeFirstIds(*node, pages);
+        pages.total = command->GetRowCount();
+    }
+    return result;
+}
+
 template <typename Command, typename Take>
 int32_t BbDatabaseAccessorTrevaneDB::RunEnumeration(Command* command,
                                                     const XpSharedPtr<BbContents>& node,
@@ -575,13 +588,10 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstPage(XpSharedPtr<BbContents> 
     pages.keywordId = keywordId > 0 ? keywordId : -1;
     HxDBCommandRef<HxDBSqlCommandGetFirstContents> command =
         HxDBMakeCommand<HxDBSqlCommandGetFirstContents>(key, ascending, pages.keywordId);
-    XpSharedPtr<BbContentsVector> none;
-    const int32_t result = RunEnumeration(command.Get(), node, none);
+    const int32_t result = RunFirstPage(command.Get(), node, pages);
     if (!BbSucceeded(result)) {
         return result;
     }
-    TakeFirstIds(*node, pages);
-    pages.total = command->GetRowCount();
     pages.more = pages.total > HxDBSqlCommandGetFirstContents::kRows;
     return ReadAllVideoThumbnails(node);
 }
@@ -619,13 +629,10 @@ int32_t BbDatabaseAccessorTrevaneDB::EnumerateFirstCalendarPage(const XpSharedPt
     // The rows the calendar shows: the ranking's, the day view's days whole.
     command->SetMinimumRanking(VisibleRanking());
     command->SetDayShown(dayShown);
-    XpSharedPtr<BbContentsVector> none;
-    const int32_t result = RunEnumeration(command.Get(), node, none);
+    const int32_t result = RunFirstPage(command.Get(), node, pages);
     if (!BbSucceeded(result)) {
         return result;
     }
-    TakeFirstIds(*node, pages);
-    pages.total = command->GetRowCount();
     pages.more = pages.total > static_cast<int64_t>(pages.firstIds.size());
     for (const HxDBDayTypeCount& count : command->GetDayCounts()) {
         if (IsSupportedFileType(static_cast<XpFileType>(count.contentType))) {

@@ -211,6 +211,11 @@ class BbDatabaseAccessorTrevaneDB : public BbDatabaseAccessorOnFileSystem,
     template <typename Command, typename Take>
     int32_t RunEnumeration(Command* command, const XpSharedPtr<BbContents>& node,
                            XpSharedPtr<BbContentsVector>& oldChildren, Take take);
+    // Runs a first page's command into the node; the ids of its nodes and the rows the database
+    // counts go to `pages`.
+    template <typename Command>
+    int32_t RunFirstPage(Command* command, const XpSharedPtr<BbContents>& node,
+                         BbEnumerationPages& pages);
     // Whether the grid of every contents is ordered so that its first page is read from the
     // database: without groups, by a key the database orders as the grid does (which it
     // gives, with the direction).
