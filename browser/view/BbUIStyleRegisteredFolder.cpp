@@ -129,14 +129,7 @@ bool BbUIStyleRegisteredFolder::IsTreeMode() const {
 
 int64_t BbUIStyleRegisteredFolder::CountFolderRows() const {
     XpSingleLock lock(&GetLock());
-    const auto count = [](auto& self, const BbUIObjectComposite& node) -> int64_t {
-        int64_t n = 0;
-        for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
-            n += 1 + self(self, static_cast<const BbUIObjectComposite&>(*child));
-        }
-        return n;
-    };
-    return treeRoot_ ? count(count, *treeRoot_) : 0;
+    return treeRoot_ ? rows_.GetCount() : 0;
 }
 
 void BbUIStyleRegisteredFolder::FillLayer0() {
@@ -167,6 +160,7 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
     list_ = XpMakeShared<BbUIObjectCompositeWithGroups>(
         BbUIObjectSorters::MakeRegisteredFolderSorter());
     treeRoot_ = XpMakeShared<BbUIObjectTreeNode>();
+    rows_.Clear();
     FillLayer0();
 
     auto all = XpMakeShared<BbUIObjectButtonRegisteredFolder>();
@@ -196,6 +190,7 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
             record->SetPath(path);
             record->name = item->GetFileName();
             record->location = item->GetLocation();
+            record->contents = item;
             record->button = button;
             records.push_back(record);
         }
@@ -247,7 +242,7 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
         expand->SetExpanded(true);
         treeRoot_->SetExpandButton(expand);
         for (const XpSharedPtr<TreeData>& child : top.children) {
-            BuildTreeNodes(*treeRoot_, *child);
+            BuildTreeNodes(*treeRoot_, -1, *child, mounts);
         }
     }
 
@@ -270,6 +265,7 @@ void BbUIStyleRegisteredFolder::InsertIntoTree(TreeData& parent, XpStringT relat
         parent.name = f->name;
         parent.SetPath(f->path);
         parent.location = f->location;
+        parent.contents = f->contents;
         parent.button = f->button;
         return;
     }
@@ -346,7 +342,9 @@ void BbUIStyleRegisteredFolder::SortTreeChildren(TreeData& record) {
     }
 }
 
-void BbUIStyleRegisteredFolder::BuildTreeNodes(BbUIObjectTreeNode& parent, const TreeData& record) {
+void BbUIStyleRegisteredFolder::BuildTreeNodes(BbUIObjectTreeNode& parent, int32_t parentRow,
+                                               const TreeData& record,
+                                               const std::vector<XpMountEntry>& mounts) {
     auto node = XpMakeShared<BbUIObjectTreeNode>();
     auto expand = XpMakeShared<BbUIObjectButtonTreeNodeExpand>(
         node, Badge(BbBadgeManager::kTreeCollapse), Badge(BbBadgeManager::kTreeExpand));
@@ -355,8 +353,33 @@ void BbUIStyleRegisteredFolder::BuildTreeNodes(BbUIObjectTreeNode& parent, const
     node->SetExpandButton(expand);
     node->SetButton(record.button);
     parent.AddChild(node);
+    BbUIFolderRow row;
+    row.path = record.path;
+    row.label = record.name;
+    row.location = record.location;
+    row.contents = record.contents;
+    row.folded = !expand->IsExpanded();
+    row.network = OnNetwork(mounts, record.path);
+    const int32_t index = rows_.Add(parentRow, std::move(row));
     for (const XpSharedPtr<TreeData>& child : record.children) {
-        BuildTreeNodes(*node, *child);
+        BuildTreeNodes(*node, index, *child, mounts);
+    }
+}
+
+void BbUIStyleRegisteredFolder::SyncFoldsFromTree() {
+    int32_t next = 0;
+    const auto walk = [&](auto& self, const BbUIObjectTreeNode& node) -> void {
+        for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
+            const BbUIObjectTreeNode& childNode = NodeOf(child);
+            if (next < rows_.GetCount() && childNode.GetExpandButton()) {
+                rows_.SetFolded(next, !childNode.GetExpandButton()->IsExpanded());
+            }
+            ++next;
+            self(self, childNode);
+        }
+    };
+    if (treeRoot_) {
+        walk(walk, *treeRoot_);
     }
 }
 
@@ -404,6 +427,7 @@ void BbUIStyleRegisteredFolder::Reset() {
     list_ = XpSharedPtr<BbUIObjectCompositeWithGroups>();
     visibleButtons_ = XpSharedPtr<BbUIObjectComposite>();
     treeRoot_ = XpSharedPtr<BbUIObjectTreeNode>();
+    rows_.Clear();
     visibleTree_ = XpSharedPtr<BbUIObjectComposite>();
     BbUIStyle::Reset();
 }
@@ -555,6 +579,7 @@ bool BbUIStyleRegisteredFolder::RemoveContents(XpSharedPtr<BbContents> contents)
                 break;
             }
         }
+        (void)rows_.RemoveLocation(location);
         ReSort();
         return true;
     }
@@ -637,7 +662,9 @@ BbUIObject* BbUIStyleRegisteredFolder::FindObjectForLocation(const XpStringT& lo
     }
     BbUIObject* found = visitor.GetFound();
     if (found != nullptr && treeRoot_) {
-        (void)ExpandPathTo(*treeRoot_, found);
+        if (ExpandPathTo(*treeRoot_, found)) {
+            SyncFoldsFromTree();
+        }
     }
     return found;
 }
@@ -705,6 +732,7 @@ bool BbUIStyleRegisteredFolder::OnNotification(int32_t id, XpSharedPtr<XfObject>
     if (const auto found = BbUIFindExpandButton(*treeRoot_, BbUISenderAddress(object), isArrow)) {
         const auto value = XpDynamicPointerCast<XfData<bool>>(data);
         found->SetExpanded(!isArrow && value ? value->value : !found->IsExpanded());
+        SyncFoldsFromTree();
     }
     arrangeRequested_.store(true);
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(

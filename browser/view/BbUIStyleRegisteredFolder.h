@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "browser/view/BbUIArrangerRegisteredFolder.h"
+#include "browser/view/BbUIFolderRows.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
 #include "browser/view/BbUIObjectTreeNode.h"
@@ -36,6 +37,7 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
         XpStringT name;
         XpStringT location;  // empty for a level without contents
         XpStringT sortKey;
+        XpSharedPtr<BbContents> contents;  // the folder's node; null for a level
         XpSharedPtr<BbUIObjectButtonRegisteredFolder> button;
         std::vector<XpSharedPtr<TreeData>> children;
 
@@ -80,6 +82,8 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
     bool IsTreeMode() const;
     // The rows of the tree: every folder and level below the roots, folded or not.
     int64_t CountFolderRows() const;
+    // The same rows without objects, in display order, with the folds of the tree's arrows.
+    const BbUIFolderRows& GetFolderRows() const { return rows_; }
     // The configuration's list of folded paths gets the folded nodes of the tree.
     void SaveCollapsedFolders();
 
@@ -100,7 +104,13 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
                               const XpSharedPtr<XpPixmapBase>& network,
                               const std::vector<XpMountEntry>& mounts);
     static void SortTreeChildren(TreeData& record);
-    void BuildTreeNodes(BbUIObjectTreeNode& parent, const TreeData& record);
+    // The record's node below `parent` and its row below `parentRow`, then those of its
+    // children.
+    void BuildTreeNodes(BbUIObjectTreeNode& parent, int32_t parentRow, const TreeData& record,
+                        const std::vector<XpMountEntry>& mounts);
+    // The rows take the folds of the tree's arrows (the tree and the rows are both in display
+    // order).
+    void SyncFoldsFromTree();
     bool IsCollapsedFolder(const XpStringT& path) const;
     void AddFolderButton(BbContents& contents, int32_t& position);
     void ReSort();
@@ -114,6 +124,7 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
     XpSharedPtr<BbUIObjectCompositeWithGroups> list_;
     XpSharedPtr<BbUIObjectComposite> topRow_;
     XpSharedPtr<BbUIObjectTreeNode> treeRoot_;
+    BbUIFolderRows rows_;
     XpSharedPtr<BbUIObjectComposite> visibleButtons_;
     XpSharedPtr<BbUIObjectComposite> visibleTree_;
     BbUIArrangerRegisteredFolder listArranger_;

@@ -152,6 +152,7 @@ class FolderPanesFromDiskTest : public ::testing::Test {
     static std::vector<std::string> TreeRows(BbUIViewFolder& pane) {
         pane.Lock();
         std::vector<std::string> rows = bbstyletest::TreeRows(*Folders(pane).GetTreeRoot());
+        EXPECT_EQ(bbstyletest::TreeRows(Folders(pane).GetFolderRows()), rows);
         pane.Unlock();
         return rows;
     }

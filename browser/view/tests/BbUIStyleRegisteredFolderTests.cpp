@@ -93,8 +93,11 @@ class FolderPaneTest : public ::testing::Test {
         style.SetSortSpec(&sort, nullptr);
         style.PrepareArrange(true);
     }
+    // The tree's rows; the style's rows without objects are the same.
     static std::vector<std::string> TreeRows(const BbUIStyleRegisteredFolder& style) {
-        return bbstyletest::TreeRows(*style.GetTreeRoot());
+        std::vector<std::string> rows = bbstyletest::TreeRows(*style.GetTreeRoot());
+        EXPECT_EQ(bbstyletest::TreeRows(style.GetFolderRows()), rows);
+        return rows;
     }
     static BbUIObjectTreeNode& Node(const BbUIStyleRegisteredFolder& style,
                                     std::initializer_list<uint32_t> path) {
@@ -228,6 +231,13 @@ TEST_F(FolderPaneTest, FoldersOnANetworkMountShowTheNetworkFolder) {
     EXPECT_EQ(image({1, 1}), network);
     EXPECT_NE(image({0}), network);
     EXPECT_NE(image({0, 1}), network);
+    // The rows without objects know it too.
+    std::vector<bool> networkRows;
+    for (int32_t i = 0; i < style.GetFolderRows().GetCount(); ++i) {
+        networkRows.push_back(style.GetFolderRows().Get(i).network);
+    }
+    EXPECT_EQ(networkRows,
+              (std::vector<bool>{false, false, false, false, false, true, true, true}));
 }
 
 TEST_F(FolderPaneTest, FoldingIsSavedWithCaseAcrossRebuilds) {

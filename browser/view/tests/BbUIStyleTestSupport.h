@@ -13,6 +13,7 @@
 #include "browser/core/BbContentsVideoThumbnail.h"
 #include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIExtraInfo.h"
+#include "browser/view/BbUIFolderRows.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectContents.h"
 #include "browser/view/BbUIObjectTreeNode.h"
@@ -123,6 +124,16 @@ inline std::vector<std::string> TreeRows(const BbUIObjectTreeNode& root) {
     std::vector<std::string> rows;
     TreeRows(root, 0, rows);
     return rows;
+}
+// The same of the folder pane's rows.
+inline std::vector<std::string> TreeRows(const BbUIFolderRows& rows) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < rows.GetCount(); ++i) {
+        const BbUIFolderRow& row = rows.Get(i);
+        out.push_back(std::string(row.depth * 2, ' ') + XpToUtf8(row.label) +
+                      (row.location.IsEmpty() ? "*" : "") + (row.folded ? "+" : ""));
+    }
+    return out;
 }
 
 }  // namespace bbstyletest
