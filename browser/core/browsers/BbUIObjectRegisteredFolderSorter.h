@@ -26,4 +26,10 @@ class BbUIObjectRegisteredFolderSorter : public IBbUIObjectSorter {
     // Keys 0x10001 (title), 0x10003 (update date) and 0x10004 (create date) sort stably and give
     // 0; any other key gives key - 0x10004 and leaves the order.
     int32_t Sort(BbUIObjectVector& objects, const BbSortSpec& sortOrder) override;
+    // The same orders over the folders' contents nodes (title: the file name; dates: the modified
+    // and created ones, which a folder's button takes from them), for a list that keeps buttons
+    // only for the folders near its view.
+    bool OrderContents(const std::vector<BbContents*>& contents, const BbSortSpec& sortOrder,
+                       const BbSortSpec* groupOrder, BbUIObjectVector& groups,
+                       std::vector<int32_t>& order) override;
 };

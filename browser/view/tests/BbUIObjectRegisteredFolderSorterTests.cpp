@@ -1,11 +1,13 @@
 // The registered-folder sorter: its three sort keys and the refusal of the others, grouping by
 // the month or year of the folders' dates with the order inside the groups, and the single
-// group of any other group key, which replaces the previous grouping.
+// group of any other group key, which replaces the previous grouping; the same orders over the
+// folders' contents nodes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "browser/core/BbContents.h"
 #include "browser/core/BbProperty.h"
 #include "browser/core/browsers/BbUIObjectRegisteredFolderSorter.h"
 #include "browser/view/BbUIObjectButton.h"
@@ -20,20 +22,22 @@ using bbtest::Groups;
 using FolderSorterTest = BbViewStringsFixture;
 
 // Folders a to d: their titles and dates.
+struct FolderKeys {
+    const char16_t* label;
+    XpDateTime update;
+    XpDateTime create;
+};
+const FolderKeys kSortedFolders[] = {
+    {u"Trip 10", XpDateTime(2009, 3, 5, 0, 0, 0), XpDateTime(2001, 1, 1, 0, 0, 0)},
+    {u"Trip 9", XpDateTime(2009, 3, 20, 0, 0, 0), XpDateTime(2005, 6, 1, 0, 0, 0)},
+    {u"album", XpDateTime(), XpDateTime(2001, 8, 1, 0, 0, 0)},
+    {u"Zoo", XpDateTime(2008, 12, 1, 0, 0, 0), XpDateTime(2001, 1, 2, 0, 0, 0)},
+};
+
 BbUIObjectVector Folders() {
-    const struct {
-        const char16_t* label;
-        XpDateTime update;
-        XpDateTime create;
-    } folders[] = {
-        {u"Trip 10", XpDateTime(2009, 3, 5, 0, 0, 0), XpDateTime(2001, 1, 1, 0, 0, 0)},
-        {u"Trip 9", XpDateTime(2009, 3, 20, 0, 0, 0), XpDateTime(2005, 6, 1, 0, 0, 0)},
-        {u"album", XpDateTime(), XpDateTime(2001, 8, 1, 0, 0, 0)},
-        {u"Zoo", XpDateTime(2008, 12, 1, 0, 0, 0), XpDateTime(2001, 1, 2, 0, 0, 0)},
-    };
     BbUIObjectVector objects;
     char letter = 'a';
-    for (const auto& f : folders) {
+    for (const FolderKeys& f : kSortedFolders) {
         XpSharedPtr<BbUIObjectButtonRegisteredFolder> folder =
             XpMakeShared<BbUIObjectButtonRegisteredFolder>();
         folder->SetLabel(f.label);
@@ -43,6 +47,44 @@ BbUIObjectVector Folders() {
         objects.push_back(XpSharedPtr<BbUIObject>(folder));
     }
     return objects;
+}
+
+// The same folders as contents nodes, at "/f/<letter>/<title>", as a list without buttons
+// orders them.
+std::vector<XpSharedPtr<BbContents>> FolderContents() {
+    std::vector<XpSharedPtr<BbContents>> nodes;
+    char letter = 'a';
+    for (const FolderKeys& f : kSortedFolders) {
+        const XpStringT path = XpFromUtf8(std::string("/f/") + letter++ + "/") + f.label;
+        auto node = XpMakeShared<BbContentsItem>(XpStringT(u"hxdb:///RegisteredFolder/"),
+                                                 XpSharedPtr<BbContents>(), path);
+        node->SetModifiedDateTime(f.update);
+        node->SetCreatedDateTime(f.create);
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
+// The letters of the folders in the order OrderContents gives, and its groups.
+std::string ContentsOrder(const BbSortSpec& sort, const BbSortSpec* group,
+                          std::vector<std::string>* groupTexts = nullptr) {
+    const std::vector<XpSharedPtr<BbContents>> nodes = FolderContents();
+    std::vector<BbContents*> contents;
+    for (const XpSharedPtr<BbContents>& node : nodes) {
+        contents.push_back(node.get());
+    }
+    BbUIObjectVector groups;
+    std::vector<int32_t> order;
+    EXPECT_TRUE(
+        BbUIObjectRegisteredFolderSorter().OrderContents(contents, sort, group, groups, order));
+    if (groupTexts != nullptr) {
+        *groupTexts = Groups(groups);
+    }
+    std::string letters;
+    for (int32_t index : order) {
+        letters += static_cast<char>('a' + index);
+    }
+    return letters;
 }
 
 std::string Letters(const BbUIObjectVector& objects) {
@@ -75,6 +117,7 @@ TEST(UIObjectRegisteredFolderSorter, SortsByTitleOrEitherDateAndRefusesOtherKeys
         BbUIObjectVector objects = Folders();
         EXPECT_EQ(sorter.Sort(objects, {r.key, r.ascending}), r.result);
         EXPECT_EQ(Letters(objects), r.order);
+        EXPECT_EQ(ContentsOrder({r.key, r.ascending}, nullptr), r.order);
     }
     EXPECT_NE(dynamic_cast<BbUIObjectRegisteredFolderSorter*>(sorter.Clone().get()), nullptr);
 }
@@ -116,6 +159,9 @@ TEST_F(FolderSorterTest, GroupsByTheMonthOrYearOfADate) {
         BbUIObjectRegisteredFolderSorter().Group(objects, r.sort, groups, r.group);
         EXPECT_EQ(Groups(groups), r.groups);
         EXPECT_EQ(Letters(objects), r.order);
+        std::vector<std::string> contentsGroups;
+        EXPECT_EQ(ContentsOrder(r.sort, &r.group, &contentsGroups), r.order);
+        EXPECT_EQ(contentsGroups, r.groups);
     }
 }
 
