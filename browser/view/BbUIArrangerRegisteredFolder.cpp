@@ -122,87 +122,24 @@ BbUIArrangerRegisteredFolderTree::~BbUIArrangerRegisteredFolderTree() = default;
 int32_t BbUIArrangerRegisteredFolderTree::Arrange(const XpRect& view, const XpRect& layout,
                                                   XpRect& content, XpRect& scroll, BbUIExtraInfo*) {
     AssertStyleLocked();
+    // The objects are placed with the view at the top-left, then moved with it to its place.
+    GetViewRectRef() = XpRect(0, 0, layout.GetWidth(), view.GetHeight());
     const XpSharedPtr<BbUIObjectComposite> top = folders_->GetTopRow();
-    const XpSharedPtr<BbUIObjectTreeNode> root = folders_->GetTreeRoot();
-    const int32_t h = view.GetHeight();
-    int32_t widest = layout.GetWidth();
-    int32_t y = 0;
     const XpSharedPtr<BbUIObject>* all = FirstOf(top);
     if (all != nullptr) {
         BbUIArrangerRegisteredFolder::PlaceRow(
             **all, XpRect(0, 0, layout.GetWidth(), BbUIArrangerRegisteredFolder::kRowHeight));
         (*all)->SetOpacity(255);
-        y = BbUIArrangerRegisteredFolder::kRowHeight;
     }
-    if (root) {
-        for (const XpSharedPtr<BbUIObject>& child : root->GetChildVector()) {
-            LayoutTreeNode(static_cast<BbUIObjectTreeNode&>(*child), y, widest, 0, true);
-        }
-    }
-    const int32_t w = h < y ? layout.GetWidth() : view.GetWidth();
-    widest = std::max(widest, w);
-    content = XpRect(0, 0, widest, y);
+    folders_->LayOutTree(view, layout, content);
     if (all != nullptr) {
-        (*all)->GetRect().right = widest;
+        (*all)->GetRect().right = content.right;
     }
-    if (root) {
-        for (const XpSharedPtr<BbUIObject>& child : root->GetChildVector()) {
-            SetRightEdge(static_cast<BbUIObjectTreeNode&>(*child), widest);
-        }
-    }
-    XpRect out(0, 0, widest, h);
+    XpRect out(0, 0, content.right, view.GetHeight());
     out.Offset(folders_->GetScrollOrigin());
     scroll = out;
     (void)BbUIArranger::SetViewRect(out);
     return 0;
-}
-
-void BbUIArrangerRegisteredFolderTree::LayoutTreeNode(BbUIObjectTreeNode& node, int32_t& y,
-                                                      int32_t& widest, int32_t depth,
-                                                      bool visible) {
-    const bool shown =
-        visible && (!node.TestFlags(BbUIFlag::kFilteredOut) || node.GetChildCount() > 0);
-    const int32_t height = shown ? kRowHeight : 0;
-    const int32_t opacity = shown ? 255 : 0;
-    const int32_t x = depth * kIndent;
-    const int32_t rowTop = y;
-    node.SetRect(XpRect(x, y, x, y + height));
-    node.SetOpacity(opacity);
-    y += height;
-    const XpSharedPtr<BbUIObjectButtonTreeNodeExpand>& expand = node.GetExpandButton();
-    if (expand && expand->IsShown() && expand->HasChildren()) {
-        const int32_t top = rowTop + (height - 15) / 2;
-        expand->SetRect(XpRect(x + 3, top, x + 17, top + 15));
-        expand->SetOpacity(opacity);
-    }
-    if (const XpSharedPtr<BbUIObject>& button = node.GetButton()) {
-        const auto* folder = dynamic_cast<const BbUIObjectButton*>(button.get());
-        int32_t textWidth = 0;
-        if (BbTextManager* text = folders_->GetDrawResources().text; text != nullptr && folder) {
-            textWidth = text->GetTextSize(folder->GetLabel(), 12).x;
-        }
-        const int32_t right = x + 20 + textWidth + 56;
-        button->SetRect(XpRect(x + 20, rowTop, right, rowTop + height));
-        if (shown && right > widest) {
-            widest = right;
-        }
-        const bool dimmed = folder != nullptr && folder->GetLocation().IsEmpty();
-        button->SetOpacity(dimmed ? opacity / 4 : opacity);
-    }
-    const bool open = visible && expand && expand->IsExpanded();
-    for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
-        LayoutTreeNode(static_cast<BbUIObjectTreeNode&>(*child), y, widest, depth + 1, open);
-    }
-}
-
-void BbUIArrangerRegisteredFolderTree::SetRightEdge(BbUIObjectTreeNode& node, int32_t right) {
-    node.GetRect().right = right;
-    if (const XpSharedPtr<BbUIObject>& button = node.GetButton()) {
-        button->GetRect().right = right;
-    }
-    for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
-        SetRightEdge(static_cast<BbUIObjectTreeNode&>(*child), right);
-    }
 }
 
 bool BbUIArrangerRegisteredFolderTree::SetViewRect(const XpRect& rect) {
@@ -221,7 +158,7 @@ void BbUIArrangerRegisteredFolderTree::Draw(BbUIScreen* target, const XpRect& cl
     if (const XpSharedPtr<BbUIObjectComposite> top = folders_->GetTopRow()) {
         top->Accept(visitor);
     }
-    if (const XpSharedPtr<BbUIObjectTreeNode> root = folders_->GetTreeRoot()) {
-        root->Accept(visitor);
+    if (const XpSharedPtr<BbUIObjectComposite> rows = folders_->GetTreeObjects()) {
+        rows->Accept(visitor);
     }
 }

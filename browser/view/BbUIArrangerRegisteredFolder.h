@@ -8,7 +8,6 @@
 #include "browser/view/BbUIArranger.h"
 
 class BbUIObject;
-class BbUIObjectTreeNode;
 class BbUIStyleRegisteredFolder;
 
 class BbUIArrangerRegisteredFolder : public BbUIArranger {
@@ -49,9 +48,5 @@ class BbUIArrangerRegisteredFolderTree : public BbUIArranger {
     void Draw(BbUIScreen* target, const XpRect& clip, bool final) override;
 
   private:
-    void LayoutTreeNode(BbUIObjectTreeNode& node, int32_t& y, int32_t& widest, int32_t depth,
-                        bool visible);
-    static void SetRightEdge(BbUIObjectTreeNode& node, int32_t right);
-
     BbUIStyleRegisteredFolder* folders_;  // not owned: the owner
 };

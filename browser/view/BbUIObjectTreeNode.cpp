@@ -61,5 +61,5 @@ void BbUIObjectButtonTreeNodeExpand::Accept(BbUIObjectVisitor& visitor) {
 
 bool BbUIObjectButtonTreeNodeExpand::HasChildren() const {
     const XpSharedPtr<BbUIObjectTreeNode> node = node_.Lock();
-    return node && node->GetChildCount() > 0;
+    return node ? node->GetChildCount() > 0 : rowHasChildren_;
 }

@@ -57,8 +57,10 @@ class BbUIObjectButtonTreeNodeExpand : public BbUIObject {
 
     // The expanded bitmap when expanded, else the collapsed one.
     XpSharedPtr<XpPixmapBase> GetBitmap() const { return expanded_ ? expandedBitmap_ : collapsed_; }
-    // The node still exists and has a child.
+    // The node still exists and has a child; for an arrow made without a node (a row of the
+    // folder pane), whether SetRowHasChildren said its row has one.
     bool HasChildren() const;
+    void SetRowHasChildren(bool children) { rowHasChildren_ = children; }
     void SetShown(bool shown) { shown_ = shown; }
     bool IsShown() const { return shown_; }
     void SetExpanded(bool expanded) { expanded_ = expanded; }
@@ -69,6 +71,7 @@ class BbUIObjectButtonTreeNodeExpand : public BbUIObject {
     XpWeakPtr<BbUIObjectTreeNode> node_;
     bool shown_ = true;
     bool expanded_ = false;
+    bool rowHasChildren_ = false;
     XpSharedPtr<XpPixmapBase> collapsed_;
     XpSharedPtr<XpPixmapBase> expandedBitmap_;
 };

@@ -4,6 +4,7 @@
 
 #include "browser/core/BbUrl.h"
 #include "browser/view/BbBadgeManager.h"
+#include "browser/view/BbTextManager.h"
 #include "browser/view/BbUIObjectSorters.h"
 #include "contentdb/HxContentScanner.h"
 #include "framework/FfApplication.h"
@@ -48,15 +49,6 @@ class BbUISelectVisitor : public BbUIObjectVisitor {
     XpStringT location_;
     BbUIObject* found_ = nullptr;
 };
-
-BbUIObjectTreeNode& NodeOf(const XpSharedPtr<BbUIObject>& object) {
-    return static_cast<BbUIObjectTreeNode&>(*object);
-}
-
-bool HasLocation(const XpSharedPtr<BbUIObject>& button) {
-    const auto* b = dynamic_cast<const BbUIObjectButton*>(button.get());
-    return b != nullptr && !b->GetLocation().IsEmpty();
-}
 
 bool StartsWith(const XpStringT& text, const XpStringT& prefix) {
     return text.GetLength() >= prefix.GetLength() &&
@@ -129,7 +121,7 @@ bool BbUIStyleRegisteredFolder::IsTreeMode() const {
 
 int64_t BbUIStyleRegisteredFolder::CountFolderRows() const {
     XpSingleLock lock(&GetLock());
-    return treeRoot_ ? rows_.GetCount() : 0;
+    return topRow_ ? rows_.GetCount() : 0;
 }
 
 void BbUIStyleRegisteredFolder::FillLayer0() {
@@ -140,7 +132,7 @@ void BbUIStyleRegisteredFolder::FillLayer0() {
     layer0->RemoveAll();
     if (IsTreeMode()) {
         layer0->AddChild(topRow_);
-        layer0->AddChild(treeRoot_);
+        layer0->AddChild(treeLayer_);
     } else {
         layer0->AddChild(GetLayer1());
         layer0->AddChild(topRow_);
@@ -159,7 +151,8 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
     topRow_ = XpMakeShared<BbUIObjectComposite>();
     list_ = XpMakeShared<BbUIObjectCompositeWithGroups>(
         BbUIObjectSorters::MakeRegisteredFolderSorter());
-    treeRoot_ = XpMakeShared<BbUIObjectTreeNode>();
+    treeObjects_.clear();
+    treeLayer_ = XpMakeShared<BbUIObjectComposite>();
     rows_.Clear();
     FillLayer0();
 
@@ -236,13 +229,8 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
         CreateMissingButtons(top, Badge(BbBadgeManager::kFolder),
                              Badge(BbBadgeManager::kNetworkFolder), mounts);
         SortTreeChildren(top);
-        auto expand = XpMakeShared<BbUIObjectButtonTreeNodeExpand>(
-            treeRoot_, Badge(BbBadgeManager::kTreeCollapse), Badge(BbBadgeManager::kTreeExpand));
-        expand->SetShown(false);
-        expand->SetExpanded(true);
-        treeRoot_->SetExpandButton(expand);
         for (const XpSharedPtr<TreeData>& child : top.children) {
-            BuildTreeNodes(*treeRoot_, -1, *child, mounts);
+            AppendRows(-1, *child, mounts);
         }
     }
 
@@ -342,44 +330,18 @@ void BbUIStyleRegisteredFolder::SortTreeChildren(TreeData& record) {
     }
 }
 
-void BbUIStyleRegisteredFolder::BuildTreeNodes(BbUIObjectTreeNode& parent, int32_t parentRow,
-                                               const TreeData& record,
-                                               const std::vector<XpMountEntry>& mounts) {
-    auto node = XpMakeShared<BbUIObjectTreeNode>();
-    auto expand = XpMakeShared<BbUIObjectButtonTreeNodeExpand>(
-        node, Badge(BbBadgeManager::kTreeCollapse), Badge(BbBadgeManager::kTreeExpand));
-    expand->SetShown(!record.children.empty());
-    expand->SetExpanded(!IsCollapsedFolder(record.path));
-    node->SetExpandButton(expand);
-    node->SetButton(record.button);
-    parent.AddChild(node);
+void BbUIStyleRegisteredFolder::AppendRows(int32_t parentRow, const TreeData& record,
+                                           const std::vector<XpMountEntry>& mounts) {
     BbUIFolderRow row;
     row.path = record.path;
     row.label = record.name;
     row.location = record.location;
     row.contents = record.contents;
-    row.folded = !expand->IsExpanded();
+    row.folded = IsCollapsedFolder(record.path);
     row.network = OnNetwork(mounts, record.path);
     const int32_t index = rows_.Add(parentRow, std::move(row));
     for (const XpSharedPtr<TreeData>& child : record.children) {
-        BuildTreeNodes(*node, index, *child, mounts);
-    }
-}
-
-void BbUIStyleRegisteredFolder::SyncFoldsFromTree() {
-    int32_t next = 0;
-    const auto walk = [&](auto& self, const BbUIObjectTreeNode& node) -> void {
-        for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
-            const BbUIObjectTreeNode& childNode = NodeOf(child);
-            if (next < rows_.GetCount() && childNode.GetExpandButton()) {
-                rows_.SetFolded(next, !childNode.GetExpandButton()->IsExpanded());
-            }
-            ++next;
-            self(self, childNode);
-        }
-    };
-    if (treeRoot_) {
-        walk(walk, *treeRoot_);
+        AppendRows(index, *child, mounts);
     }
 }
 
@@ -395,28 +357,13 @@ bool BbUIStyleRegisteredFolder::IsCollapsedFolder(const XpStringT& path) const {
 
 void BbUIStyleRegisteredFolder::SaveCollapsedFolders() {
     XpSingleLock lock(&GetLock());
-    std::vector<XpStringT> folded;
-    const auto walk = [&](auto& self, BbUIObjectTreeNode& node) -> void {
-        const XpSharedPtr<BbUIObjectButtonTreeNodeExpand>& expand = node.GetExpandButton();
-        const auto* button =
-            dynamic_cast<BbUIObjectButtonRegisteredFolder*>(node.GetButton().get());
-        if (expand && !expand->IsExpanded() && button != nullptr && !button->GetPath().IsEmpty()) {
-            XpStringT path = button->GetPath();
-            XpPathAddTrailingSeparator(path);
-            folded.push_back(path);
-        }
-        for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
-            self(self, NodeOf(child));
-        }
-    };
     // Without a built tree there is no fold state to save: writing the empty list would lose
     // the saved one (a reset before the first build, a view destroyed unbuilt).
-    if (!treeRoot_) {
+    if (!topRow_) {
         return;
     }
-    walk(walk, *treeRoot_);
     if (FfConfiguration* configuration = Configuration()) {
-        configuration->SetCollapsedFolders(folded);
+        configuration->SetCollapsedFolders(rows_.GetFoldedPaths());
     }
 }
 
@@ -426,7 +373,8 @@ void BbUIStyleRegisteredFolder::Reset() {
     topRow_ = XpSharedPtr<BbUIObjectComposite>();
     list_ = XpSharedPtr<BbUIObjectCompositeWithGroups>();
     visibleButtons_ = XpSharedPtr<BbUIObjectComposite>();
-    treeRoot_ = XpSharedPtr<BbUIObjectTreeNode>();
+    treeObjects_.clear();
+    treeLayer_ = XpSharedPtr<BbUIObjectComposite>();
     rows_.Clear();
     visibleTree_ = XpSharedPtr<BbUIObjectComposite>();
     BbUIStyle::Reset();
@@ -440,6 +388,7 @@ bool BbUIStyleRegisteredFolder::SetArrangeType(int32_t type) {
     }
     if (type == BbUIArrangeType::kRegisteredFolderList) {
         SetArranger(&listArranger_);
+        DropTreeObjects();
         if (list_) {
             FillLayer0();
         }
@@ -526,36 +475,6 @@ void BbUIStyleRegisteredFolder::AddContentsList(const BbContentsVector& contents
     PrepareArrange(false);
 }
 
-bool BbUIStyleRegisteredFolder::RemoveFromTree(BbUIObjectTreeNode& parent,
-                                               const XpSharedPtr<BbUIObject>& nodeObject,
-                                               const XpStringT& location) {
-    BbUIObjectTreeNode& node = NodeOf(nodeObject);
-    bool found = false;
-    auto* button = dynamic_cast<BbUIObjectButton*>(node.GetButton().get());
-    if (button != nullptr && !button->GetLocation().IsEmpty() &&
-        button->GetLocation().CompareNoCase(location.GetCStr()) == 0) {
-        if (node.GetChildCount() == 0) {
-            parent.RemoveChild(nodeObject);
-            return true;
-        }
-        button->SetLocation(XpStringT());
-        button->SetFlagsWord(0);
-        found = true;
-    } else {
-        const BbUIObjectVector children = node.GetChildVector();
-        for (const XpSharedPtr<BbUIObject>& child : children) {
-            if (RemoveFromTree(node, child, location)) {
-                found = true;
-                break;
-            }
-        }
-    }
-    if (found && !HasLocation(node.GetButton()) && node.GetChildCount() == 0) {
-        parent.RemoveChild(nodeObject);
-    }
-    return found;
-}
-
 bool BbUIStyleRegisteredFolder::RemoveContents(XpSharedPtr<BbContents> contents) {
     XpSingleLock lock(&GetLock());
     if (!contents || !list_) {
@@ -569,17 +488,15 @@ bool BbUIStyleRegisteredFolder::RemoveContents(XpSharedPtr<BbContents> contents)
             continue;
         }
         const XpSharedPtr<BbUIObject> keep = child;
+        DropTreeObjects();
         list_->RemoveChild(keep);
         if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
             layer4->RemoveChild(keep);
         }
-        const BbUIObjectVector roots = treeRoot_->GetChildVector();
-        for (const XpSharedPtr<BbUIObject>& root : roots) {
-            if (RemoveFromTree(*treeRoot_, root, location)) {
-                break;
-            }
+        // The rows after it move up: their objects, dropped above, are made again.
+        if (rows_.RemoveLocation(location)) {
+            RefreshTreeWindow();
         }
-        (void)rows_.RemoveLocation(location);
         ReSort();
         return true;
     }
@@ -613,41 +530,13 @@ void BbUIStyleRegisteredFolder::UpdateVisible() {
     }
     visibleTree_->RemoveAll();
     if (IsTreeMode()) {
-        for (const XpSharedPtr<BbUIObject>& child : treeRoot_->GetChildVector()) {
-            CollectVisibleTree(NodeOf(child), area);
-        }
-    }
-}
-
-void BbUIStyleRegisteredFolder::CollectVisibleTree(BbUIObjectTreeNode& node, const XpRect& area) {
-    XpRect meet;
-    if (node.GetOpacity() > 0 && meet.Intersect(node.GetRect(), area)) {
-        if (node.GetButton()) {
-            visibleTree_->AddChild(node.GetButton());
-        }
-        if (node.GetExpandButton()) {
-            visibleTree_->AddChild(node.GetExpandButton());
-        }
-    }
-    for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
-        CollectVisibleTree(NodeOf(child), area);
-    }
-}
-
-bool BbUIStyleRegisteredFolder::ExpandPathTo(BbUIObjectTreeNode& node, const BbUIObject* button) {
-    for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
-        BbUIObjectTreeNode& childNode = NodeOf(child);
-        if (childNode.GetButton().get() == button) {
-            return true;
-        }
-        if (ExpandPathTo(childNode, button)) {
-            if (childNode.GetExpandButton()) {
-                childNode.GetExpandButton()->SetExpanded(true);
+        RefreshTreeWindow();
+        for (const XpSharedPtr<BbUIObject>& object : treeLayer_->GetChildVector()) {
+            if (meets(*object)) {
+                visibleTree_->AddChild(object);
             }
-            return true;
         }
     }
-    return false;
 }
 
 BbUIObject* BbUIStyleRegisteredFolder::FindObjectForLocation(const XpStringT& location) {
@@ -655,39 +544,64 @@ BbUIObject* BbUIStyleRegisteredFolder::FindObjectForLocation(const XpStringT& lo
     if (!topRow_) {
         return nullptr;
     }
-    BbUISelectVisitor visitor(BbUrlRemoveQuery(location));
+    const XpStringT bare = BbUrlRemoveQuery(location);
+    BbUISelectVisitor visitor(bare);
     topRow_->Accept(visitor);
     if (visitor.GetFound() == nullptr) {
         list_->Accept(visitor);
     }
     BbUIObject* found = visitor.GetFound();
-    if (found != nullptr && treeRoot_) {
-        if (ExpandPathTo(*treeRoot_, found)) {
-            SyncFoldsFromTree();
+    // The tree's rows: the one of the location selected, its ancestors unfolded.
+    for (int32_t i = 0; i < rows_.GetCount(); ++i) {
+        rows_.GetMutable(i).selected = false;
+    }
+    for (auto& [row, objects] : treeObjects_) {
+        objects.button->SetSelected(false);
+    }
+    const int32_t row = rows_.IndexOfLocation(bare);
+    if (row < 0) {
+        return found;
+    }
+    if (rows_.UnfoldAncestors(row)) {
+        for (auto& [index, objects] : treeObjects_) {
+            if (objects.arrow) {
+                objects.arrow->SetExpanded(!rows_.Get(index).folded);
+            }
         }
     }
-    return found;
-}
-
-void BbUIStyleRegisteredFolder::CollectTreeButtons(BbUIObjectTreeNode& node,
-                                                   BbUIObjectVector& out) const {
-    for (const XpSharedPtr<BbUIObject>& child : node.GetChildVector()) {
-        BbUIObjectTreeNode& childNode = NodeOf(child);
-        if (HasLocation(childNode.GetButton())) {
-            out.push_back(childNode.GetButton());
-        }
-        CollectTreeButtons(childNode, out);
+    rows_.GetMutable(row).selected = true;
+    if (!IsTreeMode()) {
+        return found;
     }
+    BbUIObjectButtonRegisteredFolder& button = *ObjectsOfRow(row).button;
+    button.SetSelected(true);
+    return &button;
 }
 
 BbUIObject* BbUIStyleRegisteredFolder::SelectNeighbour(int32_t offset) {
     XpSingleLock lock(&GetLock());
-    BbUIObjectVector entries;
     if (IsTreeMode()) {
-        if (treeRoot_) {
-            CollectTreeButtons(*treeRoot_, entries);
+        for (int32_t i = 0; i < rows_.GetCount(); ++i) {
+            if (rows_.Get(i).location.IsEmpty() || !IsTreeRowSelected(i)) {
+                continue;
+            }
+            const int32_t target = rows_.StepWithLocation(i, offset);
+            if (target < 0) {
+                return nullptr;
+            }
+            rows_.GetMutable(i).selected = false;
+            if (const auto it = treeObjects_.find(i); it != treeObjects_.end()) {
+                it->second.button->SetSelected(false);
+            }
+            rows_.GetMutable(target).selected = true;
+            BbUIObjectButtonRegisteredFolder& button = *ObjectsOfRow(target).button;
+            button.SetSelected(true);
+            return &button;
         }
-    } else if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
+        return nullptr;
+    }
+    BbUIObjectVector entries;
+    if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
         entries = layer4->GetChildVector();
     }
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -725,14 +639,13 @@ bool BbUIStyleRegisteredFolder::OnNotification(int32_t id, XpSharedPtr<XfObject>
         return false;
     }
     XpSingleLock lock(&GetLock());
-    if (!IsTreeMode() || !treeRoot_) {
+    if (!IsTreeMode() || !topRow_) {
         return false;
     }
     bool isArrow = false;
-    if (const auto found = BbUIFindExpandButton(*treeRoot_, BbUISenderAddress(object), isArrow)) {
+    if (const int32_t row = TreeRowOfSender(BbUISenderAddress(object), isArrow); row >= 0) {
         const auto value = XpDynamicPointerCast<XfData<bool>>(data);
-        found->SetExpanded(!isArrow && value ? value->value : !found->IsExpanded());
-        SyncFoldsFromTree();
+        SetFolded(row, !isArrow && value ? !value->value : !rows_.Get(row).folded);
     }
     arrangeRequested_.store(true);
     XfPostNotification(XpSharedPtr<XfNotification>(XpMakeShared<XfNotificationInternal>(
@@ -754,17 +667,209 @@ XpSharedPtr<BbUIObjectComposite> BbUIStyleRegisteredFolder::GetTopRow() const {
     return topRow_;
 }
 
-XpSharedPtr<BbUIObjectTreeNode> BbUIStyleRegisteredFolder::GetTreeRoot() const {
-    XpSingleLock lock(&GetLock());
-    return treeRoot_;
-}
-
 XpSharedPtr<BbUIObjectComposite> BbUIStyleRegisteredFolder::GetVisibleButtons() const {
     XpSingleLock lock(&GetLock());
     return visibleButtons_;
 }
 
+XpSharedPtr<BbUIObjectComposite> BbUIStyleRegisteredFolder::GetTreeObjects() const {
+    XpSingleLock lock(&GetLock());
+    return treeLayer_;
+}
+
 XpSharedPtr<BbUIObjectComposite> BbUIStyleRegisteredFolder::GetVisibleTreeObjects() const {
     XpSingleLock lock(&GetLock());
     return visibleTree_;
+}
+
+bool BbUIStyleRegisteredFolder::IsTreeRowSelected(int32_t row) const {
+    const auto it = treeObjects_.find(row);
+    return it != treeObjects_.end() ? it->second.button->IsSelected() : rows_.Get(row).selected;
+}
+
+BbUIStyleRegisteredFolder::TreeRowObjects& BbUIStyleRegisteredFolder::ObjectsOfRow(int32_t row) {
+    if (const auto it = treeObjects_.find(row); it != treeObjects_.end()) {
+        return it->second;
+    }
+    const BbUIFolderRow& record = rows_.Get(row);
+    TreeRowObjects objects;
+    objects.button = XpMakeShared<BbUIObjectButtonRegisteredFolder>();
+    BbUIObjectButtonRegisteredFolder& button = *objects.button;
+    button.SetLabel(record.label);
+    button.SetImage(GetFolderBitmap(record.network, false));
+    button.SetCommand(kBbUICommandFolder, 0);
+    if (record.contents) {
+        button.SetLocation(record.location);
+        button.SetCustomImage(GetFolderBitmap(record.network, true));
+        button.SetPath(record.contents->GetFilePath());
+        button.SetCreateDate(record.contents->GetCreatedDateTime());
+        button.SetUpdateDate(record.contents->GetModifiedDateTime());
+        button.SetFlagsWord(kFolderFlags);
+    } else {
+        button.SetPath(record.path);
+        button.SetFlagsWord(BbUIFlag::kMouseTarget);
+    }
+    button.SetSelected(record.selected);
+    if (rows_.HasChildren(row)) {
+        objects.arrow = XpMakeShared<BbUIObjectButtonTreeNodeExpand>(
+            XpSharedPtr<BbUIObjectTreeNode>(), Badge(BbBadgeManager::kTreeCollapse),
+            Badge(BbBadgeManager::kTreeExpand));
+        objects.arrow->SetRowHasChildren(true);
+        objects.arrow->SetExpanded(!record.folded);
+    }
+    const XpRect& view = GetViewRect();
+    PlaceTreeRow(row, objects, XpPoint(view.left, view.top), true);
+    if (treeLayer_) {
+        treeLayer_->AddChild(objects.button);
+        if (objects.arrow) {
+            treeLayer_->AddChild(objects.arrow);
+        }
+    }
+    return treeObjects_.emplace(row, std::move(objects)).first->second;
+}
+
+void BbUIStyleRegisteredFolder::PlaceTreeRow(int32_t row, TreeRowObjects& objects,
+                                             const XpPoint& origin, bool settle) {
+    constexpr int32_t kRow = BbUIArrangerRegisteredFolderTree::kRowHeight;
+    const std::vector<int32_t>& shown = rows_.GetShown();
+    const auto at = std::lower_bound(shown.begin(), shown.end(), row);
+    const bool visible = at != shown.end() && *at == row;
+    // A row a fold hides lies, without height, where the next shown row starts.
+    const auto position = static_cast<int32_t>(at - shown.begin());
+    const int32_t height = visible ? kRow : 0;
+    const int32_t opacity = visible ? 255 : 0;
+    const int32_t top = BbUIArrangerRegisteredFolder::kRowHeight + position * kRow - origin.y;
+    const int32_t x = rows_.Get(row).depth * BbUIArrangerRegisteredFolderTree::kIndent - origin.x;
+    const auto place = [&](BbUIObject& object, const XpRect& rect, int32_t alpha) {
+        object.SetRect(rect);
+        object.SetOpacity(alpha);
+        if (settle) {
+            object.SetDrawRect(rect);
+            object.SetDrawOpacity(alpha);
+        }
+    };
+    if (objects.arrow) {
+        const int32_t arrowTop = top + (height - 15) / 2;
+        place(*objects.arrow, XpRect(x + 3, arrowTop, x + 17, arrowTop + 15), opacity);
+    }
+    const bool dimmed = rows_.Get(row).location.IsEmpty();
+    place(*objects.button, XpRect(x + 20, top, treeWidth_ - origin.x, top + height),
+          dimmed ? opacity / 4 : opacity);
+}
+
+void BbUIStyleRegisteredFolder::LayOutTree(const XpRect& view, const XpRect& layout,
+                                           XpRect& content) {
+    XpSingleLock lock(&GetLock());
+    int32_t widest = layout.GetWidth();
+    BbTextManager* text = GetDrawResources().text;
+    const std::vector<int32_t>& shown = rows_.GetShown();
+    for (const int32_t row : shown) {
+        BbUIFolderRow& record = rows_.GetMutable(row);
+        if (record.labelWidth < 0 && text != nullptr) {
+            record.labelWidth = text->GetTextSize(record.label, 12).x;
+        }
+        const int32_t right = record.depth * BbUIArrangerRegisteredFolderTree::kIndent + 20 +
+                              std::max(record.labelWidth, 0) + 56;
+        widest = std::max(widest, right);
+    }
+    const int32_t bottom =
+        BbUIArrangerRegisteredFolder::kRowHeight +
+        static_cast<int32_t>(shown.size()) * BbUIArrangerRegisteredFolderTree::kRowHeight;
+    widest = std::max(widest, view.GetHeight() < bottom ? layout.GetWidth() : view.GetWidth());
+    treeWidth_ = widest;
+    content = XpRect(0, 0, widest, bottom);
+    for (auto& [row, objects] : treeObjects_) {
+        PlaceTreeRow(row, objects, XpPoint(0, 0), false);
+    }
+}
+
+void BbUIStyleRegisteredFolder::RefreshTreeWindow() {
+    if (!IsTreeMode() || !treeLayer_) {
+        return;
+    }
+    constexpr int32_t kRow = BbUIArrangerRegisteredFolderTree::kRowHeight;
+    const XpRect& view = GetViewRect();
+    const std::vector<int32_t>& shown = rows_.GetShown();
+    // Two screens above and below the view.
+    const int32_t margin = 2 * (view.GetHeight() / kRow + 1);
+    const int32_t first =
+        std::max(0, (view.top - BbUIArrangerRegisteredFolder::kRowHeight) / kRow - margin);
+    const int32_t last =
+        std::min(static_cast<int32_t>(shown.size()) - 1,
+                 (view.bottom - BbUIArrangerRegisteredFolder::kRowHeight) / kRow + margin);
+    bool dropped = false;
+    for (auto it = treeObjects_.begin(); it != treeObjects_.end();) {
+        const int32_t position = rows_.ShownPosition(it->first);
+        const bool selected = it->second.button->IsSelected();
+        if (selected || (position >= first && position <= last)) {
+            ++it;
+            continue;
+        }
+        rows_.GetMutable(it->first).selected = selected;
+        it = treeObjects_.erase(it);
+        dropped = true;
+    }
+    if (dropped) {
+        treeLayer_->RemoveAll();
+        for (const auto& [row, objects] : treeObjects_) {
+            treeLayer_->AddChild(objects.button);
+            if (objects.arrow) {
+                treeLayer_->AddChild(objects.arrow);
+            }
+        }
+    }
+    for (int32_t position = first; position <= last; ++position) {
+        (void)ObjectsOfRow(shown[static_cast<size_t>(position)]);
+    }
+}
+
+void BbUIStyleRegisteredFolder::DropTreeObjects() {
+    for (const auto& [row, objects] : treeObjects_) {
+        rows_.GetMutable(row).selected = objects.button->IsSelected();
+    }
+    treeObjects_.clear();
+    if (treeLayer_) {
+        treeLayer_->RemoveAll();
+    }
+    if (visibleTree_) {
+        visibleTree_->RemoveAll();
+    }
+}
+
+int32_t BbUIStyleRegisteredFolder::TreeRowOfSender(const void* address, bool& isArrow) const {
+    for (const auto& [row, objects] : treeObjects_) {
+        if (static_cast<const void*>(objects.arrow.get()) == address && objects.arrow) {
+            isArrow = true;
+            return row;
+        }
+        if (static_cast<const void*>(objects.button.get()) == address) {
+            isArrow = false;
+            return row;
+        }
+    }
+    return -1;
+}
+
+XpSharedPtr<BbUIObjectButtonRegisteredFolder> BbUIStyleRegisteredFolder::GetTreeButton(
+    int32_t row) {
+    XpSingleLock lock(&GetLock());
+    return ObjectsOfRow(row).button;
+}
+
+XpSharedPtr<BbUIObjectButtonTreeNodeExpand> BbUIStyleRegisteredFolder::GetTreeArrow(int32_t row) {
+    XpSingleLock lock(&GetLock());
+    return ObjectsOfRow(row).arrow;
+}
+
+void BbUIStyleRegisteredFolder::SetFolded(int32_t row, bool folded) {
+    XpSingleLock lock(&GetLock());
+    rows_.SetFolded(row, folded);
+    if (const auto it = treeObjects_.find(row); it != treeObjects_.end() && it->second.arrow) {
+        it->second.arrow->SetExpanded(!folded);
+    }
+}
+
+int64_t BbUIStyleRegisteredFolder::CountTreeRowObjects() const {
+    XpSingleLock lock(&GetLock());
+    return static_cast<int64_t>(treeObjects_.size());
 }

@@ -1,8 +1,10 @@
 // The registered-folder pane (style type 3): the All-contents row above either the flat list of
 // the folders that hold contents, sorted and grouped by the folder sorter, or the tree of those
 // folders below the registered roots, whose levels without contents of their own are dimmed
-// rows. Tree rows fold; the folded paths are saved in the configuration ("CollapsedFolders") on
-// every reset, so they survive rebuilds and restarts. A click on a row posts 31008.
+// rows. The tree is kept as light rows (BbUIFolderRows); UI objects are made only for the shown
+// rows within a few screens of the view and for the selected row. Tree rows fold; the folded
+// paths are saved in the configuration ("CollapsedFolders") on every reset, so they survive
+// rebuilds and restarts. A click on a row posts 31008.
 //
 // Paths compare with regard to case (folder names that differ only by case are two folders);
 // locations compare without.
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "browser/view/BbUIArrangerRegisteredFolder.h"
@@ -72,18 +75,30 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
     [[nodiscard]] bool RestoreViewState(const XpStringT&) override { return false; }
     virtual XpSharedPtr<BbUIObjectCompositeWithGroups> GetListRoot() const;
     virtual XpSharedPtr<BbUIObjectComposite> GetTopRow() const;
-    virtual XpSharedPtr<BbUIObjectTreeNode> GetTreeRoot() const;
     virtual XpSharedPtr<BbUIObjectComposite> GetVisibleButtons() const;
 
     XpSharedPtr<BbUIObjectComposite> GetVisibleTreeObjects() const;
+    // The objects of the tree rows near the view (in layer 0 in the tree mode).
+    XpSharedPtr<BbUIObjectComposite> GetTreeObjects() const;
     const XpPoint& GetScrollOrigin() const { return scrollOrigin_; }
     void SetScrollOrigin(const XpPoint& origin) { scrollOrigin_ = origin; }
     bool IsArrangeRequested() const { return arrangeRequested_.load(); }
     bool IsTreeMode() const;
     // The rows of the tree: every folder and level below the roots, folded or not.
     int64_t CountFolderRows() const;
-    // The same rows without objects, in display order, with the folds of the tree's arrows.
+    // The same rows without objects, in display order, with their folds.
     const BbUIFolderRows& GetFolderRows() const { return rows_; }
+    // The button and the arrow of a tree row, made from the row when it has none; kept while the
+    // row is near the view or selected.
+    XpSharedPtr<BbUIObjectButtonRegisteredFolder> GetTreeButton(int32_t row);
+    XpSharedPtr<BbUIObjectButtonTreeNodeExpand> GetTreeArrow(int32_t row);
+    // Folds or unfolds a tree row, as its arrow does (without asking for an arrangement).
+    void SetFolded(int32_t row, bool folded);
+    // The tree rows that have objects now.
+    int64_t CountTreeRowObjects() const;
+    // The tree arranger's pass: the places of the rows with objects from their positions among
+    // the shown rows, with the view at the top-left; the extent of every shown row.
+    void LayOutTree(const XpRect& view, const XpRect& layout, XpRect& content);
     // The configuration's list of folded paths gets the folded nodes of the tree.
     void SaveCollapsedFolders();
 
@@ -104,27 +119,35 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
                               const XpSharedPtr<XpPixmapBase>& network,
                               const std::vector<XpMountEntry>& mounts);
     static void SortTreeChildren(TreeData& record);
-    // The record's node below `parent` and its row below `parentRow`, then those of its
-    // children.
-    void BuildTreeNodes(BbUIObjectTreeNode& parent, int32_t parentRow, const TreeData& record,
-                        const std::vector<XpMountEntry>& mounts);
-    // The rows take the folds of the tree's arrows (the tree and the rows are both in display
-    // order).
-    void SyncFoldsFromTree();
+    // The record's row below `parentRow`, then those of its children.
+    void AppendRows(int32_t parentRow, const TreeData& record,
+                    const std::vector<XpMountEntry>& mounts);
+    // A tree row's objects.
+    struct TreeRowObjects {
+        XpSharedPtr<BbUIObjectButtonRegisteredFolder> button;
+        XpSharedPtr<BbUIObjectButtonTreeNodeExpand> arrow;
+    };
+    TreeRowObjects& ObjectsOfRow(int32_t row);
+    // The row's objects at their targets, with the view's top-left at `origin`; `settle` puts
+    // their drawn places there too (an object made while the view scrolls).
+    void PlaceTreeRow(int32_t row, TreeRowObjects& objects, const XpPoint& origin, bool settle);
+    // Objects for the shown rows within a few screens of the view and the selected rows; the
+    // others' objects go, their rows keeping whether they were selected.
+    void RefreshTreeWindow();
+    void DropTreeObjects();
+    bool IsTreeRowSelected(int32_t row) const;
+    // The row whose button or arrow is at the address; -1 when none.
+    int32_t TreeRowOfSender(const void* address, bool& isArrow) const;
     bool IsCollapsedFolder(const XpStringT& path) const;
     void AddFolderButton(BbContents& contents, int32_t& position);
     void ReSort();
-    static bool RemoveFromTree(BbUIObjectTreeNode& parent, const XpSharedPtr<BbUIObject>& node,
-                               const XpStringT& location);
-    void CollectVisibleTree(BbUIObjectTreeNode& node, const XpRect& area);
-    void CollectTreeButtons(BbUIObjectTreeNode& node, BbUIObjectVector& out) const;
-    // Unfolds every ancestor of the node whose button is `button`; whether it was found.
-    static bool ExpandPathTo(BbUIObjectTreeNode& node, const BbUIObject* button);
 
     XpSharedPtr<BbUIObjectCompositeWithGroups> list_;
     XpSharedPtr<BbUIObjectComposite> topRow_;
-    XpSharedPtr<BbUIObjectTreeNode> treeRoot_;
     BbUIFolderRows rows_;
+    std::map<int32_t, TreeRowObjects> treeObjects_;  // by row
+    XpSharedPtr<BbUIObjectComposite> treeLayer_;     // their objects, in layer 0
+    int32_t treeWidth_ = 0;                          // the tree's extent at the last arrangement
     XpSharedPtr<BbUIObjectComposite> visibleButtons_;
     XpSharedPtr<BbUIObjectComposite> visibleTree_;
     BbUIArrangerRegisteredFolder listArranger_;

@@ -125,7 +125,11 @@ void BM_FolderTreeBuiltAndArranged(benchmark::State& state) {
         XpRect content;
         XpRect scroll;
         (void)style.Arrange(kPane, kPane, content, scroll, nullptr);
-        nodes = style.GetTreeRoot() ? style.GetTreeRoot()->GetChildCount() : 0;
+        const BbUIFolderRows& rows = style.GetFolderRows();
+        nodes = 0;
+        while (rows.ChildAt(-1, static_cast<int32_t>(nodes)) >= 0) {
+            ++nodes;
+        }
         benchmark::DoNotOptimize(content);
     }
     const double seconds =

@@ -151,8 +151,7 @@ class FolderPanesFromDiskTest : public ::testing::Test {
     }
     static std::vector<std::string> TreeRows(BbUIViewFolder& pane) {
         pane.Lock();
-        std::vector<std::string> rows = bbstyletest::TreeRows(*Folders(pane).GetTreeRoot());
-        EXPECT_EQ(bbstyletest::TreeRows(Folders(pane).GetFolderRows()), rows);
+        std::vector<std::string> rows = bbstyletest::TreeRows(Folders(pane).GetFolderRows());
         pane.Unlock();
         return rows;
     }
@@ -344,15 +343,15 @@ TEST_F(FolderPanesFromDiskTest, AFoldSurvivesARebuildAndARestart) {
     const BbSortSpec tree{0x41001, true};
     XpSharedPtr<BbUIViewFolder> pane = FolderPane(tree);
     // A click on a row's arrow: "deep", the dimmed level below "Alpha".
-    const auto click = [&](uint32_t top, std::initializer_list<uint32_t> below) {
+    const auto click = [&](int32_t top, std::initializer_list<int32_t> below) {
         pane->Lock();
-        const BbUIObjectTreeNode* node = Folders(*pane).GetTreeRoot().get();
-        node = static_cast<const BbUIObjectTreeNode*>(node->GetChild(top).get());
-        for (uint32_t i : below) {
-            node = static_cast<const BbUIObjectTreeNode*>(node->GetChild(i).get());
+        BbUIStyleRegisteredFolder& folders = Folders(*pane);
+        int32_t row = folders.GetFolderRows().ChildAt(-1, top);
+        for (int32_t i : below) {
+            row = folders.GetFolderRows().ChildAt(row, i);
         }
-        (void)Folders(*pane).OnNotification(kBbUICommandExpand, node->GetExpandButton(),
-                                            XpSharedPtr<XfObject>());
+        (void)folders.OnNotification(kBbUICommandExpand, folders.GetTreeArrow(row),
+                                     XpSharedPtr<XfObject>());
         pane->Unlock();
     };
     std::vector<std::string> rows = TreeRows(*pane);

@@ -93,19 +93,26 @@ class FolderPaneTest : public ::testing::Test {
         style.SetSortSpec(&sort, nullptr);
         style.PrepareArrange(true);
     }
-    // The tree's rows; the style's rows without objects are the same.
     static std::vector<std::string> TreeRows(const BbUIStyleRegisteredFolder& style) {
-        std::vector<std::string> rows = bbstyletest::TreeRows(*style.GetTreeRoot());
-        EXPECT_EQ(bbstyletest::TreeRows(style.GetFolderRows()), rows);
-        return rows;
+        return bbstyletest::TreeRows(style.GetFolderRows());
     }
-    static BbUIObjectTreeNode& Node(const BbUIStyleRegisteredFolder& style,
-                                    std::initializer_list<uint32_t> path) {
-        const BbUIObjectTreeNode* node = style.GetTreeRoot().get();
-        for (uint32_t i : path) {
-            node = static_cast<const BbUIObjectTreeNode*>(node->GetChild(i).get());
+    // The tree row at the path of child indexes from the top.
+    static int32_t Row(const BbUIStyleRegisteredFolder& style,
+                       std::initializer_list<int32_t> path) {
+        int32_t row = -1;
+        for (int32_t i : path) {
+            row = style.GetFolderRows().ChildAt(row, i);
         }
-        return const_cast<BbUIObjectTreeNode&>(*node);
+        return row;
+    }
+    // The row's button and arrow, made while the row has none.
+    static BbUIObjectButtonRegisteredFolder& Button(BbUIStyleRegisteredFolder& style,
+                                                    std::initializer_list<int32_t> path) {
+        return *style.GetTreeButton(Row(style, path));
+    }
+    static XpSharedPtr<BbUIObjectButtonTreeNodeExpand> Arrow(BbUIStyleRegisteredFolder& style,
+                                                             std::initializer_list<int32_t> path) {
+        return style.GetTreeArrow(Row(style, path));
     }
     void ArrangeAndDraw(BbUIStyle& style, int32_t width, int32_t height) {
         screen_.ArrangeAndDraw(style, width, height);
@@ -147,24 +154,22 @@ TEST_F(FolderPaneTest, TheTreeHasDimmedLevelsLogicalOrderAndCaseDistinctFolders)
                                         "  Photos", "  photos"}));
     // The intermediate rows join the list, where only the folders with contents take a row.
     EXPECT_EQ(style.GetListRoot()->GetChildCount(), 9u);
-    EXPECT_EQ(Utf8(static_cast<BbUIObjectButtonRegisteredFolder&>(*Node(style, {0, 0}).GetButton())
-                       .GetPath()),
-              Path("one/deep/"));
+    EXPECT_EQ(Utf8(Button(style, {0, 0}).GetPath()), Path("one/deep/"));
     // Tree rows of 24 pixels below the All-contents row, 12 pixels per level.
     (void)bbstyletest::ArrangeIn(style, 300, 400);
     EXPECT_EQ(Text(style.GetTopRow()->GetChild(0)->GetRect()), "(0, 0, 300, 28)");
-    EXPECT_EQ(Node(style, {0, 0, 0}).GetRect().top, 28 + 2 * 24);
-    EXPECT_EQ(Node(style, {0, 0, 0}).GetButton()->GetRect().left, 2 * 12 + 20);
-    EXPECT_EQ(Node(style, {0, 0}).GetButton()->GetOpacity(), 63);
-    EXPECT_EQ(Text(Node(style, {0}).GetExpandButton()->GetRect()), "(3, 32, 17, 47)");
+    EXPECT_EQ(Button(style, {0, 0, 0}).GetRect().top, 28 + 2 * 24);
+    EXPECT_EQ(Button(style, {0, 0, 0}).GetRect().left, 2 * 12 + 20);
+    EXPECT_EQ(Button(style, {0, 0}).GetOpacity(), 63);
+    EXPECT_EQ(Text(Arrow(style, {0})->GetRect()), "(3, 32, 17, 47)");
+    EXPECT_EQ(Arrow(style, {0, 1}), nullptr);  // a row without subfolders has no arrow
     // Folding "one" moves "two" up by its four descendant rows.
-    const int32_t before = Node(style, {1}).GetRect().top;
-    (void)style.OnNotification(kBbUICommandExpand, Node(style, {0}).GetExpandButton(),
-                               XpSharedPtr<XfObject>());
+    const int32_t before = Button(style, {1}).GetRect().top;
+    (void)style.OnNotification(kBbUICommandExpand, Arrow(style, {0}), XpSharedPtr<XfObject>());
     EXPECT_TRUE(style.IsArrangeRequested());
     (void)bbstyletest::ArrangeIn(style, 300, 400);
-    EXPECT_EQ(Node(style, {1}).GetRect().top, before - 4 * 24);
-    EXPECT_EQ(Node(style, {0, 1}).GetOpacity(), 0);
+    EXPECT_EQ(Button(style, {1}).GetRect().top, before - 4 * 24);
+    EXPECT_EQ(Button(style, {0, 1}).GetOpacity(), 0);
     // A label wider than the pane widens every row, the All-contents row too.
     auto wide = Folder("two/" + std::string(60, 'w'), 50);
     ASSERT_EQ(::mkdir(Path("two/" + std::string(60, 'w')).c_str(), 0755), 0);
@@ -174,7 +179,7 @@ TEST_F(FolderPaneTest, TheTreeHasDimmedLevelsLogicalOrderAndCaseDistinctFolders)
     XpRect content = bbstyletest::ArrangeIn(style, 300, 400);
     EXPECT_GT(content.right, 300);
     EXPECT_EQ(style.GetTopRow()->GetChild(0)->GetRect().right, content.right);
-    EXPECT_EQ(Node(style, {0}).GetButton()->GetRect().right, content.right);
+    EXPECT_EQ(Button(style, {0}).GetRect().right, content.right);
 }
 
 TEST_F(FolderPaneTest, TheListShowsFoldersWithContentsUnderTheAllContentsRow) {
@@ -222,8 +227,8 @@ TEST_F(FolderPaneTest, FoldersOnANetworkMountShowTheNetworkFolder) {
     ASSERT_EQ(TreeRows(style)[5], "two*");
     const XpSharedPtr<XpPixmapBase> network = badges_->GetBadge(BbBadgeManager::kNetworkFolder);
     ASSERT_TRUE(network);
-    const auto image = [&](std::initializer_list<uint32_t> path) {
-        return static_cast<const BbUIObjectButton&>(*Node(style, path).GetButton()).GetImage();
+    const auto image = [&](std::initializer_list<int32_t> path) {
+        return Button(style, path).GetImage();
     };
     // The dimmed level "two" and the folders below it, whatever their own rows' state.
     EXPECT_EQ(image({1}), network);
@@ -253,7 +258,7 @@ TEST_F(FolderPaneTest, FoldingIsSavedWithCaseAcrossRebuilds) {
     BbUIStyleRegisteredFolder unbuilt(BbSortSpec{0x41001, true});
     unbuilt.Reset();
     EXPECT_EQ(Configuration().GetCollapsedFolders().size(), 2u);
-    Node(style, {0, 0}).GetExpandButton()->SetExpanded(false);
+    style.SetFolded(Row(style, {0, 0}), true);
     style.BuildTree(Folders());
     EXPECT_EQ(TreeRows(style)[1], "  deep*+");
     std::vector<std::string> saved;
@@ -266,18 +271,18 @@ TEST_F(FolderPaneTest, FoldingIsSavedWithCaseAcrossRebuilds) {
 TEST_F(FolderPaneTest, SelectionFindsItsRowAndMovesIntoFoldedSubtrees) {
     BbUIStyleRegisteredFolder style(BbSortSpec{0x41001, true});
     Build(style);
-    Node(style, {0}).GetExpandButton()->SetExpanded(false);
-    Node(style, {0, 0}).GetExpandButton()->SetExpanded(false);
+    style.SetFolded(Row(style, {0}), true);
+    style.SetFolded(Row(style, {0, 0}), true);
     // The leaf's location in another case, with a query: found, and its ancestors unfolded.
     BbUIObject* leaf =
         style.FindObjectForLocation(XpStringT(u"HXDB:///registeredfolder/2/?sort=1"));
-    ASSERT_EQ(leaf, Node(style, {0, 0, 0}).GetButton().get());
+    ASSERT_EQ(leaf, &Button(style, {0, 0, 0}));
     EXPECT_TRUE(leaf->IsSelected());
-    EXPECT_TRUE(Node(style, {0}).GetExpandButton()->IsExpanded());
-    EXPECT_TRUE(Node(style, {0, 0}).GetExpandButton()->IsExpanded());
+    EXPECT_TRUE(Arrow(style, {0})->IsExpanded());
+    EXPECT_TRUE(Arrow(style, {0, 0})->IsExpanded());
     // From "one" the next entry with a location is the leaf, inside the folded "deep".
     EXPECT_NE(style.FindObjectForLocation(XpStringT(u"hxdb:///RegisteredFolder/1/")), nullptr);
-    Node(style, {0}).GetExpandButton()->SetExpanded(false);
+    style.SetFolded(Row(style, {0}), true);
     EXPECT_EQ(style.SelectNeighbour(1), leaf);
     EXPECT_EQ(style.FindObjectForLocation(XpStringT(u"hxdb:///RegisteredFolder/99/")), nullptr);
     EXPECT_FALSE(leaf->IsSelected());
@@ -308,10 +313,10 @@ TEST_F(FolderPaneTest, DrawsTheListTheTreeAndTheTimeNavigator) {
     BbUIStyleRegisteredFolder tree(BbSortSpec{0x41001, true});
     Build(tree);
     (void)tree.SetArrangeType(BbUIArrangeType::kRegisteredFolderTree);
-    Node(tree, {0, 0}).GetButton()->SetSelected(true);  // the dimmed "deep"
+    Button(tree, {0, 0}).SetSelected(true);  // the dimmed "deep"
     ArrangeAndDraw(tree, 240, 320);
     WritePng("folder-tree.png");
-    const XpRect deep = Node(tree, {0, 0}).GetButton()->GetDrawRect();
+    const XpRect deep = Button(tree, {0, 0}).GetDrawRect();
     EXPECT_EQ(At(deep.left, deep.top + 5), (Rgb{49, 106, 197}));       // the frame
     EXPECT_EQ(At(deep.left + 2, deep.top + 5), (Rgb{247, 247, 238}));  // the light fill
 
