@@ -244,6 +244,7 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
     SetLayer(2, layer2);
     SetLayer(3, layer3);
     SetLayer(4, XpMakeShared<BbUIObjectComposite>());
+    RefillLayer4();
     SetReady(true);
 }
 
@@ -398,6 +399,7 @@ bool BbUIStyleRegisteredFolder::SetArrangeType(int32_t type) {
             FillLayer0();
         }
     }
+    RefillLayer4();
     GetArranger()->Prepare(false);
     return true;
 }
@@ -412,15 +414,7 @@ void BbUIStyleRegisteredFolder::SetSortSpec(const BbSortSpec* sort, const BbSort
                 list_->SortChildren(sort);
             }
         }
-        if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
-            layer4->RemoveAll();
-            for (const XpSharedPtr<BbUIObject>& child : topRow_->GetChildVector()) {
-                layer4->AddChild(child);
-            }
-            for (const XpSharedPtr<BbUIObject>& child : list_->GetChildVector()) {
-                layer4->AddChild(child);
-            }
-        }
+        RefillLayer4();
     }
     if (sort != nullptr) {
         hasSortSpec_ = true;
@@ -725,6 +719,9 @@ BbUIStyleRegisteredFolder::TreeRowObjects& BbUIStyleRegisteredFolder::ObjectsOfR
             treeLayer_->AddChild(objects.arrow);
         }
     }
+    if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4(); layer4 && IsTreeMode()) {
+        layer4->AddChild(objects.button);
+    }
     return treeObjects_.emplace(row, std::move(objects)).first->second;
 }
 
@@ -817,6 +814,7 @@ void BbUIStyleRegisteredFolder::RefreshTreeWindow() {
                 treeLayer_->AddChild(objects.arrow);
             }
         }
+        RefillLayer4();
     }
     for (int32_t position = first; position <= last; ++position) {
         (void)ObjectsOfRow(shown[static_cast<size_t>(position)]);
@@ -833,6 +831,27 @@ void BbUIStyleRegisteredFolder::DropTreeObjects() {
     }
     if (visibleTree_) {
         visibleTree_->RemoveAll();
+    }
+    RefillLayer4();
+}
+
+void BbUIStyleRegisteredFolder::RefillLayer4() {
+    const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4();
+    if (!layer4 || !topRow_) {
+        return;
+    }
+    layer4->RemoveAll();
+    for (const XpSharedPtr<BbUIObject>& child : topRow_->GetChildVector()) {
+        layer4->AddChild(child);
+    }
+    if (IsTreeMode()) {
+        for (const auto& [row, objects] : treeObjects_) {
+            layer4->AddChild(objects.button);
+        }
+        return;
+    }
+    for (const XpSharedPtr<BbUIObject>& child : list_->GetChildVector()) {
+        layer4->AddChild(child);
     }
 }
 

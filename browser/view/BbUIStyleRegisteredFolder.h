@@ -135,6 +135,9 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
     // others' objects go, their rows keeping whether they were selected.
     void RefreshTreeWindow();
     void DropTreeObjects();
+    // Layer 4, where clicks and the browser find the pane's buttons: the All-contents row, then
+    // the tree rows' buttons in the tree mode, the list's in the list mode.
+    void RefillLayer4();
     bool IsTreeRowSelected(int32_t row) const;
     // The row whose button or arrow is at the address; -1 when none.
     int32_t TreeRowOfSender(const void* address, bool& isArrow) const;

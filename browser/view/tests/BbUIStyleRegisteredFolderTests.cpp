@@ -22,6 +22,7 @@
 #include "browser/view/BbBadgeManager.h"
 #include "browser/view/BbHitTestStocker.h"
 #include "browser/view/BbTextManager.h"
+#include "browser/view/BbUIHitTestVisitor.h"
 #include "browser/view/BbUIStyleTimeNavigator.h"
 #include "browser/view/tests/BbCalendarTestSupport.h"
 #include "browser/view/tests/BbDrawnScreen.h"
@@ -163,6 +164,11 @@ TEST_F(FolderPaneTest, TheTreeHasDimmedLevelsLogicalOrderAndCaseDistinctFolders)
     EXPECT_EQ(Button(style, {0, 0}).GetOpacity(), 63);
     EXPECT_EQ(Text(Arrow(style, {0})->GetRect()), "(3, 32, 17, 47)");
     EXPECT_EQ(Arrow(style, {0, 1}), nullptr);  // a row without subfolders has no arrow
+    // Clicks and the browser find a tree row's button in layer 4, at the row's place.
+    BbUIHitTestVisitor hit(XpPoint(100, 28 + 2 * 24 + 12));
+    hit.SetFlags(0xFFFF);
+    style.GetLayer4()->Accept(hit);
+    EXPECT_EQ(hit.GetTopHit(), &Button(style, {0, 0, 0}));
     // Folding "one" moves "two" up by its four descendant rows.
     const int32_t before = Button(style, {1}).GetRect().top;
     (void)style.OnNotification(kBbUICommandExpand, Arrow(style, {0}), XpSharedPtr<XfObject>());
