@@ -164,9 +164,9 @@ TEST_F(FolderPaneAtScaleTest, TenThousandFoldersShowARowEachAndScrollToTheLast) 
     }
 }
 
-// The pane makes a button, a tree node and an expand arrow for every folder at its build (3,154
-// objects alive over these 1,001 folders, 30,151 over 10,000), so this bound does not hold yet.
-TEST_F(FolderPaneAtScaleTest, DISABLED_TheObjectsAliveStayWithinAMultipleOfTheRowsShown) {
+// The pane keeps light rows and makes buttons and arrows only for the rows within a few screens
+// of its view, in the list and in the tree: the objects alive do not grow with the folders.
+TEST_F(FolderPaneAtScaleTest, TheObjectsAliveStayWithinAMultipleOfTheRowsShown) {
     const int folders = MakeFolderLibrary(100000, 100);
     ASSERT_EQ(folders, 1001);
     for (const FfSortPair& group : {kFolderList, kFolderTree}) {

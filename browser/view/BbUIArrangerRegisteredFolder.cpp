@@ -31,18 +31,18 @@ BbUIArrangerRegisteredFolder::~BbUIArrangerRegisteredFolder() = default;
 int32_t BbUIArrangerRegisteredFolder::Arrange(const XpRect& view, const XpRect& layout,
                                               XpRect& content, XpRect& scroll, BbUIExtraInfo*) {
     AssertStyleLocked();
-    const XpSharedPtr<BbUIObjectCompositeWithGroups> list = folders_->GetListRoot();
+    // The objects are placed with the view at the top-left, then moved with it to its place.
+    GetViewRectRef() = XpRect(0, 0, layout.GetWidth(), view.GetHeight());
+    const XpSharedPtr<BbUIFolderListRows> list = folders_->GetListRows();
     const XpSharedPtr<BbUIObjectComposite> top = folders_->GetTopRow();
-    const int32_t n = list ? static_cast<int32_t>(list->GetChildCount()) : 0;
+    const int32_t n = list ? static_cast<int32_t>(list->GetRowCount()) : 0;
     const int32_t h = view.GetHeight();
     const int32_t w = n * kRowHeight < h ? view.GetWidth() : layout.GetWidth();
     content = XpRect(0, 0, w, n * kRowHeight);
     XpRect out(0, 0, w, h);
-    int32_t y = 0;
     if (const XpSharedPtr<BbUIObject>* all = FirstOf(top)) {
         PlaceRow(**all, XpRect(0, 0, w, kRowHeight));
         (*all)->SetOpacity(255);
-        y = kRowHeight;
     }
     if (list) {
         bool headers = list->IsGroupedByKey();
@@ -50,44 +50,9 @@ int32_t BbUIArrangerRegisteredFolder::Arrange(const XpRect& view, const XpRect& 
             const XpSharedPtr<BbUIObjectGroup> only = list->GetGroup(0);
             headers = !(only && only->GetTitle().IsEmpty());
         }
-        const int32_t headerHeight = headers ? kRowHeight : 0;
-        const int32_t headerOpacity = headers ? 255 : 0;
-        const BbUIObjectVector& children = list->GetChildVector();
-        for (int32_t g = 0; g < list->GetGroupCount(); ++g) {
-            const XpSharedPtr<BbUIObjectGroup> group = list->GetGroup(g);
-            if (!group) {
-                continue;
-            }
-            group->SetRect(XpRect(0, y, w, y + headerHeight));
-            group->SetOpacity(headerOpacity);
-            const int32_t groupTop = y;
-            y += headerHeight;
-            bool any = false;
-            const int32_t end = std::min<int32_t>(group->GetFirstIndex() + group->GetCount(), n);
-            for (int32_t i = std::max(group->GetFirstIndex(), 0); i < end; ++i) {
-                BbUIObject& row = *children[i];
-                const auto* button = dynamic_cast<const BbUIObjectButton*>(&row);
-                if (button != nullptr && button->GetLocation().IsEmpty()) {
-                    row.SetRect(XpRect(0, y, w, y));
-                    row.SetOpacity(0);
-                    continue;
-                }
-                PlaceRow(row, XpRect(0, y, w, y + kRowHeight));
-                row.SetOpacity(255);
-                y += kRowHeight;
-                any = true;
-            }
-            if (!any) {
-                group->SetRect(XpRect(0, groupTop, w, groupTop));
-                group->SetOpacity(0);
-                y -= headerHeight;
-            }
-        }
-        for (int32_t i = n - 1; i >= 0; --i) {
-            if (!children[i]->TestFlags(BbUIFlag::kFilteredOut)) {
-                content.bottom = children[i]->GetRect().bottom;
-                break;
-            }
+        const int32_t bottom = folders_->LayOutList(w, headers ? kRowHeight : 0);
+        if (n > 0) {
+            content.bottom = bottom;
         }
     }
     out.Offset(folders_->GetScrollOrigin());

@@ -99,10 +99,9 @@ XpSharedPtr<XpPixmapBase> BbUIStyleRegisteredFolder::GetFolderBitmap(bool networ
 }
 
 XpSharedPtr<BbUIObjectButtonRegisteredFolder> BbUIStyleRegisteredFolder::MakeFolderButton(
-    BbContents& contents, uint32_t flags, const std::vector<XpMountEntry>& mounts) const {
+    BbContents& contents, uint32_t flags, bool network) const {
     auto button = XpMakeShared<BbUIObjectButtonRegisteredFolder>();
     const XpStringT path = contents.GetFilePath();
-    const bool network = OnNetwork(mounts, path);
     button->SetLocation(contents.GetLocation());
     button->SetLabel(contents.GetFileName());
     button->SetImage(GetFolderBitmap(network, false));
@@ -149,8 +148,8 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
     SetLayer(0, XpMakeShared<BbUIObjectComposite>());
     SetLayer(1, XpMakeShared<BbUIObjectComposite>());
     topRow_ = XpMakeShared<BbUIObjectComposite>();
-    list_ = XpMakeShared<BbUIObjectCompositeWithGroups>(
-        BbUIObjectSorters::MakeRegisteredFolderSorter());
+    list_ = XpMakeShared<BbUIFolderListRows>(BbUIObjectSorters::MakeRegisteredFolderSorter());
+    listSpans_.clear();
     treeObjects_.clear();
     treeLayer_ = XpMakeShared<BbUIObjectComposite>();
     rows_.Clear();
@@ -175,8 +174,9 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
             if (!item) {
                 continue;
             }
-            auto button = MakeFolderButton(*item, kFolderFlags, mounts);
-            list_->AddChild(button);
+            list_->AddRow({item, item->GetLocation(), kFolderFlags,
+                           OnNetwork(mounts, item->GetFilePath()), false},
+                          -1);
             auto record = XpMakeShared<TreeData>();
             XpStringT path = item->GetFilePath();
             XpPathAddTrailingSeparator(path);
@@ -184,7 +184,6 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
             record->name = item->GetFileName();
             record->location = item->GetLocation();
             record->contents = item;
-            record->button = button;
             records.push_back(record);
         }
     }
@@ -226,8 +225,6 @@ void BbUIStyleRegisteredFolder::BuildTree(const XpSharedPtr<BbContentsVector>& c
                 break;
             }
         }
-        CreateMissingButtons(top, Badge(BbBadgeManager::kFolder),
-                             Badge(BbBadgeManager::kNetworkFolder), mounts);
         SortTreeChildren(top);
         for (const XpSharedPtr<TreeData>& child : top.children) {
             AppendRows(-1, *child, mounts);
@@ -255,7 +252,6 @@ void BbUIStyleRegisteredFolder::InsertIntoTree(TreeData& parent, XpStringT relat
         parent.SetPath(f->path);
         parent.location = f->location;
         parent.contents = f->contents;
-        parent.button = f->button;
         return;
     }
     XpPathRemoveTrailingSeparator(relative);
@@ -301,25 +297,6 @@ void BbUIStyleRegisteredFolder::InsertIntoTree(TreeData& parent, XpStringT relat
         parent.children.push_back(child);
     }
     InsertIntoTree(*child, rest, f);
-}
-
-void BbUIStyleRegisteredFolder::CreateMissingButtons(TreeData& record,
-                                                     const XpSharedPtr<XpPixmapBase>& normal,
-                                                     const XpSharedPtr<XpPixmapBase>& network,
-                                                     const std::vector<XpMountEntry>& mounts) {
-    if (!record.button && !record.name.IsEmpty()) {
-        auto button = XpMakeShared<BbUIObjectButtonRegisteredFolder>();
-        button->SetPath(record.path);
-        button->SetLabel(record.name);
-        button->SetImage(OnNetwork(mounts, record.path) ? network : normal);
-        button->SetFlagsWord(BbUIFlag::kMouseTarget);
-        button->SetCommand(kBbUICommandFolder, 0);
-        list_->AddChild(button);
-        record.button = button;
-    }
-    for (const XpSharedPtr<TreeData>& child : record.children) {
-        CreateMissingButtons(*child, normal, network, mounts);
-    }
 }
 
 void BbUIStyleRegisteredFolder::SortTreeChildren(TreeData& record) {
@@ -372,7 +349,7 @@ void BbUIStyleRegisteredFolder::Reset() {
     XpSingleLock lock(&GetLock());
     SaveCollapsedFolders();
     topRow_ = XpSharedPtr<BbUIObjectComposite>();
-    list_ = XpSharedPtr<BbUIObjectCompositeWithGroups>();
+    list_ = XpSharedPtr<BbUIFolderListRows>();
     visibleButtons_ = XpSharedPtr<BbUIObjectComposite>();
     treeObjects_.clear();
     treeLayer_ = XpSharedPtr<BbUIObjectComposite>();
@@ -396,6 +373,9 @@ bool BbUIStyleRegisteredFolder::SetArrangeType(int32_t type) {
     } else if (type == BbUIArrangeType::kRegisteredFolderTree) {
         SetArranger(&treeArranger_);
         if (list_) {
+            for (uint32_t i = 0; i < list_->GetRowCount(); ++i) {
+                list_->DropObject(i);
+            }
             FillLayer0();
         }
     }
@@ -429,15 +409,17 @@ void BbUIStyleRegisteredFolder::ReSort() {
     }
 }
 
-void BbUIStyleRegisteredFolder::AddFolderButton(BbContents& contents, int32_t& position) {
+void BbUIStyleRegisteredFolder::AddFolderButton(const XpSharedPtr<BbContents>& contents,
+                                                int32_t& position) {
     std::vector<XpMountEntry> mounts;
     (void)XpReadMountTable(&mounts);
-    auto button =
-        MakeFolderButton(contents, BbUIFlag::kMouseTarget | BbUIFlag::kCommandButton, mounts);
-    if (position < 0 || static_cast<uint32_t>(position) > list_->GetChildCount()) {
-        list_->AddChild(button);
+    BbUIFolderListRow row{contents, contents->GetLocation(),
+                          BbUIFlag::kMouseTarget | BbUIFlag::kCommandButton,
+                          OnNetwork(mounts, contents->GetFilePath()), false};
+    if (position < 0 || static_cast<uint32_t>(position) > list_->GetRowCount()) {
+        list_->AddRow(std::move(row), -1);
     } else {
-        list_->InsertChild(button, position++);
+        list_->AddRow(std::move(row), position++);
     }
 }
 
@@ -446,7 +428,7 @@ void BbUIStyleRegisteredFolder::AddContents(XpSharedPtr<BbContents> contents, in
     if (!contents || !list_) {
         return;
     }
-    AddFolderButton(*contents, position);
+    AddFolderButton(contents, position);
     ReSort();
     PrepareArrange(false);
 }
@@ -462,7 +444,7 @@ void BbUIStyleRegisteredFolder::AddContentsList(const BbContentsVector& contents
     }
     for (const XpSharedPtr<BbContents>& item : contents) {
         if (item) {
-            AddFolderButton(*item, position);
+            AddFolderButton(item, position);
         }
     }
     ReSort();
@@ -475,26 +457,19 @@ bool BbUIStyleRegisteredFolder::RemoveContents(XpSharedPtr<BbContents> contents)
         return false;
     }
     const XpStringT location = contents->GetLocation();
-    for (const XpSharedPtr<BbUIObject>& child : list_->GetChildVector()) {
-        const auto* button = dynamic_cast<const BbUIObjectButton*>(child.get());
-        if (button == nullptr || button->GetLocation().IsEmpty() ||
-            button->GetLocation().CompareNoCase(location.GetCStr()) != 0) {
-            continue;
-        }
-        const XpSharedPtr<BbUIObject> keep = child;
-        DropTreeObjects();
-        list_->RemoveChild(keep);
-        if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
-            layer4->RemoveChild(keep);
-        }
-        // The rows after it move up: their objects, dropped above, are made again.
-        if (rows_.RemoveLocation(location)) {
-            RefreshTreeWindow();
-        }
-        ReSort();
-        return true;
+    const int64_t entry = list_->IndexOfLocation(location);
+    if (entry < 0) {
+        return false;
     }
-    return false;
+    DropTreeObjects();
+    list_->RemoveRowAt(static_cast<uint32_t>(entry));
+    // The rows after it move up: their objects, dropped above, are made again.
+    if (rows_.RemoveLocation(location)) {
+        RefreshTreeWindow();
+    }
+    RefillLayer4();
+    ReSort();
+    return true;
 }
 
 void BbUIStyleRegisteredFolder::UpdateVisible() {
@@ -516,8 +491,9 @@ void BbUIStyleRegisteredFolder::UpdateVisible() {
         }
     }
     if (!IsTreeMode()) {
+        RefreshListWindow();
         for (const XpSharedPtr<BbUIObject>& child : list_->GetChildVector()) {
-            if (meets(*child)) {
+            if (child && meets(*child)) {
                 visibleButtons_->AddChild(child);
             }
         }
@@ -541,10 +517,15 @@ BbUIObject* BbUIStyleRegisteredFolder::FindObjectForLocation(const XpStringT& lo
     const XpStringT bare = BbUrlRemoveQuery(location);
     BbUISelectVisitor visitor(bare);
     topRow_->Accept(visitor);
-    if (visitor.GetFound() == nullptr) {
-        list_->Accept(visitor);
-    }
     BbUIObject* found = visitor.GetFound();
+    // The list's entries: the one of the location selected.
+    for (uint32_t i = 0; i < list_->GetRowCount(); ++i) {
+        list_->SetRowSelected(i, false);
+    }
+    if (const int64_t entry = found == nullptr ? list_->IndexOfLocation(bare) : -1; entry >= 0) {
+        list_->SetRowSelected(static_cast<uint32_t>(entry), true);
+        found = GetListButton(static_cast<uint32_t>(entry)).get();
+    }
     // The tree's rows: the one of the location selected, its ancestors unfolded.
     for (int32_t i = 0; i < rows_.GetCount(); ++i) {
         rows_.GetMutable(i).selected = false;
@@ -594,37 +575,55 @@ BbUIObject* BbUIStyleRegisteredFolder::SelectNeighbour(int32_t offset) {
         }
         return nullptr;
     }
-    BbUIObjectVector entries;
-    if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4()) {
-        entries = layer4->GetChildVector();
+    // The All-contents row, then the list's entries.
+    if (!topRow_ || topRow_->GetChildCount() == 0) {
+        return nullptr;
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i]->IsSelected()) {
+    BbUIObject& all = *topRow_->GetChild(0);
+    const int64_t count = 1 + list_->GetRowCount();
+    const auto selected = [&](int64_t k) {
+        return k == 0 ? all.IsSelected() : list_->IsRowSelected(static_cast<uint32_t>(k - 1));
+    };
+    const auto select = [&](int64_t k, bool on) -> BbUIObject* {
+        if (k == 0) {
+            all.SetSelected(on);
+            return &all;
+        }
+        list_->SetRowSelected(static_cast<uint32_t>(k - 1), on);
+        return on ? GetListButton(static_cast<uint32_t>(k - 1)).get() : nullptr;
+    };
+    for (int64_t k = 0; k < count; ++k) {
+        if (!selected(k)) {
             continue;
         }
-        const size_t target = i + static_cast<size_t>(static_cast<int64_t>(offset));
-        if (target >= entries.size()) {
+        const int64_t target = k + offset;
+        if (target < 0 || target >= count) {
             return nullptr;
         }
-        entries[i]->SetSelected(false);
-        entries[target]->SetSelected(true);
-        return entries[target].get();
+        (void)select(k, false);
+        return select(target, true);
     }
     return nullptr;
 }
 
 BbUIObject* BbUIStyleRegisteredFolder::SelectByIndex(uint32_t index) {
     XpSingleLock lock(&GetLock());
-    const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4();
-    if (!layer4 || index >= layer4->GetChildCount()) {
+    // The All-contents row, then the list's entries in its order.
+    if (!topRow_ || topRow_->GetChildCount() == 0 || index > list_->GetRowCount()) {
         return nullptr;
     }
-    for (const XpSharedPtr<BbUIObject>& child : layer4->GetChildVector()) {
-        child->SetSelected(false);
+    BbUIObject& all = *topRow_->GetChild(0);
+    all.SetSelected(index == 0);
+    for (uint32_t i = 0; i < list_->GetRowCount(); ++i) {
+        list_->SetRowSelected(i, i + 1 == index);
     }
-    BbUIObject* object = layer4->GetChildVector()[index].get();
-    object->SetSelected(true);
-    return object;
+    for (auto& [row, objects] : treeObjects_) {
+        objects.button->SetSelected(false);
+    }
+    for (int32_t i = 0; i < rows_.GetCount(); ++i) {
+        rows_.GetMutable(i).selected = false;
+    }
+    return index == 0 ? &all : GetListButton(index - 1).get();
 }
 
 bool BbUIStyleRegisteredFolder::OnNotification(int32_t id, XpSharedPtr<XfObject> object,
@@ -652,6 +651,27 @@ bool BbUIStyleRegisteredFolder::OnNotification(int32_t id, XpSharedPtr<XfObject>
 }
 
 XpSharedPtr<BbUIObjectCompositeWithGroups> BbUIStyleRegisteredFolder::GetListRoot() const {
+    XpSingleLock lock(&GetLock());
+    return list_;
+}
+
+std::vector<XpStringT> BbUIStyleRegisteredFolder::GetFolderLocations() const {
+    XpSingleLock lock(&GetLock());
+    std::vector<XpStringT> locations;
+    if (!topRow_ || !list_) {
+        return locations;
+    }
+    for (const XpSharedPtr<BbUIObject>& child : topRow_->GetChildVector()) {
+        const auto* button = dynamic_cast<const BbUIObjectButton*>(child.get());
+        locations.push_back(button != nullptr ? button->GetLocation() : XpStringT());
+    }
+    for (uint32_t i = 0; i < list_->GetRowCount(); ++i) {
+        locations.push_back(list_->GetRow(i).location);
+    }
+    return locations;
+}
+
+XpSharedPtr<BbUIFolderListRows> BbUIStyleRegisteredFolder::GetListRows() const {
     XpSingleLock lock(&GetLock());
     return list_;
 }
@@ -851,7 +871,9 @@ void BbUIStyleRegisteredFolder::RefillLayer4() {
         return;
     }
     for (const XpSharedPtr<BbUIObject>& child : list_->GetChildVector()) {
-        layer4->AddChild(child);
+        if (child) {
+            layer4->AddChild(child);
+        }
     }
 }
 
@@ -891,4 +913,128 @@ void BbUIStyleRegisteredFolder::SetFolded(int32_t row, bool folded) {
 int64_t BbUIStyleRegisteredFolder::CountTreeRowObjects() const {
     XpSingleLock lock(&GetLock());
     return static_cast<int64_t>(treeObjects_.size());
+}
+
+int32_t BbUIStyleRegisteredFolder::ListRowTop(uint32_t index) const {
+    constexpr int32_t kRow = BbUIArrangerRegisteredFolder::kRowHeight;
+    const auto at = static_cast<int32_t>(index);
+    for (const ListSpan& span : listSpans_) {
+        if (at >= span.first && at < span.end) {
+            return span.top + (at - span.first) * kRow;
+        }
+    }
+    return kRow + at * kRow;
+}
+
+void BbUIStyleRegisteredFolder::PlaceListRow(uint32_t index, BbUIObject& object,
+                                             const XpPoint& origin, bool settle) {
+    const int32_t top = ListRowTop(index) - origin.y;
+    const XpRect rect(-origin.x, top, listWidth_ - origin.x,
+                      top + BbUIArrangerRegisteredFolder::kRowHeight);
+    if (settle) {
+        object.SetRect(rect);
+        object.SetDrawRect(rect);
+        object.SetDrawOpacity(255);
+    } else {
+        BbUIArrangerRegisteredFolder::PlaceRow(object, rect);
+    }
+    object.SetOpacity(255);
+}
+
+int32_t BbUIStyleRegisteredFolder::LayOutList(int32_t width, int32_t headerHeight) {
+    XpSingleLock lock(&GetLock());
+    constexpr int32_t kRow = BbUIArrangerRegisteredFolder::kRowHeight;
+    listWidth_ = width;
+    listSpans_.clear();
+    const auto n = static_cast<int32_t>(list_->GetRowCount());
+    int32_t y = kRow;
+    for (int32_t g = 0; g < list_->GetGroupCount(); ++g) {
+        const XpSharedPtr<BbUIObjectGroup> group = list_->GetGroup(g);
+        if (!group) {
+            continue;
+        }
+        const int32_t first = std::max(group->GetFirstIndex(), 0);
+        const int32_t end = std::min<int32_t>(group->GetFirstIndex() + group->GetCount(), n);
+        if (end <= first) {
+            group->SetRect(XpRect(0, y, width, y));
+            group->SetOpacity(0);
+            continue;
+        }
+        group->SetRect(XpRect(0, y, width, y + headerHeight));
+        group->SetOpacity(headerHeight > 0 ? 255 : 0);
+        y += headerHeight;
+        listSpans_.push_back({first, end, y});
+        y += (end - first) * kRow;
+    }
+    for (uint32_t i = 0; i < list_->GetRowCount(); ++i) {
+        if (BbUIObject* object = list_->GetObjectAt(i)) {
+            PlaceListRow(i, *object, XpPoint(0, 0), false);
+        }
+    }
+    return y;
+}
+
+XpSharedPtr<BbUIObject> BbUIStyleRegisteredFolder::GetListButton(uint32_t index) {
+    XpSingleLock lock(&GetLock());
+    if (list_->GetObjectAt(index) != nullptr) {
+        return list_->GetChildVector()[index];
+    }
+    const BbUIFolderListRow& row = list_->GetRow(index);
+    auto button = MakeFolderButton(*row.contents, row.flags, row.network);
+    button->SetSelected(row.selected);
+    const XpRect& view = GetViewRect();
+    PlaceListRow(index, *button, XpPoint(view.left, view.top), true);
+    list_->SetObject(index, button);
+    if (const XpSharedPtr<BbUIObjectComposite> layer4 = GetLayer4(); layer4 && !IsTreeMode()) {
+        layer4->AddChild(button);
+    }
+    return button;
+}
+
+void BbUIStyleRegisteredFolder::RefreshListWindow() {
+    if (IsTreeMode() || !list_) {
+        return;
+    }
+    constexpr int32_t kRow = BbUIArrangerRegisteredFolder::kRowHeight;
+    const XpRect& view = GetViewRect();
+    // Two screens above and below the view.
+    const int32_t margin = 2 * (view.GetHeight() / kRow + 1) * kRow;
+    const int32_t lo = view.top - margin;
+    const int32_t hi = view.bottom + margin;
+    std::vector<std::pair<int32_t, int32_t>> wanted;
+    const auto n = static_cast<int32_t>(list_->GetRowCount());
+    const std::vector<ListSpan> spans =
+        listSpans_.empty() ? std::vector<ListSpan>{{0, n, kRow}} : listSpans_;
+    for (const ListSpan& span : spans) {
+        const int32_t bottom = span.top + (span.end - span.first) * kRow;
+        if (span.end <= span.first || bottom < lo || span.top > hi) {
+            continue;
+        }
+        const int32_t a = span.first + std::max(0, (lo - span.top) / kRow);
+        const int32_t b = std::min(span.end - 1, span.first + (hi - span.top) / kRow);
+        if (a <= b) {
+            wanted.emplace_back(a, b);
+        }
+    }
+    const auto isWanted = [&](int32_t i) {
+        return std::any_of(wanted.begin(), wanted.end(), [&](const auto& range) {
+            return i >= range.first && i <= range.second;
+        });
+    };
+    bool dropped = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const BbUIObject* object = list_->GetObjectAt(static_cast<uint32_t>(i));
+        if (object != nullptr && !object->IsSelected() && !isWanted(i)) {
+            list_->DropObject(static_cast<uint32_t>(i));
+            dropped = true;
+        }
+    }
+    if (dropped) {
+        RefillLayer4();
+    }
+    for (const auto& [a, b] : wanted) {
+        for (int32_t i = a; i <= b; ++i) {
+            (void)GetListButton(static_cast<uint32_t>(i));
+        }
+    }
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "browser/view/BbUIArrangerRegisteredFolder.h"
+#include "browser/view/BbUIFolderListRows.h"
 #include "browser/view/BbUIFolderRows.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIObjectCompositeWithGroups.h"
@@ -41,7 +42,6 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
         XpStringT location;  // empty for a level without contents
         XpStringT sortKey;
         XpSharedPtr<BbContents> contents;  // the folder's node; null for a level
-        XpSharedPtr<BbUIObjectButtonRegisteredFolder> button;
         std::vector<XpSharedPtr<TreeData>> children;
 
         void SetPath(const XpStringT& value) {
@@ -74,6 +74,16 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
     XpStringT SaveViewState() override { return XpStringT(); }
     [[nodiscard]] bool RestoreViewState(const XpStringT&) override { return false; }
     virtual XpSharedPtr<BbUIObjectCompositeWithGroups> GetListRoot() const;
+    // The locations of the All-contents row and the list's folders, in the list's order.
+    std::vector<XpStringT> GetFolderLocations() const;
+    // The list's entries, one per folder with contents, with buttons only near the view.
+    XpSharedPtr<BbUIFolderListRows> GetListRows() const;
+    // The list arranger's pass: the places of the entries with buttons, by arithmetic over the
+    // groups (headers of `headerHeight`), rows `width` wide with the view at the top-left; the
+    // bottom of the last row.
+    int32_t LayOutList(int32_t width, int32_t headerHeight);
+    // The list entry's button, made from the entry when it has none.
+    XpSharedPtr<BbUIObject> GetListButton(uint32_t index);
     virtual XpSharedPtr<BbUIObjectComposite> GetTopRow() const;
     virtual XpSharedPtr<BbUIObjectComposite> GetVisibleButtons() const;
 
@@ -110,14 +120,17 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
     XpSharedPtr<XpPixmapBase> GetFolderBitmap(bool network, bool selected) const;
     // A row's button; `mounts` is the mount table, read once for all the rows of a build, which
     // tells network folders.
-    XpSharedPtr<BbUIObjectButtonRegisteredFolder> MakeFolderButton(
-        BbContents& contents, uint32_t flags, const std::vector<XpMountEntry>& mounts) const;
+    XpSharedPtr<BbUIObjectButtonRegisteredFolder> MakeFolderButton(BbContents& contents,
+                                                                   uint32_t flags,
+                                                                   bool network) const;
+    // The list entry's top with the view at the top-left.
+    int32_t ListRowTop(uint32_t index) const;
+    void PlaceListRow(uint32_t index, BbUIObject& object, const XpPoint& origin, bool settle);
+    // Buttons for the list entries within a few screens of the view and the selected ones.
+    void RefreshListWindow();
     void FillLayer0();
     static void InsertIntoTree(TreeData& parent, XpStringT relative,
                                const XpSharedPtr<TreeData>& f);
-    void CreateMissingButtons(TreeData& record, const XpSharedPtr<XpPixmapBase>& normal,
-                              const XpSharedPtr<XpPixmapBase>& network,
-                              const std::vector<XpMountEntry>& mounts);
     static void SortTreeChildren(TreeData& record);
     // The record's row below `parentRow`, then those of its children.
     void AppendRows(int32_t parentRow, const TreeData& record,
@@ -142,10 +155,19 @@ class BbUIStyleRegisteredFolder : public BbUIStyle {
     // The row whose button or arrow is at the address; -1 when none.
     int32_t TreeRowOfSender(const void* address, bool& isArrow) const;
     bool IsCollapsedFolder(const XpStringT& path) const;
-    void AddFolderButton(BbContents& contents, int32_t& position);
+    void AddFolderButton(const XpSharedPtr<BbContents>& contents, int32_t& position);
     void ReSort();
 
-    XpSharedPtr<BbUIObjectCompositeWithGroups> list_;
+    XpSharedPtr<BbUIFolderListRows> list_;
+    // The list's layout at the last arrangement: the groups' spans of entries with the top of
+    // their first row, and the rows' width.
+    struct ListSpan {
+        int32_t first;
+        int32_t end;
+        int32_t top;
+    };
+    std::vector<ListSpan> listSpans_;
+    int32_t listWidth_ = 0;
     XpSharedPtr<BbUIObjectComposite> topRow_;
     BbUIFolderRows rows_;
     std::map<int32_t, TreeRowObjects> treeObjects_;  // by row

@@ -21,6 +21,7 @@
 #include "browser/view/BbUIObjectComposite.h"
 #include "browser/view/BbUIStyle.h"
 #include "browser/view/BbUIStyleCalendar.h"
+#include "browser/view/BbUIStyleRegisteredFolder.h"
 #include "browser/view/BbUIStyleTimeNavigator.h"
 #include "browser/view/BbUIView.h"
 #include "browser/view/BbUIViewContents.h"
@@ -595,15 +596,10 @@ void BbBrowserForMainView::OnEnumEnd(const BbContentsNotification* notification)
     // The folder order is remembered for the next time the folder shown disappears.
     if (toFolders && folders && folders->GetStyleType() == BbUIStyleType::kRegisteredFolder) {
         XpSingleLock foldersLock(&folders->GetLock());
-        BbUIStyle* style = folders->GetStyle();
-        const XpSharedPtr<BbUIObjectComposite> layer =
-            style != nullptr ? style->GetLayer4() : XpSharedPtr<BbUIObjectComposite>();
-        if (layer) {
-            folderLocations_.clear();
-            for (const XpSharedPtr<BbUIObject>& child : layer->GetChildVector()) {
-                const BbUIObjectButton* button = AsButton(child.get());
-                folderLocations_.push_back(button != nullptr ? button->GetLocation() : XpStringT());
-            }
+        // The pane's list, whose folders have buttons only near its view.
+        if (const auto* style = dynamic_cast<const BbUIStyleRegisteredFolder*>(folders->GetStyle());
+            style != nullptr && style->GetLayer4()) {
+            folderLocations_ = style->GetFolderLocations();
         }
     }
 }

@@ -25,6 +25,7 @@
 #include "browser/core/browsers/BbFilterManagerForContents.h"
 #include "browser/view/BbUIObjectButton.h"
 #include "browser/view/BbUIStyle.h"
+#include "browser/view/BbUIStyleRegisteredFolder.h"
 #include "browser/view/BbUIViewContents.h"
 #include "browser/view/BbUIViewFolder.h"
 #include "browser/view/tests/BbViewTestSupport.h"
@@ -277,12 +278,11 @@ class MainViewBrowserTest : public ::testing::Test {
     std::vector<std::string> FolderButtons() {
         std::vector<std::string> locations;
         folders_->Lock();
-        BbUIStyle* style = folders_->FindStyle(BbUIStyleType::kRegisteredFolder);
+        const auto* style = dynamic_cast<const BbUIStyleRegisteredFolder*>(
+            folders_->FindStyle(BbUIStyleType::kRegisteredFolder));
         if (style != nullptr && style->GetLayer4()) {
-            for (const XpSharedPtr<BbUIObject>& child : style->GetLayer4()->GetChildVector()) {
-                if (const auto* button = dynamic_cast<const BbUIObjectButton*>(child.get())) {
-                    locations.push_back(XpToUtf8(button->GetLocation()));
-                }
+            for (const XpStringT& location : style->GetFolderLocations()) {
+                locations.push_back(XpToUtf8(location));
             }
         }
         folders_->Unlock();

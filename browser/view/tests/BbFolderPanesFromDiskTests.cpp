@@ -222,16 +222,16 @@ TEST_F(FolderPanesFromDiskTest, TheFolderRowsAreThoseTheDatabasePredicts) {
     pane->Lock();
     BbUIStyleRegisteredFolder& list = Folders(*pane);
     EXPECT_EQ(list.GetArranger()->GetArrangeType(), BbUIArrangeType::kRegisteredFolderList);
-    const BbUIObjectVector& buttons = list.GetLayer4()->GetChildVector();
-    ASSERT_FALSE(buttons.empty());
-    EXPECT_EQ(XpToUtf8(static_cast<const BbUIObjectButton&>(*buttons[0]).GetLocation()),
-              "hxdb:///AllContents/");
-    for (size_t i = 1; i < buttons.size(); ++i) {
-        const auto& button = dynamic_cast<const BbUIObjectButtonRegisteredFolder&>(*buttons[i]);
-        // The levels without contents join the list without a row of their own.
-        if (!button.GetLocation().IsEmpty()) {
-            rows.push_back(XpToUtf8(button.GetLabel()) + " " + XpToUtf8(button.GetPath()));
-        }
+    EXPECT_EQ(
+        XpToUtf8(
+            static_cast<const BbUIObjectButton&>(*list.GetTopRow()->GetChild(0)).GetLocation()),
+        "hxdb:///AllContents/");
+    // The list's entries in its order, each as its button shows it.
+    const XpSharedPtr<BbUIFolderListRows> entries = list.GetListRows();
+    for (uint32_t i = 0; i < entries->GetRowCount(); ++i) {
+        const auto& button =
+            dynamic_cast<const BbUIObjectButtonRegisteredFolder&>(*list.GetListButton(i));
+        rows.push_back(XpToUtf8(button.GetLabel()) + " " + XpToUtf8(button.GetPath()));
     }
     pane->Unlock();
     EXPECT_EQ(rows, expected);

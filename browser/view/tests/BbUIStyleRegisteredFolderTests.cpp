@@ -153,8 +153,8 @@ TEST_F(FolderPaneTest, TheTreeHasDimmedLevelsLogicalOrderAndCaseDistinctFolders)
     EXPECT_EQ(TreeRows(style),
               (std::vector<std::string>{"one", "  deep*", "    leaf", "  img2", "  img10", "two*",
                                         "  Photos", "  photos"}));
-    // The intermediate rows join the list, where only the folders with contents take a row.
-    EXPECT_EQ(style.GetListRoot()->GetChildCount(), 9u);
+    // The list holds the folders with contents only, "elsewhere" under no root too.
+    EXPECT_EQ(style.GetListRows()->GetRowCount(), 7u);
     EXPECT_EQ(Utf8(Button(style, {0, 0}).GetPath()), Path("one/deep/"));
     // Tree rows of 24 pixels below the All-contents row, 12 pixels per level.
     (void)bbstyletest::ArrangeIn(style, 300, 400);
@@ -196,19 +196,15 @@ TEST_F(FolderPaneTest, TheListShowsFoldersWithContentsUnderTheAllContentsRow) {
     int32_t shown = 0;
     int32_t bottom = 28;
     for (const XpSharedPtr<BbUIObject>& child : style.GetListRoot()->GetChildVector()) {
-        const auto& button = static_cast<const BbUIObjectButton&>(*child);
-        if (button.GetLocation().IsEmpty()) {
-            EXPECT_EQ(child->GetOpacity(), 0);
-            EXPECT_EQ(child->GetRect().GetHeight(), 0);
-            continue;
-        }
+        ASSERT_TRUE(child);  // every row is in view
+        EXPECT_FALSE(static_cast<const BbUIObjectButton&>(*child).GetLocation().IsEmpty());
         ++shown;
         EXPECT_EQ(child->GetRect().top, bottom);
         bottom = child->GetRect().bottom;
     }
     EXPECT_EQ(shown, 7);
     // Layer 4: the All-contents row, then the list in its order.
-    EXPECT_EQ(style.GetLayer4()->GetChildCount(), 10u);
+    EXPECT_EQ(style.GetLayer4()->GetChildCount(), 8u);
     EXPECT_EQ(style.SelectByIndex(0), style.GetTopRow()->GetChild(0).get());
     EXPECT_EQ(style.SelectNeighbour(1), style.GetLayer4()->GetChild(1).get());
     EXPECT_EQ(style.SelectNeighbour(-2), nullptr);
