@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,6 +27,7 @@
 #include "host/ui/testing/HostUiTestEnvironment.h"
 #include "host/ui/x11tests/HostX11TestSupport.h"
 #include "imaging/XpPixmap.h"
+#include "platform/XpStringT.h"
 #include "platform/tests/XpFakeMachine.h"
 #include "testing/FfTestApplication.h"
 #include "testing/OrvShell.h"
@@ -95,6 +98,42 @@ HostRect Geometry(const std::string& id) {
     const int x = read("Absolute upper-left X:");
     const int y = read("Absolute upper-left Y:");
     return {x, y, x + read("Width:"), y + read("Height:")};
+}
+
+// What the dialog's thread saw of the address field and Back at its last pump, for the input
+// thread to wait on.
+class UiSeen {
+  public:
+    void Look(DlgShellBrowser& browser) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        typed_ = XpToUtf8(XpStringT(browser.GetCombo()->GetText()));
+        backEnabled_ = browser.GetToolBar()->IsButtonEnabled(kCmdBack);
+    }
+    std::string Typed() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return typed_;
+    }
+    bool BackEnabled() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return backEnabled_;
+    }
+
+  private:
+    mutable std::mutex lock_;
+    std::string typed_;
+    bool backEnabled_ = false;
+};
+
+// PollUntil with a deadline of its own, in milliseconds.
+bool PollUntilFor(const std::function<bool()>& done, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 class DlgShellBrowserX11Test : public HostUiTest {
@@ -175,9 +214,12 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
     bool backHot = false;
     bool stoppedAt200 = false;
     bool stoppedAt600 = false;
-    std::string windowState;  // what the X server said of the dialog when a check failed
-    std::string lastHotMiss;  // the last pixel of the hot picture that did not match
+    std::string windowState;    // what the X server said of the dialog when a check failed
+    std::string lastHotMiss;    // the last pixel of the hot picture that did not match
+    std::string typedAtReturn;  // the address field's text when Return was pressed
+    bool backEnabled = false;
     std::atomic<bool> inputDone{false};
+    UiSeen ui;
     std::thread input;
     driver_.WhenModal(DlgRegisterViewedFolder::kTemplateId, [&](HostDialog& d) {
         auto& dialog = static_cast<DlgRegisterViewedFolder&>(d);
@@ -206,10 +248,19 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
             const auto at = [&](int x, int y) {
                 return "--window " + window + " " + std::to_string(x) + " " + std::to_string(y);
             };
-            // The folder typed into the address field, then Return.
-            Shell("xdotool mousemove " + at(combo.left + 20, (combo.top + combo.bottom) / 2) +
-                  " click 1 key --clearmodifiers ctrl+a type --delay 5 '" + folder + "'");
+            // The folder typed into the address field, then Return once the field holds it: a
+            // loaded server can lose or change a typed key (a shifted letter typed unshifted),
+            // so a field that does not hold the folder is typed again.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                Shell("xdotool mousemove " + at(combo.left + 20, (combo.top + combo.bottom) / 2) +
+                      " click 1 key --clearmodifiers ctrl+a type --delay 5 '" + folder + "'");
+                if (PollUntilFor([&] { return ui.Typed() == folder; }, 10000)) {
+                    break;
+                }
+            }
+            typedAtReturn = ui.Typed();
             Shell("xdotool key --clearmodifiers Return");
+            backEnabled = PollUntil([&] { return ui.BackEnabled(); });
             // The location changed: Back is enabled, and the pointer over it shows it hot.
             const int bx = (back.left + back.right) / 2;
             const int by = (back.top + back.bottom) / 2;
@@ -257,7 +308,12 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
         });
         // The driver's deadline for a dialog left open counts from the answer's return: the
         // answer lasts until the input is done (each look has a deadline of its own).
-        (void)driver_.PumpUntil([&] { return inputDone.load(); }, kInputMs);
+        (void)driver_.PumpUntil(
+            [&] {
+                ui.Look(browser);
+                return inputDone.load();
+            },
+            kInputMs);
     });
     DlgRegisterViewedFolder dialog;
     const intptr_t answer = dialog.DoModal();
@@ -266,6 +322,8 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
     }
     EXPECT_EQ(panel.Width(), 1000);
     EXPECT_TRUE(stayedAfterReturn) << windowState;
+    EXPECT_EQ(typedAtReturn, folder);
+    EXPECT_TRUE(backEnabled);
     EXPECT_TRUE(backHot) << lastHotMiss << "\n" << windowState;
     EXPECT_TRUE(stoppedAt200);
     EXPECT_TRUE(stoppedAt600);

@@ -6,6 +6,8 @@
 // turned by xdotool over the page strip scrolls the strip and nothing else.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -183,9 +185,21 @@ TEST_F(DlgPrintPreviewX11Test, TheWindowManagerCannotSizeTheDialogBelowItsMinimu
 TEST_F(DlgPrintPreviewX11Test, MinimizingTheDialogHidesTheMainWindowAndActivatingBringsBothBack) {
     const Outer before = OuterOf(ownerId_);
     Run(1, [&](DlgPrintPreview&, const std::string& id) {
-        Shell("xdotool windowminimize " + id);
-        EXPECT_TRUE(Until([&] { return IsHidden(id) && IsHidden(ownerId_); }))
-            << Shell("xprop -id " + ownerId_ + " _NET_WM_STATE");
+        // A window manager still taking the new dialog's hints may refuse the first request:
+        // it is asked again while the dialog shows.
+        const auto asked = std::chrono::steady_clock::now();
+        int requests = 0;
+        EXPECT_TRUE(Until([&] {
+            if (requests == 0 || (!IsHidden(id) && std::chrono::steady_clock::now() - asked >
+                                                       std::chrono::seconds(5 * requests))) {
+                Shell("xdotool windowminimize " + id);
+                ++requests;
+            }
+            return IsHidden(id) && IsHidden(ownerId_);
+        })) << requests
+            << " requests; dialog: "
+            << Shell("xprop -id " + id + " _NET_WM_STATE WM_STATE WM_TRANSIENT_FOR")
+            << "owner: " << Shell("xprop -id " + ownerId_ + " _NET_WM_STATE WM_STATE");
         Shell("xdotool windowactivate " + id);
         EXPECT_TRUE(Until([&] {
             return !IsHidden(id) && !IsHidden(ownerId_) &&
