@@ -683,7 +683,7 @@ XpResult XpFileCopyViaTemp(const XpStringT& source, const XpStringT& target, boo
     }
     (void)replacement.GetFile().Close();
     result = XpFileCopy(source, replacement.GetTemporaryPath(), observer);
-    return result == kXpOk ? replacement.Commit() : result;
+    return result == kXpOk ? replacement.CommitWithoutFlush() : result;
 }
 
 XpResult XpFileCopyWithTimes(XpAbstractFile* source, const XpStringT& target,

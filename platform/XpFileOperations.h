@@ -88,6 +88,8 @@ bool XpIsWindowsNT();
                                     bool throughShell, IXpFileOpProgressObserver* observer);
 // Copies so that the target holds either its old contents or the whole copy, never a part: the
 // copy goes to a temporary file beside the target that then replaces it (XpFileReplacement).
+// The copy is not flushed to the medium one file at a time; the system writes it back as it
+// does any copy.
 [[nodiscard]] XpResult XpFileCopyViaTemp(const XpStringT& source, const XpStringT& target,
                                          bool throughShell, IXpFileOpProgressObserver* observer);
 // Copies a stream to a file in 256 KiB blocks and carries over its modification time and its

@@ -230,15 +230,23 @@ XpResult XpFileReplacement::Begin() {
 }
 
 XpResult XpFileReplacement::Commit() {
+    return Finish(true);
+}
+
+XpResult XpFileReplacement::CommitWithoutFlush() {
+    return Finish(false);
+}
+
+XpResult XpFileReplacement::Finish(bool flush) {
     XP_DCHECK_ON_THREAD(threadChecker_);
     if (temporary_.IsEmpty()) {
         return kXpErrFileNotOpen;
     }
     XpResult result = kXpOk;
-    if (!file_.IsOpen()) {
+    if (flush && !file_.IsOpen()) {
         result = file_.Open(kXpFileRead);  // filled by path: open again to flush it
     }
-    if (result == kXpOk) {
+    if (flush && result == kXpOk) {
         result = file_.SyncToDisk();
     }
     const XpResult closed = file_.IsOpen() ? file_.Close() : kXpOk;
@@ -254,7 +262,9 @@ XpResult XpFileReplacement::Commit() {
         return result;
     }
     temporary_ = XpStringT();
-    SyncFolder(XpPathGetDirectory(target_));
+    if (flush) {
+        SyncFolder(XpPathGetDirectory(target_));
+    }
     return kXpOk;
 }
 

@@ -65,10 +65,16 @@ class XpFileReplacement {
     }
     // Flushes the temporary file to the medium, closes it and renames it over the target.
     [[nodiscard]] XpResult Commit();
+    // Closes the temporary file and renames it over the target without waiting for the medium:
+    // readers and a killed process still see the old or the whole new version, and the system
+    // writes the data back in its own time (for copies, as any copy into a folder).
+    [[nodiscard]] XpResult CommitWithoutFlush();
     // Removes the temporary file; the target stays as it was.
     void Abandon();
 
   private:
+    XpResult Finish(bool flush);
+
     XpStringT target_;
     XpReplacementNaming naming_;
     XpStringT temporary_;

@@ -238,6 +238,19 @@ TEST_F(FileOperationsTest, FailedReplacementLeavesTheOldFile) {
     EXPECT_EQ(OrvRunTool("ls -A " + Q(folder.Path())), "f");
 }
 
+// A copy via a temporary file is put in place without flushing it: a medium whose flush would
+// fail does not fail the copy.
+TEST_F(FileOperationsTest, CopyViaTempDoesNotWaitForTheMedium) {
+    folder_.WriteFile("src", "fresh");
+    folder_.WriteFile("dst", "");
+    const XpFileSystemCalls real = XpGetFileSystemCalls();
+    const XpFileSystemCalls calls = {real.write, FsyncFails, real.rename};
+    XpFileSystemCallsOverrideForTesting noFlush(calls);
+    ASSERT_EQ(XpFileCopyViaTemp(folder_.Wide("src"), folder_.Wide("dst"), false, nullptr), kXpOk);
+    EXPECT_EQ(folder_.ReadFile("dst"), "fresh");
+    EXPECT_EQ(OrvRunTool("ls -A " + Q(folder_.Path())), "dst\nsrc");
+}
+
 // A stream that claims more bytes than it has, as a file that shrank while being read.
 class ShrunkFile : public XpMemoryFile {
   public:
