@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <numeric>
 #include <type_traits>
@@ -288,22 +289,42 @@ void VerticalPass(const AxisPlan& plan, const XpPlaneBase& in, XpPlaneBase& out,
     }
 }
 
+// One output row of the exact 2:1 reduction from input rows a and b. The block sums are made
+// at every byte of a run (the block's right pixel lies C bytes on), a flat loop the compiler
+// vectorises, and every other pixel of the run is kept: twice the sums, far fewer steps than
+// one pixel at a time.
+template <int C>
+void ReduceHalfRow(const uint8_t* a, const uint8_t* b, uint8_t* dst, int width) {
+    constexpr int kRunPixels = 64;  // output pixels per run
+    uint8_t run[2 * kRunPixels * C];
+    for (int first = 0; first < width; first += kRunPixels) {
+        const int count = std::min(kRunPixels, width - first);
+        const uint8_t* ra = a + static_cast<ptrdiff_t>(first) * 2 * C;
+        const uint8_t* rb = b + static_cast<ptrdiff_t>(first) * 2 * C;
+        // Up to the last kept pixel, so that no sum reads past the input row.
+        const int sums = (2 * count - 1) * C;
+        for (int j = 0; j < sums; ++j) {
+            run[j] = static_cast<uint8_t>((ra[j] + ra[j + C] + rb[j] + rb[j + C]) >> 2);
+        }
+        // Three-byte pixels are copied four bytes at a time, the fourth overwritten by the next
+        // pixel; the last pixel of the run is copied alone, so that nothing passes the row.
+        uint8_t* out = dst + static_cast<ptrdiff_t>(first) * C;
+        constexpr int kCopy = C == 3 ? 4 : C;
+        for (int p = 0; p + 1 < count; ++p) {
+            std::memcpy(out + p * C, run + p * 2 * C, kCopy);
+        }
+        std::memcpy(out + (count - 1) * C, run + (count - 1) * 2 * C, C);
+    }
+}
+
 // Exact 2:1 (sum >> 2) and 3:1 (sum / 9) reductions in one pass.
 template <int C>
 void ReduceExact(const XpPlaneBase& in, XpPlaneBase& out, int factor) {
-    const int bytes = out.width * C;
     for (int y = 0; y < out.height; ++y) {
         uint8_t* dst = out.Row(y);
         if (factor == 2) {
-            // The common case (a picture drawn at twice its size) in plain row walks.
-            const uint8_t* a = in.Row(y * 2);
-            const uint8_t* b = in.Row(y * 2 + 1);
-            for (int i = 0, x = 0; i < bytes; i += C, x += 2 * C) {
-                for (int c = 0; c < C; ++c) {
-                    dst[i + c] = static_cast<uint8_t>(
-                        (a[x + c] + a[x + C + c] + b[x + c] + b[x + C + c]) >> 2);
-                }
-            }
+            // The common case: a picture drawn at twice its size.
+            ReduceHalfRow<C>(in.Row(y * 2), in.Row(y * 2 + 1), dst, out.width);
             continue;
         }
         for (int x = 0; x < out.width; ++x) {

@@ -127,12 +127,13 @@ struct SizeCase {
     int W, H, w, h;
 };
 
-// Exact 2:1 and 3:1, half width with an area-averaged height, plain shrinking,
-// enlarging, mixed directions, single rows and columns.
+// Exact 2:1 (also over rows of a few hundred pixels) and 3:1, half width with an area-averaged
+// height, plain shrinking, enlarging, mixed directions, single rows and columns.
 const SizeCase kSizes[] = {
-    {16, 12, 8, 6}, {15, 9, 5, 3},  {20, 15, 10, 7}, {300, 4, 200, 3}, {37, 23, 11, 5},
-    {7, 5, 19, 3},  {4, 3, 13, 11}, {30, 4, 11, 13}, {1, 3, 8, 3},     {5, 1, 5, 6},
-    {10, 2, 19, 2}, {2, 2, 5, 5},   {3, 3, 2, 2},    {13, 11, 13, 4},  {8, 8, 4, 3},
+    {16, 12, 8, 6},  {15, 9, 5, 3},   {20, 15, 10, 7}, {300, 4, 200, 3},
+    {37, 23, 11, 5}, {7, 5, 19, 3},   {4, 3, 13, 11},  {30, 4, 11, 13},
+    {1, 3, 8, 3},    {5, 1, 5, 6},    {10, 2, 19, 2},  {2, 2, 5, 5},
+    {3, 3, 2, 2},    {13, 11, 13, 4}, {8, 8, 4, 3},    {302, 6, 151, 3},
 };
 
 TEST(PixmapResample, ResizeMatchesTheRulesForEveryPath) {
