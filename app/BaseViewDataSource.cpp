@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "app/BaseView.h"
 #include "app/DropSourceForDelayRendering.h"
@@ -26,16 +27,21 @@ constexpr int kDragHotSpot = 256;
 // A file that does not answer within this time is left out.
 constexpr int kAvailabilitySeconds = 1;
 
-bool IsUsed(const std::vector<XpStringT>& used, const XpStringT& name) {
-    return std::any_of(used.begin(), used.end(),
-                       [&](const XpStringT& u) { return u.CompareNoCase(name.GetCStr()) == 0; });
-}
+// The names given so far, kept folded so that a clash is found without regard to case in one
+// lookup, and the titles of those names for the numbered title of a renamed contents.
+class UsedNames {
+  public:
+    bool Has(const XpStringT& name) const { return names_.contains(name.FoldCase()); }
+    bool HasTitle(const XpStringT& title) const { return titles_.contains(title.FoldCase()); }
+    void Add(const XpStringT& name) {
+        names_.insert(name.FoldCase());
+        titles_.insert(XpPathGetTitle(name).FoldCase());
+    }
 
-bool IsUsedTitle(const std::vector<XpStringT>& used, const XpStringT& title) {
-    return std::any_of(used.begin(), used.end(), [&](const XpStringT& u) {
-        return XpPathGetTitle(u).CompareNoCase(title.GetCStr()) == 0;
-    });
-}
+  private:
+    std::unordered_set<XpStringT> names_;
+    std::unordered_set<XpStringT> titles_;
+};
 
 }  // namespace
 
@@ -43,7 +49,7 @@ bool BaseView::FillDataSource(const BbContentsVector& contents,
                               DropSourceForDelayRendering& source) {
     XP_DCHECK(HostUiWait::IsUiThread());
     std::vector<XpStringT> files;
-    std::vector<XpStringT> used;
+    UsedNames used;
     std::string narrowMap;
     std::u16string wideMap;
     bool renamed = false;
@@ -66,13 +72,13 @@ bool BaseView::FillDataSource(const BbContentsVector& contents,
         }
         XpStringT title = XpPathGetTitle(collected.front());
         const bool clash = std::any_of(collected.begin(), collected.end(), [&](const XpStringT& f) {
-            return IsUsed(used, XpPathGetFileName(f));
+            return used.Has(XpPathGetFileName(f));
         });
         if (clash) {
             for (int32_t g = 1;; ++g) {
                 XpStringT candidate;
                 candidate.Format(u"%s (%d)", title, g);
-                if (!IsUsedTitle(used, candidate)) {
+                if (!used.HasTitle(candidate)) {
                     title = candidate;
                     break;
                 }
@@ -85,7 +91,7 @@ bool BaseView::FillDataSource(const BbContentsVector& contents,
             }
             files.push_back(file);
             const XpStringT name = title + XpPathGetExtension(file);
-            used.push_back(name);
+            used.Add(name);
             narrowMap += XpToUtf8(name);
             narrowMap += '\0';
             wideMap.append(name.GetView());

@@ -364,6 +364,23 @@ int XpStringTemplate<T>::CompareNoCase(const T* text) const {
 }
 
 template <typename T>
+XpStringTemplate<T> XpStringTemplate<T>::FoldCase() const requires std::is_same_v<T, char16_t> {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        u_strFoldCase(nullptr, 0, chars_, data_->length, U_FOLD_CASE_DEFAULT, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        return *this;
+    }
+    std::u16string folded(static_cast<size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    (void)u_strFoldCase(folded.data(), length, chars_, data_->length, U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) {
+        return *this;
+    }
+    return XpStringTemplate(folded.data(), length);
+}
+
+template <typename T>
 int32_t XpStringTemplate<T>::Find(const T* pattern, int32_t start) const {
     if (start < 0) {
         start = 0;

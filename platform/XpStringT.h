@@ -73,6 +73,9 @@ class XpStringTemplate {
     int Compare(const T* text) const;
     // Comparison after Unicode default case folding (byte strings are compared as UTF-8 text).
     int CompareNoCase(const T* text) const;
+    // The text after Unicode default full case folding: CompareNoCase finds two texts equal
+    // exactly when their foldings are equal, so a folding can key a set or a map.
+    XpStringTemplate FoldCase() const requires std::is_same_v<T, char16_t>;
     // First index at or after `start` (clamped to 0) where `pattern` occurs, or -1.
     int32_t Find(const T* pattern, int32_t start = 0) const;
     int32_t FindChar(T ch, int32_t start = 0) const;

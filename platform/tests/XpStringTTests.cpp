@@ -192,6 +192,9 @@ TEST(XpStringTTest, CompareNoCaseFoldsCaseLikeIcu) {
             const int got = XpStringT(x).CompareNoCase(y);
             EXPECT_EQ(got < 0, want < 0) << Narrow(XpStringT(x)) << " " << Narrow(XpStringT(y));
             EXPECT_EQ(got == 0, want == 0) << Narrow(XpStringT(x)) << " " << Narrow(XpStringT(y));
+            // Equal foldings exactly when the texts compare equal without case.
+            EXPECT_EQ(XpStringT(x).FoldCase() == XpStringT(y).FoldCase(), want == 0)
+                << Narrow(XpStringT(x)) << " " << Narrow(XpStringT(y));
         }
     }
     EXPECT_EQ(XpStringA("MemVault.Ind").CompareNoCase("MEMVAULT.IND"), 0);
