@@ -1,6 +1,7 @@
 #include "app/BrowserViewHeader.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/BrowserView.h"
 #include "browser/core/BbContents.h"
@@ -243,7 +244,19 @@ bool BrowserViewHeader::AutoFitColumn(int item, BbUIView& view) {
     FfApplication* app = FfGetApplication();
     BbTextManager* text = app != nullptr ? app->GetTextManager() : nullptr;
     int widest = 0;
-    if (text != nullptr) {
+    if (text != nullptr && property == kBbPropertyFileName) {
+        // File names through one buffer: no string is made for a name measured before.
+        std::u16string name;
+        for (const XpSharedPtr<BbContents>& c : contents) {
+            if (c) {
+                c->GetFileNameInto(&name);
+                if (!name.empty()) {
+                    widest =
+                        std::max(widest, text->GetTextSizeOf(name, kFitTextSize).x + kFitMargin);
+                }
+            }
+        }
+    } else if (text != nullptr) {
         for (const XpSharedPtr<BbContents>& c : contents) {
             const XpStringT value = BbContentsPropertyHelper::GetPropertyText(c, property);
             if (!value.IsEmpty()) {

@@ -77,24 +77,39 @@ XpResult BoxReduce(const XpPixmapBase& srcPixmap, XpPixmapBase& dstPixmap, int n
         dstPixmap.Free();
         return kXpErrGeneral;
     }
-    // Full blocks: the N x N sum shifted right by log2(N * N). 16-bit sums suffice.
-    std::vector<uint16_t> sums(static_cast<size_t>(fullW) * 3);
+    // Full blocks: the N x N sum shifted right by log2(N * N). 16-bit sums suffice. The N rows
+    // are first added column by column over contiguous bytes (a loop the compiler vectorizes),
+    // then each block adds its N columns of those sums.
+    const size_t fullBytes = static_cast<size_t>(fullW) * static_cast<size_t>(n) * 3;
+    std::vector<uint16_t> columns(fullBytes);
     for (int by = 0; by < fullH; ++by) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int y = by * n; y < by * n + n; ++y) {
-            const uint8_t* sp = s->Row(y);
-            for (int bx = 0; bx < fullW; ++bx) {
-                uint16_t* acc = &sums[static_cast<size_t>(bx) * 3];
-                for (int k = 0; k < n; ++k, sp += 3) {
-                    acc[0] = static_cast<uint16_t>(acc[0] + sp[0]);
-                    acc[1] = static_cast<uint16_t>(acc[1] + sp[1]);
-                    acc[2] = static_cast<uint16_t>(acc[2] + sp[2]);
+        // N is even: the rows are read in pairs, the first pair setting the sums.
+        for (int y = by * n; y < by * n + n; y += 2) {
+            const uint8_t* sp0 = s->Row(y);
+            const uint8_t* sp1 = s->Row(y + 1);
+            uint16_t* cp = columns.data();
+            if (y == by * n) {
+                for (size_t i = 0; i < fullBytes; ++i) {
+                    cp[i] = static_cast<uint16_t>(sp0[i] + sp1[i]);
+                }
+            } else {
+                for (size_t i = 0; i < fullBytes; ++i) {
+                    cp[i] = static_cast<uint16_t>(cp[i] + sp0[i] + sp1[i]);
                 }
             }
         }
+        const uint16_t* cp = columns.data();
         uint8_t* dp = d->Row(by);
-        for (size_t i = 0; i < sums.size(); ++i) {
-            dp[i] = static_cast<uint8_t>(sums[i] >> shift);
+        for (int bx = 0; bx < fullW; ++bx) {
+            uint16_t sum[3] = {0, 0, 0};
+            for (int k = 0; k < n; ++k, cp += 3) {
+                sum[0] = static_cast<uint16_t>(sum[0] + cp[0]);
+                sum[1] = static_cast<uint16_t>(sum[1] + cp[1]);
+                sum[2] = static_cast<uint16_t>(sum[2] + cp[2]);
+            }
+            dp[bx * 3] = static_cast<uint8_t>(sum[0] >> shift);
+            dp[bx * 3 + 1] = static_cast<uint8_t>(sum[1] >> shift);
+            dp[bx * 3 + 2] = static_cast<uint8_t>(sum[2] >> shift);
         }
         // A partial last column: the mean of the first leftover column over the N rows.
         if (sw % n != 0) {

@@ -34,6 +34,51 @@ XpResult BoxReduce(int factor, const XpPixmapBase& src, XpPixmapBase& dst) {
     }
 }
 
+// The mode that applies: the shrink mode when both sides shrink, the enlarge mode when both
+// grow, otherwise the smaller of the two with mode 3 counting as bilinear (-1).
+int ScaleMode(int destWidth, int destHeight, int srcWidth, int srcHeight, int shrinkMode,
+              int enlargeMode) {
+    const bool bothShrink = destWidth < srcWidth && destHeight < srcHeight;
+    const bool bothGrow = destWidth > srcWidth && destHeight > srcHeight;
+    if (bothShrink || bothGrow) {
+        return bothShrink ? shrinkMode : enlargeMode;
+    }
+    const int mode = std::min(shrinkMode, enlargeMode);
+    return mode == kXpDrawBoxThenBilinear ? -1 : mode;
+}
+
+// Scales the source rectangle onto destWidth x destHeight pixels whose top left lies at
+// (dx, dy) of dst, a 24-bit pixmap, keeping inside dst. False when the box reduction failed.
+bool ScaleInto(XpPixmapBase& dst, int dx, int dy, int destWidth, int destHeight,
+               const XpPixmapBase& src, int xSrc, int ySrc, int srcWidth, int srcHeight, int mode) {
+    const XpPlaneBase* plane = XpPixmapPlane0(src, 24);
+    // A source rectangle reaching outside the pixmap leaves part of the picture undrawn.
+    if (xSrc < 0 || ySrc < 0 || int64_t{xSrc} + srcWidth > plane->width ||
+        int64_t{ySrc} + srcHeight > plane->height) {
+        std::memset(dst.GetPixelMemory(), 0, static_cast<size_t>(dst.GetByteCount()));
+    }
+    if (mode == kXpDrawNearest) {
+        (void)XpPixmapStretchCopyRectBGR24Checked(dst, dx, dy, destWidth, destHeight, src, xSrc,
+                                                  ySrc, srcWidth, srcHeight);
+    } else if (mode == kXpDrawBoxThenBilinear && BoxFactor(destWidth, srcWidth) >= 2) {
+        XpPixmapBgr24NoHandle reduced;
+        if (BoxReduce(BoxFactor(destWidth, srcWidth), src, reduced) != kXpOk) {
+            return false;
+        }
+        const int64_t w = plane->width, h = plane->height;
+        const int64_t rw = reduced.GetWidth(), rh = reduced.GetHeight();
+        const int left = static_cast<int>(xSrc * rw / w);
+        const int top = static_cast<int>(ySrc * rh / h);
+        const int width = static_cast<int>((xSrc + int64_t{srcWidth}) * rw / w - left);
+        const int height = static_cast<int>((ySrc + int64_t{srcHeight}) * rh / h - top);
+        XpPixmapStretchBlt(dst, dx, dy, destWidth, destHeight, reduced, left, top, width, height);
+    } else {
+        XpPixmapStretchBlt(dst, dx, dy, destWidth, destHeight, src, xSrc, ySrc, srcWidth,
+                           srcHeight);
+    }
+    return true;
+}
+
 }  // namespace
 
 void XpPixmapDrawToDC(IXpDeviceContext& dc, int xDest, int yDest, int destWidth, int destHeight,
@@ -67,47 +112,40 @@ void XpPixmapDrawToDC(IXpDeviceContext& dc, int xDest, int yDest, int destWidth,
         return;
     }
 
-    int mode;
-    const bool bothShrink = destWidth < srcWidth && destHeight < srcHeight;
-    const bool bothGrow = destWidth > srcWidth && destHeight > srcHeight;
-    if (bothShrink || bothGrow) {
-        mode = bothShrink ? shrinkMode : enlargeMode;
-    } else {
-        mode = std::min(shrinkMode, enlargeMode);
-        if (mode == kXpDrawBoxThenBilinear) {
-            mode = -1;  // bilinear
-        }
-    }
-
+    const int mode = ScaleMode(destWidth, destHeight, srcWidth, srcHeight, shrinkMode, enlargeMode);
     XpPixmapBgr24NoHandle temp;
     if (temp.Create(visible.GetWidth(), visible.GetHeight()) != kXpOk) {
         return;
     }
-    // A source rectangle reaching outside the pixmap leaves part of the picture undrawn.
-    if (xSrc < 0 || ySrc < 0 || int64_t{xSrc} + srcWidth > plane->width ||
-        int64_t{ySrc} + srcHeight > plane->height) {
-        std::memset(temp.GetPixelMemory(), 0, static_cast<size_t>(temp.GetByteCount()));
-    }
-    const int dx = xDest - visible.left;
-    const int dy = yDest - visible.top;
-    if (mode == kXpDrawNearest) {
-        (void)XpPixmapStretchCopyRectBGR24Checked(temp, dx, dy, destWidth, destHeight, src, xSrc,
-                                                  ySrc, srcWidth, srcHeight);
-    } else if (mode == kXpDrawBoxThenBilinear && BoxFactor(destWidth, srcWidth) >= 2) {
-        XpPixmapBgr24NoHandle reduced;
-        if (BoxReduce(BoxFactor(destWidth, srcWidth), src, reduced) != kXpOk) {
-            return;
-        }
-        const int64_t w = plane->width, h = plane->height;
-        const int64_t rw = reduced.GetWidth(), rh = reduced.GetHeight();
-        const int left = static_cast<int>(xSrc * rw / w);
-        const int top = static_cast<int>(ySrc * rh / h);
-        const int width = static_cast<int>((xSrc + int64_t{srcWidth}) * rw / w - left);
-        const int height = static_cast<int>((ySrc + int64_t{srcHeight}) * rh / h - top);
-        XpPixmapStretchBlt(temp, dx, dy, destWidth, destHeight, reduced, left, top, width, height);
-    } else {
-        XpPixmapStretchBlt(temp, dx, dy, destWidth, destHeight, src, xSrc, ySrc, srcWidth,
-                           srcHeight);
+    if (!ScaleInto(temp, xDest - visible.left, yDest - visible.top, destWidth, destHeight, src,
+                   xSrc, ySrc, srcWidth, srcHeight, mode)) {
+        return;
     }
     dc.DrawPixmap(visible.left, visible.top, visible.GetWidth(), visible.GetHeight(), temp, 0, 0);
+}
+
+XpResult XpPixmapDrawScaled(XpPixmapBase& dst, const XpPixmapBase& source, int xSrc, int ySrc,
+                            int srcWidth, int srcHeight, int shrinkMode, int enlargeMode) {
+    const XpPlaneBase* plane = XpPixmapPlane0(source, 24);
+    if (plane == nullptr || XpPixmapPlane0(dst, 24) == nullptr || dst.IsEmpty() || srcWidth <= 0 ||
+        srcHeight <= 0) {
+        return kXpErrGeneral;
+    }
+    const int destWidth = dst.GetWidth();
+    const int destHeight = dst.GetHeight();
+    if (destWidth == srcWidth && destHeight == srcHeight) {
+        // Unscaled: the part inside the pixmap, copied to where it lies in the rectangle.
+        const Rect part(xSrc, ySrc, xSrc + srcWidth, ySrc + srcHeight);
+        Rect inside;
+        if (inside.Intersect(part, Rect(0, 0, plane->width, plane->height))) {
+            XpPixmapCopyRectBGR24(dst, inside.left - xSrc, inside.top - ySrc, inside.GetWidth(),
+                                  inside.GetHeight(), source, inside.left, inside.top);
+        }
+        return kXpOk;
+    }
+    const int mode = ScaleMode(destWidth, destHeight, srcWidth, srcHeight, shrinkMode, enlargeMode);
+    return ScaleInto(dst, 0, 0, destWidth, destHeight, source, xSrc, ySrc, srcWidth, srcHeight,
+                     mode)
+               ? kXpOk
+               : kXpErrGeneral;
 }

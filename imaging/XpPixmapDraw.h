@@ -35,3 +35,12 @@ constexpr int kXpDrawBoxThenBilinear = 3;  // any other value: bilinear
 void XpPixmapDrawToDC(IXpDeviceContext& dc, int xDest, int yDest, int destWidth, int destHeight,
                       const XpSharedPtr<XpPixmapBase>& source, int xSrc, int ySrc, int srcWidth,
                       int srcHeight, int shrinkMode, int enlargeMode);
+
+// The same scaling onto the whole of dst, a created 24-bit pixmap, as XpPixmapDrawToDC draws
+// it into a context whose clip box is dst's rectangle, with the destination rectangle
+// (0, 0, dst's width, dst's height): the picture is made without a context and a copy. Where an
+// unscaled source rectangle reaches outside the pixmap, dst keeps what it held. An error for
+// an empty rectangle, a pixmap that is not 24-bit or memory that cannot be had.
+[[nodiscard]] XpResult XpPixmapDrawScaled(XpPixmapBase& dst, const XpPixmapBase& source, int xSrc,
+                                          int ySrc, int srcWidth, int srcHeight, int shrinkMode,
+                                          int enlargeMode);

@@ -557,6 +557,21 @@ XpStringT BbContents::GetFileName() {
     return FileNameOfMainPath();
 }
 
+void BbContents::GetFileNameInto(std::u16string* buffer) {
+    XpSingleLock lock(&GetLock());
+    if (side_ && !side_->fileName.IsEmpty()) {
+        buffer->assign(side_->fileName.GetView());
+        return;
+    }
+    data_.fileNameTaken = true;
+    const XpStringT::View tail = data_.mainPath.GetName();
+    if (!tail.empty() && tail != u"." && tail != u"..") {
+        buffer->assign(tail);
+        return;
+    }
+    buffer->assign(XpPathGetFileNameOfFullPath(data_.mainPath.ToString()).GetView());
+}
+
 XpStringT BbContents::FileNameOfMainPath() const {
     GetLock().AssertHeld();
     // Made anew each time rather than kept (the sorters ask it of every file); a plain last

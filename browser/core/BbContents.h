@@ -141,6 +141,8 @@ class BbContents {
     void AddFile(const XpStringT& path, XpFileType type);
     // The display name; taken from the main path on first request when none was set.
     XpStringT GetFileName();
+    // The same name written into the buffer rather than a new string: for walks over many nodes.
+    void GetFileNameInto(std::u16string* buffer);
     void SetFileName(const XpStringT& name);
     int64_t GetFileSize() const;
     void SetFileSize(int64_t size);

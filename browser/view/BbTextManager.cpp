@@ -26,9 +26,9 @@ XpStringT FromView(std::u16string_view s) {
 
 // The bucket of a text: the whole size, the ellipsis flag and the low bytes of the last, the
 // middle and the first character.
-uint64_t TextKey(const XpStringT& text, int32_t size, bool ellipsis) {
-    const int32_t n = text.GetLength();
-    const char16_t* c = text.GetCStr();
+uint64_t TextKey(XpStringT::View text, int32_t size, bool ellipsis) {
+    const auto n = static_cast<int32_t>(text.size());
+    const char16_t* c = text.data();
     const uint32_t chars = n == 0 ? 0
                                   : (static_cast<uint32_t>(c[n - 1] & 0xFF) << 16) |
                                         (static_cast<uint32_t>(c[n / 2] & 0xFF) << 8) |
@@ -109,7 +109,7 @@ XpSharedPtr<BbTextCache::TextData> BbTextCache::GetTextData(const XpStringT& tex
                                                             const XpRect& rect, int32_t size,
                                                             int32_t flags) {
     const bool ellipsis = (flags & BbTextFlag::kEndEllipsis) != 0;
-    const uint64_t key = TextKey(text, size, ellipsis);
+    const uint64_t key = TextKey(text.GetView(), size, ellipsis);
     const int32_t width = rect.GetWidth();
     {
         std::lock_guard<std::mutex> lock(textLock_);
@@ -136,6 +136,20 @@ XpSharedPtr<BbTextCache::TextData> BbTextCache::GetTextData(const XpStringT& tex
     return data;
 }
 
+XpPoint BbTextCache::GetTextExtent(XpStringT::View text, int32_t size) {
+    {
+        std::lock_guard<std::mutex> lock(textLock_);
+        const auto bucket = texts_.find(TextKey(text, size, false));
+        if (bucket != texts_.end()) {
+            const auto found = bucket->second.find(text);
+            if (found != bucket->second.end()) {
+                return found->second->extent;
+            }
+        }
+    }
+    return GetTextData(XpStringT(text), XpRect(0, 0, kUnbounded, kUnbounded), size, 0)->extent;
+}
+
 BbTextManager::BbTextManager(BbHitTestStocker* stocker)
     : cache_(std::make_unique<BbTextCache>()), stocker_(stocker) {}
 
@@ -146,6 +160,13 @@ XpPoint BbTextManager::GetTextSize(const XpStringT& text, int32_t size) {
         return XpPoint();
     }
     return cache_->GetTextData(text, XpRect(0, 0, kUnbounded, kUnbounded), size, 0)->extent;
+}
+
+XpPoint BbTextManager::GetTextSizeOf(XpStringT::View text, int32_t size) {
+    if (text.empty() || size == 0) {
+        return XpPoint();
+    }
+    return cache_->GetTextExtent(text, size);
 }
 
 void BbTextManager::DrawText(int32_t group, HostCanvas& canvas, const XpStringT& text,

@@ -62,6 +62,8 @@ class BbTextCache {
     // the flags counts.
     XpSharedPtr<TextData> GetTextData(const XpStringT& text, const XpRect& rect, int32_t size,
                                       int32_t flags);
+    // The plain measurement of the text at the size, found without a string of its own.
+    XpPoint GetTextExtent(XpStringT::View text, int32_t size);
     // Takes the face when the system has exactly that family; true when taken.
     [[nodiscard]] bool TrySetFace(const XpStringT& face);
     // The face every font is made with (chosen on the first call).
@@ -82,7 +84,17 @@ class BbTextCache {
     std::map<int32_t, XpSharedPtr<FontData>> fonts_;
     std::mutex fontLock_;
     // Keyed by the whole size, the ellipsis flag and three characters, then by the text.
-    std::map<uint64_t, std::map<XpStringT, XpSharedPtr<TextData>>> texts_;
+    // Ordered by the code units, so that a view finds its text as well as a string does.
+    struct TextLess {
+        using is_transparent = void;
+        bool operator()(XpStringT::View a, XpStringT::View b) const { return a < b; }
+        bool operator()(const XpStringT& a, const XpStringT& b) const {
+            return a.GetView() < b.GetView();
+        }
+        bool operator()(const XpStringT& a, XpStringT::View b) const { return a.GetView() < b; }
+        bool operator()(XpStringT::View a, const XpStringT& b) const { return a < b.GetView(); }
+    };
+    std::map<uint64_t, std::map<XpStringT, XpSharedPtr<TextData>, TextLess>> texts_;
     std::mutex textLock_;
     std::atomic<int64_t> measured_{0};
 };
@@ -103,6 +115,8 @@ class BbTextManager {
     // The unshortened extent at the size: (sum of advances, line height); (0, 0) for an empty
     // text or size 0.
     XpPoint GetTextSize(const XpStringT& text, int32_t size);
+    // The same for a text in a buffer of the caller's, made a string only when first measured.
+    XpPoint GetTextSizeOf(XpStringT::View text, int32_t size);
 
     BbHitTestStocker* GetHitTestStocker() const { return stocker_; }
     BbTextCache& GetCache() { return *cache_; }

@@ -135,6 +135,35 @@ TEST(PixmapDraw, ClippedScaledDrawingMatchesTheFullOne) {
     }
 }
 
+// Scaling into a pixmap gives the picture drawn onto a context of the pixmap's size.
+TEST(PixmapDraw, ScaledIntoAPixmapIsWhatADrawingOfItsSizeHolds) {
+    const struct {
+        const char* what;
+        int sx, sy, sw, sh, dw, dh, shrink, enlarge;
+    } cases[] = {
+        {"reduced by 4 then bilinear", 0, 0, 90, 70, 20, 15, 3, 0},
+        {"a part reduced by 2", 10, 6, 60, 50, 25, 20, 3, 0},
+        {"nearest", 0, 0, 90, 70, 31, 17, 0, 3},
+        {"bilinear", 0, 0, 90, 70, 50, 40, 1, 3},
+        {"grown", 5, 5, 20, 10, 60, 35, 3, 0},
+        {"unscaled", 7, 9, 30, 20, 30, 20, 3, 0},
+        {"reaching outside", 70, 60, 40, 30, 20, 15, 3, 0},
+    };
+    auto source = Share(MakeNoise<XpPixmapBgr24>(90, 70, 23));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CanvasContext dc(c.dw, c.dh, Rect(0, 0, c.dw, c.dh));
+        XpPixmapDrawToDC(dc, 0, 0, c.dw, c.dh, source, c.sx, c.sy, c.sw, c.sh, c.shrink, c.enlarge);
+        XpPixmapBgr24NoHandle scaled;
+        ASSERT_EQ(scaled.Create(c.dw, c.dh), kXpOk);
+        ASSERT_EQ(XpPixmapDrawScaled(scaled, *source, c.sx, c.sy, c.sw, c.sh, c.shrink, c.enlarge),
+                  kXpOk);
+        EXPECT_TRUE(SameRegion(scaled, 0, 0, dc.canvas, 0, 0, c.dw, c.dh));
+    }
+    XpPixmapBgr24NoHandle none;
+    EXPECT_EQ(XpPixmapDrawScaled(none, *source, 0, 0, 90, 70, 3, 0), kXpErrGeneral);
+}
+
 TEST(PixmapDraw, NothingIsDrawnForEmptyOrUnsuitableInput) {
     CanvasContext dc(10, 10, Rect(0, 0, 10, 10));
     auto source = Share(MakeNoise<XpPixmapBgr24>(4, 4, 1));

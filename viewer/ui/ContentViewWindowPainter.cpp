@@ -247,17 +247,16 @@ void ContentViewWindowPainterStill::Paint(HostCanvas& canvas, int32_t /*state*/)
         // The whole display rectangle is resampled once and kept for the paints that follow.
         resampled_.reset();
         auto kept = std::make_unique<XpPixmapBgr24NoHandle>();
-        if (kept->Create(display.GetWidth(), display.GetHeight()) == kXpOk) {
-            if (auto keptCanvas = HostCanvas::ForPixmap(*kept)) {
-                DrawPixmap(*keptCanvas, XpRect(0, 0, display.GetWidth(), display.GetHeight()),
-                           pixmap_, source);
-                keptCanvas.reset();
-                resampled_ = std::move(kept);
-                resampledFrom_ = pixmap_.get();
-                resampledSource_ = source;
-                resampledDisplay_ = display;
-                ++resampleCount_;
-            }
+        // Scaled straight into the kept picture, as it would be drawn onto a canvas of its size.
+        if (kept->Create(display.GetWidth(), display.GetHeight()) == kXpOk &&
+            XpPixmapDrawScaled(*kept, *pixmap_, source.left, source.top, source.GetWidth(),
+                               source.GetHeight(), kXpDrawBoxThenBilinear,
+                               kXpDrawNearest) == kXpOk) {
+            resampled_ = std::move(kept);
+            resampledFrom_ = pixmap_.get();
+            resampledSource_ = source;
+            resampledDisplay_ = display;
+            ++resampleCount_;
         }
     }
     if (resampled_ && resampledFrom_ == pixmap_.get() && resampledSource_ == source &&

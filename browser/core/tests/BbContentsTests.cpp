@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "browser/core/BbContents.h"
@@ -306,5 +307,14 @@ TEST(BbContentsTest, CompactlyKeptValuesComeBackAsGiven) {
     EXPECT_EQ(fresh->GetProperty(kBbPropertyFileName)->GetText(), u"b.jpg");
     fresh->SetFilePathAt(u"/pictures/c.jpg", 0);
     EXPECT_EQ(fresh->GetFileName(), u"b.jpg");  // the name once given stays
+    // Into a buffer: the same name, given as GetFileName gives it.
+    const XpSharedPtr<BbContents> walked = Item(u"2", folder, u"/pictures/d.jpg");
+    std::u16string name(u"left over");
+    walked->GetFileNameInto(&name);
+    EXPECT_EQ(name, u"d.jpg");
+    EXPECT_EQ(walked->GetProperty(kBbPropertyFileName)->GetText(), u"d.jpg");
+    walked->SetFileName(u"Named");
+    walked->GetFileNameInto(&name);
+    EXPECT_EQ(name, u"Named");
     EXPECT_EQ(fresh->GetFilePath(), u"/pictures/c.jpg");
 }

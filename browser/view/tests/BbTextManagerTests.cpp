@@ -102,9 +102,19 @@ TEST_F(TextManagerTest, EachTextIsMeasuredOncePerWholeSizeAndOncePerFittedWidth)
     BbTextCache& cache = manager_.GetCache();
     const XpStringT text(u"Measured once");
     const XpPoint at12 = manager_.GetTextSize(text, 12);
-    const int64_t after = cache.GetMeasureCountForTesting();
+    int64_t after = cache.GetMeasureCountForTesting();
     EXPECT_EQ(manager_.GetTextSize(text, 12), at12);
     EXPECT_EQ(cache.GetMeasureCountForTesting(), after);
+    // A text in a buffer finds the same measurement; one new there is measured once.
+    const std::u16string buffer(u"Measured once");
+    EXPECT_EQ(manager_.GetTextSizeOf(buffer, 12), at12);
+    EXPECT_EQ(cache.GetMeasureCountForTesting(), after);
+    const XpPoint other = manager_.GetTextSizeOf(u"Measured from a buffer", 12);
+    EXPECT_EQ(cache.GetMeasureCountForTesting(), after + 1);
+    EXPECT_EQ(manager_.GetTextSize(XpStringT(u"Measured from a buffer"), 12), other);
+    EXPECT_EQ(cache.GetMeasureCountForTesting(), after + 1);
+    EXPECT_EQ(manager_.GetTextSizeOf(std::u16string_view(), 12), XpPoint());
+    ++after;
     // 140 shares the low seven bits of 12: a size of its own all the same.
     const XpPoint at140 = manager_.GetTextSize(text, 140);
     EXPECT_EQ(cache.GetMeasureCountForTesting(), after + 1);
