@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,8 +45,9 @@ using x11test::Trim;
 const bool kUsesWindowSystem = x11test::UseOpenbox();
 
 constexpr char kCaption[] = "Register a Folder";
-// The longest the typed input of a dialog may take: its three looks at their deadlines.
-constexpr int kInputMs = 4 * 60 * 1000;
+// The longest the typed input of a dialog may take: its looks at their deadlines (the address
+// typed at most twice, Back enabled, its hot picture, the two drags of the bar).
+constexpr int kInputMs = 7 * 60 * 1000;
 const std::string kProgramKey = "Software/Kivo Corporation/Orvanta/Browser/1.0";
 
 // "RRGGBB" of a pixel of the screen.
@@ -123,18 +123,6 @@ class UiSeen {
     std::string typed_;
     bool backEnabled_ = false;
 };
-
-// PollUntil with a deadline of its own, in milliseconds.
-bool PollUntilFor(const std::function<bool()>& done, int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 class DlgShellBrowserX11Test : public HostUiTest {
   protected:
@@ -250,11 +238,11 @@ TEST_F(DlgShellBrowserX11Test, ReturnTypedInTheAddressKeepsTheDialogBackShowsHot
             };
             // The folder typed into the address field, then Return once the field holds it: a
             // loaded server can lose or change a typed key (a shifted letter typed unshifted),
-            // so a field that does not hold the folder is typed again.
-            for (int attempt = 0; attempt < 3; ++attempt) {
+            // so a field that does not come to hold the folder is typed once again.
+            for (int attempt = 0; attempt < 2; ++attempt) {
                 Shell("xdotool mousemove " + at(combo.left + 20, (combo.top + combo.bottom) / 2) +
                       " click 1 key --clearmodifiers ctrl+a type --delay 5 '" + folder + "'");
-                if (PollUntilFor([&] { return ui.Typed() == folder; }, 10000)) {
+                if (PollUntil([&] { return ui.Typed() == folder; })) {
                     break;
                 }
             }
